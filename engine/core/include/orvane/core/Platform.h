@@ -1,0 +1,36 @@
+#pragma once
+
+// The engine's only window onto the operating system. Everything that differs
+// between platforms is declared here and implemented in src/platform/; no other
+// code includes a platform header.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <orvane/core/Export.h>
+
+namespace orvane::platform {
+
+// Full path of the running executable (not of a library); empty when unknown.
+ORVANE_CORE_API std::filesystem::path executablePath();
+
+// The variable's value (UTF-8) when it is set, even when empty; nullopt when unset.
+ORVANE_CORE_API std::optional<std::string> environmentVariable(std::string_view name);
+ORVANE_CORE_API void setEnvironmentVariable(std::string_view name, std::string_view value);
+ORVANE_CORE_API void unsetEnvironmentVariable(std::string_view name);
+
+// Operating-system id of the calling thread.
+ORVANE_CORE_API std::uint32_t currentThreadId();
+
+// Seconds since 1970 as local calendar time; nullopt when the conversion fails.
+ORVANE_CORE_API std::optional<std::tm> localTime(std::int64_t secondsSince1970);
+
+// Fills the buffer from the system's cryptographic random source; false on failure.
+ORVANE_CORE_API bool secureRandomBytes(std::span<std::byte> buffer);
+
+} // namespace orvane::platform

@@ -1,0 +1,88 @@
+#include <orvane/core/FileSystem.h>
+
+#include <exception>
+#include <fstream>
+#include <system_error>
+
+#include "platform/DurableFile.h"
+
+namespace orvane::fs {
+namespace {
+
+template <typename Container>
+Result<Container> readWholeFile(const std::filesystem::path& file)
+{
+    // A folder opens as a stream whose end lies at the largest offset; it is not a file.
+    std::error_code ignored;
+    std::ifstream stream(file, std::ios::in | std::ios::binary | std::ios::ate);
+    if (!stream || std::filesystem::is_directory(file, ignored)) {
+        return makeError("cannot open '{}' for reading", file.string());
+    }
+    const std::streamoff size = stream.tellg();
+    if (size < 0) {
+        return makeError("cannot determine size of '{}'", file.string());
+    }
+    Container content;
+    try {
+        content.resize(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        return makeError("failed reading '{}'", file.string());
+    }
+    stream.seekg(0, std::ios::beg);
+    if (size == 0) {
+        return content;
+    }
+    if (!stream.read(reinterpret_cast<char*>(content.data()), size)) {
+        return makeError("failed reading '{}'", file.string());
+    }
+    return content;
+}
+
+} // namespace
+
+Result<std::string> readTextFile(const std::filesystem::path& file)
+{
+    return readWholeFile<std::string>(file);
+}
+
+Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file)
+{
+    return readWholeFile<std::vector<std::uint8_t>>(file);
+}
+
+Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)
+{
+    const std::filesystem::path parent = file.parent_path();
+    if (!parent.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) {
+            return makeError("cannot create directory '{}': {}", parent.string(), error.message());
+        }
+    }
+
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    switch (platform::writeFileDurably(temporary, std::as_bytes(data))) {
+    case platform::DurableWriteStatus::Ok: break;
+    case platform::DurableWriteStatus::OpenFailed: return makeError("cannot open '{}' for writing", temporary.string());
+    case platform::DurableWriteStatus::WriteFailed: return makeError("failed writing '{}'", temporary.string());
+    }
+
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return makeError("cannot replace '{}'", file.string());
+    }
+    platform::syncFolder(parent);
+    return {};
+}
+
+Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text)
+{
+    return writeFileAtomic(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+} // namespace orvane::fs

@@ -1,0 +1,22 @@
+#pragma once
+
+// Writing a file so that it survives a power loss: the part of the atomic write
+// that needs the operating system's own calls.
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+namespace orvane::platform {
+
+enum class DurableWriteStatus { Ok, OpenFailed, WriteFailed };
+
+// Creates or truncates `file` and writes all bytes through to the disk before
+// returning. A symbolic link standing at `file` is replaced, never written through.
+DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data);
+
+// Makes a rename inside `folder` durable. Failures are ignored: the rename itself
+// has already succeeded.
+void syncFolder(const std::filesystem::path& folder);
+
+} // namespace orvane::platform
