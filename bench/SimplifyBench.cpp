@@ -1,0 +1,198 @@
+// Compares the engine's clustering simplifier with meshoptimizer's edge-collapse
+// (meshopt_simplify) and sloppy (meshopt_simplifySloppy) simplifiers: each
+// reduces the same large mesh to the same triangle count, and the run prints
+// the time taken and the geometric error of the result.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <meshoptimizer.h>
+
+#include <orvane/assets/MeshLod.h>
+#include <orvane/assets/Primitives.h>
+#include <orvane/core/JobSystem.h>
+
+#include "SurfaceDistance.h"
+
+namespace {
+
+using orvane::MeshData;
+using Indices = std::vector<std::uint32_t>;
+
+// A UV sphere with bumps of several frequencies: curved everywhere, with
+// detail at many scales, and with the seam and pole vertices of a real asset.
+MeshData makeBumpySphere(std::uint32_t segments, std::uint32_t rings)
+{
+    MeshData mesh = orvane::makeUvSphere(1.0f, segments, rings);
+    for (orvane::Vertex& vertex : mesh.vertices) {
+        const glm::vec3 d = vertex.normal;
+        const float bump = 0.08f * std::sin(5.0f * d.x) * std::sin(4.0f * d.y) * std::sin(6.0f * d.z) +
+                           0.02f * std::sin(17.0f * d.x + 3.0f * d.z) * std::cos(19.0f * d.y);
+        vertex.position = d * (1.0f + bump);
+        vertex.normal = glm::vec3(0.0f);
+    }
+    // Area-weighted face normals, summed over all vertices sharing a position
+    // so that the seam and the poles stay smooth.
+    struct PositionHash {
+        std::size_t operator()(const glm::vec3& p) const noexcept
+        {
+            return std::hash<float>{}(p.x) ^ (std::hash<float>{}(p.y) << 1) ^ (std::hash<float>{}(p.z) << 2);
+        }
+    };
+    std::unordered_map<glm::vec3, glm::vec3, PositionHash> normalAt;
+    for (std::size_t k = 0; k < mesh.indices.size(); k += 3) {
+        const glm::vec3 a = mesh.vertices[mesh.indices[k]].position;
+        const glm::vec3 b = mesh.vertices[mesh.indices[k + 1]].position;
+        const glm::vec3 c = mesh.vertices[mesh.indices[k + 2]].position;
+        const glm::vec3 face = glm::cross(b - a, c - a);
+        for (const glm::vec3& p : {a, b, c}) {
+            normalAt[p] += face;
+        }
+    }
+    for (orvane::Vertex& vertex : mesh.vertices) {
+        vertex.normal = glm::normalize(normalAt[vertex.position]);
+    }
+    mesh.bounds = orvane::computeBounds(mesh.vertices);
+    return mesh;
+}
+
+struct ErrorMeasure {
+    float hausdorff = 0.0f; // largest sampled distance
+    float rms = 0.0f;       // root mean square over the same samples
+};
+
+// Symmetric distance between the original surface A and the simplified surface
+// B, sampled: every vertex of A against B, and the centroid and edge midpoints
+// of every triangle of B against A (B's corners are vertices of A, so their
+// distance to A is zero and they are left out).
+ErrorMeasure measureError(const MeshData& original, const Indices& simplified)
+{
+    const auto& vertices = original.vertices;
+    const orvane::bench::SurfaceDistance toOriginal(vertices, original.indices, original.bounds.min,
+                                                    original.bounds.max);
+    const orvane::bench::SurfaceDistance toSimplified(vertices, simplified, original.bounds.min,
+                                                      original.bounds.max);
+
+    std::vector<glm::vec3> samplesOnB;
+    samplesOnB.reserve(simplified.size() / 3 * 4);
+    for (std::size_t k = 0; k + 2 < simplified.size(); k += 3) {
+        const glm::vec3 a = vertices[simplified[k]].position;
+        const glm::vec3 b = vertices[simplified[k + 1]].position;
+        const glm::vec3 c = vertices[simplified[k + 2]].position;
+        samplesOnB.insert(samplesOnB.end(), {(a + b + c) / 3.0f, (a + b) * 0.5f, (b + c) * 0.5f, (c + a) * 0.5f});
+    }
+
+    const std::size_t sampleCount = vertices.size() + samplesOnB.size();
+    std::vector<float> distances(sampleCount);
+    orvane::JobSystem::global().parallelFor(sampleCount, 1024, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            distances[i] = i < vertices.size() ? toSimplified.distance(vertices[i].position)
+                                               : toOriginal.distance(samplesOnB[i - vertices.size()]);
+        }
+    });
+
+    ErrorMeasure error;
+    double squares = 0.0;
+    for (const float d : distances) {
+        error.hausdorff = std::max(error.hausdorff, d);
+        squares += static_cast<double>(d) * d;
+    }
+    error.rms = static_cast<float>(std::sqrt(squares / static_cast<double>(std::max<std::size_t>(sampleCount, 1))));
+    return error;
+}
+
+struct Timed {
+    Indices indices;
+    double medianMs = 0.0;
+};
+
+Timed timeRuns(int runs, const std::function<Indices()>& simplify)
+{
+    Timed result;
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        result.indices = simplify();
+        const auto stop = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    result.medianMs = times[times.size() / 2];
+    return result;
+}
+
+Indices meshoptSimplify(const MeshData& mesh, std::size_t targetIndices)
+{
+    Indices out(mesh.indices.size());
+    float resultError = 0.0f;
+    // A target error of 1 (the whole mesh extent) lets the triangle target decide.
+    const std::size_t count = meshopt_simplify(out.data(), mesh.indices.data(), mesh.indices.size(),
+                                               &mesh.vertices[0].position.x, mesh.vertices.size(),
+                                               sizeof(orvane::Vertex), targetIndices, 1.0f, 0, &resultError);
+    out.resize(count);
+    return out;
+}
+
+Indices meshoptSimplifySloppy(const MeshData& mesh, std::size_t targetIndices)
+{
+    Indices out(mesh.indices.size());
+    float resultError = 0.0f;
+    const std::size_t count = meshopt_simplifySloppy(out.data(), mesh.indices.data(), mesh.indices.size(),
+                                                     &mesh.vertices[0].position.x, mesh.vertices.size(),
+                                                     sizeof(orvane::Vertex), targetIndices, 1.0f, &resultError);
+    out.resize(count);
+    return out;
+}
+
+} // namespace
+
+int main()
+{
+    constexpr int runs = 5;
+    const MeshData mesh = makeBumpySphere(512, 256);
+    const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
+    std::printf("Mesh: bumpy UV sphere, %zu vertices, %zu triangles, bounding diagonal %.4f\n",
+                mesh.vertices.size(), mesh.indices.size() / 3, static_cast<double>(diagonal));
+    std::printf("Triangle targets: the levels buildLods(mesh, 3, 256) makes; the meshoptimizer runs are asked\n"
+                "for the same triangle count (target error 1.0, i.e. unlimited).\n");
+    std::printf("Time: median of %d runs, single thread.\n", runs);
+    std::printf("Error: symmetric Hausdorff distance between the original and the simplified surface, sampled at\n"
+                "every original vertex (distance to the simplified triangles) and at the centroid and edge\n"
+                "midpoints of every simplified triangle (distance to the original triangles); rms over the same\n"
+                "samples. Both in %% of the bounding diagonal.\n\n");
+    std::printf("%-6s %-24s %10s %10s %12s %10s\n", "level", "simplifier", "triangles", "time ms", "hausdorff %",
+                "rms %");
+
+    const std::vector<orvane::MeshLod> levels = orvane::buildLods(mesh, 3, 256);
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const float fraction = levels[level].cellFraction;
+        const std::size_t target = levels[level].indices.size();
+        const Timed ours = timeRuns(runs, [&] { return orvane::simplifyByClustering(mesh, fraction); });
+        const Timed sloppy = timeRuns(runs, [&] { return meshoptSimplifySloppy(mesh, target); });
+        const Timed collapse = timeRuns(runs, [&] { return meshoptSimplify(mesh, target); });
+
+        const struct {
+            const char* name;
+            const Timed& result;
+        } rows[] = {{"clustering (orvane)", ours},
+                    {"meshopt_simplifySloppy", sloppy},
+                    {"meshopt_simplify", collapse}};
+        for (const auto& row : rows) {
+            const ErrorMeasure error = measureError(mesh, row.result.indices);
+            std::printf("%-6zu %-24s %10zu %10.2f %12.4f %10.4f\n", level + 1, row.name,
+                        row.result.indices.size() / 3, row.result.medianMs,
+                        100.0 * static_cast<double>(error.hausdorff / diagonal),
+                        100.0 * static_cast<double>(error.rms / diagonal));
+        }
+    }
+    return 0;
+}
