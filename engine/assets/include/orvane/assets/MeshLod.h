@@ -23,7 +23,7 @@ struct MeshLod {
 // each group is represented by the member nearest its centroid, and triangles
 // are re-indexed onto the representatives. Collapsed and repeated triangles are
 // dropped; winding is kept. Returns the input indices unchanged when the mesh
-// cannot be simplified (too few indices, no vertices, flat-zero box, fraction
+// cannot be simplified (too few indices, no vertices, a zero-size box, fraction
 // not > 0, or an index out of range).
 ORVANE_ASSETS_API std::vector<std::uint32_t> simplifyByClustering(const MeshData& mesh,
                                                                   float cellFraction);
