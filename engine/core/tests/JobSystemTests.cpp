@@ -207,7 +207,7 @@ TEST(JobSystem, DestroyedPoolBreaksPromisesOfQueuedJobs)
         destroying.wait();
         // The pool cannot signal its stop request, so give the destructor a head start;
         // a late one lets the queued jobs run and the test fails rather than hangs.
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(200ms);
     });
     started.get_future().wait();
     std::atomic<bool> queuedRan = false;
