@@ -1,0 +1,153 @@
+#pragma once
+
+// The storage of one component type: a sparse set of entities plus their values in
+// pages of kPageSize elements. Pages never move, so a component's address stays the
+// same while other components of its type are added; a removal moves the last value
+// into the freed position (the only way a value changes its address).
+
+#include <cassert>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <orvane/scene/ComponentType.h>
+#include <orvane/scene/Entity.h>
+#include <orvane/scene/SparseSet.h>
+
+namespace orvane {
+
+template <typename T>
+class ComponentStorage final : public SparseSet {
+    static_assert(std::is_same_v<T, std::remove_cvref_t<T>>, "store plain component types");
+    static_assert(std::is_move_constructible_v<T>, "components must be move-constructible");
+
+public:
+    static constexpr std::size_t kPageSize = 1024;
+
+    ComponentStorage()
+        : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), ComponentTraits<T>::runtimeOnly,
+                    std::is_copy_constructible_v<T>)
+    {
+    }
+
+    ~ComponentStorage() override
+    {
+        destroyValues();
+        for (T* page : pages_) {
+            ::operator delete(page, std::align_val_t{alignof(T)});
+        }
+    }
+
+    // Attaches a new component built from the arguments (aggregates too). The entity
+    // must not have one yet. If construction throws, nothing changes.
+    template <typename... Args>
+    T& emplace(Entity entity, Args&&... args)
+    {
+        assert(!contains(entity) && "entity already has this component");
+        std::uint32_t& slot = sparseSlot(entityIndex(entity));
+        reservePacked();
+        const std::size_t position = size();
+        if (position / kPageSize >= pages_.size()) {
+            addPage();
+        }
+        T* value = std::construct_at(address(position), std::forward<Args>(args)...);
+        appendEntity(entity, slot);
+        return *value;
+    }
+
+    // Replaces the whole value of an entity that has the component.
+    template <typename... Args>
+    T& replace(Entity entity, Args&&... args)
+    {
+        T& value = get(entity);
+        value = T(std::forward<Args>(args)...);
+        return value;
+    }
+
+    template <typename... Args>
+    T& emplaceOrReplace(Entity entity, Args&&... args)
+    {
+        if (contains(entity)) {
+            return replace(entity, std::forward<Args>(args)...);
+        }
+        return emplace(entity, std::forward<Args>(args)...);
+    }
+
+    // The entity must have the component.
+    T& get(Entity entity)
+    {
+        assert(contains(entity) && "entity has no such component");
+        return *address(positionOf(entity));
+    }
+    const T& get(Entity entity) const
+    {
+        assert(contains(entity) && "entity has no such component");
+        return *address(positionOf(entity));
+    }
+
+    T* tryGet(Entity entity) { return contains(entity) ? address(positionOf(entity)) : nullptr; }
+    const T* tryGet(Entity entity) const { return contains(entity) ? address(positionOf(entity)) : nullptr; }
+
+    // The value at a packed position, owned by entityAt(position).
+    T& valueAt(std::size_t position) { return *address(position); }
+    const T& valueAt(std::size_t position) const { return *address(position); }
+
+    bool copyComponent(Entity source, Entity target) override
+    {
+        if constexpr (std::is_copy_constructible_v<T>) {
+            if (!contains(source) || contains(target)) {
+                return false;
+            }
+            // Pages do not move, so the source reference survives the insertion.
+            emplace(target, get(source));
+            return true;
+        } else {
+            return false;
+        }
+    }
+
+    void clear() override
+    {
+        destroyValues();
+        clearEntities();
+    }
+
+private:
+    T* address(std::size_t position) const
+    {
+        return pages_[position / kPageSize] + position % kPageSize;
+    }
+
+    void addPage()
+    {
+        detail::reserveOneMore(pages_);
+        pages_.push_back(static_cast<T*>(::operator new(sizeof(T) * kPageSize, std::align_val_t{alignof(T)})));
+    }
+
+    void destroyValues()
+    {
+        for (std::size_t position = 0; position < size(); ++position) {
+            std::destroy_at(address(position));
+        }
+    }
+
+    // A throwing move here would leave the packed array and the values disagreeing,
+    // so it terminates instead.
+    void moveLastValueTo(std::size_t position, std::size_t last) noexcept override
+    {
+        T* hole = address(position);
+        std::destroy_at(hole);
+        if (position != last) {
+            T* tail = address(last);
+            std::construct_at(hole, std::move(*tail));
+            std::destroy_at(tail);
+        }
+    }
+
+    std::vector<T*> pages_;
+};
+
+} // namespace orvane

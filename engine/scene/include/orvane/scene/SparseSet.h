@@ -1,0 +1,161 @@
+#pragma once
+
+// The type-erased half of a component storage: which entities hold a component of
+// one type. Entities sit in a packed array (dense, in the order they were stored,
+// disturbed only by removals, which move the last element into the hole); a paged
+// sparse array maps an entity's index to its packed position. Component values live
+// in the derived ComponentStorage<T> at the same packed positions.
+//
+// Code that does not know the component type (entity destruction, duplication)
+// works through the virtual operations here.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <orvane/scene/Entity.h>
+
+namespace orvane {
+
+namespace detail {
+
+// Makes room for one more element with geometric growth, so that the push_back
+// that follows cannot throw.
+template <typename Vector>
+void reserveOneMore(Vector& vector)
+{
+    if (vector.size() == vector.capacity()) {
+        vector.reserve(vector.empty() ? 8 : vector.size() * 2);
+    }
+}
+
+} // namespace detail
+
+class SparseSet {
+public:
+    SparseSet(std::uint64_t typeKey, std::string_view typeName, bool runtimeOnly, bool copyable)
+        : typeKey_(typeKey), typeName_(typeName), runtimeOnly_(runtimeOnly), copyable_(copyable)
+    {
+    }
+    virtual ~SparseSet() = default;
+
+    SparseSet(const SparseSet&) = delete;
+    SparseSet& operator=(const SparseSet&) = delete;
+
+    std::uint64_t typeKey() const { return typeKey_; }
+    // Points into static storage of the library that created the storage.
+    std::string_view typeName() const { return typeName_; }
+    // Run-time state that duplication leaves behind (see ComponentTraits).
+    bool runtimeOnly() const { return runtimeOnly_; }
+    // Whether copyComponent can copy values of this type.
+    bool copyable() const { return copyable_; }
+
+    std::size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+
+    // The stored entities in packed order; position i holds the owner of value i.
+    std::span<const Entity> entities() const { return packed_; }
+    Entity entityAt(std::size_t position) const { return packed_[position]; }
+
+    // True when this exact handle (index and version) has a component here.
+    bool contains(Entity entity) const
+    {
+        const std::uint32_t position = positionOf(entity);
+        return position != kAbsent && packed_[position] == entity;
+    }
+
+    // Packed position of a contained entity; size() when it is not contained.
+    std::size_t find(Entity entity) const { return contains(entity) ? positionOf(entity) : size(); }
+
+    // Detaches and destroys the entity's component; false when it had none. The last
+    // packed element moves into the freed position.
+    bool remove(Entity entity)
+    {
+        if (!contains(entity)) {
+            return false;
+        }
+        const std::uint32_t position = positionOf(entity);
+        const std::size_t last = packed_.size() - 1;
+        if (position != last) {
+            const Entity moved = packed_[last];
+            packed_[position] = moved;
+            sparseSlot(entityIndex(moved)) = position;
+        }
+        packed_.pop_back();
+        sparseSlot(entityIndex(entity)) = kAbsent;
+        moveLastValueTo(position, last);
+        return true;
+    }
+
+    // Copy-constructs source's component as target's. Does nothing and returns false
+    // when the type is not copyable, source has none or target already has one.
+    virtual bool copyComponent(Entity source, Entity target) = 0;
+
+    // Destroys every component.
+    virtual void clear() = 0;
+
+protected:
+    static constexpr std::uint32_t kAbsent = ~0u;
+    static constexpr std::size_t kSparsePageBits = 12;
+    static constexpr std::size_t kSparsePageSize = std::size_t{1} << kSparsePageBits;
+
+    // Called by remove after the entity bookkeeping: destroy the value at `position`
+    // and, when `last` differs, move the value at `last` into it and destroy that one.
+    virtual void moveLastValueTo(std::size_t position, std::size_t last) = 0;
+
+    std::uint32_t positionOf(Entity entity) const
+    {
+        const std::uint32_t index = entityIndex(entity);
+        const std::size_t page = index >> kSparsePageBits;
+        if (page >= sparse_.size() || !sparse_[page]) {
+            return kAbsent;
+        }
+        return sparse_[page][index & (kSparsePageSize - 1)];
+    }
+
+    // Allocates the page on first use; may throw std::bad_alloc before any change.
+    std::uint32_t& sparseSlot(std::uint32_t index)
+    {
+        const std::size_t page = index >> kSparsePageBits;
+        if (page >= sparse_.size()) {
+            sparse_.resize(page + 1);
+        }
+        if (!sparse_[page]) {
+            sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePageSize);
+            std::fill_n(sparse_[page].get(), kSparsePageSize, kAbsent);
+        }
+        return sparse_[page][index & (kSparsePageSize - 1)];
+    }
+
+    // Records the entity at the end of the packed array. Call only after the value
+    // was constructed at position size(); the caller has reserved the capacity.
+    void appendEntity(Entity entity, std::uint32_t& slot)
+    {
+        slot = static_cast<std::uint32_t>(packed_.size());
+        packed_.push_back(entity);
+    }
+
+    void reservePacked() { detail::reserveOneMore(packed_); }
+
+    void clearEntities()
+    {
+        for (const Entity entity : packed_) {
+            sparseSlot(entityIndex(entity)) = kAbsent;
+        }
+        packed_.clear();
+    }
+
+private:
+    std::uint64_t typeKey_;
+    std::string_view typeName_;
+    bool runtimeOnly_;
+    bool copyable_;
+    std::vector<Entity> packed_;
+    std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+};
+
+} // namespace orvane
