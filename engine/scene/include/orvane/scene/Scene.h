@@ -1,0 +1,116 @@
+#pragma once
+
+// One scene in memory: the entity registry plus what the registry alone does not
+// give: a persistent identifier per entity with a map back to the entity, names,
+// an ordered hierarchy (ordered roots, ordered children), local transforms with a
+// cached world matrix, and the environment settings.
+//
+// Every entity made by createEntity has the five components of SceneComponents.h.
+// Other code may add and remove other components through registry() freely, but
+// creates, destroys, renames and reparents entities through this class, which
+// keeps the identifier map and the hierarchy consistent.
+//
+// Bad handles never throw: invalid or null handles give neutral results (false,
+// null, empty list, empty text, null identifier, identity) or do nothing.
+// Hierarchy walks use explicit stacks, so arbitrarily deep chains are fine.
+// Not thread-safe; the owning thread uses it.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include <orvane/core/Uuid.h>
+#include <orvane/scene/EnvironmentSettings.h>
+#include <orvane/scene/Export.h>
+#include <orvane/scene/Registry.h>
+#include <orvane/scene/SceneComponents.h>
+
+namespace orvane {
+
+class ORVANE_SCENE_API Scene {
+public:
+    // As a sibling index: the end of the list.
+    static constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+
+    explicit Scene(std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name);
+
+    Registry& registry() { return registry_; }
+    const Registry& registry() const { return registry_; }
+    EnvironmentSettings& environment() { return environment_; }
+    const EnvironmentSettings& environment() const { return environment_; }
+    const std::vector<Entity>& roots() const { return roots_; }
+
+    // Removes every entity and component, forgets all identifiers and resets the
+    // environment settings; the name stays.
+    void clear();
+
+    std::uint64_t entityCount() const { return registry_.entityCount(); }
+    bool isValid(Entity entity) const { return registry_.valid(entity); }
+
+    // A new entity with the five built-in components, appended to the end of the
+    // parent's children (of the roots when the parent is null or not valid). A null
+    // identifier, or one already in use (warned about), is replaced by a generated
+    // one; uuidOf tells the one used. Returns null only when the registry is full.
+    Entity createEntity(std::string_view name, Uuid uuid = Uuid(), Entity parent = nullEntity);
+
+    // Destroys the entity and its whole subtree, children before their parent.
+    void destroyEntity(Entity entity);
+
+    // Deep copy of the entity's subtree with new identifiers, placed right after
+    // the entity among its siblings. Copies names, local transforms and every other
+    // copyable component except run-time-only ones (ComponentTraits::runtimeOnly);
+    // values are copied as they are. Null for an invalid entity.
+    Entity duplicateEntity(Entity entity);
+
+    // Moves child under parent (null: to the roots) at `index` among its new
+    // siblings, counted after the child left its old place; indices past the end
+    // append. Refuses (false, nothing changed) for an invalid child, an invalid
+    // non-null parent, child == parent and a parent inside the child's subtree.
+    // The local transform is kept; cached world matrices are not updated.
+    bool setParent(Entity child, Entity parent, std::size_t index = kEnd);
+
+    // True when `ancestor` is on the parent chain of `entity` (not counting itself).
+    bool isAncestor(Entity ancestor, Entity entity) const;
+
+    const std::vector<Entity>& childrenOf(Entity entity) const;
+    Entity parentOf(Entity entity) const;
+    const std::string& nameOf(Entity entity) const;
+    void rename(Entity entity, std::string name);
+    Uuid uuidOf(Entity entity) const;
+    Entity findByUuid(Uuid id) const;
+
+    // Walking the hierarchy depth-first (roots in order, parents before children):
+    // the first camera flagged primary, else the first camera, else null.
+    Entity primaryCamera() const;
+
+    // Recomputes the cached world matrix of every entity reachable from the roots.
+    void updateWorldTransforms();
+
+    // The world matrix from the local transforms along the parent chain, computed
+    // now without the cache; identity for the null entity.
+    glm::mat4 worldMatrix(Entity entity) const;
+
+private:
+    void detach(Entity entity);
+    Entity cloneSubtree(Entity source, Entity parent);
+
+    std::string name_;
+    Registry registry_;
+    std::unordered_map<Uuid, Entity> uuidToEntity_;
+    std::vector<Entity> roots_;
+    EnvironmentSettings environment_;
+};
+
+} // namespace orvane

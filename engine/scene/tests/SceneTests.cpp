@@ -1,0 +1,484 @@
+#include <orvane/scene/CameraComponent.h>
+#include <orvane/scene/EnvironmentSettings.h>
+#include <orvane/scene/Scene.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/vec4.hpp>
+
+#include <orvane/core/Logger.h>
+
+namespace orvane::scene_tests {
+
+struct Marker {
+    std::string text;
+};
+
+struct LiveState {
+    int particles = 0;
+};
+
+} // namespace orvane::scene_tests
+
+template <>
+struct orvane::ComponentTraits<orvane::scene_tests::LiveState> {
+    static constexpr bool runtimeOnly = true;
+};
+
+namespace orvane::scene_tests {
+namespace {
+
+class RecordingSink : public LogSink {
+public:
+    void write(const LogMessage& message) override { messages.push_back(message); }
+    std::vector<LogMessage> messages;
+};
+
+// Records the log lines written during one test.
+class LogCapture {
+public:
+    LogCapture() { Logger::instance().addSink(sink_); }
+    ~LogCapture() { Logger::instance().removeSink(sink_); }
+    const std::vector<LogMessage>& messages() const { return sink_->messages; }
+
+private:
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+};
+
+std::vector<std::string> namesOf(const Scene& scene, const std::vector<Entity>& entities)
+{
+    std::vector<std::string> names;
+    for (const Entity entity : entities) {
+        names.push_back(scene.nameOf(entity));
+    }
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+TEST(SceneEntities, CreateChoosesTheIdentifierAndWarnsOnDuplicates)
+{
+    Scene scene("Main");
+    LogCapture log;
+    const Uuid fresh(0x1234);
+
+    const Entity generated = scene.createEntity("a", Uuid());
+    EXPECT_TRUE(scene.uuidOf(generated).isValid());
+    const Entity kept = scene.createEntity("b", fresh);
+    EXPECT_EQ(scene.uuidOf(kept), fresh);
+    EXPECT_TRUE(log.messages().empty());
+
+    const Entity repaired = scene.createEntity("c", fresh);
+    EXPECT_NE(scene.uuidOf(repaired), fresh);
+    EXPECT_TRUE(scene.uuidOf(repaired).isValid());
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].level, LogLevel::Warn);
+    EXPECT_EQ(log.messages()[0].category, "Scene");
+    EXPECT_EQ(log.messages()[0].text, "duplicate UUID 0000000000001234 - generating a new one");
+
+    for (const Entity entity : {generated, kept, repaired}) {
+        EXPECT_EQ(scene.findByUuid(scene.uuidOf(entity)), entity);
+        EXPECT_TRUE((scene.registry().allOf<IdComponent, NameComponent, TransformComponent, WorldTransformComponent,
+                                            HierarchyComponent>(entity)));
+    }
+    EXPECT_EQ(scene.findByUuid(Uuid()), nullEntity);
+    EXPECT_EQ(scene.entityCount(), 3u);
+    EXPECT_EQ(namesOf(scene, scene.roots()), (Names{"a", "b", "c"}));
+
+    const TransformComponent& transform = scene.registry().get<TransformComponent>(kept);
+    EXPECT_EQ(transform.position, glm::vec3(0.0f));
+    EXPECT_EQ(transform.rotation, glm::vec3(0.0f));
+    EXPECT_EQ(transform.scale, glm::vec3(1.0f));
+    EXPECT_EQ(scene.registry().get<WorldTransformComponent>(kept).matrix, glm::mat4(1.0f));
+}
+
+TEST(SceneEntities, CreateUnderAParentAppendsToItsChildren)
+{
+    Scene scene("Main");
+    const Entity parent = scene.createEntity("parent");
+    const Entity first = scene.createEntity("first", Uuid(), parent);
+    const Entity second = scene.createEntity("second", Uuid(), parent);
+    EXPECT_EQ(scene.childrenOf(parent), (std::vector<Entity>{first, second}));
+    EXPECT_EQ(scene.parentOf(second), parent);
+    EXPECT_EQ(scene.roots(), (std::vector<Entity>{parent}));
+
+    const Entity gone = scene.createEntity("gone");
+    scene.destroyEntity(gone);
+    const Entity orphan = scene.createEntity("orphan", Uuid(), gone);
+    EXPECT_EQ(scene.roots().back(), orphan);
+    EXPECT_EQ(scene.parentOf(orphan), nullEntity);
+}
+
+TEST(SceneEntities, InvalidHandlesGiveNeutralResults)
+{
+    Scene scene("Main");
+    const Entity gone = scene.createEntity("gone");
+    scene.destroyEntity(gone);
+
+    for (const Entity bad : {Entity(nullEntity), gone}) {
+        EXPECT_FALSE(scene.isValid(bad));
+        EXPECT_TRUE(scene.childrenOf(bad).empty());
+        EXPECT_EQ(scene.parentOf(bad), nullEntity);
+        EXPECT_EQ(scene.nameOf(bad), "");
+        EXPECT_FALSE(scene.uuidOf(bad).isValid());
+        EXPECT_EQ(scene.duplicateEntity(bad), nullEntity);
+        EXPECT_FALSE(scene.isAncestor(bad, bad));
+        EXPECT_EQ(scene.worldMatrix(bad), glm::mat4(1.0f));
+        scene.rename(bad, "x");
+        scene.destroyEntity(bad);
+    }
+    EXPECT_EQ(scene.entityCount(), 0u);
+}
+
+class SceneHierarchy : public ::testing::Test {
+public:
+    // root
+    //   a
+    //     a1
+    //   b
+    //   c
+    // other
+    void SetUp() override
+    {
+        root = scene.createEntity("root");
+        a = scene.createEntity("a", Uuid(), root);
+        a1 = scene.createEntity("a1", Uuid(), a);
+        b = scene.createEntity("b", Uuid(), root);
+        c = scene.createEntity("c", Uuid(), root);
+        other = scene.createEntity("other");
+    }
+
+    Scene scene{"Main"};
+    Entity root{}, a{}, a1{}, b{}, c{}, other{};
+};
+
+TEST_F(SceneHierarchy, SetParentRefusesCyclesSelfAndInvalidHandles)
+{
+    const Entity gone = scene.createEntity("gone");
+    scene.destroyEntity(gone);
+    struct Case {
+        const char* name;
+        Entity child;
+        Entity parent;
+    };
+    const Case cases[] = {
+        {"self", a, a},
+        {"own child", a, a1},
+        {"own grandchild", root, a1},
+        {"invalid child", gone, root},
+        {"invalid parent", a, gone},
+        {"null child", Entity(nullEntity), root},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_FALSE(scene.setParent(test.child, test.parent, 0));
+        EXPECT_EQ(namesOf(scene, scene.roots()), (Names{"root", "other"}));
+        EXPECT_EQ(namesOf(scene, scene.childrenOf(root)), (Names{"a", "b", "c"}));
+        EXPECT_EQ(namesOf(scene, scene.childrenOf(a)), (Names{"a1"}));
+        EXPECT_EQ(scene.parentOf(a1), a);
+    }
+    EXPECT_TRUE(scene.isAncestor(root, a1));
+    EXPECT_FALSE(scene.isAncestor(a1, root));
+    EXPECT_FALSE(scene.isAncestor(a1, a1));
+}
+
+TEST_F(SceneHierarchy, SetParentInsertsAtTheIndexCountedAfterLeaving)
+{
+    struct Case {
+        const char* name;
+        Entity SceneHierarchy::*child;
+        bool toRoot;
+        std::size_t index;
+        Names rootChildren;
+        Names roots;
+    };
+    const Case cases[] = {
+        {"to the front", &SceneHierarchy::c, false, 0, {"c", "a", "b"}, {"root", "other"}},
+        {"past the end", &SceneHierarchy::a, false, 99, {"b", "c", "a"}, {"root", "other"}},
+        {"end marker", &SceneHierarchy::a, false, Scene::kEnd, {"b", "c", "a"}, {"root", "other"}},
+        {"own old index", &SceneHierarchy::b, false, 1, {"a", "b", "c"}, {"root", "other"}},
+        {"into the roots", &SceneHierarchy::b, true, 1, {"a", "c"}, {"root", "b", "other"}},
+        {"from another parent", &SceneHierarchy::a1, false, 2, {"a", "b", "a1", "c"}, {"root", "other"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        scene.clear();
+        SetUp();
+        const Entity child = this->*test.child;
+        ASSERT_TRUE(scene.setParent(child, test.toRoot ? Entity(nullEntity) : root, test.index));
+        EXPECT_EQ(namesOf(scene, scene.childrenOf(root)), test.rootChildren);
+        EXPECT_EQ(namesOf(scene, scene.roots()), test.roots);
+        EXPECT_EQ(scene.parentOf(child), test.toRoot ? Entity(nullEntity) : root);
+    }
+}
+
+TEST_F(SceneHierarchy, DestroyRemovesTheSubtreeFromTheIdentifierMap)
+{
+    const Uuid rootId = scene.uuidOf(root);
+    const Uuid aId = scene.uuidOf(a);
+    const Uuid grandchildId = scene.uuidOf(a1);
+    scene.createEntity("after");
+
+    scene.destroyEntity(root);
+    for (const Uuid id : {rootId, aId, grandchildId}) {
+        EXPECT_EQ(scene.findByUuid(id), nullEntity);
+    }
+    for (const Entity entity : {root, a, a1, b, c}) {
+        EXPECT_FALSE(scene.isValid(entity));
+    }
+    EXPECT_EQ(namesOf(scene, scene.roots()), (Names{"other", "after"}));
+    EXPECT_EQ(scene.entityCount(), 2u);
+
+    scene.destroyEntity(other);
+    EXPECT_EQ(namesOf(scene, scene.roots()), (Names{"after"}));
+}
+
+TEST_F(SceneHierarchy, DestroyingAChildKeepsItsSiblingsInOrder)
+{
+    scene.destroyEntity(b);
+    EXPECT_EQ(namesOf(scene, scene.childrenOf(root)), (Names{"a", "c"}));
+}
+
+TEST_F(SceneHierarchy, DuplicatePlacesADeepCopyRightAfterTheSource)
+{
+    scene.registry().get<TransformComponent>(root).position = {1.0f, 2.0f, 3.0f};
+    scene.registry().get<TransformComponent>(a1).scale = {2.0f, 2.0f, 2.0f};
+    scene.registry().emplace<CameraComponent>(a, 45.0f, 0.5f, false);
+    scene.registry().emplace<Marker>(a1, "kept");
+    scene.registry().emplace<LiveState>(a1, 99);
+
+    const Entity copy = scene.duplicateEntity(root);
+    ASSERT_TRUE(scene.isValid(copy));
+    EXPECT_EQ(namesOf(scene, scene.roots()), (Names{"root", "root", "other"}));
+    EXPECT_EQ(scene.roots()[1], copy);
+    EXPECT_EQ(namesOf(scene, scene.childrenOf(copy)), (Names{"a", "b", "c"}));
+    EXPECT_EQ(scene.entityCount(), 11u);
+
+    const Entity copyA = scene.childrenOf(copy)[0];
+    ASSERT_EQ(scene.childrenOf(copyA).size(), 1u);
+    const Entity copyA1 = scene.childrenOf(copyA)[0];
+    EXPECT_EQ(scene.nameOf(copyA1), "a1");
+
+    const std::pair<Entity, Entity> pairs[] = {{root, copy}, {a, copyA}, {a1, copyA1}};
+    for (const auto& [source, duplicate] : pairs) {
+        EXPECT_NE(source, duplicate);
+        EXPECT_NE(scene.uuidOf(source), scene.uuidOf(duplicate));
+        EXPECT_EQ(scene.findByUuid(scene.uuidOf(duplicate)), duplicate);
+        const auto& from = scene.registry().get<TransformComponent>(source);
+        const auto& to = scene.registry().get<TransformComponent>(duplicate);
+        EXPECT_EQ(from.position, to.position);
+        EXPECT_EQ(from.scale, to.scale);
+    }
+    const CameraComponent* camera = scene.registry().tryGet<CameraComponent>(copyA);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->fov, 45.0f);
+    EXPECT_FALSE(camera->primary);
+    ASSERT_NE(scene.registry().tryGet<Marker>(copyA1), nullptr);
+    EXPECT_EQ(scene.registry().get<Marker>(copyA1).text, "kept");
+    EXPECT_FALSE(scene.registry().allOf<LiveState>(copyA1)) << "run-time state is not duplicated";
+    EXPECT_EQ(scene.parentOf(copyA1), copyA);
+
+    const Entity copyB = scene.duplicateEntity(b);
+    EXPECT_EQ(namesOf(scene, scene.childrenOf(root)), (Names{"a", "b", "b", "c"}));
+    EXPECT_EQ(scene.childrenOf(root)[2], copyB);
+    EXPECT_EQ(scene.parentOf(copyB), root);
+}
+
+TEST(SceneLifecycle, ClearKeepsTheNameAndForgetsIdentifiers)
+{
+    Scene scene("Level 1");
+    const Uuid id(0xabc);
+    scene.createEntity("x", id);
+    scene.environment().fogDensity = 0.5f;
+    scene.environment().skyTexture = "sky.hdr";
+    scene.clear();
+
+    EXPECT_EQ(scene.name(), "Level 1");
+    EXPECT_TRUE(scene.roots().empty());
+    EXPECT_EQ(scene.entityCount(), 0u);
+    EXPECT_EQ(scene.findByUuid(id), nullEntity);
+    EXPECT_EQ(scene.environment().fogDensity, 0.008f);
+    EXPECT_EQ(scene.environment().skyTexture, "");
+
+    LogCapture log;
+    const Entity again = scene.createEntity("x", id);
+    EXPECT_EQ(scene.uuidOf(again), id);
+    EXPECT_TRUE(log.messages().empty());
+
+    scene.setName("Level 2");
+    EXPECT_EQ(scene.name(), "Level 2");
+    scene.rename(again, "y");
+    EXPECT_EQ(scene.nameOf(again), "y");
+}
+
+TEST(SceneTransforms, LocalRotationsFollowYThenXThenZ)
+{
+    struct Case {
+        const char* name;
+        glm::vec3 rotation;
+        glm::vec3 axis;
+        glm::vec3 expected;
+    };
+    const Case cases[] = {
+        {"yaw 90 turns X to -Z", {0, 90, 0}, {1, 0, 0}, {0, 0, -1}},
+        {"pitch 90 turns Y to +Z", {90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"roll 90 turns X to +Y", {0, 0, 90}, {1, 0, 0}, {0, 1, 0}},
+        // Z acts first (X -> Y), then X (Y -> Z), then Y (Z -> X).
+        {"all three in order", {90, 90, 90}, {1, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TransformComponent transform;
+        transform.rotation = test.rotation;
+        expectNear(glm::vec3(transform.localMatrix() * glm::vec4(test.axis, 0.0f)), test.expected);
+    }
+
+    TransformComponent transform;
+    transform.position = {1, 2, 3};
+    transform.rotation = {0, 90, 0};
+    transform.scale = {2, 2, 2};
+    // Scaled, then rotated, then moved.
+    expectNear(glm::vec3(transform.localMatrix() * glm::vec4(1, 0, 0, 1)), {1, 2, 1});
+}
+
+TEST(SceneTransforms, WorldMatricesComposeAlongTheHierarchy)
+{
+    Scene scene("Main");
+    const Entity parent = scene.createEntity("parent");
+    const Entity child = scene.createEntity("child", Uuid(), parent);
+    auto& parentTransform = scene.registry().get<TransformComponent>(parent);
+    parentTransform.position = {10, 0, 0};
+    parentTransform.rotation = {0, 90, 0};
+    scene.registry().get<TransformComponent>(child).position = {1, 0, 0};
+
+    scene.updateWorldTransforms();
+    const glm::mat4 cached = scene.registry().get<WorldTransformComponent>(child).matrix;
+    expectNear(glm::vec3(cached[3]), {10, 0, -1});
+    EXPECT_EQ(scene.worldMatrix(child), cached);
+
+    // Reparenting keeps the local transform, so the world placement changes; the
+    // cache changes only with the next update.
+    const Entity elsewhere = scene.createEntity("elsewhere");
+    scene.registry().get<TransformComponent>(elsewhere).position = {0, 5, 0};
+    ASSERT_TRUE(scene.setParent(child, elsewhere));
+    EXPECT_EQ(scene.registry().get<TransformComponent>(child).position, glm::vec3(1, 0, 0));
+    expectNear(glm::vec3(scene.worldMatrix(child)[3]), {1, 5, 0});
+    EXPECT_EQ(scene.registry().get<WorldTransformComponent>(child).matrix, cached);
+    scene.updateWorldTransforms();
+    expectNear(glm::vec3(scene.registry().get<WorldTransformComponent>(child).matrix[3]), {1, 5, 0});
+}
+
+TEST(SceneCameras, PrimaryCameraFollowsTheWalkOrder)
+{
+    // Tree: r1 (children r1a, r1b), r2. Each case puts cameras on some entities.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, bool>> cameras; // entity number, primary flag
+        int expected;                              // -1: none
+    };
+    const Case cases[] = {
+        {"no camera", {}, -1},
+        {"flagged beats an earlier unflagged one", {{0, false}, {3, true}}, 3},
+        {"earlier of two flagged", {{3, true}, {2, true}}, 2},
+        {"first unflagged in pre-order", {{3, false}, {1, false}}, 1},
+        {"children before the next root", {{3, true}, {1, true}}, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Scene scene("Main");
+        const Entity r1 = scene.createEntity("r1");
+        const Entity r1a = scene.createEntity("r1a", Uuid(), r1);
+        const Entity r1b = scene.createEntity("r1b", Uuid(), r1);
+        const Entity r2 = scene.createEntity("r2");
+        const Entity entities[] = {r1, r1a, r1b, r2};
+        for (const auto& [number, primary] : test.cameras) {
+            scene.registry().emplace<CameraComponent>(entities[number]).primary = primary;
+        }
+        const Entity expected = test.expected < 0 ? Entity(nullEntity) : entities[test.expected];
+        EXPECT_EQ(scene.primaryCamera(), expected);
+    }
+}
+
+TEST(EnvironmentSettingsDefaults, MatchTheTable)
+{
+    const EnvironmentSettings settings;
+    EXPECT_EQ(settings.skyZenithColor, glm::vec3(0.07f, 0.2f, 0.56f));
+    EXPECT_EQ(settings.skyHorizonColor, glm::vec3(0.56f, 0.67f, 0.82f));
+    EXPECT_EQ(settings.groundColor, glm::vec3(0.16f, 0.14f, 0.12f));
+    const std::pair<float, float> numbers[] = {
+        {settings.ambientIntensity, 0.5f}, {settings.exposure, 0.9f},     {settings.fogDensity, 0.008f},
+        {settings.fogHeightFalloff, 0.12f}, {settings.bloomIntensity, 0.05f}, {settings.vignette, 0.35f},
+        {settings.skyIntensity, 1.0f},     {settings.skyRotation, 0.0f},  {settings.contrast, 1.0f},
+        {settings.saturation, 1.0f},       {settings.temperature, 0.0f},  {settings.tint, 0.0f},
+        {settings.dofBlur, 0.0f},          {settings.focusDistance, 10.0f}, {settings.focusRange, 6.0f},
+        {settings.sunShafts, 0.0f},
+    };
+    for (const auto& [actual, expected] : numbers) {
+        EXPECT_EQ(actual, expected);
+    }
+    EXPECT_EQ(settings.skyTexture, "");
+    EXPECT_TRUE(settings.virtualShadowMaps);
+
+    EnvironmentSettings source;
+    source.skyTexture = "Content/sky.hdr";
+    const EnvironmentSettings moved(std::move(source));
+    EXPECT_EQ(moved.skyTexture, "Content/sky.hdr");
+
+    const Scene scene("Main");
+    EXPECT_EQ(scene.environment().fogDensity, 0.008f);
+}
+
+// A chain this deep would overflow the stack if any walk recursed.
+TEST(SceneDepth, HundredThousandDeepChainSurvivesEveryWalk)
+{
+    constexpr int kDepth = 100'000;
+    Scene scene("Deep");
+    const Entity top = scene.createEntity("link");
+    Entity leaf = top;
+    for (int i = 1; i < kDepth; ++i) {
+        leaf = scene.createEntity("link", Uuid(), leaf);
+        scene.registry().get<TransformComponent>(leaf).position = {0.0f, 1.0f, 0.0f};
+    }
+    scene.registry().emplace<CameraComponent>(leaf);
+
+    scene.updateWorldTransforms();
+    EXPECT_EQ(scene.registry().get<WorldTransformComponent>(leaf).matrix[3].y, kDepth - 1.0f);
+    EXPECT_EQ(scene.worldMatrix(leaf)[3].y, kDepth - 1.0f);
+    EXPECT_EQ(scene.primaryCamera(), leaf);
+    EXPECT_TRUE(scene.isAncestor(top, leaf));
+    EXPECT_FALSE(scene.setParent(top, leaf));
+
+    const Entity copy = scene.duplicateEntity(top);
+    ASSERT_TRUE(scene.isValid(copy));
+    EXPECT_EQ(scene.entityCount(), 2u * kDepth);
+    Entity copyLeaf = copy;
+    int depth = 1;
+    while (!scene.childrenOf(copyLeaf).empty()) {
+        copyLeaf = scene.childrenOf(copyLeaf).front();
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_TRUE(scene.registry().allOf<CameraComponent>(copyLeaf));
+
+    scene.destroyEntity(top);
+    EXPECT_EQ(scene.entityCount(), static_cast<std::uint64_t>(kDepth));
+    EXPECT_EQ(scene.roots(), (std::vector<Entity>{copy}));
+    scene.destroyEntity(copy);
+    EXPECT_EQ(scene.entityCount(), 0u);
+    EXPECT_TRUE(scene.roots().empty());
+}
+
+} // namespace
+} // namespace orvane::scene_tests
