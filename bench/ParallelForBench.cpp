@@ -90,15 +90,18 @@ BENCHMARK(singleThread)->Name("triad/one_thread")->UseRealTime()->Unit(benchmark
 BENCHMARK(jobSystem)->Name("triad/parallel_for")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openMp)->Name("triad/openmp")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
+// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // With --benchmark_repetitions the median, reported last, replaces single runs.
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
+                seconds[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
     }
