@@ -69,7 +69,20 @@ public:
     }
 
     // Packed position of a contained entity; size() when it is not contained.
-    std::size_t find(Entity entity) const { return contains(entity) ? positionOf(entity) : size(); }
+    std::size_t find(Entity entity) const
+    {
+        const std::uint32_t position = positionOf(entity);
+        return position != kAbsent && packed_[position] == entity ? position : size();
+    }
+
+    // Packed position of a live entity of the owning registry, size() when it has no
+    // component here. Every stored entity is live (destroying an entity removes its
+    // components), so a stored index always carries the live version.
+    std::size_t findLive(Entity entity) const
+    {
+        const std::uint32_t position = positionOf(entity);
+        return position != kAbsent ? position : size();
+    }
 
     // Detaches and destroys the entity's component; false when it had none. The last
     // packed element moves into the freed position.

@@ -129,7 +129,7 @@ public:
                 break;
             }
             --position;
-            visit(lead->entityAt(position), f, std::index_sequence_for<Ts...>{});
+            visit(lead, position, f, std::index_sequence_for<Ts...>{});
         }
     }
 
@@ -156,10 +156,14 @@ private:
         return missing ? nullptr : lead;
     }
 
+    // The lead storage already knows the entity's position; the others look it up.
     template <typename F, std::size_t... I>
-    void visit(Entity entity, F& f, std::index_sequence<I...>) const
+    void visit(const SparseSet* lead, std::size_t leadPosition, F& f, std::index_sequence<I...>) const
     {
-        const std::array<std::size_t, sizeof...(Ts)> positions{std::get<I>(storages_)->find(entity)...};
+        const Entity entity = lead->entityAt(leadPosition);
+        const std::array<std::size_t, sizeof...(Ts)> positions{
+            (static_cast<const SparseSet*>(std::get<I>(storages_)) == lead ? leadPosition
+                                                                           : std::get<I>(storages_)->findLive(entity))...};
         if (((positions[I] == std::get<I>(storages_)->size()) || ...)) {
             return;
         }
