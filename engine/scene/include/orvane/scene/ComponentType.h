@@ -51,7 +51,8 @@ constexpr std::string_view componentTypeName()
     constexpr std::string_view name = detail::typeNameFrom(detail::prettyFunctionOf<T>());
     // Types in an anonymous namespace share their spelled name with same-named types
     // of other translation units, so their keys would collide.
-    static_assert(name.find("anonymous namespace") == std::string_view::npos,
+    static_assert(name.find("{anonymous}") == std::string_view::npos &&
+                      name.find("(anonymous namespace)") == std::string_view::npos,
                   "component types need a program-wide unique name: declare them outside anonymous namespaces");
     return name;
 }
