@@ -4,8 +4,6 @@ namespace orvane {
 
 Registry::Registry() = default;
 Registry::~Registry() = default;
-Registry::Registry(Registry&&) noexcept = default;
-Registry& Registry::operator=(Registry&&) noexcept = default;
 
 Entity Registry::create()
 {
@@ -18,7 +16,7 @@ Entity Registry::create()
         return slots_[index];
     }
     // The all-ones index is the null handle's, so it is never handed out.
-    if (slots_.size() >= kEntityIndexMask) {
+    if (slots_.size() >= kMaxEntities) {
         return nullEntity;
     }
     const Entity entity = makeEntity(static_cast<std::uint32_t>(slots_.size()), 0);

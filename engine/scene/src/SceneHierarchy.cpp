@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <orvane/core/Log.h>
+
 namespace orvane {
 
 namespace {
@@ -102,6 +104,13 @@ Entity Scene::duplicateEntity(Entity entity)
     if (!registry_.valid(entity) || !registry_.allOf<HierarchyComponent>(entity)) {
         return nullEntity;
     }
+    // A copy that does not fit would be cut off part-way: refuse it whole instead.
+    const std::size_t subtreeSize = countSubtree(entity);
+    if (subtreeSize > Registry::kMaxEntities - registry_.entityCount()) {
+        log::error("Scene", "cannot duplicate '{}': its {} entities do not fit into the scene", nameOf(entity),
+                   subtreeSize);
+        return nullEntity;
+    }
     const Entity parent = parentOf(entity);
     const Entity copy = cloneSubtree(entity, parent);
     if (isNull(copy)) {
@@ -113,6 +122,23 @@ Entity Scene::duplicateEntity(Entity entity)
         found != siblings.end() ? static_cast<std::size_t>(found - siblings.begin()) + 1 : kEnd;
     setParent(copy, parent, after);
     return copy;
+}
+
+std::size_t Scene::countSubtree(Entity entity) const
+{
+    std::size_t count = 0;
+    std::vector<Entity> stack{entity};
+    while (!stack.empty()) {
+        const Entity current = stack.back();
+        stack.pop_back();
+        ++count;
+        for (const Entity child : childrenOf(current)) {
+            if (registry_.valid(child)) {
+                stack.push_back(child);
+            }
+        }
+    }
+    return count;
 }
 
 Entity Scene::cloneSubtree(Entity source, Entity parent)

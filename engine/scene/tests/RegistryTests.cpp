@@ -252,17 +252,21 @@ TEST(Registry, ClearInvalidatesEveryHandleAndKeepsTheStorages)
 TEST(Registry, RunsOutOfIndicesWithANullHandle)
 {
     Registry registry;
+    Entity some = nullEntity;
     for (std::uint32_t i = 0; i < kEntityIndexMask; ++i) {
-        ASSERT_FALSE(isNull(registry.create()));
+        const Entity entity = registry.create();
+        ASSERT_FALSE(isNull(entity));
+        if (i == 42) {
+            some = entity;
+        }
     }
     EXPECT_TRUE(isNull(registry.create()));
     EXPECT_EQ(registry.entityCount(), kEntityIndexMask);
 
-    const Entity freed = makeEntity(42, 0);
-    ASSERT_TRUE(registry.destroy(freed));
+    ASSERT_TRUE(registry.destroy(some));
     const Entity reused = registry.create();
-    EXPECT_EQ(entityIndex(reused), 42u);
     EXPECT_FALSE(isNull(reused));
+    EXPECT_EQ(entityIndex(reused), entityIndex(some)) << "the only free index";
 }
 
 TEST(ComponentType, NamesAreSpelledOutAndKeysDiffer)

@@ -440,6 +440,30 @@ TEST(EnvironmentSettingsDefaults, MatchTheTable)
     EXPECT_EQ(scene.environment().fogDensity, 0.008f);
 }
 
+TEST(SceneLimits, RefusesEntitiesAndWholeCopiesBeyondTheRegistrysCapacity)
+{
+    Scene scene("Full");
+    const Entity parent = scene.createEntity("parent");
+    scene.createEntity("child", Uuid(), parent);
+    while (scene.entityCount() < Registry::kMaxEntities - 1) {
+        ASSERT_FALSE(isNull(scene.createEntity("filler")));
+    }
+    LogCapture log;
+
+    // Two entities to copy, one free slot: nothing is copied.
+    EXPECT_EQ(scene.duplicateEntity(parent), nullEntity);
+    EXPECT_EQ(scene.entityCount(), Registry::kMaxEntities - 1);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].level, LogLevel::Error);
+
+    EXPECT_FALSE(isNull(scene.createEntity("last")));
+    EXPECT_EQ(scene.createEntity("overflow"), nullEntity);
+    EXPECT_EQ(log.messages().size(), 2u);
+    EXPECT_EQ(scene.entityCount(), Registry::kMaxEntities);
+    EXPECT_EQ(scene.roots().size(), Registry::kMaxEntities - 1);
+    EXPECT_EQ(scene.nameOf(scene.roots().back()), "last");
+}
+
 // A chain this deep would overflow the stack if any walk recursed.
 TEST(SceneDepth, HundredThousandDeepChainSurvivesEveryWalk)
 {

@@ -34,10 +34,12 @@ namespace orvane {
 
 class ORVANE_SCENE_API Registry {
 public:
+    // Live entities at most: every index but the null handle's.
+    static constexpr std::size_t kMaxEntities = kEntityIndexMask;
+
     Registry();
     ~Registry();
-    Registry(Registry&&) noexcept;
-    Registry& operator=(Registry&&) noexcept;
+    // Views and callers hold pointers into the storages: a registry stays where it is.
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 

@@ -62,7 +62,8 @@ public:
     // A new entity with the five built-in components, appended to the end of the
     // parent's children (of the roots when the parent is null or not valid). A null
     // identifier, or one already in use (warned about), is replaced by a generated
-    // one; uuidOf tells the one used. Returns null only when the registry is full.
+    // one; uuidOf tells the one used. Returns null (with an error logged) only when
+    // the registry is full.
     Entity createEntity(std::string_view name, Uuid uuid = Uuid(), Entity parent = nullEntity);
 
     // Destroys the entity and its whole subtree, children before their parent.
@@ -71,7 +72,8 @@ public:
     // Deep copy of the entity's subtree with new identifiers, placed right after
     // the entity among its siblings. Copies names, local transforms and every other
     // copyable component except run-time-only ones (ComponentTraits::runtimeOnly);
-    // values are copied as they are. Null for an invalid entity.
+    // values are copied as they are. Null for an invalid entity, and (with an error
+    // logged) when the copy would not fit into the registry.
     Entity duplicateEntity(Entity entity);
 
     // Moves child under parent (null: to the roots) at `index` among its new
@@ -104,6 +106,7 @@ public:
 
 private:
     void detach(Entity entity);
+    std::size_t countSubtree(Entity entity) const;
     Entity cloneSubtree(Entity source, Entity parent);
 
     std::string name_;
