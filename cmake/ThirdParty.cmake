@@ -5,6 +5,14 @@ find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(glm REQUIRED)
 find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json REQUIRED)
+
+# stb's headers only: a library compiles the stb parts it uses in one source file of
+# its own, with only the decoders it accepts. Debian's libstb.so (every decoder on)
+# is never linked.
+pkg_check_modules(STB REQUIRED stb)
+add_library(stb_headers INTERFACE)
+target_include_directories(stb_headers SYSTEM INTERFACE ${STB_INCLUDE_DIRS})
 
 # glm's layout must be identical in every library: all of them link this target.
 add_library(orvane_glm INTERFACE)
