@@ -1,0 +1,132 @@
+#include "RadianceRunCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace orvane::detail {
+namespace {
+
+// Reads bytes the way the decoder does: zeros once the end is passed.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    bool atEnd() const { return position_ >= bytes_.size(); }
+    int next() { return atEnd() ? 0 : bytes_[position_++]; }
+    void skip(std::size_t count) { position_ = std::min(bytes_.size(), position_ + count); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+// One header line as the decoder splits it: at most 1023 characters kept (the rest
+// of a longer line is skipped), the newline consumed, and the very last byte of
+// the file dropped when no newline ends it.
+std::string nextHeaderLine(ByteReader& reader)
+{
+    constexpr std::size_t maxKept = 1023;
+    std::string line;
+    char c = static_cast<char>(reader.next());
+    while (!reader.atEnd() && c != '\n') {
+        line.push_back(c);
+        if (line.size() == maxKept) {
+            while (!reader.atEnd() && reader.next() != '\n') {
+            }
+            break;
+        }
+        c = static_cast<char>(reader.next());
+    }
+    return line;
+}
+
+// The header is compared as C strings, as the decoder does, so an embedded NUL
+// ends a line's meaningful text there. Returns false when the decoder would refuse
+// the header; otherwise the reader stands at the first pixel byte.
+bool readHeader(ByteReader& reader, int& width, int& height)
+{
+    const std::string magic = nextHeaderLine(reader);
+    if (std::strcmp(magic.c_str(), "#?RADIANCE") != 0 && std::strcmp(magic.c_str(), "#?RGBE") != 0) {
+        return false;
+    }
+    bool knownFormat = false;
+    for (;;) {
+        const std::string line = nextHeaderLine(reader);
+        if (line.c_str()[0] == '\0') {
+            break;
+        }
+        if (std::strcmp(line.c_str(), "FORMAT=32-bit_rle_rgbe") == 0) {
+            knownFormat = true;
+        }
+    }
+    if (!knownFormat) {
+        return false;
+    }
+    const std::string resolution = nextHeaderLine(reader);
+    const char* text = resolution.c_str();
+    if (std::strncmp(text, "-Y ", 3) != 0) {
+        return false;
+    }
+    char* end = nullptr;
+    height = static_cast<int>(std::strtol(text + 3, &end, 10));
+    text = end;
+    while (*text == ' ') {
+        ++text;
+    }
+    if (std::strncmp(text, "+X ", 3) != 0) {
+        return false;
+    }
+    width = static_cast<int>(std::strtol(text + 3, nullptr, 10));
+    return true;
+}
+
+} // namespace
+
+bool radianceRunsTerminate(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    int width = 0;
+    int height = 0;
+    if (!readHeader(reader, width, height)) {
+        return true;
+    }
+    // Outside this width range the decoder reads plain pixels, a bounded count.
+    if (width < 8 || width >= 32768) {
+        return true;
+    }
+    for (int row = 0; row < height; ++row) {
+        const int marker1 = reader.next();
+        const int marker2 = reader.next();
+        const int lengthHigh = reader.next();
+        if (marker1 != 2 || marker2 != 2 || (lengthHigh & 0x80) != 0) {
+            return true; // the decoder reads plain pixels from here on
+        }
+        if (((lengthHigh << 8) | reader.next()) != width) {
+            return true; // refused by the decoder
+        }
+        for (int channel = 0; channel < 4; ++channel) {
+            int filled = 0;
+            while (filled < width) {
+                const int left = width - filled;
+                int count = reader.next();
+                if (count > 128) {
+                    count -= 128;
+                    reader.next(); // the repeated value
+                } else if (count == 0) {
+                    return false;
+                } else {
+                    reader.skip(static_cast<std::size_t>(count));
+                }
+                if (count > left) {
+                    return true; // refused by the decoder
+                }
+                filled += count;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace orvane::detail
