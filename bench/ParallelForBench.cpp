@@ -6,11 +6,12 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchmarkTimes.h"
 
 namespace {
 
@@ -90,47 +91,24 @@ BENCHMARK(singleThread)->Name("triad/one_thread")->UseRealTime()->Unit(benchmark
 BENCHMARK(jobSystem)->Name("triad/parallel_for")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openMp)->Name("triad/openmp")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With --benchmark_repetitions the median, reported last, replaces single runs.
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                seconds[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    arrays();
+    const auto times = orvane::bench::runBenchmarks(argc, argv);
+    if (!times) {
         return 1;
     }
-    arrays();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& t = reporter.seconds;
+    const auto& t = *times;
     const auto one = t.find("triad/one_thread/real_time");
     const auto jobs = t.find("triad/parallel_for/real_time");
     const auto omp = t.find("triad/openmp/real_time");
     if (one == t.end() || jobs == t.end() || omp == t.end()) {
         return 0; // a filter left out some of them
     }
-    std::printf("\nspeed-up over one thread: parallel_for %.2fx, openmp %.2fx\n", one->second / jobs->second,
-                one->second / omp->second);
-    std::printf("parallel_for time / openmp time: %.2f\n", jobs->second / omp->second);
+    std::printf("\nspeed-up over one thread: parallel_for %.2fx, openmp %.2fx\n", one->second.realSeconds / jobs->second.realSeconds,
+                one->second.realSeconds / omp->second.realSeconds);
+    std::printf("parallel_for time / openmp time: %.2f\n", jobs->second.realSeconds / omp->second.realSeconds);
     return 0;
 }

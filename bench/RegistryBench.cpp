@@ -7,11 +7,12 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchmarkTimes.h"
 
 namespace orvane::bench {
 
@@ -112,42 +113,20 @@ BENCHMARK(vectorOfStructs)->Name("update/vector_of_structs")->Unit(benchmark::kM
 BENCHMARK(createDestroy)->Name("entities/create_destroy")->Unit(benchmark::kMillisecond);
 BENCHMARK(createDestroyWithTwoComponents)->Name("entities/create_destroy_two_components")->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 } // namespace orvane::bench
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    const auto times = orvane::bench::runBenchmarks(argc, argv);
+    if (!times) {
         return 1;
     }
-    orvane::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& t = reporter.seconds;
+    const auto& t = *times;
     const auto view = t.find("update/view_of_two");
     const auto vector = t.find("update/vector_of_structs");
     if (view == t.end() || vector == t.end()) {
         return 0; // a filter left out one of them
     }
-    std::printf("\nview of two components / vector of structs: %.2fx the time\n", view->second / vector->second);
+    std::printf("\nview of two components / vector of structs: %.2fx the time\n", view->second.cpuSeconds / vector->second.cpuSeconds);
     return 0;
 }
