@@ -2,34 +2,20 @@
 #include <orvane/assets/MaterialJson.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
 namespace orvane {
 namespace {
 
 using Json = nlohmann::json;
-
-void writeText(const std::filesystem::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 Result<MaterialAsset> fromText(const std::string& text)
 {
@@ -40,7 +26,7 @@ TEST(SaveMaterial, WritesTheDefaultMaterialAsSortedPrettyJson)
 {
     test::TempDir dir;
     ASSERT_TRUE(saveMaterial(MaterialAsset{}, dir / "Materials/Default.omat").has_value());
-    EXPECT_EQ(readText(dir / "Materials/Default.omat"), R"({
+    EXPECT_EQ(test::readFileBytes(dir / "Materials/Default.omat"), R"({
   "baseColor": [
     0.800000011920929,
     0.800000011920929,
@@ -81,7 +67,7 @@ TEST(SaveMaterial, RoundTripsEveryMemberExactly)
 
     const auto file = dir / "round.omat";
     ASSERT_TRUE(saveMaterial(material, file).has_value());
-    EXPECT_NE(readText(file).find("Größe \\\"n\\\".png"), std::string::npos) << "UTF-8 is written unescaped";
+    EXPECT_NE(test::readFileBytes(file).find("Größe \\\"n\\\".png"), std::string::npos) << "UTF-8 is written unescaped";
     const auto loaded = loadMaterial(file);
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
     EXPECT_EQ(*loaded, material);
@@ -214,7 +200,7 @@ TEST(LoadMaterial, ReportsFilesThatAreNoMaterial)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = dir / "m.omat";
-        writeText(file, c.text);
+        test::writeFileBytes(file, c.text);
         const auto material = loadMaterial(file);
         if (c.problem.empty()) {
             EXPECT_TRUE(material.has_value()) << material.error().message;
@@ -224,7 +210,7 @@ TEST(LoadMaterial, ReportsFilesThatAreNoMaterial)
         }
     }
     const auto bom = dir / "bom.omat";
-    writeText(bom, "\xEF\xBB\xBF{\"roughness\": 0.25}");
+    test::writeFileBytes(bom, "\xEF\xBB\xBF{\"roughness\": 0.25}");
     EXPECT_EQ(loadMaterial(bom)->roughness, 0.25f);
 
     const auto missing = loadMaterial(dir / "missing.omat");
@@ -252,7 +238,7 @@ TEST(SaveMaterial, RefusesNonFiniteNumbersAndWritesNothing)
     MaterialAsset previous;
     previous.pattern = 2;
     ASSERT_TRUE(saveMaterial(previous, file).has_value());
-    const std::string before = readText(file);
+    const std::string before = test::readFileBytes(file);
     for (const Case& c : cases) {
         for (const float bad : {inf, -inf, nan}) {
             SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(bad));
@@ -261,7 +247,7 @@ TEST(SaveMaterial, RefusesNonFiniteNumbersAndWritesNothing)
             const auto saved = saveMaterial(material, file);
             ASSERT_FALSE(saved.has_value());
             EXPECT_EQ(saved.error().message, file.string() + ": '" + c.key + "' must be a finite number");
-            EXPECT_EQ(readText(file), before);
+            EXPECT_EQ(test::readFileBytes(file), before);
             EXPECT_FALSE(saveMaterial(material, dir / "new.omat").has_value());
             EXPECT_FALSE(std::filesystem::exists(dir / "new.omat"));
         }

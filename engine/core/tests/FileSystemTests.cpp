@@ -1,10 +1,9 @@
 #include <orvane/core/FileSystem.h>
 
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
 namespace orvane {
@@ -12,26 +11,13 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-void writeRaw(const stdfs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readRaw(const stdfs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(ReadFile, ReturnsBytesUnchanged)
 {
     test::TempDir dir;
     const std::string contents[] = {"", "line\r\nnext\r\n", std::string("a\0b\xff", 4)};
     for (const std::string& content : contents) {
         SCOPED_TRACE(content.size());
-        writeRaw(dir / "f", content);
+        test::writeFileBytes(dir / "f", content);
         auto text = fs::readTextFile(dir / "f");
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(*text, content);
@@ -60,11 +46,11 @@ TEST(WriteFileAtomic, CreatesFoldersReplacesTargetAndLeavesNoTemporary)
     test::TempDir dir;
     const auto target = dir / "a" / "b" / "level.json";
     ASSERT_TRUE(fs::writeTextFileAtomic(target, "first").has_value());
-    EXPECT_EQ(readRaw(target), "first");
+    EXPECT_EQ(test::readFileBytes(target), "first");
 
     const std::uint8_t bytes[] = {0, 1, 2, 0xff};
     ASSERT_TRUE(fs::writeFileAtomic(target, bytes).has_value());
-    EXPECT_EQ(readRaw(target), std::string("\0\1\2\xff", 4));
+    EXPECT_EQ(test::readFileBytes(target), std::string("\0\1\2\xff", 4));
     EXPECT_FALSE(stdfs::exists(dir / "a" / "b" / "level.json.tmp"));
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir / "a" / "b"), stdfs::directory_iterator{}), 1);
 }
@@ -77,25 +63,25 @@ TEST(WriteFileAtomic, BareFileNameWritesIntoCurrentFolder)
     const auto result = fs::writeTextFileAtomic("bare.txt", "x");
     stdfs::current_path(previous);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(readRaw(dir / "bare.txt"), "x");
+    EXPECT_EQ(test::readFileBytes(dir / "bare.txt"), "x");
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
 }
 
 TEST(WriteFileAtomic, NeverWritesThroughLinkAtTemporaryName)
 {
     test::TempDir dir;
-    writeRaw(dir / "victim", "keep me");
+    test::writeFileBytes(dir / "victim", "keep me");
     stdfs::create_symlink(dir / "victim", dir / "scene.json.tmp");
     ASSERT_TRUE(fs::writeTextFileAtomic(dir / "scene.json", "new").has_value());
-    EXPECT_EQ(readRaw(dir / "victim"), "keep me");
-    EXPECT_EQ(readRaw(dir / "scene.json"), "new");
+    EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
+    EXPECT_EQ(test::readFileBytes(dir / "scene.json"), "new");
     EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(dir / "scene.json")));
 }
 
 TEST(WriteFileAtomic, FailuresLeaveTargetUntouched)
 {
     test::TempDir dir;
-    writeRaw(dir / "file", "plain");
+    test::writeFileBytes(dir / "file", "plain");
 
     // Parent is a file: the folder cannot be created.
     auto noFolder = fs::writeTextFileAtomic(dir / "file" / "x.json", "data");
@@ -104,12 +90,12 @@ TEST(WriteFileAtomic, FailuresLeaveTargetUntouched)
         << noFolder.error().message;
 
     // The temporary name is taken by a folder: it cannot be opened.
-    writeRaw(dir / "doc.json", "old");
+    test::writeFileBytes(dir / "doc.json", "old");
     stdfs::create_directory(dir / "doc.json.tmp");
     auto noOpen = fs::writeTextFileAtomic(dir / "doc.json", "new");
     ASSERT_FALSE(noOpen.has_value());
     EXPECT_EQ(noOpen.error().message, "cannot open '" + (dir / "doc.json.tmp").string() + "' for writing");
-    EXPECT_EQ(readRaw(dir / "doc.json"), "old");
+    EXPECT_EQ(test::readFileBytes(dir / "doc.json"), "old");
 
     // The target is a non-empty folder: the rename fails and the temporary goes away.
     stdfs::create_directories(dir / "busy" / "child");

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
 namespace orvane {
@@ -228,14 +228,6 @@ TEST(ConsoleLogSink, WritesColouredLineToStandardError)
     }
 }
 
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(FileLogSink, AppendsLinesAndFlushesErrorsAtOnce)
 {
     test::TempDir dir;
@@ -248,11 +240,11 @@ TEST(FileLogSink, AppendsLinesAndFlushesErrorsAtOnce)
     sink.write(info);
     sink.write(error);
     // The error line is on disk while the sink is still open.
-    EXPECT_EQ(fileText(path), "earlier\n" + formatLogLine(info) + "\n" + formatLogLine(error) + "\n");
+    EXPECT_EQ(test::readFileBytes(path), "earlier\n" + formatLogLine(info) + "\n" + formatLogLine(error) + "\n");
 
     sink.write(info);
     sink.flush();
-    EXPECT_EQ(fileText(path),
+    EXPECT_EQ(test::readFileBytes(path),
               "earlier\n" + formatLogLine(info) + "\n" + formatLogLine(error) + "\n" + formatLogLine(info) + "\n");
 }
 

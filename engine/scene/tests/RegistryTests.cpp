@@ -274,7 +274,7 @@ TEST(ComponentType, NamesAreSpelledOutAndKeysDiffer)
     EXPECT_EQ(componentTypeName<Position>(), "orvane::registry_tests::Position");
     EXPECT_EQ(componentTypeName<peer::Health>(), "orvane::peer::Health");
     EXPECT_NE(componentTypeKey<Position>(), componentTypeKey<Velocity>());
-    static_assert(componentTypeKey<Position>() == detail::fnv1a("orvane::registry_tests::Position"));
+    static_assert(componentTypeKey<Position>() == fnv1a("orvane::registry_tests::Position"));
 }
 
 TEST(ComponentType, IdentityAgreesAcrossSharedLibraries)

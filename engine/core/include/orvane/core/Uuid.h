@@ -12,6 +12,7 @@
 
 #include <orvane/core/Error.h>
 #include <orvane/core/Export.h>
+#include <orvane/core/Fnv1a.h>
 
 namespace orvane {
 
@@ -42,10 +43,9 @@ private:
 // 64-bit FNV-1a over the value's bytes, least significant first.
 constexpr std::uint64_t hashUuid(Uuid id)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    std::uint64_t hash = kFnv1aOffsetBasis;
     for (int i = 0; i < 8; ++i) {
-        hash ^= (id.value() >> (8 * i)) & 0xffU;
-        hash *= 0x100000001b3ULL;
+        hash = fnv1aStep(hash, static_cast<std::uint8_t>(id.value() >> (8 * i)));
     }
     return hash;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <orvane/core/Fnv1a.h>
+
 namespace orvane {
 
 namespace detail {
@@ -32,16 +34,6 @@ constexpr std::string_view typeNameFrom(std::string_view pretty)
     return end == std::string_view::npos ? pretty : pretty.substr(0, end);
 }
 
-constexpr std::uint64_t fnv1a(std::string_view text)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 } // namespace detail
 
 // The component type's name as the compiler spells it, e.g. "orvane::NameComponent".
@@ -61,7 +53,7 @@ constexpr std::string_view componentTypeName()
 template <typename T>
 constexpr std::uint64_t componentTypeKey()
 {
-    constexpr std::uint64_t key = detail::fnv1a(componentTypeName<T>());
+    constexpr std::uint64_t key = fnv1a(componentTypeName<T>());
     return key;
 }
 
