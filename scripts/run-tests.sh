@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+# ORVANE_JOBS caps parallel compiles when several builds share one machine.
+jobs=${ORVANE_JOBS:-$(nproc)}
 step() {
   local name=$1
   shift
