@@ -1,5 +1,9 @@
 #include <orvane/scene/Registry.h>
 
+#include <stdexcept>
+
+#include <fmt/format.h>
+
 namespace orvane {
 
 Registry::Registry() = default;
@@ -56,6 +60,12 @@ void Registry::release(std::uint32_t index)
     slots_[index] = makeEntity(freeHead_, entityVersion(slots_[index]) + 1);
     freeHead_ = index;
     --alive_;
+}
+
+void Registry::throwKeyCollision(std::string_view stored, std::string_view requested)
+{
+    throw std::logic_error(
+        fmt::format("component types '{}' and '{}' have the same storage key; rename one of them", stored, requested));
 }
 
 SparseSet& Registry::addStorage(std::unique_ptr<SparseSet> storage)

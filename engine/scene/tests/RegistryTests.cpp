@@ -5,7 +5,9 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,11 @@ struct Scratch {
 
 struct MoveOnly {
     std::unique_ptr<int> value;
+};
+
+template <typename T>
+struct Samples {
+    T values;
 };
 
 } // namespace orvane::registry_tests
@@ -275,6 +282,70 @@ TEST(ComponentType, NamesAreSpelledOutAndKeysDiffer)
     EXPECT_EQ(componentTypeName<peer::Health>(), "orvane::peer::Health");
     EXPECT_NE(componentTypeKey<Position>(), componentTypeKey<Velocity>());
     static_assert(componentTypeKey<Position>() == fnv1a("orvane::registry_tests::Position"));
+}
+
+TEST(ComponentType, ArrayTypesThatShareAPrefixGetTheirOwnStorages)
+{
+    using Small = Samples<char[1]>;
+    using Large = Samples<char[1][4096]>;
+    EXPECT_EQ(componentTypeName<Small>(), "orvane::registry_tests::Samples<char [1]>");
+    EXPECT_EQ(componentTypeName<Large>(), "orvane::registry_tests::Samples<char [1][4096]>");
+
+    Registry registry;
+    const Entity entity = registry.create();
+    registry.emplace<Small>(entity);
+    EXPECT_EQ(registry.tryGet<Large>(entity), nullptr);
+    EXPECT_EQ(registry.storage<Large>(), nullptr);
+    registry.emplace<Large>(entity);
+    EXPECT_EQ(registry.storageCount(), 2u);
+    EXPECT_NE(static_cast<void*>(registry.storage<Small>()), static_cast<void*>(registry.storage<Large>()));
+}
+
+TEST(ComponentType, SpellingsSharedByOtherTypesAreRefused)
+{
+    struct Case {
+        std::string_view name;
+        bool unique;
+    };
+    // g++ and clang spellings; the compile-time refusal itself is tested by compiling.
+    const Case cases[] = {
+        {"orvane::Samples<char [1][4096]>", true},
+        {"Outer<void (*)(int)>::Inner", true},
+        {"Samples<int (ns::S::*)() const>", true},
+        {"main()::Health", false},
+        {"ns::S::update() const::Local", false},
+        {"Samples<main()::Health>", false},
+        {"main()::<lambda()>", false},
+        {"(lambda at Game.cpp:10:12)", false},
+        {"{anonymous}::Health", false},
+        {"(anonymous namespace)::Health", false},
+        {"main()::<unnamed struct>", false},
+        {"(unnamed struct at Game.cpp:3:1)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(detail::isProgramWideUnique(c.name), c.unique);
+    }
+}
+
+TEST(ComponentType, AKeyCollisionIsAnErrorNotASharedStorage)
+{
+    Registry registry;
+    registry.emplace<Position>(registry.create());
+    const std::uint64_t key = componentTypeKey<Position>();
+    EXPECT_EQ(registry.findStorage(key, componentTypeName<Position>()), registry.storage<Position>());
+    // The same name spelled in another buffer, as another library would pass it.
+    const std::string copy(componentTypeName<Position>());
+    EXPECT_EQ(registry.findStorage(key, copy), registry.storage<Position>());
+    try {
+        registry.findStorage(key, "orvane::registry_tests::Impostor");
+        FAIL() << "a different name under the same key was accepted";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("'orvane::registry_tests::Position' and "
+                                                 "'orvane::registry_tests::Impostor'"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 TEST(ComponentType, IdentityAgreesAcrossSharedLibraries)

@@ -5,6 +5,13 @@
 // per-library counter or a typeid address differs between libraries. The key is
 // therefore computed from the type's spelled-out name at compile time: the same
 // type gives the same key in every library built by the same compiler.
+//
+// The name must name one type in the whole program. Types in anonymous namespaces,
+// block-scope types (declared inside a function) and lambda and unnamed types are
+// refused at compile time: their spelling is shared by other types of the same
+// name. (clang spells a block-scope type without its function, so there only g++
+// builds catch those.) Two different names that hash to the same key are caught
+// by the registry at run time (see Registry::findStorage).
 
 #include <cstdint>
 #include <string_view>
@@ -15,23 +22,63 @@ namespace orvane {
 
 namespace detail {
 
+// "constexpr const char* ...prettyFunctionOf() [with T = ns::Type]" (g++) or
+// "const char *...prettyFunctionOf() [T = ns::Type]" (clang). The return type is a
+// plain pointer so that g++ appends no "; alias = ..." part after the type.
 template <typename T>
-constexpr std::string_view prettyFunctionOf()
+constexpr const char* prettyFunctionOf()
 {
     return __PRETTY_FUNCTION__;
 }
 
-// Extracts "ns::Type" from "... [with T = ns::Type; ...]" (g++) or "... [T = ns::Type]" (clang).
+// The type between "T = " and the bracket that closes the "[with ...]" part: the
+// last character, since nothing follows the type. Everything inside is kept, so
+// array bounds, nested brackets and semicolons cannot shorten the name.
 constexpr std::string_view typeNameFrom(std::string_view pretty)
 {
     constexpr std::string_view marker = "T = ";
     const auto start = pretty.find(marker);
-    if (start == std::string_view::npos) {
+    if (start == std::string_view::npos || !pretty.ends_with(']')) {
         return pretty;
     }
-    pretty.remove_prefix(start + marker.size());
-    const auto end = pretty.find_first_of(";]");
-    return end == std::string_view::npos ? pretty : pretty.substr(0, end);
+    return pretty.substr(start + marker.size(), pretty.size() - 1 - (start + marker.size()));
+}
+
+// True when `name` contains a scope that stands in one function: "f()::T" or
+// "S::f() const::T" (g++), i.e. a "::" after a closing parenthesis and at most
+// qualifiers (letters, spaces, '&').
+constexpr bool hasFunctionScope(std::string_view name)
+{
+    for (std::size_t colons = name.find("::"); colons != std::string_view::npos;
+         colons = name.find("::", colons + 2)) {
+        std::size_t i = colons;
+        while (i > 0 && ((name[i - 1] >= 'a' && name[i - 1] <= 'z') || name[i - 1] == ' ' || name[i - 1] == '&')) {
+            --i;
+        }
+        if (i > 0 && name[i - 1] == ')') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Spellings that more than one type of a program can share.
+constexpr bool isProgramWideUnique(std::string_view name)
+{
+    constexpr std::string_view sharedSpellings[] = {
+        "{anonymous}",           // g++: anonymous namespace
+        "(anonymous",            // clang: anonymous namespace, struct or union
+        "<lambda",               // g++: lambda closure
+        "(lambda at",            // clang: lambda closure
+        "<unnamed",              // g++: unnamed class or enumeration
+        "(unnamed",              // clang: unnamed class or enumeration
+    };
+    for (const std::string_view shared : sharedSpellings) {
+        if (name.find(shared) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return !hasFunctionScope(name);
 }
 
 } // namespace detail
@@ -41,11 +88,9 @@ template <typename T>
 constexpr std::string_view componentTypeName()
 {
     constexpr std::string_view name = detail::typeNameFrom(detail::prettyFunctionOf<T>());
-    // Types in an anonymous namespace share their spelled name with same-named types
-    // of other translation units, so their keys would collide.
-    static_assert(name.find("{anonymous}") == std::string_view::npos &&
-                      name.find("(anonymous namespace)") == std::string_view::npos,
-                  "component types need a program-wide unique name: declare them outside anonymous namespaces");
+    static_assert(detail::isProgramWideUnique(name),
+                  "component types need a program-wide unique name: declare them at namespace scope, "
+                  "outside anonymous namespaces, functions and lambdas");
     return name;
 }
 

@@ -7,7 +7,9 @@
 // first, with its version bumped; at most 2^20 - 1 entities live at once.
 //
 // Storages are keyed by componentTypeKey<T>(), so every library of the process finds
-// the same storage for a type. A storage is created by the library that first
+// the same storage for a type. Each storage keeps its type's full name; a typed
+// lookup that finds a storage of another name under its key (two names hashing to
+// one key) throws std::logic_error naming both types instead of sharing the storage. A storage is created by the library that first
 // emplaces its type and uses that library's code for its type-erased operations:
 // that library must stay loaded while the registry holds the storage.
 //
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -147,12 +150,12 @@ public:
     template <typename T>
     ComponentStorage<T>* storage()
     {
-        return static_cast<ComponentStorage<T>*>(findStorage(componentTypeKey<T>()));
+        return static_cast<ComponentStorage<T>*>(findStorage(componentTypeKey<T>(), componentTypeName<T>()));
     }
     template <typename T>
     const ComponentStorage<T>* storage() const
     {
-        return static_cast<const ComponentStorage<T>*>(findStorage(componentTypeKey<T>()));
+        return static_cast<const ComponentStorage<T>*>(findStorage(componentTypeKey<T>(), componentTypeName<T>()));
     }
 
     // The storage of T, created (empty, after all existing ones) when missing.
@@ -170,6 +173,20 @@ public:
     {
         const auto found = storageByKey_.find(typeKey);
         return found == storageByKey_.end() ? nullptr : found->second;
+    }
+
+    // The storage of the type with this key and name, or null. A storage under the
+    // key whose type has another name is a key collision: handing it out would let
+    // two types share memory, so it throws std::logic_error naming both types.
+    SparseSet* findStorage(std::uint64_t typeKey, std::string_view typeName) const
+    {
+        SparseSet* found = findStorage(typeKey);
+        // Within one library both names point at the same text; compare only across libraries.
+        if (found != nullptr && found->typeName().data() != typeName.data() && found->typeName() != typeName)
+            [[unlikely]] {
+            throwKeyCollision(found->typeName(), typeName);
+        }
+        return found;
     }
 
     std::size_t storageCount() const { return storages_.size(); }
@@ -239,6 +256,7 @@ private:
         return found != nullptr && found->contains(entity);
     }
 
+    [[noreturn]] static void throwKeyCollision(std::string_view stored, std::string_view requested);
     SparseSet& addStorage(std::unique_ptr<SparseSet> storage);
     void release(std::uint32_t index);
 
