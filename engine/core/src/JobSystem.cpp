@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 
+#include <orvane/core/Logger.h>
+
 namespace orvane {
 namespace {
 
@@ -107,6 +109,11 @@ JobSystem::~JobSystem()
 
 JobSystem& JobSystem::global()
 {
+    // Statics are destroyed in the reverse order of their construction, and the
+    // pool's destructor waits for running jobs, which may log. Making the logger
+    // first keeps it alive until the workers are joined, whichever of the two the
+    // program used first.
+    Logger::instance();
     static JobSystem pool(0);
     return pool;
 }

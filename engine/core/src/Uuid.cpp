@@ -31,10 +31,11 @@ struct Generator {
     }
 };
 
+// Never destroyed: jobs may still draw identifiers while the process exits.
 Generator& generator()
 {
-    static Generator instance;
-    return instance;
+    static Generator* const instance = new Generator;
+    return *instance;
 }
 
 } // namespace

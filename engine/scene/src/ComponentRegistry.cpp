@@ -89,8 +89,9 @@ const ComponentDesc* ComponentRegistry::find(std::string_view key) const
 
 const ComponentRegistry& ComponentRegistry::builtin()
 {
-    static const ComponentRegistry registry = buildBuiltinRegistry();
-    return registry;
+    // Never destroyed: jobs may still read the table while the process exits.
+    static const ComponentRegistry* const registry = new ComponentRegistry(buildBuiltinRegistry());
+    return *registry;
 }
 
 } // namespace orvane

@@ -36,7 +36,9 @@ public:
     JobSystem(JobSystem&&) = delete;
     JobSystem& operator=(JobSystem&&) = delete;
 
-    // The process-wide pool, started on first use with the default worker count.
+    // The process-wide pool, started on first use with the default worker count. At
+    // exit it waits for running jobs before the logger is destroyed, so jobs may log
+    // whichever of the two was used first.
     static JobSystem& global();
 
     // How many workers a pool asked for threadCount gets on a machine reporting
