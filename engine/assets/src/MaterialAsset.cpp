@@ -1,34 +1,20 @@
 #include <orvane/assets/MaterialAsset.h>
 #include <orvane/assets/MaterialJson.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonText.h>
 
 namespace orvane {
 namespace {
 
 using Json = nlohmann::json;
-
-// A double beyond float's range becomes an infinity of its sign, as the hardware
-// conversion would give, without relying on an out-of-range conversion.
-float toFloat(double value)
-{
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (value > largest) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if (value < -largest) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
-}
 
 // Reads keys one after another into a record; the first key that fails decides
 // the error and every later read is skipped. An absent key is no failure.
@@ -42,14 +28,9 @@ public:
         if (value == nullptr) {
             return;
         }
-        const bool valid = value->is_array() && value->size() == 3
-            && std::all_of(value->begin(), value->end(), [](const Json& element) { return element.is_number(); });
-        if (!valid) {
+        if (!readJsonFloats(*value, std::span<float>(&target.x, 3))) {
             fail(makeError("'{}' must be [x, y, z]", key));
-            return;
         }
-        target = glm::vec3(toFloat((*value)[0].get<double>()), toFloat((*value)[1].get<double>()),
-                           toFloat((*value)[2].get<double>()));
     }
 
     void number(const char* key, float& target)
@@ -58,11 +39,12 @@ public:
         if (value == nullptr) {
             return;
         }
-        if (!value->is_number()) {
+        const std::optional<float> number = readJsonFloat(*value);
+        if (!number) {
             fail(makeError("'{}' must be a number", key));
             return;
         }
-        target = toFloat(value->get<double>());
+        target = *number;
     }
 
     // Integers keep their low 32 bits; floating numbers are truncated toward zero
@@ -144,9 +126,9 @@ const char* firstNonFiniteKey(const MaterialAsset& material)
     return nullptr;
 }
 
-Json colourToJson(glm::vec3 colour)
+Json colourToJson(const glm::vec3& colour)
 {
-    return Json::array({static_cast<double>(colour.x), static_cast<double>(colour.y), static_cast<double>(colour.z)});
+    return jsonFloats(std::span<const float>(&colour.x, 3));
 }
 
 } // namespace
@@ -156,10 +138,10 @@ Json materialToJson(const MaterialAsset& material)
     Json document = Json::object();
     document["format"] = 1;
     document["baseColor"] = colourToJson(material.baseColor);
-    document["metallic"] = static_cast<double>(material.metallic);
-    document["roughness"] = static_cast<double>(material.roughness);
+    document["metallic"] = jsonFloat(material.metallic);
+    document["roughness"] = jsonFloat(material.roughness);
     document["emissive"] = colourToJson(material.emissive);
-    document["emissiveStrength"] = static_cast<double>(material.emissiveStrength);
+    document["emissiveStrength"] = jsonFloat(material.emissiveStrength);
     document["pattern"] = material.pattern;
     document["baseColorTexture"] = material.baseColorTexture;
     document["metallicRoughnessTexture"] = material.metallicRoughnessTexture;
@@ -197,12 +179,12 @@ Result<MaterialAsset> loadMaterial(const std::filesystem::path& file)
     if (!text) {
         return std::unexpected(std::move(text.error()));
     }
-    // No exceptions and no comments; text that is not UTF-8 fails like any syntax error.
-    const Json document = Json::parse(*text, nullptr, false, false);
-    if (document.is_discarded()) {
+    // Text that is not UTF-8 fails like any syntax error.
+    const auto document = parseJson(*text);
+    if (!document) {
         return makeError("{}: not valid JSON", file.string());
     }
-    auto material = materialFromJson(document);
+    auto material = materialFromJson(*document);
     if (!material) {
         return makeError("{}: {}", file.string(), material.error().message);
     }
@@ -215,15 +197,12 @@ Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::
     if (const char* key = firstNonFiniteKey(material)) {
         return makeError("{}: '{}' must be a finite number", file.string(), key);
     }
-    std::string text;
-    try {
-        text = materialToJson(material).dump(2, ' ', false, Json::error_handler_t::strict);
-    } catch (const Json::type_error&) {
-        // The strict writer refuses strings that are not UTF-8.
+    auto text = writeJson(materialToJson(material));
+    if (!text) {
         return makeError("{}: texture references must be valid UTF-8", file.string());
     }
-    text += '\n';
-    return fs::writeTextFileAtomic(file, text);
+    *text += '\n';
+    return fs::writeTextFileAtomic(file, *text);
 }
 
 } // namespace orvane

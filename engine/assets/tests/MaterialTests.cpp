@@ -183,7 +183,8 @@ TEST(LoadMaterial, ReportsFilesThatAreNoMaterial)
         std::string problem; // after "<path>: "; empty when the file loads
     };
     const Case cases[] = {
-        {"deep", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}", ""},
+        {"nested within the bound", "{\"x\": " + std::string(200, '[') + std::string(200, ']') + "}", ""},
+        {"nested too deep", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "not valid JSON"},
         {"line comment", "// material\n{}", "not valid JSON"},
         {"block comment", "{/* none */}", "not valid JSON"},
         {"trailing garbage", "{} x", "not valid JSON"},
