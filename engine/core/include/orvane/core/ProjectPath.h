@@ -1,0 +1,32 @@
+#pragma once
+
+// Turns a file reference taken from project data (a scene field, an asset file)
+// into a path inside the project folder. References come from files that other
+// people write, so a reference may only name something below the project folder:
+// empty references, absolute ones and ones that climb above the folder with ".."
+// are refused. The check is lexical; it reads nothing from disk.
+// Pure function, safe from any thread.
+
+#include <filesystem>
+#include <string_view>
+
+#include <orvane/core/Error.h>
+#include <orvane/core/Export.h>
+
+namespace orvane {
+
+// The project folder joined with the lexically normalised reference. Errors, with
+// `label` (usually the reference itself) in the placeholder:
+//   "asset reference '{}' is empty"
+//   "asset reference '{}' must be relative to the project"  (a root name, a leading
+//                                                            separator, or ".." first
+//                                                            after normalisation)
+//   "no project root set to resolve '{}'"                    (empty projectRoot)
+ORVANE_CORE_API Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& projectRoot,
+                                                                 std::string_view reference, std::string_view label);
+
+// The same with the reference as its own label.
+ORVANE_CORE_API Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& projectRoot,
+                                                                 std::string_view reference);
+
+} // namespace orvane

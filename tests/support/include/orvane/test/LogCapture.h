@@ -1,0 +1,53 @@
+#pragma once
+
+// Records the log messages written while the object lives, so a test can check
+// what was logged. Messages from every thread are kept, in the logger's order.
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <orvane/core/Logger.h>
+
+namespace orvane::test {
+
+class LogCapture {
+public:
+    LogCapture() { Logger::instance().addSink(sink_); }
+    ~LogCapture() { Logger::instance().removeSink(sink_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogMessage> messages() const
+    {
+        const std::lock_guard lock(sink_->mutex);
+        return sink_->messages;
+    }
+
+    // How many messages of this level and category were logged.
+    std::size_t count(LogLevel level, std::string_view category) const
+    {
+        const auto all = messages();
+        return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const LogMessage& message) {
+            return message.level == level && message.category == category;
+        }));
+    }
+
+private:
+    struct Sink : LogSink {
+        void write(const LogMessage& message) override
+        {
+            const std::lock_guard lock(mutex);
+            messages.push_back(message);
+        }
+        mutable std::mutex mutex;
+        std::vector<LogMessage> messages;
+    };
+
+    std::shared_ptr<Sink> sink_ = std::make_shared<Sink>();
+};
+
+} // namespace orvane::test
