@@ -1,5 +1,55 @@
-# orvane_library(), orvane_tests() and orvane_benchmark(): how every deliverable,
-# its tests and its benchmarks are declared.
+# orvane_library(), orvane_inner_area(), orvane_executable(), orvane_tests() and
+# orvane_benchmark(): how every deliverable, its inner areas, its tests and its
+# benchmarks are declared, and the table that keeps each of them in its room.
+#
+# Inner areas
+# -----------
+# A big deliverable splits into inner areas: each has its own folder, its own include
+# prefix and its own row in the table below, and is compiled into the deliverable's
+# one shared library (no extra .so to ship). An area sees only the headers of what
+# its row allows, so a lower area cannot even find an upper area's headers; a
+# configure-time scan also fails the configure when one of its files includes a
+# header of an area or library outside its row. Third-party dependencies given as
+# PRIVATE_DEPS (Vulkan, Qt) stay private to the area that names them.
+#
+#   engine/renderer/
+#     CMakeLists.txt
+#     include/orvane/render/...        the deliverable's own front door
+#     src/...
+#     vulkan/                          inner area "rhi": folder vulkan, prefix <orvane/rhi/...>
+#       include/orvane/rhi/Device.h    namespace orvane::rhi; ORVANE_RHI_API from <orvane/rhi/Export.h>
+#       src/Device.cpp
+#     gpu/                             inner area "gpu", built on "rhi"
+#     tests/vulkan/DeviceTests.cpp     tests mirror the source folders, in the library's one test program
+#
+#   # engine/renderer/CMakeLists.txt
+#   orvane_library(NAME orvane_renderer SOURCES src/Renderer.cpp
+#     LINKS orvane_scene orvane_assets orvane_core)
+#   orvane_inner_area(orvane_renderer rhi FOLDER vulkan
+#     SOURCES src/Instance.cpp src/Device.cpp     # relative to FOLDER
+#     LINKS orvane_core                           # engine libraries and lower areas, within its row
+#     PRIVATE_DEPS Vulkan::Vulkan)                # third-party, like orvane_library()
+#   orvane_inner_area(orvane_renderer gpu FOLDER gpu
+#     SOURCES src/Buffer.cpp LINKS orvane_renderer_rhi orvane_core)
+#
+# Each area's target is <deliverable>_<area> (orvane_renderer_rhi); its row below
+# names the lower areas of the same deliverable and the engine libraries it may use,
+# and may only name libraries that the deliverable's own row allows. The deliverable
+# itself is above all of its areas: it sees every area's public headers, and so do its
+# callers. An area never links or includes its deliverable or an area above it.
+# Callers of a deliverable may include its areas' headers; the area's name is its
+# include prefix and, by habit, its namespace (rhi: <orvane/rhi/...>, orvane::rhi).
+#
+# An area without SOURCES is header-only (an INTERFACE target): self-contained
+# headers that a library outside the deliverable's row may use by naming the area in
+# its row, as orvane_cli uses orvane_core_types (Error.h, LogLevel.h) without the core.
+#
+# The checks: at configure time, the links and include folders of every deliverable
+# and area (however added) against its row, and the #include lines of every area's
+# sources and headers (an edit that adds an include is seen at the next configure; CI
+# always configures afresh). At build time, every public header of every deliverable
+# and area compiles alone and under the window system's macros (_orvane_check_headers).
+# tests/build/ proves each check on a small fixture library.
 
 include(GenerateExportHeader)
 
@@ -7,7 +57,7 @@ include(GenerateExportHeader)
 # is not listed here cannot be declared; a link outside its list fails the configure.
 set(_orvane_allowed_orvane_core      "")
 set(_orvane_allowed_orvane_input     "")
-set(_orvane_allowed_orvane_cli       "")
+set(_orvane_allowed_orvane_cli       orvane_core_types)
 set(_orvane_allowed_orvane_assets    orvane_core)
 set(_orvane_allowed_orvane_scene     orvane_assets orvane_core)
 set(_orvane_allowed_orvane_runtime   orvane_scene orvane_assets orvane_core)
@@ -26,20 +76,181 @@ set(_orvane_allowed_orvane_shell     orvane_cli orvane_core orvane_assets orvane
                                      orvane_editor orvane_collab orvane_launcher orvane_hub)
 set(_orvane_allowed_orvane-hub       orvane_shell)
 
-function(_orvane_check_links name)
+# Inner areas, lowest first: the core's error type and log levels (header-only, for
+# libraries that may not link the core); the renderer's device layer over Vulkan, our
+# rendering layer on top of it, and the passes; the runtime's scripting; the editor's panels.
+set(_orvane_allowed_orvane_core_types         "")
+set(_orvane_allowed_orvane_renderer_rhi       orvane_core)
+set(_orvane_allowed_orvane_renderer_gpu       orvane_renderer_rhi orvane_core)
+set(_orvane_allowed_orvane_renderer_passes    orvane_renderer_gpu orvane_renderer_rhi
+                                              orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_runtime_script     orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_editor_panels      orvane_appcommon orvane_project orvane_renderer
+                                              orvane_runtime orvane_scene orvane_assets orvane_core)
+
+# Every declared deliverable and inner area, checked together once the whole tree is
+# configured (links made later by hand are seen too).
+set_property(GLOBAL PROPERTY ORVANE_UNITS "")
+# Pairs of "<include folder>|<owner>": whose headers live where.
+set_property(GLOBAL PROPERTY ORVANE_INCLUDE_OWNERS "")
+
+function(_orvane_require_row name)
   if(NOT DEFINED _orvane_allowed_${name})
-    message(FATAL_ERROR "'${name}' is not a deliverable of the engine; add it to the dependency table in cmake/OrvaneLibrary.cmake")
+    message(FATAL_ERROR "'${name}' is not a deliverable or inner area of the engine; add its row to the dependency table in cmake/OrvaneLibrary.cmake")
   endif()
+endfunction()
+
+function(_orvane_row_text name out)
+  string(REPLACE ";" ", " allowed "${_orvane_allowed_${name}}")
+  if(allowed STREQUAL "")
+    set(allowed "none")
+  endif()
+  set(${out} "${allowed}" PARENT_SCOPE)
+endfunction()
+
+# True when <name> may use <dep>: <dep> is in its row, is one of its own areas, or is
+# an area of a deliverable in its row (callers of the renderer see its device layer).
+function(_orvane_may_use name dep out)
+  get_property(parent GLOBAL PROPERTY ORVANE_AREA_PARENT_${dep})
+  if(dep STREQUAL name OR dep IN_LIST _orvane_allowed_${name} OR parent STREQUAL name
+     OR (parent AND parent IN_LIST _orvane_allowed_${name}))
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(_orvane_check_links name)
+  _orvane_require_row(${name})
   foreach(dep IN LISTS ARGN)
-    # Only deliverables are checked; shared interface targets such as orvane_glm pass.
-    if(DEFINED _orvane_allowed_${dep} AND NOT dep IN_LIST _orvane_allowed_${name})
-      string(REPLACE ";" ", " allowed "${_orvane_allowed_${name}}")
-      if(allowed STREQUAL "")
-        set(allowed "none")
-      endif()
+    # Only deliverables and areas are checked; shared interface targets such as orvane_glm pass.
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+    if(NOT DEFINED _orvane_allowed_${dep})
+      continue()
+    endif()
+    _orvane_may_use(${name} ${dep} ok)
+    if(NOT ok)
+      _orvane_row_text(${name} allowed)
       message(FATAL_ERROR "'${name}' may not link '${dep}' (allowed engine libraries: ${allowed})")
     endif()
   endforeach()
+endfunction()
+
+function(_orvane_register_unit name)
+  set_property(GLOBAL APPEND PROPERTY ORVANE_UNITS ${name})
+  foreach(dir IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY ORVANE_INCLUDE_OWNERS "${dir}|${name}")
+  endforeach()
+endfunction()
+
+# The owner of the include folder <dir>, or of the header <dir>/<header> when
+# <header> is given; empty when no declared unit owns it.
+function(_orvane_include_owner out dir header)
+  get_property(pairs GLOBAL PROPERTY ORVANE_INCLUDE_OWNERS)
+  set(owner "")
+  foreach(pair IN LISTS pairs)
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 root)
+    list(GET pair 1 who)
+    if((header STREQUAL "" AND root STREQUAL dir) OR (NOT header STREQUAL "" AND EXISTS "${root}/${header}"))
+      set(owner ${who})
+      break()
+    endif()
+  endforeach()
+  set(${out} "${owner}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when an area's file includes an engine header outside its row.
+function(_orvane_check_area_includes name)
+  get_property(files TARGET ${name} PROPERTY ORVANE_SCANNED_FILES)
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]orvane/[^>\"]+[>\"]")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "orvane/[^>\"]+" header "${line}")
+      _orvane_include_owner(owner "" "${header}")
+      if(owner STREQUAL "")
+        continue()
+      endif()
+      _orvane_may_use(${name} ${owner} ok)
+      if(NOT ok)
+        _orvane_row_text(${name} allowed)
+        message(FATAL_ERROR "${file}: '${name}' may not include <${header}> of '${owner}' (allowed engine libraries: ${allowed})")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Runs once the whole tree is configured: links and include folders of every unit,
+# however they were added, and the includes of every inner area.
+function(_orvane_check_layering)
+  get_property(units GLOBAL PROPERTY ORVANE_UNITS)
+  foreach(name IN LISTS units)
+    get_target_property(links ${name} LINK_LIBRARIES)
+    get_target_property(interface_links ${name} INTERFACE_LINK_LIBRARIES)
+    _orvane_check_links(${name} ${links} ${interface_links})
+
+    get_target_property(dirs ${name} INCLUDE_DIRECTORIES)
+    get_target_property(interface_dirs ${name} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS dirs interface_dirs)
+      _orvane_include_owner(owner "${dir}" "")
+      if(owner STREQUAL "")
+        continue()
+      endif()
+      _orvane_may_use(${name} ${owner} ok)
+      if(NOT ok)
+        _orvane_row_text(${name} allowed)
+        message(FATAL_ERROR "'${name}' may not put the include folder of '${owner}' on its path (${dir}); link a target its row allows (allowed engine libraries: ${allowed})")
+      endif()
+    endforeach()
+
+    get_property(parent GLOBAL PROPERTY ORVANE_AREA_PARENT_${name})
+    if(parent)
+      _orvane_check_area_includes(${name})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _orvane_check_layering)
+
+# Every public header must compile on its own: one small generated translation unit
+# per header that includes only it, in an object library that is never linked. And
+# every header must survive the window system's macros (X11 defines None, Bool,
+# Status, Always and Success; the editor and player include it beside engine headers)
+# without changing them: one more unit per library or area defines them and then
+# includes all of its headers, which checks the same clashes at a fraction of the
+# cost. Headers added later are picked up when the tree is next built.
+set(_orvane_window_system_macros [=[
+#define None 0L
+#define Bool int
+#define Status int
+#define Always 2
+#define Success 0
+]=])
+set(_orvane_window_system_checks [=[
+static_assert(None == 0L && Always == 2 && Success == 0, "a header changed a window-system macro");
+static_assert(sizeof(Bool) == sizeof(int) && sizeof(Status) == sizeof(int), "a header changed a window-system macro");
+]=])
+
+function(_orvane_check_headers name include_root)
+  if(NOT ORVANE_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${include_root} ${include_root}/*.h)
+  if(NOT headers)
+    return()
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/header-checks/${name})
+  set(sources "")
+  set(all_includes "")
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER ${header} id)
+    file(CONFIGURE OUTPUT ${dir}/${id}.cpp CONTENT "#include <${header}>\n")
+    list(APPEND sources ${dir}/${id}.cpp)
+    string(APPEND all_includes "#include <${header}>\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${dir}/window_system_macros.cpp
+    CONTENT "${_orvane_window_system_macros}${all_includes}${_orvane_window_system_checks}")
+  add_library(${name}_header_check OBJECT ${sources} ${dir}/window_system_macros.cpp)
+  target_link_libraries(${name}_header_check PRIVATE ${name} orvane_warnings)
 endfunction()
 
 # orvane_library(NAME <target> SOURCES ... [LINKS <engine libs>...]
@@ -61,12 +272,83 @@ function(orvane_library)
     EXPORT_MACRO_NAME ORVANE_${upper}_API
     EXPORT_FILE_NAME ${export_header})
 
+  set(public_include ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_include_directories(${ARG_NAME}
-    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_BINARY_DIR}/include
+    PUBLIC ${public_include} ${CMAKE_CURRENT_BINARY_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME}
     PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS}
     PRIVATE orvane_warnings ${ARG_PRIVATE_DEPS})
+  _orvane_register_unit(${ARG_NAME} ${public_include} ${CMAKE_CURRENT_BINARY_DIR}/include)
+  _orvane_check_headers(${ARG_NAME} ${public_include})
+endfunction()
+
+# orvane_inner_area(<deliverable> <area> FOLDER <folder> SOURCES ...
+#                   [LINKS <engine libs and lower areas>...]
+#                   [PUBLIC_DEPS <third-party>...] [PRIVATE_DEPS <third-party>...])
+# Declares inner area <area> of a deliverable declared before it in the same folder
+# (see the top of this file). Public headers in <folder>/include/orvane/<area>/,
+# sources and private headers in <folder>/src/, export macro ORVANE_<AREA>_API in
+# <orvane/<area>/Export.h>. Target: <deliverable>_<area>.
+function(orvane_inner_area parent area)
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  set(name ${parent}_${area})
+  _orvane_require_row(${name})
+  if(NOT TARGET ${parent})
+    message(FATAL_ERROR "inner area '${name}': declare its deliverable '${parent}' with orvane_library() first")
+  endif()
+  if(NOT ARG_FOLDER)
+    message(FATAL_ERROR "inner area '${name}' needs FOLDER")
+  endif()
+  # Remember the parent first: the row check below tells lower areas from libraries by it.
+  set_property(GLOBAL PROPERTY ORVANE_AREA_PARENT_${name} ${parent})
+  foreach(dep IN LISTS _orvane_allowed_${name})
+    get_property(dep_parent GLOBAL PROPERTY ORVANE_AREA_PARENT_${dep})
+    if(NOT dep IN_LIST _orvane_allowed_${parent} AND NOT dep_parent STREQUAL parent AND NOT dep MATCHES "^${parent}_")
+      message(FATAL_ERROR "the row of inner area '${name}' names '${dep}', which its deliverable '${parent}' may not link")
+    endif()
+  endforeach()
+  _orvane_check_links(${name} ${ARG_LINKS} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
+
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  file(GLOB_RECURSE headers ${folder}/include/*.h ${folder}/src/*.h)
+  if(NOT ARG_SOURCES)
+    # Header-only: self-contained headers that callers outside the deliverable's
+    # row may use when their row names this area.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${folder}/include)
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS} ${ARG_PUBLIC_DEPS})
+    target_link_libraries(${parent} PUBLIC ${name})
+    set_property(TARGET ${name} PROPERTY ORVANE_SCANNED_FILES ${headers})
+    _orvane_register_unit(${name} ${folder}/include)
+    _orvane_check_headers(${name} ${folder}/include)
+    return()
+  endif()
+
+  set(binary_include ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FOLDER}/include)
+  list(TRANSFORM ARG_SOURCES PREPEND ${folder}/)
+  add_library(${name} OBJECT ${ARG_SOURCES})
+
+  # The area's symbols are exported from the deliverable's shared library.
+  string(TOUPPER ${area} upper)
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL ${parent}_EXPORTS)
+  target_compile_definitions(${name} PRIVATE ${parent}_EXPORTS)
+  generate_export_header(${name}
+    BASE_NAME ORVANE_${upper}
+    EXPORT_MACRO_NAME ORVANE_${upper}_API
+    EXPORT_FILE_NAME ${binary_include}/orvane/${area}/Export.h)
+
+  target_include_directories(${name}
+    PUBLIC ${folder}/include ${binary_include}
+    PRIVATE ${folder}/src)
+  target_link_libraries(${name}
+    PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS}
+    PRIVATE orvane_warnings ${ARG_PRIVATE_DEPS})
+  target_link_libraries(${parent} PUBLIC ${name})
+
+  set_property(TARGET ${name} PROPERTY ORVANE_SCANNED_FILES ${ARG_SOURCES} ${headers})
+  _orvane_register_unit(${name} ${folder}/include ${binary_include})
+  _orvane_check_headers(${name} ${folder}/include)
 endfunction()
 
 # orvane_executable(NAME <target> SOURCES ... LINKS <engine libs>...)
@@ -75,6 +357,7 @@ function(orvane_executable)
   _orvane_check_links(${ARG_NAME} ${ARG_LINKS} ${ARG_PRIVATE_DEPS})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE orvane_warnings ${ARG_LINKS} ${ARG_PRIVATE_DEPS})
+  _orvane_register_unit(${ARG_NAME})
 endfunction()
 
 # orvane_tests(<library> SOURCES ... [LINKS <extra targets>...] [ENVIRONMENT VAR=value...])

@@ -1,0 +1,7 @@
+#include <orvane/fixbase/Base.h>
+
+namespace orvane::fixbase {
+
+int baseValue() { return 1; }
+
+} // namespace orvane::fixbase

@@ -1,0 +1,2 @@
+// The device area reaching up to its own deliverable.
+#include "orvane/fixture/Fixture.h"
