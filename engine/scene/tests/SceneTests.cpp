@@ -1,4 +1,8 @@
+// First, so its declarations meet the definitions below and must agree with them.
+#include <orvane/scene/Fwd.h>
+
 #include <orvane/scene/CameraComponent.h>
+#include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
