@@ -377,8 +377,16 @@ function(orvane_tests library)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS ${library}
-      TIMEOUT 300
-      ENVIRONMENT "${ORVANE_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+      TIMEOUT 300)
+  # The environment is a list, which gtest_discover_tests' PROPERTIES would split
+  # into separate properties (only the first variable would be set). A script
+  # that CTest runs after the discovered tests are known sets it whole.
+  set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${environment_script}
+    "foreach(test IN LISTS ${target}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${ORVANE_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}]==])\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
 endfunction()
 
 # orvane_benchmark(NAME <target> SOURCES ... LINKS ...): a program under bench/.
