@@ -1,0 +1,255 @@
+#include "GltfDocument.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "GltfReferences.h"
+
+namespace orvane::gltf {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::uint32_t kGlbMagic = 0x46546C67; // "glTF"
+constexpr std::uint32_t kJsonChunk = 0x4E4F534A; // "JSON"
+constexpr std::uint32_t kBinChunk = 0x004E4942; // "BIN\0"
+constexpr std::size_t kGlbHeaderSize = 12;
+constexpr std::size_t kChunkHeaderSize = 8;
+
+// Deeper documents are refused: tinygltf converts "extras" and "extensions"
+// recursively, and no glTF object needs more than a handful of levels.
+constexpr int kMaxJsonDepth = 64;
+
+std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value; // GLB is little-endian, as are our platforms
+}
+
+struct Container {
+    std::span<const std::uint8_t> json;
+    std::span<const std::uint8_t> bin;
+    bool binary = false;
+};
+
+std::expected<Container, Status> splitGlb(std::span<const std::uint8_t> file)
+{
+    if (file.size() < kGlbHeaderSize) {
+        return std::unexpected(Status::DataTooShort);
+    }
+    const std::uint32_t version = readU32(file, 4);
+    if (version == 1) {
+        return std::unexpected(Status::LegacyGltf);
+    }
+    if (version != 2) {
+        return std::unexpected(Status::UnknownFormat);
+    }
+    const std::uint32_t length = readU32(file, 8);
+    if (length > file.size() || length < kGlbHeaderSize + kChunkHeaderSize) {
+        return std::unexpected(Status::DataTooShort);
+    }
+    const std::span<const std::uint8_t> data = file.first(length);
+    const std::uint32_t jsonLength = readU32(data, kGlbHeaderSize);
+    if (readU32(data, kGlbHeaderSize + 4) != kJsonChunk) {
+        return std::unexpected(Status::UnknownFormat);
+    }
+    const std::size_t jsonStart = kGlbHeaderSize + kChunkHeaderSize;
+    if (jsonLength > data.size() - jsonStart) {
+        return std::unexpected(Status::DataTooShort);
+    }
+    Container container;
+    container.binary = true;
+    container.json = data.subspan(jsonStart, jsonLength);
+    const std::size_t binHeader = jsonStart + jsonLength;
+    // The binary chunk is optional; chunks of other types are skipped.
+    if (data.size() - binHeader >= kChunkHeaderSize && readU32(data, binHeader + 4) == kBinChunk) {
+        const std::uint32_t binLength = readU32(data, binHeader);
+        const std::size_t binStart = binHeader + kChunkHeaderSize;
+        if (binLength > data.size() - binStart) {
+            return std::unexpected(Status::DataTooShort);
+        }
+        container.bin = data.subspan(binStart, binLength);
+    }
+    return container;
+}
+
+std::expected<Container, Status> splitContainer(std::span<const std::uint8_t> file)
+{
+    if (file.size() >= 4 && readU32(file, 0) == kGlbMagic) {
+        return splitGlb(file);
+    }
+    if (file.empty()) {
+        return std::unexpected(Status::DataTooShort);
+    }
+    std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '{') {
+        return std::unexpected(Status::UnknownFormat);
+    }
+    return Container{file, {}, false};
+}
+
+bool nestedWithin(const Json& root, int limit)
+{
+    std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit) {
+            return false;
+        }
+        for (const Json& child : *value) {
+            if (child.is_structured()) {
+                pending.emplace_back(&child, depth + 1);
+            }
+        }
+    }
+    return true;
+}
+
+// The major number of "asset.version"; glTF 1.0 files are told apart from
+// broken ones so the user learns why the file is refused.
+std::expected<void, Status> checkVersion(const Json& root)
+{
+    const auto asset = root.find("asset");
+    if (asset == root.end() || !asset->is_object()) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    const auto version = asset->find("version");
+    if (version == asset->end() || !version->is_string()) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    const std::string& text = version->get_ref<const std::string&>();
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    if (text[0] < '2' && (text.size() == 1 || text[1] == '.')) {
+        return std::unexpected(Status::LegacyGltf);
+    }
+    return {};
+}
+
+bool readOptionalString(const Json& object, const char* key, std::optional<std::string>& out)
+{
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        return true;
+    }
+    if (!it->is_string()) {
+        return false;
+    }
+    out = it->get<std::string>();
+    return true;
+}
+
+bool readIndex(const Json& object, const char* key, std::int32_t& out)
+{
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        return true;
+    }
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > INT32_MAX) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(it->get<std::uint64_t>());
+    return true;
+}
+
+// Buffers and images are taken out of the document: the importer loads them
+// itself, so tinygltf neither reads files nor decodes data URIs, nor fails a
+// whole load over an image that only deserves a warning.
+bool takeBuffers(Json& root, std::vector<BufferEntry>& buffers)
+{
+    const auto list = root.find("buffers");
+    if (list == root.end()) {
+        return true;
+    }
+    if (!list->is_array()) {
+        return false;
+    }
+    buffers.reserve(list->size());
+    for (const Json& item : *list) {
+        const auto length = item.is_object() ? item.find("byteLength") : item.end();
+        if (!item.is_object() || length == item.end() || !length->is_number_unsigned()) {
+            return false;
+        }
+        BufferEntry& buffer = buffers.emplace_back();
+        buffer.byteLength = length->get<std::uint64_t>();
+        if (!readOptionalString(item, "uri", buffer.uri)) {
+            return false;
+        }
+    }
+    root.erase(list);
+    return true;
+}
+
+bool takeImages(Json& root, std::vector<ImageEntry>& images)
+{
+    const auto list = root.find("images");
+    if (list == root.end()) {
+        return true;
+    }
+    if (!list->is_array()) {
+        return false;
+    }
+    images.reserve(list->size());
+    for (const Json& item : *list) {
+        if (!item.is_object()) {
+            return false;
+        }
+        ImageEntry& image = images.emplace_back();
+        std::optional<std::string> name;
+        std::optional<std::string> mimeType;
+        if (!readOptionalString(item, "name", name) || !readOptionalString(item, "mimeType", mimeType)
+            || !readOptionalString(item, "uri", image.uri) || !readIndex(item, "bufferView", image.bufferView)) {
+            return false;
+        }
+        image.name = name.value_or("");
+        image.mimeType = mimeType.value_or("");
+    }
+    root.erase(list);
+    return true;
+}
+
+} // namespace
+
+std::expected<Document, Status> parseDocument(std::vector<std::uint8_t> file)
+{
+    Document document;
+    document.file = std::move(file);
+    const auto container = splitContainer(document.file);
+    if (!container) {
+        return std::unexpected(container.error());
+    }
+    document.bin = container->bin;
+    document.binary = container->binary;
+
+    const char* text = reinterpret_cast<const char*>(container->json.data());
+    Json root = Json::parse(text, text + container->json.size(), nullptr, false);
+    if (root.is_discarded()) {
+        return std::unexpected(Status::InvalidJson);
+    }
+    if (!root.is_object() || !nestedWithin(root, kMaxJsonDepth)) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    if (const auto version = checkVersion(root); !version) {
+        return std::unexpected(version.error());
+    }
+    if (!takeBuffers(root, document.buffers) || !takeImages(root, document.images)) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    if (!parseStructure(root.dump(), document.model) || !referencesAreValid(document)) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    return document;
+}
+
+} // namespace orvane::gltf
