@@ -22,6 +22,18 @@ target_compile_definitions(orvane_glm INTERFACE
   GLM_FORCE_DEPTH_ZERO_TO_ONE
   GLM_ENABLE_EXPERIMENTAL)
 
+# Vulkan for every target that sees Vulkan headers, with one set of settings: no
+# prototypes (every call goes through entry points the renderer loads, as Qt's
+# Vulkan header also expects) and Vulkan-Hpp's dynamic dispatcher, whose one storage
+# the renderer defines and exports.
+find_package(Vulkan REQUIRED)
+add_library(orvane_vulkan INTERFACE)
+target_link_libraries(orvane_vulkan INTERFACE Vulkan::Headers)
+target_compile_definitions(orvane_vulkan INTERFACE
+  VK_NO_PROTOTYPES
+  VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
+  VULKAN_HPP_STORAGE_SHARED)
+
 if(ORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

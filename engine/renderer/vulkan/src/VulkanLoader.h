@@ -1,0 +1,51 @@
+#pragma once
+
+// The Vulkan entry points the device layer calls, taken once per process from the
+// loader library. The loader's exported entry points dispatch on the object they are
+// given, so one table serves every instance and device the process creates.
+// Extension commands (debug utils) are not here: their owners load them from their
+// instance or device.
+
+#include <vulkan/vulkan_core.h>
+
+namespace orvane::rhi::detail {
+
+#define ORVANE_VULKAN_COMMANDS(X)                  \
+    X(vkGetInstanceProcAddr)                       \
+    X(vkEnumerateInstanceVersion)                  \
+    X(vkEnumerateInstanceExtensionProperties)      \
+    X(vkEnumerateInstanceLayerProperties)          \
+    X(vkCreateInstance)                            \
+    X(vkDestroyInstance)                           \
+    X(vkEnumeratePhysicalDevices)                  \
+    X(vkGetPhysicalDeviceProperties2)              \
+    X(vkGetPhysicalDeviceFeatures2)                \
+    X(vkGetPhysicalDeviceMemoryProperties2)        \
+    X(vkGetPhysicalDeviceQueueFamilyProperties)    \
+    X(vkGetPhysicalDeviceFormatProperties2)        \
+    X(vkGetPhysicalDeviceSurfaceSupportKHR)        \
+    X(vkEnumerateDeviceExtensionProperties)        \
+    X(vkCreateDevice)                              \
+    X(vkGetDeviceProcAddr)                         \
+    X(vkDestroyDevice)                             \
+    X(vkGetDeviceQueue)                            \
+    X(vkDeviceWaitIdle)                            \
+    X(vkQueueSubmit2)                              \
+    X(vkQueuePresentKHR)                           \
+    X(vkCreateSemaphore)                           \
+    X(vkDestroySemaphore)                          \
+    X(vkCreateFence)                               \
+    X(vkDestroyFence)
+
+struct VulkanApi {
+#define ORVANE_VULKAN_MEMBER(name) PFN_##name name = nullptr;
+    ORVANE_VULKAN_COMMANDS(ORVANE_VULKAN_MEMBER)
+#undef ORVANE_VULKAN_MEMBER
+};
+
+// Opens the loader on first use; throws UnsupportedHardwareError when there is none.
+// A command the loader does not export stays null: only a loader that passed the
+// instance's version check is guaranteed to have them all.
+const VulkanApi& vulkanApi();
+
+} // namespace orvane::rhi::detail
