@@ -1,6 +1,5 @@
 #include <orvane/rhi/DeviceEnumeration.h>
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -8,17 +7,6 @@
 
 namespace orvane::rhi {
 namespace {
-
-template <typename T, typename Query>
-std::vector<T> queryList(Query query)
-{
-    std::uint32_t count = 0;
-    query(&count, nullptr);
-    std::vector<T> items(count);
-    query(&count, items.data());
-    items.resize(std::min<std::size_t>(count, items.size()));
-    return items;
-}
 
 void readProperties(VkPhysicalDevice physical, GpuCapabilities& caps)
 {
@@ -105,9 +93,10 @@ void readMemory(VkPhysicalDevice physical, GpuCapabilities& caps)
 void readExtensions(VkPhysicalDevice physical, GpuCapabilities& caps)
 {
     const auto& vk = detail::vulkanApi();
-    const auto extensions = queryList<VkExtensionProperties>([&](std::uint32_t* count, VkExtensionProperties* items) {
-        vk.vkEnumerateDeviceExtensionProperties(physical, nullptr, count, items);
-    });
+    const auto extensions
+        = detail::enumerateAll<VkExtensionProperties>([&](std::uint32_t* count, VkExtensionProperties* items) {
+              vk.vkEnumerateDeviceExtensionProperties(physical, nullptr, count, items);
+          });
     for (const auto& extension : extensions) {
         const std::string_view name = extension.extensionName;
         caps.swapchain |= name == VK_KHR_SWAPCHAIN_EXTENSION_NAME;
@@ -122,9 +111,10 @@ void readExtensions(VkPhysicalDevice physical, GpuCapabilities& caps)
 void readQueueFamilies(VkPhysicalDevice physical, GpuCapabilities& caps)
 {
     const auto& vk = detail::vulkanApi();
-    const auto families = queryList<VkQueueFamilyProperties>([&](std::uint32_t* count, VkQueueFamilyProperties* items) {
-        vk.vkGetPhysicalDeviceQueueFamilyProperties(physical, count, items);
-    });
+    const auto families
+        = detail::enumerateAll<VkQueueFamilyProperties>([&](std::uint32_t* count, VkQueueFamilyProperties* items) {
+              vk.vkGetPhysicalDeviceQueueFamilyProperties(physical, count, items);
+          });
     constexpr VkQueueFlags kGraphicsCompute = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
     for (std::uint32_t i = 0; i < families.size(); ++i) {
         if ((families[i].queueFlags & kGraphicsCompute) == kGraphicsCompute) {
@@ -140,9 +130,8 @@ void readQueueFamilies(VkPhysicalDevice physical, GpuCapabilities& caps)
 std::vector<DeviceCandidate> enumerateDevices(VkInstance instance, bool requirePresent)
 {
     const auto& vk = detail::vulkanApi();
-    const auto physicals = queryList<VkPhysicalDevice>([&](std::uint32_t* count, VkPhysicalDevice* items) {
-        vk.vkEnumeratePhysicalDevices(instance, count, items);
-    });
+    const auto physicals = detail::enumerateAll<VkPhysicalDevice>(
+        [&](std::uint32_t* count, VkPhysicalDevice* items) { vk.vkEnumeratePhysicalDevices(instance, count, items); });
     std::vector<DeviceCandidate> candidates;
     candidates.reserve(physicals.size());
     for (std::uint32_t i = 0; i < physicals.size(); ++i) {

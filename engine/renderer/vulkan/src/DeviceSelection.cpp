@@ -33,7 +33,7 @@ std::string unsuitableReason(const GpuCapabilities& caps, bool requirePresent)
     // Fallback shaders are built for a fixed number of slots; fewer would not bind.
     if (caps.bindlessMode == BindlessMode::Fallback && caps.maxBindlessSampledImages < kFallbackBindlessCapacity) {
         return fmt::format("no descriptor indexing and only {} sampled images for the texture table ({} required)",
-                           caps.maxBindlessSampledImages, kFallbackBindlessCapacity);
+            caps.maxBindlessSampledImages, kFallbackBindlessCapacity);
     }
     return {};
 }
@@ -88,11 +88,11 @@ std::size_t selectCandidate(std::span<const DeviceCandidate> candidates, std::op
         }
     }
     if (!best) {
-        std::string message =
-            "no GPU satisfies Orvane's requirements (Vulkan 1.3 + dynamic rendering, synchronization2, timeline semaphores):";
+        std::string message = "no GPU satisfies Orvane's requirements (Vulkan 1.3 + dynamic rendering, "
+                              "synchronization2, timeline semaphores):";
         for (const auto& candidate : candidates) {
-            message += fmt::format("\n  [{}] {} ({}): {}", candidate.index, candidate.caps.name, candidate.caps.driverName,
-                                   candidate.reason);
+            message += fmt::format("\n  [{}] {} ({}): {}", candidate.index, candidate.caps.name,
+                candidate.caps.driverName, candidate.reason);
         }
         throw UnsupportedHardwareError(message);
     }

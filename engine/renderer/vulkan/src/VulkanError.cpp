@@ -28,8 +28,8 @@ UnsupportedHardwareError::UnsupportedHardwareError(const char* message)
 std::string_view toString(VkResult result)
 {
     switch (result) {
-#define ORVANE_RESULT_NAME(code) \
-    case code:                   \
+#define ORVANE_RESULT_NAME(code)                                                                                       \
+    case code:                                                                                                         \
         return #code;
         ORVANE_RESULT_NAME(VK_SUCCESS)
         ORVANE_RESULT_NAME(VK_NOT_READY)
@@ -74,7 +74,8 @@ std::string versionString(std::uint32_t packed)
 
 void throwVulkanError(VkResult result, const char* what, std::source_location location)
 {
-    std::string message = fmt::format("{} failed with {} ({}:{})", what, toString(result), location.file_name(), location.line());
+    std::string message
+        = fmt::format("{} failed with {} ({}:{})", what, toString(result), location.file_name(), location.line());
     if (result == VK_ERROR_DEVICE_LOST) {
         throw DeviceLostError(message);
     }

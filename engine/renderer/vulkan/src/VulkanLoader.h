@@ -6,35 +6,39 @@
 // Extension commands (debug utils) are not here: their owners load them from their
 // instance or device.
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include <vulkan/vulkan_core.h>
 
 namespace orvane::rhi::detail {
 
-#define ORVANE_VULKAN_COMMANDS(X)                  \
-    X(vkGetInstanceProcAddr)                       \
-    X(vkEnumerateInstanceVersion)                  \
-    X(vkEnumerateInstanceExtensionProperties)      \
-    X(vkEnumerateInstanceLayerProperties)          \
-    X(vkCreateInstance)                            \
-    X(vkDestroyInstance)                           \
-    X(vkEnumeratePhysicalDevices)                  \
-    X(vkGetPhysicalDeviceProperties2)              \
-    X(vkGetPhysicalDeviceFeatures2)                \
-    X(vkGetPhysicalDeviceMemoryProperties2)        \
-    X(vkGetPhysicalDeviceQueueFamilyProperties)    \
-    X(vkGetPhysicalDeviceFormatProperties2)        \
-    X(vkGetPhysicalDeviceSurfaceSupportKHR)        \
-    X(vkEnumerateDeviceExtensionProperties)        \
-    X(vkCreateDevice)                              \
-    X(vkGetDeviceProcAddr)                         \
-    X(vkDestroyDevice)                             \
-    X(vkGetDeviceQueue)                            \
-    X(vkDeviceWaitIdle)                            \
-    X(vkQueueSubmit2)                              \
-    X(vkQueuePresentKHR)                           \
-    X(vkCreateSemaphore)                           \
-    X(vkDestroySemaphore)                          \
-    X(vkCreateFence)                               \
+#define ORVANE_VULKAN_COMMANDS(X)                                                                                      \
+    X(vkGetInstanceProcAddr)                                                                                           \
+    X(vkEnumerateInstanceVersion)                                                                                      \
+    X(vkEnumerateInstanceExtensionProperties)                                                                          \
+    X(vkEnumerateInstanceLayerProperties)                                                                              \
+    X(vkCreateInstance)                                                                                                \
+    X(vkDestroyInstance)                                                                                               \
+    X(vkEnumeratePhysicalDevices)                                                                                      \
+    X(vkGetPhysicalDeviceProperties2)                                                                                  \
+    X(vkGetPhysicalDeviceFeatures2)                                                                                    \
+    X(vkGetPhysicalDeviceMemoryProperties2)                                                                            \
+    X(vkGetPhysicalDeviceQueueFamilyProperties)                                                                        \
+    X(vkGetPhysicalDeviceFormatProperties2)                                                                            \
+    X(vkGetPhysicalDeviceSurfaceSupportKHR)                                                                            \
+    X(vkEnumerateDeviceExtensionProperties)                                                                            \
+    X(vkCreateDevice)                                                                                                  \
+    X(vkGetDeviceProcAddr)                                                                                             \
+    X(vkDestroyDevice)                                                                                                 \
+    X(vkGetDeviceQueue)                                                                                                \
+    X(vkDeviceWaitIdle)                                                                                                \
+    X(vkQueueSubmit2)                                                                                                  \
+    X(vkQueuePresentKHR)                                                                                               \
+    X(vkCreateSemaphore)                                                                                               \
+    X(vkDestroySemaphore)                                                                                              \
+    X(vkCreateFence)                                                                                                   \
     X(vkDestroyFence)
 
 struct VulkanApi {
@@ -47,5 +51,17 @@ struct VulkanApi {
 // A command the loader does not export stays null: only a loader that passed the
 // instance's version check is guaranteed to have them all.
 const VulkanApi& vulkanApi();
+
+// Vulkan's two-call listing: `query(&count, nullptr)` for the count, then
+// `query(&count, items)`; keeps only what the second call wrote.
+template <typename T, typename Query> std::vector<T> enumerateAll(Query query)
+{
+    std::uint32_t count = 0;
+    query(&count, nullptr);
+    std::vector<T> items(count);
+    query(&count, items.data());
+    items.resize(std::min<std::size_t>(count, items.size()));
+    return items;
+}
 
 } // namespace orvane::rhi::detail

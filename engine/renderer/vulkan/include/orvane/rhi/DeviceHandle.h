@@ -14,8 +14,7 @@
 
 namespace orvane::rhi {
 
-template <typename T, void (*Destroy)(VkDevice, T, const VkAllocationCallbacks*)>
-class DeviceHandle {
+template <typename T, void (*Destroy)(VkDevice, T, const VkAllocationCallbacks*)> class DeviceHandle {
 public:
     DeviceHandle() = default;
     DeviceHandle(VkDevice device, T handle)
