@@ -11,8 +11,9 @@
 
 #include <orvane/core/FileSystem.h>
 
-#include "JpegTableCheck.h"
-#include "RadianceRunCheck.h"
+#include "JpegStreamCheck.h"
+#include "RadianceStreamCheck.h"
+#include "ImageLengthCheck.h"
 
 namespace orvane {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr int maxImageSide = 16384;
 // stb_image takes the data length as an int.
 constexpr std::size_t maxEncodedBytes = 2147483647;
+// The reason given for files whose data ends before the image does.
+constexpr const char* truncatedFault = "truncated file";
 
 bool sideInRange(int side)
 {
@@ -79,7 +82,8 @@ Result<ImageData> decodeImage(std::span<const std::uint8_t> bytes)
         return makeError("image data is empty or too large");
     }
     // Even reading the header of a JPEG file can overflow on a damaged Huffman table.
-    if (!detail::jpegHuffmanTablesFit(bytes)) {
+    const detail::JpegStream jpeg = detail::checkJpegStream(bytes);
+    if (jpeg == detail::JpegStream::OversizedTable) {
         return makeError("unsupported or corrupt image ({})", detail::jpegTableFault);
     }
     const int length = static_cast<int>(bytes.size());
@@ -93,8 +97,16 @@ Result<ImageData> decodeImage(std::span<const std::uint8_t> bytes)
     if (!sideInRange(width) || !sideInRange(height)) {
         return makeError("image size {}x{} is out of range", width, height);
     }
-    if (stbi_is_hdr_from_memory(bytes.data(), length) != 0 && !detail::radianceRunsTerminate(bytes)) {
+    // The decoders read zeros past the end and allocate the whole image first, so
+    // data shorter than the header implies is refused before decoding.
+    const bool hdr = stbi_is_hdr_from_memory(bytes.data(), length) != 0;
+    const detail::RadianceStream radiance = hdr ? detail::checkRadianceStream(bytes) : detail::RadianceStream::Readable;
+    if (radiance == detail::RadianceStream::EndlessRun) {
         return makeError("image decode failed ({})", detail::radianceRunFault);
+    }
+    if (jpeg == detail::JpegStream::Truncated || radiance == detail::RadianceStream::Truncated
+        || !detail::bmpDataComplete(bytes) || !detail::tgaDataComplete(bytes) || !detail::pngChunksComplete(bytes)) {
+        return makeError("image decode failed ({})", truncatedFault);
     }
 
     StbPixels<stbi_uc> decoded(stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
@@ -151,8 +163,11 @@ Result<HdrImage> loadHdrFile(const std::filesystem::path& file)
         && (!sideInRange(width) || !sideInRange(height))) {
         return makeError("{}: image size {}x{} is out of range", name, width, height);
     }
-    if (!detail::radianceRunsTerminate(*bytes)) {
+    switch (detail::checkRadianceStream(*bytes)) {
+    case detail::RadianceStream::Readable: break;
+    case detail::RadianceStream::EndlessRun:
         return makeError("{}: HDR decode failed ({})", name, detail::radianceRunFault);
+    case detail::RadianceStream::Truncated: return makeError("{}: HDR decode failed ({})", name, truncatedFault);
     }
 
     StbPixels<float> decoded(stbi_loadf_from_memory(bytes->data(), length, &width, &height, &channels, 3));

@@ -5,8 +5,11 @@
 
 #include <orvane/assets/Image.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,108 @@ TEST(DamagedImages, LoadAsHdrToAnErrorOrAWholeImage)
             expectErrorOrWholeImage(loadHdrFile(dir / "sky.hdr"), 3);
         }
     }
+}
+
+std::vector<std::uint8_t> withoutLast(std::vector<std::uint8_t> bytes, std::size_t count)
+{
+    bytes.resize(bytes.size() - count);
+    return bytes;
+}
+
+std::vector<std::uint8_t> concat(std::vector<std::uint8_t> bytes, std::initializer_list<std::uint8_t> tail)
+{
+    bytes.insert(bytes.end(), tail);
+    return bytes;
+}
+
+// A 2 x 1 TGA with a colour map of two 24-bit entries (red, green).
+std::vector<std::uint8_t> colourMappedTga()
+{
+    return {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 0, 0, 255, 0, 255, 0, 0, 1};
+}
+
+// The JPEG with its frame's height and width raised to 16384: the scan still holds
+// the data of the small image only.
+std::vector<std::uint8_t> withFrameClaiming16384(std::vector<std::uint8_t> jpeg)
+{
+    const std::uint8_t frameMarker[] = {0xFF, 0xC0};
+    const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(frameMarker), std::end(frameMarker));
+    EXPECT_NE(frame, jpeg.end());
+    // Marker, length (2), precision (1), then height and width, big-endian.
+    std::fill(frame + 5, frame + 9, std::uint8_t{0});
+    frame[5] = 0x40;
+    frame[7] = 0x40;
+    return jpeg;
+}
+
+// The PNG with its first data chunk's length raised to 500 MB.
+std::vector<std::uint8_t> withDataChunkClaiming500MB(std::vector<std::uint8_t> png)
+{
+    const std::uint8_t dataType[] = {'I', 'D', 'A', 'T'};
+    const auto chunk = std::search(png.begin(), png.end(), std::begin(dataType), std::end(dataType));
+    EXPECT_NE(chunk, png.end());
+    const std::uint8_t length[] = {0x1F, 0x40, 0x00, 0x00};
+    std::copy(std::begin(length), std::end(length), chunk - 4);
+    return png;
+}
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The decoders read zeros past the end of the data and report success, after
+// allocating the whole image the header claims. Files shorter than their format
+// requires are refused before that.
+TEST(TruncatedImages, AreRefusedBeforeTheImageIsAllocated)
+{
+    constexpr int width = 16;
+    constexpr int height = 9;
+    const auto rgb = test::patternPixels(width, height, 3);
+    const auto rgba = test::patternPixels(width, height, 4);
+    std::vector<float> light(rgb.begin(), rgb.end());
+    const auto png = test::encodeImage(ImageFormat::Png, width, height, 4, rgba);
+    const auto jpeg = test::encodeImage(ImageFormat::Jpeg, width, height, 3, rgb);
+
+    const Sample whole[] = {
+        {"png", png},
+        {"tga", test::encodePlainTga(width, height, 3, rgb)},
+        {"tga with runs", test::encodeImage(ImageFormat::Tga, width, height, 4, rgba)},
+        {"colour-mapped tga", colourMappedTga()},
+        {"bmp", test::encodeImage(ImageFormat::Bmp, width, height, 3, rgb)},
+        {"jpeg", jpeg},
+        {"hdr", test::encodeHdr(4, height, std::span(light).first(4 * height * 3))},
+        {"hdr with runs", test::encodeHdr(width, height, light)},
+    };
+    std::vector<Sample> truncated = {
+        {"tga header of 15104x13948 in 21 bytes", concat(test::imageHeader(ImageFormat::Tga, 15104, 13948), {1, 2, 3})},
+        {"bmp header of 4000x4000", test::imageHeader(ImageFormat::Bmp, 4000, 4000)},
+        {"jpeg frame of 16384x16384 without a scan", concat(test::imageHeader(ImageFormat::Jpeg, 16384, 16384),
+                                                            {0xFF, 0xD9})},
+        {"jpeg frame of 16384x16384 with a small scan", withFrameClaiming16384(jpeg)},
+        {"jpeg cut inside its scan", withoutLast(jpeg, jpeg.size() / 3)},
+        {"png data chunk claiming 500 MB", withDataChunkClaiming500MB(png)},
+    };
+    for (const Sample& sample : whole) {
+        SCOPED_TRACE(sample.name);
+        const auto image = decodeImage(sample.bytes);
+        ASSERT_TRUE(image.has_value()) << image.error().message;
+        truncated.push_back({sample.name + " without its last byte", withoutLast(sample.bytes, 1)});
+    }
+
+    const long peakBefore = peakResidentKilobytes();
+    for (const Sample& sample : truncated) {
+        SCOPED_TRACE(sample.name);
+        const auto image = decodeImage(sample.bytes);
+        if (image) {
+            ADD_FAILURE() << "decoded to " << image->width << "x" << image->height;
+            continue;
+        }
+        EXPECT_EQ(image.error().message, "image decode failed (truncated file)");
+    }
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 64 * 1024) << "the decoder allocated the claimed image";
 }
 
 } // namespace

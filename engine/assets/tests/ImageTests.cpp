@@ -196,11 +196,11 @@ TEST(DecodeImage, RefusesHuffmanTablesLargerThanTheDecoderHolds)
     }
 }
 
-// The decoder would wait forever for a run-length row that the file cuts short.
-TEST(DecodeImage, RefusesRadianceRowsCutShort)
+// The decoder would wait forever for a run of length zero.
+TEST(DecodeImage, RefusesRadianceRunsOfLengthZero)
 {
     auto bytes = test::imageHeader(ImageFormat::Hdr, 16, 1);
-    bytes.insert(bytes.end(), {2, 2, 0, 16, 130, 7});
+    bytes.insert(bytes.end(), {2, 2, 0, 16, 130, 7, 0, 1, 2, 3, 4, 5});
     const auto image = decodeImage(bytes);
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error().message, "image decode failed (corrupt run-length data)");
@@ -284,7 +284,7 @@ TEST(LoadHdrFile, ReportsEachFailure)
          "sideways.hdr: HDR decode failed (unsupported data layout)"},
         {"wide.hdr", oversizedRuns, "wide.hdr: image size 16385x1 is out of range"},
         {"narrow.hdr", test::imageHeader(ImageFormat::Hdr, 0, 5), "narrow.hdr: image size 0x5 is out of range"},
-        {"cut.hdr", truncatedRuns, "cut.hdr: HDR decode failed (corrupt run-length data)"},
+        {"cut.hdr", truncatedRuns, "cut.hdr: HDR decode failed (truncated file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

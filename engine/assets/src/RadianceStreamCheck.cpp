@@ -1,6 +1,5 @@
-#include "RadianceRunCheck.h"
+#include "RadianceStreamCheck.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,12 +13,30 @@ public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool atEnd() const { return position_ >= bytes_.size(); }
-    int next() { return atEnd() ? 0 : bytes_[position_++]; }
-    void skip(std::size_t count) { position_ = std::min(bytes_.size(), position_ + count); }
+    // True once a read or skip wanted bytes beyond the last one.
+    bool overran() const { return overran_; }
+    int next()
+    {
+        if (atEnd()) {
+            overran_ = true;
+            return 0;
+        }
+        return bytes_[position_++];
+    }
+    void skip(std::uint64_t count)
+    {
+        const std::size_t left = bytes_.size() - position_;
+        if (count > left) {
+            overran_ = true;
+            count = left;
+        }
+        position_ += static_cast<std::size_t>(count);
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
+    bool overran_ = false;
 };
 
 // One header line as the decoder splits it: at most 1023 characters kept (the rest
@@ -84,27 +101,36 @@ bool readHeader(ByteReader& reader, int& width, int& height)
 
 } // namespace
 
-bool radianceRunsTerminate(std::span<const std::uint8_t> bytes)
+RadianceStream checkRadianceStream(std::span<const std::uint8_t> bytes)
 {
     ByteReader reader(bytes);
     int width = 0;
     int height = 0;
-    if (!readHeader(reader, width, height)) {
-        return true;
+    if (!readHeader(reader, width, height) || width < 1 || height < 1) {
+        return RadianceStream::Readable;
     }
-    // Outside this width range the decoder reads plain pixels, a bounded count.
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    // Plain pixels of four bytes each.
+    const auto plainPixels = [&](std::uint64_t count) {
+        reader.skip(count * 4);
+        return reader.overran() ? RadianceStream::Truncated : RadianceStream::Readable;
+    };
+    // Outside this width range the decoder reads plain pixels only.
     if (width < 8 || width >= 32768) {
-        return true;
+        return plainPixels(pixels);
     }
     for (int row = 0; row < height; ++row) {
         const int marker1 = reader.next();
         const int marker2 = reader.next();
         const int lengthHigh = reader.next();
         if (marker1 != 2 || marker2 != 2 || (lengthHigh & 0x80) != 0) {
-            return true; // the decoder reads plain pixels from here on
+            // These three bytes and the next are the first plain pixel; the decoder
+            // then starts over and reads every other pixel of the image plainly.
+            reader.next();
+            return reader.overran() ? RadianceStream::Truncated : plainPixels(pixels - 1);
         }
         if (((lengthHigh << 8) | reader.next()) != width) {
-            return true; // refused by the decoder
+            return reader.overran() ? RadianceStream::Truncated : RadianceStream::Readable; // refused by the decoder
         }
         for (int channel = 0; channel < 4; ++channel) {
             int filled = 0;
@@ -115,18 +141,21 @@ bool radianceRunsTerminate(std::span<const std::uint8_t> bytes)
                     count -= 128;
                     reader.next(); // the repeated value
                 } else if (count == 0) {
-                    return false;
+                    return reader.overran() ? RadianceStream::Truncated : RadianceStream::EndlessRun;
                 } else {
                     reader.skip(static_cast<std::size_t>(count));
                 }
+                if (reader.overran()) {
+                    return RadianceStream::Truncated;
+                }
                 if (count > left) {
-                    return true; // refused by the decoder
+                    return RadianceStream::Readable; // refused by the decoder
                 }
                 filled += count;
             }
         }
     }
-    return true;
+    return RadianceStream::Readable;
 }
 
 } // namespace orvane::detail
