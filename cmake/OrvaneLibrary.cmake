@@ -395,3 +395,33 @@ function(orvane_benchmark)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE orvane_warnings ${ARG_LINKS})
 endfunction()
+
+# orvane_fuzz_target(NAME <target> SOURCES ... LINKS ... [RUNS <inputs>] [MAX_LEN <bytes>])
+# A libFuzzer program under fuzz/ (fuzz preset: clang, ASan and UBSan). Seed inputs
+# are the files in fuzz/corpus/<target>/. CTest runs it as fuzz.<target> for RUNS
+# inputs (default 20000) from a fixed seed, so a run is repeatable and takes seconds;
+# new inputs are not written back, crashes go to <build>/fuzz/<target>-crash-*.
+function(orvane_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME;RUNS;MAX_LEN" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 4096)
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE orvane_warnings ${ARG_LINKS})
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(orvane_fuzzers ${ARG_NAME})
+
+  file(GLOB seeds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${ARG_NAME}/*)
+  list(JOIN seeds "," seed_list)
+  set(seed_option "")
+  if(seed_list)
+    set(seed_option -seed_inputs=${seed_list})
+  endif()
+  add_test(NAME fuzz.${ARG_NAME}
+    COMMAND ${ARG_NAME} -runs=${ARG_RUNS} -seed=1 -max_len=${ARG_MAX_LEN} -timeout=20
+            -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}- ${seed_option})
+  set_tests_properties(fuzz.${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

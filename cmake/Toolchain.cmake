@@ -40,6 +40,18 @@ if(ORVANE_SANITIZE)
   add_link_options(-fsanitize=${_orvane_sanitizers})
 endif()
 
+# libstdc++ 12 offers std::expected only when __cpp_concepts reaches 202002L. clang
+# implements what it needs from version 16 on but announces that value only later,
+# so clang builds (the fuzz preset) state it themselves.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+    message(FATAL_ERROR "clang ${CMAKE_CXX_COMPILER_VERSION} lacks C++23 features the engine uses; use clang 16 or newer")
+  endif()
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> $<$<COMPILE_LANGUAGE:CXX>:-Wno-macro-redefined>)
+  endif()
+endif()
+
 # Warnings for our own targets only (third-party headers come in as system includes).
 add_library(orvane_warnings INTERFACE)
 target_compile_options(orvane_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)

@@ -36,3 +36,22 @@ tsan_regex=$(IFS='|'; echo "${tsan_tests[*]}")
 step tsan-configure cmake --preset tsan
 step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
 step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
+
+# The suites of the libraries that read outside input (files, images, scenes), again
+# under AddressSanitizer and UndefinedBehaviorSanitizer. Only their test programs are
+# built; their tests are picked by label. A library joins with its label and targets.
+asan_targets=(orvane_core_tests orvane_core_exit_with_running_job orvane_assets_tests orvane_scene_tests)
+asan_labels='^orvane_(core|assets|scene)$'
+step asan-configure cmake --preset asan
+step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
+step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
+
+# The libFuzzer programs under fuzz/, each for a fixed number of inputs under ASan and
+# UBSan, when clang 16 and its libFuzzer are installed.
+if command -v clang++-16 >/dev/null && [ -e "$(clang++-16 -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+    step fuzz-configure cmake --preset fuzz
+    step fuzz-build cmake --build --preset fuzz -j "$jobs"
+    step fuzz-test ctest --preset fuzz -j "$jobs" --output-on-failure
+else
+    echo "== fuzz: skipped (clang++-16 with libFuzzer is not installed)"
+fi
