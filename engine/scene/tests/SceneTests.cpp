@@ -16,6 +16,7 @@
 #include <glm/vec4.hpp>
 
 #include <orvane/core/Logger.h>
+#include <orvane/test/LogCapture.h>
 
 namespace orvane::scene_tests {
 
@@ -37,22 +38,7 @@ struct orvane::ComponentTraits<orvane::scene_tests::LiveState> {
 namespace orvane::scene_tests {
 namespace {
 
-class RecordingSink : public LogSink {
-public:
-    void write(const LogMessage& message) override { messages.push_back(message); }
-    std::vector<LogMessage> messages;
-};
-
-// Records the log lines written during one test.
-class LogCapture {
-public:
-    LogCapture() { Logger::instance().addSink(sink_); }
-    ~LogCapture() { Logger::instance().removeSink(sink_); }
-    const std::vector<LogMessage>& messages() const { return sink_->messages; }
-
-private:
-    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
-};
+using test::LogCapture;
 
 std::vector<std::string> namesOf(const Scene& scene, const std::vector<Entity>& entities)
 {

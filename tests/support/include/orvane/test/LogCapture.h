@@ -36,6 +36,18 @@ public:
         }));
     }
 
+    // The texts of the messages of this level, in order.
+    std::vector<std::string> texts(LogLevel level) const
+    {
+        std::vector<std::string> result;
+        for (const LogMessage& message : messages()) {
+            if (message.level == level) {
+                result.push_back(message.text);
+            }
+        }
+        return result;
+    }
+
 private:
     struct Sink : LogSink {
         void write(const LogMessage& message) override
