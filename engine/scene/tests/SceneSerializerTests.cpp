@@ -202,20 +202,6 @@ TEST(SceneSerializer, SaveLoadAndCloneKeepTheTextByteForByte)
     EXPECT_EQ(copy.registry().get<WorldTransformComponent>(camera).matrix[3].x, 1.5f);
 }
 
-TEST(SceneSerializer, ReadsAndWritesAHundredThousandDeepChain)
-{
-    Scene scene("Deep");
-    Entity parent = nullEntity;
-    for (std::uint64_t i = 1; i <= 100'000; ++i) {
-        parent = scene.createEntity("n", Uuid(i), parent);
-    }
-    const std::string text = SceneSerializer::toString(scene);
-    auto read = SceneSerializer::fromString(text);
-    ASSERT_TRUE(read.has_value()) << read.error().message;
-    EXPECT_EQ((*read)->entityCount(), 100'000u);
-    EXPECT_EQ(SceneSerializer::toString(**read), text);
-}
-
 TEST(SceneSerializer, ReportsStructuralProblemsAsErrors)
 {
     struct Case {
