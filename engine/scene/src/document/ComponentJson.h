@@ -5,13 +5,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <orvane/scene/Entity.h>
+#include <orvane/scene/Fwd.h>
 
 namespace orvane {
-
-class Registry;
-class Scene;
-struct ComponentDesc;
 
 namespace document {
 

@@ -24,10 +24,9 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/scene/Export.h>
+#include <orvane/scene/Fwd.h>
 
 namespace orvane {
-
-class Scene;
 
 struct ORVANE_SCENE_API SceneIndex {
     // The first record of each identifier, copied whole from "entities".

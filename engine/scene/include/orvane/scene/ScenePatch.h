@@ -31,10 +31,10 @@
 #include <orvane/core/Error.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/scene/Export.h>
+#include <orvane/scene/Fwd.h>
 
 namespace orvane {
 
-class Scene;
 struct SceneIndex;
 
 struct ORVANE_SCENE_API ScenePatch {

@@ -25,12 +25,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <orvane/core/Error.h>
-#include <orvane/scene/Entity.h>
 #include <orvane/scene/Export.h>
+#include <orvane/scene/Fwd.h>
 
 namespace orvane {
 
-class Scene;
 struct EnvironmentSettings;
 
 class ORVANE_SCENE_API SceneSerializer {
