@@ -24,6 +24,7 @@ step test ctest --preset ci -j "$jobs" --output-on-failure
 tsan_suites=(
     "orvane_core_tests ^JobSystem\."
     "orvane_scene_tests ^(Registry|View|StorageWalk|ComponentType)\."
+    "orvane_scene_tests ^(ParticleDeterminism|TerrainCache)\."
 )
 tsan_targets=()
 tsan_tests=()
