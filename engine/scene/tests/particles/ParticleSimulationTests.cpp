@@ -364,35 +364,45 @@ TEST(ParticleDeterminism, ResultsDoNotDependOnTheNumberOfWorkers)
     EXPECT_TRUE(sameBits(runSteps(&JobSystem::global()), serial));
 }
 
+// Two default emitters, updated once by half a second: ten particles each.
+struct TwoEmitters {
+    Scene scene{"Particles"};
+    Entity first = scene.createEntity("first");
+    Entity second = scene.createEntity("second");
+
+    TwoEmitters()
+    {
+        scene.registry().emplace<ParticleEmitterComponent>(first);
+        scene.registry().emplace<ParticleEmitterComponent>(second);
+        updateParticles(scene, 0.5f);
+    }
+
+    const std::vector<Particle>& particlesOf(Entity entity) const
+    {
+        return scene.registry().get<ParticleStateComponent>(entity).particles;
+    }
+};
+
 TEST(ParticleDeterminism, EmittersWithDistinctHandlesDrawDistinctParticles)
 {
-    Scene scene("Particles");
-    const Entity a = scene.createEntity("a");
-    const Entity b = scene.createEntity("b");
-    scene.registry().emplace<ParticleEmitterComponent>(a);
-    scene.registry().emplace<ParticleEmitterComponent>(b);
-    updateParticles(scene, 0.5f);
-    const auto& first = scene.registry().get<ParticleStateComponent>(a).particles;
-    const auto& second = scene.registry().get<ParticleStateComponent>(b).particles;
-    ASSERT_EQ(first.size(), second.size());
-    ASSERT_FALSE(first.empty());
+    const TwoEmitters emitters;
+    const auto& first = emitters.particlesOf(emitters.first);
+    const auto& second = emitters.particlesOf(emitters.second);
+    ASSERT_EQ(first.size(), 10u);
+    ASSERT_EQ(second.size(), 10u);
     EXPECT_NE(first[0].velocity, second[0].velocity);
 }
 
 TEST(ParticleLifecycle, RemovingTheEmitterDropsItsParticlesAtTheNextUpdate)
 {
-    Scene scene("Particles");
-    const Entity kept = scene.createEntity("kept");
-    const Entity removed = scene.createEntity("removed");
-    scene.registry().emplace<ParticleEmitterComponent>(kept);
-    scene.registry().emplace<ParticleEmitterComponent>(removed);
-    updateParticles(scene, 0.5f);
+    TwoEmitters emitters;
+    Scene& scene = emitters.scene;
     EXPECT_EQ(particleCount(scene), 20u);
 
-    scene.registry().remove<ParticleEmitterComponent>(removed);
+    scene.registry().remove<ParticleEmitterComponent>(emitters.second);
     EXPECT_EQ(particleCount(scene), 20u); // the state goes with the next update
     updateParticles(scene, 0.0f);
-    EXPECT_FALSE(scene.registry().allOf<ParticleStateComponent>(removed));
+    EXPECT_FALSE(scene.registry().allOf<ParticleStateComponent>(emitters.second));
     EXPECT_EQ(particleCount(scene), 10u);
 }
 
