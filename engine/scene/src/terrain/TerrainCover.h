@@ -13,11 +13,8 @@
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
+#include <orvane/scene/Fwd.h>
 #include <orvane/scene/TerrainGeometry.h>
-
-namespace orvane {
-class Scene;
-}
 
 namespace orvane::terrain {
 

@@ -25,10 +25,9 @@
 
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/Export.h>
+#include <orvane/scene/Fwd.h>
 
 namespace orvane {
-
-class Scene;
 
 inline constexpr std::int32_t kMaxFoliageTries = 200'000;
 

@@ -20,11 +20,11 @@
 
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/Export.h>
+#include <orvane/scene/Fwd.h>
 
 namespace orvane {
 
 class JobSystem;
-class Scene;
 
 // The most particles one emitter may hold, whatever its settings say.
 inline constexpr std::int32_t kMaxParticlesPerEmitter = 100'000;

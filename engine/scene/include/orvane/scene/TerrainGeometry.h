@@ -23,11 +23,10 @@
 
 #include <orvane/assets/MeshData.h>
 #include <orvane/scene/Export.h>
+#include <orvane/scene/Fwd.h>
 #include <orvane/scene/TerrainData.h>
 
 namespace orvane {
-
-class Scene;
 
 // The render mesh in the terrain's local frame: normals from TerrainData::normalAt,
 // texture coordinates (x, z) / tiling (tiling is the world distance one texture
