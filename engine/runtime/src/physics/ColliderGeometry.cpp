@@ -10,6 +10,8 @@ namespace {
 
 constexpr float kMinExtent = 0.001f;
 constexpr float kMaxConvexRadius = 0.05f;
+constexpr float kMinCharacterRadius = 0.05f;
+constexpr float kMaxCharacterSlope = 89.0f;
 
 float atLeastMin(float value)
 {
@@ -53,6 +55,15 @@ ColliderGeometry colliderGeometry(const ColliderComponent& collider, const glm::
         break;
     }
     return geometry;
+}
+
+CharacterCapsule characterCapsule(const CharacterControllerComponent& controller)
+{
+    CharacterCapsule capsule;
+    capsule.radius = std::max(kMinCharacterRadius, controller.radius);
+    capsule.height = std::max(controller.height, 2.0f * capsule.radius + 0.01f);
+    capsule.maxSlopeDegrees = std::clamp(controller.maxSlope, 0.0f, kMaxCharacterSlope);
+    return capsule;
 }
 
 } // namespace orvane

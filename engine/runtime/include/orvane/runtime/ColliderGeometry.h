@@ -1,8 +1,8 @@
 #pragma once
 
-// The collision shape a collider component stands for at a given world scale: what
-// the physics world builds its bodies from, and what editors and debug views can
-// draw. Sizes are world units after scaling, each clamped to at least 0.001 so a
+// The collision shapes that physics components stand for: what the physics world
+// builds its bodies and characters from, and what editors and debug views can draw.
+// Collider sizes are world units after scaling, each clamped to at least 0.001 so a
 // zero scale still gives a valid (tiny) shape; negative scales count as positive.
 // A shape value outside ColliderShape gives the box, the field's default.
 // Pure functions: thread-safe, never fail.
@@ -27,5 +27,15 @@ struct ColliderGeometry {
 ORVANE_RUNTIME_API bool isKnownShape(ColliderShape shape);
 
 ORVANE_RUNTIME_API ColliderGeometry colliderGeometry(const ColliderComponent& collider, const glm::vec3& worldScale);
+
+// A character's upright capsule, its bottom at the entity's origin; characters are
+// not scaled.
+struct CharacterCapsule {
+    float radius = 0.3f;          // at least 0.05
+    float height = 1.8f;          // whole capsule, at least 2 * radius + 0.01
+    float maxSlopeDegrees = 50.0f; // within [0, 89]
+};
+
+ORVANE_RUNTIME_API CharacterCapsule characterCapsule(const CharacterControllerComponent& controller);
 
 } // namespace orvane

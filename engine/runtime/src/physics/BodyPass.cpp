@@ -1,0 +1,273 @@
+// The body pass: rigid bodies built from collider and rigid-body components, the
+// kinematic follow and the write-back of dynamic bodies.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <orvane/core/Log.h>
+#include <orvane/runtime/ColliderGeometry.h>
+#include <orvane/scene/Scene.h>
+
+#include "physics/BulletMath.h"
+#include "physics/ObjectTags.h"
+#include "physics/PhysicsWorldImpl.h"
+#include "physics/Poses.h"
+
+namespace orvane {
+namespace {
+
+// Defaults of a body whose entity has no RigidBodyComponent.
+constexpr float kDefaultFriction = 0.2f;
+constexpr float kDefaultRestitution = 0.0f;
+constexpr float kDefaultDamping = 0.05f;
+constexpr float kMinMass = 0.001f;
+// Awake bodies slower than this for kTimeBeforeSleep fall asleep.
+constexpr float kSleepLinearSpeed = 0.05f;  // m/s
+constexpr float kSleepAngularSpeed = 0.05f; // rad/s
+
+bool finite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool finite(const glm::vec3& v)
+{
+    return finite(v.x) && finite(v.y) && finite(v.z);
+}
+
+bool finite(const ColliderComponent& c)
+{
+    return finite(c.size) && finite(c.radius) && finite(c.height) && finite(c.offset);
+}
+
+bool finite(const RigidBodyComponent& r)
+{
+    return finite(r.mass) && finite(r.friction) && finite(r.restitution) && finite(r.linearDamping) &&
+           finite(r.angularDamping) && finite(r.gravityFactor);
+}
+
+bool isKnownMotion(BodyMotion motion)
+{
+    switch (motion) {
+    case BodyMotion::Static:
+    case BodyMotion::Kinematic:
+    case BodyMotion::Dynamic:
+        return true;
+    }
+    return false;
+}
+
+// Damping as a rate c (dv/dt = -c v) becomes Bullet's share of velocity lost per
+// second, 1 - e^-c, which gives the same exponential decay.
+float bulletDamping(float rate)
+{
+    return 1.0f - std::exp(-std::max(0.0f, rate));
+}
+
+std::unique_ptr<btCollisionShape> makeShape(const ColliderGeometry& geometry)
+{
+    switch (geometry.shape) {
+    case ColliderShape::Sphere:
+        return std::make_unique<btSphereShape>(geometry.radius);
+    case ColliderShape::Capsule:
+        return std::make_unique<btCapsuleShape>(geometry.radius, 2.0f * geometry.halfHeight);
+    case ColliderShape::Box:
+        break;
+    }
+    auto box = std::make_unique<btBoxShape>(physics::toBullet(geometry.halfExtents));
+    box->setMargin(geometry.convexRadius); // rounds the edges inside the extents
+    return box;
+}
+
+} // namespace
+
+bool PhysicsWorld::Impl::firstWarning(Entity entity, Warning reason)
+{
+    std::uint32_t& given = warnings[entity];
+    const bool first = (given & reason) == 0;
+    given |= reason;
+    return first;
+}
+
+void PhysicsWorld::Impl::forgetWarnings()
+{
+    if (!warnings.empty()) {
+        std::erase_if(warnings, [this](const auto& entry) { return !scene.isValid(entry.first); });
+    }
+}
+
+void PhysicsWorld::Impl::syncBodies()
+{
+    Registry& registry = scene.registry();
+    const ComponentStorage<ColliderComponent>* colliders = registry.storage<ColliderComponent>();
+    for (auto it = bodies.begin(); it != bodies.end();) {
+        if (!registry.valid(it->first) || colliders == nullptr || !colliders->contains(it->first)) {
+            removeBody(it->second);
+            it = bodies.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Every record now has a collider, so equal counts mean nothing is new.
+    if (colliders != nullptr && colliders->size() != bodies.size()) {
+        for (const Entity entity : registry.view<ColliderComponent>()) {
+            if (!bodies.contains(entity)) {
+                createBody(entity);
+            }
+        }
+    }
+    forgetWarnings();
+    // Terrain colliders, joints, vehicles and ragdolls are synchronised here, after
+    // the bodies they attach to.
+}
+
+void PhysicsWorld::Impl::createBody(Entity entity)
+{
+    Registry& registry = scene.registry();
+    const ColliderComponent& collider = registry.get<ColliderComponent>(entity);
+    const RigidBodyComponent* rigidBody = registry.tryGet<RigidBodyComponent>(entity);
+    const glm::mat4 worldPose = scene.worldMatrix(entity);
+    if (!physics::isFinite(worldPose) || !finite(collider) || (rigidBody != nullptr && !finite(*rigidBody))) {
+        if (firstWarning(entity, kWarnBodyValues)) {
+            log::warn("Physics", "skipping the collider of '{}': its transform, collider or rigid body holds a value "
+                                 "that is not finite", scene.nameOf(entity));
+        }
+        return;
+    }
+
+    BodyMotion motion = rigidBody != nullptr ? rigidBody->motion : BodyMotion::Static;
+    if (!isKnownMotion(motion)) {
+        if (firstWarning(entity, kWarnMotion)) {
+            log::warn("Physics", "'{}' has an unknown motion type {}; using Dynamic", scene.nameOf(entity),
+                      static_cast<int>(motion));
+        }
+        motion = BodyMotion::Dynamic;
+    }
+    if (!isKnownShape(collider.shape) && firstWarning(entity, kWarnShape)) {
+        log::warn("Physics", "'{}' has an unknown collider shape {}; using Box", scene.nameOf(entity),
+                  static_cast<int>(collider.shape));
+    }
+
+    if (bodies.size() >= PhysicsWorld::kMaxBodies) {
+        if (!bodyLimitReported) {
+            bodyLimitReported = true;
+            log::error("Physics", "could not create a body for '{}' (body limit reached?)", scene.nameOf(entity));
+        }
+        return;
+    }
+
+    const physics::Pose pose = physics::decomposeTransform(worldPose);
+    const ColliderGeometry geometry = colliderGeometry(collider, pose.scale);
+    Body record;
+    record.shape = makeShape(geometry);
+    record.motion = motion;
+    record.shapeOffset = geometry.offset;
+    record.gravityFactor = rigidBody != nullptr ? rigidBody->gravityFactor : 1.0f;
+
+    // The body sits at the shape's centre, so an offset shape turns about its own
+    // centre; the write-back takes the offset off again.
+    const float mass = motion == BodyMotion::Dynamic ? std::max(kMinMass, rigidBody->mass) : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0.0f) {
+        record.shape->calculateLocalInertia(mass, inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, record.shape.get(), inertia);
+    info.m_startWorldTransform = btTransform(physics::toBullet(pose.rotation),
+                                             physics::toBullet(pose.position + pose.rotation * geometry.offset));
+    info.m_friction = rigidBody != nullptr ? std::max(0.0f, rigidBody->friction) : kDefaultFriction;
+    info.m_restitution = rigidBody != nullptr ? std::max(0.0f, rigidBody->restitution) : kDefaultRestitution;
+    info.m_linearDamping = bulletDamping(rigidBody != nullptr ? rigidBody->linearDamping : kDefaultDamping);
+    info.m_angularDamping = bulletDamping(rigidBody != nullptr ? rigidBody->angularDamping : kDefaultDamping);
+    info.m_linearSleepingThreshold = kSleepLinearSpeed;
+    info.m_angularSleepingThreshold = kSleepAngularSpeed;
+    record.body = std::make_unique<btRigidBody>(info);
+
+    btRigidBody& body = *record.body;
+    // Gravity is set per body (times its factor); no gyroscopic forces.
+    body.setFlags(BT_DISABLE_WORLD_GRAVITY);
+    int flags = body.getCollisionFlags();
+    if (motion == BodyMotion::Kinematic) {
+        flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    }
+    if (collider.isTrigger) {
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    }
+    body.setCollisionFlags(flags);
+    if (motion == BodyMotion::Dynamic) {
+        body.setGravity(physics::toBullet(gravity * record.gravityFactor));
+    }
+    physics::tagObject(body, entity, physics::objectClass(motion, collider.isTrigger), &contacts);
+
+    // The pair rule decides which pairs collide; the filter groups only keep
+    // Bullet's queries finding every body.
+    const int group = motion == BodyMotion::Static ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
+    world.addRigidBody(&body, group, btBroadphaseProxy::AllFilter);
+    bodies.emplace(entity, std::move(record));
+    bodyLimitReported = false;
+}
+
+void PhysicsWorld::Impl::removeBody(Body& record)
+{
+    for (auto& [entity, character] : characters) {
+        character.mover->forgetObject(*record.body);
+    }
+    world.removeRigidBody(record.body.get());
+    bodyLimitReported = false;
+}
+
+void PhysicsWorld::Impl::followKinematics()
+{
+    for (auto& [entity, record] : bodies) {
+        if (record.motion != BodyMotion::Kinematic) {
+            continue;
+        }
+        const glm::mat4 worldPose = scene.worldMatrix(entity);
+        if (!physics::isFinite(worldPose)) {
+            if (firstWarning(entity, kWarnKinematicPose)) {
+                log::warn("Physics", "'{}' has a transform that is not finite; its kinematic body stays where it is",
+                          scene.nameOf(entity));
+            }
+            continue;
+        }
+        const physics::Pose pose = physics::decomposeTransform(worldPose);
+        const btTransform target(physics::toBullet(pose.rotation),
+                                 physics::toBullet(pose.position + pose.rotation * record.shapeOffset));
+        btRigidBody& body = *record.body;
+        const btTransform& current = body.getWorldTransform();
+        if (current.getOrigin() == target.getOrigin() && current.getBasis() == target.getBasis()) {
+            continue; // unmoved: let it sleep
+        }
+        // Bullet derives the body's velocity for this step from the pose change.
+        body.setWorldTransform(target);
+        body.activate(true);
+    }
+}
+
+void PhysicsWorld::Impl::writeBackBodies()
+{
+    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
+    if (transforms == nullptr) {
+        return;
+    }
+    for (auto& [entity, record] : bodies) {
+        if (record.motion != BodyMotion::Dynamic || !record.body->isActive()) {
+            continue;
+        }
+        TransformComponent* transform = transforms->tryGet(entity);
+        if (transform == nullptr) {
+            continue;
+        }
+        const btTransform& pose = record.body->getWorldTransform();
+        const glm::quat rotation = physics::toGlm(pose.getRotation());
+        const glm::vec3 position = physics::toGlm(pose.getOrigin()) - rotation * record.shapeOffset;
+        const Entity parent = scene.parentOf(entity);
+        std::optional<glm::mat4> parentWorld;
+        if (parent != nullEntity) {
+            parentWorld = scene.worldMatrix(parent);
+        }
+        physics::writeWorldPose(*transform, position, rotation, parentWorld);
+    }
+}
+
+} // namespace orvane

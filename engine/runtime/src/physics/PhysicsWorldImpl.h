@@ -1,0 +1,117 @@
+#pragma once
+
+// The inside of PhysicsWorld: the Bullet world and the records that mirror the
+// scene's physics components. Our records own every Bullet object (Bullet owns
+// none); teardown goes characters, then bodies before the shapes they use, then
+// the Bullet world. Joints, ragdolls, vehicles, terrain colliders and buoyancy add
+// their records and passes here; syncBodies and PhysicsWorld::step say where.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include <glm/vec3.hpp>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <orvane/runtime/PhysicsWorld.h>
+#include <orvane/scene/Entity.h>
+#include <orvane/scene/PhysicsComponents.h>
+
+#include "physics/BulletGlobals.h"
+#include "physics/ContactCollector.h"
+#include "physics/PairRule.h"
+#include "physics/SpeedLimitedWorld.h"
+#include "physics/character/CharacterMover.h"
+
+namespace orvane {
+
+class Scene;
+
+struct PhysicsWorld::Impl {
+    struct Body {
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> body; // declared after its shape: destroyed first
+        BodyMotion motion = BodyMotion::Static;
+        glm::vec3 shapeOffset{0.0f}; // shape centre in the entity's frame, scaled
+        float gravityFactor = 1.0f;
+    };
+
+    struct Character {
+        std::unique_ptr<physics::CharacterMover> mover;
+        glm::vec3 wantedVelocity{0.0f}; // y always 0
+        float verticalSpeed = 0.0f;     // carried from step to step
+        float jumpSpeed = 0.0f;         // pending jump, 0 for none
+        float gravityFactor = 1.0f;
+        float stepHeight = 0.0f;
+        glm::vec3 lastPosition{0.0f}; // after the previous step, to notice moves of the entity
+    };
+
+    // Reasons an entity was warned about, so each is logged once.
+    enum Warning : std::uint32_t {
+        kWarnBodyValues = 1u << 0,
+        kWarnMotion = 1u << 1,
+        kWarnShape = 1u << 2,
+        kWarnCharacterValues = 1u << 3,
+        kWarnKinematicPose = 1u << 4,
+    };
+
+    // Reports what characters start touching into the world's collector.
+    class CharacterContacts final : public physics::CharacterContactListener {
+    public:
+        CharacterContacts(physics::ContactCollector& collector, Entity character)
+            : collector_(collector), character_(character)
+        {
+        }
+        void contactAdded(const btCollisionObject& other) override;
+
+    private:
+        physics::ContactCollector& collector_;
+        Entity character_;
+    };
+
+    explicit Impl(Scene& scene);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Body pass: drops records whose entity or collider is gone, builds new ones.
+    void syncBodies();
+    void createBody(Entity entity);
+    void removeBody(Body& record);
+    void followKinematics();
+    void writeBackBodies();
+
+    void syncCharacters();
+    void createCharacter(Entity entity);
+    void updateCharacters(float dt);
+
+    // True the first time an entity is warned about for this reason.
+    bool firstWarning(Entity entity, Warning reason);
+    void forgetWarnings();
+
+    Scene& scene;
+    physics::BulletGlobals globals;
+    btDefaultCollisionConfiguration collisionConfiguration;
+    btCollisionDispatcher dispatcher{&collisionConfiguration};
+    btDbvtBroadphase broadphase;
+    physics::PairRuleFilter pairRule;
+    btSequentialImpulseConstraintSolver solver;
+    physics::SpeedLimitedWorld world{&dispatcher, &broadphase, &solver, &collisionConfiguration};
+    physics::ContactCollector contacts;
+
+    std::unordered_map<Entity, Body> bodies;
+    std::unordered_map<Entity, Character> characters;
+    std::filesystem::path projectRoot;
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::unordered_map<Entity, std::uint32_t> warnings;
+    // The body limit is reported once until a body is added or removed.
+    bool bodyLimitReported = false;
+};
+
+} // namespace orvane

@@ -1,0 +1,170 @@
+// Character controllers: one virtual character per CharacterControllerComponent,
+// created and dropped by the character pass and moved by the character updates.
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+#include <orvane/core/Log.h>
+#include <orvane/runtime/ColliderGeometry.h>
+#include <orvane/scene/Scene.h>
+
+#include "physics/ObjectTags.h"
+#include "physics/PhysicsWorldImpl.h"
+#include "physics/Poses.h"
+
+namespace orvane {
+namespace {
+
+// Moves of the entity beyond this since the last step place the character anew.
+constexpr float kTeleportDistance = 0.0001f;
+
+bool finite(const CharacterControllerComponent& c)
+{
+    return std::isfinite(c.height) && std::isfinite(c.radius) && std::isfinite(c.maxSlope) &&
+           std::isfinite(c.stepHeight) && std::isfinite(c.gravityFactor);
+}
+
+bool finite(const glm::vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::CharacterContacts::contactAdded(const btCollisionObject& other)
+{
+    collector_.record(character_, physics::entityOf(other));
+}
+
+void PhysicsWorld::Impl::syncCharacters()
+{
+    Registry& registry = scene.registry();
+    const auto* controllers = registry.storage<CharacterControllerComponent>();
+    std::erase_if(characters, [&](const auto& entry) {
+        return !registry.valid(entry.first) || controllers == nullptr || !controllers->contains(entry.first);
+    });
+    if (controllers != nullptr && controllers->size() != characters.size()) {
+        for (const Entity entity : registry.view<CharacterControllerComponent>()) {
+            if (!characters.contains(entity)) {
+                createCharacter(entity);
+            }
+        }
+    }
+}
+
+void PhysicsWorld::Impl::createCharacter(Entity entity)
+{
+    const auto& controller = scene.registry().get<CharacterControllerComponent>(entity);
+    const glm::vec3 position(scene.worldMatrix(entity)[3]);
+    if (!finite(controller) || !finite(position)) {
+        if (firstWarning(entity, kWarnCharacterValues)) {
+            log::warn("Physics", "skipping the character controller of '{}': its position or settings hold a value "
+                                 "that is not finite", scene.nameOf(entity));
+        }
+        return;
+    }
+    // The capsule's bottom touches the entity's origin.
+    const CharacterCapsule capsule = characterCapsule(controller);
+    physics::CharacterShape shape;
+    shape.radius = capsule.radius;
+    shape.height = capsule.height;
+    shape.maxSlopeRadians = glm::radians(capsule.maxSlopeDegrees);
+
+    Character record;
+    record.mover = std::make_unique<physics::CharacterMover>(world, shape, position);
+    record.gravityFactor = controller.gravityFactor;
+    record.stepHeight = controller.stepHeight;
+    record.lastPosition = position;
+    characters.emplace(entity, std::move(record));
+}
+
+void PhysicsWorld::Impl::updateCharacters(float dt)
+{
+    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
+    for (auto& [entity, record] : characters) {
+        physics::CharacterMover& mover = *record.mover;
+        const glm::vec3 entityPosition(scene.worldMatrix(entity)[3]);
+        if (!finite(entityPosition)) {
+            if (firstWarning(entity, kWarnCharacterValues)) {
+                log::warn("Physics", "'{}' has a position that is not finite; its character stays where it is",
+                          scene.nameOf(entity));
+            }
+            continue;
+        }
+        // Something else moved the entity: the character goes there and starts afresh.
+        if (glm::length(entityPosition - record.lastPosition) > kTeleportDistance) {
+            mover.setPosition(entityPosition);
+            record.verticalSpeed = 0.0f;
+        }
+
+        const physics::GroundState ground = mover.groundState();
+        float vertical = record.verticalSpeed;
+        if (ground == physics::GroundState::OnGround && vertical <= 0.0f) {
+            vertical = 0.0f;
+        }
+        if (record.jumpSpeed > 0.0f) {
+            vertical = record.jumpSpeed;
+            record.jumpSpeed = 0.0f;
+        } else if (ground != physics::GroundState::OnGround) {
+            vertical += gravity.y * record.gravityFactor * dt;
+        }
+        mover.updateGroundVelocity();
+        const glm::vec3 carried = ground == physics::GroundState::OnGround ? mover.groundVelocity() : glm::vec3(0.0f);
+        mover.setLinearVelocity({carried.x + record.wantedVelocity.x, carried.y + vertical,
+                                 carried.z + record.wantedVelocity.z});
+        record.verticalSpeed = vertical;
+
+        physics::MoveOptions options;
+        options.walkStairsStepUp = {0.0f, std::max(0.0f, record.stepHeight), 0.0f};
+        CharacterContacts listener(contacts, entity);
+        mover.extendedUpdate(dt, gravity * record.gravityFactor, options, &listener);
+
+        // Head bump: a ceiling that took most of the upward speed ends the rise.
+        const float rising = mover.linearVelocity().y - carried.y;
+        if (record.verticalSpeed > 0.0f && rising < record.verticalSpeed / 2.0f) {
+            record.verticalSpeed = std::max(0.0f, rising);
+        }
+
+        record.lastPosition = mover.position();
+        TransformComponent* transform = transforms != nullptr ? transforms->tryGet(entity) : nullptr;
+        if (transform == nullptr) {
+            continue;
+        }
+        const Entity parent = scene.parentOf(entity);
+        transform->position = parent == nullEntity
+                                  ? mover.position()
+                                  : glm::vec3(glm::inverse(scene.worldMatrix(parent)) * glm::vec4(mover.position(), 1.0f));
+    }
+}
+
+bool PhysicsWorld::moveCharacter(Entity entity, const glm::vec3& velocity)
+{
+    const auto found = impl_->characters.find(entity);
+    if (found == impl_->characters.end() || !finite(velocity)) {
+        return false;
+    }
+    found->second.wantedVelocity = {velocity.x, 0.0f, velocity.z};
+    return true;
+}
+
+bool PhysicsWorld::jumpCharacter(Entity entity, float speed)
+{
+    const auto found = impl_->characters.find(entity);
+    if (found == impl_->characters.end() || !std::isfinite(speed) ||
+        found->second.mover->groundState() != physics::GroundState::OnGround) {
+        return false;
+    }
+    found->second.jumpSpeed = speed;
+    return true;
+}
+
+bool PhysicsWorld::characterGrounded(Entity entity) const
+{
+    const auto found = impl_->characters.find(entity);
+    return found != impl_->characters.end() && found->second.mover->groundState() == physics::GroundState::OnGround;
+}
+
+} // namespace orvane
