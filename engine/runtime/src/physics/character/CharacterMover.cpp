@@ -268,7 +268,7 @@ void CharacterMover::recoverFromPenetration()
     }
 }
 
-void CharacterMover::refreshContacts()
+void CharacterMover::refreshContacts(bool skipVelocityCheck)
 {
     gatherContacts(position_, contacts_);
     const Contact* walkable = nullptr;
@@ -281,9 +281,10 @@ void CharacterMover::refreshContacts()
             }
             continue;
         }
-        // Contacts the character moves away from do not hold it.
+        // Contacts the character moves away from do not hold it, except right after
+        // it was put onto them.
         contact.touching = contact.distance <= tuning_.padding + kTouchSlack &&
-                           glm::dot(contact.normal, velocity_ - contact.otherVelocity) <= 1e-4f;
+                           (skipVelocityCheck || glm::dot(contact.normal, velocity_ - contact.otherVelocity) <= 1e-4f);
         if (!contact.touching) {
             continue;
         }
@@ -333,7 +334,7 @@ bool CharacterMover::stickToFloor(const glm::vec3& stepDown)
         return false;
     }
     position_ += safeTravel(stepDown, hit);
-    refreshContacts();
+    refreshContacts(true);
     return true;
 }
 
@@ -389,7 +390,7 @@ bool CharacterMover::walkStairs(const glm::vec3& stepUp, const glm::vec3& stepFo
         }
     }
     position_ = forward + safeTravel(down, hit);
-    refreshContacts();
+    refreshContacts(true);
     return true;
 }
 
@@ -403,7 +404,7 @@ void CharacterMover::extendedUpdate(float dt, const glm::vec3& gravity, const Mo
 
     position_ = moveShape(position_, velocity_, velocity_ * dt, dt, true);
     recoverFromPenetration();
-    refreshContacts();
+    refreshContacts(false);
     pressOnGround(gravity, dt);
 
     // Walking over a crest or down a slope: stay on the floor unless moving up.

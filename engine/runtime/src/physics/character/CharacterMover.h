@@ -123,7 +123,7 @@ private:
     glm::vec3 moveShape(glm::vec3 position, glm::vec3& velocity, glm::vec3 displacement, float dt, bool push);
     void gatherContacts(const glm::vec3& position, std::vector<Contact>& contacts) const;
     void recoverFromPenetration();
-    void refreshContacts();
+    void refreshContacts(bool skipVelocityCheck);
     void pressOnGround(const glm::vec3& gravity, float dt);
     bool stickToFloor(const glm::vec3& stepDown);
     bool canWalkStairs(const glm::vec3& velocity, glm::vec3& steepNormal) const;
