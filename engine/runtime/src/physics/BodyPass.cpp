@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <orvane/core/Log.h>
 #include <orvane/runtime/ColliderGeometry.h>
@@ -65,6 +67,24 @@ float bulletDamping(float rate)
     return 1.0f - std::exp(-std::max(0.0f, rate));
 }
 
+// Bullet hands the motion state of every awake dynamic body its pose after each
+// step; that is how the write-back learns which bodies moved without visiting the
+// sleeping ones.
+class MovedBodies final : public btMotionState {
+public:
+    MovedBodies(const btTransform& start, PhysicsWorld::Impl::Body& record, std::vector<PhysicsWorld::Impl::Body*>& moved)
+        : start_(start), record_(record), moved_(moved)
+    {
+    }
+    void getWorldTransform(btTransform& pose) const override { pose = start_; }
+    void setWorldTransform(const btTransform&) override { moved_.push_back(&record_); }
+
+private:
+    btTransform start_;
+    PhysicsWorld::Impl::Body& record_;
+    std::vector<PhysicsWorld::Impl::Body*>& moved_;
+};
+
 std::unique_ptr<btCollisionShape> makeShape(const ColliderGeometry& geometry)
 {
     switch (geometry.shape) {
@@ -101,12 +121,12 @@ void PhysicsWorld::Impl::syncBodies()
 {
     Registry& registry = scene.registry();
     const ComponentStorage<ColliderComponent>* colliders = registry.storage<ColliderComponent>();
-    for (auto it = bodies.begin(); it != bodies.end();) {
-        if (!registry.valid(it->first) || colliders == nullptr || !colliders->contains(it->first)) {
-            removeBody(it->second);
-            it = bodies.erase(it);
+    for (std::size_t slot = 0; slot < bodyList.size();) {
+        const Entity entity = bodyList[slot]->entity;
+        if (!registry.valid(entity) || colliders == nullptr || !colliders->contains(entity)) {
+            removeBody(entity); // the last record moves into this slot
         } else {
-            ++it;
+            ++slot;
         }
     }
     // Every record now has a collider, so equal counts mean nothing is new.
@@ -159,7 +179,8 @@ void PhysicsWorld::Impl::createBody(Entity entity)
 
     const physics::Pose pose = physics::decomposeTransform(worldPose);
     const ColliderGeometry geometry = colliderGeometry(collider, pose.scale);
-    Body record;
+    Body& record = bodies[entity];
+    record.entity = entity;
     record.shape = makeShape(geometry);
     record.motion = motion;
     record.shapeOffset = geometry.offset;
@@ -167,14 +188,16 @@ void PhysicsWorld::Impl::createBody(Entity entity)
 
     // The body sits at the shape's centre, so an offset shape turns about its own
     // centre; the write-back takes the offset off again.
+    const btTransform start(physics::toBullet(pose.rotation),
+                            physics::toBullet(pose.position + pose.rotation * geometry.offset));
     const float mass = motion == BodyMotion::Dynamic ? std::max(kMinMass, rigidBody->mass) : 0.0f;
     btVector3 inertia(0, 0, 0);
     if (mass > 0.0f) {
         record.shape->calculateLocalInertia(mass, inertia);
+        record.motionState = std::make_unique<MovedBodies>(start, record, movedBodies);
     }
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, record.shape.get(), inertia);
-    info.m_startWorldTransform = btTransform(physics::toBullet(pose.rotation),
-                                             physics::toBullet(pose.position + pose.rotation * geometry.offset));
+    btRigidBody::btRigidBodyConstructionInfo info(mass, record.motionState.get(), record.shape.get(), inertia);
+    info.m_startWorldTransform = start;
     info.m_friction = rigidBody != nullptr ? std::max(0.0f, rigidBody->friction) : kDefaultFriction;
     info.m_restitution = rigidBody != nullptr ? std::max(0.0f, rigidBody->restitution) : kDefaultRestitution;
     info.m_linearDamping = bulletDamping(rigidBody != nullptr ? rigidBody->linearDamping : kDefaultDamping);
@@ -203,25 +226,48 @@ void PhysicsWorld::Impl::createBody(Entity entity)
     // Bullet's queries finding every body.
     const int group = motion == BodyMotion::Static ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
     world.addRigidBody(&body, group, btBroadphaseProxy::AllFilter);
-    bodies.emplace(entity, std::move(record));
+    record.listSlot = bodyList.size();
+    bodyList.push_back(&record);
+    if (motion == BodyMotion::Kinematic) {
+        record.kinematicSlot = kinematicList.size();
+        kinematicList.push_back(&record);
+    }
     bodyLimitReported = false;
 }
 
-void PhysicsWorld::Impl::removeBody(Body& record)
+namespace {
+
+// Removes the record in `slot` by moving the last one there.
+void unlist(std::vector<PhysicsWorld::Impl::Body*>& list, std::size_t slot,
+            std::size_t PhysicsWorld::Impl::Body::*slotMember)
 {
-    for (auto& [entity, character] : characters) {
+    list[slot] = list.back();
+    list[slot]->*slotMember = slot;
+    list.pop_back();
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::removeBody(Entity entity)
+{
+    const auto found = bodies.find(entity);
+    Body& record = found->second;
+    for (auto& [characterEntity, character] : characters) {
         character.mover->forgetObject(*record.body);
     }
     world.removeRigidBody(record.body.get());
+    unlist(bodyList, record.listSlot, &Body::listSlot);
+    if (record.motion == BodyMotion::Kinematic) {
+        unlist(kinematicList, record.kinematicSlot, &Body::kinematicSlot);
+    }
+    bodies.erase(found);
     bodyLimitReported = false;
 }
 
 void PhysicsWorld::Impl::followKinematics()
 {
-    for (auto& [entity, record] : bodies) {
-        if (record.motion != BodyMotion::Kinematic) {
-            continue;
-        }
+    for (Body* record : kinematicList) {
+        const Entity entity = record->entity;
         const glm::mat4 worldPose = scene.worldMatrix(entity);
         if (!physics::isFinite(worldPose)) {
             if (firstWarning(entity, kWarnKinematicPose)) {
@@ -232,8 +278,8 @@ void PhysicsWorld::Impl::followKinematics()
         }
         const physics::Pose pose = physics::decomposeTransform(worldPose);
         const btTransform target(physics::toBullet(pose.rotation),
-                                 physics::toBullet(pose.position + pose.rotation * record.shapeOffset));
-        btRigidBody& body = *record.body;
+                                 physics::toBullet(pose.position + pose.rotation * record->shapeOffset));
+        btRigidBody& body = *record->body;
         const btTransform& current = body.getWorldTransform();
         if (current.getOrigin() == target.getOrigin() && current.getBasis() == target.getBasis()) {
             continue; // unmoved: let it sleep
@@ -247,27 +293,22 @@ void PhysicsWorld::Impl::followKinematics()
 void PhysicsWorld::Impl::writeBackBodies()
 {
     ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
-    if (transforms == nullptr) {
-        return;
-    }
-    for (auto& [entity, record] : bodies) {
-        if (record.motion != BodyMotion::Dynamic || !record.body->isActive()) {
-            continue;
-        }
-        TransformComponent* transform = transforms->tryGet(entity);
+    for (Body* record : movedBodies) {
+        TransformComponent* transform = transforms != nullptr ? transforms->tryGet(record->entity) : nullptr;
         if (transform == nullptr) {
             continue;
         }
-        const btTransform& pose = record.body->getWorldTransform();
+        const btTransform& pose = record->body->getWorldTransform();
         const glm::quat rotation = physics::toGlm(pose.getRotation());
-        const glm::vec3 position = physics::toGlm(pose.getOrigin()) - rotation * record.shapeOffset;
-        const Entity parent = scene.parentOf(entity);
+        const glm::vec3 position = physics::toGlm(pose.getOrigin()) - rotation * record->shapeOffset;
+        const Entity parent = scene.parentOf(record->entity);
         std::optional<glm::mat4> parentWorld;
         if (parent != nullEntity) {
             parentWorld = scene.worldMatrix(parent);
         }
         physics::writeWorldPose(*transform, position, rotation, parentWorld);
     }
+    movedBodies.clear();
 }
 
 } // namespace orvane

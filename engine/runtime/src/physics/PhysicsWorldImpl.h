@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -34,11 +34,15 @@ class Scene;
 
 struct PhysicsWorld::Impl {
     struct Body {
+        Entity entity = nullEntity;
         std::unique_ptr<btCollisionShape> shape;
-        std::unique_ptr<btRigidBody> body; // declared after its shape: destroyed first
+        std::unique_ptr<btMotionState> motionState; // dynamic bodies: reports the awake ones
+        std::unique_ptr<btRigidBody> body;          // declared last: destroyed first
         BodyMotion motion = BodyMotion::Static;
         glm::vec3 shapeOffset{0.0f}; // shape centre in the entity's frame, scaled
         float gravityFactor = 1.0f;
+        std::size_t listSlot = 0;      // in bodyList
+        std::size_t kinematicSlot = 0; // in kinematicList, for kinematic bodies
     };
 
     struct Character {
@@ -82,7 +86,8 @@ struct PhysicsWorld::Impl {
     // Body pass: drops records whose entity or collider is gone, builds new ones.
     void syncBodies();
     void createBody(Entity entity);
-    void removeBody(Body& record);
+    // Takes the body out of the Bullet world and drops its record.
+    void removeBody(Entity entity);
     void followKinematics();
     void writeBackBodies();
 
@@ -104,7 +109,11 @@ struct PhysicsWorld::Impl {
     physics::SpeedLimitedWorld world{&dispatcher, &broadphase, &solver, &collisionConfiguration};
     physics::ContactCollector contacts;
 
+    // Records by entity; map nodes stay put, so the lists below point into them.
     std::unordered_map<Entity, Body> bodies;
+    std::vector<Body*> bodyList;      // every record, for walks in memory order
+    std::vector<Body*> kinematicList; // the kinematic records
+    std::vector<Body*> movedBodies;   // dynamic records Bullet moved in this step
     std::unordered_map<Entity, Character> characters;
     std::filesystem::path projectRoot;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};

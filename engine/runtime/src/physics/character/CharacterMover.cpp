@@ -229,11 +229,10 @@ void CharacterMover::gatherContacts(const glm::vec3& position, std::vector<Conta
     CandidateCollector collector(candidates);
     world_.getBroadphase()->aabbTest(aabbMin - reach, aabbMax + reach, collector);
 
-    btCollisionObject& probe = const_cast<btCollisionObject&>(probe_);
-    probe.setWorldTransform(pose);
+    probe_.setWorldTransform(pose);
     for (const btCollisionObject* other : candidates) {
         ContactGatherer gatherer(probe_, tuning_.predictiveContactDistance);
-        world_.contactPairTest(&probe, const_cast<btCollisionObject*>(other), gatherer);
+        world_.contactPairTest(&probe_, const_cast<btCollisionObject*>(other), gatherer);
         if (!gatherer.found) {
             continue;
         }

@@ -137,7 +137,7 @@ private:
     CharacterTuning tuning_;
     float cosMaxSlope_;
     btCapsuleShape capsule_;
-    btCollisionObject probe_;
+    mutable btCollisionObject probe_; // the capsule placed for contact tests
 
     glm::vec3 position_;
     glm::vec3 velocity_{0.0f};
