@@ -41,11 +41,11 @@ TEST(PhysicsBodies, BodiesMirrorCollidersAsTheyComeAndGo)
     scene.registry().emplace<CharacterControllerComponent>(walker);
     EXPECT_TRUE(PhysicsWorld::sceneHasColliders(scene));
 
-    LogCapture log;
+    test::LogCapture log;
     PhysicsWorld world(scene);
     EXPECT_EQ(world.bodyCount(), 2u);
     EXPECT_EQ(world.characterCount(), 1u);
-    EXPECT_EQ(log.count(LogLevel::Info, "world created with 2 bodies, 1 characters (1 worker threads)"), 1u);
+    EXPECT_EQ(countLogged(log, LogLevel::Info, "world created with 2 bodies, 1 characters (1 worker threads)"), 1u);
 
     scene.registry().remove<ColliderComponent>(crate);
     scene.destroyEntity(walker);
@@ -237,14 +237,14 @@ TEST(PhysicsBodies, BadComponentValuesAreSkippedOrDefaultedWithOneWarningEach)
     oddShape.shape = static_cast<ColliderShape>(-3);
     const Entity shaped = addCollider(scene, "odd shape", {10, 0, 0}, oddShape, std::nullopt);
 
-    LogCapture log;
+    test::LogCapture log;
     PhysicsWorld world(scene);
     stepWorld(world, scene, 30);
     EXPECT_EQ(world.bodyCount(), 2u);
-    EXPECT_EQ(log.count(LogLevel::Warn, "'lost'"), 1u);
-    EXPECT_EQ(log.count(LogLevel::Warn, "'flat'"), 1u);
-    EXPECT_EQ(log.count(LogLevel::Warn, "'odd motion' has an unknown motion type 9; using Dynamic"), 1u);
-    EXPECT_EQ(log.count(LogLevel::Warn, "'odd shape' has an unknown collider shape -3; using Box"), 1u);
+    EXPECT_EQ(countLogged(log, LogLevel::Warn, "'lost'"), 1u);
+    EXPECT_EQ(countLogged(log, LogLevel::Warn, "'flat'"), 1u);
+    EXPECT_EQ(countLogged(log, LogLevel::Warn, "'odd motion' has an unknown motion type 9; using Dynamic"), 1u);
+    EXPECT_EQ(countLogged(log, LogLevel::Warn, "'odd shape' has an unknown collider shape -3; using Box"), 1u);
     EXPECT_LT(positionOf(scene, odd).y, 9.0f) << "treated as dynamic, it falls";
     const auto hit = world.raycast({10, 5, 0}, {0, -1, 0}, 10);
     ASSERT_TRUE(hit.has_value());
@@ -268,19 +268,19 @@ TEST(PhysicsBodies, TheBodyLimitIsReportedOnceUntilTheCountChanges)
         entities.push_back(addBox(scene, "b" + std::to_string(i), {float(i % 256) * 2.0f, 0, float(i / 256) * 2.0f},
                                   {1, 1, 1}, std::nullopt));
     }
-    LogCapture log;
+    test::LogCapture log;
     PhysicsWorld world(scene);
     EXPECT_EQ(world.bodyCount(), PhysicsWorld::kMaxBodies);
     world.step(kStep);
     world.step(kStep);
-    EXPECT_EQ(log.count(LogLevel::Error, "(body limit reached?)"), 1u);
+    EXPECT_EQ(countLogged(log, LogLevel::Error, "(body limit reached?)"), 1u);
 
     // The first two colliders wait (the registry's view visits the newest first).
     scene.destroyEntity(entities.back());
     world.step(kStep); // the freed place goes to a waiting collider
     world.step(kStep);
     EXPECT_EQ(world.bodyCount(), PhysicsWorld::kMaxBodies);
-    EXPECT_EQ(log.count(LogLevel::Error, "(body limit reached?)"), 2u);
+    EXPECT_EQ(countLogged(log, LogLevel::Error, "(body limit reached?)"), 2u);
 }
 
 } // namespace

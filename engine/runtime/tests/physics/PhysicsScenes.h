@@ -3,15 +3,14 @@
 // Small scenes for the physics tests, built in code, and the simulation's way of
 // stepping a world: a fixed step, then the world transforms brought up to date.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <glm/vec3.hpp>
 
 #include <orvane/core/Logger.h>
+#include <orvane/test/LogCapture.h>
 #include <orvane/runtime/PhysicsWorld.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
@@ -77,35 +76,16 @@ inline glm::vec3& positionOf(Scene& scene, Entity entity)
     return scene.registry().get<TransformComponent>(entity).position;
 }
 
-class RecordingSink : public LogSink {
-public:
-    void write(const LogMessage& message) override { messages.push_back(message); }
-    std::vector<LogMessage> messages;
-};
-
-// The log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { Logger::instance().addSink(sink_); }
-    ~LogCapture() { Logger::instance().removeSink(sink_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Lines at this level whose text contains the fragment.
-    std::size_t count(LogLevel level, std::string_view fragment) const
-    {
-        std::size_t found = 0;
-        for (const LogMessage& message : sink_->messages) {
-            if (message.level == level && message.text.find(fragment) != std::string::npos) {
-                ++found;
-            }
+// Messages at this level whose text contains the fragment.
+inline std::size_t countLogged(const test::LogCapture& log, LogLevel level, std::string_view fragment)
+{
+    std::size_t found = 0;
+    for (const LogMessage& message : log.messages()) {
+        if (message.level == level && message.text.find(fragment) != std::string::npos) {
+            ++found;
         }
-        return found;
     }
-    const std::vector<LogMessage>& messages() const { return sink_->messages; }
-
-private:
-    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
-};
+    return found;
+}
 
 } // namespace orvane::runtime_tests

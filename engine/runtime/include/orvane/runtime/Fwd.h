@@ -1,0 +1,14 @@
+#pragma once
+
+// Names the runtime library's main types without defining them, for headers that
+// only pass them by pointer or reference (the simulation, behaviour bindings, editor
+// panels). Include the type's own header where its members are used. Declarations
+// only: nothing to fail, nothing shared.
+
+namespace orvane {
+
+class PhysicsWorld;
+struct ColliderGeometry;
+struct CharacterCapsule;
+
+} // namespace orvane
