@@ -1,0 +1,79 @@
+#pragma once
+
+// Textures (device-local images) and staging textures (host-visible buffers laid
+// out as a texture's subresources) of the Vulkan implementation.
+
+#include <cstdint>
+#include <vector>
+
+#include <vulkan/vulkan.hpp>
+
+#include <orvane/gpu/Texture.h>
+
+#include "../StateTracker.h"
+#include "Context.h"
+#include "Memory.h"
+
+namespace orvane::gpu::vulkan {
+
+class Texture final : public DeviceObject<ITexture> {
+public:
+    // Takes ownership of `image` and `allocation` unless the allocation is empty
+    // (a native image the caller owns).
+    Texture(Context& context, const TextureDesc& desc, vk::Image image, const Allocation& allocation, bool owned);
+    ~Texture() override;
+
+    const TextureDesc& getDesc() const override { return desc; }
+    vk::ImageSubresourceRange subresourceRange(TextureSubresourceSet set) const;
+
+    const TextureDesc desc;
+    const vk::Image image;
+    const vk::ImageAspectFlags aspect;
+    TextureStateExtension state;
+
+private:
+    const Allocation allocation_;
+    const bool owned_;
+};
+
+// Null (and a reported error) for a description the device cannot create.
+RefCountPtr<Texture> createTexture(Context& context, const TextureDesc& desc);
+RefCountPtr<Texture> wrapNativeTexture(Context& context, VkImage image, const TextureDesc& desc);
+
+// Where one subresource lives in a staging texture.
+struct StagingRegion {
+    std::uint64_t offset = 0;
+    std::uint64_t rowPitch = 0; // bytes between rows of blocks
+    std::uint64_t depthPitch = 0; // bytes between depth layers
+    std::uint64_t size = 0;
+};
+
+class StagingTexture final : public DeviceObject<IStagingTexture> {
+public:
+    StagingTexture(Context& context, const TextureDesc& desc, CpuAccessMode access, vk::Buffer buffer,
+        const Allocation& allocation, std::vector<StagingRegion> regions);
+    ~StagingTexture() override;
+
+    const TextureDesc& getDesc() const override { return desc; }
+    // Null for a subresource outside the texture.
+    const StagingRegion* region(std::uint32_t mipLevel, std::uint32_t arraySlice) const;
+
+    const TextureDesc desc;
+    const CpuAccessMode access;
+    const vk::Buffer buffer;
+    std::byte* const mapped;
+    BufferStateExtension state;
+    LastUse lastUse;
+
+private:
+    const Allocation allocation_;
+    const std::vector<StagingRegion> regions_;
+};
+
+// Row pitches are multiples of 256 bytes, so rows are as a GPU copy likes them.
+RefCountPtr<StagingTexture> createStagingTexture(Context& context, const TextureDesc& desc, CpuAccessMode access);
+
+// Whether copies between images and buffers handle the format (one aspect only).
+bool isCopyableFormat(Format format);
+
+} // namespace orvane::gpu::vulkan
