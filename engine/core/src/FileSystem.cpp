@@ -63,7 +63,7 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
 
     std::filesystem::path temporary = file;
     temporary += ".tmp";
-    switch (platform::writeFileDurably(temporary, std::as_bytes(data))) {
+    switch (platform::writeFileDurably(temporary, std::as_bytes(data), file)) {
     case platform::DurableWriteStatus::Ok: break;
     case platform::DurableWriteStatus::OpenFailed: return makeError("cannot open '{}' for writing", temporary.string());
     case platform::DurableWriteStatus::WriteFailed: return makeError("failed writing '{}'", temporary.string());

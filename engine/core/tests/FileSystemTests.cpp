@@ -1,5 +1,6 @@
 #include <orvane/core/FileSystem.h>
 
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,33 @@ TEST(WriteFileAtomic, BareFileNameWritesIntoCurrentFolder)
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(test::readFileBytes(dir / "bare.txt"), "x");
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
+}
+
+TEST(WriteFileAtomic, TheReplacementKeepsTheReplacedFilesMode)
+{
+    test::TempDir dir;
+    // Fixed, so that a new file's default and a narrowing of the kept modes both show.
+    const mode_t previousMask = ::umask(022);
+    const auto modeOf = [](const stdfs::path& file) {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return status.st_mode & 07777;
+    };
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0700}}) {
+        SCOPED_TRACE(mode);
+        const auto target = dir / "settings.json";
+        test::writeFileBytes(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        // A stale temporary file left with wider bits must not pass them on.
+        test::writeFileBytes(dir / "settings.json.tmp", "stale");
+        ::chmod((dir / "settings.json.tmp").c_str(), 0666);
+        ASSERT_TRUE(fs::writeTextFileAtomic(target, "new").has_value());
+        EXPECT_EQ(test::readFileBytes(target), "new");
+        EXPECT_EQ(modeOf(target), mode);
+    }
+    ASSERT_TRUE(fs::writeTextFileAtomic(dir / "fresh.json", "new").has_value());
+    EXPECT_EQ(modeOf(dir / "fresh.json"), 0644u) << "a new file keeps the default mode";
+    ::umask(previousMask);
 }
 
 TEST(WriteFileAtomic, NeverWritesThroughLinkAtTemporaryName)

@@ -13,7 +13,10 @@ enum class DurableWriteStatus { Ok, OpenFailed, WriteFailed };
 
 // Creates or truncates `file` and writes all bytes through to the disk before
 // returning. A symbolic link standing at `file` is replaced, never written through.
-DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data);
+// When `replacing` exists, the new file gets its access rights (it is about to take
+// its place); otherwise the platform's defaults for a new file.
+DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data,
+                                    const std::filesystem::path& replacing);
 
 // Makes a rename inside `folder` durable. Failures are ignored: the rename itself
 // has already succeeded.

@@ -1,16 +1,28 @@
 #include "platform/DurableFile.h"
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::platform {
 namespace {
 
-int openNoFollow(const std::filesystem::path& file)
+int openNoFollow(const std::filesystem::path& file, mode_t mode)
 {
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// The permission bits of an existing file, or none.
+std::optional<mode_t> modeOf(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return status.st_mode & 07777;
 }
 
 bool writeAll(int fd, std::span<const std::byte> data)
@@ -31,17 +43,27 @@ bool writeAll(int fd, std::span<const std::byte> data)
 
 } // namespace
 
-DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data)
+DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data,
+                                    const std::filesystem::path& replacing)
 {
-    int fd = openNoFollow(file);
+    // Created no more open than the file it replaces (the umask may narrow it
+    // further), then given exactly that file's bits before any byte is written.
+    const std::optional<mode_t> kept = modeOf(replacing);
+    const mode_t createMode = kept ? *kept & 0777 : 0666;
+    int fd = openNoFollow(file, createMode);
     if (fd < 0 && errno == ELOOP) {
         // A link planted at our temporary name must not redirect the write elsewhere.
         if (::unlink(file.c_str()) == 0) {
-            fd = openNoFollow(file);
+            fd = openNoFollow(file, createMode);
         }
     }
     if (fd < 0) {
         return DurableWriteStatus::OpenFailed;
+    }
+    // A stale temporary file keeps its old bits through O_TRUNC, so they are set either way.
+    if (kept && ::fchmod(fd, *kept) != 0) {
+        ::close(fd);
+        return DurableWriteStatus::WriteFailed;
     }
     const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;

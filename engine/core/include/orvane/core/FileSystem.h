@@ -21,7 +21,8 @@ ORVANE_CORE_API Result<std::string> readTextFile(const std::filesystem::path& fi
 ORVANE_CORE_API Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file);
 
 // Writes through "<name>.tmp" beside the target, then renames it over the target.
-// Missing parent folders are created.
+// Missing parent folders are created. A replaced file's access rights carry over to
+// its replacement; a new file gets the platform's defaults.
 ORVANE_CORE_API Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data);
 ORVANE_CORE_API Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text);
 
