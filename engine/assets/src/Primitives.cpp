@@ -80,8 +80,8 @@ MeshData makeCube(float size)
 
 MeshData makeUvSphere(float radius, std::uint32_t segments, std::uint32_t rings)
 {
-    segments = std::max<std::uint32_t>(segments, 3);
-    rings = std::max<std::uint32_t>(rings, 2);
+    segments = std::clamp<std::uint32_t>(segments, 3, kMaxSphereSegments);
+    rings = std::clamp<std::uint32_t>(rings, 2, kMaxSphereRings);
     MeshData mesh;
     mesh.vertices.reserve((std::size_t{rings} + 1) * (std::size_t{segments} + 1));
 
@@ -117,7 +117,7 @@ MeshData makeUvSphere(float radius, std::uint32_t segments, std::uint32_t rings)
 
 MeshData makePlane(float size, std::uint32_t subdivisions)
 {
-    const std::uint32_t n = std::max<std::uint32_t>(subdivisions, 1);
+    const std::uint32_t n = std::clamp<std::uint32_t>(subdivisions, 1, kMaxPlaneSubdivisions);
     const std::uint32_t stride = n + 1;
     MeshData mesh;
     mesh.vertices.reserve(std::size_t{stride} * stride);
@@ -143,7 +143,7 @@ MeshData makePlane(float size, std::uint32_t subdivisions)
 
 MeshData makeCylinder(float radius, float height, std::uint32_t segments)
 {
-    segments = std::max<std::uint32_t>(segments, 3);
+    segments = std::clamp<std::uint32_t>(segments, 3, kMaxCylinderSegments);
     const float h = height / 2.0f;
     MeshData mesh;
     mesh.vertices.reserve(std::size_t{segments} * 4 + 6);

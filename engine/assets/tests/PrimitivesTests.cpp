@@ -1,7 +1,9 @@
 #include <orvane/assets/Primitives.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,33 @@ TEST(Primitives, CountsAndBoundsForNormalAndDegenerateArguments)
             ASSERT_EQ(vertex.tangent, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f))
                 << "builders leave tangents at their default";
         }
+    }
+}
+
+// Counts beyond the maxima once looped for ever (the plane's index stride wrapped
+// to 0) or threw bad_alloc; they are lowered to the documented maxima.
+TEST(Primitives, ExtremeCountsGiveMeshesAtTheMaxima)
+{
+    constexpr std::uint32_t huge = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::size_t segments = kMaxSphereSegments;
+    constexpr std::size_t rings = kMaxSphereRings;
+    constexpr std::size_t cells = kMaxPlaneSubdivisions;
+    constexpr std::size_t sides = kMaxCylinderSegments;
+    const CountCase cases[] = {
+        {"sphere", [] { return makeUvSphere(1.0f, huge, huge); }, (rings + 1) * (segments + 1),
+         6 * segments * (rings - 1), {}},
+        {"sphere rings", [] { return makeUvSphere(1.0f, 8, huge); }, (rings + 1) * 9, 6 * 8 * (rings - 1), {}},
+        {"plane", [] { return makePlane(1.0f, huge); }, (cells + 1) * (cells + 1), 6 * cells * cells, {}},
+        {"plane one cell short of the wrap", [] { return makePlane(1.0f, huge - 1); }, (cells + 1) * (cells + 1),
+         6 * cells * cells, {}},
+        {"cylinder", [] { return makeCylinder(1.0f, 1.0f, huge); }, 4 * sides + 6, 12 * sides, {}},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshData mesh = c.build();
+        EXPECT_EQ(mesh.vertices.size(), c.vertices);
+        ASSERT_EQ(mesh.indices.size(), c.indices);
+        EXPECT_LT(*std::max_element(mesh.indices.begin(), mesh.indices.end()), mesh.vertices.size());
     }
 }
 
