@@ -7,6 +7,10 @@ namespace orvane {
 
 float screenCoverage(float radius, float distance, float fovY)
 {
+    // A NaN would pass every comparison below and come out as NaN.
+    if (!std::isfinite(radius) || !std::isfinite(distance) || !std::isfinite(fovY)) {
+        return 0.0f;
+    }
     if (radius >= distance) {
         return 1.0f;
     }

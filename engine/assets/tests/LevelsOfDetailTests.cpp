@@ -78,6 +78,8 @@ TEST(BuildLods, MinimumSizeAndUnusableMeshes)
 TEST(LodSelection, ScreenCoverage)
 {
     constexpr float quarterTurn = std::numbers::pi_v<float> / 2.0f; // tan(fov / 2) = 1
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
     struct Case {
         std::string name;
         float radius;
@@ -95,6 +97,12 @@ TEST(LodSelection, ScreenCoverage)
          0.001f / (std::tan(0.0005f) * 10.0f)},
         {"negative fov likewise", 1.0f, 1e5f, -1.0f, 1.0f / (std::tan(0.0005f) * 1e5f)},
         {"zero radius", 0.0f, 10.0f, quarterTurn, 0.0f},
+        // Not finite: the coarsest level, never NaN.
+        {"NaN distance", 1.0f, nan, quarterTurn, 0.0f},
+        {"NaN fov", 1.0f, 10.0f, nan, 0.0f},
+        {"NaN radius", nan, 10.0f, quarterTurn, 0.0f},
+        {"infinite radius", infinity, 10.0f, quarterTurn, 0.0f},
+        {"infinite distance", 1.0f, infinity, quarterTurn, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

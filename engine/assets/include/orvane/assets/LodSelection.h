@@ -7,7 +7,8 @@
 namespace orvane {
 
 // Bounding radius as a fraction of half the view height at `distance`, in
-// [0, 1]; 1 when the camera is inside the bounding sphere. fovY in radians.
+// [0, 1]; 1 when the camera is inside the bounding sphere, 0 (the coarsest level)
+// when any argument is not finite. fovY in radians.
 ORVANE_ASSETS_API float screenCoverage(float radius, float distance, float fovY);
 
 // Level to draw: 0 for the full mesh, k >= 1 for the k-th coarser level, at
