@@ -31,7 +31,7 @@ constexpr std::array kBuiltinKeys{
 
 bool copiedOnDuplicate(const SparseSet& storage)
 {
-    return storage.copyable() && !storage.runtimeOnly() &&
+    return storage.copyable() &&
            std::find(kBuiltinKeys.begin(), kBuiltinKeys.end(), storage.typeKey()) == kBuiltinKeys.end();
 }
 

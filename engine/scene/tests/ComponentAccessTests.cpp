@@ -279,20 +279,31 @@ TEST(ComponentAccess, HandlesThatNameNoLiveOwnerReadDefaultsAndWriteNothing)
     }
 }
 
-TEST(ComponentAccess, DuplicationCopiesTheEmitterButNotItsLiveParticles)
+// A copy of an emitter keeps its live particles and its fired burst, so it does
+// not fire the burst again.
+TEST(ComponentAccess, DuplicationCopiesTheEmitterAndItsLiveParticles)
 {
-    static_assert(ComponentTraits<ParticleStateComponent>::runtimeOnly);
     Scene scene("Particles");
     const Entity emitter = scene.createEntity("Sparks");
     Registry& registry = scene.registry();
     registry.emplace<ParticleEmitterComponent>(emitter).rate = 75.0f;
-    registry.emplace<ParticleStateComponent>(emitter).particles.resize(3);
+    auto& state = registry.emplace<ParticleStateComponent>(emitter);
+    state.particles.resize(3);
+    state.particles[2].age = 0.5f;
+    state.burstFired = true;
+    state.rng = 1234u;
 
     const Entity copy = scene.duplicateEntity(emitter);
     ASSERT_TRUE(scene.isValid(copy));
     ASSERT_TRUE(registry.allOf<ParticleEmitterComponent>(copy));
     EXPECT_EQ(registry.get<ParticleEmitterComponent>(copy).rate, 75.0f);
-    EXPECT_FALSE(registry.allOf<ParticleStateComponent>(copy));
+    const auto* copied = registry.tryGet<ParticleStateComponent>(copy);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->particles.size(), 3u);
+    EXPECT_EQ(copied->particles[2].age, 0.5f);
+    EXPECT_TRUE(copied->burstFired);
+    EXPECT_EQ(copied->rng, 1234u);
+    EXPECT_NE(&copied->particles, &registry.get<ParticleStateComponent>(emitter).particles);
 }
 
 } // namespace

@@ -45,11 +45,6 @@ struct Samples {
 
 } // namespace orvane::registry_tests
 
-template <>
-struct orvane::ComponentTraits<orvane::registry_tests::Scratch> {
-    static constexpr bool runtimeOnly = true;
-};
-
 namespace orvane::registry_tests {
 namespace {
 
@@ -466,8 +461,6 @@ TEST(StorageWalk, FollowsCreationOrderAndCopiesTypeErased)
     EXPECT_EQ(registry.get<Velocity>(target).dy, 2.0f);
     EXPECT_EQ(registry.get<Position>(target).x, 6.0f);
 
-    EXPECT_TRUE(registry.storage<Scratch>()->runtimeOnly());
-    EXPECT_FALSE(registry.storage<Velocity>()->runtimeOnly());
     EXPECT_FALSE(registry.storage<MoveOnly>()->copyable());
 }
 

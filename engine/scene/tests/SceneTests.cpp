@@ -24,16 +24,7 @@ struct Marker {
     std::string text;
 };
 
-struct LiveState {
-    int particles = 0;
-};
-
 } // namespace orvane::scene_tests
-
-template <>
-struct orvane::ComponentTraits<orvane::scene_tests::LiveState> {
-    static constexpr bool runtimeOnly = true;
-};
 
 namespace orvane::scene_tests {
 namespace {
@@ -247,7 +238,6 @@ TEST_F(SceneHierarchy, DuplicatePlacesADeepCopyRightAfterTheSource)
     scene.registry().get<TransformComponent>(a1).scale = {2.0f, 2.0f, 2.0f};
     scene.registry().emplace<CameraComponent>(a, 45.0f, 0.5f, false);
     scene.registry().emplace<Marker>(a1, "kept");
-    scene.registry().emplace<LiveState>(a1, 99);
 
     const Entity copy = scene.duplicateEntity(root);
     ASSERT_TRUE(scene.isValid(copy));
@@ -277,7 +267,6 @@ TEST_F(SceneHierarchy, DuplicatePlacesADeepCopyRightAfterTheSource)
     EXPECT_FALSE(camera->primary);
     ASSERT_NE(scene.registry().tryGet<Marker>(copyA1), nullptr);
     EXPECT_EQ(scene.registry().get<Marker>(copyA1).text, "kept");
-    EXPECT_FALSE(scene.registry().allOf<LiveState>(copyA1)) << "run-time state is not duplicated";
     EXPECT_EQ(scene.parentOf(copyA1), copyA);
 
     const Entity copyB = scene.duplicateEntity(b);

@@ -28,8 +28,7 @@ public:
     static constexpr std::size_t kPageSize = 1024;
 
     ComponentStorage()
-        : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), ComponentTraits<T>::runtimeOnly,
-                    std::is_copy_constructible_v<T>)
+        : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), std::is_copy_constructible_v<T>)
     {
     }
 

@@ -102,13 +102,4 @@ constexpr std::uint64_t componentTypeKey()
     return key;
 }
 
-// Per-type facts the registry needs. Specialise beside the component's definition
-// (every user of the type must see the specialisation):
-//   template <> struct ComponentTraits<ParticleStateComponent> { static constexpr bool runtimeOnly = true; };
-template <typename T>
-struct ComponentTraits {
-    // Run-time state rebuilt by the systems that own it: duplicating an entity does not copy it.
-    static constexpr bool runtimeOnly = false;
-};
-
 } // namespace orvane

@@ -1,15 +1,14 @@
 #pragma once
 
 // Particle emitters: the authored settings (saved with the scene and described by
-// the component registry) and the run-time state with the live particles, which is
-// rebuilt by the simulation and never saved, described or duplicated.
+// the component registry) and the run-time state with the live particles, which the
+// simulation keeps and which is never saved or described. Duplicating an entity
+// copies the state too, so a copy of an emitter does not fire its burst again.
 
 #include <cstdint>
 #include <vector>
 
 #include <glm/vec3.hpp>
-
-#include <orvane/scene/ComponentType.h>
 
 namespace orvane {
 
@@ -65,11 +64,6 @@ struct ParticleStateComponent {
     std::uint32_t rng = 0x9E3779B9u;
     bool burstFired = false;
     std::int32_t requested = 0; // particles asked for since the last update
-};
-
-template <>
-struct ComponentTraits<ParticleStateComponent> {
-    static constexpr bool runtimeOnly = true;
 };
 
 } // namespace orvane

@@ -71,8 +71,8 @@ public:
 
     // Deep copy of the entity's subtree with new identifiers, placed right after
     // the entity among its siblings. Copies names, local transforms and every other
-    // copyable component except run-time-only ones (ComponentTraits::runtimeOnly);
-    // values are copied as they are. Null for an invalid entity, and (with an error
+    // copyable component, run-time state such as live particles included; values
+    // are copied as they are. Null for an invalid entity, and (with an error
     // logged) when the copy would not fit into the registry.
     Entity duplicateEntity(Entity entity);
 

@@ -37,8 +37,8 @@ void reserveOneMore(Vector& vector)
 
 class SparseSet {
 public:
-    SparseSet(std::uint64_t typeKey, std::string_view typeName, bool runtimeOnly, bool copyable)
-        : typeKey_(typeKey), typeName_(typeName), runtimeOnly_(runtimeOnly), copyable_(copyable)
+    SparseSet(std::uint64_t typeKey, std::string_view typeName, bool copyable)
+        : typeKey_(typeKey), typeName_(typeName), copyable_(copyable)
     {
     }
     virtual ~SparseSet() = default;
@@ -49,8 +49,6 @@ public:
     std::uint64_t typeKey() const { return typeKey_; }
     // Points into static storage of the library that created the storage.
     std::string_view typeName() const { return typeName_; }
-    // Run-time state that duplication leaves behind (see ComponentTraits).
-    bool runtimeOnly() const { return runtimeOnly_; }
     // Whether copyComponent can copy values of this type.
     bool copyable() const { return copyable_; }
 
@@ -165,7 +163,6 @@ protected:
 private:
     std::uint64_t typeKey_;
     std::string_view typeName_;
-    bool runtimeOnly_;
     bool copyable_;
     std::vector<Entity> packed_;
     std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
