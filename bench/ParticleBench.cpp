@@ -81,13 +81,18 @@ int main(int argc, char** argv)
     if (!times) {
         return 1;
     }
-    std::printf("\nspeed-up of the job system over one thread (100,000 particles):\n");
+    bool headed = false;
     for (const char* emitters : {"25", "250", "2500"}) {
         const auto one = times->find(std::string("particles/one_thread/") + emitters + "/real_time");
         const auto jobs = times->find(std::string("particles/job_system/") + emitters + "/real_time");
-        if (one != times->end() && jobs != times->end()) {
-            std::printf("  %5s emitters: %.2fx\n", emitters, one->second.realSeconds / jobs->second.realSeconds);
+        if (one == times->end() || jobs == times->end()) {
+            continue; // a filter left out one of them
         }
+        if (!headed) {
+            std::printf("\nspeed-up of the job system over one thread (100,000 particles):\n");
+            headed = true;
+        }
+        std::printf("  %5s emitters: %.2fx\n", emitters, one->second.realSeconds / jobs->second.realSeconds);
     }
     return 0;
 }

@@ -39,12 +39,17 @@ private:
     std::uint32_t& state_;
 };
 
-// A direction within halfAngle of +Y, uniform over that cap of the unit sphere.
-glm::vec3 coneDirection(Random& random, float halfAngle)
+// The cosine of a cone's half-angle, clamped to [0, pi]; taken once per emitter.
+float coneCosine(float halfAngle)
 {
-    const float h = std::clamp(halfAngle, 0.0f, kPi);
-    const float c = std::cos(h);
-    const float y = 1.0f - (1.0f - c) * random.next();
+    return std::cos(std::clamp(halfAngle, 0.0f, kPi));
+}
+
+// A direction within the cone of +Y whose half-angle has this cosine, uniform over
+// that cap of the unit sphere.
+glm::vec3 coneDirection(Random& random, float cosHalfAngle)
+{
+    const float y = 1.0f - (1.0f - cosHalfAngle) * random.next();
     const float phi = random.next() * 2.0f * kPi;
     const float s = std::sqrt(std::max(0.0f, 1.0f - y * y));
     return {std::cos(phi) * s, y, std::sin(phi) * s};
@@ -52,9 +57,10 @@ glm::vec3 coneDirection(Random& random, float halfAngle)
 
 glm::vec3 spawnOffset(Random& random, ParticleShape shape, float size)
 {
+    static const float wholeSphere = coneCosine(kPi);
     switch (shape) {
     case ParticleShape::Sphere: {
-        const glm::vec3 direction = coneDirection(random, kPi);
+        const glm::vec3 direction = coneDirection(random, wholeSphere);
         const float u = random.next();
         return direction * (std::cbrt(u) * size);
     }
@@ -116,10 +122,11 @@ std::int64_t spawnCount(const ParticleEmitterComponent& emitter, ParticleStateCo
     return std::min(room, wanted);
 }
 
-Particle spawnOne(const ParticleEmitterComponent& emitter, Random& random, const glm::mat4& world, float dt)
+Particle spawnOne(const ParticleEmitterComponent& emitter, float spreadCosine, Random& random, const glm::mat4& world,
+                  float dt)
 {
     glm::vec3 position = spawnOffset(random, emitter.shape, emitter.shapeSize);
-    glm::vec3 direction = coneDirection(random, emitter.spread * kDegreesToRadians);
+    glm::vec3 direction = coneDirection(random, spreadCosine);
     const float speedDraw = random.next();
     const float speed = std::max(0.0f, ((2.0f * speedDraw - 1.0f) * emitter.speedVariation + 1.0f) * emitter.speed);
     if (emitter.worldSpace) {
@@ -152,9 +159,13 @@ void simulateEmitter(const ParticleEmitterComponent& emitter, ParticleStateCompo
 {
     ageAndMove(emitter, state.particles, dt);
     const std::int64_t count = spawnCount(emitter, state, dt);
+    if (count == 0) {
+        return;
+    }
+    const float spreadCosine = coneCosine(emitter.spread * kDegreesToRadians);
     Random random(state.rng);
     for (std::int64_t i = 0; i < count; ++i) {
-        state.particles.push_back(spawnOne(emitter, random, world, dt));
+        state.particles.push_back(spawnOne(emitter, spreadCosine, random, world, dt));
     }
 }
 
