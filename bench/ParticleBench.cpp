@@ -1,9 +1,13 @@
 // Measures one particle update of 100,000 live particles spread over the job system
 // against the same update on the calling thread alone, for three splits of the
 // particles over emitters (the work is spread four emitters per job, so few large
-// emitters parallelise worse than many small ones). Each run starts from a scene
-// warmed to its steady state: every emitter full, with particles dying and
-// respawning each step. Prints the speed-up per split at the end.
+// emitters parallelise worse than many small ones) and two workloads:
+// - steady: every emitter full, a few particles dying and respawning each step, so
+//   the update is mostly ageing and moving (memory-bound);
+// - turnover: every particle expires each step and is replaced, so the update is
+//   mostly spawning (random draws, trigonometry; compute-bound).
+// Each run starts from a scene warmed for three seconds of steps. Prints the
+// speed-up per split and workload at the end.
 
 #include <orvane/core/JobSystem.h>
 #include <orvane/scene/ParticleComponents.h>
@@ -25,7 +29,9 @@ namespace {
 constexpr std::int64_t kTotalParticles = 100'000;
 constexpr float kStep = 1.0f / 60.0f;
 
-std::unique_ptr<Scene> particleScene(std::int64_t emitters)
+enum class Workload { Steady, Turnover };
+
+std::unique_ptr<Scene> particleScene(std::int64_t emitters, Workload workload)
 {
     const auto perEmitter = static_cast<std::int32_t>(kTotalParticles / emitters);
     auto scene = std::make_unique<Scene>("Particles");
@@ -34,10 +40,16 @@ std::unique_ptr<Scene> particleScene(std::int64_t emitters)
         scene->registry().get<TransformComponent>(entity).position = {static_cast<float>(i), 0.0f, 0.0f};
         ParticleEmitterComponent emitter;
         emitter.maxParticles = perEmitter;
-        emitter.rate = static_cast<float>(perEmitter); // refills faster than particles die
         emitter.shape = ParticleShape::Sphere;
         emitter.gravity = 1.0f;
         emitter.drag = 0.1f;
+        if (workload == Workload::Steady) {
+            emitter.rate = static_cast<float>(perEmitter); // refills faster than particles die
+        } else {
+            emitter.lifetime = 0.001f; // raised to 0.01 s: shorter than a step
+            emitter.lifetimeVariation = 0.0f;
+            emitter.rate = 1e9f; // the budget refills whole every step
+        }
         scene->registry().emplace<ParticleEmitterComponent>(entity, emitter);
     }
     scene->updateWorldTransforms();
@@ -47,9 +59,9 @@ std::unique_ptr<Scene> particleScene(std::int64_t emitters)
     return scene;
 }
 
-void update(benchmark::State& state, JobSystem* jobs)
+void update(benchmark::State& state, Workload workload, JobSystem* jobs)
 {
-    const std::unique_ptr<Scene> scene = particleScene(state.range(0));
+    const std::unique_ptr<Scene> scene = particleScene(state.range(0), workload);
     for (auto _ : state) {
         updateParticles(*scene, kStep, jobs);
     }
@@ -58,19 +70,36 @@ void update(benchmark::State& state, JobSystem* jobs)
     state.SetItemsProcessed(state.iterations() * kTotalParticles);
 }
 
-void oneThread(benchmark::State& state)
+void steadyOneThread(benchmark::State& state)
 {
-    update(state, nullptr);
+    update(state, Workload::Steady, nullptr);
 }
 
-void jobSystem(benchmark::State& state)
+void steadyJobSystem(benchmark::State& state)
 {
-    update(state, &JobSystem::global());
+    update(state, Workload::Steady, &JobSystem::global());
+}
+
+void turnoverOneThread(benchmark::State& state)
+{
+    update(state, Workload::Turnover, nullptr);
+}
+
+void turnoverJobSystem(benchmark::State& state)
+{
+    update(state, Workload::Turnover, &JobSystem::global());
 }
 
 // Emitters holding the 100,000 particles: 25 × 4,000, 250 × 400, 2,500 × 40.
-BENCHMARK(oneThread)->Name("particles/one_thread")->Arg(25)->Arg(250)->Arg(2500)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(jobSystem)->Name("particles/job_system")->Arg(25)->Arg(250)->Arg(2500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+void splits(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(25)->Arg(250)->Arg(2500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(steadyOneThread)->Name("steady/one_thread")->Apply(splits);
+BENCHMARK(steadyJobSystem)->Name("steady/job_system")->Apply(splits);
+BENCHMARK(turnoverOneThread)->Name("turnover/one_thread")->Apply(splits);
+BENCHMARK(turnoverJobSystem)->Name("turnover/job_system")->Apply(splits);
 
 } // namespace
 } // namespace orvane::bench
@@ -82,17 +111,20 @@ int main(int argc, char** argv)
         return 1;
     }
     bool headed = false;
-    for (const char* emitters : {"25", "250", "2500"}) {
-        const auto one = times->find(std::string("particles/one_thread/") + emitters + "/real_time");
-        const auto jobs = times->find(std::string("particles/job_system/") + emitters + "/real_time");
-        if (one == times->end() || jobs == times->end()) {
-            continue; // a filter left out one of them
+    for (const char* workload : {"steady", "turnover"}) {
+        for (const char* emitters : {"25", "250", "2500"}) {
+            const auto one = times->find(std::string(workload) + "/one_thread/" + emitters + "/real_time");
+            const auto jobs = times->find(std::string(workload) + "/job_system/" + emitters + "/real_time");
+            if (one == times->end() || jobs == times->end()) {
+                continue; // a filter left out one of them
+            }
+            if (!headed) {
+                std::printf("\nspeed-up of the job system over one thread (100,000 particles):\n");
+                headed = true;
+            }
+            std::printf("  %-8s %5s emitters: %.2fx\n", workload, emitters,
+                        one->second.realSeconds / jobs->second.realSeconds);
         }
-        if (!headed) {
-            std::printf("\nspeed-up of the job system over one thread (100,000 particles):\n");
-            headed = true;
-        }
-        std::printf("  %5s emitters: %.2fx\n", emitters, one->second.realSeconds / jobs->second.realSeconds);
     }
     return 0;
 }
