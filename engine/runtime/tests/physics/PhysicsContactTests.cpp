@@ -87,23 +87,18 @@ TEST(PhysicsContacts, PairsNobodyTakesAreDroppedByTheNextStep)
     const Entity floor = addFloor(scene);
     const Entity crate = addBox(scene, "crate", {0, 0.6f, 0}, {1, 1, 1}, BodyMotion::Dynamic);
     PhysicsWorld world(scene);
-    world.step(kStep);
+    // The crate lands within the first few steps; nobody takes that pair.
     stepWorld(world, scene, 60);
     EXPECT_TRUE(world.takeContacts().empty());
 
     world.addForce(crate, {0, 6, 0}, true);
-    int touchedAt = -1;
-    for (int step = 0; step < 180 && touchedAt < 0; ++step) {
+    std::size_t touches = 0;
+    for (int step = 0; step < 180; ++step) {
         world.step(kStep);
-        // Peek without taking: a copy through a second world is not possible, so take
-        // and count, as a runner would.
-        const Pairs pairs = world.takeContacts();
-        if (countPair(pairs, floor, crate) > 0) {
-            touchedAt = step;
-        }
+        touches += countPair(world.takeContacts(), floor, crate);
         EXPECT_TRUE(world.takeContacts().empty()) << "taken once, then empty";
     }
-    EXPECT_GE(touchedAt, 0);
+    EXPECT_EQ(touches, 1u);
 }
 
 TEST(PhysicsContacts, WorldsMadeAndDroppedInAnyOrderKeepReportingContacts)
