@@ -155,6 +155,40 @@ TEST(JobSystem, ParallelForRethrowsOneExceptionAfterAllOtherChunksFinished)
     EXPECT_EQ(finishedWhenThrown, 2);
 }
 
+// More callers at once than the pool publishes calls for: the rest run alone. Every
+// call covers exactly its own range, also while slots pass from call to call.
+TEST(JobSystem, ConcurrentCallersEachCoverTheirOwnRange)
+{
+    constexpr std::size_t callers = 70;
+    constexpr std::size_t rounds = 20;
+    constexpr std::size_t count = 100;
+    JobSystem pool(3);
+    std::latch allInside(callers);
+    std::vector<std::vector<int>> hits(callers, std::vector<int>(count, 0));
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t caller = 0; caller < callers; ++caller) {
+            threads.emplace_back([&, caller] {
+                for (std::size_t round = 0; round < rounds; ++round) {
+                    pool.parallelFor(count, 7, [&](std::size_t begin, std::size_t end) {
+                        if (round == 0 && begin == 0) {
+                            allInside.arrive_and_wait();
+                        }
+                        for (std::size_t i = begin; i < end; ++i) {
+                            ++hits[caller][i];
+                        }
+                    });
+                }
+            });
+        }
+    }
+    for (std::size_t caller = 0; caller < callers; ++caller) {
+        SCOPED_TRACE(caller);
+        EXPECT_EQ(std::count(hits[caller].begin(), hits[caller].end(), static_cast<int>(rounds)),
+                  static_cast<std::ptrdiff_t>(count));
+    }
+}
+
 TEST(JobSystem, SubmitDeliversValueOrException)
 {
     JobSystem pool(2);

@@ -3,8 +3,10 @@
 // The engine's pool of worker threads. Jobs run in first-in, first-out order;
 // submit() hands one callable to a worker and returns a future of its result,
 // parallelFor() splits an index range over the workers and the calling thread.
+//
+// Idle workers spin briefly before they sleep, so calls that follow each other
+// closely find them awake. Every member function is thread-safe.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -51,7 +53,10 @@ public:
     // covering [0, count), on the workers and the calling thread, and returns when all
     // chunks have run. While waiting the caller runs only chunks of this call, never
     // other queued jobs. The first exception thrown by fn is rethrown here once every
-    // other chunk has finished. Safe to call from inside a job.
+    // other chunk has finished. Safe to call from inside a job. Allocates nothing.
+    // Workers join only once the caller has worked about 10 microseconds, or sooner
+    // when its first chunk shows the loop takes longer: a shorter loop, like any loop
+    // started while 64 other calls are in progress, runs on the caller alone.
     void parallelFor(std::size_t count, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> fn);
 
     // Jobs queued and not yet taken by a worker.
@@ -70,13 +75,15 @@ public:
 
 private:
     using Job = std::move_only_function<void()>;
+    struct Coordination;
 
     void enqueue(Job job);
     bool runOne();
     void workerLoop(std::stop_token stop);
 
     mutable std::mutex mutex_;
-    std::condition_variable_any wakeUp_;
+    // Where idle workers sleep and parallelFor calls are published; see JobSystem.cpp.
+    std::unique_ptr<Coordination> coordination_;
     std::deque<Job> queue_;
     std::vector<std::jthread> workers_;
 };
