@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <vulkan/vulkan.hpp>
+
+#include <orvane/rhi/SyncObjects.h>
 
 #include "GpuDeviceTest.h"
 
@@ -114,6 +117,27 @@ TEST_F(CommandListTest, ResourcesWithoutKeptStatesNeedTheirStateDeclared)
     list->writeBuffer(buffer, data.data(), data.size());
     list->setBufferState(buffer, ResourceStates::CopySource);
     run(list);
+}
+
+TEST_F(CommandListTest, SemaphoresJoinTheNextSubmission)
+{
+    // A binary semaphore signalled by one submission and waited on by the next (the
+    // swapchain's pattern), and a timeline semaphore signalled to a value.
+    const rhi::SemaphoreHandle binary = rhi::createBinarySemaphore(*device, "Acquired");
+    const rhi::SemaphoreHandle timeline = rhi::createTimelineSemaphore(*device, 0, "Frames");
+    gpu->queueSignalSemaphore(CommandQueue::Graphics, binary.get(), 0);
+    gpu->executeCommandLists(nullptr, 0);
+    gpu->queueWaitForSemaphore(CommandQueue::Graphics, binary.get(), 0);
+    gpu->queueSignalSemaphore(CommandQueue::Graphics, timeline.get(), 7);
+    CommandListHandle list = openList();
+    list->close();
+    gpu->executeCommandList(list);
+    gpu->waitForIdle();
+
+    std::uint64_t value = 0;
+    ASSERT_EQ(vk::Device(device->handle()).getSemaphoreCounterValue(vk::Semaphore(timeline.get()), &value),
+        vk::Result::eSuccess);
+    EXPECT_EQ(value, 7u);
 }
 
 } // namespace

@@ -62,7 +62,8 @@ struct TextureDesc {
     bool isRenderTarget = false; // colour or depth attachment, by the format
     bool isUAV = false;
 
-    // The value the texture is most often cleared to (drivers may clear it faster).
+    // The value the texture is usually cleared to. Kept with the description for
+    // callers; Vulkan images have no optimised clear value, so creation ignores it.
     bool useClearValue = false;
     Color clearValue;
 
