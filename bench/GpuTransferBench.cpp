@@ -1,19 +1,29 @@
 // Upload and readback throughput through the rendering layer against raw Vulkan
 // doing the same copies on the same device. Both sides stage through host-visible
 // memory the way a competent Vulkan program does: the raw peer keeps one persistent
-// mapped staging buffer and one readback buffer per size, a reused command buffer and
-// a timeline semaphore to wait on (the layer's own way of waiting); the layer stages through its command list's upload
-// chunks and its readback buffer or staging texture. Every iteration copies the data in from (or out to) ordinary
-// memory, records, submits and waits. Textures are moved into and back out of the shader-resource state on both sides,
-// as the renderer keeps them. One untimed round first touches every page on both sides. Prints the layer's time over
-// the raw time per case (above 1: the layer is slower).
+// mapped staging buffer (or readback buffer) per case, reuses one command buffer and
+// waits on a timeline semaphore, as the layer does; the layer stages through its
+// command list's upload chunks and its readback buffer or staging texture. Every
+// round copies the data in from (or out to) ordinary memory, records, submits and
+// waits. Textures are moved into and back out of the shader-resource state on both
+// sides, as the renderer keeps them.
+//
+// Per case both sides first run one untimed round (first touch of every page), then
+// take turns for several runs of about 50 ms each, the order swapped every run so
+// neither gains from the machine's drift. Prints min and median milliseconds per round
+// of both and of the ratio layer / raw (above 1: the layer is slower). Argument: the
+// number of runs (default 9).
 
+#include <orvane/core/Logger.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/Device.h>
 #include <orvane/rhi/Instance.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -21,13 +31,12 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <vulkan/vulkan.hpp>
-
-#include "BenchmarkTimes.h"
 
 namespace orvane::bench {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -45,16 +54,13 @@ struct Gpu {
         layer->waitForIdle();
         layer->runGarbageCollection();
     }
+    vk::Device vkDevice() const { return vk::Device(device->handle()); }
+    vk::PhysicalDevice vkPhysical() const { return vk::PhysicalDevice(device->physical()); }
+
     std::unique_ptr<rhi::Instance> instance;
     std::unique_ptr<rhi::Device> device;
     gpu::DeviceHandle layer;
 };
-
-Gpu& theGpu()
-{
-    static Gpu gpu;
-    return gpu;
-}
 
 std::uint32_t memoryType(vk::PhysicalDevice physical, std::uint32_t bits, vk::MemoryPropertyFlags required,
     vk::MemoryPropertyFlags preferred)
@@ -185,54 +191,69 @@ void imageBarrier(vk::CommandBuffer cmd, vk::Image image, vk::ImageLayout from, 
 using Stage = vk::PipelineStageFlagBits2;
 using Access = vk::AccessFlagBits2;
 using Memory = vk::MemoryPropertyFlagBits;
+using Usage = vk::BufferUsageFlagBits;
 const vk::PipelineStageFlags2 kShaders = Stage::eVertexShader | Stage::eFragmentShader | Stage::eComputeShader;
+constexpr vk::MemoryPropertyFlags kHostMemory = Memory::eHostVisible | Memory::eHostCoherent;
 
-// One untimed warm-up round, then the timed ones.
-template <typename Round> void measure(benchmark::State& state, std::uint64_t bytes, Round&& round)
+// Keeps the copies out of ordinary memory from being optimised away.
+volatile std::uint8_t gSink = 0;
+void consume(const std::vector<std::byte>& bytes)
 {
-    round();
-    for (auto _ : state) {
-        round();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    gSink = gSink ^ static_cast<std::uint8_t>(bytes[bytes.size() / 2]);
 }
 
-// ---- buffers ----
+// ---- buffers (size in bytes) ----
 
-void rawBufferUpload(benchmark::State& state)
-{
-    Gpu& gpu = theGpu();
-    const auto size = static_cast<std::uint64_t>(state.range(0)) * kMiB;
-    const vk::Device device(gpu.device->handle());
-    const vk::PhysicalDevice physical(gpu.device->physical());
-    using U = vk::BufferUsageFlagBits;
-    RawBuffer staging(device, physical, size, U::eTransferSrc, Memory::eHostVisible | Memory::eHostCoherent, {});
-    RawBuffer target(device, physical, size, U::eTransferDst | U::eTransferSrc, {}, Memory::eDeviceLocal);
-    RawQueue queue(*gpu.device);
-    const std::vector<std::byte> data(size, std::byte{7});
-    measure(state, size, [&] {
+struct RawBufferUpload {
+    RawBufferUpload(Gpu& gpu, std::uint64_t bytes)
+        : size(bytes)
+        , staging(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferSrc, kHostMemory, {})
+        , target(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst | Usage::eTransferSrc, {},
+              Memory::eDeviceLocal)
+        , queue(*gpu.device)
+        , data(size, std::byte{7})
+    {
+    }
+    void round()
+    {
         std::memcpy(staging.mapped, data.data(), size);
         queue.run([&](vk::CommandBuffer cmd) {
             barrier(cmd, Stage::eAllCommands, Access::eMemoryRead, Stage::eAllTransfer, Access::eTransferWrite);
             cmd.copyBuffer(staging.buffer, target.buffer, vk::BufferCopy(0, 0, size));
             barrier(cmd, Stage::eAllTransfer, Access::eTransferWrite, Stage::eAllCommands, Access::eMemoryRead);
         });
-    });
-}
+    }
+    std::uint64_t size;
+    RawBuffer staging;
+    RawBuffer target;
+    RawQueue queue;
+    std::vector<std::byte> data;
+};
 
-void layerBufferUpload(benchmark::State& state)
+gpu::BufferHandle layerBuffer(gpu::IDevice& layer, std::uint64_t size, gpu::CpuAccessMode access)
 {
-    gpu::IDevice& layer = *theGpu().layer;
-    const auto size = static_cast<std::uint64_t>(state.range(0)) * kMiB;
     gpu::BufferDesc desc;
     desc.byteSize = size;
-    desc.debugName = "Target";
+    desc.debugName = access == gpu::CpuAccessMode::Read ? "Readback" : "Buffer";
+    desc.cpuAccess = access;
+    desc.initialState
+        = access == gpu::CpuAccessMode::Read ? gpu::ResourceStates::CopyDest : gpu::ResourceStates::Common;
     desc.keepInitialState = true;
-    gpu::BufferHandle target = layer.createBuffer(desc);
-    gpu::CommandListHandle list = layer.createCommandList();
-    gpu::EventQueryHandle done = layer.createEventQuery();
-    const std::vector<std::byte> data(size, std::byte{7});
-    measure(state, size, [&] {
+    return layer.createBuffer(desc);
+}
+
+struct LayerBufferUpload {
+    LayerBufferUpload(Gpu& gpu, std::uint64_t bytes)
+        : layer(*gpu.layer)
+        , size(bytes)
+        , target(layerBuffer(layer, size, gpu::CpuAccessMode::NoAccess))
+        , list(layer.createCommandList())
+        , done(layer.createEventQuery())
+        , data(size, std::byte{7})
+    {
+    }
+    void round()
+    {
         list->open();
         list->writeBuffer(target, data.data(), size);
         list->close();
@@ -240,48 +261,54 @@ void layerBufferUpload(benchmark::State& state)
         layer.setEventQuery(done, gpu::CommandQueue::Graphics);
         layer.waitEventQuery(done);
         layer.runGarbageCollection();
-    });
-}
+    }
+    gpu::IDevice& layer;
+    std::uint64_t size;
+    gpu::BufferHandle target;
+    gpu::CommandListHandle list;
+    gpu::EventQueryHandle done;
+    std::vector<std::byte> data;
+};
 
-void rawBufferReadback(benchmark::State& state)
-{
-    Gpu& gpu = theGpu();
-    const auto size = static_cast<std::uint64_t>(state.range(0)) * kMiB;
-    const vk::Device device(gpu.device->handle());
-    const vk::PhysicalDevice physical(gpu.device->physical());
-    using U = vk::BufferUsageFlagBits;
-    RawBuffer source(device, physical, size, U::eTransferDst | U::eTransferSrc, {}, Memory::eDeviceLocal);
-    RawBuffer readback(
-        device, physical, size, U::eTransferDst, Memory::eHostVisible | Memory::eHostCoherent, Memory::eHostCached);
-    RawQueue queue(*gpu.device);
-    std::vector<std::byte> out(size);
-    measure(state, size, [&] {
+struct RawBufferReadback {
+    RawBufferReadback(Gpu& gpu, std::uint64_t bytes)
+        : size(bytes)
+        , source(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst | Usage::eTransferSrc, {},
+              Memory::eDeviceLocal)
+        , readback(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst, kHostMemory, Memory::eHostCached)
+        , queue(*gpu.device)
+        , out(size)
+    {
+    }
+    void round()
+    {
         queue.run([&](vk::CommandBuffer cmd) {
             barrier(cmd, Stage::eAllCommands, Access::eMemoryWrite, Stage::eAllTransfer, Access::eTransferRead);
             cmd.copyBuffer(source.buffer, readback.buffer, vk::BufferCopy(0, 0, size));
             barrier(cmd, Stage::eAllTransfer, Access::eTransferWrite, Stage::eHost, Access::eHostRead);
         });
         std::memcpy(out.data(), readback.mapped, size);
-        benchmark::DoNotOptimize(out.data());
-    });
-}
+        consume(out);
+    }
+    std::uint64_t size;
+    RawBuffer source;
+    RawBuffer readback;
+    RawQueue queue;
+    std::vector<std::byte> out;
+};
 
-void layerBufferReadback(benchmark::State& state)
-{
-    gpu::IDevice& layer = *theGpu().layer;
-    const auto size = static_cast<std::uint64_t>(state.range(0)) * kMiB;
-    gpu::BufferDesc desc;
-    desc.byteSize = size;
-    desc.debugName = "Source";
-    desc.keepInitialState = true;
-    gpu::BufferHandle source = layer.createBuffer(desc);
-    desc.debugName = "Readback";
-    desc.cpuAccess = gpu::CpuAccessMode::Read;
-    desc.initialState = gpu::ResourceStates::CopyDest;
-    gpu::BufferHandle readback = layer.createBuffer(desc);
-    gpu::CommandListHandle list = layer.createCommandList();
-    std::vector<std::byte> out(size);
-    measure(state, size, [&] {
+struct LayerBufferReadback {
+    LayerBufferReadback(Gpu& gpu, std::uint64_t bytes)
+        : layer(*gpu.layer)
+        , size(bytes)
+        , source(layerBuffer(layer, size, gpu::CpuAccessMode::NoAccess))
+        , readback(layerBuffer(layer, size, gpu::CpuAccessMode::Read))
+        , list(layer.createCommandList())
+        , out(size)
+    {
+    }
+    void round()
+    {
         list->open();
         list->copyBuffer(readback, 0, source, 0, size);
         list->close();
@@ -290,11 +317,90 @@ void layerBufferReadback(benchmark::State& state)
         std::memcpy(out.data(), layer.mapBuffer(readback, gpu::CpuAccessMode::Read), size);
         layer.unmapBuffer(readback);
         layer.runGarbageCollection();
-        benchmark::DoNotOptimize(out.data());
-    });
-}
+        consume(out);
+    }
+    gpu::IDevice& layer;
+    std::uint64_t size;
+    gpu::BufferHandle source;
+    gpu::BufferHandle readback;
+    gpu::CommandListHandle list;
+    std::vector<std::byte> out;
+};
 
-// ---- textures (square RGBA8; rows of 4 * side bytes, already 256-byte aligned) ----
+// ---- square RGBA8 textures (side in texels; rows of 4 * side bytes, already
+// 256-byte aligned, so both sides copy rows without padding) ----
+
+struct RawTexture {
+    RawTexture(Gpu& gpu, std::uint32_t textureSide)
+        : side(textureSide)
+        , size(std::uint64_t(side) * side * 4)
+        , image(gpu.vkDevice(), gpu.vkPhysical(), side)
+        , queue(*gpu.device)
+        , region(0, 0, 0, {vk::ImageAspectFlagBits::eColor, 0, 0, 1}, {0, 0, 0}, {side, side, 1})
+    {
+        queue.run([&](vk::CommandBuffer cmd) {
+            imageBarrier(cmd, image.image, vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal,
+                Stage::eNone, Access::eNone, kShaders, Access::eShaderRead);
+        });
+    }
+    // Records `copy` with the image moved into `layout` and back to the shader-resource
+    // state; a readback also makes the copy visible to the host.
+    template <typename Copy> void inLayout(vk::ImageLayout layout, vk::AccessFlags2 access, bool readback, Copy&& copy)
+    {
+        queue.run([&](vk::CommandBuffer cmd) {
+            imageBarrier(cmd, image.image, vk::ImageLayout::eShaderReadOnlyOptimal, layout, kShaders,
+                Access::eShaderRead, Stage::eAllTransfer, access);
+            copy(cmd);
+            imageBarrier(cmd, image.image, layout, vk::ImageLayout::eShaderReadOnlyOptimal, Stage::eAllTransfer, access,
+                kShaders, Access::eShaderRead);
+            if (readback) {
+                barrier(cmd, Stage::eAllTransfer, Access::eTransferWrite, Stage::eHost, Access::eHostRead);
+            }
+        });
+    }
+    std::uint32_t side;
+    std::uint64_t size;
+    RawImage image;
+    RawQueue queue;
+    vk::BufferImageCopy region;
+};
+
+struct RawTextureUpload : RawTexture {
+    RawTextureUpload(Gpu& gpu, std::uint32_t textureSide)
+        : RawTexture(gpu, textureSide)
+        , staging(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferSrc, kHostMemory, {})
+        , data(size, std::byte{7})
+    {
+    }
+    void round()
+    {
+        std::memcpy(staging.mapped, data.data(), size);
+        inLayout(vk::ImageLayout::eTransferDstOptimal, Access::eTransferWrite, false, [&](vk::CommandBuffer cmd) {
+            cmd.copyBufferToImage(staging.buffer, image.image, vk::ImageLayout::eTransferDstOptimal, region);
+        });
+    }
+    RawBuffer staging;
+    std::vector<std::byte> data;
+};
+
+struct RawTextureReadback : RawTexture {
+    RawTextureReadback(Gpu& gpu, std::uint32_t textureSide)
+        : RawTexture(gpu, textureSide)
+        , readback(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst, kHostMemory, Memory::eHostCached)
+        , out(size)
+    {
+    }
+    void round()
+    {
+        inLayout(vk::ImageLayout::eTransferSrcOptimal, Access::eTransferRead, true, [&](vk::CommandBuffer cmd) {
+            cmd.copyImageToBuffer(image.image, vk::ImageLayout::eTransferSrcOptimal, readback.buffer, region);
+        });
+        std::memcpy(out.data(), readback.mapped, size);
+        consume(out);
+    }
+    RawBuffer readback;
+    std::vector<std::byte> out;
+};
 
 gpu::TextureDesc layerTexture(std::uint32_t side)
 {
@@ -307,47 +413,18 @@ gpu::TextureDesc layerTexture(std::uint32_t side)
     return desc;
 }
 
-void rawTextureUpload(benchmark::State& state)
-{
-    Gpu& gpu = theGpu();
-    const auto side = static_cast<std::uint32_t>(state.range(0));
-    const std::uint64_t size = std::uint64_t(side) * side * 4;
-    const vk::Device device(gpu.device->handle());
-    const vk::PhysicalDevice physical(gpu.device->physical());
-    RawBuffer staging(device, physical, size, vk::BufferUsageFlagBits::eTransferSrc,
-        Memory::eHostVisible | Memory::eHostCoherent, {});
-    RawImage image(device, physical, side);
-    RawQueue queue(*gpu.device);
-    queue.run([&](vk::CommandBuffer cmd) {
-        imageBarrier(cmd, image.image, vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal,
-            Stage::eNone, Access::eNone, kShaders, Access::eShaderRead);
-    });
-    const std::vector<std::byte> data(size, std::byte{7});
-    const vk::BufferImageCopy region(0, 0, 0, {vk::ImageAspectFlagBits::eColor, 0, 0, 1}, {0, 0, 0}, {side, side, 1});
-    measure(state, size, [&] {
-        std::memcpy(staging.mapped, data.data(), size);
-        queue.run([&](vk::CommandBuffer cmd) {
-            imageBarrier(cmd, image.image, vk::ImageLayout::eShaderReadOnlyOptimal,
-                vk::ImageLayout::eTransferDstOptimal, kShaders, Access::eShaderRead, Stage::eAllTransfer,
-                Access::eTransferWrite);
-            cmd.copyBufferToImage(staging.buffer, image.image, vk::ImageLayout::eTransferDstOptimal, region);
-            imageBarrier(cmd, image.image, vk::ImageLayout::eTransferDstOptimal,
-                vk::ImageLayout::eShaderReadOnlyOptimal, Stage::eAllTransfer, Access::eTransferWrite, kShaders,
-                Access::eShaderRead);
-        });
-    });
-}
-
-void layerTextureUpload(benchmark::State& state)
-{
-    gpu::IDevice& layer = *theGpu().layer;
-    const auto side = static_cast<std::uint32_t>(state.range(0));
-    const std::uint64_t size = std::uint64_t(side) * side * 4;
-    gpu::TextureHandle texture = layer.createTexture(layerTexture(side));
-    gpu::CommandListHandle list = layer.createCommandList();
-    gpu::EventQueryHandle done = layer.createEventQuery();
-    const std::vector<std::byte> data(size, std::byte{7});
-    measure(state, size, [&] {
+struct LayerTextureUpload {
+    LayerTextureUpload(Gpu& gpu, std::uint32_t textureSide)
+        : layer(*gpu.layer)
+        , side(textureSide)
+        , texture(layer.createTexture(layerTexture(side)))
+        , list(layer.createCommandList())
+        , done(layer.createEventQuery())
+        , data(std::uint64_t(side) * side * 4, std::byte{7})
+    {
+    }
+    void round()
+    {
         list->open();
         list->writeTexture(texture, 0, 0, data.data(), side * 4);
         list->close();
@@ -355,52 +432,26 @@ void layerTextureUpload(benchmark::State& state)
         layer.setEventQuery(done, gpu::CommandQueue::Graphics);
         layer.waitEventQuery(done);
         layer.runGarbageCollection();
-    });
-}
+    }
+    gpu::IDevice& layer;
+    std::uint32_t side;
+    gpu::TextureHandle texture;
+    gpu::CommandListHandle list;
+    gpu::EventQueryHandle done;
+    std::vector<std::byte> data;
+};
 
-void rawTextureReadback(benchmark::State& state)
-{
-    Gpu& gpu = theGpu();
-    const auto side = static_cast<std::uint32_t>(state.range(0));
-    const std::uint64_t size = std::uint64_t(side) * side * 4;
-    const vk::Device device(gpu.device->handle());
-    const vk::PhysicalDevice physical(gpu.device->physical());
-    RawBuffer readback(device, physical, size, vk::BufferUsageFlagBits::eTransferDst,
-        Memory::eHostVisible | Memory::eHostCoherent, Memory::eHostCached);
-    RawImage image(device, physical, side);
-    RawQueue queue(*gpu.device);
-    queue.run([&](vk::CommandBuffer cmd) {
-        imageBarrier(cmd, image.image, vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal,
-            Stage::eNone, Access::eNone, kShaders, Access::eShaderRead);
-    });
-    std::vector<std::byte> out(size);
-    const vk::BufferImageCopy region(0, 0, 0, {vk::ImageAspectFlagBits::eColor, 0, 0, 1}, {0, 0, 0}, {side, side, 1});
-    measure(state, size, [&] {
-        queue.run([&](vk::CommandBuffer cmd) {
-            imageBarrier(cmd, image.image, vk::ImageLayout::eShaderReadOnlyOptimal,
-                vk::ImageLayout::eTransferSrcOptimal, kShaders, Access::eShaderRead, Stage::eAllTransfer,
-                Access::eTransferRead);
-            cmd.copyImageToBuffer(image.image, vk::ImageLayout::eTransferSrcOptimal, readback.buffer, region);
-            imageBarrier(cmd, image.image, vk::ImageLayout::eTransferSrcOptimal,
-                vk::ImageLayout::eShaderReadOnlyOptimal, Stage::eAllTransfer, Access::eTransferRead, kShaders,
-                Access::eShaderRead);
-            barrier(cmd, Stage::eAllTransfer, Access::eTransferWrite, Stage::eHost, Access::eHostRead);
-        });
-        std::memcpy(out.data(), readback.mapped, size);
-        benchmark::DoNotOptimize(out.data());
-    });
-}
-
-void layerTextureReadback(benchmark::State& state)
-{
-    gpu::IDevice& layer = *theGpu().layer;
-    const auto side = static_cast<std::uint32_t>(state.range(0));
-    const std::uint64_t size = std::uint64_t(side) * side * 4;
-    gpu::TextureHandle texture = layer.createTexture(layerTexture(side));
-    gpu::StagingTextureHandle staging = layer.createStagingTexture(layerTexture(side), gpu::CpuAccessMode::Read);
-    gpu::CommandListHandle list = layer.createCommandList();
-    std::vector<std::byte> out(size);
-    measure(state, size, [&] {
+struct LayerTextureReadback {
+    LayerTextureReadback(Gpu& gpu, std::uint32_t side)
+        : layer(*gpu.layer)
+        , texture(layer.createTexture(layerTexture(side)))
+        , staging(layer.createStagingTexture(layerTexture(side), gpu::CpuAccessMode::Read))
+        , list(layer.createCommandList())
+        , out(std::uint64_t(side) * side * 4)
+    {
+    }
+    void round()
+    {
         list->open();
         list->copyTexture(staging, gpu::TextureSlice(), texture, gpu::TextureSlice());
         list->close();
@@ -408,42 +459,99 @@ void layerTextureReadback(benchmark::State& state)
         std::size_t rowPitch = 0;
         // Mapping waits for the copy; rows are 4 * side bytes apart here, as in the raw peer.
         const void* mapped = layer.mapStagingTexture(staging, gpu::TextureSlice(), gpu::CpuAccessMode::Read, &rowPitch);
-        std::memcpy(out.data(), mapped, size);
+        std::memcpy(out.data(), mapped, out.size());
         layer.unmapStagingTexture(staging);
         layer.runGarbageCollection();
-        benchmark::DoNotOptimize(out.data());
-    });
+        consume(out);
+    }
+    gpu::IDevice& layer;
+    gpu::TextureHandle texture;
+    gpu::StagingTextureHandle staging;
+    gpu::CommandListHandle list;
+    std::vector<std::byte> out;
+};
+
+// ---- timing ----
+
+template <typename F> double seconds(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Raw first, then the layer, per case; sizes in MiB for buffers and sides for textures.
-#define ORVANE_TRANSFER_PAIR(raw, layer, label, ...)                                                                   \
-    BENCHMARK(raw)->Name("raw/" label)->__VA_ARGS__->UseRealTime()->Unit(benchmark::kMillisecond);                     \
-    BENCHMARK(layer)->Name("layer/" label)->__VA_ARGS__->UseRealTime()->Unit(benchmark::kMillisecond);
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
-ORVANE_TRANSFER_PAIR(rawBufferUpload, layerBufferUpload, "buffer_upload_MiB", Arg(1)->Arg(16)->Arg(64))
-ORVANE_TRANSFER_PAIR(rawBufferReadback, layerBufferReadback, "buffer_readback_MiB", Arg(1)->Arg(16)->Arg(64))
-ORVANE_TRANSFER_PAIR(rawTextureUpload, layerTextureUpload, "texture_upload_side", Arg(1024)->Arg(4096))
-ORVANE_TRANSFER_PAIR(rawTextureReadback, layerTextureReadback, "texture_readback_side", Arg(1024)->Arg(4096))
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+template <typename Raw, typename Layer>
+void compare(Gpu& gpu, const std::string& name, std::uint64_t parameter, std::uint64_t bytes, int runs)
+{
+    Raw raw(gpu, parameter);
+    Layer layer(gpu, parameter);
+    const double estimate = seconds([&] { raw.round(); }) + seconds([&] { layer.round(); });
+    const int rounds = std::clamp(static_cast<int>(0.1 / std::max(estimate, 1e-6)), 1, 2000);
+    std::vector<double> rawTimes;
+    std::vector<double> layerTimes;
+    std::vector<double> ratios;
+    for (int run = 0; run < runs; ++run) {
+        const auto timeRounds = [&](auto& side) {
+            return seconds([&] {
+                for (int i = 0; i < rounds; ++i) {
+                    side.round();
+                }
+            }) / rounds;
+        };
+        double rawTime = 0.0;
+        double layerTime = 0.0;
+        if (run % 2 == 0) {
+            rawTime = timeRounds(raw);
+            layerTime = timeRounds(layer);
+        } else {
+            layerTime = timeRounds(layer);
+            rawTime = timeRounds(raw);
+        }
+        rawTimes.push_back(rawTime);
+        layerTimes.push_back(layerTime);
+        ratios.push_back(layerTime / rawTime);
+    }
+    const double gigabytes = static_cast<double>(bytes) / 1e9;
+    std::printf("%-26s | raw min %8.3f median %8.3f ms (%5.2f GB/s) | layer min %8.3f median %8.3f ms (%5.2f GB/s) | "
+                "layer/raw min %.2f median %.2f\n",
+        name.c_str(), minimum(rawTimes) * 1e3, median(rawTimes) * 1e3, gigabytes / median(rawTimes),
+        minimum(layerTimes) * 1e3, median(layerTimes) * 1e3, gigabytes / median(layerTimes), minimum(ratios),
+        median(ratios));
+    std::fflush(stdout);
+}
 
 } // namespace
 } // namespace orvane::bench
 
 int main(int argc, char** argv)
 {
-    const auto times = orvane::bench::runBenchmarks(argc, argv);
-    if (!times) {
-        return 1;
+    using namespace orvane::bench;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    orvane::Logger::instance().setMinLevel(orvane::LogLevel::Warn);
+    Gpu gpu;
+    std::printf("%d runs per case; times per round\n", runs);
+    for (const std::uint64_t mebibytes : {1, 16, 64}) {
+        const std::uint64_t bytes = mebibytes * kMiB;
+        const std::string size = std::to_string(mebibytes) + " MiB";
+        compare<RawBufferUpload, LayerBufferUpload>(gpu, "buffer upload " + size, bytes, bytes, runs);
+        compare<RawBufferReadback, LayerBufferReadback>(gpu, "buffer readback " + size, bytes, bytes, runs);
     }
-    std::printf("\nlayer time / raw Vulkan time (1.00 = as fast; above 1 = slower):\n");
-    for (const auto& [name, layer] : *times) {
-        if (name.rfind("layer/", 0) != 0) {
-            continue;
-        }
-        const std::string rest = name.substr(6);
-        const auto raw = times->find("raw/" + rest);
-        if (raw != times->end() && raw->second.realSeconds > 0.0) {
-            std::printf("  %-40s %.2f\n", rest.c_str(), layer.realSeconds / raw->second.realSeconds);
-        }
+    for (const std::uint32_t side : {1024u, 4096u}) {
+        const std::uint64_t bytes = 4ull * side * side;
+        const std::string size = std::to_string(side) + "x" + std::to_string(side);
+        compare<RawTextureUpload, LayerTextureUpload>(gpu, "texture upload " + size, side, bytes, runs);
+        compare<RawTextureReadback, LayerTextureReadback>(gpu, "texture readback " + size, side, bytes, runs);
     }
     return 0;
 }
