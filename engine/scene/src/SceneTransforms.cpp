@@ -3,15 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include <glm/gtx/euler_angles.hpp>
+#include <orvane/assets/EulerAngles.h>
 
 namespace orvane {
 
 glm::mat4 TransformComponent::localMatrix() const
 {
-    constexpr float kDegreesToRadians = 0.017453292f;
-    const glm::vec3 radians = rotation * kDegreesToRadians;
-    glm::mat4 matrix = glm::eulerAngleYXZ(radians.y, radians.x, radians.z);
+    glm::mat4 matrix(eulerDegreesToMatrix(rotation));
     matrix[0] *= scale.x;
     matrix[1] *= scale.y;
     matrix[2] *= scale.z;

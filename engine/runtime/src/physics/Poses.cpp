@@ -3,23 +3,12 @@
 #include <cmath>
 
 #include <glm/gtc/matrix_inverse.hpp>
-#include <glm/trigonometric.hpp>
 
+#include <orvane/assets/EulerAngles.h>
+#include <orvane/assets/Quaternions.h>
 #include <orvane/scene/SceneComponents.h>
 
 namespace orvane::physics {
-namespace {
-
-glm::quat normalizedOrIdentity(const glm::quat& q)
-{
-    const float length = glm::length(q);
-    if (!(length > 0.0f) || !std::isfinite(length)) {
-        return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    }
-    return q / length;
-}
-
-} // namespace
 
 Pose decomposeTransform(const glm::mat4& matrix)
 {
@@ -34,16 +23,6 @@ Pose decomposeTransform(const glm::mat4& matrix)
     }
     pose.rotation = normalizedOrIdentity(glm::quat_cast(axes));
     return pose;
-}
-
-glm::vec3 eulerDegreesYXZ(const glm::mat3& m)
-{
-    const float y = std::atan2(m[2][0], m[2][2]);
-    const float x = std::atan2(-m[2][1], std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]));
-    const float s = std::sin(y);
-    const float c = std::cos(y);
-    const float z = std::atan2(s * m[1][2] - c * m[1][0], c * m[0][0] - s * m[0][2]);
-    return glm::degrees(glm::vec3(x, y, z));
 }
 
 bool isFinite(const glm::mat4& matrix)
@@ -69,7 +48,7 @@ void writeWorldPose(TransformComponent& transform, const glm::vec3& position, co
         localRotation = glm::inverse(parent.rotation) * rotation;
     }
     transform.position = localPosition;
-    transform.rotation = eulerDegreesYXZ(glm::mat3_cast(normalizedOrIdentity(localRotation)));
+    transform.rotation = eulerDegreesFromQuat(localRotation);
 }
 
 } // namespace orvane::physics

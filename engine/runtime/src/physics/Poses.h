@@ -30,9 +30,6 @@ struct Pose {
 // rotation of the normalised axes (identity when that degenerates).
 Pose decomposeTransform(const glm::mat4& matrix);
 
-// Euler angles in degrees of the scene's Y-X-Z convention (see TransformComponent).
-glm::vec3 eulerDegreesYXZ(const glm::mat3& rotation);
-
 bool isFinite(const glm::mat4& matrix);
 
 // Writes world position and rotation into the entity's transform, taken into the

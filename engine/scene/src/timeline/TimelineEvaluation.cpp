@@ -1,56 +1,15 @@
 #include <orvane/scene/TimelineEvaluation.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 
-#include <glm/ext/quaternion_float.hpp>
-#include <glm/ext/quaternion_geometric.hpp>
-#include <glm/gtc/quaternion.hpp>
-#include <glm/gtx/euler_angles.hpp>
-#include <glm/mat3x3.hpp>
-#include <glm/trigonometric.hpp>
+#include <orvane/assets/EulerAngles.h>
+#include <orvane/assets/Quaternions.h>
 
 namespace orvane {
 namespace {
 
 using Key = TimelineAsset::Key;
-
-glm::quat toQuaternion(const glm::vec3& degrees)
-{
-    const glm::vec3 radians = glm::radians(degrees);
-    return glm::quat_cast(glm::mat3(glm::eulerAngleYXZ(radians.y, radians.x, radians.z)));
-}
-
-// Euler degrees (pitch, yaw, roll) of the rotation Ry * Rx * Rz that q describes.
-glm::vec3 toEulerDegrees(const glm::quat& q)
-{
-    const glm::mat3 m = glm::mat3_cast(q);
-    const float yaw = std::atan2(m[2][0], m[2][2]);
-    const float pitch = std::atan2(-m[2][1], std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]));
-    const float roll = std::atan2(std::sin(yaw) * m[1][2] - std::cos(yaw) * m[1][0],
-                                  std::cos(yaw) * m[0][0] - std::sin(yaw) * m[0][2]);
-    return glm::vec3(pitch, yaw, roll) * 57.29578f;
-}
-
-// Shortest-arc spherical interpolation; nearly equal rotations blend linearly.
-glm::quat slerp(const glm::quat& q0, glm::quat q1, float s)
-{
-    float d = glm::dot(q0, q1);
-    if (d < 0.0f) {
-        q1 = -q1;
-        d = -d;
-    }
-    glm::quat q;
-    if (d > 1.0f - 1.1920929e-7f) {
-        q = q1 * s + q0 * (1.0f - s);
-    } else {
-        const float theta = std::acos(d);
-        q = (q1 * std::sin(s * theta) + q0 * std::sin((1.0f - s) * theta)) / std::sin(theta);
-    }
-    const float length = glm::length(q);
-    return length > 0.0f ? q / length : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-}
 
 glm::vec3 catmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3, float u)
 {
@@ -98,7 +57,7 @@ std::optional<TimelinePose> evaluateTransform(const TimelineAsset::Track& track,
     } else {
         pose.position = k1.position * u + k0.position * (1.0f - u);
     }
-    pose.rotation = toEulerDegrees(slerp(toQuaternion(k0.rotation), toQuaternion(k1.rotation), blend));
+    pose.rotation = eulerDegreesFromQuat(slerpShortestArc(eulerDegreesToQuat(k0.rotation), eulerDegreesToQuat(k1.rotation), blend));
     return pose;
 }
 
