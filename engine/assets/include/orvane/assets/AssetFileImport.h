@@ -1,0 +1,51 @@
+#pragma once
+
+// Bringing files from anywhere on disk into a project folder: a plain copy under
+// a name that overwrites nothing ("rock.png", then "rock_1.png", "rock_2.png"),
+// and glTF models together with the external buffers and images they name, so
+// that the copy still finds them. Bytes are copied unchanged and a model's
+// references are never rewritten.
+//
+// Nothing is overwritten: an entry of any kind at a name counts as taken, and a
+// copy fails rather than replace a file that appeared meanwhile. Nothing is rolled
+// back on failure and nothing is logged; the caller reports the error. Returned
+// paths are built from the destination folder as passed in.
+//
+// Stateless and safe from any thread; two imports into one folder at the same
+// moment may pick the same free name, and the later copy then fails.
+
+#include <filesystem>
+
+#include <orvane/assets/Export.h>
+#include <orvane/core/Error.h>
+
+namespace orvane {
+
+// True when the file name's extension is ".gltf" or ".glb", ASCII case ignored.
+// The file need not exist.
+ORVANE_ASSETS_API bool isModelFile(const std::filesystem::path& file);
+
+// Copies one regular file into the folder (created with its ancestors when
+// missing) and returns the copy's path, or the source itself when it already lies
+// in that folder. Errors: "'<source>' is not a file", "cannot create '<folder>':
+// <reason>", "cannot copy '<source>': <reason>".
+ORVANE_ASSETS_API Result<std::filesystem::path> importFile(const std::filesystem::path& source,
+                                                           const std::filesystem::path& destinationFolder);
+
+// Copies a .gltf/.glb model under a free name and every buffer and image file it
+// references to the same relative place below the folder, under their own names.
+// References that are absolute, climb out of the model's folder with "..", are
+// data URIs, carry a scheme, or lead out of the model's folder through a symbolic
+// link are not copied. A referenced file that already exists at its destination
+// with the same bytes is reused; when one exists with other content, the model and
+// all its files go into a new sub-folder named after the model ("car", "car_1", ...)
+// instead, so neither model ever loads the other's data. A model that already lies
+// in the folder is not copied; its files are completed in place. Returns the
+// model's path. Errors: "'<source>' is not a file", "'<name>' is not a glTF model
+// (.gltf/.glb)", the parse error of gltfDependencies, "cannot create '<folder>':
+// <reason>", "cannot copy '<source>': <reason>", "cannot copy dependency '<file>':
+// <reason>" (the import stops at the first one).
+ORVANE_ASSETS_API Result<std::filesystem::path> importModelFile(const std::filesystem::path& source,
+                                                                const std::filesystem::path& destinationFolder);
+
+} // namespace orvane
