@@ -436,6 +436,98 @@ TEST(View, WalkSurvivesRemovingTheCurrentEntityAndAddingOthers)
     EXPECT_TRUE((registry.view<Position, Velocity>().begin() == registry.view<Position, Velocity>().end()));
 }
 
+// Enough entities for several component pages and several of the blocks in which a
+// walk compares storages.
+constexpr int kManyEntities = 40'000;
+
+// Storages filled together line up; removals and late additions move some entities
+// out of line. Whatever the layout, each() visits what the iterator visits, in the
+// same order, with the components of the visited entity.
+TEST(View, EachAgreesWithTheIteratorWhetherStoragesLineUpOrNot)
+{
+    Registry registry;
+    std::vector<Entity> entities;
+    for (int i = 0; i < kManyEntities; ++i) {
+        const Entity entity = registry.create();
+        entities.push_back(entity);
+        registry.emplace<Position>(entity, static_cast<float>(i), 0.0f);
+        registry.emplace<Velocity>(entity, static_cast<float>(i), 0.0f);
+        if (i % 3 == 0) {
+            registry.emplace<Tag>(entity, i);
+        }
+    }
+    const auto check = [&registry](const char* layout) {
+        SCOPED_TRACE(layout);
+        const auto view = registry.view<Position, const Velocity>();
+        const std::vector<Entity> iterated(view.begin(), view.end());
+        std::vector<Entity> walked;
+        view.each([&](Entity entity, Position& position, const Velocity& velocity) {
+            walked.push_back(entity);
+            ASSERT_EQ(position.x, velocity.dx) << toIntegral(entity);
+            ASSERT_EQ(&position, &registry.get<Position>(entity));
+        });
+        EXPECT_EQ(walked, iterated);
+
+        const auto tagged = registry.view<const Tag, Position, const Velocity>();
+        const std::vector<Entity> taggedIterated(tagged.begin(), tagged.end());
+        std::vector<Entity> taggedWalked;
+        tagged.each([&](Entity entity, const Tag& tag, Position& position, const Velocity& velocity) {
+            taggedWalked.push_back(entity);
+            ASSERT_EQ(static_cast<float>(tag.value), position.x);
+            ASSERT_EQ(position.x, velocity.dx);
+        });
+        EXPECT_EQ(taggedWalked, taggedIterated);
+        return walked.size();
+    };
+
+    EXPECT_EQ(check("lined up"), static_cast<std::size_t>(kManyEntities));
+
+    // Swap-removals in the middle of the second page, re-added at the end.
+    for (int i = 20'000; i < 20'300; ++i) {
+        registry.remove<Velocity>(entities[i]);
+    }
+    for (int i = 20'000; i < 20'300; i += 2) {
+        registry.emplace<Velocity>(entities[i], static_cast<float>(i), 0.0f);
+    }
+    EXPECT_EQ(check("partly out of line"), static_cast<std::size_t>(kManyEntities - 150));
+
+    // Velocity becomes the smaller storage and leads.
+    for (int i = 0; i < kManyEntities; i += 5) {
+        registry.remove<Velocity>(entities[i]);
+    }
+    check("other lead");
+}
+
+TEST(View, LongWalkSurvivesRemovingTheCurrentEntityAndAddingOthers)
+{
+    Registry registry;
+    for (int i = 0; i < kManyEntities; ++i) {
+        const Entity entity = registry.create();
+        registry.emplace<Position>(entity, static_cast<float>(i), 0.0f);
+        registry.emplace<Velocity>(entity, static_cast<float>(i), 0.0f);
+    }
+    std::set<std::uint32_t> seen;
+    int step = 0;
+    registry.view<Position, Velocity>().each([&](Entity entity, Position& position, Velocity& velocity) {
+        ASSERT_TRUE(seen.insert(toIntegral(entity)).second) << "visited twice";
+        ASSERT_EQ(position.x, velocity.dx);
+        switch (step++ % 3) {
+        case 0:
+            registry.destroy(entity);
+            break;
+        case 1:
+            registry.remove<Velocity>(entity);
+            break;
+        default:
+            registry.remove<Position>(entity);
+        }
+        const Entity added = registry.create();
+        registry.emplace<Position>(added, -1.0f, 0.0f);
+        registry.emplace<Velocity>(added, -1.0f, 0.0f);
+    });
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kManyEntities)) << "every original entity, none added during the walk";
+}
+
 TEST(StorageWalk, FollowsCreationOrderAndCopiesTypeErased)
 {
     Registry registry;

@@ -5,13 +5,13 @@
 // same while other components of its type are added; a removal moves the last value
 // into the freed position (the only way a value changes its address).
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include <orvane/scene/ComponentType.h>
 #include <orvane/scene/Entity.h>
@@ -19,13 +19,18 @@
 
 namespace orvane {
 
+// Values per page. Every storage pages alike, so storages filled together keep the
+// same entities on the same page (which views exploit), and a page is long enough
+// that walks seldom cross into another allocation.
+inline constexpr std::size_t kComponentPageSize = std::size_t{1} << 14;
+
 template <typename T>
 class ComponentStorage final : public SparseSet {
     static_assert(std::is_same_v<T, std::remove_cvref_t<T>>, "store plain component types");
     static_assert(std::is_move_constructible_v<T>, "components must be move-constructible");
 
 public:
-    static constexpr std::size_t kPageSize = 1024;
+    static constexpr std::size_t kPageSize = kComponentPageSize;
 
     ComponentStorage()
         : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), std::is_copy_constructible_v<T>)
@@ -35,8 +40,8 @@ public:
     ~ComponentStorage() override
     {
         destroyValues();
-        for (T* page : pages_) {
-            ::operator delete(page, std::align_val_t{alignof(T)});
+        for (std::size_t page = 0; page < pageCount_; ++page) {
+            ::operator delete(pages_[page], std::align_val_t{alignof(T)});
         }
     }
 
@@ -49,7 +54,7 @@ public:
         std::uint32_t& slot = sparseSlot(entityIndex(entity));
         reservePacked();
         const std::size_t position = size();
-        if (position / kPageSize >= pages_.size()) {
+        if (position == pageCount_ * kPageSize) {
             addPage();
         }
         T* value = std::construct_at(address(position), std::forward<Args>(args)...);
@@ -94,6 +99,11 @@ public:
     T& valueAt(std::size_t position) { return *address(position); }
     const T& valueAt(std::size_t position) const { return *address(position); }
 
+    // The values of packed positions [page * kPageSize, (page + 1) * kPageSize), of
+    // which those below size() are constructed. The page must exist.
+    T* pageAt(std::size_t page) { return pages_[page]; }
+    const T* pageAt(std::size_t page) const { return pages_[page]; }
+
     bool copyComponent(Entity source, Entity target) override
     {
         if constexpr (std::is_copy_constructible_v<T>) {
@@ -122,8 +132,8 @@ private:
 
     void addPage()
     {
-        detail::reserveOneMore(pages_);
-        pages_.push_back(static_cast<T*>(::operator new(sizeof(T) * kPageSize, std::align_val_t{alignof(T)})));
+        pages_[pageCount_] = static_cast<T*>(::operator new(sizeof(T) * kPageSize, std::align_val_t{alignof(T)}));
+        ++pageCount_;
     }
 
     void destroyValues()
@@ -146,7 +156,10 @@ private:
         }
     }
 
-    std::vector<T*> pages_;
+    // Enough pages for a value per entity index. A fixed table, so looking up a page
+    // costs one load and the table never moves while pages are added.
+    std::array<T*, kEntityIndexMask / kPageSize + 1> pages_{};
+    std::size_t pageCount_ = 0;
 };
 
 } // namespace orvane

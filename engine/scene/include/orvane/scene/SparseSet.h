@@ -10,6 +10,7 @@
 // works through the virtual operations here.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,24 +64,20 @@ public:
     bool contains(Entity entity) const
     {
         const std::uint32_t position = positionOf(entity);
-        return position != kAbsent && packed_[position] == entity;
+        return position != kNoPosition && packed_[position] == entity;
     }
 
     // Packed position of a contained entity; size() when it is not contained.
     std::size_t find(Entity entity) const
     {
         const std::uint32_t position = positionOf(entity);
-        return position != kAbsent && packed_[position] == entity ? position : size();
+        return position != kNoPosition && packed_[position] == entity ? position : size();
     }
 
-    // Packed position of a live entity of the owning registry, size() when it has no
-    // component here. Every stored entity is live (destroying an entity removes its
-    // components), so a stored index always carries the live version.
-    std::size_t findLive(Entity entity) const
-    {
-        const std::uint32_t position = positionOf(entity);
-        return position != kAbsent ? position : size();
-    }
+    // Packed position of a live entity of the owning registry, kNoPosition when it has
+    // no component here. Every stored entity is live (destroying an entity removes
+    // its components), so a stored index always carries the live version.
+    std::uint32_t findLive(Entity entity) const { return positionOf(entity); }
 
     // Detaches and destroys the entity's component; false when it had none. The last
     // packed element moves into the freed position.
@@ -97,7 +94,7 @@ public:
             sparseSlot(entityIndex(moved)) = position;
         }
         packed_.pop_back();
-        sparseSlot(entityIndex(entity)) = kAbsent;
+        sparseSlot(entityIndex(entity)) = kNoPosition;
         moveLastValueTo(position, last);
         return true;
     }
@@ -109,10 +106,13 @@ public:
     // Destroys every component.
     virtual void clear() = 0;
 
+    static constexpr std::uint32_t kNoPosition = ~0u;
+
 protected:
-    static constexpr std::uint32_t kAbsent = ~0u;
     static constexpr std::size_t kSparsePageBits = 12;
     static constexpr std::size_t kSparsePageSize = std::size_t{1} << kSparsePageBits;
+    // Enough pages for every entity index, so a lookup needs no bounds check.
+    static constexpr std::size_t kSparsePageCount = (std::size_t{kEntityIndexMask} >> kSparsePageBits) + 1;
 
     // Called by remove after the entity bookkeeping: destroy the value at `position`
     // and, when `last` differs, move the value at `last` into it and destroy that one.
@@ -121,23 +121,17 @@ protected:
     std::uint32_t positionOf(Entity entity) const
     {
         const std::uint32_t index = entityIndex(entity);
-        const std::size_t page = index >> kSparsePageBits;
-        if (page >= sparse_.size() || !sparse_[page]) {
-            return kAbsent;
-        }
-        return sparse_[page][index & (kSparsePageSize - 1)];
+        const std::uint32_t* page = sparse_[index >> kSparsePageBits].get();
+        return page == nullptr ? kNoPosition : page[index & (kSparsePageSize - 1)];
     }
 
     // Allocates the page on first use; may throw std::bad_alloc before any change.
     std::uint32_t& sparseSlot(std::uint32_t index)
     {
         const std::size_t page = index >> kSparsePageBits;
-        if (page >= sparse_.size()) {
-            sparse_.resize(page + 1);
-        }
         if (!sparse_[page]) {
             sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePageSize);
-            std::fill_n(sparse_[page].get(), kSparsePageSize, kAbsent);
+            std::fill_n(sparse_[page].get(), kSparsePageSize, kNoPosition);
         }
         return sparse_[page][index & (kSparsePageSize - 1)];
     }
@@ -155,7 +149,7 @@ protected:
     void clearEntities()
     {
         for (const Entity entity : packed_) {
-            sparseSlot(entityIndex(entity)) = kAbsent;
+            sparseSlot(entityIndex(entity)) = kNoPosition;
         }
         packed_.clear();
     }
@@ -165,7 +159,7 @@ private:
     std::string_view typeName_;
     bool copyable_;
     std::vector<Entity> packed_;
-    std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+    std::array<std::unique_ptr<std::uint32_t[]>, kSparsePageCount> sparse_;
 };
 
 } // namespace orvane

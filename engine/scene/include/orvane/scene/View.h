@@ -11,10 +11,16 @@
 // the walk are not visited. A view holds the storages that existed when it was
 // made: make views right before walking them. A type without a storage makes the
 // view empty; a view never creates a storage.
+//
+// each() walks the lead storage page by page. Where another storage holds the same
+// entities at the same packed positions as the lead (storages filled together, as
+// when entities are created with all their components), it reads that storage's
+// values by position and skips the lookup.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 #include <type_traits>
@@ -33,6 +39,9 @@ using StorageFor = std::conditional_t<std::is_const_v<T>, const ComponentStorage
 template <typename... Ts>
 class View {
     static_assert(sizeof...(Ts) > 0, "a view needs at least one component type");
+    static constexpr std::size_t kTypeCount = sizeof...(Ts);
+    // Positions compared at once to find where the other storages follow the lead.
+    static constexpr std::size_t kBlockSize = 4096;
 
 public:
     explicit View(StorageFor<Ts>*... storages) : storages_(storages...) {}
@@ -119,58 +128,119 @@ public:
     template <typename F>
     void each(F&& f) const
     {
-        const SparseSet* lead = leadStorage();
-        if (lead == nullptr) {
-            return;
-        }
-        for (std::size_t position = lead->size();;) {
-            position = std::min(position, lead->size());
-            if (position == 0) {
-                break;
-            }
-            --position;
-            visit(lead, position, f, std::index_sequence_for<Ts...>{});
-        }
+        walkLedBy(f, leadIndex(std::index_sequence_for<Ts...>{}), std::index_sequence_for<Ts...>{});
     }
 
 private:
     template <typename T>
     static constexpr std::size_t indexOf()
     {
-        constexpr std::array<bool, sizeof...(Ts)> matches{std::is_same_v<T, std::remove_const_t<Ts>>...};
+        constexpr std::array<bool, kTypeCount> matches{std::is_same_v<T, std::remove_const_t<Ts>>...};
         static_assert(std::count(matches.begin(), matches.end(), true) == 1, "the type is not one of the view's");
         return static_cast<std::size_t>(std::find(matches.begin(), matches.end(), true) - matches.begin());
     }
 
-    const SparseSet* leadStorage() const
+    // The smallest storage (the first of equal ones); kTypeCount when a type has none.
+    template <std::size_t... I>
+    std::size_t leadIndex(std::index_sequence<I...>) const
     {
-        const SparseSet* lead = nullptr;
-        bool missing = false;
-        std::apply(
-            [&](const auto*... storage) {
-                ((storage == nullptr ? void(missing = true)
-                                     : void(lead = (lead == nullptr || storage->size() < lead->size()) ? storage : lead)),
-                 ...);
-            },
-            storages_);
-        return missing ? nullptr : lead;
+        if (((std::get<I>(storages_) == nullptr) || ...)) {
+            return kTypeCount;
+        }
+        const std::array<std::size_t, kTypeCount> sizes{std::get<I>(storages_)->size()...};
+        return static_cast<std::size_t>(std::min_element(sizes.begin(), sizes.end()) - sizes.begin());
     }
 
-    // The lead storage already knows the entity's position; the others look it up.
-    template <typename F, std::size_t... I>
-    void visit(const SparseSet* lead, std::size_t leadPosition, F& f, std::index_sequence<I...>) const
+    const SparseSet* leadStorage() const
     {
-        const Entity entity = lead->entityAt(leadPosition);
-        const std::array<std::size_t, sizeof...(Ts)> positions{
-            (static_cast<const SparseSet*>(std::get<I>(storages_)) == lead ? leadPosition
-                                                                           : std::get<I>(storages_)->findLive(entity))...};
-        if (((positions[I] == std::get<I>(storages_)->size()) || ...)) {
+        const std::size_t lead = leadIndex(std::index_sequence_for<Ts...>{});
+        return lead == kTypeCount ? nullptr : storageAt(lead, std::index_sequence_for<Ts...>{});
+    }
+    template <std::size_t... I>
+    const SparseSet* storageAt(std::size_t index, std::index_sequence<I...>) const
+    {
+        const std::array<const SparseSet*, kTypeCount> storages{std::get<I>(storages_)...};
+        return storages[index];
+    }
+
+    // One loop per possible lead, chosen once per walk.
+    template <typename F, std::size_t... I>
+    void walkLedBy(F& f, std::size_t lead, std::index_sequence<I...>) const
+    {
+        ((lead == I ? walk<I>(f) : void()), ...);
+    }
+
+    // Walks the lead from its last element, in blocks that do not cross a page. Each
+    // block is clamped to the lead's size first: the walk may have removed the
+    // current entity.
+    template <std::size_t Lead, typename F>
+    void walk(F& f) const
+    {
+        const SparseSet& lead = *std::get<Lead>(storages_);
+        for (std::size_t end = lead.size();;) {
+            end = std::min(end, lead.size());
+            if (end == 0) {
+                return;
+            }
+            const std::size_t page = (end - 1) / kComponentPageSize;
+            const std::size_t pageBegin = page * kComponentPageSize;
+            const std::size_t begin = end - std::min(end - pageBegin, kBlockSize);
+            walkBlock<Lead>(f, page, pageBegin, begin, end, std::index_sequence_for<Ts...>{});
+            end = begin;
+        }
+    }
+
+    // Whether storage I holds the lead's entities at the same packed positions in
+    // [begin, end).
+    template <std::size_t Lead, std::size_t I>
+    bool alignedWithLead(std::size_t begin, std::size_t end) const
+    {
+        if constexpr (I == Lead) {
+            return true;
+        } else {
+            const SparseSet& lead = *std::get<Lead>(storages_);
+            const SparseSet& other = *std::get<I>(storages_);
+            return other.size() >= end && std::memcmp(lead.entities().data() + begin, other.entities().data() + begin,
+                                                      (end - begin) * sizeof(Entity)) == 0;
+        }
+    }
+
+    // Lead positions [begin, end) of one page, from the last. Removing the current
+    // entity changes only positions at or above it, and adding components only
+    // appends, so what was found for the page before the loop holds for the rest.
+    template <std::size_t Lead, typename F, std::size_t... I>
+    void walkBlock(F& f, std::size_t page, std::size_t pageBegin, std::size_t begin, std::size_t end,
+                   std::index_sequence<I...>) const
+    {
+        const SparseSet& lead = *std::get<Lead>(storages_);
+        const std::array<bool, kTypeCount> aligned{alignedWithLead<Lead, I>(begin, end)...};
+        // Pages never move, so these stay valid while f adds components.
+        const std::tuple<Ts*...> values{
+            (aligned[I] ? std::get<I>(storages_)->pageAt(page) + (begin - pageBegin) : nullptr)...};
+        if ((aligned[I] && ...)) {
+            for (std::size_t position = end; position-- > begin;) {
+                call(f, lead.entityAt(position), std::get<I>(values)[position - begin]...);
+            }
             return;
         }
+        for (std::size_t position = end; position-- > begin;) {
+            const Entity entity = lead.entityAt(position);
+            const std::array<std::size_t, kTypeCount> found{
+                (aligned[I] ? position : std::get<I>(storages_)->findLive(entity))...};
+            if (((!aligned[I] && found[I] == SparseSet::kNoPosition) || ...)) {
+                continue;
+            }
+            call(f, entity, (aligned[I] ? std::get<I>(values)[position - begin] : std::get<I>(storages_)->valueAt(found[I]))...);
+        }
+    }
+
+    template <typename F, typename... Components>
+    static void call(F& f, Entity entity, Components&... components)
+    {
         if constexpr (std::is_invocable_v<F&, Entity, Ts&...>) {
-            f(entity, std::get<I>(storages_)->valueAt(positions[I])...);
+            f(entity, components...);
         } else if constexpr (std::is_invocable_v<F&, Ts&...>) {
-            f(std::get<I>(storages_)->valueAt(positions[I])...);
+            f(components...);
         } else {
             static_assert(std::is_invocable_v<F&, Entity>, "each() takes f(entity, components...), f(components...) or f(entity)");
             f(entity);
