@@ -1,11 +1,21 @@
-// Measures the entity registry: walking a view of two components over a million
-// entities against the same update on a plain std::vector of structs (the bound
-// that memory bandwidth sets), and creating and destroying a million entities.
-// Prints the view's time relative to the vector's at the end.
+// Measures the entity registry: walking a view of two components (position +=
+// velocity) against the same update on plain arrays, and creating and destroying
+// entities.
+//
+// Two registries per size: every entity has both components ("all"), or every
+// entity has a position and every second one a velocity ("half"). The baselines do
+// the same updates, on as many elements as the view visits:
+//   - structs: one std::vector of {position, velocity} structs. No lookups, no
+//     indirection: the bound set by the arithmetic and the memory traffic alone.
+//   - arrays: one std::vector of positions and one of velocities, the layout a
+//     view reads when its storages line up.
+// The summary prints the view's time over each baseline (CPU time, median of the
+// repetitions, the fastest repetitions in brackets).
 
 #include <orvane/scene/Registry.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,8 +25,6 @@
 #include "BenchmarkTimes.h"
 
 namespace orvane::bench {
-
-constexpr std::size_t kEntityCount = 1'000'000;
 
 struct Position {
     float x = 0.0f;
@@ -35,34 +43,64 @@ struct Body {
     Velocity velocity;
 };
 
-void step(Position& position, const Velocity& velocity)
+} // namespace orvane::bench
+
+namespace {
+
+using namespace orvane::bench;
+using orvane::bench::BenchmarkTime;
+
+constexpr std::size_t kSizes[] = {10'000, 100'000, 1'000'000};
+constexpr std::size_t kEntityCount = 1'000'000;
+
+enum class Fill { all, half };
+
+const char* fillName(Fill fill)
+{
+    return fill == Fill::all ? "all" : "half";
+}
+
+// How many entities have both components.
+std::size_t visited(Fill fill, std::size_t count)
+{
+    return fill == Fill::all ? count : (count + 1) / 2;
+}
+
+Velocity velocityOf(std::size_t i)
+{
+    return {1.0f, 2.0f, static_cast<float>(i)};
+}
+
+inline void step(Position& position, const Velocity& velocity)
 {
     position.x += velocity.dx;
     position.y += velocity.dy;
     position.z += velocity.dz;
 }
 
-void viewOfTwo(benchmark::State& state)
+void view(benchmark::State& state, Fill fill, std::size_t count)
 {
-    Registry registry;
-    for (std::size_t i = 0; i < kEntityCount; ++i) {
-        const Entity entity = registry.create();
+    orvane::Registry registry;
+    for (std::size_t i = 0; i < count; ++i) {
+        const orvane::Entity entity = registry.create();
         registry.emplace<Position>(entity);
-        registry.emplace<Velocity>(entity, 1.0f, 2.0f, static_cast<float>(i));
+        if (fill == Fill::all || i % 2 == 0) {
+            registry.emplace<Velocity>(entity, velocityOf(i));
+        }
     }
     for (auto _ : state) {
         registry.view<Position, const Velocity>().each(
             [](Position& position, const Velocity& velocity) { step(position, velocity); });
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntityCount));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * visited(fill, count)));
 }
 
-void vectorOfStructs(benchmark::State& state)
+void structs(benchmark::State& state, Fill fill, std::size_t count)
 {
-    std::vector<Body> bodies(kEntityCount);
-    for (std::size_t i = 0; i < kEntityCount; ++i) {
-        bodies[i].velocity = {1.0f, 2.0f, static_cast<float>(i)};
+    std::vector<Body> bodies(visited(fill, count));
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        bodies[i].velocity = velocityOf(i);
     }
     for (auto _ : state) {
         for (Body& body : bodies) {
@@ -71,18 +109,37 @@ void vectorOfStructs(benchmark::State& state)
         benchmark::DoNotOptimize(bodies.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntityCount));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bodies.size()));
+}
+
+void arrays(benchmark::State& state, Fill fill, std::size_t count)
+{
+    std::vector<Position> positions(visited(fill, count));
+    std::vector<Velocity> velocities(positions.size());
+    for (std::size_t i = 0; i < velocities.size(); ++i) {
+        velocities[i] = velocityOf(i);
+    }
+    for (auto _ : state) {
+        Position* position = positions.data();
+        const Velocity* velocity = velocities.data();
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            step(position[i], velocity[i]);
+        }
+        benchmark::DoNotOptimize(position);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * positions.size()));
 }
 
 void createDestroy(benchmark::State& state)
 {
-    Registry registry;
-    std::vector<Entity> entities(kEntityCount);
+    orvane::Registry registry;
+    std::vector<orvane::Entity> entities(kEntityCount);
     for (auto _ : state) {
-        for (Entity& entity : entities) {
+        for (orvane::Entity& entity : entities) {
             entity = registry.create();
         }
-        for (const Entity entity : entities) {
+        for (const orvane::Entity entity : entities) {
             registry.destroy(entity);
         }
         benchmark::ClobberMemory();
@@ -92,15 +149,15 @@ void createDestroy(benchmark::State& state)
 
 void createDestroyWithTwoComponents(benchmark::State& state)
 {
-    Registry registry;
-    std::vector<Entity> entities(kEntityCount);
+    orvane::Registry registry;
+    std::vector<orvane::Entity> entities(kEntityCount);
     for (auto _ : state) {
-        for (Entity& entity : entities) {
+        for (orvane::Entity& entity : entities) {
             entity = registry.create();
             registry.emplace<Position>(entity);
             registry.emplace<Velocity>(entity);
         }
-        for (const Entity entity : entities) {
+        for (const orvane::Entity entity : entities) {
             registry.destroy(entity);
         }
         benchmark::ClobberMemory();
@@ -108,25 +165,73 @@ void createDestroyWithTwoComponents(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntityCount));
 }
 
-BENCHMARK(viewOfTwo)->Name("update/view_of_two")->Unit(benchmark::kMillisecond);
-BENCHMARK(vectorOfStructs)->Name("update/vector_of_structs")->Unit(benchmark::kMillisecond);
-BENCHMARK(createDestroy)->Name("entities/create_destroy")->Unit(benchmark::kMillisecond);
-BENCHMARK(createDestroyWithTwoComponents)->Name("entities/create_destroy_two_components")->Unit(benchmark::kMillisecond);
+using Update = void (*)(benchmark::State&, Fill, std::size_t);
 
-} // namespace orvane::bench
+struct Runner {
+    const char* name;
+    Update update;
+};
+
+constexpr Runner kRunners[] = {{"view", view}, {"structs", structs}, {"arrays", arrays}};
+
+std::string updateName(const char* runner, Fill fill, std::size_t count)
+{
+    return std::string("update/") + fillName(fill) + "/" + std::to_string(count) + "/" + runner;
+}
+
+void registerAll()
+{
+    for (const Fill fill : {Fill::all, Fill::half}) {
+        for (const std::size_t count : kSizes) {
+            for (const Runner& runner : kRunners) {
+                auto* benchmark = benchmark::RegisterBenchmark(updateName(runner.name, fill, count).c_str(),
+                                                               runner.update, fill, count);
+                orvane::bench::repeated(benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.2));
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("entities/create_destroy", createDestroy)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("entities/create_destroy_two_components", createDestroyWithTwoComponents)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void printRatios(const std::map<std::string, BenchmarkTime>& times)
+{
+    std::printf("\nview time / baseline time (CPU time; median of the repetitions, fastest in brackets)\n\n");
+    std::printf("%-6s %10s %12s %22s %22s\n", "fill", "entities", "view", "vs structs", "vs arrays");
+    for (const Fill fill : {Fill::all, Fill::half}) {
+        for (const std::size_t count : kSizes) {
+            const auto find = [&](const char* runner) -> const BenchmarkTime* {
+                const auto found = times.find(updateName(runner, fill, count));
+                return found == times.end() ? nullptr : &found->second;
+            };
+            const BenchmarkTime* ours = find("view");
+            if (ours == nullptr) {
+                continue; // left out by a filter
+            }
+            const auto ratio = [ours](const BenchmarkTime* peer) {
+                char text[48] = "-";
+                if (peer != nullptr && peer->cpuSeconds > 0.0 && peer->minCpuSeconds > 0.0) {
+                    std::snprintf(text, sizeof text, "%.2f (%.2f)", ours->cpuSeconds / peer->cpuSeconds,
+                                  ours->minCpuSeconds / peer->minCpuSeconds);
+                }
+                return std::string(text);
+            };
+            std::printf("%-6s %10zu %9.1f us %22s %22s\n", fillName(fill), count, ours->cpuSeconds * 1e6,
+                        ratio(find("structs")).c_str(), ratio(find("arrays")).c_str());
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    registerAll();
     const auto times = orvane::bench::runBenchmarks(argc, argv);
     if (!times) {
         return 1;
     }
-    const auto& t = *times;
-    const auto view = t.find("update/view_of_two");
-    const auto vector = t.find("update/vector_of_structs");
-    if (view == t.end() || vector == t.end()) {
-        return 0; // a filter left out one of them
-    }
-    std::printf("\nview of two components / vector of structs: %.2fx the time\n", view->second.cpuSeconds / vector->second.cpuSeconds);
+    printRatios(*times);
     return 0;
 }

@@ -1,7 +1,9 @@
-// Compares the engine's clustering simplifier with meshoptimizer's edge-collapse
-// (meshopt_simplify) and sloppy (meshopt_simplifySloppy) simplifiers: each
-// reduces the same large mesh to the same triangle count, and the run prints
-// the time taken and the geometric error of the result.
+// Compares the engine's level-of-detail builder with meshoptimizer's edge-collapse
+// (meshopt_simplify) and sloppy (meshopt_simplifySloppy) simplifiers. buildLods is
+// timed whole, with its search for the grid cell sizes; meshoptimizer is asked for
+// the same levels directly (one call per level, each down to the triangle count
+// buildLods reached), which is all a caller of meshoptimizer would do. The run
+// prints the times, the triangle counts and the geometric error of every level.
 
 #include <algorithm>
 #include <chrono>
@@ -110,24 +112,23 @@ ErrorMeasure measureError(const MeshData& original, const Indices& simplified)
     return error;
 }
 
-struct Timed {
-    Indices indices;
+struct Timing {
     double medianMs = 0.0;
+    double minMs = 0.0;
 };
 
-Timed timeRuns(int runs, const std::function<Indices()>& simplify)
+// Runs work `runs` times and reports the median and the fastest run.
+Timing timeRuns(int runs, const std::function<void()>& work)
 {
-    Timed result;
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        result.indices = simplify();
+        work();
         const auto stop = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
     std::sort(times.begin(), times.end());
-    result.medianMs = times[times.size() / 2];
-    return result;
+    return {times[times.size() / 2], times.front()};
 }
 
 Indices meshoptSimplify(const MeshData& mesh, std::size_t targetIndices)
@@ -157,39 +158,65 @@ Indices meshoptSimplifySloppy(const MeshData& mesh, std::size_t targetIndices)
 
 int main()
 {
-    constexpr int runs = 5;
+    constexpr int runs = 7;
     const MeshData mesh = makeBumpySphere(512, 256);
     const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
     std::printf("Mesh: bumpy UV sphere, %zu vertices, %zu triangles, bounding diagonal %.4f\n",
                 mesh.vertices.size(), mesh.indices.size() / 3, static_cast<double>(diagonal));
-    std::printf("Triangle targets: the levels buildLods(mesh, 3, 256) makes; the meshoptimizer runs are asked\n"
-                "for the same triangle count (target error 1.0, i.e. unlimited).\n");
-    std::printf("Time: median of %d runs, single thread.\n", runs);
+    std::printf("Levels: buildLods(mesh, 3, 256), timed whole (its cell-size search included). The meshoptimizer\n"
+                "runs make the same levels directly: one call per level, asked for the triangle count buildLods\n"
+                "reached (target error 1.0, i.e. unlimited).\n");
+    std::printf("Time: median of %d runs (fastest in brackets), single thread.\n", runs);
     std::printf("Error: symmetric Hausdorff distance between the original and the simplified surface, sampled at\n"
                 "every original vertex (distance to the simplified triangles) and at the centroid and edge\n"
                 "midpoints of every simplified triangle (distance to the original triangles); rms over the same\n"
                 "samples. Both in %% of the bounding diagonal.\n\n");
-    std::printf("%-6s %-24s %10s %10s %12s %10s\n", "level", "simplifier", "triangles", "time ms", "hausdorff %",
-                "rms %");
 
-    const std::vector<orvane::MeshLod> levels = orvane::buildLods(mesh, 3, 256);
+    std::vector<orvane::MeshLod> levels;
+    const Timing lods = timeRuns(runs, [&] { levels = orvane::buildLods(mesh, 3, 256); });
+
+    std::vector<std::size_t> targets;
+    for (const orvane::MeshLod& level : levels) {
+        targets.push_back(level.indices.size());
+    }
+    std::vector<Indices> sloppyLevels(levels.size());
+    const Timing sloppy = timeRuns(runs, [&] {
+        for (std::size_t level = 0; level < targets.size(); ++level) {
+            sloppyLevels[level] = meshoptSimplifySloppy(mesh, targets[level]);
+        }
+    });
+    std::vector<Indices> collapseLevels(levels.size());
+    const Timing collapse = timeRuns(runs, [&] {
+        for (std::size_t level = 0; level < targets.size(); ++level) {
+            collapseLevels[level] = meshoptSimplify(mesh, targets[level]);
+        }
+    });
+
+    std::printf("%-34s %8s %20s %18s\n", "all levels", "levels", "time ms", "buildLods / this");
+    const struct {
+        const char* name;
+        const Timing& timing;
+    } totals[] = {{"buildLods (orvane)", lods}, {"meshopt_simplifySloppy per level", sloppy},
+                  {"meshopt_simplify per level", collapse}};
+    for (const auto& total : totals) {
+        char time[48];
+        std::snprintf(time, sizeof time, "%.2f (%.2f)", total.timing.medianMs, total.timing.minMs);
+        std::printf("%-34s %8zu %20s %18.2f\n", total.name, levels.size(), time,
+                    lods.medianMs / total.timing.medianMs);
+    }
+    std::printf("(medians; above 1 means that row is faster than buildLods, below 1 slower)\n\n");
+
+    std::printf("%-6s %-24s %10s %12s %10s\n", "level", "simplifier", "triangles", "hausdorff %", "rms %");
     for (std::size_t level = 0; level < levels.size(); ++level) {
-        const float fraction = levels[level].cellFraction;
-        const std::size_t target = levels[level].indices.size();
-        const Timed ours = timeRuns(runs, [&] { return orvane::simplifyByClustering(mesh, fraction); });
-        const Timed sloppy = timeRuns(runs, [&] { return meshoptSimplifySloppy(mesh, target); });
-        const Timed collapse = timeRuns(runs, [&] { return meshoptSimplify(mesh, target); });
-
         const struct {
             const char* name;
-            const Timed& result;
-        } rows[] = {{"clustering (orvane)", ours},
-                    {"meshopt_simplifySloppy", sloppy},
-                    {"meshopt_simplify", collapse}};
+            const Indices& indices;
+        } rows[] = {{"clustering (orvane)", levels[level].indices},
+                    {"meshopt_simplifySloppy", sloppyLevels[level]},
+                    {"meshopt_simplify", collapseLevels[level]}};
         for (const auto& row : rows) {
-            const ErrorMeasure error = measureError(mesh, row.result.indices);
-            std::printf("%-6zu %-24s %10zu %10.2f %12.4f %10.4f\n", level + 1, row.name,
-                        row.result.indices.size() / 3, row.result.medianMs,
+            const ErrorMeasure error = measureError(mesh, row.indices);
+            std::printf("%-6zu %-24s %10zu %12.4f %10.4f\n", level + 1, row.name, row.indices.size() / 3,
                         100.0 * static_cast<double>(error.hausdorff / diagonal),
                         100.0 * static_cast<double>(error.rms / diagonal));
         }
