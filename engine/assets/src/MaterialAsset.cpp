@@ -91,11 +91,7 @@ public:
 private:
     const Json* find(const char* key) const
     {
-        if (error_) {
-            return nullptr;
-        }
-        const auto found = document_.find(key);
-        return found != document_.end() ? &*found : nullptr;
+        return error_ ? nullptr : jsonMember(document_, key);
     }
 
     void fail(std::unexpected<Error> failure) { error_ = std::move(failure.error()); }

@@ -103,6 +103,15 @@ bool jsonDepthWithin(const Json& value, std::size_t maxDepth)
     return true;
 }
 
+const Json* jsonMember(const Json& object, std::string_view key)
+{
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found != object.end() ? &*found : nullptr;
+}
+
 Json jsonFloat(float value)
 {
     if (!std::isfinite(value)) {

@@ -125,5 +125,16 @@ TEST(ReadJsonFloat, NarrowsAnyNumberAndNothingElse)
     EXPECT_EQ(out, (std::array{1.0f, 2.5f, -3.0f}));
 }
 
+TEST(JsonMember, FindsMembersOfObjectsOnly)
+{
+    const Json object = Json::parse(R"({"a": null, "b": [1]})");
+    ASSERT_NE(jsonMember(object, "a"), nullptr);
+    EXPECT_TRUE(jsonMember(object, "a")->is_null());
+    EXPECT_EQ(jsonMember(object, "b"), &object["b"]);
+    EXPECT_EQ(jsonMember(object, "c"), nullptr);
+    EXPECT_EQ(jsonMember(Json::parse(R"(["a"])"), "a"), nullptr);
+    EXPECT_EQ(jsonMember(Json("a"), "a"), nullptr);
+}
+
 } // namespace
 } // namespace orvane

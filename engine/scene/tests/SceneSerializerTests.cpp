@@ -315,12 +315,12 @@ TEST(SceneSerializer, IgnoresEnvironmentSettingsOfTheWrongShape)
     SceneSerializer::applyEnvironment(settings, Json::parse(R"({
       "exposure": "bright", "skyZenithColor": [1, 2], "skyHorizonColor": [1, 2, 3, 4],
       "groundColor": [0.5, "1", 2], "virtualShadowMaps": 1, "skyTexture": null, "unknown": 1,
-      "vignette": 2, "tint": null, "contrast": 1e300
+      "vignette": 2, "tint": null, "contrast": 1e300, "skyRotation": -1e39, "focusRange": 1e38
     })"));
     EnvironmentSettings expected;
     expected.exposure = 3.0f;
     expected.vignette = 2.0f;
-    expected.contrast = std::numeric_limits<float>::infinity();
+    expected.focusRange = 1e38f;
     EXPECT_EQ(SceneSerializer::environmentToJson(settings), SceneSerializer::environmentToJson(expected));
 }
 

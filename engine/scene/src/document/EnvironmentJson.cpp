@@ -3,6 +3,7 @@
 
 #include <orvane/scene/SceneSerializer.h>
 
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -77,27 +78,27 @@ void SceneSerializer::applyEnvironment(EnvironmentSettings& settings, const Json
     if (!environment.is_object()) {
         return;
     }
-    const auto find = [&environment](const char* key) -> const Json* {
-        const auto found = environment.find(key);
-        return found != environment.end() ? &*found : nullptr;
-    };
     for (const FloatSetting& setting : kFloatSettings) {
-        if (const Json* value = find(setting.key)) {
-            if (const std::optional<float> number = readJsonFloat(*value)) {
+        if (const Json* value = jsonMember(environment, setting.key)) {
+            // A number beyond float's range would be saved as null and lost.
+            if (const std::optional<float> number = readJsonFloat(*value); number && std::isfinite(*number)) {
                 settings.*setting.member = *number;
             }
         }
     }
     for (const ColourSetting& setting : kColourSettings) {
-        if (const Json* value = find(setting.key)) {
-            glm::vec3& colour = settings.*setting.member;
-            readJsonFloats(*value, std::span<float>(&colour.x, 3));
+        if (const Json* value = jsonMember(environment, setting.key)) {
+            glm::vec3 colour(0.0f);
+            if (readJsonFloats(*value, std::span<float>(&colour.x, 3)) && std::isfinite(colour.x) &&
+                std::isfinite(colour.y) && std::isfinite(colour.z)) {
+                settings.*setting.member = colour;
+            }
         }
     }
-    if (const Json* value = find(kSkyTexture); value != nullptr && value->is_string()) {
+    if (const Json* value = jsonMember(environment, kSkyTexture); value != nullptr && value->is_string()) {
         settings.skyTexture = value->get<std::string>();
     }
-    if (const Json* value = find(kVirtualShadowMaps); value != nullptr && value->is_boolean()) {
+    if (const Json* value = jsonMember(environment, kVirtualShadowMaps); value != nullptr && value->is_boolean()) {
         settings.virtualShadowMaps = value->get<bool>();
     }
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/Scene.h>
@@ -21,12 +22,6 @@ namespace orvane {
 namespace {
 
 using Json = nlohmann::json;
-
-const Json* member(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() ? &*found : nullptr;
-}
 
 bool sameEntity(Entity a, Entity b)
 {
@@ -62,8 +57,8 @@ public:
             if (!record.is_object()) {
                 continue;
             }
-            const Json* full = member(record, "full");
-            const Json* move = member(record, "move");
+            const Json* full = jsonMember(record, "full");
+            const Json* move = jsonMember(record, "move");
             const bool placed = (full != nullptr && full->is_boolean() && full->get<bool>()) ||
                                 ((full == nullptr || (full->is_boolean() && !full->get<bool>())) && move != nullptr &&
                                  move->is_object());
@@ -92,7 +87,7 @@ public:
             reportFailure("entity record is not an object");
             return;
         }
-        const Json* uuidValue = member(record, "uuid");
+        const Json* uuidValue = jsonMember(record, "uuid");
         if (uuidValue != nullptr && !uuidValue->is_string()) {
             reportFailure("entity record uuid is not a string");
             return;
@@ -102,7 +97,7 @@ public:
             reportFailure(uuid.error().message);
             return;
         }
-        const Json* full = member(record, "full");
+        const Json* full = jsonMember(record, "full");
         if (full != nullptr && !full->is_boolean()) {
             reportFailure(fmt::format("entity record {} has a 'full' that is not a boolean", uuid->toString()));
             return;
@@ -124,7 +119,7 @@ private:
 
     Entity existingEntity(const Json& record) const
     {
-        const Json* uuid = member(record, "uuid");
+        const Json* uuid = jsonMember(record, "uuid");
         if (uuid == nullptr || !uuid->is_string()) {
             return nullEntity;
         }
@@ -191,18 +186,20 @@ private:
         if (isNull(entity)) {
             return;
         }
-        if (const Json* name = member(record, "name"); name != nullptr && name->is_string()) {
+        if (const Json* name = jsonMember(record, "name"); name != nullptr && name->is_string()) {
             if (name->get_ref<const std::string&>() != scene_.nameOf(entity)) {
                 scene_.rename(entity, name->get<std::string>());
             }
         }
-        if (const Json* move = member(record, "move"); move != nullptr && move->is_object()) {
-            placeEntity(entity, resolveParent(member(*move, "parent"), id), readIndex(member(*move, "index")), id);
+        if (const Json* move = jsonMember(record, "move"); move != nullptr && move->is_object()) {
+            const Entity parent = resolveParent(jsonMember(*move, "parent"), id);
+            placeEntity(entity, parent, readIndex(jsonMember(*move, "index")), id);
         }
-        if (const Json* components = member(record, "components"); components != nullptr && components->is_object()) {
-            applyChangedComponents(entity, *components, member(record, "added"));
+        const Json* components = jsonMember(record, "components");
+        if (components != nullptr && components->is_object()) {
+            applyChangedComponents(entity, *components, jsonMember(record, "added"));
         }
-        if (const Json* removed = member(record, "removed"); removed != nullptr && removed->is_array()) {
+        if (const Json* removed = jsonMember(record, "removed"); removed != nullptr && removed->is_array()) {
             for (const Json& key : *removed) {
                 const ComponentDesc* desc =
                     key.is_string() ? ComponentRegistry::builtin().find(key.get_ref<const std::string&>()) : nullptr;
@@ -239,8 +236,8 @@ private:
 
     void applyFull(const Json& record, Uuid id)
     {
-        const Entity parent = resolveParent(member(record, "parent"), id);
-        const Json* nameValue = member(record, "name");
+        const Entity parent = resolveParent(jsonMember(record, "parent"), id);
+        const Json* nameValue = jsonMember(record, "name");
         const std::string name =
             nameValue != nullptr && nameValue->is_string() ? nameValue->get<std::string>() : std::string("Entity");
         Entity entity = scene_.findByUuid(id);
@@ -253,9 +250,9 @@ private:
         } else if (name != scene_.nameOf(entity)) {
             scene_.rename(entity, name);
         }
-        placeEntity(entity, parent, readIndex(member(record, "index")), id);
+        placeEntity(entity, parent, readIndex(jsonMember(record, "index")), id);
         static const Json noComponents = Json::object();
-        const Json* components = member(record, "components");
+        const Json* components = jsonMember(record, "components");
         SceneSerializer::applyComponents(scene_, entity, components != nullptr ? *components : noComponents, true);
     }
 

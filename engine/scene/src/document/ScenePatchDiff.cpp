@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <orvane/core/JsonText.h>
 #include <orvane/scene/SceneIndex.h>
 
 namespace orvane {
@@ -163,18 +164,9 @@ std::unordered_set<std::string_view> reorderedSiblings(const SceneIndex& before,
     return reordered;
 }
 
-const Json* member(const Json& object, const char* key)
-{
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    const auto found = object.find(key);
-    return found != object.end() ? &*found : nullptr;
-}
-
 std::string nameOf(const Json& record)
 {
-    const Json* name = member(record, "name");
+    const Json* name = jsonMember(record, "name");
     return name != nullptr && name->is_string() ? name->get<std::string>() : std::string();
 }
 
@@ -182,9 +174,9 @@ std::string nameOf(const Json& record)
 void diffComponents(const Json& beforeRecord, const Json& afterRecord, Json& record)
 {
     static const Json none;
-    const Json* found = member(afterRecord, "components");
+    const Json* found = jsonMember(afterRecord, "components");
     const Json& now = found != nullptr ? *found : none;
-    found = member(beforeRecord, "components");
+    found = jsonMember(beforeRecord, "components");
     const Json& was = found != nullptr ? *found : none;
 
     Json changed = Json::object();

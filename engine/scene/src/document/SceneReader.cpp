@@ -25,12 +25,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json* member(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() ? &*found : nullptr;
-}
-
 // The JSON library's integer conversion: a fraction is dropped and true counts as 1.
 // Nothing for other types and for numbers outside the 64-bit range.
 std::optional<std::int64_t> integerConversion(const Json& value)
@@ -65,11 +59,11 @@ std::string compactText(const Json& value)
 
 Result<void> checkFormat(const Json& document)
 {
-    const Json* format = document.is_object() ? member(document, "format") : nullptr;
+    const Json* format = jsonMember(document, "format");
     if (format == nullptr || !format->is_string() || format->get_ref<const std::string&>() != document::kSceneFormat) {
         return makeError("not a Orvane scene file");
     }
-    const Json* versionValue = member(document, "version");
+    const Json* versionValue = jsonMember(document, "version");
     std::int64_t version = 0;
     if (versionValue != nullptr) {
         const std::optional<std::int64_t> converted = integerConversion(*versionValue);
@@ -88,7 +82,7 @@ Result<void> checkFormat(const Json& document)
 // A record's "name" for messages: the text when it is one, else empty.
 std::string recordName(const Json& record)
 {
-    const Json* name = member(record, "name");
+    const Json* name = jsonMember(record, "name");
     return name != nullptr && name->is_string() ? name->get<std::string>() : std::string();
 }
 
@@ -97,7 +91,7 @@ Result<void> readEntity(Scene& scene, const Json& record)
     if (!record.is_object()) {
         return makeError("entity entry is not an object");
     }
-    const Json* uuidValue = member(record, "uuid");
+    const Json* uuidValue = jsonMember(record, "uuid");
     if (uuidValue != nullptr && !uuidValue->is_string()) {
         return makeError("entity '{}': uuid must be a string", recordName(record));
     }
@@ -107,7 +101,7 @@ Result<void> readEntity(Scene& scene, const Json& record)
     }
 
     Entity parent = nullEntity;
-    if (const Json* parentValue = member(record, "parent"); parentValue != nullptr && parentValue->is_string()) {
+    if (const Json* parentValue = jsonMember(record, "parent"); parentValue != nullptr && parentValue->is_string()) {
         const auto parentId = Uuid::parse(parentValue->get_ref<const std::string&>());
         if (!parentId) {
             return std::unexpected(parentId.error());
@@ -122,7 +116,7 @@ Result<void> readEntity(Scene& scene, const Json& record)
     }
 
     std::string name = "Entity";
-    if (const Json* nameValue = member(record, "name")) {
+    if (const Json* nameValue = jsonMember(record, "name")) {
         if (!nameValue->is_string()) {
             return makeError("entity {}: name must be a string", uuid->toString());
         }
@@ -132,7 +126,7 @@ Result<void> readEntity(Scene& scene, const Json& record)
     if (isNull(entity)) {
         return makeError("entity {}: the scene cannot hold more entities", uuid->toString());
     }
-    if (const Json* components = member(record, "components")) {
+    if (const Json* components = jsonMember(record, "components")) {
         SceneSerializer::applyComponents(scene, entity, *components, false);
     }
     return {};
@@ -145,16 +139,16 @@ Result<void> readDocument(Scene& scene, const Json& document)
     }
     scene.clear();
     scene.setName("Untitled");
-    if (const Json* name = member(document, "name")) {
+    if (const Json* name = jsonMember(document, "name")) {
         if (!name->is_string()) {
             return makeError("scene name must be a string");
         }
         scene.setName(name->get<std::string>());
     }
-    if (const Json* environment = member(document, "environment")) {
+    if (const Json* environment = jsonMember(document, "environment")) {
         SceneSerializer::applyEnvironment(scene.environment(), *environment);
     }
-    const Json* entities = member(document, "entities");
+    const Json* entities = jsonMember(document, "entities");
     if (entities == nullptr || !entities->is_array()) {
         return makeError("scene has no 'entities' array");
     }

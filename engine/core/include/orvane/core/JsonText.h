@@ -55,6 +55,9 @@ ORVANE_CORE_API Result<std::string> writeJson(const nlohmann::json& value, JsonL
 // scalar has depth 0, [] depth 1). Walks iteratively.
 ORVANE_CORE_API bool jsonDepthWithin(const nlohmann::json& value, std::size_t maxDepth = kMaxJsonDepth);
 
+// The member's value; null when the value is not an object or has no such key.
+ORVANE_CORE_API const nlohmann::json* jsonMember(const nlohmann::json& object, std::string_view key);
+
 // The float widened to double, or null when it is not finite.
 ORVANE_CORE_API nlohmann::json jsonFloat(float value);
 

@@ -77,7 +77,8 @@ public:
     // values are warned about and skipped; unknown field keys are skipped silently.
     static void applyComponents(Scene& scene, Entity entity, const nlohmann::json& components, bool removeMissing);
     // Sets each of the 21 settings whose key holds a value of the right type; keeps
-    // every other setting. Nothing changes for a value that is not an object.
+    // every other setting, and those whose numbers lie beyond float's range. Nothing
+    // changes for a value that is not an object.
     static void applyEnvironment(EnvironmentSettings& settings, const nlohmann::json& environment);
 };
 
