@@ -53,56 +53,68 @@ const std::string* parentText(const SceneIndex& index, const std::string& id)
 }
 
 // The JSON library's equality, except that 0.0 and -0.0 differ, so that a sign
-// change reaches the target document, and NaN equals NaN. Iterative.
-bool sameJson(const Json& a, const Json& b)
-{
-    std::vector<std::pair<const Json*, const Json*>> pending{{&a, &b}};
-    while (!pending.empty()) {
-        const auto [x, y] = pending.back();
-        pending.pop_back();
-        if (x->is_number_float() && y->is_number_float()) {
-            const double p = x->get<double>();
-            const double q = y->get<double>();
-            const bool same = (p == q && std::signbit(p) == std::signbit(q)) || (std::isnan(p) && std::isnan(q));
-            if (!same) {
-                return false;
-            }
-        } else if (x->is_array() && y->is_array()) {
-            if (x->size() != y->size()) {
-                return false;
-            }
-            for (std::size_t i = 0; i < x->size(); ++i) {
-                pending.emplace_back(&(*x)[i], &(*y)[i]);
-            }
-        } else if (x->is_object() && y->is_object()) {
-            if (x->size() != y->size()) {
-                return false;
-            }
-            // Both maps iterate in key order.
-            for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
-                if (i.key() != j.key()) {
+// change reaches the target document, and NaN equals NaN. Iterative; one stack
+// serves every comparison of a patch.
+class JsonEquality {
+public:
+    bool operator()(const Json& a, const Json& b)
+    {
+        pending_.clear();
+        pending_.emplace_back(&a, &b);
+        while (!pending_.empty()) {
+            const auto [x, y] = pending_.back();
+            pending_.pop_back();
+            if (x->is_array() && y->is_array()) {
+                if (x->size() != y->size()) {
                     return false;
                 }
-                pending.emplace_back(&i.value(), &j.value());
+                for (std::size_t i = 0; i < x->size(); ++i) {
+                    pending_.emplace_back(&(*x)[i], &(*y)[i]);
+                }
+            } else if (x->is_object() && y->is_object()) {
+                if (x->size() != y->size()) {
+                    return false;
+                }
+                // Both maps iterate in key order.
+                for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
+                    if (i.key() != j.key()) {
+                        return false;
+                    }
+                    pending_.emplace_back(&i.value(), &j.value());
+                }
+            } else if (x->is_structured() || y->is_structured() || !sameScalar(*x, *y)) {
+                return false;
             }
-        } else if (x->is_structured() || y->is_structured() || *x != *y) {
-            return false;
         }
+        return true;
     }
-    return true;
-}
 
-// The members of `after` whose values `before` lacks or holds differently.
-Json objectDiff(const Json& before, const Json& after)
+private:
+    static bool sameScalar(const Json& x, const Json& y)
+    {
+        if (x.is_number_float() && y.is_number_float()) {
+            const double p = x.get<double>();
+            const double q = y.get<double>();
+            return (p == q && std::signbit(p) == std::signbit(q)) || (std::isnan(p) && std::isnan(q));
+        }
+        return x == y;
+    }
+
+    std::vector<std::pair<const Json*, const Json*>> pending_;
+};
+
+// The members of `after` whose values `before` lacks or holds differently, as an
+// object; null when there are none, so that unchanged entities allocate nothing.
+Json objectDiff(const Json& before, const Json& after, JsonEquality& equal)
 {
-    Json diff = Json::object();
+    Json diff;
     if (!after.is_object()) {
         return diff;
     }
     for (const auto& [key, value] : after.items()) {
         if (before.is_object()) {
             const auto old = before.find(key);
-            if (old != before.end() && sameJson(*old, value)) {
+            if (old != before.end() && equal(*old, value)) {
                 continue;
             }
         }
@@ -164,14 +176,21 @@ std::unordered_set<std::string_view> reorderedSiblings(const SceneIndex& before,
     return reordered;
 }
 
-std::string nameOf(const Json& record)
+const std::string& nameOf(const Json& record)
 {
+    static const std::string none;
     const Json* name = jsonMember(record, "name");
-    return name != nullptr && name->is_string() ? name->get<std::string>() : std::string();
+    return name != nullptr && name->is_string() ? name->get_ref<const std::string&>() : none;
 }
 
-// "components", "added" and "removed" of a partial record.
-void diffComponents(const Json& beforeRecord, const Json& afterRecord, Json& record)
+// "components", "added" and "removed" of a partial record; each null when empty.
+struct ComponentChanges {
+    Json changed;
+    Json added;
+    Json removed;
+};
+
+ComponentChanges diffComponents(const Json& beforeRecord, const Json& afterRecord, JsonEquality& equal)
 {
     static const Json none;
     const Json* found = jsonMember(afterRecord, "components");
@@ -179,39 +198,29 @@ void diffComponents(const Json& beforeRecord, const Json& afterRecord, Json& rec
     found = jsonMember(beforeRecord, "components");
     const Json& was = found != nullptr ? *found : none;
 
-    Json changed = Json::object();
-    Json added = Json::array();
-    Json removed = Json::array();
+    ComponentChanges changes;
     if (now.is_object()) {
         for (const auto& [key, fields] : now.items()) {
-            const auto old = was.is_object() ? was.find(key) : was.end();
-            if (was.is_object() && old != was.end()) {
-                Json diff = objectDiff(*old, fields);
-                if (!diff.empty()) {
-                    changed[key] = std::move(diff);
+            const Json* old = jsonMember(was, key);
+            if (old != nullptr) {
+                Json diff = objectDiff(*old, fields, equal);
+                if (!diff.is_null()) {
+                    changes.changed[key] = std::move(diff);
                 }
             } else {
-                changed[key] = fields;
-                added.push_back(key);
+                changes.changed[key] = fields;
+                changes.added.push_back(key);
             }
         }
     }
     if (was.is_object()) {
         for (const auto& [key, fields] : was.items()) {
-            if (!now.is_object() || !now.contains(key)) {
-                removed.push_back(key);
+            if (jsonMember(now, key) == nullptr) {
+                changes.removed.push_back(key);
             }
         }
     }
-    if (!changed.empty()) {
-        record["components"] = std::move(changed);
-    }
-    if (!added.empty()) {
-        record["added"] = std::move(added);
-    }
-    if (!removed.empty()) {
-        record["removed"] = std::move(removed);
-    }
+    return changes;
 }
 
 } // namespace
@@ -230,6 +239,7 @@ ScenePatch ScenePatch::between(const SceneIndex& before, const SceneIndex& after
     const Positions beforePositions(before);
     const Positions afterPositions(after);
     const std::unordered_set<std::string_view> reordered = reorderedSiblings(before, after, beforePositions);
+    JsonEquality equal;
     for (const std::string& id : after.order) {
         const auto afterRecord = after.records.find(id);
         if (afterRecord == after.records.end() || !afterRecord->second.is_object()) {
@@ -244,29 +254,43 @@ ScenePatch ScenePatch::between(const SceneIndex& before, const SceneIndex& after
             continue;
         }
 
-        Json record = Json::object();
-        record["uuid"] = id;
-        if (std::string name = nameOf(afterRecord->second); name != nameOf(beforeRecord->second)) {
-            record["name"] = std::move(name);
-        }
+        const std::string& name = nameOf(afterRecord->second);
+        const bool renamed = name != nameOf(beforeRecord->second);
         const std::string* oldParent = parentText(before, id);
         const std::string* newParent = parentText(after, id);
-        const std::string noParent;
+        static const std::string noParent;
         const std::string& newParentText = newParent != nullptr ? *newParent : noParent;
-        if ((oldParent != nullptr ? *oldParent : noParent) != newParentText || reordered.contains(id)) {
+        const bool moved = (oldParent != nullptr ? *oldParent : noParent) != newParentText || reordered.contains(id);
+        ComponentChanges changes = diffComponents(beforeRecord->second, afterRecord->second, equal);
+        if (!renamed && !moved && changes.changed.is_null() && changes.removed.is_null()) {
+            continue;
+        }
+
+        Json record = Json::object();
+        record["uuid"] = id;
+        if (renamed) {
+            record["name"] = name;
+        }
+        if (moved) {
             Json move = Json::object();
             move["parent"] = newParentText.empty() ? Json(nullptr) : Json(newParentText);
             move["index"] = afterPositions.of(id);
             record["move"] = std::move(move);
         }
-        diffComponents(beforeRecord->second, afterRecord->second, record);
-        if (record.size() > 1) {
-            patch.upserts.push_back(std::move(record));
+        if (!changes.changed.is_null()) {
+            record["components"] = std::move(changes.changed);
         }
+        if (!changes.added.is_null()) {
+            record["added"] = std::move(changes.added);
+        }
+        if (!changes.removed.is_null()) {
+            record["removed"] = std::move(changes.removed);
+        }
+        patch.upserts.push_back(std::move(record));
     }
 
-    Json environment = objectDiff(before.environment, after.environment);
-    if (!environment.empty()) {
+    Json environment = objectDiff(before.environment, after.environment, equal);
+    if (!environment.is_null()) {
         patch.environment = std::move(environment);
     }
     if (before.name != after.name) {
