@@ -25,9 +25,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
 // The least work worth sharing: helpers join a parallelFor only once its caller has
-// worked this long, or sooner when the caller's first chunk shows that the loop
-// takes longer. Handing chunks to other cores moves their data there, so a loop
-// the caller finishes in less time runs fastest on the caller alone.
+// worked this long, or sooner when its chunks show the loop takes clearly longer.
+// Handing chunks to other cores moves their data there, and waking a sleeping
+// worker is a system call, so a loop the caller finishes in less time runs fastest
+// on the caller alone.
 constexpr auto kSoloTime = std::chrono::microseconds(10);
 
 // Tells the core that this thread is spinning, so it yields execution resources.
@@ -64,6 +65,18 @@ std::int64_t nowTicks()
 }
 
 constexpr std::int64_t kSoloTicks = std::chrono::duration_cast<Clock::duration>(kSoloTime).count();
+
+// Whether a loop is worth sharing once its caller has run `done` chunks in `spent`
+// ticks and `unclaimed` chunks are left: it has taken kSoloTime, or its chunks so
+// far predict clearly more. One chunk alone is no guide: the first runs on cold caches.
+bool worthSharing(std::int64_t spent, std::size_t done, std::size_t unclaimed)
+{
+    if (spent >= kSoloTicks) {
+        return true;
+    }
+    return done >= 2 && static_cast<double>(spent) * static_cast<double>(unclaimed) >
+                            2.0 * static_cast<double>(kSoloTicks) * static_cast<double>(done);
+}
 
 // One parallelFor call, on its caller's stack. Helpers reach it only through a
 // slot they have joined, and the caller returns only after every helper has left
@@ -251,13 +264,11 @@ struct JobSystem::Coordination {
         return std::uint64_t{1} << static_cast<unsigned>(&slot - slots.data());
     }
 
-    // A sleeping worker is woken at once, even though it may join only later: a
-    // chunk may wait for another chunk, so some helper must come without the caller.
+    // Spinning workers see the call at once; sleeping ones only when woken.
     void publish(ParallelSlot& slot, ParallelCall& call, std::int64_t firstHelp)
     {
         slot.open(call, firstHelp);
         openSlots.fetch_or(bitOf(slot), std::memory_order_seq_cst);
-        wakeOne();
     }
 
     void retire(ParallelSlot& slot)
@@ -405,23 +416,33 @@ void JobSystem::parallelFor(std::size_t count, std::size_t grain, FunctionRef<vo
     ParallelCall call(count, chunkSize, chunkCount, fn);
     // With every slot taken by calls in progress, the caller runs its loop alone.
     ParallelSlot* slot = coordination_->acquireSlot();
-    if (slot != nullptr) {
-        coordination_->publish(*slot, call, nowTicks() + kSoloTicks);
-        // The first chunk tells whether the rest is worth sharing at once.
-        const std::size_t first = call.claim();
-        if (first < chunkCount) {
-            const std::int64_t firstStart = nowTicks();
-            call.run(first);
-            const auto chunkTicks = static_cast<double>(nowTicks() - firstStart);
-            if (chunkTicks * static_cast<double>(call.unclaimed()) > static_cast<double>(kSoloTicks)) {
+    if (slot == nullptr) {
+        call.runChunks();
+    } else {
+        const std::int64_t start = nowTicks();
+        coordination_->publish(*slot, call, start + kSoloTicks);
+        // Waking a sleeping worker is a system call that costs about as much as a
+        // short loop, so workers are woken only once the loop proves long enough.
+        // No more chunks than threads means each chunk is a thread's share, and such
+        // chunks may wait for one another: then a worker is woken at once.
+        const bool wokenAtOnce = chunkCount <= workers_.size() + 1;
+        if (wokenAtOnce) {
+            coordination_->wakeOne();
+        }
+        bool shared = false;
+        std::size_t done = 0;
+        for (std::size_t chunk = call.claim(); chunk < chunkCount; chunk = call.claim()) {
+            call.run(chunk);
+            ++done;
+            if (!shared && worthSharing(nowTicks() - start, done, call.unclaimed())) {
+                shared = true;
                 slot->helpFrom.store(0, std::memory_order_relaxed);
+                if (!wokenAtOnce) {
+                    coordination_->wakeOne();
+                }
             }
         }
-    }
-    // The caller never waits for helpers that have not started: once its own loop
-    // ends every chunk is claimed, and it waits only for chunks still running.
-    call.runChunks();
-    if (slot != nullptr) {
+        // Every chunk is claimed now: wait only for those still running on helpers.
         coordination_->retire(*slot);
     }
     if (call.firstError) {

@@ -54,9 +54,11 @@ public:
     // chunks have run. While waiting the caller runs only chunks of this call, never
     // other queued jobs. The first exception thrown by fn is rethrown here once every
     // other chunk has finished. Safe to call from inside a job. Allocates nothing.
-    // Workers join only once the caller has worked about 10 microseconds, or sooner
-    // when its first chunk shows the loop takes longer: a shorter loop, like any loop
-    // started while 64 other calls are in progress, runs on the caller alone.
+    // Workers join once the caller has worked about 10 microseconds, or sooner when
+    // its chunks show the loop takes clearly longer: a shorter loop, like any loop
+    // started while 64 other calls are in progress, runs on the caller alone. A chunk
+    // may wait for another chunk of the same call only when the call has no more
+    // chunks than the pool has threads (workers and caller) and the workers are free.
     void parallelFor(std::size_t count, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> fn);
 
     // Jobs queued and not yet taken by a worker.
