@@ -25,6 +25,7 @@ tsan_suites=(
     "orvane_core_tests ^JobSystem\."
     "orvane_scene_tests ^(Registry|View|StorageWalk|ComponentType)\."
     "orvane_scene_tests ^(ParticleDeterminism|TerrainCache)\."
+    "orvane_assets_tests ^Asset(Library|LibraryMaterials|Requests|Slot)\."
 )
 tsan_targets=()
 tsan_tests=()
