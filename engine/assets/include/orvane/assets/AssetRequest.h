@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// X11 defines Status as a macro; the window code includes it beside this header.
+#pragma push_macro("Status")
+#undef Status
+
 namespace orvane {
 
 template <typename T>
@@ -23,3 +27,5 @@ struct AssetRequest {
 };
 
 } // namespace orvane
+
+#pragma pop_macro("Status")
