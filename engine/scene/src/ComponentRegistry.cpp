@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "BuiltinDescriptions.h"
+#include "descriptions/BuiltinDescriptions.h"
 
 namespace orvane {
 
