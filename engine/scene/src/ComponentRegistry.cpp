@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "descriptions/BuiltinDescriptions.h"
-
 namespace orvane {
 
 ComponentDesc::ComponentDesc() = default;
@@ -85,13 +83,6 @@ const ComponentDesc* ComponentRegistry::find(std::string_view key) const
         }
     }
     return nullptr;
-}
-
-const ComponentRegistry& ComponentRegistry::builtin()
-{
-    // Never destroyed: jobs may still read the table while the process exits.
-    static const ComponentRegistry* const registry = new ComponentRegistry(buildBuiltinRegistry());
-    return *registry;
 }
 
 } // namespace orvane

@@ -1,45 +1,62 @@
-#include <utility>
+// The built-in component table and the registry made from it. A new component:
+// its record in the header of its area, its describe function in the descriptions
+// file named after that header (declared in BuiltinDescriptions.h), its row here,
+// and its menu group in the category table of ComponentRegistry.cpp.
+
+#include <orvane/scene/ComponentRegistry.h>
 
 #include "BuiltinDescriptions.h"
 
 namespace orvane {
 
-FieldDesc withOptions(FieldDesc field, std::vector<std::string> options)
-{
-    field.options = std::move(options);
-    return field;
-}
+namespace {
+
+using Describe = ComponentDesc (*)();
+
+// The order of the inspector's sections and of the add-component menu.
+constexpr Describe kBuiltinComponents[] = {
+    describeTransform,
+    describeMeshRenderer,
+    describeLight,
+    describeCamera,
+    describeRigidBody,
+    describeCollider,
+    describeAnimator,
+    describeSkin,
+    describeModelNode,
+    describeAudioSource,
+    describeCharacterController,
+    describeScript,
+    describeJoint,
+    describeRagdoll,
+    describeVehicle,
+    describeNavAgent,
+    describeDecal,
+    describeTerrain,
+    describeWater,
+    describeFoliage,
+    describeTimeline,
+    describeParticleEmitter,
+    describeOscillator,
+    describeRotator,
+};
 
 ComponentRegistry buildBuiltinRegistry()
 {
-    // This order is the order of the inspector's sections and of the
-    // add-component menu.
     ComponentRegistry registry;
-    registry.add(describeTransform());
-    registry.add(describeMeshRenderer());
-    registry.add(describeLight());
-    registry.add(describeCamera());
-    registry.add(describeRigidBody());
-    registry.add(describeCollider());
-    registry.add(describeAnimator());
-    registry.add(describeSkin());
-    registry.add(describeModelNode());
-    registry.add(describeAudioSource());
-    registry.add(describeCharacterController());
-    registry.add(describeScript());
-    registry.add(describeJoint());
-    registry.add(describeRagdoll());
-    registry.add(describeVehicle());
-    registry.add(describeNavAgent());
-    registry.add(describeDecal());
-    registry.add(describeTerrain());
-    registry.add(describeWater());
-    registry.add(describeFoliage());
-    registry.add(describeTimeline());
-    registry.add(describeParticleEmitter());
-    registry.add(describeOscillator());
-    registry.add(describeRotator());
+    for (const Describe describe : kBuiltinComponents) {
+        registry.add(describe());
+    }
     return registry;
+}
+
+} // namespace
+
+const ComponentRegistry& ComponentRegistry::builtin()
+{
+    // Never destroyed: jobs may still read the table while the process exits.
+    static const ComponentRegistry* const registry = new ComponentRegistry(buildBuiltinRegistry());
+    return *registry;
 }
 
 } // namespace orvane
