@@ -1,5 +1,9 @@
 #pragma once
 
+// Axis-aligned bounding box of meshes and models, kept as two tightly packed
+// vec3 because mesh bounds are stored and uploaded as they are. A plain value:
+// nothing here fails or shares state.
+
 #include <glm/vec3.hpp>
 
 namespace orvane {

@@ -1,5 +1,9 @@
 #pragma once
 
+// Choosing a mesh's level of detail from its size on screen: the screen coverage
+// of its bounding sphere, and the level to draw for a coverage. Pure functions of
+// their arguments: they never fail, and any thread may call them.
+
 #include <cstdint>
 
 #include <orvane/assets/Export.h>

@@ -1,5 +1,10 @@
 #pragma once
 
+// One mesh in memory, and what every producer of meshes computes for it: bounds
+// and tangents. Meshes are plain values. The functions touch only their arguments,
+// never fail (triangles with indices out of range are skipped), and any thread may
+// call them on meshes no other thread is changing.
+
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// Coarser levels of detail of a mesh by vertex clustering. Every level indexes the
+// source mesh's own vertex array. A mesh that cannot be simplified comes back
+// unchanged or without levels, never as an error. Pure functions: any thread may
+// call them.
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The built-in meshes (cube, sphere, plane, cylinder) as a stable enumeration that
+// component fields store by value, and their names. Never fails: an unknown value
+// is named "Unknown".
+
 #include <cstdint>
 #include <string_view>
 

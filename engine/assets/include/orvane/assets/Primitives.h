@@ -1,5 +1,9 @@
 #pragma once
 
+// Builders of the built-in meshes and of cube, sphere, plane and cylinder meshes of
+// any size. Each call returns a new mesh; counts outside their documented range are
+// brought into it, so a builder never fails. Any thread may call them.
+
 #include <cstdint>
 
 #include <orvane/assets/Export.h>

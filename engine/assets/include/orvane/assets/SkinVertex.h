@@ -1,5 +1,9 @@
 #pragma once
 
+// Skinning influences of one vertex, the second vertex stream of skinned meshes.
+// Its 24-byte layout is part of the renderer's contract and checked at compile
+// time. A plain value.
+
 #include <cstddef>
 
 #include <glm/ext/vector_uint4_sized.hpp>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The mesh vertex that importers produce and the renderer uploads unchanged. Its
+// 48-byte layout is part of the contract and checked at compile time. A plain value.
+
 #include <cstddef>
 
 #include <glm/vec2.hpp>
