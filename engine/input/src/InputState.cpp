@@ -5,91 +5,91 @@ namespace orvane {
 void InputState::setKey(Key key, bool down)
 {
     const std::size_t i = index(key);
-    if (i >= keyCount) {
+    if (i >= kKeyCount) {
         return;
     }
-    if (down && !keyDown[i]) {
-        ++keyPressCount[i];
+    if (down && !keyDown_[i]) {
+        ++keyPressCount_[i];
     }
-    keyDown[i] = down;
+    keyDown_[i] = down;
 }
 
 void InputState::setMouseButton(MouseButton button, bool down)
 {
     const std::size_t i = index(button);
-    if (i >= mouseButtonCount) {
+    if (i >= kMouseButtonCount) {
         return;
     }
-    if (down && !mouseDown[i]) {
-        ++mousePressCount[i];
-    } else if (!down && mouseDown[i]) {
-        ++mouseReleaseCount[i];
+    if (down && !mouseDown_[i]) {
+        ++mousePressCount_[i];
+    } else if (!down && mouseDown_[i]) {
+        ++mouseReleaseCount_[i];
     }
-    mouseDown[i] = down;
+    mouseDown_[i] = down;
 }
 
 void InputState::setGamepadButton(GamepadButton button, bool down)
 {
     const std::size_t i = index(button);
-    if (i >= gamepadButtonCount) {
+    if (i >= kGamepadButtonCount) {
         return;
     }
-    if (down && !gamepadDown[i]) {
-        ++gamepadPressCount[i];
+    if (down && !gamepadDown_[i]) {
+        ++gamepadPressCount_[i];
     }
-    gamepadDown[i] = down;
+    gamepadDown_[i] = down;
 }
 
 void InputState::setGamepadAxis(GamepadAxis axis, float value)
 {
     const std::size_t i = index(axis);
-    if (i < gamepadAxisCount) {
-        gamepadAxes[i] = value;
+    if (i < kGamepadAxisCount) {
+        gamepadAxes_[i] = value;
     }
 }
 
 void InputState::setGamepadConnected(bool connected)
 {
-    padConnected = connected;
+    gamepadConnected_ = connected;
     if (!connected) {
-        gamepadDown.fill(false);
-        gamepadAxes.fill(0.0f);
+        gamepadDown_.fill(false);
+        gamepadAxes_.fill(0.0f);
     }
 }
 
 void InputState::setMousePosition(glm::vec2 position)
 {
-    mousePos = position;
+    mousePosition_ = position;
 }
 
 void InputState::addMouseDelta(glm::vec2 delta)
 {
-    mouseMove += delta;
+    mouseDelta_ += delta;
 }
 
 void InputState::addScroll(float amount)
 {
-    scroll += amount;
+    scrollDelta_ += amount;
 }
 
 void InputState::endFrame()
 {
-    previousKeyDown = keyDown;
-    mouseMove = glm::vec2(0.0f);
-    scroll = 0.0f;
+    previousKeyDown_ = keyDown_;
+    mouseDelta_ = glm::vec2(0.0f);
+    scrollDelta_ = 0.0f;
 }
 
 void InputState::releaseAll()
 {
-    keyDown.fill(false);
-    for (std::size_t i = 0; i < mouseButtonCount; ++i) {
-        if (mouseDown[i]) {
-            ++mouseReleaseCount[i];
+    keyDown_.fill(false);
+    for (std::size_t i = 0; i < kMouseButtonCount; ++i) {
+        if (mouseDown_[i]) {
+            ++mouseReleaseCount_[i];
         }
     }
-    mouseDown.fill(false);
-    mouseMove = glm::vec2(0.0f);
-    scroll = 0.0f;
+    mouseDown_.fill(false);
+    mouseDelta_ = glm::vec2(0.0f);
+    scrollDelta_ = 0.0f;
 }
 
 } // namespace orvane

@@ -15,21 +15,21 @@ static_assert(std::is_same_v<std::underlying_type_t<GamepadButton>, std::uint8_t
 static_assert(std::is_same_v<std::underlying_type_t<GamepadAxis>, std::uint8_t>);
 static_assert(static_cast<int>(Key::W) == 0 && static_cast<int>(Key::Space) == 11);
 static_assert(static_cast<int>(Key::Escape) == 15 && static_cast<int>(Key::B) == 19);
-static_assert(static_cast<int>(Key::Num0) == 38 && static_cast<int>(Key::Num9) == keyCount - 1);
-static_assert(static_cast<int>(MouseButton::Middle) == mouseButtonCount - 1);
-static_assert(static_cast<int>(GamepadButton::DPadRight) == gamepadButtonCount - 1);
-static_assert(static_cast<int>(GamepadAxis::RightTrigger) == gamepadAxisCount - 1);
+static_assert(static_cast<int>(Key::Num0) == 38 && static_cast<int>(Key::Num9) == kKeyCount - 1);
+static_assert(static_cast<int>(MouseButton::Middle) == kMouseButtonCount - 1);
+static_assert(static_cast<int>(GamepadButton::DPadRight) == kGamepadButtonCount - 1);
+static_assert(static_cast<int>(GamepadAxis::RightTrigger) == kGamepadAxisCount - 1);
 
 // Everything a reader can see, so a case checks that nothing else changed.
 struct Snapshot {
-    std::array<bool, keyCount> keyDown{};
-    std::array<std::uint32_t, keyCount> keyPresses{};
-    std::array<bool, mouseButtonCount> mouseDown{};
-    std::array<std::uint32_t, mouseButtonCount> mousePresses{};
-    std::array<std::uint32_t, mouseButtonCount> mouseReleases{};
-    std::array<bool, gamepadButtonCount> padDown{};
-    std::array<std::uint32_t, gamepadButtonCount> padPresses{};
-    std::array<float, gamepadAxisCount> axes{};
+    std::array<bool, kKeyCount> keyDown{};
+    std::array<std::uint32_t, kKeyCount> keyPresses{};
+    std::array<bool, kMouseButtonCount> mouseDown{};
+    std::array<std::uint32_t, kMouseButtonCount> mousePresses{};
+    std::array<std::uint32_t, kMouseButtonCount> mouseReleases{};
+    std::array<bool, kGamepadButtonCount> padDown{};
+    std::array<std::uint32_t, kGamepadButtonCount> padPresses{};
+    std::array<float, kGamepadAxisCount> axes{};
     bool connected = false;
     float mouseX = 0, mouseY = 0, deltaX = 0, deltaY = 0, scroll = 0;
 
@@ -39,20 +39,20 @@ struct Snapshot {
 Snapshot snapshot(const InputState& state)
 {
     Snapshot s;
-    for (std::size_t i = 0; i < keyCount; ++i) {
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
         s.keyDown[i] = state.isDown(Key(i));
         s.keyPresses[i] = state.pressCount(Key(i));
     }
-    for (std::size_t i = 0; i < mouseButtonCount; ++i) {
+    for (std::size_t i = 0; i < kMouseButtonCount; ++i) {
         s.mouseDown[i] = state.isDown(MouseButton(i));
         s.mousePresses[i] = state.pressCount(MouseButton(i));
         s.mouseReleases[i] = state.releaseCount(MouseButton(i));
     }
-    for (std::size_t i = 0; i < gamepadButtonCount; ++i) {
+    for (std::size_t i = 0; i < kGamepadButtonCount; ++i) {
         s.padDown[i] = state.isDown(GamepadButton(i));
         s.padPresses[i] = state.pressCount(GamepadButton(i));
     }
-    for (std::size_t i = 0; i < gamepadAxisCount; ++i) {
+    for (std::size_t i = 0; i < kGamepadAxisCount; ++i) {
         s.axes[i] = state.axis(GamepadAxis(i));
     }
     s.connected = state.gamepadConnected();

@@ -16,10 +16,10 @@ enum class Key : std::uint8_t {
     B, C, G, H, I, J, K, L, M, N, O, P, R, T, U, V, X, Y, Z,
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
 };
-inline constexpr std::size_t keyCount = 48;
+inline constexpr std::size_t kKeyCount = 48;
 
 enum class MouseButton : std::uint8_t { Left, Right, Middle };
-inline constexpr std::size_t mouseButtonCount = 3;
+inline constexpr std::size_t kMouseButtonCount = 3;
 
 enum class GamepadButton : std::uint8_t {
     A, B, X, Y,
@@ -28,9 +28,9 @@ enum class GamepadButton : std::uint8_t {
     LeftStick, RightStick,
     DPadUp, DPadDown, DPadLeft, DPadRight,
 };
-inline constexpr std::size_t gamepadButtonCount = 15;
+inline constexpr std::size_t kGamepadButtonCount = 15;
 
 enum class GamepadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
-inline constexpr std::size_t gamepadAxisCount = 6;
+inline constexpr std::size_t kGamepadAxisCount = 6;
 
 } // namespace orvane

@@ -36,23 +36,23 @@ public:
     void releaseAll();
 
     // Readers take real enumerators only and check nothing.
-    bool isDown(Key key) const { return keyDown[index(key)]; }
-    bool isDown(MouseButton button) const { return mouseDown[index(button)]; }
-    bool isDown(GamepadButton button) const { return gamepadDown[index(button)]; }
+    bool isDown(Key key) const { return keyDown_[index(key)]; }
+    bool isDown(MouseButton button) const { return mouseDown_[index(button)]; }
+    bool isDown(GamepadButton button) const { return gamepadDown_[index(button)]; }
 
     // Press and release counters only grow (wrapping at 2^32): a reader sees a press
     // since its last look by comparing with the count it saw then.
-    std::uint32_t pressCount(Key key) const { return keyPressCount[index(key)]; }
-    std::uint32_t pressCount(MouseButton button) const { return mousePressCount[index(button)]; }
-    std::uint32_t pressCount(GamepadButton button) const { return gamepadPressCount[index(button)]; }
-    std::uint32_t releaseCount(MouseButton button) const { return mouseReleaseCount[index(button)]; }
+    std::uint32_t pressCount(Key key) const { return keyPressCount_[index(key)]; }
+    std::uint32_t pressCount(MouseButton button) const { return mousePressCount_[index(button)]; }
+    std::uint32_t pressCount(GamepadButton button) const { return gamepadPressCount_[index(button)]; }
+    std::uint32_t releaseCount(MouseButton button) const { return mouseReleaseCount_[index(button)]; }
 
-    float axis(GamepadAxis axis) const { return gamepadAxes[index(axis)]; }
-    bool gamepadConnected() const { return padConnected; }
+    float axis(GamepadAxis axis) const { return gamepadAxes_[index(axis)]; }
+    bool gamepadConnected() const { return gamepadConnected_; }
 
-    glm::vec2 mousePosition() const { return mousePos; }
-    glm::vec2 mouseDelta() const { return mouseMove; }
-    float scrollDelta() const { return scroll; }
+    glm::vec2 mousePosition() const { return mousePosition_; }
+    glm::vec2 mouseDelta() const { return mouseDelta_; }
+    float scrollDelta() const { return scrollDelta_; }
 
 private:
     template <typename Enum>
@@ -61,19 +61,19 @@ private:
         return static_cast<std::size_t>(value);
     }
 
-    std::array<bool, keyCount> keyDown{};
-    std::array<bool, keyCount> previousKeyDown{};
-    std::array<bool, mouseButtonCount> mouseDown{};
-    std::array<std::uint32_t, mouseButtonCount> mousePressCount{};
-    std::array<std::uint32_t, mouseButtonCount> mouseReleaseCount{};
-    std::array<std::uint32_t, keyCount> keyPressCount{};
-    bool padConnected = false;
-    std::array<bool, gamepadButtonCount> gamepadDown{};
-    std::array<std::uint32_t, gamepadButtonCount> gamepadPressCount{};
-    std::array<float, gamepadAxisCount> gamepadAxes{};
-    glm::vec2 mousePos{0.0f, 0.0f};
-    glm::vec2 mouseMove{0.0f, 0.0f};
-    float scroll = 0.0f;
+    std::array<bool, kKeyCount> keyDown_{};
+    std::array<bool, kKeyCount> previousKeyDown_{};
+    std::array<bool, kMouseButtonCount> mouseDown_{};
+    std::array<std::uint32_t, kMouseButtonCount> mousePressCount_{};
+    std::array<std::uint32_t, kMouseButtonCount> mouseReleaseCount_{};
+    std::array<std::uint32_t, kKeyCount> keyPressCount_{};
+    bool gamepadConnected_ = false;
+    std::array<bool, kGamepadButtonCount> gamepadDown_{};
+    std::array<std::uint32_t, kGamepadButtonCount> gamepadPressCount_{};
+    std::array<float, kGamepadAxisCount> gamepadAxes_{};
+    glm::vec2 mousePosition_{0.0f, 0.0f};
+    glm::vec2 mouseDelta_{0.0f, 0.0f};
+    float scrollDelta_ = 0.0f;
 };
 
 } // namespace orvane
