@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 #include <vulkan/vulkan.hpp>
 
-#include "LogRecorder.h"
+#include <orvane/test/LogCapture.h>
+
 #include "VulkanTestSupport.h"
 
 namespace orvane::rhi {
@@ -41,7 +42,7 @@ TEST(DeviceEnumerationTest, LavapipeIsASuitableSoftwareDeviceWithTheFallbackTabl
 
 TEST(DeviceTest, CreatesTheDeviceAndLogsEveryCandidateAndTheChoice)
 {
-    test::LogRecorder log;
+    orvane::test::LogCapture log;
     const auto instance = test::makeValidatedInstance();
     ASSERT_TRUE(instance);
     const auto device = test::makeDevice(*instance);
@@ -55,7 +56,7 @@ TEST(DeviceTest, CreatesTheDeviceAndLogsEveryCandidateAndTheChoice)
     EXPECT_FALSE(device->caps().swapchain);  // offered, but presenting was not asked for
 
     const GpuCapabilities& caps = device->caps();
-    const auto info = log.texts(LogLevel::Info);
+    const auto info = log.texts(LogLevel::Info, "Vulkan");
     const std::string using_ = fmt::format("using {} ({}, driver {} {}), Vulkan {}, {} MiB VRAM", caps.name,
         caps.typeName(), caps.driverName, caps.driverInfo, versionString(caps.apiVersion), caps.deviceLocalBytes >> 20);
     EXPECT_NE(std::find(info.begin(), info.end(), using_), info.end()) << using_;

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <orvane/core/Platform.h>
+#include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 
-#include "LogRecorder.h"
 #include "VulkanTestSupport.h"
 
 namespace orvane::rhi {
@@ -19,7 +19,7 @@ namespace {
 
 TEST(InstanceTest, ValidatedInstanceLogsLoaderVersionValidationAndExtensionCount)
 {
-    test::LogRecorder log;
+    orvane::test::LogCapture log;
     const auto instance = test::makeValidatedInstance();
     ASSERT_TRUE(instance);
 
@@ -27,7 +27,7 @@ TEST(InstanceTest, ValidatedInstanceLogsLoaderVersionValidationAndExtensionCount
     EXPECT_GE(instance->loaderVersion(), kRequiredVulkanVersion);
     EXPECT_EQ(instance->loaderVersion(), Instance::queryLoaderVersion());
     EXPECT_EQ(instance->enabledExtensions(), std::vector<std::string>{"VK_EXT_debug_utils"});
-    EXPECT_EQ(log.texts(LogLevel::Info),
+    EXPECT_EQ(log.texts(LogLevel::Info, "Vulkan"),
         std::vector<std::string>{fmt::format(
             "instance created (loader {}, validation on, 1 extensions)", versionString(instance->loaderVersion()))});
 }
@@ -105,16 +105,16 @@ TEST(InstanceTest, ValidationWithoutTheLayerWarnsOnceAndRunsWithoutIt)
     // The loader looks for explicit layers only in this (empty) folder.
     orvane::test::TempDir layers;
     const ScopedEnvironment layerPath("VK_LAYER_PATH", layers.path().string());
-    test::LogRecorder log;
+    orvane::test::LogCapture log;
 
     InstanceConfig config;
     config.validation = true;
     const Instance instance(config);
 
     EXPECT_FALSE(instance.validationEnabled());
-    EXPECT_EQ(log.texts(LogLevel::Warn),
+    EXPECT_EQ(log.texts(LogLevel::Warn, "Vulkan"),
         std::vector<std::string>{"validation requested but VK_LAYER_KHRONOS_validation is not installed"});
-    const auto info = log.texts(LogLevel::Info);
+    const auto info = log.texts(LogLevel::Info, "Vulkan");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_NE(info[0].find("validation off"), std::string::npos);
 }

@@ -37,18 +37,27 @@ public:
     }
 
     // The texts of the messages of this level, in order.
-    std::vector<std::string> texts(LogLevel level) const
+    std::vector<std::string> texts(LogLevel level) const { return textsWhere(level, {}); }
+
+    // The texts of the messages of this level and category, in order.
+    std::vector<std::string> texts(LogLevel level, std::string_view category) const
+    {
+        return textsWhere(level, category);
+    }
+
+private:
+    // An empty category matches every category.
+    std::vector<std::string> textsWhere(LogLevel level, std::string_view category) const
     {
         std::vector<std::string> result;
         for (const LogMessage& message : messages()) {
-            if (message.level == level) {
+            if (message.level == level && (category.empty() || message.category == category)) {
                 result.push_back(message.text);
             }
         }
         return result;
     }
 
-private:
     struct Sink : LogSink {
         void write(const LogMessage& message) override
         {
