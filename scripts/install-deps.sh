@@ -15,7 +15,7 @@ packages=(
   # Vulkan and shaders (lavapipe is the software device used by tests)
   libvulkan-dev vulkan-validationlayers mesa-vulkan-drivers glslang-tools spirv-tools
   # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev libassimp-dev
   xvfb xauth fonts-dejavu-core clang-16 libclang-rt-16-dev llvm-16
 )
 

@@ -68,49 +68,52 @@ Out convert(Component value, bool normalized)
     }
 }
 
+// Element i goes to out + i · outStride; its components one after the other.
 template <typename Out, typename Component>
 void decodeRun(const std::uint8_t* first, std::size_t stride, std::size_t count, const ComponentOffsets& layout,
-               bool normalized, Out* out)
+               bool normalized, Out* out, std::size_t outStride)
 {
-    // Tightly packed floats need no conversion at all.
+    const auto components = static_cast<std::size_t>(layout.count);
+    // Tightly packed floats into a tightly packed array need no conversion at all.
     if constexpr (std::is_same_v<Out, float> && std::is_same_v<Component, float>) {
-        if (stride == static_cast<std::size_t>(layout.count) * sizeof(float)) {
+        if (stride == components * sizeof(float) && outStride == components) {
             std::memcpy(out, first, count * stride);
             return;
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* element = first + i * stride;
-        for (int k = 0; k < layout.count; ++k) {
+        Out* target = out + i * outStride;
+        for (std::size_t k = 0; k < components; ++k) {
             Component value;
-            std::memcpy(&value, element + layout.offsets[static_cast<std::size_t>(k)], sizeof value);
-            *out++ = convert<Out>(value, normalized);
+            std::memcpy(&value, element + layout.offsets[k], sizeof value);
+            target[k] = convert<Out>(value, normalized);
         }
     }
 }
 
 template <typename Out>
 void decodeElements(int componentType, const std::uint8_t* first, std::size_t stride, std::size_t count,
-                    const ComponentOffsets& layout, bool normalized, Out* out)
+                    const ComponentOffsets& layout, bool normalized, Out* out, std::size_t outStride)
 {
     switch (componentType) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-        decodeRun<Out, std::int8_t>(first, stride, count, layout, normalized, out);
+        decodeRun<Out, std::int8_t>(first, stride, count, layout, normalized, out, outStride);
         break;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        decodeRun<Out, std::uint8_t>(first, stride, count, layout, normalized, out);
+        decodeRun<Out, std::uint8_t>(first, stride, count, layout, normalized, out, outStride);
         break;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-        decodeRun<Out, std::int16_t>(first, stride, count, layout, normalized, out);
+        decodeRun<Out, std::int16_t>(first, stride, count, layout, normalized, out, outStride);
         break;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-        decodeRun<Out, std::uint16_t>(first, stride, count, layout, normalized, out);
+        decodeRun<Out, std::uint16_t>(first, stride, count, layout, normalized, out, outStride);
         break;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-        decodeRun<Out, std::uint32_t>(first, stride, count, layout, normalized, out);
+        decodeRun<Out, std::uint32_t>(first, stride, count, layout, normalized, out, outStride);
         break;
     case TINYGLTF_COMPONENT_TYPE_FLOAT:
-        decodeRun<Out, float>(first, stride, count, layout, normalized, out);
+        decodeRun<Out, float>(first, stride, count, layout, normalized, out, outStride);
         break;
     default: break; // refused by validation
     }
@@ -173,46 +176,61 @@ std::size_t elementSize(const tinygltf::Accessor& accessor)
 }
 
 template <typename Out>
-Elements<Out> AccessorReader::decode(int index) const
+void AccessorReader::decodeInto(int index, std::size_t count, Out* out, std::size_t outStride) const
 {
     const tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(index)];
-    Elements<Out> result;
-    result.count = accessor.count;
-    result.components = componentCount(accessor.type);
-    budget_.charge(accessor.count, static_cast<std::uint64_t>(result.components) * sizeof(Out));
-    result.values.resize(result.count * static_cast<std::size_t>(result.components));
-
+    count = std::min(count, accessor.count);
     const ComponentOffsets layout = componentOffsets(accessor);
+    const auto components = static_cast<std::size_t>(layout.count);
     const auto bytesOf = [&](int viewIndex) -> const std::uint8_t* {
         const tinygltf::BufferView& view = model_.bufferViews[static_cast<std::size_t>(viewIndex)];
         const BufferData& buffer = buffers_[static_cast<std::size_t>(view.buffer)];
         return buffer.loaded() ? buffer.bytes().data() + view.byteOffset : nullptr;
     };
 
-    if (accessor.bufferView >= 0 && result.count > 0) {
-        if (const std::uint8_t* view = bytesOf(accessor.bufferView)) {
-            const std::size_t declaredStride = model_.bufferViews[static_cast<std::size_t>(accessor.bufferView)].byteStride;
-            const std::size_t stride = declaredStride != 0 ? declaredStride : elementSize(accessor);
-            decodeElements(accessor.componentType, view + accessor.byteOffset, stride, result.count, layout,
-                           accessor.normalized, result.values.data());
+    const std::uint8_t* view = accessor.bufferView >= 0 ? bytesOf(accessor.bufferView) : nullptr;
+    if (view != nullptr) {
+        const std::size_t declaredStride = model_.bufferViews[static_cast<std::size_t>(accessor.bufferView)].byteStride;
+        const std::size_t stride = declaredStride != 0 ? declaredStride : elementSize(accessor);
+        decodeElements(accessor.componentType, view + accessor.byteOffset, stride, count, layout, accessor.normalized,
+                       out, outStride);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::fill_n(out + i * outStride, components, Out{});
         }
     }
 
     if (accessor.sparse.isSparse) {
         const std::uint8_t* indices = bytesOf(accessor.sparse.indices.bufferView);
         const std::uint8_t* values = bytesOf(accessor.sparse.values.bufferView);
-        if (indices != nullptr && values != nullptr) {
-            indices += accessor.sparse.indices.byteOffset;
-            values += accessor.sparse.values.byteOffset;
-            const std::size_t indexSize = componentSize(accessor.sparse.indices.componentType);
-            const std::size_t valueSize = elementSize(accessor);
-            for (std::size_t j = 0; j < static_cast<std::size_t>(accessor.sparse.count); ++j) {
-                const std::uint32_t target = readIndexComponent(accessor.sparse.indices.componentType, indices + j * indexSize);
+        if (indices == nullptr || values == nullptr) {
+            return;
+        }
+        indices += accessor.sparse.indices.byteOffset;
+        values += accessor.sparse.values.byteOffset;
+        const std::size_t indexSize = componentSize(accessor.sparse.indices.componentType);
+        const std::size_t valueSize = elementSize(accessor);
+        for (std::size_t j = 0; j < static_cast<std::size_t>(accessor.sparse.count); ++j) {
+            const std::uint32_t target = readIndexComponent(accessor.sparse.indices.componentType, indices + j * indexSize);
+            if (target < count) {
                 decodeElements(accessor.componentType, values + j * valueSize, valueSize, 1, layout, accessor.normalized,
-                               result.values.data() + static_cast<std::size_t>(target) * static_cast<std::size_t>(result.components));
+                               out + target * outStride, outStride);
             }
         }
     }
+}
+
+template <typename Out>
+Elements<Out> AccessorReader::decode(int index) const
+{
+    const tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(index)];
+    Elements<Out> result;
+    result.count = accessor.count;
+    result.components = componentCount(accessor.type);
+    const auto components = static_cast<std::size_t>(result.components);
+    budget_.charge(result.count, components * sizeof(Out));
+    result.values.resize(result.count * components);
+    decodeInto(index, result.count, result.values.data(), components);
     return result;
 }
 
@@ -224,6 +242,20 @@ Elements<float> AccessorReader::floats(int accessor) const
 Elements<std::uint32_t> AccessorReader::uints(int accessor) const
 {
     return decode<std::uint32_t>(accessor);
+}
+
+bool AccessorReader::floatsInto(int accessor, std::size_t count, float* out, std::size_t outStride, int components) const
+{
+    if (componentCount(model_.accessors[static_cast<std::size_t>(accessor)].type) > components) {
+        return false;
+    }
+    decodeInto(accessor, count, out, outStride);
+    return true;
+}
+
+void AccessorReader::uintsInto(int accessor, std::uint32_t* out) const
+{
+    decodeInto(accessor, count(accessor), out, 1);
 }
 
 } // namespace orvane::gltf

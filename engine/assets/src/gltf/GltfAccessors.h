@@ -60,11 +60,21 @@ public:
     // too large values become 0xFFFFFFFF.
     Elements<std::uint32_t> uints(int accessor) const;
 
+    // Decodes straight into the caller's array, without a copy in between: element i
+    // (i below `count` and the accessor's count) as floats to out + i · outStride.
+    // False, and nothing written, when an element has more than `components`.
+    bool floatsInto(int accessor, std::size_t count, float* out, std::size_t outStride, int components) const;
+
+    // Every element of a scalar accessor, to out[0 … count(accessor)).
+    void uintsInto(int accessor, std::uint32_t* out) const;
+
     std::size_t count(int accessor) const { return model_.accessors[static_cast<std::size_t>(accessor)].count; }
 
 private:
     template <typename Out>
     Elements<Out> decode(int accessor) const;
+    template <typename Out>
+    void decodeInto(int accessor, std::size_t count, Out* out, std::size_t outStride) const;
 
     const tinygltf::Model& model_;
     std::span<const BufferData> buffers_;

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "EmbeddedUris.h"
 #include "GltfReferences.h"
 
 namespace orvane::gltf {
@@ -150,6 +152,17 @@ bool readOptionalString(const Json& object, const char* key, std::optional<std::
     return true;
 }
 
+bool readUri(const Json& object, const EmbeddedUris& embedded, std::optional<std::string>& out)
+{
+    if (!readOptionalString(object, "uri", out)) {
+        return false;
+    }
+    if (out) {
+        out = std::string(embedded.resolve(*out));
+    }
+    return true;
+}
+
 bool readIndex(const Json& object, const char* key, std::int32_t& out)
 {
     const auto it = object.find(key);
@@ -166,7 +179,7 @@ bool readIndex(const Json& object, const char* key, std::int32_t& out)
 // Buffers and images are taken out of the document: the importer loads them
 // itself, so tinygltf neither reads files nor decodes data URIs, nor fails a
 // whole load over an image that only deserves a warning.
-bool takeBuffers(Json& root, std::vector<BufferEntry>& buffers)
+bool takeBuffers(Json& root, const EmbeddedUris& embedded, std::vector<BufferEntry>& buffers)
 {
     const auto list = root.find("buffers");
     if (list == root.end()) {
@@ -183,7 +196,7 @@ bool takeBuffers(Json& root, std::vector<BufferEntry>& buffers)
         }
         BufferEntry& buffer = buffers.emplace_back();
         buffer.byteLength = length->get<std::uint64_t>();
-        if (!readOptionalString(item, "uri", buffer.uri)) {
+        if (!readUri(item, embedded, buffer.uri)) {
             return false;
         }
     }
@@ -191,7 +204,7 @@ bool takeBuffers(Json& root, std::vector<BufferEntry>& buffers)
     return true;
 }
 
-bool takeImages(Json& root, std::vector<ImageEntry>& images)
+bool takeImages(Json& root, const EmbeddedUris& embedded, std::vector<ImageEntry>& images)
 {
     const auto list = root.find("images");
     if (list == root.end()) {
@@ -209,7 +222,7 @@ bool takeImages(Json& root, std::vector<ImageEntry>& images)
         std::optional<std::string> name;
         std::optional<std::string> mimeType;
         if (!readOptionalString(item, "name", name) || !readOptionalString(item, "mimeType", mimeType)
-            || !readOptionalString(item, "uri", image.uri) || !readIndex(item, "bufferView", image.bufferView)) {
+            || !readUri(item, embedded, image.uri) || !readIndex(item, "bufferView", image.bufferView)) {
             return false;
         }
         image.name = name.value_or("");
@@ -232,8 +245,13 @@ std::expected<Document, Status> parseDocument(std::vector<std::uint8_t> file)
     document.bin = container->bin;
     document.binary = container->binary;
 
-    const char* text = reinterpret_cast<const char*>(container->json.data());
-    Json root = Json::parse(text, text + container->json.size(), nullptr, false);
+    const auto embedded = EmbeddedUris::cut(
+        std::string_view(reinterpret_cast<const char*>(container->json.data()), container->json.size()));
+    if (!embedded) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    const std::string_view text = embedded->text();
+    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded()) {
         return std::unexpected(Status::InvalidJson);
     }
@@ -243,10 +261,16 @@ std::expected<Document, Status> parseDocument(std::vector<std::uint8_t> file)
     if (const auto version = checkVersion(root); !version) {
         return std::unexpected(version.error());
     }
-    if (!takeBuffers(root, document.buffers) || !takeImages(root, document.images)) {
+    if (!takeBuffers(root, *embedded, document.buffers) || !takeImages(root, *embedded, document.images)) {
         return std::unexpected(Status::InvalidGltf);
     }
-    if (!parseStructure(root.dump(), document.model) || !referencesAreValid(document)) {
+    std::string structure;
+    try {
+        structure = root.dump();
+    } catch (const Json::exception&) {
+        return std::unexpected(Status::InvalidGltf);
+    }
+    if (!parseStructure(structure, document.model) || !referencesAreValid(document)) {
         return std::unexpected(Status::InvalidGltf);
     }
     return document;

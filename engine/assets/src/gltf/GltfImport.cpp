@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -90,6 +91,9 @@ Result<ImportedModel> importGltf(std::vector<std::uint8_t> bytes, const std::fil
         return readError(file, Status::OutOfMemory);
     } catch (const std::length_error&) {
         return readError(file, Status::OutOfMemory);
+    } catch (const std::exception&) {
+        // Whatever else a malformed file provokes in the parsers stays an error.
+        return readError(file, Status::InvalidGltf);
     }
 }
 
@@ -128,6 +132,8 @@ Result<std::vector<std::filesystem::path>> gltfDependencies(const std::filesyste
         return files;
     } catch (const std::bad_alloc&) {
         return readError(file, Status::OutOfMemory);
+    } catch (const std::exception&) {
+        return readError(file, Status::InvalidGltf);
     }
 }
 

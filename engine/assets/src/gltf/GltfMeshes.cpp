@@ -66,26 +66,29 @@ void readSkin(ImportContext& context, const Attributes& attributes, std::size_t 
     }
 }
 
-// Appends the primitive's indices, offset by `base`; false (and nothing
-// appended) at the first index that is not below `n`.
+// Appends the primitive's indices, offset by `base`; false at the first index
+// that is not below `n` (the caller then drops what was appended).
 bool readIndices(ImportContext& context, const tinygltf::Primitive& primitive, std::size_t base, std::size_t n,
                  std::vector<std::uint32_t>& indices)
 {
+    const std::size_t start = indices.size();
     if (primitive.indices < 0) {
         context.budget.charge(n, sizeof(std::uint32_t));
+        indices.resize(start + n);
         for (std::size_t i = 0; i < n; ++i) {
-            indices.push_back(static_cast<std::uint32_t>(base + i));
+            indices[start + i] = static_cast<std::uint32_t>(base + i);
         }
         return true;
     }
-    const Elements<std::uint32_t> source = context.reader.uints(primitive.indices);
-    context.budget.charge(source.count, sizeof(std::uint32_t));
-    indices.reserve(indices.size() + source.count);
-    for (const std::uint32_t index : source.values) {
-        if (index >= n) {
+    const std::size_t count = context.reader.count(primitive.indices);
+    context.budget.charge(count, sizeof(std::uint32_t));
+    indices.resize(start + count);
+    context.reader.uintsInto(primitive.indices, indices.data() + start);
+    for (std::size_t i = start; i < indices.size(); ++i) {
+        if (indices[i] >= n) {
             return false;
         }
-        indices.push_back(static_cast<std::uint32_t>(base + index));
+        indices[i] += static_cast<std::uint32_t>(base);
     }
     return true;
 }
@@ -128,26 +131,20 @@ void readPrimitive(ImportContext& context, const tinygltf::Primitive& primitive,
     context.budget.charge(n, sizeof(Vertex));
     data.vertices.resize(base + n);
     const std::span<Vertex> added(data.vertices.data() + base, n);
-    {
-        const Elements<float> positions = context.reader.floats(attributes.position);
-        for (std::size_t i = 0; i < n; ++i) {
-            added[i].normal = glm::vec3(0.0f);
-            positions.copyTo(i, glm::value_ptr(added[i].position), 3);
-        }
+    for (Vertex& vertex : added) {
+        vertex.normal = glm::vec3(0.0f); // summed from faces or read below
     }
-    const auto readInto = [&](int accessor, auto member, int components) {
-        if (accessor < 0) {
-            return;
-        }
-        const Elements<float> values = context.reader.floats(accessor);
-        const std::size_t count = std::min(n, values.count);
-        for (std::size_t i = 0; i < count; ++i) {
-            values.copyTo(i, glm::value_ptr(added[i].*member), components);
+    // Straight into the vertices: 3 floats of the position, 3 of the normal ...
+    constexpr std::size_t vertexStride = sizeof(Vertex) / sizeof(float);
+    const auto readInto = [&](int accessor, float* first, int components) {
+        if (accessor >= 0) {
+            context.reader.floatsInto(accessor, n, first, vertexStride, components);
         }
     };
-    readInto(attributes.normal, &Vertex::normal, 3);
-    readInto(attributes.texcoord, &Vertex::uv, 2);
-    readInto(attributes.tangent, &Vertex::tangent, 4);
+    readInto(attributes.position, glm::value_ptr(added[0].position), 3);
+    readInto(attributes.normal, glm::value_ptr(added[0].normal), 3);
+    readInto(attributes.texcoord, glm::value_ptr(added[0].uv), 2);
+    readInto(attributes.tangent, glm::value_ptr(added[0].tangent), 4);
     readSkin(context, attributes, base, n, data);
 
     const std::size_t indexStart = data.indices.size();
