@@ -199,8 +199,7 @@ TEST(GltfExtensions, RequiredButUnreadExtensionsAreWarnedAbout)
 {
     GltfBuilder gltf;
     gltf.json["extensionsRequired"] = {"KHR_mesh_quantization", "KHR_draco_mesh_compression"};
-    test::TempDir dir;
-    const auto model = importGltf(gltf.write(dir / "model.gltf"));
+    const auto model = test::importBuilt(gltf);
     ASSERT_TRUE(model.has_value()) << model.error().message;
     EXPECT_EQ(model->warnings,
               std::vector<std::string>{"extension 'KHR_draco_mesh_compression' is required but not supported"});

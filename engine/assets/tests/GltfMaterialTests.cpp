@@ -68,8 +68,7 @@ TEST(GltfMaterials, ReadFactorsTexturesAndAlphaOfTheirImages)
         {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}},
     });
 
-    test::TempDir dir;
-    const auto model = importGltf(gltf.write(dir / "model.gltf"));
+    const auto model = test::importBuilt(gltf);
     ASSERT_TRUE(model.has_value()) << model.error().message;
     ASSERT_EQ(model->materials.size(), 5u);
 

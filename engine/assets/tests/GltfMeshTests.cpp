@@ -14,21 +14,14 @@ namespace {
 
 using test::GltfBuilder;
 using test::Json;
+using test::expectNear;
 using test::trianglePrimitive;
 
 ImportedModel importOrFail(const GltfBuilder& gltf)
 {
-    test::TempDir dir;
-    auto model = importGltf(gltf.write(dir / "model.gltf"));
+    auto model = test::importBuilt(gltf);
     EXPECT_TRUE(model.has_value()) << model.error().message;
     return model ? std::move(*model) : ImportedModel{};
-}
-
-void expectNear(const glm::vec3& actual, const glm::vec3& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
 TEST(GltfMeshes, SplitsMeshesPerMaterialWithLaterGroupsAfterAllMeshes)

@@ -4,8 +4,6 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
 
-#include <orvane/test/TempDir.h>
-
 #include "GltfTestFiles.h"
 
 namespace orvane {
@@ -13,13 +11,9 @@ namespace {
 
 using test::GltfBuilder;
 using test::Json;
+using test::expectNear;
+using test::importBuilt;
 using test::trianglePrimitive;
-
-Result<ImportedModel> importBuilt(const GltfBuilder& gltf)
-{
-    test::TempDir dir;
-    return importGltf(gltf.write(dir / "model.gltf"));
-}
 
 std::vector<std::string> names(const ImportedModel& model)
 {
@@ -28,13 +22,6 @@ std::vector<std::string> names(const ImportedModel& model)
         result.push_back(node.name);
     }
     return result;
-}
-
-void expectNear(const glm::vec3& actual, const glm::vec3& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
 TEST(GltfNodes, WalkTheDefaultSceneDepthFirstWithTheirTransforms)
@@ -166,6 +153,8 @@ TEST(GltfAnimations, KeepWellFormedChannelsOfNodesInTheScene)
     const int twoVec3 = gltf.floats({1, 2, 3, 4, 5, 6}, "VEC3");
     const int eightVec4 = gltf.floats(std::vector<float>(32, 0.5f), "VEC4");
     const int twelveVec3 = gltf.floats(std::vector<float>(36, 2.0f), "VEC3");
+    gltf.json["accessors"].push_back({{"componentType", test::kFloat}, {"count", 0}, {"type", "SCALAR"}});
+    const int noTimes = static_cast<int>(gltf.json["accessors"].size()) - 1;
     const auto sampler = [](int input, int output, const char* interpolation) {
         return Json{{"input", input}, {"output", output}, {"interpolation", interpolation}};
     };
@@ -175,9 +164,11 @@ TEST(GltfAnimations, KeepWellFormedChannelsOfNodesInTheScene)
     gltf.json["animations"] = Json::array({
         {{"name", "Walk"},
          {"samplers", {sampler(twoTimes, twoVec3, "LINEAR"), sampler(fourTimes, eightVec4, "CUBICSPLINE"),
-                       sampler(fourTimes, twelveVec3, "CUBICSPLINE"), sampler(twoTimes, twoVec3, "STEP")}},
+                       sampler(fourTimes, twelveVec3, "CUBICSPLINE"), sampler(twoTimes, twoVec3, "STEP"),
+                       sampler(noTimes, twoVec3, "LINEAR")}},
          {"channels", {channel(0, 0, "translation"), channel(1, 0, "rotation"), channel(2, 0, "scale"),
-                       channel(0, 0, "weights"), channel(0, 1, "translation"), channel(3, 0, "translation")}}},
+                       channel(0, 0, "weights"), channel(0, 1, "translation"), channel(3, 0, "translation"),
+                       channel(4, 0, "translation")}}},
         {{"samplers", {sampler(twoTimes, twoVec3, "LINEAR")}}, {"channels", {channel(0, 1, "translation")}}},
     });
 
@@ -197,7 +188,8 @@ TEST(GltfAnimations, KeepWellFormedChannelsOfNodesInTheScene)
     EXPECT_EQ(walk.channels[1].values.size(), 12u);
     EXPECT_EQ(walk.channels[2].interpolation, AnimationChannel::Interpolation::Step);
     EXPECT_EQ(model->warnings, (std::vector<std::string>{"animation 'Walk': malformed channel skipped",
-                                                         "animation 'Walk': morph target weights are ignored"}));
+                                                         "animation 'Walk': morph target weights are ignored",
+                                                         "animation 'Walk': malformed channel skipped"}));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include <orvane/test/Files.h>
+#include <orvane/test/TempDir.h>
 
 namespace orvane::test {
 
@@ -145,6 +148,19 @@ Json trianglePrimitive(GltfBuilder& gltf, int material)
         primitive["material"] = material;
     }
     return primitive;
+}
+
+Result<ImportedModel> importBuilt(const GltfBuilder& gltf)
+{
+    TempDir dir;
+    return importGltf(gltf.write(dir / "model.gltf"));
+}
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
 } // namespace orvane::test

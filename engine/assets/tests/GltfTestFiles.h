@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
+
+#include <orvane/assets/GltfImport.h>
 
 namespace orvane::test {
 
@@ -59,5 +62,10 @@ private:
 
 // A triangle primitive over new accessors: three positions in the XY plane.
 Json trianglePrimitive(GltfBuilder& gltf, int material = -1);
+
+// Imports the builder's text form from a temporary folder.
+Result<ImportedModel> importBuilt(const GltfBuilder& gltf);
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected);
 
 } // namespace orvane::test

@@ -180,6 +180,9 @@ void AccessorReader::decodeInto(int index, std::size_t count, Out* out, std::siz
 {
     const tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(index)];
     count = std::min(count, accessor.count);
+    if (count == 0) {
+        return; // `out` may be the null data of an empty array
+    }
     const ComponentOffsets layout = componentOffsets(accessor);
     const auto components = static_cast<std::size_t>(layout.count);
     const auto bytesOf = [&](int viewIndex) -> const std::uint8_t* {
