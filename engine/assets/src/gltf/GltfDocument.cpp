@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonText.h>
+
 #include "EmbeddedUris.h"
 #include "GltfReferences.h"
 
@@ -24,7 +26,7 @@ constexpr std::size_t kChunkHeaderSize = 8;
 
 // Deeper documents are refused: tinygltf converts "extras" and "extensions"
 // recursively, and no glTF object needs more than a handful of levels.
-constexpr int kMaxJsonDepth = 64;
+constexpr std::size_t kMaxGltfDepth = 64;
 
 std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
@@ -97,24 +99,6 @@ std::expected<Container, Status> splitContainer(std::span<const std::uint8_t> fi
         return std::unexpected(Status::UnknownFormat);
     }
     return Container{file, {}, false};
-}
-
-bool nestedWithin(const Json& root, int limit)
-{
-    std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (depth > limit) {
-            return false;
-        }
-        for (const Json& child : *value) {
-            if (child.is_structured()) {
-                pending.emplace_back(&child, depth + 1);
-            }
-        }
-    }
-    return true;
 }
 
 // The major number of "asset.version"; glTF 1.0 files are told apart from
@@ -255,7 +239,7 @@ std::expected<Document, Status> parseDocument(std::vector<std::uint8_t> file)
     if (root.is_discarded()) {
         return std::unexpected(Status::InvalidJson);
     }
-    if (!root.is_object() || !nestedWithin(root, kMaxJsonDepth)) {
+    if (!root.is_object() || !jsonDepthWithin(root, kMaxGltfDepth)) {
         return std::unexpected(Status::InvalidGltf);
     }
     if (const auto version = checkVersion(root); !version) {
