@@ -6,11 +6,11 @@
 
 namespace orvane {
 
-AssetRequest<ImportedModel> assets::LibraryState::requestModel(const std::filesystem::path& file)
+AssetRequest<ImportedModel> assets::LibraryState::requestModel(const std::filesystem::path& normalFile)
 {
-    std::string key = modelKey(file);
+    std::string key = normalFile.generic_string();
     const auto modelSlot = slot(models, key);
-    return requestSlot(jobs, pending, modelSlot, std::move(key), [&] { return modelLoader(file); });
+    return requestSlot(jobs, pending, modelSlot, std::move(key), [&] { return modelLoader(normalFile); });
 }
 
 AssetRequest<ImageData> assets::LibraryState::requestTexture(const AssetLibrary::TextureRef& ref,
