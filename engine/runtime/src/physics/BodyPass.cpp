@@ -11,7 +11,9 @@
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
 
+#include "physics/BodyDefaults.h"
 #include "physics/BulletMath.h"
+#include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
 #include "physics/Poses.h"
@@ -19,34 +21,19 @@
 namespace orvane {
 namespace {
 
-// Defaults of a body whose entity has no RigidBodyComponent.
-constexpr float kDefaultFriction = 0.2f;
-constexpr float kDefaultRestitution = 0.0f;
-constexpr float kDefaultDamping = 0.05f;
 constexpr float kMinMass = 0.001f;
-// Awake bodies slower than this for kTimeBeforeSleep fall asleep.
-constexpr float kSleepLinearSpeed = 0.05f;  // m/s
-constexpr float kSleepAngularSpeed = 0.05f; // rad/s
 
-bool finite(float value)
-{
-    return std::isfinite(value);
-}
-
-bool finite(const glm::vec3& v)
-{
-    return finite(v.x) && finite(v.y) && finite(v.z);
-}
+using physics::isFinite;
 
 bool finite(const ColliderComponent& c)
 {
-    return finite(c.size) && finite(c.radius) && finite(c.height) && finite(c.offset);
+    return isFinite(c.size) && isFinite(c.radius) && isFinite(c.height) && isFinite(c.offset);
 }
 
 bool finite(const RigidBodyComponent& r)
 {
-    return finite(r.mass) && finite(r.friction) && finite(r.restitution) && finite(r.linearDamping) &&
-           finite(r.angularDamping) && finite(r.gravityFactor);
+    return isFinite(r.mass) && isFinite(r.friction) && isFinite(r.restitution) && isFinite(r.linearDamping) &&
+           isFinite(r.angularDamping) && isFinite(r.gravityFactor);
 }
 
 bool isKnownMotion(BodyMotion motion)
@@ -58,13 +45,6 @@ bool isKnownMotion(BodyMotion motion)
         return true;
     }
     return false;
-}
-
-// Damping as a rate c (dv/dt = -c v) becomes Bullet's share of velocity lost per
-// second, 1 - e^-c, which gives the same exponential decay.
-float bulletDamping(float rate)
-{
-    return 1.0f - std::exp(-std::max(0.0f, rate));
 }
 
 // Bullet hands the motion state of every awake dynamic body its pose after each
@@ -138,8 +118,8 @@ void PhysicsWorld::Impl::syncBodies()
         }
     }
     forgetWarnings();
-    // Terrain colliders, joints, vehicles and ragdolls are synchronised here, after
-    // the bodies they attach to.
+    // After the bodies they attach to.
+    syncJoints();
 }
 
 void PhysicsWorld::Impl::createBody(Entity entity)
@@ -169,7 +149,7 @@ void PhysicsWorld::Impl::createBody(Entity entity)
                   static_cast<int>(collider.shape));
     }
 
-    if (bodies.size() >= PhysicsWorld::kMaxBodies) {
+    if (totalBodyCount() >= PhysicsWorld::kMaxBodies) {
         if (!bodyLimitReported) {
             bodyLimitReported = true;
             log::error("Physics", "could not create a body for '{}' (body limit reached?)", scene.nameOf(entity));
@@ -198,12 +178,12 @@ void PhysicsWorld::Impl::createBody(Entity entity)
     }
     btRigidBody::btRigidBodyConstructionInfo info(mass, record.motionState.get(), record.shape.get(), inertia);
     info.m_startWorldTransform = start;
-    info.m_friction = rigidBody != nullptr ? std::max(0.0f, rigidBody->friction) : kDefaultFriction;
-    info.m_restitution = rigidBody != nullptr ? std::max(0.0f, rigidBody->restitution) : kDefaultRestitution;
-    info.m_linearDamping = bulletDamping(rigidBody != nullptr ? rigidBody->linearDamping : kDefaultDamping);
-    info.m_angularDamping = bulletDamping(rigidBody != nullptr ? rigidBody->angularDamping : kDefaultDamping);
-    info.m_linearSleepingThreshold = kSleepLinearSpeed;
-    info.m_angularSleepingThreshold = kSleepAngularSpeed;
+    info.m_friction = rigidBody != nullptr ? std::max(0.0f, rigidBody->friction) : physics::kDefaultFriction;
+    info.m_restitution = rigidBody != nullptr ? std::max(0.0f, rigidBody->restitution) : physics::kDefaultRestitution;
+    info.m_linearDamping = physics::bulletDamping(rigidBody != nullptr ? rigidBody->linearDamping : physics::kDefaultDamping);
+    info.m_angularDamping = physics::bulletDamping(rigidBody != nullptr ? rigidBody->angularDamping : physics::kDefaultDamping);
+    info.m_linearSleepingThreshold = physics::kSleepLinearSpeed;
+    info.m_angularSleepingThreshold = physics::kSleepAngularSpeed;
     record.body = std::make_unique<btRigidBody>(info);
 
     btRigidBody& body = *record.body;
@@ -250,11 +230,10 @@ void unlist(std::vector<PhysicsWorld::Impl::Body*>& list, std::size_t slot,
 
 void PhysicsWorld::Impl::removeBody(Entity entity)
 {
+    releaseConstraintsOf(entity);
     const auto found = bodies.find(entity);
     Body& record = found->second;
-    for (auto& [characterEntity, character] : characters) {
-        character.mover->forgetObject(*record.body);
-    }
+    forgetObject(*record.body);
     world.removeRigidBody(record.body.get());
     unlist(bodyList, record.listSlot, &Body::listSlot);
     if (record.motion == BodyMotion::Kinematic) {

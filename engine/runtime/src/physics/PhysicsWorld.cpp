@@ -1,5 +1,6 @@
 #include <orvane/runtime/PhysicsWorld.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <orvane/core/Log.h>
@@ -41,11 +42,28 @@ PhysicsWorld::Impl::Impl(Scene& scene) : scene(scene)
 
 PhysicsWorld::Impl::~Impl()
 {
+    // Constraints leave before the bodies they hold.
     characters.clear();
+    for (auto& [entity, record] : joints) {
+        removeJoint(record);
+    }
+    joints.clear();
     for (auto& [entity, record] : bodies) {
         world.removeRigidBody(record.body.get());
     }
     bodies.clear();
+}
+
+std::size_t PhysicsWorld::Impl::totalBodyCount() const
+{
+    return bodies.size();
+}
+
+void PhysicsWorld::Impl::forgetObject(const btCollisionObject& object)
+{
+    for (auto& [entity, character] : characters) {
+        character.mover->forgetObject(object);
+    }
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene))
@@ -70,8 +88,12 @@ void PhysicsWorld::step(float dt)
     Impl& impl = *impl_;
     // Pairs of the previous step that nobody took would otherwise pile up.
     impl.contacts.clear();
+    const bool valid = dt > 0.0f && std::isfinite(dt);
+    if (valid) {
+        impl.stepDt = dt;
+    }
     impl.syncBodies();
-    if (!(dt > 0.0f) || !std::isfinite(dt)) {
+    if (!valid) {
         impl.syncCharacters();
         return;
     }
@@ -128,6 +150,12 @@ std::size_t PhysicsWorld::bodyCount() const
 std::size_t PhysicsWorld::characterCount() const
 {
     return impl_->characters.size();
+}
+
+std::size_t PhysicsWorld::jointCount() const
+{
+    return static_cast<std::size_t>(std::count_if(impl_->joints.begin(), impl_->joints.end(),
+                                                  [](const auto& entry) { return entry.second.constraint != nullptr; }));
 }
 
 } // namespace orvane

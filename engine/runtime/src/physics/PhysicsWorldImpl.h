@@ -2,14 +2,14 @@
 
 // The inside of PhysicsWorld: the Bullet world and the records that mirror the
 // scene's physics components. Our records own every Bullet object (Bullet owns
-// none); teardown goes characters, then bodies before the shapes they use, then
-// the Bullet world. Joints, ragdolls, vehicles, terrain colliders and buoyancy add
-// their records and passes here; syncBodies and PhysicsWorld::step say where.
+// none); teardown goes characters, joints, then bodies before the shapes they use, then the Bullet world. Constraints always
+// leave the Bullet world before a body they hold does (releaseConstraintsOf).
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +18,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <orvane/runtime/JointSettings.h>
 #include <orvane/runtime/PhysicsWorld.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/PhysicsComponents.h>
@@ -45,6 +46,15 @@ struct PhysicsWorld::Impl {
         std::size_t kinematicSlot = 0; // in kinematicList, for kinematic bodies
     };
 
+    struct Joint {
+        std::unique_ptr<btTypedConstraint> constraint; // null when it found nothing to connect to
+        Entity connected = nullEntity;                 // null for the fixed world
+        JointType type = JointType::Hinge;             // the component's value at creation
+        std::string connectedTo;                       // the component's value at creation
+        JointSettings live;                            // limits and motor last given to the constraint
+        bool limitsSet = false;
+    };
+
     struct Character {
         std::unique_ptr<physics::CharacterMover> mover;
         glm::vec3 wantedVelocity{0.0f}; // y always 0
@@ -62,6 +72,8 @@ struct PhysicsWorld::Impl {
         kWarnShape = 1u << 2,
         kWarnCharacterValues = 1u << 3,
         kWarnKinematicPose = 1u << 4,
+        kWarnJointValues = 1u << 5,
+        kWarnJointType = 1u << 6,
     };
 
     // Reports what characters start touching into the world's collector.
@@ -91,6 +103,20 @@ struct PhysicsWorld::Impl {
     void followKinematics();
     void writeBackBodies();
 
+    // Joint pass; releaseConstraintsOf drops the joints that hold an
+    // entity's body, before that body leaves.
+    void syncJoints();
+    void createJoint(Entity entity, const JointComponent& joint);
+    void refreshJoint(Entity entity, Joint& record, const JointComponent& joint);
+    void removeJoint(Joint& record);
+    void releaseConstraintsOf(Entity entity);
+    Entity findNamed(const std::string& name) const;
+
+    // Every body the world built, against kMaxBodies.
+    std::size_t totalBodyCount() const;
+    // Characters drop what they remember of an object about to be destroyed.
+    void forgetObject(const btCollisionObject& object);
+
     void syncCharacters();
     void createCharacter(Entity entity);
     void updateCharacters(float dt);
@@ -108,6 +134,8 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     physics::SpeedLimitedWorld world{&dispatcher, &broadphase, &solver, &collisionConfiguration};
     physics::ContactCollector contacts;
+    // The other side of joints and limits that hang on the world; never in the world.
+    btRigidBody fixedBody{0.0f, nullptr, nullptr};
 
     // Records by entity; map nodes stay put, so the lists below point into them.
     std::unordered_map<Entity, Body> bodies;
@@ -115,8 +143,11 @@ struct PhysicsWorld::Impl {
     std::vector<Body*> kinematicList; // the kinematic records
     std::vector<Body*> movedBodies;   // dynamic records Bullet moved in this step
     std::unordered_map<Entity, Character> characters;
+    std::unordered_map<Entity, Joint> joints;
     std::filesystem::path projectRoot;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    // The last valid step length: hinge motor limits are impulses per step.
+    float stepDt = 1.0f / 60.0f;
 
     std::unordered_map<Entity, std::uint32_t> warnings;
     // The body limit is reported once until a body is added or removed.

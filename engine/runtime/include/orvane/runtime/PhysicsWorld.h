@@ -6,18 +6,22 @@
 // entities that started touching.
 //
 // The mirror is lazy and one-way: every step first builds a body for each new
-// ColliderComponent (a static one without a RigidBodyComponent) and a character for
-// each new CharacterControllerComponent, and drops those whose entity or component
-// is gone. A body or character keeps the values it was built with; edit a
-// component's fields and nothing changes until the component is removed and added
-// again. Static bodies stay where they were built, kinematic bodies follow their
+// ColliderComponent (a static one without a RigidBodyComponent), a character for each
+// new CharacterControllerComponent and a joint for each JointComponent, and drops
+// those whose entity or component is gone. A body or character keeps the values it
+// was built with; edit a component's fields and nothing changes until the component
+// is removed and added again. The exception: a joint is rebuilt when its type or the
+// name it connects to changes, and its limits and motor follow the component every
+// step. Static bodies stay where they were built, kinematic bodies follow their
 // entities every step, dynamic bodies move their entities while they are awake, and
 // characters move their entities unless the entity was moved since the last step.
 //
 // Nothing throws. Components with non-finite values, and bodies over the limit of
-// kMaxBodies, are skipped with a logged message and retried every step. Queries and
-// commands on an entity without the needed body or character answer false, zero or
-// no hit. Not thread-safe: the thread that owns the simulation uses it.
+// kMaxBodies, are skipped with a logged message and retried every step; a joint that
+// names no body is logged once and left unconnected until its type or target
+// changes. Queries and commands on an entity without the needed body or character
+// answer false, zero or no hit. Not thread-safe: the thread that owns the simulation
+// uses it.
 
 #include <cstddef>
 #include <filesystem>
@@ -99,6 +103,7 @@ public:
 
     std::size_t bodyCount() const;
     std::size_t characterCount() const;
+    std::size_t jointCount() const; // joints that connect bodies
 
     struct Impl;
 
