@@ -229,6 +229,12 @@ void warmLibraryRequests(benchmark::State& state, const DataSet& set)
     }
 }
 
+double realTime(const std::map<std::string, BenchmarkTime>& times, const std::string& name)
+{
+    const auto found = times.find(name + "/real_time");
+    return found == times.end() ? 0.0 : found->second.realSeconds;
+}
+
 } // namespace
 } // namespace orvane::bench
 
@@ -245,7 +251,7 @@ int main(int argc, char** argv)
                 set.textureReferences.size(), folder.c_str());
 
     const auto add = [&set](const char* name, void (*run)(benchmark::State&, const DataSet&)) {
-        repeated(benchmark::RegisterBenchmark(name, run, set)->UseRealTime()->Unit(benchmark::kMicrosecond));
+        benchmark::RegisterBenchmark(name, run, set)->UseRealTime()->Unit(benchmark::kMicrosecond);
     };
     add("cold/importGltf", coldImportGltf);
     add("cold/library", coldLibrary);
@@ -259,14 +265,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto ratio = [&](const char* label, const std::string& peer, const std::string& ours) {
-        const auto peerTime = times->find(peer);
-        const auto ourTime = times->find(ours);
-        if (peerTime != times->end() && ourTime != times->end()) {
-            std::printf("  %-58s %6.2f %6.2f\n", label, peerTime->second.realSeconds / ourTime->second.realSeconds,
-                        peerTime->second.minRealSeconds / ourTime->second.minRealSeconds);
+        const double peerTime = realTime(*times, peer);
+        const double ourTime = realTime(*times, ours);
+        if (peerTime > 0.0 && ourTime > 0.0) {
+            std::printf("  %-58s %.2f\n", label, peerTime / ourTime);
         }
     };
-    std::printf("\nratios of the median and of the fastest of 5 repetitions (above 1: the library is faster):\n");
+    std::printf("\nratios (above 1: the library is faster):\n");
     ratio("cold: importGltf + decodeImage / library getters", "cold/importGltf", "cold/library");
     ratio("cold: importGltf + decodeImage / library requests (jobs)", "cold/importGltf", "cold/library_requests");
     ratio("warm: plain map / library getters", "warm/plain_map", "warm/library");

@@ -42,17 +42,17 @@ void writeBytes(const std::filesystem::path& file, const void* data, std::size_t
 
 std::string base64(const std::vector<std::uint8_t>& bytes)
 {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16)
             | (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0u)
             | (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0u);
-        text += alphabet[(chunk >> 18) & 63];
-        text += alphabet[(chunk >> 12) & 63];
-        text += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
+        text += kAlphabet[(chunk >> 18) & 63];
+        text += kAlphabet[(chunk >> 12) & 63];
+        text += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=';
     }
     return text;
 }

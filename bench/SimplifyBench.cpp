@@ -158,7 +158,7 @@ Indices meshoptSimplifySloppy(const MeshData& mesh, std::size_t targetIndices)
 
 int main()
 {
-    constexpr int runs = 7;
+    constexpr int kRuns = 7;
     const MeshData mesh = makeBumpySphere(512, 256);
     const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
     std::printf("Mesh: bumpy UV sphere, %zu vertices, %zu triangles, bounding diagonal %.4f\n",
@@ -166,27 +166,27 @@ int main()
     std::printf("Levels: buildLods(mesh, 3, 256), timed whole (its cell-size search included). The meshoptimizer\n"
                 "runs make the same levels directly: one call per level, asked for the triangle count buildLods\n"
                 "reached (target error 1.0, i.e. unlimited).\n");
-    std::printf("Time: median of %d runs (fastest in brackets), single thread.\n", runs);
+    std::printf("Time: median of %d runs (fastest in brackets), single thread.\n", kRuns);
     std::printf("Error: symmetric Hausdorff distance between the original and the simplified surface, sampled at\n"
                 "every original vertex (distance to the simplified triangles) and at the centroid and edge\n"
                 "midpoints of every simplified triangle (distance to the original triangles); rms over the same\n"
                 "samples. Both in %% of the bounding diagonal.\n\n");
 
     std::vector<orvane::MeshLod> levels;
-    const Timing lods = timeRuns(runs, [&] { levels = orvane::buildLods(mesh, 3, 256); });
+    const Timing lods = timeRuns(kRuns, [&] { levels = orvane::buildLods(mesh, 3, 256); });
 
     std::vector<std::size_t> targets;
     for (const orvane::MeshLod& level : levels) {
         targets.push_back(level.indices.size());
     }
     std::vector<Indices> sloppyLevels(levels.size());
-    const Timing sloppy = timeRuns(runs, [&] {
+    const Timing sloppy = timeRuns(kRuns, [&] {
         for (std::size_t level = 0; level < targets.size(); ++level) {
             sloppyLevels[level] = meshoptSimplifySloppy(mesh, targets[level]);
         }
     });
     std::vector<Indices> collapseLevels(levels.size());
-    const Timing collapse = timeRuns(runs, [&] {
+    const Timing collapse = timeRuns(kRuns, [&] {
         for (std::size_t level = 0; level < targets.size(); ++level) {
             collapseLevels[level] = meshoptSimplify(mesh, targets[level]);
         }

@@ -94,7 +94,7 @@ struct OptionRule {
     constexpr bool takesValue() const { return flag == nullptr; }
 };
 
-constexpr OptionRule optionRules[] = {
+constexpr OptionRule kOptionRules[] = {
     {.name = "--help", .flag = [](ParseState& s) { s.options.help = true; }},
     {.name = "-h", .flag = [](ParseState& s) { s.options.help = true; }},
     {.name = "--version", .flag = [](ParseState& s) { s.options.version = true; }},
@@ -126,7 +126,7 @@ constexpr OptionRule optionRules[] = {
 
 const OptionRule* findRule(std::string_view argument)
 {
-    for (const OptionRule& rule : optionRules) {
+    for (const OptionRule& rule : kOptionRules) {
         if (rule.name == argument) {
             return &rule;
         }
@@ -179,8 +179,8 @@ Result<void> resolveMode(ParseState& state)
         if (asksHeadlessProjectWork(options) && options.project.empty()) {
             return makeError("--render/--validate/--simulate/--import/--build-scripts require --project <path>");
         }
-        constexpr std::uint32_t maxImageSide = 16384;
-        if (options.width < 1 || options.width > maxImageSide || options.height < 1 || options.height > maxImageSide) {
+        constexpr std::uint32_t kMaxImageSide = 16384;
+        if (options.width < 1 || options.width > kMaxImageSide || options.height < 1 || options.height > kMaxImageSide) {
             return makeError("--width/--height must be between 1 and 16384");
         }
         return {};

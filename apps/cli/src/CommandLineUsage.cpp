@@ -10,11 +10,11 @@ namespace orvane::app {
 namespace {
 
 // Descriptions start in this column, after two spaces of indent and the padded synopsis.
-constexpr std::size_t descriptionColumn = 43;
+constexpr std::size_t kDescriptionColumn = 43;
 
 // The help names a kind of service rather than a product: hosts pick their own.
-constexpr std::string_view tunnelServiceName = "port-forwarding";
-constexpr std::string_view tunnelExampleHost = "tunnel.example.net";
+constexpr std::string_view kTunnelServiceName = "port-forwarding";
+constexpr std::string_view kTunnelExampleHost = "tunnel.example.net";
 
 class UsageWriter {
 public:
@@ -30,14 +30,14 @@ public:
         text_ += "  ";
         text_ += synopsis;
         const std::size_t used = 2 + synopsis.size();
-        text_.append(used < descriptionColumn ? descriptionColumn - used : 1, ' ');
+        text_.append(used < kDescriptionColumn ? kDescriptionColumn - used : 1, ' ');
         line(description);
     }
 
     // A description that goes on under the one above it.
     void continuation(std::initializer_list<std::string_view> pieces)
     {
-        text_.append(descriptionColumn, ' ');
+        text_.append(kDescriptionColumn, ' ');
         for (std::string_view piece : pieces) {
             text_ += piece;
         }
@@ -63,9 +63,9 @@ std::string usageText()
     usage.entry("Orvane --project <project> --play", "Run a project standalone");
     usage.entry("Orvane --headless [actions]", "Automation / build mode (no window)");
     usage.entry("Orvane --join <host:port>", "Join a live session (LAN address, or the address of");
-    usage.continuation({"a ", tunnelServiceName, " tunnel such as ", tunnelExampleHost, ":23145)"});
+    usage.continuation({"a ", kTunnelServiceName, " tunnel such as ", kTunnelExampleHost, ":23145)"});
     usage.entry("Orvane --editor <project> --host <port>", "Open a project and host a live session on <port>");
-    usage.continuation({"(TCP + UDP; tunnel it with ", tunnelServiceName, " for the internet)"});
+    usage.continuation({"(TCP + UDP; tunnel it with ", kTunnelServiceName, " for the internet)"});
     usage.line("");
     usage.line("Headless actions:");
     usage.entry("--info", "Print engine and GPU information (default)");

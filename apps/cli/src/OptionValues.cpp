@@ -37,7 +37,7 @@ Result<double> parseSecondsValue(std::string_view option, std::string_view text)
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (error != std::errc{} || stop != end || !std::isfinite(value) || value > maxSimulateSeconds) {
+    if (error != std::errc{} || stop != end || !std::isfinite(value) || value > kMaxSimulateSeconds) {
         return notANumber(option, text);
     }
     return value;
@@ -45,14 +45,14 @@ Result<double> parseSecondsValue(std::string_view option, std::string_view text)
 
 Result<LogLevel> parseLogLevelValue(std::string_view text)
 {
-    static constexpr std::array<std::pair<std::string_view, LogLevel>, 5> levels{{
+    static constexpr std::array<std::pair<std::string_view, LogLevel>, 5> kLevels{{
         {"trace", LogLevel::Trace},
         {"debug", LogLevel::Debug},
         {"info", LogLevel::Info},
         {"warn", LogLevel::Warn},
         {"error", LogLevel::Error},
     }};
-    for (const auto& [name, level] : levels) {
+    for (const auto& [name, level] : kLevels) {
         if (text == name) {
             return level;
         }

@@ -15,7 +15,7 @@ namespace orvane::app {
 Result<std::uint32_t> parseUnsignedValue(std::string_view option, std::string_view text);
 
 // A decimal or exponent-form number over the whole text (no leading "+" or space), finite and
-// at most maxSimulateSeconds.
+// at most kMaxSimulateSeconds.
 Result<double> parseSecondsValue(std::string_view option, std::string_view text);
 
 // "trace", "debug", "info", "warn" or "error", exactly; fatal is not a level one can ask for.

@@ -74,25 +74,25 @@ TEST(UsageText, HasExactlyTheseLines)
 // and synopses leave at least one space before it.
 TEST(UsageText, DescriptionsStartInColumn43)
 {
-    constexpr std::size_t column = 43;
+    constexpr std::size_t kColumn = 43;
     int entries = 0;
     int continuations = 0;
     for (const std::string& line : splitLines(usageText())) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.find_last_not_of(' ') + 1, line.size()) << "trailing spaces";
-        if (!line.starts_with("  ") || line.size() <= column) {
+        if (!line.starts_with("  ") || line.size() <= kColumn) {
             continue;
         }
-        ASSERT_NE(line[column], ' ');
-        EXPECT_EQ(line[column - 1], ' ');
-        if (line.find_first_not_of(' ') == column) {
+        ASSERT_NE(line[kColumn], ' ');
+        EXPECT_EQ(line[kColumn - 1], ' ');
+        if (line.find_first_not_of(' ') == kColumn) {
             ++continuations;
             continue;
         }
         ++entries;
         EXPECT_NE(line[2], ' ');
         // Padding is one run of spaces: the description does not begin inside the synopsis.
-        const std::string_view synopsis = std::string_view(line).substr(2, column - 2);
+        const std::string_view synopsis = std::string_view(line).substr(2, kColumn - 2);
         EXPECT_EQ(synopsis.substr(0, synopsis.find_last_not_of(' ') + 1).find("  "), std::string_view::npos);
     }
     EXPECT_EQ(entries, 17);

@@ -18,15 +18,15 @@
 namespace orvane {
 namespace {
 
-constexpr int maxImageSide = 16384;
+constexpr int kMaxImageSide = 16384;
 // stb_image takes the data length as an int.
-constexpr std::size_t maxEncodedBytes = 2147483647;
+constexpr std::size_t kMaxEncodedBytes = 2147483647;
 // The reason given for files whose data ends before the image does.
-constexpr const char* truncatedFault = "truncated file";
+constexpr const char* kTruncatedFault = "truncated file";
 
 bool sideInRange(int side)
 {
-    return side >= 1 && side <= maxImageSide;
+    return side >= 1 && side <= kMaxImageSide;
 }
 
 struct StbImageFree {
@@ -78,13 +78,13 @@ bool copyPixels(const T* source, std::size_t count, std::vector<T>& target)
 
 Result<ImageData> decodeImage(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.empty() || bytes.size() > maxEncodedBytes) {
+    if (bytes.empty() || bytes.size() > kMaxEncodedBytes) {
         return makeError("image data is empty or too large");
     }
     // Even reading the header of a JPEG file can overflow on a damaged Huffman table.
     const detail::JpegStream jpeg = detail::checkJpegStream(bytes);
     if (jpeg == detail::JpegStream::OversizedTable) {
-        return makeError("unsupported or corrupt image ({})", detail::jpegTableFault);
+        return makeError("unsupported or corrupt image ({})", detail::kJpegTableFault);
     }
     const int length = static_cast<int>(bytes.size());
     int width = 0;
@@ -102,11 +102,11 @@ Result<ImageData> decodeImage(std::span<const std::uint8_t> bytes)
     const bool hdr = stbi_is_hdr_from_memory(bytes.data(), length) != 0;
     const detail::RadianceStream radiance = hdr ? detail::checkRadianceStream(bytes) : detail::RadianceStream::Readable;
     if (radiance == detail::RadianceStream::EndlessRun) {
-        return makeError("image decode failed ({})", detail::radianceRunFault);
+        return makeError("image decode failed ({})", detail::kRadianceRunFault);
     }
     if (jpeg == detail::JpegStream::Truncated || radiance == detail::RadianceStream::Truncated
         || !detail::bmpDataComplete(bytes) || !detail::tgaDataComplete(bytes) || !detail::pngChunksComplete(bytes)) {
-        return makeError("image decode failed ({})", truncatedFault);
+        return makeError("image decode failed ({})", kTruncatedFault);
     }
 
     StbPixels<stbi_uc> decoded(stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
@@ -146,7 +146,7 @@ Result<HdrImage> loadHdrFile(const std::filesystem::path& file)
         return std::unexpected(std::move(bytes.error()));
     }
     const std::string name = fileName(file);
-    if (bytes->empty() || bytes->size() > maxEncodedBytes) {
+    if (bytes->empty() || bytes->size() > kMaxEncodedBytes) {
         return makeError("{}: file is empty or too large", name);
     }
     const int length = static_cast<int>(bytes->size());
@@ -166,8 +166,8 @@ Result<HdrImage> loadHdrFile(const std::filesystem::path& file)
     switch (detail::checkRadianceStream(*bytes)) {
     case detail::RadianceStream::Readable: break;
     case detail::RadianceStream::EndlessRun:
-        return makeError("{}: HDR decode failed ({})", name, detail::radianceRunFault);
-    case detail::RadianceStream::Truncated: return makeError("{}: HDR decode failed ({})", name, truncatedFault);
+        return makeError("{}: HDR decode failed ({})", name, detail::kRadianceRunFault);
+    case detail::RadianceStream::Truncated: return makeError("{}: HDR decode failed ({})", name, kTruncatedFault);
     }
 
     StbPixels<float> decoded(stbi_loadf_from_memory(bytes->data(), length, &width, &height, &channels, 3));

@@ -40,8 +40,8 @@ std::uint64_t tgaValueBytes(std::uint32_t bits)
 
 bool bmpDataComplete(std::span<const std::uint8_t> bytes)
 {
-    constexpr std::size_t fileHeaderSize = 14;
-    if (bytes.size() < fileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
+    constexpr std::size_t kFileHeaderSize = 14;
+    if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
         return true;
     }
     const std::uint32_t infoSize = little32(bytes, 14);
@@ -49,7 +49,7 @@ bool bmpDataComplete(std::span<const std::uint8_t> bytes)
         return true; // refused by the decoder
     }
     // The fields up to the compression (or bit depth, in the 12-byte header).
-    if (bytes.size() < fileHeaderSize + (infoSize == 12 ? 12 : 20)) {
+    if (bytes.size() < kFileHeaderSize + (infoSize == 12 ? 12 : 20)) {
         return false;
     }
     const std::uint64_t offset = little32(bytes, 10);
@@ -88,7 +88,7 @@ bool bmpDataComplete(std::span<const std::uint8_t> bytes)
 
 bool tgaDataComplete(std::span<const std::uint8_t> bytes)
 {
-    constexpr std::size_t headerSize = 18;
+    constexpr std::size_t kHeaderSize = 18;
     if (bytes.size() < 3) {
         return true;
     }
@@ -100,7 +100,7 @@ bool tgaDataComplete(std::span<const std::uint8_t> bytes)
         || (!mapped && imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11)) {
         return true;
     }
-    if (bytes.size() < headerSize) {
+    if (bytes.size() < kHeaderSize) {
         return false;
     }
     const std::uint64_t idLength = bytes[0];
@@ -117,7 +117,7 @@ bool tgaDataComplete(std::span<const std::uint8_t> bytes)
     // Where the pixel data starts and how many bytes each stored pixel takes. The
     // decoder skips the identification field, and for a colour map skips
     // `mapStart` bytes before reading `mapLength` entries.
-    std::uint64_t position = headerSize + idLength;
+    std::uint64_t position = kHeaderSize + idLength;
     std::uint64_t pixelBytes = 0;
     if (mapped) {
         const std::uint64_t entryBytes = tgaValueBytes(mapBits);
@@ -153,20 +153,21 @@ bool tgaDataComplete(std::span<const std::uint8_t> bytes)
 
 bool pngChunksComplete(std::span<const std::uint8_t> bytes)
 {
-    constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < sizeof(signature) || !std::equal(std::begin(signature), std::end(signature), bytes.begin())) {
+    constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof(kPngSignature)
+        || !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
         return true;
     }
     // Each chunk: length, type, data, checksum; the decoder stops after "IEND".
-    constexpr std::uint32_t endType = 0x49454E44;
-    std::uint64_t position = sizeof(signature);
+    constexpr std::uint32_t kEndType = 0x49454E44;
+    std::uint64_t position = sizeof(kPngSignature);
     while (position + 8 <= bytes.size()) {
         const std::uint64_t length = big32(bytes, static_cast<std::size_t>(position));
         const std::uint32_t type = big32(bytes, static_cast<std::size_t>(position) + 4);
         if (position + 12 + length > bytes.size()) {
             return false;
         }
-        if (type == endType) {
+        if (type == kEndType) {
             return true;
         }
         position += 12 + length;

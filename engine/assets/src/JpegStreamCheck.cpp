@@ -7,7 +7,7 @@
 namespace orvane::detail {
 namespace {
 
-constexpr int noMarker = 0xFF;
+constexpr int kNoMarker = 0xFF;
 
 // Reads bytes the way the decoder does: zeros once the end is passed, and a skip
 // may carry the position beyond the end.
@@ -46,13 +46,13 @@ private:
     bool overran_ = false;
 };
 
-// A marker as the decoder takes it: 0xFF, any fill bytes, then the code; noMarker
+// A marker as the decoder takes it: 0xFF, any fill bytes, then the code; kNoMarker
 // (one byte consumed) when no 0xFF starts here.
 int nextMarker(ByteReader& reader)
 {
     int x = reader.next();
     if (x != 0xFF) {
-        return noMarker;
+        return kNoMarker;
     }
     while (x == 0xFF) {
         x = reader.next();
@@ -122,7 +122,7 @@ Segment readSegment(ByteReader& reader, int marker)
 // After a scan header the decoder reads entropy-coded data; however far it gets,
 // the next marker it can act on is the first 0xFF (plus fill) followed by a code
 // that is neither a stuffed zero nor a restart marker. The reader is left after
-// that code; noMarker at the end of the data.
+// that code; kNoMarker at the end of the data.
 int markerAfterScan(ByteReader& reader, std::size_t size)
 {
     std::size_t index = reader.position();
@@ -144,7 +144,7 @@ int markerAfterScan(ByteReader& reader, std::size_t size)
         return marker;
     }
     reader.moveTo(size);
-    return noMarker;
+    return kNoMarker;
 }
 
 bool isFrameMarker(int marker)
@@ -267,7 +267,7 @@ JpegStream checkJpegStream(std::span<const std::uint8_t> bytes)
         case Segment::Oversized: return JpegStream::OversizedTable;
         }
         marker = nextMarker(reader);
-        while (marker == noMarker) {
+        while (marker == kNoMarker) {
             if (reader.atEnd()) {
                 return JpegStream::Truncated;
             }
@@ -291,7 +291,7 @@ JpegStream checkJpegStream(std::span<const std::uint8_t> bytes)
             }
             const std::size_t dataStart = reader.position();
             marker = markerAfterScan(reader, bytes.size());
-            if (marker == noMarker) {
+            if (marker == kNoMarker) {
                 return JpegStream::Truncated;
             }
             // The data ends at the 0xFF that starts the marker (fill bytes and

@@ -22,7 +22,7 @@ enum class JpegStream {
 };
 
 // The decoder's reason text for an oversized Huffman table.
-inline constexpr const char* jpegTableFault = "bad Huffman table";
+inline constexpr const char* kJpegTableFault = "bad Huffman table";
 
 // Faults the decoder refuses itself (bad lengths, unknown markers) are
 // Readable here: the decoder refuses those with its own reason.

@@ -81,8 +81,8 @@ Aabb computeBounds(const std::vector<Vertex>& vertices)
     if (vertices.empty()) {
         return Aabb{};
     }
-    constexpr float largest = std::numeric_limits<float>::max();
-    Aabb box{glm::vec3(largest), glm::vec3(-largest)};
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    Aabb box{glm::vec3(kLargest), glm::vec3(-kLargest)};
     for (const Vertex& vertex : vertices) {
         for (int axis = 0; axis < 3; ++axis) {
             const float value = vertex.position[axis];

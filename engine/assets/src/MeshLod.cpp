@@ -16,15 +16,15 @@ namespace {
 // Upper bound of grid cells per axis. Keeps a tiny cell fraction or a
 // non-finite box from overflowing the integer conversion, and keeps every cell
 // coordinate inside its bit field of the cluster key (the narrowest is 19 bits).
-constexpr std::int32_t maxGridCells = 1 << 19;
+constexpr std::int32_t kMaxGridCells = 1 << 19;
 
 // The requested cell size, raised where needed so the grid still spans the
-// whole box within maxGridCells per axis. Clamping only the cell count would
+// whole box within kMaxGridCells per axis. Clamping only the cell count would
 // pile every vertex beyond the last cell into it and collapse the mesh.
 float clampedCellSize(const glm::vec3& extent, float requested)
 {
     const float longest = std::max({extent.x, extent.y, extent.z});
-    return std::max(requested, longest / static_cast<float>(maxGridCells));
+    return std::max(requested, longest / static_cast<float>(kMaxGridCells));
 }
 
 std::int32_t gridSize(float extent, float cellSize)
@@ -33,8 +33,8 @@ std::int32_t gridSize(float extent, float cellSize)
     if (!(cells >= 1.0f)) { // also catches NaN
         return 1;
     }
-    if (cells >= static_cast<float>(maxGridCells)) {
-        return maxGridCells;
+    if (cells >= static_cast<float>(kMaxGridCells)) {
+        return kMaxGridCells;
     }
     return static_cast<std::int32_t>(cells);
 }
@@ -142,14 +142,14 @@ std::vector<std::uint32_t> clusterRepresentatives(const std::vector<Vertex>& ver
     for (std::size_t c = 0; c < clusterCount; ++c) {
         centroids[c] = sums[c] / static_cast<float>(counts[c]);
     }
-    constexpr std::uint32_t none = ~std::uint32_t{0};
-    std::vector<std::uint32_t> best(clusterCount, none);
+    constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    std::vector<std::uint32_t> best(clusterCount, kNone);
     std::vector<float> bestDistance(clusterCount, 0.0f);
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const std::uint32_t cluster = clusterOfVertex[i];
         const glm::vec3 d = vertices[i].position - centroids[cluster];
         const float distance = glm::dot(d, d);
-        if (best[cluster] == none || distance < bestDistance[cluster]) {
+        if (best[cluster] == kNone || distance < bestDistance[cluster]) {
             best[cluster] = static_cast<std::uint32_t>(i);
             bestDistance[cluster] = distance;
         }
@@ -214,17 +214,17 @@ std::vector<MeshLod> buildLods(const MeshData& mesh, std::int32_t maxLevels,
     // Each attempt coarsens the grid; an attempt becomes a level only when it
     // removes at least 40 % of the previous level's triangles, so levels are
     // clearly distinct and worth an index buffer of their own.
-    constexpr int attempts = 12;
-    constexpr std::size_t smallestLevel = 8;
+    constexpr int kAttempts = 12;
+    constexpr std::size_t kSmallestLevel = 8;
     std::size_t previous = sourceTriangles;
     float fraction = 1.0f / 128.0f;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (std::cmp_greater_equal(levels.size(), maxLevels)) {
             break;
         }
         std::vector<std::uint32_t> indices = simplifyByClustering(mesh, fraction);
         const std::size_t triangles = indices.size() / 3;
-        if (triangles < smallestLevel) {
+        if (triangles < kSmallestLevel) {
             break;
         }
         if (static_cast<double>(triangles) <= 0.6 * static_cast<double>(previous)) {

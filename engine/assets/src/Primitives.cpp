@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 Vertex makeVertex(const glm::vec3& position, const glm::vec3& normal, const glm::vec2& uv)
 {
@@ -25,7 +25,7 @@ struct CubeFace {
     glm::vec3 v; // "up" on the face; texture v runs against it
 };
 
-constexpr CubeFace cubeFaces[] = {
+constexpr CubeFace kCubeFaces[] = {
     {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
     {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
@@ -40,7 +40,7 @@ void appendCap(MeshData& mesh, float radius, float y, float normalY, std::uint32
     const glm::vec3 normal(0.0f, normalY, 0.0f);
     mesh.vertices.push_back(makeVertex({0.0f, y, 0.0f}, normal, {0.5f, 0.5f}));
     for (std::uint32_t i = 0; i <= segments; ++i) {
-        const float theta = static_cast<float>(i) / static_cast<float>(segments) * 2.0f * pi;
+        const float theta = static_cast<float>(i) / static_cast<float>(segments) * 2.0f * kPi;
         const float c = std::cos(theta);
         const float s = std::sin(theta);
         mesh.vertices.push_back(
@@ -62,7 +62,7 @@ MeshData makeCube(float size)
     MeshData mesh;
     mesh.vertices.reserve(24);
     mesh.indices.reserve(36);
-    for (const CubeFace& face : cubeFaces) {
+    for (const CubeFace& face : kCubeFaces) {
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         const glm::vec3 centre = h * face.normal;
         const glm::vec3 u = h * face.u;
@@ -87,10 +87,10 @@ MeshData makeUvSphere(float radius, std::uint32_t segments, std::uint32_t rings)
 
     for (std::uint32_t i = 0; i <= rings; ++i) {
         const float v = static_cast<float>(i) / static_cast<float>(rings);
-        const float phi = v * pi;
+        const float phi = v * kPi;
         for (std::uint32_t j = 0; j <= segments; ++j) {
             const float u = static_cast<float>(j) / static_cast<float>(segments);
-            const float theta = u * 2.0f * pi;
+            const float theta = u * 2.0f * kPi;
             const glm::vec3 normal(std::cos(theta) * std::sin(phi), std::cos(phi),
                                    -std::sin(theta) * std::sin(phi));
             mesh.vertices.push_back(makeVertex(radius * normal, normal, {u, v}));
@@ -153,7 +153,7 @@ MeshData makeCylinder(float radius, float height, std::uint32_t segments)
     // first at u = 1 so the texture does not wrap backwards across the seam.
     for (std::uint32_t i = 0; i <= segments; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(segments);
-        const float theta = u * 2.0f * pi;
+        const float theta = u * 2.0f * kPi;
         const float c = std::cos(theta);
         const float s = -std::sin(theta);
         const glm::vec3 normal(c, 0.0f, s);

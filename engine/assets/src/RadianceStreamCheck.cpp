@@ -44,12 +44,12 @@ private:
 // the file dropped when no newline ends it.
 std::string nextHeaderLine(ByteReader& reader)
 {
-    constexpr std::size_t maxKept = 1023;
+    constexpr std::size_t kMaxKept = 1023;
     std::string line;
     char c = static_cast<char>(reader.next());
     while (!reader.atEnd() && c != '\n') {
         line.push_back(c);
-        if (line.size() == maxKept) {
+        if (line.size() == kMaxKept) {
             while (!reader.atEnd() && reader.next() != '\n') {
             }
             break;

@@ -19,7 +19,7 @@ enum class RadianceStream {
 };
 
 // The decoder's reason text for a file with an endless run.
-inline constexpr const char* radianceRunFault = "corrupt run-length data";
+inline constexpr const char* kRadianceRunFault = "corrupt run-length data";
 
 RadianceStream checkRadianceStream(std::span<const std::uint8_t> bytes);
 

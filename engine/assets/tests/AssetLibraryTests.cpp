@@ -82,11 +82,11 @@ TEST(AssetLibrary, EightThreadsAskingForMeshesOfOneModelShareOneImport)
     const test::LogCapture log;
     AssetLibrary library(project.root());
 
-    constexpr int threadCount = 8;
-    std::latch start(threadCount);
-    std::vector<const ImportedMesh*> meshes(threadCount);
+    constexpr int kThreadCount = 8;
+    std::latch start(kThreadCount);
+    std::vector<const ImportedMesh*> meshes(kThreadCount);
     std::vector<std::thread> threads;
-    for (int i = 0; i < threadCount; ++i) {
+    for (int i = 0; i < kThreadCount; ++i) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
             const auto mesh = library.mesh(AssetLibrary::meshKey("Content/box.gltf", i % test::kBoxMeshes));
@@ -100,7 +100,7 @@ TEST(AssetLibrary, EightThreadsAskingForMeshesOfOneModelShareOneImport)
     const auto model = library.model(project / "Content/box.gltf");
     ASSERT_TRUE(model.has_value()) << model.error().message;
     EXPECT_EQ(countImports(log.texts(LogLevel::Info), "box.gltf"), 1u);
-    for (int i = 0; i < threadCount; ++i) {
+    for (int i = 0; i < kThreadCount; ++i) {
         EXPECT_EQ(meshes[i], &(*model)->meshes[i % test::kBoxMeshes]) << "thread " << i;
     }
 }

@@ -29,23 +29,23 @@ struct Sample {
 
 std::vector<Sample> samples()
 {
-    constexpr int width = 16;
-    constexpr int height = 9;
-    const auto rgb = test::patternPixels(width, height, 3);
-    const auto rgba = test::patternPixels(width, height, 4);
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 9;
+    const auto rgb = test::patternPixels(kWidth, kHeight, 3);
+    const auto rgba = test::patternPixels(kWidth, kHeight, 4);
     std::vector<float> light;
     for (std::size_t i = 0; i < rgb.size(); ++i) {
         light.push_back(static_cast<float>(rgb[i]) / 16.0f);
     }
     return {
-        {"png", test::encodeImage(ImageFormat::Png, width, height, 4, rgba)},
-        {"jpeg", test::encodeImage(ImageFormat::Jpeg, width, height, 3, rgb)},
-        {"bmp", test::encodeImage(ImageFormat::Bmp, width, height, 3, rgb)},
-        {"bmp with alpha", test::encodeImage(ImageFormat::Bmp, width, height, 4, rgba)},
-        {"tga with runs", test::encodeImage(ImageFormat::Tga, width, height, 4, rgba)},
-        {"tga", test::encodePlainTga(width, height, 3, rgb)},
-        {"hdr with runs", test::encodeHdr(width, height, light)},
-        {"hdr", test::encodeHdr(4, height, std::span(light).first(4 * height * 3))},
+        {"png", test::encodeImage(ImageFormat::Png, kWidth, kHeight, 4, rgba)},
+        {"jpeg", test::encodeImage(ImageFormat::Jpeg, kWidth, kHeight, 3, rgb)},
+        {"bmp", test::encodeImage(ImageFormat::Bmp, kWidth, kHeight, 3, rgb)},
+        {"bmp with alpha", test::encodeImage(ImageFormat::Bmp, kWidth, kHeight, 4, rgba)},
+        {"tga with runs", test::encodeImage(ImageFormat::Tga, kWidth, kHeight, 4, rgba)},
+        {"tga", test::encodePlainTga(kWidth, kHeight, 3, rgb)},
+        {"hdr with runs", test::encodeHdr(kWidth, kHeight, light)},
+        {"hdr", test::encodeHdr(4, kHeight, std::span(light).first(4 * kHeight * 3))},
     };
 }
 
@@ -167,23 +167,23 @@ long peakResidentKilobytes()
 // requires are refused before that.
 TEST(TruncatedImages, AreRefusedBeforeTheImageIsAllocated)
 {
-    constexpr int width = 16;
-    constexpr int height = 9;
-    const auto rgb = test::patternPixels(width, height, 3);
-    const auto rgba = test::patternPixels(width, height, 4);
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 9;
+    const auto rgb = test::patternPixels(kWidth, kHeight, 3);
+    const auto rgba = test::patternPixels(kWidth, kHeight, 4);
     std::vector<float> light(rgb.begin(), rgb.end());
-    const auto png = test::encodeImage(ImageFormat::Png, width, height, 4, rgba);
-    const auto jpeg = test::encodeImage(ImageFormat::Jpeg, width, height, 3, rgb);
+    const auto png = test::encodeImage(ImageFormat::Png, kWidth, kHeight, 4, rgba);
+    const auto jpeg = test::encodeImage(ImageFormat::Jpeg, kWidth, kHeight, 3, rgb);
 
     const Sample whole[] = {
         {"png", png},
-        {"tga", test::encodePlainTga(width, height, 3, rgb)},
-        {"tga with runs", test::encodeImage(ImageFormat::Tga, width, height, 4, rgba)},
+        {"tga", test::encodePlainTga(kWidth, kHeight, 3, rgb)},
+        {"tga with runs", test::encodeImage(ImageFormat::Tga, kWidth, kHeight, 4, rgba)},
         {"colour-mapped tga", colourMappedTga()},
-        {"bmp", test::encodeImage(ImageFormat::Bmp, width, height, 3, rgb)},
+        {"bmp", test::encodeImage(ImageFormat::Bmp, kWidth, kHeight, 3, rgb)},
         {"jpeg", jpeg},
-        {"hdr", test::encodeHdr(4, height, std::span(light).first(4 * height * 3))},
-        {"hdr with runs", test::encodeHdr(width, height, light)},
+        {"hdr", test::encodeHdr(4, kHeight, std::span(light).first(4 * kHeight * 3))},
+        {"hdr with runs", test::encodeHdr(kWidth, kHeight, light)},
     };
     std::vector<Sample> truncated = {
         {"tga header of 15104x13948 in 21 bytes", concat(test::imageHeader(ImageFormat::Tga, 15104, 13948), {1, 2, 3})},

@@ -65,16 +65,16 @@ TEST(DecodeImage, ExpandsEveryFormatToRgbaTopRowFirst)
         {ImageFormat::Bmp, 3, 0}, {ImageFormat::Bmp, 4, 0}, {ImageFormat::Tga, 1, 0}, {ImageFormat::Tga, 3, 0},
         {ImageFormat::Tga, 4, 0}, {ImageFormat::Jpeg, 1, 8}, {ImageFormat::Jpeg, 3, 8},
     };
-    constexpr int width = 5;
-    constexpr int height = 3;
+    constexpr int kWidth = 5;
+    constexpr int kHeight = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(test::formatName(c.format)) + " with " + std::to_string(c.channels) + " channels");
-        const auto pixels = c.format == ImageFormat::Jpeg ? smoothPixels(width, height, c.channels)
-                                                          : test::patternPixels(width, height, c.channels);
-        const auto image = decodeImage(test::encodeImage(c.format, width, height, c.channels, pixels));
+        const auto pixels = c.format == ImageFormat::Jpeg ? smoothPixels(kWidth, kHeight, c.channels)
+                                                          : test::patternPixels(kWidth, kHeight, c.channels);
+        const auto image = decodeImage(test::encodeImage(c.format, kWidth, kHeight, c.channels, pixels));
         ASSERT_TRUE(image.has_value()) << image.error().message;
-        EXPECT_EQ(image->width, width);
-        EXPECT_EQ(image->height, height);
+        EXPECT_EQ(image->width, kWidth);
+        EXPECT_EQ(image->height, kHeight);
         const auto expected = expectedRgba(pixels, c.channels);
         ASSERT_EQ(image->pixels.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {

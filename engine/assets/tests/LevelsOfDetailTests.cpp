@@ -77,9 +77,9 @@ TEST(BuildLods, MinimumSizeAndUnusableMeshes)
 
 TEST(LodSelection, ScreenCoverage)
 {
-    constexpr float quarterTurn = std::numbers::pi_v<float> / 2.0f; // tan(fov / 2) = 1
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f; // tan(fov / 2) = 1
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     struct Case {
         std::string name;
         float radius;
@@ -90,19 +90,19 @@ TEST(LodSelection, ScreenCoverage)
     const Case cases[] = {
         {"radius equals distance", 1.0f, 1.0f, 0.7f, 1.0f},
         {"camera inside, any fov", 3.0f, 1.0f, 0.0f, 1.0f},
-        {"a tenth of the half height", 1.0f, 10.0f, quarterTurn, 0.1f},
-        {"a hundredth", 1.0f, 100.0f, quarterTurn, 0.01f},
+        {"a tenth of the half height", 1.0f, 10.0f, kQuarterTurn, 0.1f},
+        {"a hundredth", 1.0f, 100.0f, kQuarterTurn, 0.01f},
         {"clamped to one", 1.0f, 2.0f, 2.0f * std::atan(0.25f), 1.0f},
         {"zero fov uses a small angle instead", 0.001f, 10.0f, 0.0f,
          0.001f / (std::tan(0.0005f) * 10.0f)},
         {"negative fov likewise", 1.0f, 1e5f, -1.0f, 1.0f / (std::tan(0.0005f) * 1e5f)},
-        {"zero radius", 0.0f, 10.0f, quarterTurn, 0.0f},
+        {"zero radius", 0.0f, 10.0f, kQuarterTurn, 0.0f},
         // Not finite: the coarsest level, never NaN.
-        {"NaN distance", 1.0f, nan, quarterTurn, 0.0f},
-        {"NaN fov", 1.0f, 10.0f, nan, 0.0f},
-        {"NaN radius", nan, 10.0f, quarterTurn, 0.0f},
-        {"infinite radius", infinity, 10.0f, quarterTurn, 0.0f},
-        {"infinite distance", 1.0f, infinity, quarterTurn, 0.0f},
+        {"NaN distance", 1.0f, kNan, kQuarterTurn, 0.0f},
+        {"NaN fov", 1.0f, 10.0f, kNan, 0.0f},
+        {"NaN radius", kNan, 10.0f, kQuarterTurn, 0.0f},
+        {"infinite radius", kInfinity, 10.0f, kQuarterTurn, 0.0f},
+        {"infinite distance", 1.0f, kInfinity, kQuarterTurn, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,19 +78,19 @@ TEST(Primitives, CountsAndBoundsForNormalAndDegenerateArguments)
 // to 0) or threw bad_alloc; they are lowered to the documented maxima.
 TEST(Primitives, ExtremeCountsGiveMeshesAtTheMaxima)
 {
-    constexpr std::uint32_t huge = std::numeric_limits<std::uint32_t>::max();
-    constexpr std::size_t segments = kMaxSphereSegments;
-    constexpr std::size_t rings = kMaxSphereRings;
-    constexpr std::size_t cells = kMaxPlaneSubdivisions;
-    constexpr std::size_t sides = kMaxCylinderSegments;
+    constexpr std::uint32_t kHuge = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::size_t kSegments = kMaxSphereSegments;
+    constexpr std::size_t kRings = kMaxSphereRings;
+    constexpr std::size_t kCells = kMaxPlaneSubdivisions;
+    constexpr std::size_t kSides = kMaxCylinderSegments;
     const CountCase cases[] = {
-        {"sphere", [] { return makeUvSphere(1.0f, huge, huge); }, (rings + 1) * (segments + 1),
-         6 * segments * (rings - 1), {}},
-        {"sphere rings", [] { return makeUvSphere(1.0f, 8, huge); }, (rings + 1) * 9, 6 * 8 * (rings - 1), {}},
-        {"plane", [] { return makePlane(1.0f, huge); }, (cells + 1) * (cells + 1), 6 * cells * cells, {}},
-        {"plane one cell short of the wrap", [] { return makePlane(1.0f, huge - 1); }, (cells + 1) * (cells + 1),
-         6 * cells * cells, {}},
-        {"cylinder", [] { return makeCylinder(1.0f, 1.0f, huge); }, 4 * sides + 6, 12 * sides, {}},
+        {"sphere", [] { return makeUvSphere(1.0f, kHuge, kHuge); }, (kRings + 1) * (kSegments + 1),
+         6 * kSegments * (kRings - 1), {}},
+        {"sphere rings", [] { return makeUvSphere(1.0f, 8, kHuge); }, (kRings + 1) * 9, 6 * 8 * (kRings - 1), {}},
+        {"plane", [] { return makePlane(1.0f, kHuge); }, (kCells + 1) * (kCells + 1), 6 * kCells * kCells, {}},
+        {"plane one cell short of the wrap", [] { return makePlane(1.0f, kHuge - 1); }, (kCells + 1) * (kCells + 1),
+         6 * kCells * kCells, {}},
+        {"cylinder", [] { return makeCylinder(1.0f, 1.0f, kHuge); }, 4 * kSides + 6, 12 * kSides, {}},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);

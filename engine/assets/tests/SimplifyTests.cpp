@@ -15,8 +15,8 @@ namespace {
 
 using Indices = std::vector<std::uint32_t>;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Vertex vertexAt(glm::vec3 position, glm::vec3 normal = {0, 0, 1})
 {
@@ -48,9 +48,9 @@ TEST(SimplifyByClustering, EdgeCases)
     std::vector<Case> cases;
     cases.push_back({"zero fraction", grid, 0.0f, grid.indices});
     cases.push_back({"negative fraction", grid, -0.5f, grid.indices});
-    cases.push_back({"NaN fraction", grid, nan, grid.indices});
+    cases.push_back({"NaN fraction", grid, kNan, grid.indices});
     cases.push_back({"tiny fraction keeps every triangle", grid, 1e-30f, grid.indices});
-    cases.push_back({"infinite fraction collapses the flat grid", grid, inf, {}});
+    cases.push_back({"infinite fraction collapses the flat grid", grid, kInf, {}});
 
     MeshData noVertices = grid;
     noVertices.vertices.clear();
@@ -104,7 +104,7 @@ TEST(SimplifyByClustering, EdgeCases)
 
 TEST(SimplifyByClustering, NonFinitePositionsStayInsideTheVertexArray)
 {
-    for (const float bad : {inf, -inf, nan}) {
+    for (const float bad : {kInf, -kInf, kNan}) {
         SCOPED_TRACE(bad);
         MeshData mesh = makePlane(1.0f, 8);
         mesh.vertices[10].position.x = bad;

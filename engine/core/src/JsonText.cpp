@@ -137,11 +137,11 @@ std::optional<float> readJsonFloat(const Json& value)
     // Beyond float's range the value becomes an infinity of its sign, as the
     // hardware would round it, without an out-of-range conversion.
     const double number = value.get<double>();
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (number > largest) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (number > kLargest) {
         return std::numeric_limits<float>::infinity();
     }
-    if (number < -largest) {
+    if (number < -kLargest) {
         return -std::numeric_limits<float>::infinity();
     }
     return static_cast<float>(number);

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using Range = std::pair<std::size_t, std::size_t>;
 
 // A guard against hangs only: a correct pool finishes far sooner.
-constexpr auto hangLimit = 30s;
+constexpr auto kHangLimit = 30s;
 
 template <typename T>
 void expectBrokenPromise(std::future<T>& future)
@@ -93,7 +93,7 @@ TEST(JobSystem, NestedParallelForCompletesOnOneWorker)
         });
         return sum.load();
     });
-    ASSERT_EQ(outer.wait_for(hangLimit), std::future_status::ready);
+    ASSERT_EQ(outer.wait_for(kHangLimit), std::future_status::ready);
     EXPECT_EQ(outer.get(), 800u * 799u / 2u);
 }
 
@@ -119,7 +119,7 @@ TEST(JobSystem, ParallelForCallerRunsNoUnrelatedJobWhileWaiting)
         EXPECT_EQ(unrelatedStarted.get_future().wait_for(100ms), std::future_status::timeout);
     });
 
-    ASSERT_EQ(unrelated.wait_for(hangLimit), std::future_status::ready);
+    ASSERT_EQ(unrelated.wait_for(kHangLimit), std::future_status::ready);
     EXPECT_NE(unrelated.get(), caller);
 }
 
@@ -159,18 +159,18 @@ TEST(JobSystem, ParallelForRethrowsOneExceptionAfterAllOtherChunksFinished)
 // call covers exactly its own range, also while slots pass from call to call.
 TEST(JobSystem, ConcurrentCallersEachCoverTheirOwnRange)
 {
-    constexpr std::size_t callers = 70;
-    constexpr std::size_t rounds = 20;
-    constexpr std::size_t count = 100;
+    constexpr std::size_t kCallers = 70;
+    constexpr std::size_t kRounds = 20;
+    constexpr std::size_t kCount = 100;
     JobSystem pool(3);
-    std::latch allInside(callers);
-    std::vector<std::vector<int>> hits(callers, std::vector<int>(count, 0));
+    std::latch allInside(kCallers);
+    std::vector<std::vector<int>> hits(kCallers, std::vector<int>(kCount, 0));
     {
         std::vector<std::jthread> threads;
-        for (std::size_t caller = 0; caller < callers; ++caller) {
+        for (std::size_t caller = 0; caller < kCallers; ++caller) {
             threads.emplace_back([&, caller] {
-                for (std::size_t round = 0; round < rounds; ++round) {
-                    pool.parallelFor(count, 7, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t round = 0; round < kRounds; ++round) {
+                    pool.parallelFor(kCount, 7, [&](std::size_t begin, std::size_t end) {
                         if (round == 0 && begin == 0) {
                             allInside.arrive_and_wait();
                         }
@@ -182,10 +182,10 @@ TEST(JobSystem, ConcurrentCallersEachCoverTheirOwnRange)
             });
         }
     }
-    for (std::size_t caller = 0; caller < callers; ++caller) {
+    for (std::size_t caller = 0; caller < kCallers; ++caller) {
         SCOPED_TRACE(caller);
-        EXPECT_EQ(std::count(hits[caller].begin(), hits[caller].end(), static_cast<int>(rounds)),
-                  static_cast<std::ptrdiff_t>(count));
+        EXPECT_EQ(std::count(hits[caller].begin(), hits[caller].end(), static_cast<int>(kRounds)),
+                  static_cast<std::ptrdiff_t>(kCount));
     }
 }
 
@@ -285,7 +285,7 @@ TEST(JobSystem, WorkerCount)
     }
     std::vector<std::thread::id> threads;
     for (auto& job : jobs) {
-        ASSERT_EQ(job.wait_for(hangLimit), std::future_status::ready);
+        ASSERT_EQ(job.wait_for(kHangLimit), std::future_status::ready);
         threads.push_back(job.get());
     }
     std::sort(threads.begin(), threads.end());

@@ -100,14 +100,14 @@ TEST(WriteJson, RefusesOrReplacesTextThatIsNotUtf8AndRefusesDeepValues)
 
 TEST(ReadJsonFloat, NarrowsAnyNumberAndNothingElse)
 {
-    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* text;
         std::optional<float> expected;
     };
     const Case cases[] = {
-        {"2", 2.0f},          {"-7", -7.0f},  {"0.07000000029802322", 0.07f}, {"1e300", inf},
-        {"-1e300", -inf},     {"\"1\"", {}},  {"null", {}},                  {"true", {}},
+        {"2", 2.0f},          {"-7", -7.0f},  {"0.07000000029802322", 0.07f}, {"1e300", kInf},
+        {"-1e300", -kInf},     {"\"1\"", {}},  {"null", {}},                  {"true", {}},
         {"[1]", {}},
     };
     for (const Case& c : cases) {

@@ -64,11 +64,11 @@ Snapshot snapshot(const InputState& state)
     return s;
 }
 
-constexpr auto W = static_cast<std::size_t>(Key::W);
-constexpr auto Left = static_cast<std::size_t>(MouseButton::Left);
-constexpr auto Right = static_cast<std::size_t>(MouseButton::Right);
-constexpr auto PadA = static_cast<std::size_t>(GamepadButton::A);
-constexpr auto PadB = static_cast<std::size_t>(GamepadButton::B);
+constexpr auto kW = static_cast<std::size_t>(Key::W);
+constexpr auto kLeft = static_cast<std::size_t>(MouseButton::Left);
+constexpr auto kRight = static_cast<std::size_t>(MouseButton::Right);
+constexpr auto kPadA = static_cast<std::size_t>(GamepadButton::A);
+constexpr auto kPadB = static_cast<std::size_t>(GamepadButton::B);
 
 // A state with something held, pressed, moved and connected everywhere.
 void busyState(InputState& s)
@@ -98,27 +98,27 @@ TEST(InputState, SettersChangeExactlyWhatTheyShould)
     const Case cases[] = {
         {"a held key repeating counts one press", [](InputState&) {},
          [](InputState& s) { s.setKey(Key::W, true); s.setKey(Key::W, true); },
-         [](Snapshot& e) { e.keyDown[W] = true; e.keyPresses[W] = 1; }},
+         [](Snapshot& e) { e.keyDown[kW] = true; e.keyPresses[kW] = 1; }},
         {"releasing a key counts nothing", [](InputState& s) { s.setKey(Key::W, true); },
          [](InputState& s) { s.setKey(Key::W, false); },
-         [](Snapshot& e) { e.keyDown[W] = false; }},
+         [](Snapshot& e) { e.keyDown[kW] = false; }},
         {"a key pressed again counts again",
          [](InputState& s) { s.setKey(Key::W, true); s.setKey(Key::W, false); },
          [](InputState& s) { s.setKey(Key::W, true); s.setKey(Key::W, false); },
-         [](Snapshot& e) { e.keyPresses[W] = 2; }},
+         [](Snapshot& e) { e.keyPresses[kW] = 2; }},
         {"a click between frames counts a press and a release", [](InputState&) {},
          [](InputState& s) { s.setMouseButton(MouseButton::Left, true); s.setMouseButton(MouseButton::Left, false); },
-         [](Snapshot& e) { e.mousePresses[Left] = 1; e.mouseReleases[Left] = 1; }},
+         [](Snapshot& e) { e.mousePresses[kLeft] = 1; e.mouseReleases[kLeft] = 1; }},
         {"a held mouse button repeating counts one press", [](InputState&) {},
          [](InputState& s) { s.setMouseButton(MouseButton::Right, true); s.setMouseButton(MouseButton::Right, true); },
-         [](Snapshot& e) { e.mouseDown[Right] = true; e.mousePresses[Right] = 1; }},
+         [](Snapshot& e) { e.mouseDown[kRight] = true; e.mousePresses[kRight] = 1; }},
         {"a gamepad button counts presses like a key", [](InputState&) {},
          [](InputState& s) {
              s.setGamepadButton(GamepadButton::A, true);
              s.setGamepadButton(GamepadButton::A, true);
              s.setGamepadButton(GamepadButton::A, false);
          },
-         [](Snapshot& e) { e.padPresses[PadA] = 1; }},
+         [](Snapshot& e) { e.padPresses[kPadA] = 1; }},
         {"axes are stored unclamped", [](InputState&) {},
          [](InputState& s) { s.setGamepadAxis(GamepadAxis::LeftTrigger, 1.5f); s.setGamepadAxis(GamepadAxis::RightY, -3.0f); },
          [](Snapshot& e) { e.axes[4] = 1.5f; e.axes[3] = -3.0f; }},
@@ -136,15 +136,15 @@ TEST(InputState, SettersChangeExactlyWhatTheyShould)
         {"releaseAll releases keys and mouse, keeps the gamepad", busyState, [](InputState& s) { s.releaseAll(); },
          [](Snapshot& e) {
              e.keyDown.fill(false);
-             e.mouseDown[Right] = false;
-             e.mouseReleases[Right] = 1;
+             e.mouseDown[kRight] = false;
+             e.mouseReleases[kRight] = 1;
              e.deltaX = e.deltaY = e.scroll = 0.0f;
          }},
         {"disconnecting the gamepad releases it without counting", busyState,
          [](InputState& s) { s.setGamepadConnected(false); },
          [](Snapshot& e) {
              e.connected = false;
-             e.padDown[PadA] = e.padDown[PadB] = false;
+             e.padDown[kPadA] = e.padDown[kPadB] = false;
              e.axes.fill(0.0f);
          }},
         {"values outside the enumerations change nothing", busyState,

@@ -11,7 +11,7 @@ namespace {
 
 const std::array<float, 256>& srgbToLinearTable()
 {
-    static const std::array<float, 256> table = [] {
+    static const std::array<float, 256> kTable = [] {
         std::array<float, 256> values{};
         for (int i = 0; i < 256; ++i) {
             const float c = static_cast<float>(i) / 255.0f;
@@ -19,7 +19,7 @@ const std::array<float, 256>& srgbToLinearTable()
         }
         return values;
     }();
-    return table;
+    return kTable;
 }
 
 std::uint8_t encodeSrgb(float linear)

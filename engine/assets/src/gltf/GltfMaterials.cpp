@@ -99,9 +99,9 @@ void warnUnsupportedExtensions(ImportContext& context)
 {
     // Extensions whose data the importer reads; a file that requires any other
     // would import incomplete (compressed geometry reads as zeros, for one).
-    constexpr std::array<std::string_view, 2> supported = {"KHR_materials_emissive_strength", "KHR_mesh_quantization"};
+    constexpr std::array<std::string_view, 2> kSupported = {"KHR_materials_emissive_strength", "KHR_mesh_quantization"};
     for (const std::string& extension : context.gltf.extensionsRequired) {
-        if (std::find(supported.begin(), supported.end(), extension) == supported.end()) {
+        if (std::find(kSupported.begin(), kSupported.end(), extension) == kSupported.end()) {
             context.warn("extension '{}' is required but not supported", extension);
         }
     }
@@ -156,8 +156,8 @@ void importImages(ImportContext& context)
 
 bool pngHasAlpha(std::span<const std::uint8_t> bytes)
 {
-    constexpr std::array<std::uint8_t, 8> signature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (bytes.size() < 33 || !std::equal(signature.begin(), signature.end(), bytes.begin())) {
+    constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (bytes.size() < 33 || !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
         return false;
     }
     const std::uint8_t colourType = bytes[25];

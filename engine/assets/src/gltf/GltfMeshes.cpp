@@ -135,10 +135,10 @@ void readPrimitive(ImportContext& context, const tinygltf::Primitive& primitive,
         vertex.normal = glm::vec3(0.0f); // summed from faces or read below
     }
     // Straight into the vertices: 3 floats of the position, 3 of the normal ...
-    constexpr std::size_t vertexStride = sizeof(Vertex) / sizeof(float);
+    constexpr std::size_t kVertexStride = sizeof(Vertex) / sizeof(float);
     const auto readInto = [&](int accessor, float* first, int components) {
         if (accessor >= 0) {
-            context.reader.floatsInto(accessor, n, first, vertexStride, components);
+            context.reader.floatsInto(accessor, n, first, kVertexStride, components);
         }
     };
     readInto(attributes.position, glm::value_ptr(added[0].position), 3);

@@ -6,11 +6,11 @@
 
 namespace orvane {
 
-AssetRequest<ImportedModel> assets::LibraryState::requestModel(const std::filesystem::path& normalFile)
+AssetRequest<ImportedModel> assets::LibraryState::requestModel(const std::filesystem::path& file)
 {
-    std::string key = normalFile.generic_string();
+    std::string key = modelKey(file);
     const auto modelSlot = slot(models, key);
-    return requestSlot(jobs, pending, modelSlot, std::move(key), [&] { return modelLoader(normalFile); });
+    return requestSlot(jobs, pending, modelSlot, std::move(key), [&] { return modelLoader(file); });
 }
 
 AssetRequest<ImageData> assets::LibraryState::requestTexture(const AssetLibrary::TextureRef& ref,

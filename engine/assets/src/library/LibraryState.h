@@ -42,7 +42,7 @@ struct LibraryState {
     // The blocking getters; resolved references are already lexically normal.
     Result<const ImportedModel*> model(const std::filesystem::path& normalFile);
     Result<const ImageData*> texture(const AssetLibrary::TextureRef& ref, std::string_view reference);
-    AssetRequest<ImportedModel> requestModel(const std::filesystem::path& normalFile);
+    AssetRequest<ImportedModel> requestModel(const std::filesystem::path& file);
     AssetRequest<ImageData> requestTexture(const AssetLibrary::TextureRef& ref, std::string_view reference);
 
     // The loaders keep their own copies of what they need; the texture loader also

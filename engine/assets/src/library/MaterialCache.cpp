@@ -10,7 +10,7 @@
 namespace orvane::assets {
 namespace {
 
-constexpr std::int64_t recheckInterval = 500'000'000; // nanoseconds
+constexpr std::int64_t kRecheckInterval = 500'000'000; // nanoseconds
 
 Result<MaterialAsset> loadRegularMaterial(const std::filesystem::path& file)
 {
@@ -38,7 +38,7 @@ std::shared_ptr<const MaterialAsset> MaterialCache::get(std::string_view referen
     if (entry == entries_.end()) {
         entry = entries_.emplace(std::string(reference), Entry{}).first;
     }
-    if (entry->second.lastCheck != 0 && now - entry->second.lastCheck < recheckInterval) {
+    if (entry->second.lastCheck != 0 && now - entry->second.lastCheck < kRecheckInterval) {
         return entry->second.asset;
     }
     entry->second.lastCheck = now;

@@ -24,8 +24,8 @@ std::uint32_t subresourceCount(const TextureDesc& desc)
 
 const std::string& nameOf(const std::string* name)
 {
-    static const std::string unnamed = "(unnamed)";
-    return name != nullptr && !name->empty() ? *name : unnamed;
+    static const std::string kUnnamed = "(unnamed)";
+    return name != nullptr && !name->empty() ? *name : kUnnamed;
 }
 
 } // namespace

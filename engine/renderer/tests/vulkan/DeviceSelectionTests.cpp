@@ -167,10 +167,10 @@ std::vector<DeviceCandidate> candidates(const std::vector<GpuCapabilities>& gpus
 
 TEST(DeviceSelectionTest, AutomaticChoiceTakesTheHighestScoreAndTheEarliestOnATie)
 {
-    constexpr auto discrete = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
-    constexpr auto integrated = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
-    constexpr auto software = VK_PHYSICAL_DEVICE_TYPE_CPU;
-    GpuCapabilities unsuitableGiant = gpu(discrete, 10'000'000);
+    constexpr auto kDiscrete = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
+    constexpr auto kIntegrated = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+    constexpr auto kSoftware = VK_PHYSICAL_DEVICE_TYPE_CPU;
+    GpuCapabilities unsuitableGiant = gpu(kDiscrete, 10'000'000);
     unsuitableGiant.graphicsComputeFamily.reset();
 
     struct Case {
@@ -179,22 +179,22 @@ TEST(DeviceSelectionTest, AutomaticChoiceTakesTheHighestScoreAndTheEarliestOnATi
         std::size_t chosen;
     };
     const Case cases[] = {
-        {"discrete over integrated with more memory", {gpu(integrated, 64'000), gpu(discrete, 4'096)}, 1},
-        {"integrated with over 500,000 MiB more", {gpu(integrated, 504'097), gpu(discrete, 4'096)}, 0},
+        {"discrete over integrated with more memory", {gpu(kIntegrated, 64'000), gpu(kDiscrete, 4'096)}, 1},
+        {"integrated with over 500,000 MiB more", {gpu(kIntegrated, 504'097), gpu(kDiscrete, 4'096)}, 0},
         {"integrated with exactly 500,000 MiB more ties, earlier wins",
-            {gpu(discrete, 4'096), gpu(integrated, 504'096)}, 0},
-        {"two discrete: more memory", {gpu(discrete, 8'192), gpu(discrete, 16'384)}, 1},
-        {"two discrete: equal, earlier", {gpu(discrete, 8'192), gpu(discrete, 8'192)}, 0},
-        {"software below hardware", {gpu(software, 2'048), gpu(discrete, 1'024)}, 1},
-        {"software with over 999,000 MiB more", {gpu(discrete, 1'024), gpu(software, 1'000'025)}, 1},
-        {"unsuitable never chosen", {unsuitableGiant, gpu(software, 2'048)}, 1},
+            {gpu(kDiscrete, 4'096), gpu(kIntegrated, 504'096)}, 0},
+        {"two discrete: more memory", {gpu(kDiscrete, 8'192), gpu(kDiscrete, 16'384)}, 1},
+        {"two discrete: equal, earlier", {gpu(kDiscrete, 8'192), gpu(kDiscrete, 8'192)}, 0},
+        {"software below hardware", {gpu(kSoftware, 2'048), gpu(kDiscrete, 1'024)}, 1},
+        {"software with over 999,000 MiB more", {gpu(kDiscrete, 1'024), gpu(kSoftware, 1'000'025)}, 1},
+        {"unsuitable never chosen", {unsuitableGiant, gpu(kSoftware, 2'048)}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto list = candidates(c.gpus);
         EXPECT_EQ(selectCandidate(list, std::nullopt), c.chosen);
     }
-    EXPECT_EQ(deviceScore(gpu(software, 2'048)), 1'000 + 2'048);
+    EXPECT_EQ(deviceScore(gpu(kSoftware, 2'048)), 1'000 + 2'048);
     EXPECT_EQ(deviceScore(gpu(VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU, 0)), 100'000);
     EXPECT_EQ(deviceScore(gpu(VK_PHYSICAL_DEVICE_TYPE_OTHER, 0)), 1'000);
 }

@@ -37,17 +37,17 @@ ReadField readInteger(const Json& value)
     if (!value.is_number_integer()) {
         return {};
     }
-    constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+    constexpr auto kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kHighest = std::numeric_limits<std::int32_t>::max();
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(highest)) {
+        if (number > static_cast<std::uint64_t>(kHighest)) {
             return {Reading::OutOfRange, {}};
         }
         return {Reading::Read, FieldValue(static_cast<std::int32_t>(number))};
     }
     const auto number = value.get<std::int64_t>();
-    if (number < lowest || number > highest) {
+    if (number < kLowest || number > kHighest) {
         return {Reading::OutOfRange, {}};
     }
     return {Reading::Read, FieldValue(static_cast<std::int32_t>(number))};

@@ -251,9 +251,9 @@ private:
             scene_.rename(entity, name);
         }
         placeEntity(entity, parent, readIndex(jsonMember(record, "index")), id);
-        static const Json noComponents = Json::object();
+        static const Json kNoComponents = Json::object();
         const Json* components = jsonMember(record, "components");
-        SceneSerializer::applyComponents(scene_, entity, components != nullptr ? *components : noComponents, true);
+        SceneSerializer::applyComponents(scene_, entity, components != nullptr ? *components : kNoComponents, true);
     }
 
     Scene& scene_;

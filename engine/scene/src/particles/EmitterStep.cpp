@@ -57,10 +57,10 @@ glm::vec3 coneDirection(Random& random, float cosHalfAngle)
 
 glm::vec3 spawnOffset(Random& random, ParticleShape shape, float size)
 {
-    static const float wholeSphere = coneCosine(kPi);
+    static const float kWholeSphere = coneCosine(kPi);
     switch (shape) {
     case ParticleShape::Sphere: {
-        const glm::vec3 direction = coneDirection(random, wholeSphere);
+        const glm::vec3 direction = coneDirection(random, kWholeSphere);
         const float u = random.next();
         return direction * (std::cbrt(u) * size);
     }

@@ -15,7 +15,7 @@ namespace orvane::app {
 // Longest run accepted by --simulate, in seconds (about 11.6 days of game time, 60 million
 // fixed steps). Larger values, infinities and NaN are refused like any other text that is not
 // a number: a headless simulation must come to an end.
-inline constexpr double maxSimulateSeconds = 1'000'000.0;
+inline constexpr double kMaxSimulateSeconds = 1'000'000.0;
 
 // args are the arguments after the program name, taken byte for byte. Returns the options
 // with the mode resolved, or the first error met (never partial options). Any argument text

@@ -36,12 +36,12 @@ constexpr const char* prettyFunctionOf()
 // array bounds, nested brackets and semicolons cannot shorten the name.
 constexpr std::string_view typeNameFrom(std::string_view pretty)
 {
-    constexpr std::string_view marker = "T = ";
-    const auto start = pretty.find(marker);
+    constexpr std::string_view kMarker = "T = ";
+    const auto start = pretty.find(kMarker);
     if (start == std::string_view::npos || !pretty.ends_with(']')) {
         return pretty;
     }
-    return pretty.substr(start + marker.size(), pretty.size() - 1 - (start + marker.size()));
+    return pretty.substr(start + kMarker.size(), pretty.size() - 1 - (start + kMarker.size()));
 }
 
 // True when `name` contains a scope that stands in one function: "f()::T" or
@@ -65,7 +65,7 @@ constexpr bool hasFunctionScope(std::string_view name)
 // Spellings that more than one type of a program can share.
 constexpr bool isProgramWideUnique(std::string_view name)
 {
-    constexpr std::string_view sharedSpellings[] = {
+    constexpr std::string_view kSharedSpellings[] = {
         "{anonymous}",           // g++: anonymous namespace
         "(anonymous",            // clang: anonymous namespace, struct or union
         "<lambda",               // g++: lambda closure
@@ -73,7 +73,7 @@ constexpr bool isProgramWideUnique(std::string_view name)
         "<unnamed",              // g++: unnamed class or enumeration
         "(unnamed",              // clang: unnamed class or enumeration
     };
-    for (const std::string_view shared : sharedSpellings) {
+    for (const std::string_view shared : kSharedSpellings) {
         if (name.find(shared) != std::string_view::npos) {
             return false;
         }
