@@ -17,10 +17,17 @@
 
 namespace {
 
-// One folder per process, removed when the fuzzer exits.
+// One folder per process, removed when the fuzzer exits. In memory where the
+// system offers it: every save syncs its file to the disk.
+std::filesystem::path baseFolder()
+{
+    std::error_code error;
+    return std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
+                                                            : std::filesystem::temp_directory_path();
+}
+
 struct WorkFolder {
-    WorkFolder()
-        : path(std::filesystem::temp_directory_path() / ("orvane-fuzz-project-" + std::to_string(getpid())))
+    WorkFolder() : path(baseFolder() / ("orvane-fuzz-project-" + std::to_string(getpid())))
     {
         std::filesystem::create_directories(path);
     }
