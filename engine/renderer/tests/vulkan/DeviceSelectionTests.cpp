@@ -73,7 +73,7 @@ TEST(DeviceSelectionTest, BindlessModeIsFullOnlyWithEveryDescriptorIndexingFeatu
     hardware.updateAfterBindPerStageSampledImages = 500'000;
     hardware.updateAfterBindSetSamplers = 2048;
     DescriptorLimits tight = softwareLimits();
-    tight.perStageResources = 100;
+    tight.perStageResources = 70;
     GpuFeatureSupport noNonUniform = withDescriptorIndexing();
     noNonUniform.shaderSampledImageArrayNonUniformIndexing = false;
 
@@ -85,13 +85,13 @@ TEST(DeviceSelectionTest, BindlessModeIsFullOnlyWithEveryDescriptorIndexingFeatu
     };
     const Case cases[] = {
         {"software device without descriptor indexing", requiredFeaturesOnly(), softwareLimits(),
-            {BindlessMode::Fallback, 112, 32}},
+            {BindlessMode::Fallback, kFallbackBindlessCapacity, 32}},
         {"descriptor indexing: update-after-bind limits", withDescriptorIndexing(), hardware,
             {BindlessMode::Full, 65536, 2048}},
-        {"non-uniform indexing missing", noNonUniform, softwareLimits(), {BindlessMode::Fallback, 112, 32}},
+        {"non-uniform indexing missing", noNonUniform, softwareLimits(), {BindlessMode::Fallback, kFallbackBindlessCapacity, 32}},
         {"fallback never exceeds the shaders' slot count", requiredFeaturesOnly(), hardware,
             {BindlessMode::Fallback, kFallbackBindlessCapacity, 32}},
-        {"per-stage resources less the reserve", requiredFeaturesOnly(), tight, {BindlessMode::Fallback, 84, 32}},
+        {"per-stage resources less the reserve", requiredFeaturesOnly(), tight, {BindlessMode::Fallback, 54, 32}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,9 +139,9 @@ TEST(DeviceSelectionTest, FirstFailingRuleGivesTheReason)
             [](GpuCapabilities& c) {
                 c.features = requiredFeaturesOnly();
                 c.bindlessMode = BindlessMode::Fallback;
-                c.maxBindlessSampledImages = 64;
+                c.maxBindlessSampledImages = 48;
             },
-            false, "no descriptor indexing and only 64 sampled images for the texture table (112 required)"},
+            false, "no descriptor indexing and only 48 sampled images for the texture table (64 required)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

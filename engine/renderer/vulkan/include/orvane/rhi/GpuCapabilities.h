@@ -30,7 +30,10 @@ ORVANE_RHI_API std::string_view toString(BindlessMode mode);
 
 // Texture slots of the fallback table. Shaders built for fallback mode are
 // generated with this many slots, so the value is fixed rather than per device.
-inline constexpr std::uint32_t kFallbackBindlessCapacity = 112;
+// Lavapipe (Mesa 22.3) reports 128 sampled images per stage, but with an array of
+// more than 79 its first entries read zero (measured: 96 and 112 entries lose the
+// first 17 and 33); 64 stays well inside what it samples.
+inline constexpr std::uint32_t kFallbackBindlessCapacity = 64;
 // Per-stage resources left for set 0 (frame data, samplers) and a pass's own
 // bindings beside the fallback table.
 inline constexpr std::uint32_t kFallbackReservedResources = 16;
