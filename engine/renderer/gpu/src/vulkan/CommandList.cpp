@@ -89,6 +89,8 @@ void CommandList::open()
     dropRecording();
     tracker_.reset();
     hostReadsPending_ = false;
+    graphicsStateSet_ = false;
+    rendering_ = nullptr;
     phase_ = Phase::Idle;
     current_ = queue_.acquire();
     const vk::CommandBufferBeginInfo info(vk::CommandBufferUsageFlagBits::eOneTimeSubmit);
@@ -130,13 +132,22 @@ void CommandList::submitted(std::uint64_t submission)
     tracker_.reset();
 }
 
-bool CommandList::recording(const char* operation)
+bool CommandList::isOpen(const char* operation)
 {
     if (phase_ == Phase::Open) {
         return true;
     }
     context_.error("{} on a command list that is not open; nothing was recorded", operation);
     return false;
+}
+
+bool CommandList::recording(const char* operation)
+{
+    if (!isOpen(operation)) {
+        return false;
+    }
+    endRendering();
+    return true;
 }
 
 void CommandList::requireTextureState(Texture& texture, TextureSubresourceSet subresources, ResourceStates state)
@@ -536,13 +547,14 @@ ResourceStates CommandList::getBufferState(IBuffer* buffer)
 
 void CommandList::beginTimerQuery(ITimerQuery* query)
 {
-    if (!recording("beginTimerQuery") || query == nullptr) {
+    if (!isOpen("beginTimerQuery") || query == nullptr) {
         return;
     }
     auto* timer = static_cast<TimerQuery*>(query);
     current_->retain(timer);
     const vk::CommandBuffer cmd = current_->commandBuffer;
     if (!context_.hostQueryReset) {
+        endRendering(); // query resets are not allowed inside rendering
         cmd.resetQueryPool(timer->pool->pool, timer->beginIndex(), 2);
     }
     cmd.writeTimestamp2(vk::PipelineStageFlagBits2::eAllCommands, timer->pool->pool, timer->beginIndex());
@@ -550,7 +562,7 @@ void CommandList::beginTimerQuery(ITimerQuery* query)
 
 void CommandList::endTimerQuery(ITimerQuery* query)
 {
-    if (!recording("endTimerQuery") || query == nullptr) {
+    if (!isOpen("endTimerQuery") || query == nullptr) {
         return;
     }
     auto* timer = static_cast<TimerQuery*>(query);
@@ -561,7 +573,7 @@ void CommandList::endTimerQuery(ITimerQuery* query)
 
 void CommandList::beginMarker(const char* name)
 {
-    if (recording("beginMarker")) {
+    if (isOpen("beginMarker")) {
         const float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         context_.rhi.beginLabel(static_cast<VkCommandBuffer>(current_->commandBuffer), name, color);
     }
@@ -569,7 +581,7 @@ void CommandList::beginMarker(const char* name)
 
 void CommandList::endMarker()
 {
-    if (recording("endMarker")) {
+    if (isOpen("endMarker")) {
         context_.rhi.endLabel(static_cast<VkCommandBuffer>(current_->commandBuffer));
     }
 }

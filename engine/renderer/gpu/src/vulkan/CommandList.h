@@ -20,6 +20,8 @@ namespace orvane::gpu::vulkan {
 
 class Buffer;
 class Device;
+class Framebuffer;
+class GraphicsPipeline;
 class StagingTexture;
 class Texture;
 
@@ -56,6 +58,11 @@ public:
         ITexture* texture, std::uint32_t arraySlice, std::uint32_t mipLevel) override;
     ResourceStates getBufferState(IBuffer* buffer) override;
 
+    void setGraphicsState(const GraphicsState& state) override;
+    void setPushConstants(const void* data, std::size_t byteSize) override;
+    void draw(const DrawArguments& args) override;
+    void drawIndexed(const DrawArguments& args) override;
+
     void beginTimerQuery(ITimerQuery* query) override;
     void endTimerQuery(ITimerQuery* query) override;
     void beginMarker(const char* name) override;
@@ -83,8 +90,19 @@ private:
         Closed,
     };
 
-    // Reports and returns false when the list is not open.
+    // Reports and returns false when the list is not open; ends the rendering into a
+    // framebuffer, which recording operations other than draws may not happen in.
     bool recording(const char* operation);
+    // The same without ending the rendering: for operations allowed inside it.
+    bool isOpen(const char* operation);
+
+    // Drawing (CommandListGraphics.cpp). Requires the states of everything the graphics
+    // state uses, records the barriers and starts rendering when needed, and binds it.
+    void applyGraphicsState();
+    void beginRendering(const Framebuffer& framebuffer);
+    void endRendering();
+    // The graphics state's pipeline when a draw may be recorded; null (reported) otherwise.
+    GraphicsPipeline* drawingPipeline(const char* operation);
     void requireStagingState(StagingTexture& texture, ResourceStates state);
     void recordBarriers();
     // Drops an open or closed recording that was never submitted.
@@ -98,6 +116,9 @@ private:
     StateTracker tracker_;
     UploadManager uploads_;
     bool hostReadsPending_ = false; // the CPU will read what this recording wrote
+    GraphicsState graphicsState_; // valid while graphicsStateSet_
+    bool graphicsStateSet_ = false;
+    const Framebuffer* rendering_ = nullptr; // the framebuffer rendered into, if any
 };
 
 } // namespace orvane::gpu::vulkan

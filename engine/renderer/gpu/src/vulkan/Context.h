@@ -18,6 +18,8 @@
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/Device.h>
 
+#include "../RefCounted.h"
+
 namespace orvane::gpu::vulkan {
 
 struct Context {
@@ -58,24 +60,6 @@ struct LastUse {
     std::atomic<std::uint64_t> submission{0};
 };
 
-// Atomic reference counting for an interface of the layer; objects start with one
-// reference, which their creator hands to RefCountPtr::adopt.
-template <typename Interface> class RefCounted : public Interface {
-public:
-    std::uint32_t addRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    std::uint32_t release() override
-    {
-        const std::uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-private:
-    std::atomic<std::uint32_t> refs_{1};
-};
-
 // An object the device hands out: counted among the device's live objects.
 template <typename Interface> class DeviceObject : public RefCounted<Interface> {
 protected:
@@ -88,12 +72,6 @@ protected:
 
     Context& context_;
 };
-
-// Creates the object with its first reference owned by the handle.
-template <typename T, typename... Args> RefCountPtr<T> makeObject(Args&&... args)
-{
-    return RefCountPtr<T>::adopt(new T(std::forward<Args>(args)...));
-}
 
 // Runs a Vulkan-Hpp call that reports failure by throwing and returns its result
 // instead, for creation paths that report failures as messages.

@@ -73,6 +73,10 @@ Device::Device(const DeviceDesc& desc)
     if (context_.rhi.caps().timestamps && validBits > 0 && desc.maxTimerQueries > 0) {
         timerQueries_ = makeObject<TimerQueryPool>(context_, desc.maxTimerQueries);
     }
+    const vk::PipelineCacheCreateInfo cacheInfo;
+    if (context_.device.createPipelineCache(&cacheInfo, nullptr, &pipelineCache_) != vk::Result::eSuccess) {
+        context_.warning("no pipeline cache could be created; pipelines are made without one");
+    }
 }
 
 Device::~Device()
@@ -89,6 +93,7 @@ Device::~Device()
         context_.error("waiting for the GPU before destroying the device failed: {}", e.what());
     }
     timerQueries_.reset();
+    context_.device.destroyPipelineCache(pipelineCache_);
     if (const std::size_t alive = context_.liveObjects.load(); alive != 0) {
         context_.error("{} objects created by the device are still alive as it is destroyed", alive);
     }

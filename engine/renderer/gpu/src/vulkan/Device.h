@@ -38,6 +38,20 @@ public:
 
     SamplerHandle createSampler(const SamplerDesc& desc) override;
 
+    // DeviceBindingModel.cpp
+    ShaderHandle createShader(const ShaderDesc& desc, const void* binary, std::size_t binarySize) override;
+    InputLayoutHandle createInputLayout(
+        const VertexAttributeDesc* attributes, std::uint32_t attributeCount, IShader* vertexShader) override;
+    BindingLayoutHandle createBindingLayout(const BindingLayoutDesc& desc) override;
+    BindingLayoutHandle createBindlessLayout(const BindlessLayoutDesc& desc) override;
+    BindingSetHandle createBindingSet(const BindingSetDesc& desc, IBindingLayout* layout) override;
+    DescriptorTableHandle createDescriptorTable(IBindingLayout* layout) override;
+    void resizeDescriptorTable(IDescriptorTable* table, std::uint32_t newSize, bool keepContents) override;
+    bool writeDescriptorTable(IDescriptorTable* table, const BindingSetItem& item) override;
+    FramebufferHandle createFramebuffer(const FramebufferDesc& desc) override;
+    GraphicsPipelineHandle createGraphicsPipeline(
+        const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo) override;
+
     EventQueryHandle createEventQuery() override;
     void setEventQuery(IEventQuery* query, CommandQueue queue) override;
     bool pollEventQuery(IEventQuery* query) override;
@@ -72,6 +86,9 @@ private:
 
     Context context_;
     Queue queue_;
+    // Shared by every pipeline the device makes, so a pipeline made again (or one
+    // sharing its shaders) compiles faster on drivers that cache.
+    vk::PipelineCache pipelineCache_;
     RefCountPtr<TimerQueryPool> timerQueries_; // null when the GPU cannot time work
     std::uint64_t timestampMask_ = 0;
     // Guards the initial transitions and orders them before every submission that

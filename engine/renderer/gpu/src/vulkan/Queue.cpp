@@ -54,6 +54,7 @@ Queue::~Queue()
     for (auto& buffer : ready_) {
         context_.device.destroyCommandPool(buffer->pool);
     }
+    retired_.clear();
 }
 
 std::unique_ptr<TrackedCommandBuffer> Queue::create()
@@ -181,17 +182,31 @@ void Queue::waitFor(std::uint64_t number)
     while (previous < number && !lastCompleted_.compare_exchange_weak(previous, number)) { }
 }
 
+void Queue::retire(RefCountPtr<IResource> object)
+{
+    if (object) {
+        std::lock_guard lock(mutex_);
+        retired_.emplace_back(lastSubmitted_.load(std::memory_order_acquire), std::move(object));
+    }
+}
+
 void Queue::collectGarbage()
 {
     const std::uint64_t done = completed();
     std::vector<std::unique_ptr<TrackedCommandBuffer>> finished;
+    std::vector<RefCountPtr<IResource>> released;
     {
         std::lock_guard lock(mutex_);
         while (!inFlight_.empty() && inFlight_.front()->submission <= done) {
             finished.push_back(std::move(inFlight_.front()));
             inFlight_.pop_front();
         }
+        while (!retired_.empty() && retired_.front().first <= done) {
+            released.push_back(std::move(retired_.front().second));
+            retired_.pop_front();
+        }
     }
+    released.clear();
     // Outside the lock: releasing references destroys objects.
     for (auto& buffer : finished) {
         recycle(std::move(buffer));

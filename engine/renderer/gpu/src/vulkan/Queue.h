@@ -71,6 +71,10 @@ public:
     // Waits until submission `number` has finished (returns at once for 0).
     void waitFor(std::uint64_t number);
 
+    // Keeps `object` alive until everything submitted so far has completed: for
+    // what a running submission may still read though no recording holds it.
+    void retire(RefCountPtr<IResource> object);
+
     // Releases what completed submissions hold and makes their command buffers reusable.
     void collectGarbage();
 
@@ -88,6 +92,7 @@ private:
     std::vector<std::unique_ptr<TrackedCommandBuffer>> ready_;
     std::vector<vk::SemaphoreSubmitInfo> waits_;
     std::vector<vk::SemaphoreSubmitInfo> signals_;
+    std::deque<std::pair<std::uint64_t, RefCountPtr<IResource>>> retired_; // by submission
 };
 
 } // namespace orvane::gpu::vulkan

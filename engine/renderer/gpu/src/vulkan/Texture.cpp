@@ -79,6 +79,9 @@ Texture::Texture(
 
 Texture::~Texture()
 {
+    for (const View& view : views_) {
+        context_.device.destroyImageView(view.view);
+    }
     if (owned_) {
         context_.device.destroyImage(image);
         freeMemory(context_, allocation_);
@@ -89,6 +92,43 @@ vk::ImageSubresourceRange Texture::subresourceRange(TextureSubresourceSet set) c
 {
     const TextureSubresourceSet resolved = set.resolve(desc);
     return {aspect, resolved.baseMipLevel, resolved.numMipLevels, resolved.baseArraySlice, resolved.numArraySlices};
+}
+
+vk::ImageView Texture::view(TextureSubresourceSet subresources, Format format, ViewUse use)
+{
+    if (format != Format::UNKNOWN && format != desc.format) {
+        context_.error("texture '{}' of {} cannot be viewed as {}", desc.debugName, getFormatInfo(desc.format).name,
+            getFormatInfo(format).name);
+        return {};
+    }
+    const TextureSubresourceSet set = subresources.resolve(desc);
+    if (set.empty()) {
+        context_.error("texture '{}': the view's subresources lie outside the texture", desc.debugName);
+        return {};
+    }
+    std::lock_guard lock(viewsMutex_);
+    for (const View& existing : views_) {
+        if (existing.subresources == set && existing.use == use) {
+            return existing.view;
+        }
+    }
+    vk::ImageSubresourceRange range = subresourceRange(set);
+    if (use == ViewUse::Sampled && getFormatInfo(desc.format).hasDepth) {
+        range.aspectMask = vk::ImageAspectFlagBits::eDepth;
+    }
+    const bool array = use == ViewUse::Sampled ? desc.dimension == TextureDimension::Texture2DArray
+                                               : set.numArraySlices > 1;
+    const vk::ImageViewCreateInfo info(
+        {}, image, array ? vk::ImageViewType::e2DArray : vk::ImageViewType::e2D, toVkFormat(desc.format), {}, range);
+    vk::ImageView view;
+    const vk::Result result = context_.device.createImageView(&info, nullptr, &view);
+    if (result != vk::Result::eSuccess) {
+        context_.error("could not create a view of texture '{}': {}", desc.debugName, resultName(result));
+        return {};
+    }
+    context_.setName(view, desc.debugName);
+    views_.push_back({set, use, view});
+    return view;
 }
 
 RefCountPtr<Texture> createTexture(Context& context, const TextureDesc& desc)

@@ -4,6 +4,7 @@
 // out as a texture's subresources) of the Vulkan implementation.
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <vulkan/vulkan.hpp>
@@ -16,6 +17,13 @@
 
 namespace orvane::gpu::vulkan {
 
+// How a view is used: sampled views of depth formats see depth only; attachments
+// see every aspect.
+enum class ViewUse : std::uint8_t {
+    Sampled,
+    Attachment,
+};
+
 class Texture final : public DeviceObject<ITexture> {
 public:
     // Takes ownership of `image` and `allocation` unless the allocation is empty
@@ -25,6 +33,11 @@ public:
 
     const TextureDesc& getDesc() const override { return desc; }
     vk::ImageSubresourceRange subresourceRange(TextureSubresourceSet set) const;
+    // A view of the subresources in `format` (UNKNOWN: the texture's), made on first
+    // request and kept until the texture goes. Null (reported) for another format
+    // (images are not created mutable), an empty set or a failed creation.
+    // Thread-safe.
+    vk::ImageView view(TextureSubresourceSet subresources, Format format, ViewUse use);
 
     const TextureDesc desc;
     const vk::Image image;
@@ -32,8 +45,16 @@ public:
     TextureStateExtension state;
 
 private:
+    struct View {
+        TextureSubresourceSet subresources;
+        ViewUse use;
+        vk::ImageView view;
+    };
+
     const Allocation allocation_;
     const bool owned_;
+    std::mutex viewsMutex_;
+    std::vector<View> views_;
 };
 
 // Null (and a reported error) for a description the device cannot create.

@@ -16,6 +16,15 @@
 // memory) alive until the submission has completed and the device's garbage
 // collection ran.
 //
+// Drawing: setGraphicsState binds a pipeline, framebuffer, viewport, binding sets
+// and vertex and index buffers, moving the attachments, the binding sets' textures
+// and buffers and the vertex and index buffers into the states a draw needs
+// (descriptor tables' contents are not tracked); setPushConstants sets the push
+// constant block of the bound pipeline; draw and drawIndexed draw with the state
+// last set. Any other recording operation between draws ends the rendering into the
+// framebuffer; the next draw starts it again with the same state, loading the
+// attachments' contents.
+//
 // Misuse (recording while closed, a range outside a buffer, a staging texture of
 // the wrong access) is reported through the device's message callback and the call
 // records nothing. open() on a list that is still open (say, after an exception
@@ -26,6 +35,7 @@
 #include <cstdint>
 
 #include <orvane/gpu/Buffer.h>
+#include <orvane/gpu/GraphicsState.h>
 #include <orvane/gpu/Query.h>
 #include <orvane/gpu/RefCountPtr.h>
 #include <orvane/gpu/ResourceStates.h>
@@ -95,6 +105,14 @@ public:
         ITexture* texture, std::uint32_t arraySlice, std::uint32_t mipLevel)
         = 0;
     virtual ResourceStates getBufferState(IBuffer* buffer) = 0;
+
+    virtual void setGraphicsState(const GraphicsState& state) = 0;
+    // Copies `byteSize` bytes (a multiple of 4, at most the pipeline's push constant
+    // block) into the bound pipeline's push constants, from offset 0.
+    virtual void setPushConstants(const void* data, std::size_t byteSize) = 0;
+    virtual void draw(const DrawArguments& args) = 0;
+    // Needs an index buffer in the graphics state.
+    virtual void drawIndexed(const DrawArguments& args) = 0;
 
     virtual void beginTimerQuery(ITimerQuery* query) = 0;
     virtual void endTimerQuery(ITimerQuery* query) = 0;

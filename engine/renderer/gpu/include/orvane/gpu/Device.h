@@ -10,6 +10,10 @@
 // (device loss) throw the device layer's exceptions (rhi::VulkanError,
 // rhi::DeviceLostError).
 //
+// Shaders, binding layouts, binding sets, descriptor tables, input layouts,
+// framebuffers and pipelines are made here too; descriptor tables are written here
+// (see BindingSet.h for when that is allowed).
+//
 // Lifetime: every object created by a device must be released before the device
 // goes, and the device before the rhi::Device it was created on; the device waits
 // for the GPU and reports objects still alive when it is destroyed. Objects a
@@ -25,14 +29,20 @@
 
 #include <vulkan/vulkan_core.h>
 
+#include <orvane/gpu/BindingLayout.h>
+#include <orvane/gpu/BindingSet.h>
 #include <orvane/gpu/Buffer.h>
 #include <orvane/gpu/CommandList.h>
 #include <orvane/gpu/Export.h>
 #include <orvane/gpu/Format.h>
+#include <orvane/gpu/Framebuffer.h>
 #include <orvane/gpu/Heap.h>
+#include <orvane/gpu/InputLayout.h>
+#include <orvane/gpu/Pipeline.h>
 #include <orvane/gpu/Query.h>
 #include <orvane/gpu/RefCountPtr.h>
 #include <orvane/gpu/Sampler.h>
+#include <orvane/gpu/Shader.h>
 #include <orvane/gpu/Texture.h>
 
 namespace orvane::rhi {
@@ -98,6 +108,30 @@ public:
 
     virtual SamplerHandle createSampler(const SamplerDesc& desc) = 0;
 
+    // SPIR-V code; null (reported) when it is empty, not whole 32-bit words or
+    // refused by the driver.
+    virtual ShaderHandle createShader(const ShaderDesc& desc, const void* binary, std::size_t binarySize) = 0;
+    // The vertex shader is not needed by this implementation and may be null.
+    virtual InputLayoutHandle createInputLayout(
+        const VertexAttributeDesc* attributes, std::uint32_t attributeCount, IShader* vertexShader)
+        = 0;
+    virtual BindingLayoutHandle createBindingLayout(const BindingLayoutDesc& desc) = 0;
+    // Null (reported) when maxCapacity is beyond what the device's bindless mode offers.
+    virtual BindingLayoutHandle createBindlessLayout(const BindlessLayoutDesc& desc) = 0;
+    virtual BindingSetHandle createBindingSet(const BindingSetDesc& desc, IBindingLayout* layout) = 0;
+    // A table of capacity 0 for a bindless layout; resize it before writing.
+    virtual DescriptorTableHandle createDescriptorTable(IBindingLayout* layout) = 0;
+    // New capacity (at most the layout's maxCapacity); entries below both capacities
+    // are kept when asked. Lists already recorded keep the table's former contents.
+    virtual void resizeDescriptorTable(IDescriptorTable* table, std::uint32_t newSize, bool keepContents = true) = 0;
+    // Writes entry item.slot; false (reported) when it lies outside the capacity or
+    // the item does not fit the layout.
+    virtual bool writeDescriptorTable(IDescriptorTable* table, const BindingSetItem& item) = 0;
+    virtual FramebufferHandle createFramebuffer(const FramebufferDesc& desc) = 0;
+    virtual GraphicsPipelineHandle createGraphicsPipeline(
+        const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo)
+        = 0;
+
     virtual EventQueryHandle createEventQuery() = 0;
     // Marks the end of everything submitted to the queue so far. A query never set
     // (or reset) counts as reached.
@@ -135,7 +169,8 @@ public:
 
     virtual FormatSupport queryFormatSupport(Format format) = 0;
     // Objects created by this device and not yet destroyed (command lists, textures,
-    // buffers, heaps, samplers, queries).
+    // buffers, heaps, samplers, queries, shaders, layouts, binding sets, tables,
+    // framebuffers, pipelines).
     virtual std::size_t liveObjectCount() const = 0;
     virtual IMessageCallback& getMessageCallback() = 0;
     virtual rhi::Device& getNativeDevice() = 0;
