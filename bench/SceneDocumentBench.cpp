@@ -18,6 +18,7 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <orvane/scene/CameraComponent.h>
@@ -178,13 +179,18 @@ void comparisonArguments(benchmark::internal::Benchmark* benchmark)
         benchmark->Args({count, MoveOne});
     }
     benchmark->Args({10'000, ChangeOneField});
-    benchmark->Unit(benchmark::kMillisecond);
+    repeated(benchmark->Unit(benchmark::kMillisecond));
 }
 
-BENCHMARK(toText)->Name("scene10k/to_text")->Unit(benchmark::kMillisecond);
-BENCHMARK(fromText)->Name("scene10k/from_text")->Unit(benchmark::kMillisecond);
-BENCHMARK(saveFile)->Name("scene10k/save_file")->Unit(benchmark::kMillisecond);
-BENCHMARK(loadFile)->Name("scene10k/load_file")->Unit(benchmark::kMillisecond);
+void fileArguments(benchmark::internal::Benchmark* benchmark)
+{
+    repeated(benchmark->Unit(benchmark::kMillisecond));
+}
+
+BENCHMARK(toText)->Name("scene10k/to_text")->Apply(fileArguments);
+BENCHMARK(fromText)->Name("scene10k/from_text")->Apply(fileArguments);
+BENCHMARK(saveFile)->Name("scene10k/save_file")->Apply(fileArguments);
+BENCHMARK(loadFile)->Name("scene10k/load_file")->Apply(fileArguments);
 BENCHMARK(betweenOnIndexes)->Name("compare/between")->Apply(comparisonArguments);
 BENCHMARK(indexAndBetween)->Name("compare/index+between")->Apply(comparisonArguments);
 BENCHMARK(jsonDiff)->Name("compare/json_diff")->Apply(comparisonArguments);
@@ -197,13 +203,16 @@ int main(int argc, char** argv)
     if (!times) {
         return 1;
     }
-    std::printf("\n");
+    std::printf("\ntime against json::diff on the same documents, median and fastest of 5 repetitions:\n");
     for (const char* args : {"siblings:1000/edit:0", "siblings:10000/edit:0", "siblings:10000/edit:1"}) {
-        const auto ours = times->find(std::string("compare/index+between/") + args);
         const auto peer = times->find(std::string("compare/json_diff/") + args);
-        if (ours != times->end() && peer != times->end()) {
-            std::printf("%s: index+between / json::diff = %.2fx the time\n", args,
-                        ours->second.realSeconds / peer->second.realSeconds);
+        for (const char* ours : {"between", "index+between"}) {
+            const auto time = times->find(fmt::format("compare/{}/{}", ours, args));
+            if (time != times->end() && peer != times->end()) {
+                std::printf("  %-22s %-14s %5.2fx %5.2fx\n", args, ours,
+                            time->second.realSeconds / peer->second.realSeconds,
+                            time->second.minRealSeconds / peer->second.minRealSeconds);
+            }
         }
     }
     return 0;
