@@ -118,8 +118,11 @@ void PhysicsWorld::Impl::syncBodies()
         }
     }
     forgetWarnings();
-    // After the bodies they attach to.
+    // Terrain colliders, then what hangs on the bodies just built.
+    syncTerrains();
     syncJoints();
+    syncVehicles();
+    syncRagdolls();
 }
 
 void PhysicsWorld::Impl::createBody(Entity entity)

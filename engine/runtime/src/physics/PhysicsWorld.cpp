@@ -48,6 +48,18 @@ PhysicsWorld::Impl::~Impl()
         removeJoint(record);
     }
     joints.clear();
+    for (auto& [entity, record] : vehicles) {
+        removeVehicle(record);
+    }
+    vehicles.clear();
+    for (auto& [entity, record] : ragdolls) {
+        removeRagdoll(record);
+    }
+    ragdolls.clear();
+    for (auto& [entity, record] : terrains) {
+        removeTerrain(record);
+    }
+    terrains.clear();
     for (auto& [entity, record] : bodies) {
         world.removeRigidBody(record.body.get());
     }
@@ -56,7 +68,7 @@ PhysicsWorld::Impl::~Impl()
 
 std::size_t PhysicsWorld::Impl::totalBodyCount() const
 {
-    return bodies.size();
+    return bodies.size() + ragdollBodies + terrains.size();
 }
 
 void PhysicsWorld::Impl::forgetObject(const btCollisionObject& object)
@@ -98,12 +110,16 @@ void PhysicsWorld::step(float dt)
         return;
     }
     impl.followKinematics();
-    // Buoyancy forces belong here, before the solver runs.
+    // Pushes of water and wheels go in before the solver takes the velocities.
+    impl.applyBuoyancy(dt);
+    impl.updateVehicles(dt);
     impl.world.stepSimulation(dt, 0);
     impl.syncCharacters();
     impl.updateCharacters(dt);
     impl.writeBackBodies();
-    // Vehicle wheels and ragdoll parts write back after the bodies.
+    // Wheels and bones hang from the bodies just written.
+    impl.writeBackVehicles();
+    impl.writeBackRagdolls();
 }
 
 std::vector<std::pair<Entity, Entity>> PhysicsWorld::takeContacts()
@@ -114,6 +130,7 @@ std::vector<std::pair<Entity, Entity>> PhysicsWorld::takeContacts()
 void PhysicsWorld::setProjectRoot(std::filesystem::path root)
 {
     impl_->projectRoot = std::move(root);
+    impl_->syncTerrains();
 }
 
 const std::filesystem::path& PhysicsWorld::projectRoot() const
@@ -156,6 +173,16 @@ std::size_t PhysicsWorld::jointCount() const
 {
     return static_cast<std::size_t>(std::count_if(impl_->joints.begin(), impl_->joints.end(),
                                                   [](const auto& entry) { return entry.second.constraint != nullptr; }));
+}
+
+std::size_t PhysicsWorld::ragdollBodyCount() const
+{
+    return impl_->ragdollBodies;
+}
+
+std::size_t PhysicsWorld::terrainCount() const
+{
+    return impl_->terrains.size();
 }
 
 } // namespace orvane

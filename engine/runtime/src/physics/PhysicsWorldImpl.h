@@ -2,9 +2,11 @@
 
 // The inside of PhysicsWorld: the Bullet world and the records that mirror the
 // scene's physics components. Our records own every Bullet object (Bullet owns
-// none); teardown goes characters, joints, then bodies before the shapes they use, then the Bullet world. Constraints always
+// none); teardown goes characters, joints, vehicles, ragdolls, terrain colliders,
+// then bodies before the shapes they use, then the Bullet world. Constraints always
 // leave the Bullet world before a body they hold does (releaseConstraintsOf).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,20 +16,25 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <orvane/runtime/JointSettings.h>
 #include <orvane/runtime/PhysicsWorld.h>
+#include <orvane/runtime/VehicleGeometry.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/PhysicsComponents.h>
+#include <orvane/scene/WorldComponents.h>
 
 #include "physics/BulletGlobals.h"
 #include "physics/ContactCollector.h"
 #include "physics/PairRule.h"
 #include "physics/SpeedLimitedWorld.h"
 #include "physics/character/CharacterMover.h"
+#include "physics/vehicles/VehicleController.h"
 
 namespace orvane {
 
@@ -55,6 +62,36 @@ struct PhysicsWorld::Impl {
         bool limitsSet = false;
     };
 
+    struct RagdollBody {
+        Entity entity = nullEntity; // the bone
+        glm::vec3 scale{1.0f};      // the bone's world scale at creation
+        btTransform shapeInBone;    // the body's frame in the bone's frame
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> body; // declared last: destroyed first
+    };
+
+    // Without parts: built without bones or over the body limit; stays until the
+    // component is switched off or goes.
+    struct RagdollInstance {
+        std::vector<RagdollBody> parts; // parents before children
+        std::vector<std::unique_ptr<btTypedConstraint>> constraints;
+    };
+
+    struct Vehicle {
+        std::unique_ptr<physics::VehicleController> controller; // null without a dynamic chassis
+        std::array<Entity, kVehicleWheelCount> wheels{nullEntity, nullEntity, nullEntity, nullEntity};
+    };
+
+    struct TerrainBody {
+        std::uint64_t key = 0; // terrainBodyKey the collider was built for
+        std::vector<glm::vec3> positions; // world space; the mesh reads them in place
+        std::vector<std::uint32_t> indices;
+        std::unique_ptr<btTriangleIndexVertexArray> mesh;
+        std::unique_ptr<btTriangleInfoMap> edges; // smooths contacts on inner edges
+        std::unique_ptr<btBvhTriangleMeshShape> shape;
+        std::unique_ptr<btRigidBody> body; // declared last: destroyed first
+    };
+
     struct Character {
         std::unique_ptr<physics::CharacterMover> mover;
         glm::vec3 wantedVelocity{0.0f}; // y always 0
@@ -74,6 +111,8 @@ struct PhysicsWorld::Impl {
         kWarnKinematicPose = 1u << 4,
         kWarnJointValues = 1u << 5,
         kWarnJointType = 1u << 6,
+        kWarnRagdollValues = 1u << 7,
+        kWarnVehicleValues = 1u << 8,
     };
 
     // Reports what characters start touching into the world's collector.
@@ -103,7 +142,14 @@ struct PhysicsWorld::Impl {
     void followKinematics();
     void writeBackBodies();
 
-    // Joint pass; releaseConstraintsOf drops the joints that hold an
+    // Terrain pass: colliders rebuilt whenever their key changes.
+    void syncTerrains();
+    void createTerrain(Entity entity, const TerrainComponent& terrain, std::uint64_t key);
+    void removeTerrain(TerrainBody& record);
+    static std::uint64_t terrainBodyKey(const TerrainComponent& terrain, const glm::mat4& world,
+                                        const std::filesystem::path& projectRoot);
+
+    // Joint pass; releaseConstraintsOf drops the joints and vehicle that hold an
     // entity's body, before that body leaves.
     void syncJoints();
     void createJoint(Entity entity, const JointComponent& joint);
@@ -112,7 +158,21 @@ struct PhysicsWorld::Impl {
     void releaseConstraintsOf(Entity entity);
     Entity findNamed(const std::string& name) const;
 
-    // Every body the world built, against kMaxBodies.
+    void syncVehicles();
+    void createVehicle(Entity entity, const VehicleComponent& vehicle);
+    void removeVehicle(Vehicle& record);
+    void updateVehicles(float dt);
+    void writeBackVehicles();
+
+    void syncRagdolls();
+    void createRagdoll(Entity entity, const RagdollComponent& ragdoll);
+    void removeRagdoll(RagdollInstance& record);
+    void writeBackRagdolls();
+
+    // Lifts dynamic bodies inside water rectangles, before the solver runs.
+    void applyBuoyancy(float dt);
+
+    // Bodies, ragdoll parts and terrain colliders together, against kMaxBodies.
     std::size_t totalBodyCount() const;
     // Characters drop what they remember of an object about to be destroyed.
     void forgetObject(const btCollisionObject& object);
@@ -144,6 +204,15 @@ struct PhysicsWorld::Impl {
     std::vector<Body*> movedBodies;   // dynamic records Bullet moved in this step
     std::unordered_map<Entity, Character> characters;
     std::unordered_map<Entity, Joint> joints;
+    std::unordered_map<Entity, Vehicle> vehicles;
+    std::unordered_map<Entity, RagdollInstance> ragdolls;
+    std::size_t ragdollBodies = 0; // parts of all ragdolls
+    // Bone entities of built ragdolls, with the number of ragdolls that hold each.
+    std::unordered_map<Entity, std::uint32_t> ragdollBones;
+    std::unordered_map<Entity, TerrainBody> terrains;
+    // Terrains whose collider could not be built, by the key that failed: not retried
+    // (nor logged again) until the key changes.
+    std::unordered_map<Entity, std::uint64_t> failedTerrains;
     std::filesystem::path projectRoot;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     // The last valid step length: hinge motor limits are impulses per step.

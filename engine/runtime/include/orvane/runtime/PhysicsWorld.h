@@ -7,21 +7,28 @@
 //
 // The mirror is lazy and one-way: every step first builds a body for each new
 // ColliderComponent (a static one without a RigidBodyComponent), a character for each
-// new CharacterControllerComponent and a joint for each JointComponent, and drops
-// those whose entity or component is gone. A body or character keeps the values it
-// was built with; edit a component's fields and nothing changes until the component
-// is removed and added again. The exception: a joint is rebuilt when its type or the
-// name it connects to changes, and its limits and motor follow the component every
-// step. Static bodies stay where they were built, kinematic bodies follow their
-// entities every step, dynamic bodies move their entities while they are awake, and
-// characters move their entities unless the entity was moved since the last step.
+// new CharacterControllerComponent, a static collider for each TerrainComponent, a
+// joint for each JointComponent, a vehicle for each VehicleComponent and a ragdoll for
+// each active RagdollComponent, and drops those whose entity or component is gone. A
+// body or character keeps the values it was built with; edit a component's fields and
+// nothing changes until the component is removed and added again. The exceptions: a
+// terrain collider is rebuilt whenever its grid, transform or the project folder
+// changes; a joint is rebuilt when its type or the name it connects to changes, and
+// its limits and motor follow the component every step; a ragdoll is rebuilt from the
+// bones' current poses when it is switched off and on. Static bodies stay where they
+// were built, kinematic bodies follow their entities every step, dynamic bodies move
+// their entities while they are awake, characters move their entities unless the
+// entity was moved since the last step, and ragdolls and vehicle wheels write their
+// bones and wheel entities every step. Dynamic bodies whose centre lies over a water
+// surface (WaterComponent with buoyancy > 0) are lifted by the part of them below it.
 //
 // Nothing throws. Components with non-finite values, and bodies over the limit of
-// kMaxBodies, are skipped with a logged message and retried every step; a joint that
-// names no body is logged once and left unconnected until its type or target
-// changes. Queries and commands on an entity without the needed body or character
-// answer false, zero or no hit. Not thread-safe: the thread that owns the simulation
-// uses it.
+// kMaxBodies (bodies, ragdoll parts and terrain colliders together), are skipped with
+// a logged message and retried every step; a joint that names no body, a vehicle
+// without a dynamic chassis and a ragdoll without bones are logged once and left
+// unbuilt until their component changes. Queries and commands on an entity without
+// the needed body, character or vehicle answer false, zero or no hit. Not
+// thread-safe: the thread that owns the simulation uses it.
 
 #include <cstddef>
 #include <filesystem>
@@ -69,7 +76,8 @@ public:
     // step are dropped by it.
     std::vector<std::pair<Entity, Entity>> takeContacts();
 
-    // The project folder, against which asset paths of physics components resolve.
+    // The project folder, against which terrain heightmaps resolve; terrain colliders
+    // are brought up to date with it at once.
     void setProjectRoot(std::filesystem::path root);
     const std::filesystem::path& projectRoot() const;
 
@@ -96,6 +104,19 @@ public:
     bool jumpCharacter(Entity entity, float speed);
     bool characterGrounded(Entity entity) const;
 
+    // Vehicles. driveVehicle sets the driver's input until it is set again: forward
+    // (negative reverses) and right (steering) clamped to [-1, 1], brake and hand
+    // brake clamped to [0, 1]; forward or steering wakes the chassis. False (nothing
+    // set) for entities without a built vehicle and for non-finite input.
+    bool driveVehicle(Entity entity, float forward, float right, float brake, float handBrake);
+    // The chassis's speed along its forward axis (-Z), negative when rolling backwards;
+    // 0 without a built vehicle.
+    float vehicleSpeed(Entity entity) const;
+
+    // True for a ragdoll entity whose ragdoll is built and for each of its bone
+    // entities: physics owns their poses, so animation leaves them alone.
+    bool isRagdolled(Entity entity) const;
+
     // The nearest body along the ray within maxDistance; characters are not hit. No
     // hit for a direction shorter than 1e-6, a distance that is not positive, or
     // non-finite input.
@@ -103,7 +124,10 @@ public:
 
     std::size_t bodyCount() const;
     std::size_t characterCount() const;
-    std::size_t jointCount() const; // joints that connect bodies
+    std::size_t jointCount() const;       // joints that connect bodies
+    std::size_t ragdollBodyCount() const; // parts of all built ragdolls
+    std::size_t vehicleCount() const;     // built vehicles
+    std::size_t terrainCount() const;     // terrain colliders
 
     struct Impl;
 

@@ -235,6 +235,11 @@ void PhysicsWorld::Impl::releaseConstraintsOf(Entity entity)
     physics::dropRecords(
         joints, [entity](Entity key, const Joint& record) { return key == entity || record.connected == entity; },
         [this](Entity, Joint& record) { removeJoint(record); });
+    const auto vehicle = vehicles.find(entity);
+    if (vehicle != vehicles.end()) {
+        removeVehicle(vehicle->second);
+        vehicles.erase(vehicle);
+    }
 }
 
 } // namespace orvane

@@ -1,0 +1,218 @@
+// The ragdoll pass: one dynamic body per bone of a skinned model, joined to its
+// parent bone by a cone-twist constraint, and the write-back of the simulated bones.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <orvane/core/Log.h>
+#include <orvane/runtime/RagdollLayout.h>
+#include <orvane/scene/Scene.h>
+
+#include "physics/BodyDefaults.h"
+#include "physics/BulletMath.h"
+#include "physics/DropRecords.h"
+#include "physics/Finite.h"
+#include "physics/ObjectTags.h"
+#include "physics/PhysicsWorldImpl.h"
+#include "physics/Poses.h"
+#include "physics/joints/JointFrames.h"
+
+namespace orvane {
+namespace {
+
+constexpr float kLinearDamping = 0.1f;
+constexpr float kAngularDamping = 0.6f;
+constexpr float kSwingDegrees = 40.0f; // half cone angle, both ways
+constexpr float kTwistDegrees = 30.0f; // either way
+constexpr float kParallel = 0.9999999f;
+
+bool finite(const RagdollPart& part)
+{
+    return physics::isFinite(part.position) && physics::isFinite(part.scale) && physics::isFinite(part.direction) &&
+           physics::isFinite(part.length) && std::isfinite(part.rotation.w) && std::isfinite(part.rotation.x) &&
+           std::isfinite(part.rotation.y) && std::isfinite(part.rotation.z);
+}
+
+// The shortest turn from +Y onto the unit direction.
+glm::quat turnUpOnto(const glm::vec3& direction)
+{
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    const float cosine = glm::dot(up, direction);
+    if (cosine >= kParallel) {
+        return {1.0f, 0.0f, 0.0f, 0.0f};
+    }
+    if (cosine <= -kParallel) {
+        return {0.0f, 1.0f, 0.0f, 0.0f}; // half a turn about x
+    }
+    return glm::angleAxis(std::acos(cosine), glm::normalize(glm::cross(up, direction)));
+}
+
+std::unique_ptr<btCollisionShape> partShape(const RagdollPart& part)
+{
+    if (part.halfHeight > 0.0f) {
+        return std::make_unique<btCapsuleShape>(part.radius, 2.0f * part.halfHeight);
+    }
+    return std::make_unique<btSphereShape>(part.radius);
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::syncRagdolls()
+{
+    Registry& registry = scene.registry();
+    const ComponentStorage<RagdollComponent>* components = registry.storage<RagdollComponent>();
+    physics::dropRecords(
+        ragdolls,
+        [&](Entity entity, const RagdollInstance& record) {
+            const RagdollComponent* ragdoll =
+                components != nullptr && registry.valid(entity) ? components->tryGet(entity) : nullptr;
+            return ragdoll == nullptr || !ragdoll->active ||
+                   std::ranges::any_of(record.parts, [&](const RagdollBody& part) { return !registry.valid(part.entity); });
+        },
+        [this](Entity, RagdollInstance& record) { removeRagdoll(record); });
+    if (components == nullptr) {
+        return;
+    }
+    for (const Entity entity : registry.view<RagdollComponent>()) {
+        const RagdollComponent& ragdoll = registry.get<RagdollComponent>(entity);
+        if (ragdoll.active && !ragdolls.contains(entity)) {
+            createRagdoll(entity, ragdoll);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::createRagdoll(Entity entity, const RagdollComponent& ragdoll)
+{
+    const std::vector<RagdollPart> parts = ragdollParts(scene, entity, ragdoll.mass);
+    if (parts.empty()) {
+        log::warn("Physics", "ragdoll '{}' has no bones (needs an imported, skinned model)", scene.nameOf(entity));
+        ragdolls.emplace(entity, RagdollInstance{});
+        return;
+    }
+    bool allFinite = std::isfinite(ragdoll.mass);
+    for (const RagdollPart& part : parts) {
+        allFinite = allFinite && finite(part);
+    }
+    if (!allFinite) {
+        if (firstWarning(entity, kWarnRagdollValues)) {
+            log::warn("Physics", "skipping the ragdoll of '{}': its mass or a bone's transform holds a value that is "
+                                 "not finite", scene.nameOf(entity));
+        }
+        return;
+    }
+    if (totalBodyCount() + parts.size() > PhysicsWorld::kMaxBodies) {
+        log::error("Physics", "could not create the ragdoll of '{}' (body limit reached?)", scene.nameOf(entity));
+        ragdolls.emplace(entity, RagdollInstance{});
+        return;
+    }
+
+    RagdollInstance& record = ragdolls[entity];
+    record.parts.reserve(parts.size());
+    for (const RagdollPart& part : parts) {
+        RagdollBody& body = record.parts.emplace_back();
+        body.entity = part.entity;
+        body.scale = part.scale;
+        // The shape lies along the bone, from the bone's origin.
+        const glm::vec3 along = glm::inverse(part.rotation) * part.direction;
+        body.shapeInBone = btTransform(physics::toBullet(turnUpOnto(along)), physics::toBullet(along * part.length / 2.0f));
+        body.shape = partShape(part);
+
+        btVector3 inertia(0, 0, 0);
+        body.shape->calculateLocalInertia(part.mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(part.mass, nullptr, body.shape.get(), inertia);
+        info.m_startWorldTransform =
+            btTransform(physics::toBullet(part.rotation), physics::toBullet(part.position)) * body.shapeInBone;
+        info.m_friction = physics::kDefaultFriction;
+        info.m_restitution = physics::kDefaultRestitution;
+        info.m_linearDamping = physics::bulletDamping(kLinearDamping);
+        info.m_angularDamping = physics::bulletDamping(kAngularDamping);
+        info.m_linearSleepingThreshold = physics::kSleepLinearSpeed;
+        info.m_angularSleepingThreshold = physics::kSleepAngularSpeed;
+        body.body = std::make_unique<btRigidBody>(info);
+        // Contacts and ray hits name the bone.
+        physics::tagObject(*body.body, part.entity, physics::kClassDynamic, &contacts);
+        world.addRigidBody(body.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        ++ragdollBones[part.entity];
+    }
+
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const RagdollPart& part = parts[i];
+        if (part.parent < 0) {
+            continue;
+        }
+        // Twist about the bone, swing within a cone around it, at the child bone's origin.
+        const glm::vec3 plane = physics::perpendicularAxis(part.direction);
+        const btTransform frame = physics::frameAt(part.position, part.direction, plane, glm::cross(part.direction, plane));
+        btRigidBody& parent = *record.parts[static_cast<std::size_t>(part.parent)].body;
+        btRigidBody& child = *record.parts[i].body;
+        auto cone = std::make_unique<btConeTwistConstraint>(parent, child, physics::inBody(parent, frame),
+                                                            physics::inBody(child, frame));
+        cone->setLimit(glm::radians(kSwingDegrees), glm::radians(kSwingDegrees), glm::radians(kTwistDegrees));
+        // Joined parts never collide with each other.
+        world.addConstraint(cone.get(), true);
+        record.constraints.push_back(std::move(cone));
+    }
+    ragdollBodies += record.parts.size();
+}
+
+void PhysicsWorld::Impl::removeRagdoll(RagdollInstance& record)
+{
+    for (const auto& constraint : record.constraints) {
+        world.removeConstraint(constraint.get());
+    }
+    record.constraints.clear();
+    for (RagdollBody& part : record.parts) {
+        forgetObject(*part.body);
+        world.removeRigidBody(part.body.get());
+        if (const auto bone = ragdollBones.find(part.entity); bone != ragdollBones.end() && --bone->second == 0) {
+            ragdollBones.erase(bone);
+        }
+    }
+    ragdollBodies -= record.parts.size();
+    record.parts.clear();
+}
+
+bool PhysicsWorld::isRagdolled(Entity entity) const
+{
+    if (impl_->ragdollBones.contains(entity)) {
+        return true;
+    }
+    const auto ragdoll = impl_->ragdolls.find(entity);
+    return ragdoll != impl_->ragdolls.end() && !ragdoll->second.parts.empty();
+}
+
+void PhysicsWorld::Impl::writeBackRagdolls()
+{
+    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
+    if (transforms == nullptr) {
+        return;
+    }
+    // The world matrices of the parts written so far, for their children.
+    std::unordered_map<Entity, glm::mat4> written;
+    for (auto& [entity, record] : ragdolls) {
+        written.clear();
+        for (const RagdollBody& part : record.parts) {
+            const btTransform bone = part.body->getCenterOfMassTransform() * part.shapeInBone.inverse();
+            const glm::vec3 position = physics::toGlm(bone.getOrigin());
+            const glm::quat rotation = physics::toGlm(bone.getRotation());
+            std::optional<glm::mat4> parentWorld;
+            if (const Entity parent = scene.parentOf(part.entity); parent != nullEntity) {
+                const auto found = written.find(parent);
+                parentWorld = found != written.end() ? found->second : scene.worldMatrix(parent);
+            }
+            if (TransformComponent* transform = transforms->tryGet(part.entity)) {
+                physics::writeWorldPose(*transform, position, rotation, parentWorld);
+            }
+            written[part.entity] =
+                glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), part.scale);
+        }
+    }
+}
+
+} // namespace orvane

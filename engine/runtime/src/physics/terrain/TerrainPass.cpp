@@ -1,0 +1,151 @@
+// The terrain pass: one static triangle-mesh collider per terrain component, built in
+// world space from the terrain's height grid and rebuilt whenever the grid, the
+// entity's world matrix or the project folder changes.
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
+#include <orvane/core/Log.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/TerrainData.h>
+#include <orvane/scene/TerrainGeometry.h>
+
+#include "physics/BodyDefaults.h"
+#include "physics/DropRecords.h"
+#include "physics/Finite.h"
+#include "physics/ObjectTags.h"
+#include "physics/PhysicsWorldImpl.h"
+#include "physics/Poses.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+// Bullet's quantized tree keeps a triangle's index in 21 bits.
+constexpr std::size_t kMaxMeshTriangles = std::size_t{1} << 21;
+
+// FNV-1a of the float's four bytes, lowest first; -0 hashes as +0.
+std::uint64_t hashFloat(float value)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value == 0.0f ? 0.0f : value);
+    std::uint64_t hash = kFnvOffset;
+    for (int byte = 0; byte < 4; ++byte) {
+        hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * kFnvPrime;
+    }
+    return hash;
+}
+
+} // namespace
+
+std::uint64_t PhysicsWorld::Impl::terrainBodyKey(const TerrainComponent& terrain, const glm::mat4& world,
+                                                 const std::filesystem::path& projectRoot)
+{
+    std::uint64_t hash = terrainKey(terrain, projectRoot);
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            hash = (hash * kFnvPrime) ^ hashFloat(world[column][row]);
+        }
+    }
+    return hash;
+}
+
+void PhysicsWorld::Impl::syncTerrains()
+{
+    Registry& registry = scene.registry();
+    const ComponentStorage<TerrainComponent>* components = registry.storage<TerrainComponent>();
+    const auto componentOf = [&](Entity entity) -> const TerrainComponent* {
+        return components != nullptr && registry.valid(entity) ? components->tryGet(entity) : nullptr;
+    };
+    physics::dropRecords(
+        terrains,
+        [&](Entity entity, const TerrainBody& record) {
+            const TerrainComponent* terrain = componentOf(entity);
+            return terrain == nullptr || terrainBodyKey(*terrain, scene.worldMatrix(entity), projectRoot) != record.key;
+        },
+        [this](Entity entity, TerrainBody& record) {
+            releaseConstraintsOf(entity);
+            removeTerrain(record);
+        });
+    std::erase_if(failedTerrains, [&](const auto& entry) { return componentOf(entry.first) == nullptr; });
+    if (components == nullptr || components->size() == terrains.size()) {
+        return;
+    }
+    for (const Entity entity : registry.view<TerrainComponent>()) {
+        if (terrains.contains(entity)) {
+            continue;
+        }
+        const TerrainComponent& terrain = registry.get<TerrainComponent>(entity);
+        const std::uint64_t key = terrainBodyKey(terrain, scene.worldMatrix(entity), projectRoot);
+        const auto failed = failedTerrains.find(entity);
+        if (failed == failedTerrains.end() || failed->second != key) {
+            createTerrain(entity, terrain, key);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::createTerrain(Entity entity, const TerrainComponent& terrain, std::uint64_t key)
+{
+    if (totalBodyCount() >= PhysicsWorld::kMaxBodies) {
+        return; // tried again next pass
+    }
+    const auto fail = [&](std::string_view reason) {
+        log::error("Physics", "terrain '{}': {}", scene.nameOf(entity), reason);
+        failedTerrains[entity] = key;
+    };
+    const glm::mat4 pose = scene.worldMatrix(entity);
+    if (!physics::isFinite(pose)) {
+        fail("its world transform is not finite");
+        return;
+    }
+    const std::shared_ptr<const TerrainData> grid = terrainData(terrain, projectRoot);
+    std::vector<glm::vec3> positions;
+    std::vector<std::uint32_t> indices;
+    terrainTriangles(*grid, pose, positions, indices);
+    for (const glm::vec3& position : positions) {
+        if (!physics::isFinite(position)) {
+            fail("a vertex lies out of range (its position is not finite)");
+            return;
+        }
+    }
+    const std::size_t triangles = indices.size() / 3;
+    if (triangles > kMaxMeshTriangles) {
+        fail("too many triangles for a mesh collider");
+        return;
+    }
+
+    TerrainBody& record = terrains[entity];
+    record.key = key;
+    record.positions = std::move(positions);
+    record.indices = std::move(indices);
+    // Indices below 2^31 read the same as int; the mesh reads both lists in place.
+    record.mesh = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(triangles), reinterpret_cast<int*>(record.indices.data()), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(record.positions.size()), reinterpret_cast<btScalar*>(record.positions.data()),
+        static_cast<int>(sizeof(glm::vec3)));
+    record.shape = std::make_unique<btBvhTriangleMeshShape>(record.mesh.get(), true);
+    record.edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(record.shape.get(), record.edges.get());
+
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, record.shape.get());
+    info.m_friction = physics::kDefaultFriction;
+    info.m_restitution = physics::kDefaultRestitution;
+    record.body = std::make_unique<btRigidBody>(info);
+    // The vertices are in world space already, so the body stays at the origin.
+    record.body->setCollisionFlags(record.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    physics::tagObject(*record.body, entity, physics::kClassStatic, &contacts);
+    world.addRigidBody(record.body.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+    failedTerrains.erase(entity);
+}
+
+void PhysicsWorld::Impl::removeTerrain(TerrainBody& record)
+{
+    forgetObject(*record.body);
+    world.removeRigidBody(record.body.get());
+    record.body.reset();
+}
+
+} // namespace orvane

@@ -1,0 +1,168 @@
+// The vehicle pass: a vehicle controller for each vehicle component on a dynamic
+// body, the driver's input, and the write-back of the wheel entities.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <orvane/core/Log.h>
+#include <orvane/scene/Scene.h>
+
+#include "physics/BulletMath.h"
+#include "physics/DropRecords.h"
+#include "physics/Finite.h"
+#include "physics/PhysicsWorldImpl.h"
+#include "physics/Poses.h"
+
+namespace orvane {
+namespace {
+
+// Wheel entities are the vehicle's children with these exact names.
+constexpr std::array<std::string_view, kVehicleWheelCount> kWheelNames{"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+
+bool finite(const VehicleComponent& v)
+{
+    return physics::isFinite(v.wheelRadius) && physics::isFinite(v.wheelWidth) &&
+           physics::isFinite(v.suspensionLength) && physics::isFinite(v.engineTorque) && physics::isFinite(v.maxSteer);
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::syncVehicles()
+{
+    Registry& registry = scene.registry();
+    const ComponentStorage<VehicleComponent>* components = registry.storage<VehicleComponent>();
+    physics::dropRecords(
+        vehicles,
+        [&](Entity entity, const Vehicle&) {
+            return components == nullptr || !registry.valid(entity) || !components->contains(entity);
+        },
+        [this](Entity, Vehicle& record) { removeVehicle(record); });
+    if (components == nullptr || components->size() == vehicles.size()) {
+        return;
+    }
+    for (const Entity entity : registry.view<VehicleComponent>()) {
+        if (!vehicles.contains(entity)) {
+            createVehicle(entity, registry.get<VehicleComponent>(entity));
+        }
+    }
+}
+
+void PhysicsWorld::Impl::createVehicle(Entity entity, const VehicleComponent& vehicle)
+{
+    const auto chassis = bodies.find(entity);
+    const ColliderComponent* collider = scene.registry().tryGet<ColliderComponent>(entity);
+    if (chassis == bodies.end() || chassis->second.motion != BodyMotion::Dynamic || collider == nullptr) {
+        log::warn("Physics", "vehicle '{}' needs a Collider and a dynamic Rigid Body", scene.nameOf(entity));
+        vehicles.emplace(entity, Vehicle{});
+        return;
+    }
+    if (!finite(vehicle)) {
+        if (firstWarning(entity, kWarnVehicleValues)) {
+            log::warn("Physics", "skipping the vehicle of '{}': it holds a value that is not finite", scene.nameOf(entity));
+        }
+        return;
+    }
+    const physics::Pose pose = physics::decomposeTransform(scene.worldMatrix(entity));
+    Body& body = chassis->second;
+    Vehicle record;
+    record.controller = std::make_unique<physics::VehicleController>(
+        *body.body, fixedBody, vehicleGeometry(vehicle, *collider, pose.scale), body.shapeOffset);
+    world.addConstraint(&record.controller->tiltLimit(), false);
+    // When several children share a name, the last one wins.
+    for (const Entity child : scene.childrenOf(entity)) {
+        const auto name = std::find(kWheelNames.begin(), kWheelNames.end(), scene.nameOf(child));
+        if (name != kWheelNames.end()) {
+            record.wheels[static_cast<std::size_t>(name - kWheelNames.begin())] = child;
+        }
+    }
+    vehicles.emplace(entity, std::move(record));
+}
+
+void PhysicsWorld::Impl::removeVehicle(Vehicle& record)
+{
+    if (record.controller != nullptr) {
+        world.removeConstraint(&record.controller->tiltLimit());
+        record.controller.reset();
+    }
+}
+
+void PhysicsWorld::Impl::updateVehicles(float dt)
+{
+    for (auto& [entity, record] : vehicles) {
+        if (record.controller != nullptr) {
+            record.controller->update(world, dt);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::writeBackVehicles()
+{
+    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
+    if (transforms == nullptr) {
+        return;
+    }
+    for (auto& [entity, record] : vehicles) {
+        if (record.controller == nullptr) {
+            continue;
+        }
+        // The wheels hang from the vehicle's simulated pose, which the scene may not
+        // have caught up with yet.
+        const btTransform& chassis = record.controller->chassis().getCenterOfMassTransform();
+        const glm::quat rotation = physics::toGlm(chassis.getRotation());
+        const glm::vec3 position = physics::toGlm(chassis.getOrigin()) - rotation * bodies.at(entity).shapeOffset;
+        const glm::vec3 scale = physics::decomposeTransform(scene.worldMatrix(entity)).scale;
+        const glm::mat4 vehicleWorld = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
+                                       glm::scale(glm::mat4(1.0f), scale);
+        for (std::size_t i = 0; i < kVehicleWheelCount; ++i) {
+            TransformComponent* transform =
+                scene.registry().valid(record.wheels[i]) ? transforms->tryGet(record.wheels[i]) : nullptr;
+            if (transform == nullptr) {
+                continue;
+            }
+            const btTransform wheel = record.controller->wheelPose(i);
+            physics::writeWorldPose(*transform, physics::toGlm(wheel.getOrigin()), physics::toGlm(wheel.getRotation()),
+                                    vehicleWorld);
+        }
+    }
+}
+
+bool PhysicsWorld::driveVehicle(Entity entity, float forward, float right, float brake, float handBrake)
+{
+    const auto found = impl_->vehicles.find(entity);
+    if (found == impl_->vehicles.end() || found->second.controller == nullptr ||
+        !(physics::isFinite(forward) && physics::isFinite(right) && physics::isFinite(brake) &&
+          physics::isFinite(handBrake))) {
+        return false;
+    }
+    physics::VehicleController& controller = *found->second.controller;
+    controller.setInput(std::clamp(forward, -1.0f, 1.0f), std::clamp(right, -1.0f, 1.0f), std::clamp(brake, 0.0f, 1.0f),
+                        std::clamp(handBrake, 0.0f, 1.0f));
+    if (forward != 0.0f || right != 0.0f) {
+        controller.chassis().activate();
+    }
+    return true;
+}
+
+float PhysicsWorld::vehicleSpeed(Entity entity) const
+{
+    const auto found = impl_->vehicles.find(entity);
+    if (found == impl_->vehicles.end() || found->second.controller == nullptr) {
+        return 0.0f;
+    }
+    const btRigidBody& chassis = found->second.controller->chassis();
+    const btVector3 forward = chassis.getCenterOfMassTransform().getBasis() * btVector3(0, 0, -1);
+    return chassis.getLinearVelocity().dot(forward);
+}
+
+std::size_t PhysicsWorld::vehicleCount() const
+{
+    return static_cast<std::size_t>(std::count_if(impl_->vehicles.begin(), impl_->vehicles.end(),
+                                                  [](const auto& entry) { return entry.second.controller != nullptr; }));
+}
+
+} // namespace orvane
