@@ -192,6 +192,36 @@ TEST(Joints, AHingeMotorTurnsAtItsSpeedOnlyWhileItHasForce)
     EXPECT_NEAR((yawDegrees(scene, wheel) - later) / (6 * kStep), -45.0f, 2.25f);
 }
 
+// The axis is in the entity's local space at creation; without one it is world up.
+TEST(Joints, AHingeTurnsAboutItsLocalAxisOrWorldUp)
+{
+    struct Case {
+        std::string name;
+        glm::vec3 axis;     // local
+        glm::vec3 rotation; // of the entity, Euler degrees
+        int fixedColumn;    // the entity's local axis that lies along world up
+    };
+    for (const Case& c : {Case{"no axis", {0, 0, 0}, {0, 0, 0}, 1}, Case{"local x turned up", {1, 0, 0}, {0, 0, 90}, 0}}) {
+        SCOPED_TRACE(c.name);
+        Scene scene("axes");
+        const Entity wheel = addBox(scene, "wheel", {0, 2, 0}, {1, 0.5f, 0.8f}, BodyMotion::Dynamic);
+        scene.registry().get<TransformComponent>(wheel).rotation = c.rotation;
+        scene.registry().get<RigidBodyComponent>(wheel).gravityFactor = 0.0f;
+        JointComponent joint = hinge({}, c.axis);
+        joint.motorSpeed = 90.0f;
+        joint.motorForce = 50.0f;
+        scene.registry().emplace<JointComponent>(wheel, joint);
+        scene.updateWorldTransforms();
+        PhysicsWorld world(scene);
+        const int turning = c.fixedColumn == 0 ? 1 : 0;
+        const glm::vec3 before(scene.worldMatrix(wheel)[turning]);
+        stepWorld(world, scene, 30);
+        const glm::mat4 after = scene.worldMatrix(wheel);
+        EXPECT_NEAR(glm::vec3(after[c.fixedColumn]).y, 1.0f, 1e-3f) << "the hinge axis stays world up";
+        EXPECT_LT(glm::dot(glm::vec3(after[turning]), before), 0.9f) << "the entity turned about it";
+    }
+}
+
 TEST(Joints, ASliderStaysWithinItsLimits)
 {
     struct Case {

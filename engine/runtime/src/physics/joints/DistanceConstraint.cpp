@@ -2,18 +2,13 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "physics/ConstraintRows.h"
+
 namespace orvane::physics {
 namespace {
 
 constexpr btScalar kMinLength = btScalar(1e-6);
 constexpr btScalar kTwoPi = btScalar(6.28318530718);
-
-void store(btScalar* row, const btVector3& v)
-{
-    row[0] = v.x();
-    row[1] = v.y();
-    row[2] = v.z();
-}
 
 } // namespace
 
@@ -55,10 +50,10 @@ void DistanceConstraint::getInfo1(btConstraintInfo1* info)
 void DistanceConstraint::getInfo2(btConstraintInfo2* info)
 {
     // J v is the rate at which the distance grows; a positive impulse pushes apart.
-    store(info->m_J1linearAxis, -normal_);
-    store(info->m_J1angularAxis, -armA_.cross(normal_));
-    store(info->m_J2linearAxis, normal_);
-    store(info->m_J2angularAxis, armB_.cross(normal_));
+    storeRow(info->m_J1linearAxis, -normal_);
+    storeRow(info->m_J1angularAxis, -armA_.cross(normal_));
+    storeRow(info->m_J2linearAxis, normal_);
+    storeRow(info->m_J2angularAxis, armB_.cross(normal_));
 
     btScalar biasRate = info->erp * info->fps;
     btScalar softness = 1;

@@ -2,15 +2,10 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "physics/ConstraintRows.h"
+
 namespace orvane::physics {
 namespace {
-
-void store(btScalar* row, const btVector3& v)
-{
-    row[0] = v.x();
-    row[1] = v.y();
-    row[2] = v.z();
-}
 
 // One row of J v = d(value)/dt, already filled, gets its target: arrive at the limit
 // within the step, or leave it when past. `lower` keeps value >= limit, else <=.
@@ -31,10 +26,10 @@ void addLimitRows(btTypedConstraint::btConstraintInfo2& info, int firstRow, cons
 {
     for (int k = 0; k < 2; ++k) {
         const int row = (firstRow + k) * info.rowskip;
-        store(info.m_J1linearAxis + row, linearA);
-        store(info.m_J1angularAxis + row, angularA);
-        store(info.m_J2linearAxis + row, linearB);
-        store(info.m_J2angularAxis + row, angularB);
+        storeRow(info.m_J1linearAxis + row, linearA);
+        storeRow(info.m_J1angularAxis + row, angularA);
+        storeRow(info.m_J2linearAxis + row, linearB);
+        storeRow(info.m_J2angularAxis + row, angularB);
         limitRow(info, row, value, k == 0 ? min : max, k == 0);
     }
 }

@@ -4,17 +4,12 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "physics/ConstraintRows.h"
+
 namespace orvane::physics {
 namespace {
 
 constexpr btScalar kMinAxisLength = btScalar(1e-6);
-
-void store(btScalar* row, const btVector3& v)
-{
-    row[0] = v.x();
-    row[1] = v.y();
-    row[2] = v.z();
-}
 
 } // namespace
 
@@ -44,8 +39,8 @@ void TiltLimit::getInfo1(btConstraintInfo1* info)
 
 void TiltLimit::getInfo2(btConstraintInfo2* info)
 {
-    store(info->m_J1angularAxis, uprightAxis_);
-    store(info->m_J2angularAxis, -uprightAxis_);
+    storeRow(info->m_J1angularAxis, uprightAxis_);
+    storeRow(info->m_J2angularAxis, -uprightAxis_);
     info->m_constraintError[0] = info->erp * info->fps * excess_;
     info->m_lowerLimit[0] = 0;
     info->m_upperLimit[0] = SIMD_INFINITY;

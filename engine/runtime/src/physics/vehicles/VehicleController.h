@@ -53,7 +53,6 @@ public:
 
     // Already clamped: forward and right in [-1, 1], brake and hand brake in [0, 1].
     void setInput(float forward, float right, float brake, float handBrake);
-    bool hasThrottle() const { return forward_ != 0.0f; }
 
     // Wheels, suspension, tyres and drive for one step; before the solver.
     void update(const btCollisionWorld& world, float dt);
