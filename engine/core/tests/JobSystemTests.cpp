@@ -193,7 +193,15 @@ TEST(JobSystem, SubmitDeliversValueOrException)
 {
     JobSystem pool(2);
     auto value = pool.submit([owned = std::make_unique<int>(42)] { return *owned; });
-    auto failure = pool.submit([]() -> int { throw std::runtime_error("job failed"); });
+    // The worker destroys a job after delivering its result. Holding the job back for
+    // a while makes the worker let go of it, and of its stored exception, after the
+    // caller has caught that exception: the caught copy must stay valid regardless.
+    struct SlowToDestroy {
+        ~SlowToDestroy() { std::this_thread::sleep_for(20ms); }
+    };
+    auto failure = pool.submit([slow = std::make_shared<SlowToDestroy>()]() -> int {
+        throw std::runtime_error("job failed");
+    });
     std::atomic<bool> ran = false;
     auto nothing = pool.submit([&ran] { ran = true; });
 
