@@ -2,8 +2,9 @@
 // (meshopt_simplify) and sloppy (meshopt_simplifySloppy) simplifiers. buildLods is
 // timed whole, with its search for the grid cell sizes; meshoptimizer is asked for
 // the same levels directly (one call per level, each down to the triangle count
-// buildLods reached), which is all a caller of meshoptimizer would do. The run
-// prints the times, the triangle counts and the geometric error of every level.
+// buildLods reached), which is all a caller of meshoptimizer would do. Three mesh
+// sizes, from a small prop to a dense scan; for each, the run prints every
+// simplifier's time next to the triangle count and the geometric error of its levels.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -154,72 +156,82 @@ Indices meshoptSimplifySloppy(const MeshData& mesh, std::size_t targetIndices)
     return out;
 }
 
+struct MeshSize {
+    std::uint32_t segments;
+    std::uint32_t rings;
+    int runs; // fewer for the largest mesh, where one meshopt_simplify run takes seconds
+};
+
+constexpr MeshSize kMeshSizes[] = {{128, 64, 9}, {512, 256, 7}, {1024, 512, 5}};
+
+struct Simplifier {
+    const char* name;
+    Timing timing;
+    std::vector<Indices> levels;
+};
+
+void compareAt(const MeshSize& size)
+{
+    const MeshData mesh = makeBumpySphere(size.segments, size.rings);
+    const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
+    std::printf("Bumpy UV sphere %u x %u: %zu vertices, %zu triangles; time over %d runs\n", size.segments,
+                size.rings, mesh.vertices.size(), mesh.indices.size() / 3, size.runs);
+
+    std::vector<orvane::MeshLod> lods;
+    Simplifier ours{"buildLods (orvane)", timeRuns(size.runs, [&] { lods = orvane::buildLods(mesh, 3, 256); }), {}};
+    std::vector<std::size_t> targets;
+    for (orvane::MeshLod& level : lods) {
+        targets.push_back(level.indices.size());
+        ours.levels.push_back(std::move(level.indices));
+    }
+    const auto perLevel = [&](const char* name, Indices (*simplify)(const MeshData&, std::size_t)) {
+        Simplifier peer{name, {}, std::vector<Indices>(targets.size())};
+        peer.timing = timeRuns(size.runs, [&] {
+            for (std::size_t level = 0; level < targets.size(); ++level) {
+                peer.levels[level] = simplify(mesh, targets[level]);
+            }
+        });
+        return peer;
+    };
+    const Simplifier simplifiers[] = {std::move(ours), perLevel("meshopt_simplifySloppy", meshoptSimplifySloppy),
+                                      perLevel("meshopt_simplify", meshoptSimplify)};
+
+    std::printf("%-24s %20s %10s %6s %10s %12s %10s\n", "simplifier", "all levels ms", "buildLods", "level",
+                "triangles", "hausdorff %", "rms %");
+    const Timing& reference = simplifiers[0].timing;
+    for (const Simplifier& simplifier : simplifiers) {
+        for (std::size_t level = 0; level < simplifier.levels.size(); ++level) {
+            const Indices& indices = simplifier.levels[level];
+            const ErrorMeasure error = measureError(mesh, indices);
+            char time[48] = "";
+            char ratio[16] = "";
+            if (level == 0) {
+                std::snprintf(time, sizeof time, "%.2f (%.2f)", simplifier.timing.medianMs, simplifier.timing.minMs);
+                std::snprintf(ratio, sizeof ratio, "%.2f", reference.medianMs / simplifier.timing.medianMs);
+            }
+            std::printf("%-24s %20s %10s %6zu %10zu %12.4f %10.4f\n", level == 0 ? simplifier.name : "", time,
+                        ratio, level + 1, indices.size() / 3, 100.0 * static_cast<double>(error.hausdorff / diagonal),
+                        100.0 * static_cast<double>(error.rms / diagonal));
+        }
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main()
 {
-    constexpr int kRuns = 7;
-    const MeshData mesh = makeBumpySphere(512, 256);
-    const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
-    std::printf("Mesh: bumpy UV sphere, %zu vertices, %zu triangles, bounding diagonal %.4f\n",
-                mesh.vertices.size(), mesh.indices.size() / 3, static_cast<double>(diagonal));
     std::printf("Levels: buildLods(mesh, 3, 256), timed whole (its cell-size search included). The meshoptimizer\n"
-                "runs make the same levels directly: one call per level, asked for the triangle count buildLods\n"
-                "reached (target error 1.0, i.e. unlimited).\n");
-    std::printf("Time: median of %d runs (fastest in brackets), single thread.\n", kRuns);
-    std::printf("Error: symmetric Hausdorff distance between the original and the simplified surface, sampled at\n"
+                "rows make the same levels directly: one call per level, asked for the triangle count buildLods\n"
+                "reached (target error 1.0, i.e. unlimited), timed over all levels together.\n"
+                "Time: median of the runs (fastest in brackets), single thread. \"buildLods\": buildLods' median\n"
+                "time over the row's; below 1 means buildLods is faster.\n"
+                "Error: symmetric Hausdorff distance between the original and the simplified surface, sampled at\n"
                 "every original vertex (distance to the simplified triangles) and at the centroid and edge\n"
                 "midpoints of every simplified triangle (distance to the original triangles); rms over the same\n"
                 "samples. Both in %% of the bounding diagonal.\n\n");
-
-    std::vector<orvane::MeshLod> levels;
-    const Timing lods = timeRuns(kRuns, [&] { levels = orvane::buildLods(mesh, 3, 256); });
-
-    std::vector<std::size_t> targets;
-    for (const orvane::MeshLod& level : levels) {
-        targets.push_back(level.indices.size());
-    }
-    std::vector<Indices> sloppyLevels(levels.size());
-    const Timing sloppy = timeRuns(kRuns, [&] {
-        for (std::size_t level = 0; level < targets.size(); ++level) {
-            sloppyLevels[level] = meshoptSimplifySloppy(mesh, targets[level]);
-        }
-    });
-    std::vector<Indices> collapseLevels(levels.size());
-    const Timing collapse = timeRuns(kRuns, [&] {
-        for (std::size_t level = 0; level < targets.size(); ++level) {
-            collapseLevels[level] = meshoptSimplify(mesh, targets[level]);
-        }
-    });
-
-    std::printf("%-34s %8s %20s %18s\n", "all levels", "levels", "time ms", "buildLods / this");
-    const struct {
-        const char* name;
-        const Timing& timing;
-    } totals[] = {{"buildLods (orvane)", lods}, {"meshopt_simplifySloppy per level", sloppy},
-                  {"meshopt_simplify per level", collapse}};
-    for (const auto& total : totals) {
-        char time[48];
-        std::snprintf(time, sizeof time, "%.2f (%.2f)", total.timing.medianMs, total.timing.minMs);
-        std::printf("%-34s %8zu %20s %18.2f\n", total.name, levels.size(), time,
-                    lods.medianMs / total.timing.medianMs);
-    }
-    std::printf("(medians; above 1 means that row is faster than buildLods, below 1 slower)\n\n");
-
-    std::printf("%-6s %-24s %10s %12s %10s\n", "level", "simplifier", "triangles", "hausdorff %", "rms %");
-    for (std::size_t level = 0; level < levels.size(); ++level) {
-        const struct {
-            const char* name;
-            const Indices& indices;
-        } rows[] = {{"clustering (orvane)", levels[level].indices},
-                    {"meshopt_simplifySloppy", sloppyLevels[level]},
-                    {"meshopt_simplify", collapseLevels[level]}};
-        for (const auto& row : rows) {
-            const ErrorMeasure error = measureError(mesh, row.indices);
-            std::printf("%-6zu %-24s %10zu %12.4f %10.4f\n", level + 1, row.name, row.indices.size() / 3,
-                        100.0 * static_cast<double>(error.hausdorff / diagonal),
-                        100.0 * static_cast<double>(error.rms / diagonal));
-        }
+    for (const MeshSize& size : kMeshSizes) {
+        compareAt(size);
     }
     return 0;
 }
