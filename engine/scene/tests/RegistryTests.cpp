@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -482,6 +483,17 @@ TEST(View, EachAgreesWithTheIteratorWhetherStoragesLineUpOrNot)
 
     EXPECT_EQ(check("lined up"), static_cast<std::size_t>(kManyEntities));
 
+    // Two velocities of the second page move to the end and the last two take their
+    // places: Position still leads and has not changed, but its storages no longer
+    // line up there, whatever the earlier walks found.
+    for (const int i : {20'000, 20'001}) {
+        registry.remove<Velocity>(entities[i]);
+    }
+    for (const int i : {20'000, 20'001}) {
+        registry.emplace<Velocity>(entities[i], static_cast<float>(i), 0.0f);
+    }
+    EXPECT_EQ(check("reordered, same sizes"), static_cast<std::size_t>(kManyEntities));
+
     // Swap-removals in the middle of the second page, re-added at the end.
     for (int i = 20'000; i < 20'300; ++i) {
         registry.remove<Velocity>(entities[i]);
@@ -496,6 +508,46 @@ TEST(View, EachAgreesWithTheIteratorWhetherStoragesLineUpOrNot)
         registry.remove<Velocity>(entities[i]);
     }
     check("other lead");
+}
+
+// Walks remember which pages line up; walks of one registry from several threads at
+// once read and record those findings concurrently (run under ThreadSanitizer too).
+TEST(View, ConcurrentWalksAgree)
+{
+    Registry registry;
+    double expected = 0.0;
+    for (int i = 0; i < kManyEntities; ++i) {
+        const Entity entity = registry.create();
+        registry.emplace<Position>(entity, static_cast<float>(i), 0.0f);
+        registry.emplace<Velocity>(entity, static_cast<float>(i), 0.0f);
+        if (i % 2 == 0) {
+            registry.emplace<Tag>(entity, i);
+        }
+        expected += i;
+    }
+    const Registry& shared = registry;
+    std::vector<std::thread> walkers;
+    std::vector<int> failures(4, 0);
+    for (int& failed : failures) {
+        walkers.emplace_back([&shared, &failed, expected] {
+            for (int round = 0; round < 3; ++round) {
+                double sum = 0.0;
+                shared.view<Position, Velocity>().each([&](const Position& position, const Velocity& velocity) {
+                    failed += position.x == velocity.dx ? 0 : 1;
+                    sum += position.x;
+                });
+                shared.view<Tag, Position, Velocity>().each(
+                    [&](const Tag& tag, const Position& position, const Velocity& velocity) {
+                        failed += static_cast<float>(tag.value) == position.x && position.x == velocity.dx ? 0 : 1;
+                    });
+                failed += sum == expected ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& walker : walkers) {
+        walker.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 TEST(View, LongWalkSurvivesRemovingTheCurrentEntityAndAddingOthers)

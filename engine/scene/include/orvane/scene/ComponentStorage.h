@@ -19,11 +19,6 @@
 
 namespace orvane {
 
-// Values per page. Every storage pages alike, so storages filled together keep the
-// same entities on the same page (which views exploit), and a page is long enough
-// that walks seldom cross into another allocation.
-inline constexpr std::size_t kComponentPageSize = std::size_t{1} << 14;
-
 template <typename T>
 class ComponentStorage final : public SparseSet {
     static_assert(std::is_same_v<T, std::remove_cvref_t<T>>, "store plain component types");

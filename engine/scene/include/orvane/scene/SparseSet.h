@@ -8,10 +8,19 @@
 //
 // Code that does not know the component type (entity destruction, duplication)
 // works through the virtual operations here.
+//
+// Packed positions fall into pages of kComponentPageSize. Each page carries a stamp
+// that changes with every change to its entities, and the storage remembers which
+// other storages were found to hold the same entities at the same positions of a
+// page, so a view need not compare them again while neither page changes. Reading
+// from several threads at once is safe (the remembered findings are atomics); a
+// change needs exclusive access, like every change to a storage.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,8 +28,15 @@
 #include <vector>
 
 #include <orvane/scene/Entity.h>
+#include <orvane/scene/Export.h>
 
 namespace orvane {
+
+// Positions per page of a storage's values, and per stamped page of its entities.
+// Every storage pages alike, so storages filled together keep the same entities on
+// the same page (which views exploit), and a page is long enough that walks seldom
+// cross into another allocation.
+inline constexpr std::size_t kComponentPageSize = std::size_t{1} << 14;
 
 namespace detail {
 
@@ -79,6 +95,36 @@ public:
     // its components), so a stored index always carries the live version.
     std::uint32_t findLive(Entity entity) const { return positionOf(entity); }
 
+    // Whether `other` holds this storage's entities of packed page `page` (those below
+    // size()) at the same positions. The page must hold at least one entity. Compares
+    // the entities only when this page or other's changed since the last answer.
+    bool alignedAt(std::size_t page, const SparseSet& other) const
+    {
+        PageFindings& findings = findings_[page];
+        const std::uint64_t stamp = pageStamps_[page];
+        const std::uint64_t otherStamp = other.pageStamps_[page];
+        for (const Finding& finding : findings.aligned) {
+            // Acquire pairs with the release in alignedAt below: a current own stamp
+            // brings the other stamp stored with it or a later one of the same era.
+            if (finding.stamp.load(std::memory_order_acquire) == stamp &&
+                finding.otherStamp.load(std::memory_order_relaxed) == otherStamp) {
+                return true;
+            }
+        }
+        const std::size_t begin = page * kComponentPageSize;
+        const std::size_t end = std::min(size(), begin + kComponentPageSize);
+        if (other.size() < end ||
+            std::memcmp(packed_.data() + begin, other.packed_.data() + begin, (end - begin) * sizeof(Entity)) != 0) {
+            return false;
+        }
+        // Concurrent callers all see the same own stamp, so whichever stores win, a
+        // finding pairs it with an other stamp that was checked against it.
+        Finding& replaced = findings.aligned[findings.next.fetch_add(1, std::memory_order_relaxed) % kFindingsPerPage];
+        replaced.otherStamp.store(otherStamp, std::memory_order_relaxed);
+        replaced.stamp.store(stamp, std::memory_order_release);
+        return true;
+    }
+
     // Detaches and destroys the entity's component; false when it had none. The last
     // packed element moves into the freed position.
     bool remove(Entity entity)
@@ -92,7 +138,9 @@ public:
             const Entity moved = packed_[last];
             packed_[position] = moved;
             sparseSlot(entityIndex(moved)) = position;
+            restamp(position);
         }
+        restamp(last);
         packed_.pop_back();
         sparseSlot(entityIndex(entity)) = kNoPosition;
         moveLastValueTo(position, last);
@@ -142,6 +190,7 @@ protected:
     {
         slot = static_cast<std::uint32_t>(packed_.size());
         packed_.push_back(entity);
+        restamp(slot);
     }
 
     void reservePacked() { detail::reserveOneMore(packed_); }
@@ -151,15 +200,52 @@ protected:
         for (const Entity entity : packed_) {
             sparseSlot(entityIndex(entity)) = kNoPosition;
         }
+        for (std::size_t position = 0; position < packed_.size(); position += kComponentPageSize) {
+            restamp(position);
+        }
         packed_.clear();
     }
 
 private:
+    static constexpr std::size_t kPackedPageCount = std::size_t{kEntityIndexMask} / kComponentPageSize + 1;
+    static constexpr std::size_t kFindingsPerPage = 2; // a view of three types has two others
+    static constexpr std::uint64_t kStampBlock = std::uint64_t{1} << 16;
+
+    // Stamps are unique across every storage of the process, so a remembered stamp of
+    // another storage can never match a different page content, even in a storage
+    // made later at the same address. Each storage takes them in blocks.
+    ORVANE_SCENE_API static std::uint64_t takeStampBlock(std::uint64_t count);
+
+    // Gives the page of a changed position a new stamp.
+    void restamp(std::size_t position)
+    {
+        if (nextStamp_ == stampsEnd_) {
+            nextStamp_ = takeStampBlock(kStampBlock);
+            stampsEnd_ = nextStamp_ + kStampBlock;
+        }
+        pageStamps_[position / kComponentPageSize] = nextStamp_++;
+    }
+
+    // One finding: this page with `stamp` matched another storage's page with `otherStamp`.
+    struct Finding {
+        std::atomic<std::uint64_t> stamp{0};
+        std::atomic<std::uint64_t> otherStamp{0};
+    };
+    struct PageFindings {
+        std::array<Finding, kFindingsPerPage> aligned;
+        std::atomic<std::uint32_t> next{0};
+    };
+
     std::uint64_t typeKey_;
     std::string_view typeName_;
     bool copyable_;
     std::vector<Entity> packed_;
     std::array<std::unique_ptr<std::uint32_t[]>, kSparsePageCount> sparse_;
+    // 0 for a page that never held an entity; no finding is ever made for such a page.
+    std::array<std::uint64_t, kPackedPageCount> pageStamps_{};
+    std::uint64_t nextStamp_ = 0;
+    std::uint64_t stampsEnd_ = 0;
+    mutable std::array<PageFindings, kPackedPageCount> findings_;
 };
 
 } // namespace orvane

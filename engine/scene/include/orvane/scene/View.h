@@ -15,7 +15,8 @@
 // each() walks the lead storage page by page. Where another storage holds the same
 // entities at the same packed positions as the lead (storages filled together, as
 // when entities are created with all their components), it reads that storage's
-// values by position and skips the lookup.
+// values by position and skips the lookup. The storages remember which pages line
+// up, so walking an unchanged page compares no entities.
 
 #include <algorithm>
 #include <array>
@@ -170,9 +171,11 @@ private:
         ((lead == I ? walk<I>(f) : void()), ...);
     }
 
-    // Walks the lead from its last element, in blocks that do not cross a page. Each
-    // block is clamped to the lead's size first: the walk may have removed the
-    // current entity.
+    // Walks the lead from its last element, page by page. Where every other storage
+    // holds the page's entities at the same positions (as the storages remember from
+    // earlier walks while neither page changes), the page is one loop over the values;
+    // otherwise its blocks are compared and walked one by one. Each page and block is
+    // clamped to the lead's size first: the walk may have removed the current entity.
     template <std::size_t Lead, typename F>
     void walk(F& f) const
     {
@@ -184,25 +187,48 @@ private:
             }
             const std::size_t page = (end - 1) / kComponentPageSize;
             const std::size_t pageBegin = page * kComponentPageSize;
-            const std::size_t begin = end - std::min(end - pageBegin, kBlockSize);
-            walkBlock<Lead>(f, page, pageBegin, begin, end, std::index_sequence_for<Ts...>{});
-            end = begin;
+            if (pageAligned<Lead>(page, std::index_sequence_for<Ts...>{})) {
+                constexpr std::array<bool, kTypeCount> kAllAligned = filled(true);
+                walkBlock<Lead>(f, page, pageBegin, pageBegin, end, kAllAligned, std::index_sequence_for<Ts...>{});
+                end = pageBegin;
+                continue;
+            }
+            while (end > pageBegin) {
+                const std::size_t begin = end - std::min(end - pageBegin, kBlockSize);
+                walkBlock<Lead>(f, page, pageBegin, begin, end, blockAligned<Lead>(begin, end, std::index_sequence_for<Ts...>{}),
+                                std::index_sequence_for<Ts...>{});
+                end = std::min(begin, lead.size());
+            }
         }
     }
 
-    // Whether storage I holds the lead's entities at the same packed positions in
-    // [begin, end).
-    template <std::size_t Lead, std::size_t I>
-    bool alignedWithLead(std::size_t begin, std::size_t end) const
+    static constexpr std::array<bool, kTypeCount> filled(bool value)
     {
-        if constexpr (I == Lead) {
-            return true;
-        } else {
-            const SparseSet& lead = *std::get<Lead>(storages_);
-            const SparseSet& other = *std::get<I>(storages_);
-            return other.size() >= end && std::memcmp(lead.entities().data() + begin, other.entities().data() + begin,
-                                                      (end - begin) * sizeof(Entity)) == 0;
-        }
+        std::array<bool, kTypeCount> values{};
+        values.fill(value);
+        return values;
+    }
+
+    // Whether every other storage holds the lead's entities of the page at the same positions.
+    template <std::size_t Lead, std::size_t... I>
+    bool pageAligned(std::size_t page, std::index_sequence<I...>) const
+    {
+        const SparseSet& lead = *std::get<Lead>(storages_);
+        return ((I == Lead || lead.alignedAt(page, *std::get<I>(storages_))) && ...);
+    }
+
+    // For each storage, whether it holds the lead's entities at the same packed
+    // positions in [begin, end).
+    template <std::size_t Lead, std::size_t... I>
+    std::array<bool, kTypeCount> blockAligned(std::size_t begin, std::size_t end, std::index_sequence<I...>) const
+    {
+        const SparseSet& lead = *std::get<Lead>(storages_);
+        const auto aligned = [&](const SparseSet& other) {
+            return &other == &lead ||
+                   (other.size() >= end && std::memcmp(lead.entities().data() + begin, other.entities().data() + begin,
+                                                       (end - begin) * sizeof(Entity)) == 0);
+        };
+        return {aligned(*std::get<I>(storages_))...};
     }
 
     // Lead positions [begin, end) of one page, from the last. Removing the current
@@ -210,10 +236,9 @@ private:
     // appends, so what was found for the page before the loop holds for the rest.
     template <std::size_t Lead, typename F, std::size_t... I>
     void walkBlock(F& f, std::size_t page, std::size_t pageBegin, std::size_t begin, std::size_t end,
-                   std::index_sequence<I...>) const
+                   const std::array<bool, kTypeCount>& aligned, std::index_sequence<I...>) const
     {
         const SparseSet& lead = *std::get<Lead>(storages_);
-        const std::array<bool, kTypeCount> aligned{alignedWithLead<Lead, I>(begin, end)...};
         // Pages never move, so these stay valid while f adds components.
         const std::tuple<Ts*...> values{
             (aligned[I] ? std::get<I>(storages_)->pageAt(page) + (begin - pageBegin) : nullptr)...};
