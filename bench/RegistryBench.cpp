@@ -197,7 +197,10 @@ void registerAll()
 
 void printRatios(const std::map<std::string, BenchmarkTime>& times)
 {
-    std::printf("\nview time / baseline time (CPU time; median of the repetitions, fastest in brackets)\n\n");
+    std::printf("\nview time / baseline time (CPU time; median of the repetitions, fastest in brackets).\n"
+                "structs: one vector of {position, velocity}, the bound set by the arithmetic and the memory\n"
+                "traffic alone; arrays: a vector of positions and one of velocities, the layout a view reads.\n"
+                "Both update as many elements as the view visits.\n\n");
     std::printf("%-6s %10s %12s %22s %22s\n", "fill", "entities", "view", "vs structs", "vs arrays");
     for (const Fill fill : {Fill::all, Fill::half}) {
         for (const std::size_t count : kSizes) {
