@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "GltfTestFiles.h"
+#include "gltf/GltfTestFiles.h"
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 

@@ -4,7 +4,7 @@
 
 #include <orvane/test/Files.h>
 
-#include "GltfTestFiles.h"
+#include "gltf/GltfTestFiles.h"
 #include "ImageTestFiles.h"
 
 namespace orvane::test {
