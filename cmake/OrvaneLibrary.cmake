@@ -230,6 +230,8 @@ static_assert(None == 0L && Always == 2 && Success == 0, "a header changed a win
 static_assert(sizeof(Bool) == sizeof(int) && sizeof(Status) == sizeof(int), "a header changed a window-system macro");
 ]=])
 
+# Any further arguments are what the headers need beyond <name> itself (for an
+# INTERFACE target that does not link its dependencies).
 function(_orvane_check_headers name include_root)
   if(NOT ORVANE_BUILD_TESTS)
     return()
@@ -250,7 +252,7 @@ function(_orvane_check_headers name include_root)
   file(CONFIGURE OUTPUT ${dir}/window_system_macros.cpp
     CONTENT "${_orvane_window_system_macros}${all_includes}${_orvane_window_system_checks}")
   add_library(${name}_header_check OBJECT ${sources} ${dir}/window_system_macros.cpp)
-  target_link_libraries(${name}_header_check PRIVATE ${name} orvane_warnings)
+  target_link_libraries(${name}_header_check PRIVATE ${name} ${ARGN} orvane_warnings)
 endfunction()
 
 # orvane_library(NAME <target> SOURCES ... [LINKS <engine libs>...]
