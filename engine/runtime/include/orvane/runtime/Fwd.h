@@ -10,5 +10,13 @@ namespace orvane {
 class PhysicsWorld;
 struct ColliderGeometry;
 struct CharacterCapsule;
+class InputActions;
+struct InputBinding;
+struct HudCanvas;
+struct DebugDraw;
+class GameUi;
+class GameMenu;
+struct GameSettings;
+class Localization;
 
 } // namespace orvane
