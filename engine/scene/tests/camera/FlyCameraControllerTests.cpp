@@ -10,15 +10,12 @@
 
 #include <orvane/input/InputState.h>
 
+#include "VectorNear.h"
+
 namespace orvane {
 namespace {
 
-void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expectNear;
 
 InputState holding(const std::vector<Key>& keys, bool rightButton)
 {

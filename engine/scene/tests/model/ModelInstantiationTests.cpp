@@ -19,15 +19,12 @@
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 
+#include "VectorNear.h"
+
 namespace orvane {
 namespace {
 
-void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expectNear;
 
 ImportedMesh meshNamed(std::string name, std::int32_t material, bool skinned = false)
 {

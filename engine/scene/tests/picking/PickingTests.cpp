@@ -18,15 +18,12 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/test/TempDir.h>
 
+#include "VectorNear.h"
+
 namespace orvane {
 namespace {
 
-void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expectNear;
 
 Entity addShape(Scene& scene, const char* name, MeshPrimitive primitive, const glm::vec3& position,
                 const glm::vec3& scale = glm::vec3(1.0f), const glm::vec3& rotation = glm::vec3(0.0f))
