@@ -14,6 +14,9 @@ namespace orvane {
 namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kMinNearPlane = 0.0001f;
+constexpr float kMinFovDegrees = 1.0f;
+constexpr float kMaxFovDegrees = 179.0f;
 
 // The world matrix with unit axes, or null when an axis has no usable length.
 bool normaliseAxes(glm::mat4& matrix)
@@ -51,9 +54,9 @@ CameraView makeCameraView(const glm::mat4& world, float fovDegrees, float nearPl
         unit[3] = world[3];
     }
     view.view = glm::inverse(unit);
-    view.nearPlane = std::max(nearPlane, 0.0001f);
+    view.nearPlane = std::max(nearPlane, kMinNearPlane);
     // NaN compares false both ways; std::clamp would pass it through.
-    const float fov = fovDegrees >= 1.0f ? std::min(fovDegrees, 179.0f) : 1.0f;
+    const float fov = fovDegrees >= kMinFovDegrees ? std::min(fovDegrees, kMaxFovDegrees) : kMinFovDegrees;
     view.fovY = fov * kRadiansPerDegree;
     view.aspect = aspect > 0.0f ? aspect : 1.0f;
     view.projection = perspectiveReverseZ(view.fovY, view.aspect, view.nearPlane);

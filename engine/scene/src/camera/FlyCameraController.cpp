@@ -12,6 +12,11 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kSpeedStepPerScroll = 1.2f;
+constexpr float kPanPerUnitAndSpeed = 0.0025f;
+constexpr float kDollyPerSpeed = 0.25f;
+constexpr float kMinDollyStep = 0.1f;
+constexpr float kShiftBoost = 3.0f;
 
 float clampPitch(float pitch)
 {
@@ -95,16 +100,16 @@ void FlyCameraController::update(const InputState& input, float dt)
     if (input.isDown(MouseButton::Right)) {
         setRotation(yaw_ - lookSensitivity * mouse.x, pitch_ - lookSensitivity * mouse.y);
         if (scroll != 0.0f) {
-            setSpeed(speed_ * std::pow(1.2f, scroll));
+            setSpeed(speed_ * std::pow(kSpeedStepPerScroll, scroll));
         }
         moveFromKeys(input, true, dt);
         return;
     }
     if (input.isDown(MouseButton::Middle)) {
-        position_ += (-right() * mouse.x + up() * mouse.y) * speed_ * 0.0025f;
+        position_ += (-right() * mouse.x + up() * mouse.y) * speed_ * kPanPerUnitAndSpeed;
     }
     if (scroll != 0.0f) {
-        position_ += forward() * scroll * std::max(0.1f, speed_ * 0.25f);
+        position_ += forward() * scroll * std::max(kMinDollyStep, speed_ * kDollyPerSpeed);
     }
     if (keyboardWithoutMouse && !input.isDown(Key::LeftCtrl)) {
         moveFromKeys(input, false, dt);
@@ -136,7 +141,7 @@ void FlyCameraController::moveFromKeys(const InputState& input, bool looking, fl
     if (!(length > 0.0f)) {
         return;
     }
-    const float boost = input.isDown(Key::LeftShift) ? 3.0f : 1.0f;
+    const float boost = input.isDown(Key::LeftShift) ? kShiftBoost : 1.0f;
     position_ += direction / length * speed_ * boost * dt;
 }
 

@@ -8,6 +8,12 @@
 #include <orvane/scene/RenderingComponents.h>
 
 namespace orvane {
+namespace {
+
+// A flat mesh still gets a collider with some thickness.
+constexpr float kMinBoxSide = 0.01f;
+
+} // namespace
 
 void fitColliderToMesh(ColliderComponent& collider, const MeshRendererComponent& renderer, const Aabb* bounds)
 {
@@ -15,7 +21,7 @@ void fitColliderToMesh(ColliderComponent& collider, const MeshRendererComponent&
     if (!renderer.meshAsset.empty()) {
         if (bounds != nullptr) {
             collider.shape = ColliderShape::Box;
-            collider.size = glm::max(bounds->max - bounds->min, glm::vec3(0.01f));
+            collider.size = glm::max(bounds->max - bounds->min, glm::vec3(kMinBoxSide));
             collider.offset = (bounds->min + bounds->max) * 0.5f;
         }
         return;

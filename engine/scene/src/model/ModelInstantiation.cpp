@@ -20,6 +20,9 @@
 namespace orvane {
 namespace {
 
+// Fully smooth surfaces render as a point highlight; keep a trace of roughness.
+constexpr float kMinRoughness = 0.02f;
+
 template <typename T>
 bool inRange(std::int32_t index, const std::vector<T>& list)
 {
@@ -35,7 +38,7 @@ void applyMaterial(MeshRendererComponent& renderer, const ImportedMaterial& mate
 {
     renderer.baseColor = glm::vec3(material.baseColor);
     renderer.metallic = material.metallic;
-    renderer.roughness = std::max(material.roughness, 0.02f);
+    renderer.roughness = std::max(material.roughness, kMinRoughness);
     renderer.emissive = material.emissive;
     renderer.emissiveStrength = glm::length(material.emissive) > 0.0f ? 1.0f : 0.0f;
     renderer.baseColorTexture = textureKey(modelKey, material.baseColorTexture);

@@ -23,6 +23,10 @@ namespace {
 constexpr float kFarthest = std::numeric_limits<float>::max();
 constexpr float kParallel = 1e-8f;
 constexpr float kPickMargin = 0.001f;
+constexpr float kMinLocalDirection = 1e-12f;
+// Reverse-Z depths: 1 on the near plane, 0.001 a thousand near distances away.
+constexpr float kNearDepth = 1.0f;
+constexpr float kFarDepth = 0.001f;
 constexpr std::size_t kPrimitiveCount = 4;
 
 const std::array<Aabb, kPrimitiveCount>& primitiveBounds()
@@ -73,9 +77,8 @@ glm::vec3 unproject(const glm::mat4& inverseViewProjection, glm::vec2 ndc, float
 Ray rayFromNdc(const CameraView& view, glm::vec2 ndc)
 {
     const glm::mat4 inverse = glm::inverse(view.projection * view.view);
-    // Depth 1 is the near plane; 0.001 lies a thousand near distances away.
-    const glm::vec3 nearPoint = unproject(inverse, ndc, 1.0f);
-    const glm::vec3 farPoint = unproject(inverse, ndc, 0.001f);
+    const glm::vec3 nearPoint = unproject(inverse, ndc, kNearDepth);
+    const glm::vec3 farPoint = unproject(inverse, ndc, kFarDepth);
     return {nearPoint, glm::normalize(farPoint - nearPoint)};
 }
 
@@ -125,7 +128,7 @@ Entity pickEntity(const Scene& scene, const Ray& ray, AssetLibrary* assets)
             Ray local{glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f)), glm::vec3(toLocal * glm::vec4(ray.direction, 0.0f))};
             const float length = glm::length(local.direction);
             // Also catches a matrix that had no inverse (scaled by 0): its numbers are not finite.
-            if (!(length >= 1e-12f) || !std::isfinite(length)) {
+            if (!(length >= kMinLocalDirection) || !std::isfinite(length)) {
                 return;
             }
             local.direction /= length;
