@@ -7,6 +7,7 @@
 
 namespace orvane {
 
+class AudioWorld;
 class PhysicsWorld;
 struct ColliderGeometry;
 struct CharacterCapsule;

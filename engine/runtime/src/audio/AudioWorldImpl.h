@@ -1,0 +1,52 @@
+#pragma once
+
+// The records behind AudioWorld. OpenAL has no mixer groups, so the buses are ours:
+// each source's gain is its volume times the gains of its bus and the master bus,
+// and changing a bus re-gains the sources on it.
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <orvane/runtime/AudioWorld.h>
+#include <orvane/scene/AudioComponents.h>
+
+#include "audio/AlEngine.h"
+#include "audio/Voice.h"
+
+namespace orvane {
+
+class Scene;
+
+struct AudioWorld::Impl {
+    static constexpr std::size_t kBusCount = 6; // master, then the five source buses
+
+    Impl(Scene& scene, std::filesystem::path root, bool openDevice);
+    ~Impl();
+
+    bool createVoice(Entity entity, const AudioSourceComponent& source);
+    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source);
+    void applyBus(int index);
+    // Volume x bus x master bus, 0 while muted; the bare volume for a bus value
+    // outside the enumeration (such a source plays straight to the output).
+    float gainOf(AudioBus bus, float volume) const;
+    void refillStreams();
+
+    Scene& scene;
+    std::filesystem::path root;
+    bool openDevice = true;
+    std::unique_ptr<audio::AlEngine> engine;
+    std::unordered_map<Entity, std::unique_ptr<audio::Voice>> voices;
+    std::unordered_set<std::string> warned; // clip texts already reported
+    // Clips whose file failed to open, with the file's modification time then
+    // (none: it did not exist): not tried again until the time changes.
+    std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failed;
+    std::array<float, kBusCount> volumes{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<bool, kBusCount> muted{};
+};
+
+} // namespace orvane
