@@ -330,9 +330,9 @@ float AudioWorld::mix(unsigned frames)
         return 0.0f;
     }
     const audio::ContextScope scope(*impl.engine);
-    // Slices well inside one stream buffer, so streams are refilled as a device's
+    // Slices inside one stream buffer, so streams are refilled as a device's
     // steady pull would let them be.
-    constexpr unsigned kSliceFrames = 1024;
+    constexpr unsigned kSliceFrames = 4096;
     std::vector<float> buffer(std::size_t{frames} * 2, 0.0f);
     for (unsigned done = 0; done < frames;) {
         const unsigned slice = std::min(kSliceFrames, frames - done);

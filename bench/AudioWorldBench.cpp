@@ -1,0 +1,242 @@
+// Times the audio world against OpenAL used by hand on the same sources, in the same
+// process: 8, 64 and 256 looping, spatial sources spread around the listener, each
+// playing one of four 2-second mono clips (decoded, 48 kHz float), offline at 48 kHz.
+//
+// "update": AudioWorld::update() (one step: every source's fields re-applied, its
+// position taken from the scene) against the peer setting the same eight source
+// properties on its own sources from a plain array, as a hand-written loop would.
+// "mix": AudioWorld::mix(48000) (one second, rendered in slices with stream refills
+// and a peak scan) against one alcRenderSamplesSOFT of 48000 frames on an identical
+// loopback device with the same buffers and source settings.
+//
+// Each case prints min and median over several runs of the per-call time and the
+// ratio ours / peer (above 1 means ours is slower).
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <orvane/core/Logger.h>
+#include <orvane/runtime/AudioWorld.h>
+#include <orvane/scene/AudioComponents.h>
+#include <orvane/scene/Scene.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = 48000;
+constexpr int kClips = 4;
+
+std::vector<float> toneSamples(int clip)
+{
+    std::vector<float> samples(2 * kRate);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = 0.2f * static_cast<float>(std::sin(2.0 * std::numbers::pi * (220.0 * (clip + 1)) * i / kRate));
+    }
+    return samples;
+}
+
+void writeClips(const std::filesystem::path& folder)
+{
+    for (int clip = 0; clip < kClips; ++clip) {
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        const auto file = folder / ("clip" + std::to_string(clip) + ".wav");
+        SNDFILE* handle = sf_open(file.c_str(), SFM_WRITE, &info);
+        const std::vector<float> samples = toneSamples(clip);
+        sf_writef_float(handle, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(handle);
+    }
+}
+
+struct Placement {
+    float x, y, z;
+};
+
+Placement placementOf(int index)
+{
+    const double angle = index * 2.399963; // golden angle: spread around the listener
+    const float radius = 2.0f + static_cast<float>(index % 8);
+    return {radius * static_cast<float>(std::cos(angle)), 0.5f, radius * static_cast<float>(std::sin(angle))};
+}
+
+// OpenAL by hand: a loopback device, the clips as buffers, one source per placement.
+struct Peer {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    std::vector<ALuint> buffers;
+    std::vector<ALuint> sources;
+    std::vector<Placement> placements;
+
+    explicit Peer(int count)
+    {
+        device = alcLoopbackOpenDeviceSOFT(nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY, kRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_HRTF_SOFT,
+                                     ALC_FALSE, 0};
+        context = alcCreateContext(device, attributes);
+        alcSetThreadContext(context);
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        buffers.resize(kClips);
+        alGenBuffers(kClips, buffers.data());
+        for (int clip = 0; clip < kClips; ++clip) {
+            const std::vector<float> samples = toneSamples(clip);
+            alBufferData(buffers[clip], AL_FORMAT_MONO_FLOAT32, samples.data(),
+                         static_cast<ALsizei>(samples.size() * sizeof(float)), kRate);
+        }
+        sources.resize(count);
+        alGenSources(count, sources.data());
+        for (int i = 0; i < count; ++i) {
+            placements.push_back(placementOf(i));
+            alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffers[i % kClips]));
+            alSourcef(sources[i], AL_MAX_GAIN, 16.0f);
+        }
+        apply();
+        alSourcePlayv(count, sources.data());
+    }
+
+    void apply()
+    {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const ALuint s = sources[i];
+            alSourcef(s, AL_GAIN, 1.0f);
+            alSourcef(s, AL_PITCH, 1.0f);
+            alSourcei(s, AL_LOOPING, AL_TRUE);
+            alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
+            alSourcef(s, AL_MAX_DISTANCE, 50.0f);
+            alSourcei(s, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
+            alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
+            alSource3f(s, AL_POSITION, placements[i].x, placements[i].y, placements[i].z);
+        }
+    }
+
+    ~Peer()
+    {
+        alcSetThreadContext(context);
+        alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
+        alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+        alcSetThreadContext(nullptr);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+    }
+};
+
+template <typename F>
+double timed(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Times {
+    double updateOurs = 0, updatePeer = 0, mixOurs = 0, mixPeer = 0;
+};
+
+Times runOnce(int count, const std::filesystem::path& folder)
+{
+    orvane::Scene scene("bench");
+    for (int i = 0; i < count; ++i) {
+        const orvane::Entity entity = scene.createEntity("source");
+        const Placement p = placementOf(i);
+        scene.registry().get<orvane::TransformComponent>(entity).position = {p.x, p.y, p.z};
+        orvane::AudioSourceComponent source;
+        source.audioClip = "clip" + std::to_string(i % kClips) + ".wav";
+        source.loop = true;
+        scene.registry().emplace<orvane::AudioSourceComponent>(entity, source);
+    }
+    scene.updateWorldTransforms();
+    auto created = orvane::AudioWorld::create(scene, {folder, false});
+    if (!created) {
+        std::fprintf(stderr, "%s\n", created.error().message.c_str());
+        std::exit(1);
+    }
+    orvane::AudioWorld& ours = **created;
+    ours.update(); // voices made and started, untimed
+    Peer peer(count);
+
+    constexpr int kUpdates = 200;
+    constexpr int kMixes = 5;
+    Times times;
+    std::vector<float> out(2 * kRate);
+    for (int i = 0; i < kUpdates; ++i) {
+        times.updateOurs += timed([&] { ours.update(); });
+        alcSetThreadContext(peer.context);
+        times.updatePeer += timed([&] { peer.apply(); });
+    }
+    for (int i = 0; i < kMixes; ++i) {
+        times.mixOurs += timed([&] { ours.mix(kRate); });
+        times.mixPeer += timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); });
+    }
+    times.updateOurs /= kUpdates;
+    times.updatePeer /= kUpdates;
+    times.mixOurs /= kMixes;
+    times.mixPeer /= kMixes;
+    return times;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+void report(const char* what, int count, const std::vector<double>& ours, const std::vector<double>& peer, int runs)
+{
+    std::vector<double> ratio;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        ratio.push_back(ours[i] / peer[i]);
+    }
+    std::printf("%-6s %3d sources: ours min %9.3f median %9.3f us | peer min %9.3f median %9.3f us | "
+                "ratio min %.3f median %.3f (%d runs)\n",
+                what, count, minimum(ours) * 1e6, median(ours) * 1e6, minimum(peer) * 1e6, median(peer) * 1e6,
+                minimum(ratio), median(ratio), runs);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    orvane::Logger::instance().setMinLevel(orvane::LogLevel::Warn);
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-audio-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    writeClips(folder);
+    for (const int count : {8, 64, 256}) {
+        std::vector<double> updateOurs, updatePeer, mixOurs, mixPeer;
+        for (int run = 0; run < runs; ++run) {
+            const Times times = runOnce(count, folder);
+            updateOurs.push_back(times.updateOurs);
+            updatePeer.push_back(times.updatePeer);
+            mixOurs.push_back(times.mixOurs);
+            mixPeer.push_back(times.mixPeer);
+        }
+        report("update", count, updateOurs, updatePeer, runs);
+        report("mix", count, mixOurs, mixPeer, runs);
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
