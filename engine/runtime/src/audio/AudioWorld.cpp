@@ -103,7 +103,7 @@ bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& so
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(*file, sizeError);
     const bool stream = sizeError || size > kDecodeLimitBytes;
-    auto voice = audio::Voice::create(*file, stream);
+    auto voice = audio::Voice::create(*file, stream, clips);
     if (!voice) {
         failed[clip] = stamp;
         if (warned.insert(clip).second) {

@@ -16,6 +16,7 @@
 #include <orvane/scene/AudioComponents.h>
 
 #include "audio/AlEngine.h"
+#include "audio/ClipCache.h"
 #include "audio/Voice.h"
 
 namespace orvane {
@@ -40,6 +41,7 @@ struct AudioWorld::Impl {
     std::filesystem::path root;
     bool openDevice = true;
     std::unique_ptr<audio::AlEngine> engine;
+    audio::ClipCache clips; // after the engine, before the voices: released between them
     std::unordered_map<Entity, std::unique_ptr<audio::Voice>> voices;
     std::unordered_set<std::string> warned; // clip texts already reported
     // Clips whose file failed to open, with the file's modification time then

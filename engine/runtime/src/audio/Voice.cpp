@@ -34,7 +34,7 @@ ALint sourceInt(ALuint source, ALenum what)
 
 } // namespace
 
-Result<std::unique_ptr<Voice>> Voice::create(const std::filesystem::path& file, bool stream)
+Result<std::unique_ptr<Voice>> Voice::create(const std::filesystem::path& file, bool stream, ClipCache& cache)
 {
     std::unique_ptr<Voice> voice(new Voice());
     if (stream) {
@@ -47,18 +47,12 @@ Result<std::unique_ptr<Voice>> Voice::create(const std::filesystem::path& file, 
         voice->sampleRate_ = voice->stream_->file->sampleRate();
         voice->stream_->scratch.resize(kStreamFrames * static_cast<std::size_t>(voice->stream_->file->channels()));
     } else {
-        auto decoded = decodeClip(file);
-        if (!decoded) {
-            return std::unexpected(decoded.error());
+        auto buffer = cache.acquire(file);
+        if (!buffer) {
+            return std::unexpected(buffer.error());
         }
-        voice->sampleRate_ = decoded->sampleRate;
-        alGetError();
-        alGenBuffers(1, &voice->buffer_);
-        alBufferData(voice->buffer_, floatFormat(decoded->channels), decoded->samples.data(),
-                     static_cast<ALsizei>(decoded->samples.size() * sizeof(float)), decoded->sampleRate);
-        if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
-            return makeError("{}", alGetString(error));
-        }
+        voice->buffer_ = std::move(*buffer);
+        voice->sampleRate_ = voice->buffer_->sampleRate;
     }
     auto source = makeSource();
     if (!source) {
@@ -68,7 +62,7 @@ Result<std::unique_ptr<Voice>> Voice::create(const std::filesystem::path& file, 
     if (voice->stream_) {
         alGenBuffers(static_cast<ALsizei>(kStreamBuffers), voice->stream_->buffers.data());
     } else {
-        alSourcei(voice->source_, AL_BUFFER, static_cast<ALint>(voice->buffer_));
+        alSourcei(voice->source_, AL_BUFFER, static_cast<ALint>(voice->buffer_->id));
     }
     return voice;
 }
@@ -79,9 +73,6 @@ Voice::~Voice()
         alSourceStop(source_);
         alSourcei(source_, AL_BUFFER, 0);
         alDeleteSources(1, &source_);
-    }
-    if (buffer_ != 0) {
-        alDeleteBuffers(1, &buffer_);
     }
     if (stream_) {
         alDeleteBuffers(static_cast<ALsizei>(kStreamBuffers), stream_->buffers.data());

@@ -19,6 +19,7 @@
 #include <orvane/core/Error.h>
 #include <orvane/scene/AudioComponents.h>
 
+#include "audio/ClipCache.h"
 #include "audio/ClipFile.h"
 #include "audio/OpenAl.h"
 
@@ -31,8 +32,9 @@ public:
     static constexpr std::size_t kStreamFrames = 8192;
     static constexpr std::size_t kStreamBuffers = 4;
 
-    // Decodes or opens the file; the error text is libsndfile's or OpenAL's.
-    static Result<std::unique_ptr<Voice>> create(const std::filesystem::path& file, bool stream);
+    // Opens the file as a stream, or takes its decoded buffer from the cache; the
+    // error text is libsndfile's or OpenAL's.
+    static Result<std::unique_ptr<Voice>> create(const std::filesystem::path& file, bool stream, ClipCache& cache);
     ~Voice();
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
@@ -72,7 +74,7 @@ private:
     void restartStream();
 
     ALuint source_ = 0;
-    ALuint buffer_ = 0; // decoded clips
+    std::shared_ptr<const ClipBuffer> buffer_; // decoded clips, released after the source
     int sampleRate_ = 1;
     std::unique_ptr<Stream> stream_;
 };
