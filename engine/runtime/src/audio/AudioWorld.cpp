@@ -333,7 +333,10 @@ float AudioWorld::mix(unsigned frames)
     // Slices inside one stream buffer, so streams are refilled as a device's
     // steady pull would let them be.
     constexpr unsigned kSliceFrames = 4096;
-    std::vector<float> buffer(std::size_t{frames} * 2, 0.0f);
+    // Kept between calls: a fresh block of this size would be mapped and faulted in
+    // every time.
+    std::vector<float>& buffer = impl.mixBuffer;
+    buffer.assign(std::size_t{frames} * 2, 0.0f);
     for (unsigned done = 0; done < frames;) {
         const unsigned slice = std::min(kSliceFrames, frames - done);
         impl.engine->render(buffer.data() + std::size_t{done} * 2, slice);

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <orvane/runtime/AudioWorld.h>
 #include <orvane/scene/AudioComponents.h>
@@ -49,6 +50,7 @@ struct AudioWorld::Impl {
     std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failed;
     std::array<float, kBusCount> volumes{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::array<bool, kBusCount> muted{};
+    std::vector<float> mixBuffer; // interleaved stereo of the last mix
 };
 
 } // namespace orvane
