@@ -140,5 +140,67 @@ TEST(SimplifyByClustering, KeepsWindingOnASphere)
     }
 }
 
+void expectValidLevels(const MeshData& mesh, const std::vector<MeshLod>& levels)
+{
+    std::size_t previous = mesh.indices.size() / 3;
+    float previousFraction = 0.0f;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MeshLod& level = levels[i];
+        ASSERT_EQ(level.indices.size() % 3, 0u);
+        const std::size_t triangles = level.indices.size() / 3;
+        EXPECT_GE(triangles, 8u);
+        EXPECT_LE(static_cast<double>(triangles), 0.6 * static_cast<double>(previous));
+        EXPECT_GT(level.cellFraction, previousFraction);
+        EXPECT_EQ(level.indices, simplifyByClustering(mesh, level.cellFraction));
+        for (const std::uint32_t index : level.indices) {
+            ASSERT_LT(index, mesh.vertices.size());
+        }
+        previous = triangles;
+        previousFraction = level.cellFraction;
+    }
+}
+
+TEST(BuildLods, LevelLimitsOnALargeSphere)
+{
+    const MeshData sphere = makeUvSphere(1.0f, 256, 128);
+    struct Case {
+        std::int32_t maxLevels;
+        std::size_t expectedLevels;
+    };
+    const Case cases[] = {{-1, 0}, {0, 0}, {1, 1}, {3, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxLevels);
+        const std::vector<MeshLod> levels = buildLods(sphere, c.maxLevels, 256);
+        EXPECT_EQ(levels.size(), c.expectedLevels);
+        expectValidLevels(sphere, levels);
+    }
+    const std::vector<MeshLod> first = buildLods(sphere, 1, 256);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].cellFraction, 1.0f / 128.0f);
+
+    // Without a level limit the attempts run out or the levels get too small.
+    const std::vector<MeshLod> unlimited = buildLods(sphere, 100, 256);
+    EXPECT_GT(unlimited.size(), 3u);
+    EXPECT_LE(unlimited.size(), 12u);
+    expectValidLevels(sphere, unlimited);
+}
+
+TEST(BuildLods, MinimumSizeAndUnusableMeshes)
+{
+    MeshData small = makePlane(1.0f, 16); // 512 triangles
+    small.indices.resize(255 * 3);
+    EXPECT_TRUE(buildLods(small, 3, 256).empty());
+    const std::vector<MeshLod> atMinimum = buildLods(small, 3, 255);
+    EXPECT_FALSE(atMinimum.empty());
+    expectValidLevels(small, atMinimum);
+
+    EXPECT_TRUE(buildLods(MeshData{}, 3, 0).empty());
+
+    MeshData badIndex = makeUvSphere(1.0f, 64, 32);
+    badIndex.indices[7] = 1u << 30;
+    EXPECT_TRUE(buildLods(badIndex, 3, 256).empty());
+}
+
 } // namespace
 } // namespace orvane
