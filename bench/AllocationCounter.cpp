@@ -1,0 +1,28 @@
+// Replaces the global operator new to count every heap allocation of the program.
+// Kept in its own file so that no call site sees these definitions inlined (g++
+// would otherwise warn that free is paired with new).
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+std::atomic<long long> gAllocations{0};
+
+void* operator new(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
