@@ -1,0 +1,199 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/core/FileSystem.h>
+#include <orvane/core/Logger.h>
+#include <orvane/runtime/SaveData.h>
+#include <orvane/test/LogCapture.h>
+#include <orvane/test/TempDir.h>
+
+namespace orvane::runtime_tests {
+namespace {
+
+using namespace std::chrono_literals;
+
+void writeFile(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string fileText(const std::filesystem::path& file)
+{
+    return fs::readTextFile(file).value_or("<missing>");
+}
+
+// A steady clock the test moves by hand.
+struct ManualClock {
+    SaveData::TimePoint now{};
+    SaveData::Clock function()
+    {
+        return [this] { return now; };
+    }
+};
+
+TEST(SaveData, LoadsNumbersAndTextsAndDropsOtherValues)
+{
+    test::TempDir dir;
+    const auto file = dir / "save.json";
+    writeFile(file, R"({"coins": 3, "name": "Ada", "big": 18446744073709551615, "ratio": 0.5,)"
+                    R"( "won": true, "items": [1], "none": null, "nested": {"a": 1}})");
+    {
+        SaveData save(file);
+        EXPECT_EQ(save.number("coins"), 3.0);
+        EXPECT_EQ(save.text("name"), "Ada");
+        EXPECT_EQ(save.number("ratio"), 0.5);
+        EXPECT_TRUE(save.number("big").has_value());
+        for (const char* dropped : {"won", "items", "none", "nested"}) {
+            EXPECT_FALSE(save.has(dropped)) << dropped;
+        }
+        EXPECT_FALSE(save.isDirty());
+        save.setText("name", "Bob");
+    }
+    // The rewritten file: keys in byte order, whole numbers with ".0", final newline.
+    EXPECT_EQ(fileText(file), "{\n  \"big\": 1.8446744073709552e+19,\n  \"coins\": 3.0,\n  \"name\": \"Bob\",\n"
+                              "  \"ratio\": 0.5\n}\n");
+}
+
+TEST(SaveData, ChangesThatKeepTheValueDoNotDirtyAndTypesReplaceEachOther)
+{
+    SaveData memory(""); // an empty path keeps the values in memory and never writes
+    memory.setNumber("n", 3.0);
+    EXPECT_TRUE(memory.flush());
+    EXPECT_EQ(memory.number("n"), 3.0);
+
+    test::TempDir dir;
+    SaveData onDisk(dir / "s.json");
+    onDisk.setNumber("n", 3.0);
+    onDisk.setText("t", "a");
+    ASSERT_TRUE(onDisk.flush());
+    ASSERT_FALSE(onDisk.isDirty());
+    onDisk.setNumber("n", 3.0);
+    onDisk.setText("t", "a");
+    onDisk.erase("missing");
+    EXPECT_FALSE(onDisk.isDirty());
+
+    onDisk.setText("n", "three");
+    EXPECT_TRUE(onDisk.isDirty());
+    EXPECT_EQ(onDisk.number("n"), std::nullopt);
+    EXPECT_EQ(onDisk.text("n"), "three");
+    onDisk.setNumber("t", 1.0);
+    EXPECT_EQ(onDisk.text("t"), std::nullopt);
+    EXPECT_EQ(onDisk.number("t"), 1.0);
+    onDisk.clear();
+    EXPECT_FALSE(onDisk.has("n"));
+}
+
+TEST(SaveData, WritesAtMostOncePerSecondFromTheLastWrite)
+{
+    test::TempDir dir;
+    const auto file = dir / "Saved" / "GameSave.json"; // the folder does not exist yet
+    ManualClock clock;
+    SaveData save(file, clock.function());
+    int writes = 0;
+    std::string lastSeen;
+    // A value changing at every 60 Hz step for 3 s.
+    for (int step = 0; step < 180; ++step) {
+        save.setNumber("step", step);
+        save.flushIfDue();
+        const std::string now = fileText(file);
+        if (now != lastSeen) {
+            ++writes;
+            lastSeen = now;
+            if (writes == 1) {
+                EXPECT_EQ(step, 0) << "the first change is written at once";
+            }
+        }
+        clock.now += std::chrono::nanoseconds(1s) / 60;
+    }
+    EXPECT_GE(writes, 3);
+    EXPECT_LE(writes, 4);
+    EXPECT_TRUE(save.isDirty());
+    ASSERT_TRUE(save.flush());
+    EXPECT_EQ(SaveData(file).number("step"), 179.0);
+}
+
+TEST(SaveData, RetriesAFailedWriteAtTheNextStep)
+{
+    test::TempDir dir;
+    const auto blocker = dir / "blocker";
+    writeFile(blocker, "a file where a folder must be");
+    test::LogCapture log;
+    ManualClock clock;
+    {
+        SaveData save(blocker / "save.json", clock.function());
+        save.setNumber("x", 1.0);
+        EXPECT_FALSE(save.flush());
+        save.flushIfDue();
+        save.flushIfDue();
+        EXPECT_EQ(log.count(LogLevel::Error, "Save"), 2u) << "each step tries again";
+        EXPECT_TRUE(save.isDirty());
+        EXPECT_EQ(save.number("x"), 1.0) << "the values stay in memory";
+
+        std::filesystem::remove(blocker);
+        save.flushIfDue();
+        EXPECT_FALSE(save.isDirty());
+        EXPECT_EQ(SaveData(blocker / "save.json").number("x"), 1.0);
+        save.setNumber("x", 2.0);
+    } // destruction writes what is pending, even within the second
+    EXPECT_EQ(SaveData(blocker / "save.json").number("x"), 2.0);
+}
+
+TEST(SaveData, KeepsAnUnreadableFileOnceBeforeReplacingIt)
+{
+    for (const std::string& bad : std::vector<std::string>{"{\"a\": 1", "[1, 2]", "\"text\"", "{\"a\": \"\xff\"}"}) {
+        SCOPED_TRACE(bad);
+        test::TempDir dir;
+        const auto file = dir / "save.json";
+        const auto kept = dir / "save.json.corrupt";
+        writeFile(file, bad);
+        test::LogCapture log;
+        SaveData save(file);
+        EXPECT_EQ(log.texts(LogLevel::Warn, "Save"),
+                  std::vector<std::string>{file.string() + " is not a save file - starting with no saved values"});
+        EXPECT_FALSE(save.isDirty());
+        ASSERT_TRUE(save.flush());
+        EXPECT_FALSE(std::filesystem::exists(kept)) << "nothing written, nothing replaced";
+        EXPECT_EQ(fileText(file), bad);
+
+        save.setNumber("a", 1.0);
+        ASSERT_TRUE(save.flush());
+        EXPECT_EQ(fileText(kept), bad);
+        EXPECT_EQ(log.count(LogLevel::Error, "Save"), 1u);
+        EXPECT_EQ(SaveData(file).number("a"), 1.0);
+
+        // Later writes replace only the new file; the kept copy stays as it was.
+        save.setNumber("a", 2.0);
+        ASSERT_TRUE(save.flush());
+        EXPECT_EQ(fileText(kept), bad);
+        EXPECT_EQ(log.count(LogLevel::Error, "Save"), 1u);
+    }
+}
+
+TEST(SaveData, IgnoresFoldersAndRepairsTextsThatAreNotUtf8)
+{
+    test::TempDir dir;
+    {
+        test::LogCapture log;
+        SaveData folder(dir.path());
+        EXPECT_TRUE(log.messages().empty());
+        EXPECT_FALSE(folder.has("a"));
+    }
+    const auto file = dir / "s.json";
+    {
+        SaveData save(file);
+        save.setText("bad", "a\xff" "b");
+        save.setNumber("good", 1.0);
+        ASSERT_TRUE(save.flush());
+    }
+    SaveData reread(file);
+    EXPECT_EQ(reread.text("bad"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(reread.number("good"), 1.0);
+}
+
+} // namespace
+} // namespace orvane::runtime_tests
