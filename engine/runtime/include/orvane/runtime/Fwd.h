@@ -8,7 +8,10 @@
 namespace orvane {
 
 class AudioWorld;
+class NavigationWorld;
 class PhysicsWorld;
+class SaveData;
+struct NavMeshSettings;
 struct ColliderGeometry;
 struct CharacterCapsule;
 class InputActions;
