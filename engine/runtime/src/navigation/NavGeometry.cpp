@@ -1,4 +1,5 @@
 #include "navigation/NavGeometry.h"
+#include "physics/Poses.h"
 
 #include <array>
 #include <cmath>
@@ -27,18 +28,6 @@ bool isStaticCollider(const Registry& registry, Entity entity, const ColliderCom
     }
     const RigidBodyComponent* body = registry.tryGet<RigidBodyComponent>(entity);
     return body == nullptr || body->motion == BodyMotion::Static;
-}
-
-bool finiteMatrix(const glm::mat4& m)
-{
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            if (!std::isfinite(m[c][r])) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 glm::vec3 transformPoint(const glm::mat4& world, const glm::vec3& local)
@@ -110,7 +99,7 @@ NavGeometry collectNavGeometry(const Scene& scene, const std::filesystem::path& 
     const Registry& registry = scene.registry();
     for (const Entity entity : registry.view<TerrainComponent>()) {
         const glm::mat4 world = scene.worldMatrix(entity);
-        if (finiteMatrix(world)) {
+        if (physics::isFinite(world)) {
             const auto data = terrainData(registry.get<TerrainComponent>(entity), projectRoot);
             terrainTriangles(*data, world, geometry.positions, geometry.indices);
         }
@@ -118,7 +107,7 @@ NavGeometry collectNavGeometry(const Scene& scene, const std::filesystem::path& 
     for (const Entity entity : registry.view<ColliderComponent>()) {
         const ColliderComponent& collider = registry.get<ColliderComponent>(entity);
         const glm::mat4 world = scene.worldMatrix(entity);
-        if (!isStaticCollider(registry, entity, collider) || !finiteMatrix(world)) {
+        if (!isStaticCollider(registry, entity, collider) || !physics::isFinite(world)) {
             continue;
         }
         const std::size_t first = geometry.indices.size();

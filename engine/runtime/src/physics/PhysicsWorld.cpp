@@ -9,6 +9,7 @@
 #include <orvane/scene/WorldComponents.h>
 
 #include "physics/BulletMath.h"
+#include "physics/Finite.h"
 #include "physics/PhysicsWorldImpl.h"
 
 namespace orvane {
@@ -24,11 +25,6 @@ bool hasAny(const Scene& scene)
 {
     const auto* storage = scene.registry().storage<T>();
     return storage != nullptr && storage->size() > 0;
-}
-
-bool isFinite(const glm::vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 } // namespace
@@ -140,7 +136,7 @@ const std::filesystem::path& PhysicsWorld::projectRoot() const
 
 void PhysicsWorld::setGravity(const glm::vec3& gravity)
 {
-    if (!isFinite(gravity)) {
+    if (!physics::isFinite(gravity)) {
         log::warn("Physics", "ignoring a gravity that is not finite");
         return;
     }
