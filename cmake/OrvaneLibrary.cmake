@@ -10,7 +10,9 @@
 # its row allows, so a lower area cannot even find an upper area's headers; a
 # configure-time scan also fails the configure when one of its files includes a
 # header of an area or library outside its row. Third-party dependencies given as
-# PRIVATE_DEPS (Vulkan, Qt) stay private to the area that names them.
+# PRIVATE_DEPS (Vulkan, Qt) stay private to the area that names them: the headers
+# declared with orvane_private_headers() may appear in a unit's public headers only
+# when the unit links their library publicly (PUBLIC_DEPS).
 #
 #   engine/renderer/
 #     CMakeLists.txt
@@ -45,9 +47,9 @@
 # its row, as orvane_cli uses orvane_core_types (Error.h, LogLevel.h) without the core.
 #
 # The checks: at configure time, the links and include folders of every deliverable
-# and area (however added) against its row, and the #include lines of every area's
-# sources and headers (an edit that adds an include is seen at the next configure; CI
-# always configures afresh). At build time, every public header of every deliverable
+# and area (however added) against its row, the #include lines of every area's
+# sources and headers, and the third-party includes of every public header (an edit
+# that adds an include is seen at the next configure; CI always configures afresh). At build time, every public header of every deliverable
 # and area compiles alone and under the window system's macros (_orvane_check_headers).
 # tests/build/ proves each check on a small fixture library.
 
@@ -180,8 +182,63 @@ function(_orvane_check_area_includes name)
   endforeach()
 endfunction()
 
+# orvane_private_headers(<target regex> <header regex>)
+# Headers of a third-party library (matched by <header regex>, e.g. "^vulkan/") that
+# a unit's public headers may include only when the unit links a target matching
+# <target regex> publicly. Heavy headers and their macros thus reach the callers of
+# the units that chose to expose them, and no others.
+set_property(GLOBAL PROPERTY ORVANE_PRIVATE_HEADER_TARGETS "")
+set_property(GLOBAL PROPERTY ORVANE_PRIVATE_HEADER_PATTERNS "")
+function(orvane_private_headers target_regex header_regex)
+  set_property(GLOBAL APPEND PROPERTY ORVANE_PRIVATE_HEADER_TARGETS "${target_regex}")
+  set_property(GLOBAL APPEND PROPERTY ORVANE_PRIVATE_HEADER_PATTERNS "${header_regex}")
+endfunction()
+
+# Vulkan's and Qt's headers: their macros and compile cost stay with the units that
+# need them (the renderer's device layer exposes Vulkan; everyone else keeps it in src/).
+orvane_private_headers("^orvane_vulkan$|^Vulkan::" "^vulkan/")
+orvane_private_headers("^Qt6?::" "^Qt[A-Za-z]*/|^Q[A-Za-z]+$")
+
+# Fails the configure when a public header of <name> includes a private third-party
+# header whose library <name> does not link publicly.
+function(_orvane_check_public_includes name)
+  get_property(targets GLOBAL PROPERTY ORVANE_PRIVATE_HEADER_TARGETS)
+  get_property(patterns GLOBAL PROPERTY ORVANE_PRIVATE_HEADER_PATTERNS)
+  get_property(headers TARGET ${name} PROPERTY ORVANE_PUBLIC_HEADERS)
+  if(NOT targets OR NOT headers)
+    return()
+  endif()
+  get_target_property(public_links ${name} INTERFACE_LINK_LIBRARIES)
+  list(LENGTH targets count)
+  math(EXPR last "${count} - 1")
+  foreach(file IN LISTS headers)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^<]*<([^>]+)>.*$" "\\1" header "${line}")
+      foreach(i RANGE ${last})
+        list(GET patterns ${i} pattern)
+        if(NOT header MATCHES "${pattern}")
+          continue()
+        endif()
+        list(GET targets ${i} target_regex)
+        set(exposed FALSE)
+        foreach(link IN LISTS public_links)
+          # $<LINK_ONLY:...> entries are private links of a static or object library.
+          if(NOT link MATCHES "^\\$<" AND link MATCHES "${target_regex}")
+            set(exposed TRUE)
+          endif()
+        endforeach()
+        if(NOT exposed)
+          message(FATAL_ERROR "${file}: a public header of '${name}' may not include <${header}>: it stays private to the units that link its library publicly (PUBLIC_DEPS); include it in src/ only")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Runs once the whole tree is configured: links and include folders of every unit,
-# however they were added, and the includes of every inner area.
+# however they were added, the includes of every inner area and the third-party
+# includes of every public header.
 function(_orvane_check_layering)
   get_property(units GLOBAL PROPERTY ORVANE_UNITS)
   foreach(name IN LISTS units)
@@ -207,6 +264,7 @@ function(_orvane_check_layering)
     if(parent)
       _orvane_check_area_includes(${name})
     endif()
+    _orvane_check_public_includes(${name})
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _orvane_check_layering)
@@ -281,6 +339,8 @@ function(orvane_library)
   target_link_libraries(${ARG_NAME}
     PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS}
     PRIVATE orvane_warnings ${ARG_PRIVATE_DEPS})
+  file(GLOB_RECURSE public_headers ${public_include}/*.h)
+  set_property(TARGET ${ARG_NAME} PROPERTY ORVANE_PUBLIC_HEADERS ${public_headers})
   _orvane_register_unit(${ARG_NAME} ${public_include} ${CMAKE_CURRENT_BINARY_DIR}/include)
   _orvane_check_headers(${ARG_NAME} ${public_include})
 endfunction()
@@ -313,6 +373,7 @@ function(orvane_inner_area parent area)
   _orvane_check_links(${name} ${ARG_LINKS} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
 
   set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  file(GLOB_RECURSE public_headers ${folder}/include/*.h)
   file(GLOB_RECURSE headers ${folder}/include/*.h ${folder}/src/*.h)
   if(NOT ARG_SOURCES)
     # Header-only: self-contained headers that callers outside the deliverable's
@@ -322,6 +383,7 @@ function(orvane_inner_area parent area)
     target_link_libraries(${name} INTERFACE ${ARG_LINKS} ${ARG_PUBLIC_DEPS})
     target_link_libraries(${parent} PUBLIC ${name})
     set_property(TARGET ${name} PROPERTY ORVANE_SCANNED_FILES ${headers})
+    set_property(TARGET ${name} PROPERTY ORVANE_PUBLIC_HEADERS ${public_headers})
     _orvane_register_unit(${name} ${folder}/include)
     _orvane_check_headers(${name} ${folder}/include)
     return()
@@ -349,6 +411,7 @@ function(orvane_inner_area parent area)
   target_link_libraries(${parent} PUBLIC ${name})
 
   set_property(TARGET ${name} PROPERTY ORVANE_SCANNED_FILES ${ARG_SOURCES} ${headers})
+  set_property(TARGET ${name} PROPERTY ORVANE_PUBLIC_HEADERS ${public_headers})
   _orvane_register_unit(${name} ${folder}/include ${binary_include})
   _orvane_check_headers(${name} ${folder}/include)
 endfunction()

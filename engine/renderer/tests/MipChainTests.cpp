@@ -77,13 +77,7 @@ TEST(MipChainTest, RefusesEmptySidesAndMismatchedData)
 
 TEST(SrgbFormatTest, OnlyTheEightBitSrgbColourFormatsAreSrgb)
 {
-    EXPECT_TRUE(isSrgbFormat(VK_FORMAT_R8G8B8A8_SRGB));
-    EXPECT_TRUE(isSrgbFormat(VK_FORMAT_B8G8R8A8_SRGB));
-    EXPECT_FALSE(isSrgbFormat(VK_FORMAT_R8G8B8A8_UNORM));
-    EXPECT_FALSE(isSrgbFormat(VK_FORMAT_B8G8R8A8_UNORM));
-    EXPECT_FALSE(isSrgbFormat(VK_FORMAT_R16G16B16A16_SFLOAT));
-
-    // The rendering layer's formats: exactly the three sRGB colour formats.
+    // Exactly the three sRGB colour formats.
     for (std::size_t i = 0; i < std::size_t(gpu::Format::COUNT); ++i) {
         const auto format = gpu::Format(i);
         const bool srgb = format == gpu::Format::SRGBA8_UNORM || format == gpu::Format::SBGRA8_UNORM

@@ -27,8 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <vulkan/vulkan_core.h>
-
 #include <orvane/gpu/BindingLayout.h>
 #include <orvane/gpu/BindingSet.h>
 #include <orvane/gpu/Buffer.h>
@@ -44,6 +42,7 @@
 #include <orvane/gpu/Sampler.h>
 #include <orvane/gpu/Shader.h>
 #include <orvane/gpu/Texture.h>
+#include <orvane/gpu/VulkanHandles.h>
 
 namespace orvane::rhi {
 class Device;
