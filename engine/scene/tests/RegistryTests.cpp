@@ -580,6 +580,47 @@ TEST(View, LongWalkSurvivesRemovingTheCurrentEntityAndAddingOthers)
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kManyEntities)) << "every original entity, none added during the walk";
 }
 
+// Removing the current entity's component moves the storage's last one into its
+// place. Here that last one always belongs to the entity visited next, so a walk
+// that looked positions up ahead must look them up again. Adding a component right
+// after keeps the storage's size, so the size alone cannot tell.
+TEST(View, WalkFollowsComponentsMovedByRemovingTheCurrentOnes)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroy" : "remove");
+        Registry registry;
+        std::vector<Entity> moving; // in the order the walk visits them
+        for (int i = 0; i < 200; ++i) {
+            const Entity entity = registry.create();
+            if (i % 2 == 0) {
+                registry.emplace<Velocity>(entity, static_cast<float>(i), 0.0f);
+                moving.insert(moving.begin(), entity);
+            } else {
+                registry.emplace<Position>(entity, -1.0f, 0.0f);
+            }
+        }
+        // Positions: the first visited, then the others from the last visited on.
+        registry.emplace<Position>(moving.front(), registry.get<Velocity>(moving.front()).dx, 0.0f);
+        for (auto it = moving.rbegin(); it + 1 != moving.rend(); ++it) {
+            registry.emplace<Position>(*it, registry.get<Velocity>(*it).dx, 0.0f);
+        }
+
+        std::vector<Entity> visited;
+        registry.view<Position, Velocity>().each([&](Entity entity, Position& position, Velocity& velocity) {
+            visited.push_back(entity);
+            ASSERT_EQ(position.x, velocity.dx) << toIntegral(entity);
+            ASSERT_EQ(&position, &registry.get<Position>(entity));
+            if (destroy) {
+                registry.destroy(entity);
+            } else {
+                registry.remove<Position>(entity);
+            }
+            registry.emplace<Position>(registry.create(), -2.0f, 0.0f);
+        });
+        EXPECT_EQ(visited, moving);
+    }
+}
+
 TEST(StorageWalk, FollowsCreationOrderAndCopiesTypeErased)
 {
     Registry registry;

@@ -125,6 +125,11 @@ public:
         return true;
     }
 
+    // Counts removals and clears: the only changes that move an entity to another
+    // packed position or drop it. A walk that looked positions up ahead compares it
+    // before using them.
+    std::uint64_t removals() const { return removals_; }
+
     // Detaches and destroys the entity's component; false when it had none. The last
     // packed element moves into the freed position.
     bool remove(Entity entity)
@@ -132,6 +137,7 @@ public:
         if (!contains(entity)) {
             return false;
         }
+        ++removals_;
         const std::uint32_t position = positionOf(entity);
         const std::size_t last = packed_.size() - 1;
         if (position != last) {
@@ -197,6 +203,7 @@ protected:
 
     void clearEntities()
     {
+        ++removals_;
         for (const Entity entity : packed_) {
             sparseSlot(entityIndex(entity)) = kNoPosition;
         }
@@ -244,6 +251,7 @@ private:
     // 0 for a page that never held an entity; no finding is ever made for such a page.
     std::array<std::uint64_t, kPackedPageCount> pageStamps_{};
     std::uint64_t nextStamp_ = 0;
+    std::uint64_t removals_ = 0;
     std::uint64_t stampsEnd_ = 0;
     mutable std::array<PageFindings, kPackedPageCount> findings_;
 };

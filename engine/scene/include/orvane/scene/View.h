@@ -16,11 +16,14 @@
 // entities at the same packed positions as the lead (storages filled together, as
 // when entities are created with all their components), it reads that storage's
 // values by position and skips the lookup. The storages remember which pages line
-// up, so walking an unchanged page compares no entities.
+// up, so walking an unchanged page compares no entities. Where a storage does not
+// line up, each() looks up the components of a few lead entities at a time before
+// calling f on them, so the lookups overlap instead of waiting for one another.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <tuple>
@@ -43,6 +46,8 @@ class View {
     static constexpr std::size_t kTypeCount = sizeof...(Ts);
     // Positions compared at once to find where the other storages follow the lead.
     static constexpr std::size_t kBlockSize = 4096;
+    // Lead entities whose other components are looked up before f runs on any of them.
+    static constexpr std::size_t kBatchSize = 32;
 
 public:
     explicit View(StorageFor<Ts>*... storages) : storages_(storages...) {}
@@ -240,22 +245,71 @@ private:
     {
         const SparseSet& lead = *std::get<Lead>(storages_);
         // Pages never move, so these stay valid while f adds components.
-        const std::tuple<Ts*...> values{
-            (aligned[I] ? std::get<I>(storages_)->pageAt(page) + (begin - pageBegin) : nullptr)...};
         if ((aligned[I] && ...)) {
+            const std::tuple<Ts*...> values{std::get<I>(storages_)->pageAt(page) + (begin - pageBegin)...};
             for (std::size_t position = end; position-- > begin;) {
                 call(f, lead.entityAt(position), std::get<I>(values)[position - begin]...);
             }
             return;
         }
-        for (std::size_t position = end; position-- > begin;) {
-            const Entity entity = lead.entityAt(position);
-            const std::array<std::size_t, kTypeCount> found{
-                (aligned[I] ? position : std::get<I>(storages_)->findLive(entity))...};
-            if (((!aligned[I] && found[I] == SparseSet::kNoPosition) || ...)) {
-                continue;
+        const std::tuple<Ts*...> leadPage{(I == Lead ? std::get<I>(storages_)->pageAt(page) : nullptr)...};
+        // Where a storage does not line up, the positions of a batch of entities are
+        // looked up before f runs on any of them: independent loads the processor
+        // overlaps, where one lookup per call would wait for each in turn.
+        Positions found{};
+        for (std::size_t batchEnd = end; batchEnd > begin;) {
+            const std::size_t batchBegin = batchEnd - std::min(batchEnd - begin, kBatchSize);
+            lookUp<Lead>(found, aligned, batchBegin, batchEnd - batchBegin, std::index_sequence_for<Ts...>{});
+            std::array<std::uint64_t, kTypeCount> removals{std::get<I>(storages_)->removals()...};
+            for (std::size_t slot = batchEnd - batchBegin; slot-- > 0;) {
+                // Removing the current entity's component moves another entity's into
+                // its place: look the rest of the batch up again.
+                if (((I != Lead && std::get<I>(storages_)->removals() != removals[I]) || ...)) {
+                    lookUp<Lead>(found, aligned, batchBegin, slot + 1, std::index_sequence_for<Ts...>{});
+                    removals = {std::get<I>(storages_)->removals()...};
+                }
+                if (((I != Lead && found[I][slot] == SparseSet::kNoPosition) || ...)) {
+                    continue;
+                }
+                const std::size_t position = batchBegin + slot;
+                call(f, lead.entityAt(position), componentAt<I, Lead>(leadPage, position - pageBegin, found, slot)...);
             }
-            call(f, entity, (aligned[I] ? std::get<I>(values)[position - begin] : std::get<I>(storages_)->valueAt(found[I]))...);
+            batchEnd = batchBegin;
+        }
+    }
+
+    // Packed positions of a batch of lead entities in each storage (unused for the lead).
+    using Positions = std::array<std::array<std::uint32_t, kBatchSize>, kTypeCount>;
+
+    // Fills found[...][0, count) for the lead positions [first, first + count).
+    template <std::size_t Lead, std::size_t... I>
+    void lookUp(Positions& found, const std::array<bool, kTypeCount>& aligned, std::size_t first, std::size_t count,
+                std::index_sequence<I...>) const
+    {
+        const Entity* entities = std::get<Lead>(storages_)->entities().data() + first;
+        const auto fill = [&](const SparseSet& storage, bool inLine, std::array<std::uint32_t, kBatchSize>& positions) {
+            if (inLine) {
+                for (std::size_t slot = 0; slot < count; ++slot) {
+                    positions[slot] = static_cast<std::uint32_t>(first + slot);
+                }
+                return;
+            }
+            for (std::size_t slot = count; slot-- > 0;) {
+                positions[slot] = storage.findLive(entities[slot]);
+            }
+        };
+        ((I == Lead ? void() : fill(*std::get<I>(storages_), aligned[I], found[I])), ...);
+    }
+
+    // The lead's value at an offset into its page, another storage's at the position looked up.
+    template <std::size_t I, std::size_t Lead>
+    decltype(auto) componentAt(const std::tuple<Ts*...>& leadPage, std::size_t offset, const Positions& found,
+                               std::size_t slot) const
+    {
+        if constexpr (I == Lead) {
+            return std::get<I>(leadPage)[offset];
+        } else {
+            return std::get<I>(storages_)->valueAt(found[I][slot]);
         }
     }
 
