@@ -16,8 +16,8 @@
 // of both and of the ratio table / direct (above 1: the table is slower). Argument:
 // the number of runs (default 7).
 
+#include <orvane/frame/BindlessTable.h>
 #include <orvane/gpu/Device.h>
-#include <orvane/render/BindlessTable.h>
 #include <orvane/rhi/Device.h>
 #include <orvane/rhi/Instance.h>
 
@@ -212,7 +212,7 @@ struct Scene {
     const bool table;
     std::unique_ptr<rhi::Instance> instance;
     std::unique_ptr<rhi::Device> device;
-    gpu::DeviceHandle gpu;
+    gpu::DeviceRef gpu;
     gpu::BindingLayoutHandle frameLayout;
     gpu::SamplerHandle sampler;
     gpu::BindingSetHandle frameSet;

@@ -59,7 +59,7 @@ struct Gpu {
 
     std::unique_ptr<rhi::Instance> instance;
     std::unique_ptr<rhi::Device> device;
-    gpu::DeviceHandle layer;
+    gpu::DeviceRef layer;
 };
 
 std::uint32_t memoryType(vk::PhysicalDevice physical, std::uint32_t bits, vk::MemoryPropertyFlags required,

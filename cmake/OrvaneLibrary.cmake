@@ -22,6 +22,8 @@
 #       include/orvane/rhi/Device.h    namespace orvane::rhi; ORVANE_RHI_API from <orvane/rhi/Export.h>
 #       src/Device.cpp
 #     gpu/                             inner area "gpu", built on "rhi"
+#     frame/                           inner area "frame", built on "gpu" (namespace orvane::render)
+#     passes/                          inner area "passes", built on "frame"
 #     tests/vulkan/DeviceTests.cpp     tests mirror the source folders, in the library's one test program
 #
 #   # engine/renderer/CMakeLists.txt
@@ -33,6 +35,8 @@
 #     PRIVATE_DEPS Vulkan::Vulkan)                # third-party, like orvane_library()
 #   orvane_inner_area(orvane_renderer gpu FOLDER gpu
 #     SOURCES src/Buffer.cpp LINKS orvane_renderer_rhi orvane_core)
+#   orvane_inner_area(orvane_renderer frame FOLDER frame
+#     SOURCES src/BindlessTable.cpp LINKS orvane_renderer_gpu orvane_renderer_rhi orvane_core)
 #
 # Each area's target is <deliverable>_<area> (orvane_renderer_rhi); its row below
 # names the lower areas of the same deliverable and the engine libraries it may use,
@@ -79,12 +83,16 @@ set(_orvane_allowed_orvane_shell     orvane_cli orvane_core orvane_assets orvane
 set(_orvane_allowed_orvane-hub       orvane_shell)
 
 # Inner areas, lowest first: the core's error type and log levels (header-only, for
-# libraries that may not link the core); the renderer's device layer over Vulkan, our
-# rendering layer on top of it, and the passes; the runtime's scripting; the editor's panels.
+# libraries that may not link the core); the renderer's floors (the device layer over
+# Vulkan, our rendering layer on top of it, the frame area with what every frame and
+# pass shares, and the passes; the renderer's front door sits above them all); the
+# runtime's scripting; the editor's panels.
 set(_orvane_allowed_orvane_core_types         "")
 set(_orvane_allowed_orvane_renderer_rhi       orvane_core)
 set(_orvane_allowed_orvane_renderer_gpu       orvane_renderer_rhi orvane_core)
-set(_orvane_allowed_orvane_renderer_passes    orvane_renderer_gpu orvane_renderer_rhi
+set(_orvane_allowed_orvane_renderer_frame     orvane_renderer_gpu orvane_renderer_rhi
+                                              orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_renderer_passes    orvane_renderer_frame orvane_renderer_gpu orvane_renderer_rhi
                                               orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_runtime_script     orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_editor_panels      orvane_appcommon orvane_project orvane_renderer

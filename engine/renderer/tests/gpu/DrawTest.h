@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <orvane/frame/ShaderLibrary.h>
 #include <orvane/gpu/Device.h>
-#include <orvane/render/ShaderLibrary.h>
 
 #include "GpuDeviceTest.h"
 

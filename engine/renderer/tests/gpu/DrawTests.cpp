@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane/render/PipelineDesc.h>
+#include <orvane/frame/PipelineDesc.h>
 
 #include "DrawTest.h"
 

@@ -42,7 +42,7 @@ protected:
     BufferHandle makeBuffer(std::uint64_t size, const char* name, CpuAccessMode access = CpuAccessMode::NoAccess);
 
     RecordedMessages messages;
-    DeviceHandle gpu;
+    DeviceRef gpu;
 };
 
 // n bytes of a recognisable pattern, seeded so two fills differ.

@@ -57,7 +57,7 @@ TEST_F(QueryTest, TimerQueryMeasuresWorkInSecondsAndIsReusedAfterReset)
 
 TEST_F(QueryTest, TimerQueriesRunOutAtTheirLimitAndComeBackWhenReleased)
 {
-    DeviceHandle small = createDevice({device.get(), &messages, 2});
+    DeviceRef small = createDevice({device.get(), &messages, 2});
     TimerQueryHandle a = small->createTimerQuery();
     TimerQueryHandle b = small->createTimerQuery();
     EXPECT_TRUE(a && b);

@@ -43,7 +43,7 @@ protected:
         return GraphicsState().setPipeline(pipeline).setFramebuffer(framebuffer).addBindingSet(set);
     }
 
-    DeviceHandle checked;
+    DeviceRef checked;
     TextureHandle target;
     FramebufferHandle framebuffer;
     BindingLayoutHandle layout;

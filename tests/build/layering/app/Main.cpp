@@ -1,11 +1,15 @@
-// Calls into the deliverable and both of its areas through the one shared library.
+// Calls into each deliverable and its areas through the deliverable's one shared library.
 #include <orvane/fixdevice/Device.h>
 #include <orvane/fixlayer/Layer.h>
 #include <orvane/fixture/Fixture.h>
+#include <orvane/frame/Frame.h>
+#include <orvane/passes/Pass.h>
+#include <orvane/render/Renderer.h>
 
 int main()
 {
     const bool ok = orvane::fixdevice::deviceValue() == 10 && orvane::fixlayer::layerValue() == 111
-        && orvane::fixture::fixtureValue() == 1111;
+        && orvane::fixture::fixtureValue() == 1111 && orvane::render::frameValue() == 2
+        && orvane::render::passValue() == 22 && orvane::render::rendererValue() == 122;
     return ok ? 0 : 1;
 }

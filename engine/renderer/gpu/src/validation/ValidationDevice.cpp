@@ -10,7 +10,7 @@
 
 namespace orvane::gpu {
 
-DeviceHandle createValidationLayer(IDevice* device)
+DeviceRef createValidationLayer(IDevice* device)
 {
     if (device == nullptr) {
         throw rhi::VulkanError("createValidationLayer: no device given", VK_ERROR_INITIALIZATION_FAILED);

@@ -124,7 +124,7 @@ public:
     rhi::Device& getNativeDevice() override { return inner_->getNativeDevice(); }
 
 private:
-    const DeviceHandle inner_;
+    const DeviceRef inner_;
 };
 
 } // namespace orvane::gpu::validation

@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include <orvane/gpu/Buffer.h>
+#include <orvane/gpu/Fwd.h>
 #include <orvane/gpu/GraphicsState.h>
 #include <orvane/gpu/Query.h>
 #include <orvane/gpu/RefCountPtr.h>
@@ -42,8 +43,6 @@
 #include <orvane/gpu/Texture.h>
 
 namespace orvane::gpu {
-
-class IDevice;
 
 enum class CommandQueue : std::uint8_t {
     Graphics, // the device's one queue: graphics, compute and copies

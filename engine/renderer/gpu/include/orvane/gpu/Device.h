@@ -43,10 +43,7 @@
 #include <orvane/gpu/Shader.h>
 #include <orvane/gpu/Texture.h>
 #include <orvane/gpu/VulkanHandles.h>
-
-namespace orvane::rhi {
-class Device;
-}
+#include <orvane/rhi/Fwd.h>
 
 namespace orvane::gpu {
 
@@ -175,10 +172,12 @@ public:
     virtual rhi::Device& getNativeDevice() = 0;
 };
 
-using DeviceHandle = RefCountPtr<IDevice>;
+// A counted reference like the other handles, named apart from rhi::DeviceHandle (the
+// device layer's owner of one raw Vulkan object).
+using DeviceRef = RefCountPtr<IDevice>;
 
 // Creates the device on `desc.device`. Sets up Vulkan-Hpp's dispatcher for it.
 // Throws rhi::VulkanError when the queue's timeline semaphore cannot be made.
-ORVANE_GPU_API DeviceHandle createDevice(const DeviceDesc& desc);
+ORVANE_GPU_API DeviceRef createDevice(const DeviceDesc& desc);
 
 } // namespace orvane::gpu

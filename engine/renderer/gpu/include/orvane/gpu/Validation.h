@@ -20,6 +20,6 @@
 
 namespace orvane::gpu {
 
-ORVANE_GPU_API DeviceHandle createValidationLayer(IDevice* device);
+ORVANE_GPU_API DeviceRef createValidationLayer(IDevice* device);
 
 } // namespace orvane::gpu

@@ -18,11 +18,10 @@
 
 #include <orvane/rhi/DeviceSelection.h>
 #include <orvane/rhi/Export.h>
+#include <orvane/rhi/Fwd.h>
 #include <orvane/rhi/GpuCapabilities.h>
 
 namespace orvane::rhi {
-
-class Instance;
 
 class ORVANE_RHI_API Device {
 public:

@@ -2,7 +2,7 @@
 
 // Whether a Vulkan format (a swapchain's, say) stores sRGB-encoded colour, so that
 // the hardware encodes gamma on write and the output stage must not do it again.
-// The rendering layer's formats have their own test in <orvane/render/SrgbFormat.h>.
+// The rendering layer's formats have their own test in <orvane/frame/SrgbFormat.h>.
 // Stateless.
 
 #include <vulkan/vulkan_core.h>

@@ -9,10 +9,9 @@
 
 #include <orvane/rhi/DeviceHandle.h>
 #include <orvane/rhi/Export.h>
+#include <orvane/rhi/Fwd.h>
 
 namespace orvane::rhi {
-
-class Device;
 
 // `name` may be null for an unnamed object.
 ORVANE_RHI_API SemaphoreHandle createBinarySemaphore(const Device& device, const char* name);

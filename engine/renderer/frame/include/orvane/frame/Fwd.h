@@ -1,0 +1,17 @@
+#pragma once
+
+// Names the frame area's main types, and through the lower floors' Fwd.h those of
+// the rendering layer and the device layer, so the renderer's headers can mention
+// them without including their definitions. Include the type's own header where its
+// members are used. Declarations only.
+
+#include <orvane/gpu/Fwd.h>
+#include <orvane/rhi/Fwd.h>
+
+namespace orvane::render {
+
+class BindlessTable;
+class ShaderLibrary;
+struct PipelineDesc;
+
+} // namespace orvane::render

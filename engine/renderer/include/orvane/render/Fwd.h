@@ -1,0 +1,8 @@
+#pragma once
+
+// Names the renderer's main types, from every floor (the front door, the frame area,
+// the rendering layer and the device layer), so other libraries' headers can mention
+// them without pulling in the renderer. Include the type's own header where its
+// members are used. Declarations only.
+
+#include <orvane/frame/Fwd.h>

@@ -1,0 +1,17 @@
+#pragma once
+
+// Names the device layer's main types without defining them (and without the Vulkan
+// headers), for headers of the floors above that only pass them by pointer or
+// reference or store a bindless mode. Include the type's own header where its
+// members are used. Declarations only.
+
+#include <cstdint>
+
+namespace orvane::rhi {
+
+class Device;
+class Instance;
+struct GpuCapabilities;
+enum class BindlessMode : std::uint8_t;
+
+} // namespace orvane::rhi

@@ -1,0 +1,2 @@
+// The frame area reaching up to the renderer's front door.
+#include <orvane/render/Renderer.h>
