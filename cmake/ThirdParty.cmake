@@ -34,8 +34,17 @@ target_compile_definitions(orvane_vulkan INTERFACE
   VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
   VULKAN_HPP_STORAGE_SHARED)
 
+# Qt 6 for the application libraries (collaboration, launcher, application common,
+# editor, hub, shell), found once here with every module the overview lists, so each
+# library only links the modules it uses. Q_OBJECT classes need moc: a library turns
+# on AUTOMOC for its own target and lists the public headers that declare such
+# classes among its sources (AUTOMOC looks for headers only beside the sources).
+# Widgets stays out of widely included headers.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets)
+
 if(ORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 endif()
 if(ORVANE_BUILD_BENCHMARKS)
   find_package(benchmark QUIET)

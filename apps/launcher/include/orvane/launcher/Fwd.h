@@ -1,0 +1,14 @@
+#pragma once
+
+// Names the launcher's main types without defining them, for headers that only pass
+// them by pointer or reference. Declarations only: nothing to fail, nothing shared.
+
+namespace orvane::launcher {
+
+enum class Channel : int;
+
+struct PackageInfo;
+struct ReleaseInfo;
+struct ReleaseManifest;
+
+} // namespace orvane::launcher
