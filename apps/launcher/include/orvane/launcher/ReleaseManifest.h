@@ -29,10 +29,10 @@ namespace orvane::launcher {
 
 // One downloadable package of a release.
 struct ORVANE_LAUNCHER_API PackageInfo {
-    QString platform;      // the key it stands under in "packages", e.g. "windows-x64"
-    QUrl url;              // the zip, resolved against the feed URL
+    QString platform;       // the key it stands under in "packages", e.g. "windows-x64"
+    QUrl url;               // the zip, resolved against the feed URL
     std::uint64_t size = 0; // never 0 in a parsed feed
-    QByteArray sha256;     // 64 lower-case hexadecimal digits
+    QByteArray sha256;      // 64 lower-case hexadecimal digits
 
     // The release's file list, for delta updates: filesUrl is empty when the package
     // has no usable "files" block. blobsUrl is the feed's blob folder, set for every
@@ -47,9 +47,9 @@ struct ORVANE_LAUNCHER_API PackageInfo {
 
 // One published release.
 struct ORVANE_LAUNCHER_API ReleaseInfo {
-    QString version;                  // passes isValidVersion
+    QString version; // passes isValidVersion
     QString channel = QStringLiteral("stable"); // as the feed gives it; read by channelFromName
-    QString date;                     // display text
+    QString date;    // display text
     QString notes;
     std::vector<PackageInfo> packages; // ascending byte order of their platform names
 
