@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 
 namespace orvane {
@@ -14,30 +15,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Sets or unsets one environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(std::string name, std::optional<std::string> value)
-        : name_(std::move(name)), previous_(platform::environmentVariable(name_))
-    {
-        apply(value);
-    }
-    ~ScopedVariable() { apply(previous_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value)
-    {
-        if (value) {
-            platform::setEnvironmentVariable(name_, *value);
-        } else {
-            platform::unsetEnvironmentVariable(name_);
-        }
-    }
-    std::string name_;
-    std::optional<std::string> previous_;
-};
+using test::ScopedVariable;
 
 TEST(Paths, ExecutableDirIsFolderOfTheTestProgram)
 {
