@@ -1,0 +1,22 @@
+#pragma once
+
+// Names the collaboration library's main types without defining them, for headers
+// that only pass them by pointer or reference. Include the type's own header where
+// its members are used. Declarations only: nothing to fail, nothing shared.
+
+#include <cstdint>
+
+namespace orvane::collab {
+
+enum class FrameKind : std::uint8_t;
+struct AssetChunk;
+struct Frame;
+class FrameReader;
+
+struct Address;
+struct CollabPreferences;
+
+class HostSessionDialog;
+class JoinSessionDialog;
+
+} // namespace orvane::collab

@@ -1,0 +1,147 @@
+#include <orvane/collab/HostSessionDialog.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <orvane/collab/CollabPreferences.h>
+
+#include "ui/DialogTest.h"
+
+namespace orvane::collab {
+namespace {
+
+const QByteArray kFingerprint = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+std::vector<InterfaceRecord> twoLanInterfaces()
+{
+    return {{true, true, false, {QHostAddress("192.168.1.20")}}, {true, true, false, {QHostAddress("10.0.0.7")}}};
+}
+
+std::vector<InterfaceRecord> onlyLoopback()
+{
+    return {{true, true, true, {QHostAddress("127.0.0.1")}}};
+}
+
+using HostSessionDialogTest = test::DialogTest;
+
+TEST_F(HostSessionDialogTest, PortChangeUpdatesBothLabels)
+{
+    setInterfaceSource(&twoLanInterfaces);
+    HostSessionDialog dialog("Demo", nullptr);
+    auto* network = child<QLabel>(dialog, "networkLabel");
+    auto* internet = child<QLabel>(dialog, "internetLabel");
+    EXPECT_EQ(network->text(), "Others on the same network join with: <b>192.168.1.20:7777</b>, <b>10.0.0.7:7777</b>");
+    EXPECT_TRUE(internet->text().contains("<b>7777</b>"));
+
+    child<QSpinBox>(dialog, "port")->setValue(9000);
+    EXPECT_EQ(network->text(), "Others on the same network join with: <b>192.168.1.20:9000</b>, <b>10.0.0.7:9000</b>");
+    EXPECT_TRUE(internet->text().contains("<b>9000</b>"));
+    EXPECT_FALSE(internet->text().contains("7777"));
+
+    setInterfaceSource(&onlyLoopback);
+    child<QSpinBox>(dialog, "port")->setValue(9001);
+    EXPECT_EQ(network->text(), "No network connection found - only this computer can join (127.0.0.1:9001).");
+}
+
+TEST_F(HostSessionDialogTest, StartsFromThePreferencesAndEscapesTheProjectName)
+{
+    CollabPreferences stored;
+    stored.name = "Ada";
+    stored.port = 80;
+    stored.publicAddress = "relay.example.net:41234";
+    stored.save();
+    HostSessionDialog dialog("<i>Demo</i> & Co", nullptr);
+    EXPECT_EQ(child<QLineEdit>(dialog, "name")->text(), "Ada");
+    EXPECT_EQ(child<QSpinBox>(dialog, "port")->value(), 1024) << "the field's minimum";
+    EXPECT_EQ(child<QLineEdit>(dialog, "publicAddress")->text(), "relay.example.net:41234");
+    bool escaped = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        escaped = escaped || label->text().contains("<b>&lt;i&gt;Demo&lt;/i&gt; &amp; Co</b>");
+    }
+    EXPECT_TRUE(escaped);
+}
+
+TEST_F(HostSessionDialogTest, UnparsablePublicAddressKeepsTheDialogOpen)
+{
+    HostSessionDialog dialog("Demo", nullptr);
+    dialog.show();
+    child<QLineEdit>(dialog, "publicAddress")->setText("relay.example.net:99999");
+    press(dialog, QDialogButtonBox::Ok);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    auto* error = child<QLabel>(dialog, "error");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains("host:port"));
+    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
+
+TEST_F(HostSessionDialogTest, AcceptSavesNamePortAndAddressButNotThePassword)
+{
+    CollabPreferences stored;
+    stored.recentAddresses = {"kept:1"};
+    stored.save();
+
+    HostSessionDialog dialog("Demo", nullptr);
+    dialog.show();
+    child<QLineEdit>(dialog, "name")->setText("  Ada\tL ");
+    child<QSpinBox>(dialog, "port")->setValue(9000);
+    QTest::keyClicks(child<QLineEdit>(dialog, "password"), "pa55-word");
+    child<QLineEdit>(dialog, "publicAddress")->setText(" ORVANE://Relay.example.net:41234#" + kFingerprint.toUpper() + " ");
+    press(dialog, QDialogButtonBox::Ok);
+
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.displayName(), "AdaL");
+    EXPECT_EQ(dialog.password(), "pa55-word");
+    EXPECT_EQ(dialog.port(), 9000);
+    const QString normalised = "Relay.example.net:41234#" + kFingerprint;
+    EXPECT_EQ(dialog.publicAddress(), normalised);
+
+    const CollabPreferences saved = CollabPreferences::load();
+    EXPECT_EQ(saved.name, "AdaL");
+    EXPECT_EQ(saved.port, 9000);
+    EXPECT_EQ(saved.publicAddress, normalised);
+    EXPECT_EQ(saved.recentAddresses, QStringList{"kept:1"});
+    const QSettings settings;
+    for (const QString& key : settings.allKeys()) {
+        EXPECT_FALSE(key.contains("pa55") || settings.value(key).toString().contains("pa55")) << key.toStdString();
+    }
+}
+
+TEST_F(HostSessionDialogTest, EmptyPublicAddressIsSavedEmpty)
+{
+    CollabPreferences stored;
+    stored.publicAddress = "old.example.net:1";
+    stored.save();
+    HostSessionDialog dialog("Demo", nullptr);
+    dialog.show();
+    child<QLineEdit>(dialog, "publicAddress")->clear();
+    press(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.publicAddress().isEmpty());
+    EXPECT_TRUE(CollabPreferences::load().publicAddress.isEmpty());
+}
+
+TEST_F(HostSessionDialogTest, CancelChangesNoSetting)
+{
+    CollabPreferences stored;
+    stored.name = "Ada";
+    stored.port = 9000;
+    stored.save();
+    HostSessionDialog dialog("Demo", nullptr);
+    dialog.show();
+    child<QLineEdit>(dialog, "name")->setText("Someone else");
+    child<QSpinBox>(dialog, "port")->setValue(9100);
+    press(dialog, QDialogButtonBox::Cancel);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    const CollabPreferences after = CollabPreferences::load();
+    EXPECT_EQ(after.name, "Ada");
+    EXPECT_EQ(after.port, 9000);
+}
+
+} // namespace
+} // namespace orvane::collab
