@@ -1,7 +1,6 @@
 #include <orvane/collab/HostSessionDialog.h>
 
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,20 +16,13 @@
 #include <orvane/collab/LanAddresses.h>
 #include <orvane/collab/ParticipantName.h>
 
-#include "ui/HintLabel.h"
+#include "ui/SessionWidgets.h"
 #include "ui/TunnelService.h"
 
 namespace orvane::collab {
 namespace {
 
 constexpr int kLowestHostPort = 1024;
-
-QLineEdit* lineEdit(const QString& objectName, const QString& text = {})
-{
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(objectName);
-    return edit;
-}
 
 } // namespace
 
@@ -45,15 +37,12 @@ HostSessionDialog::HostSessionDialog(const QString& projectName, QWidget* parent
                                    "other's cameras. Imported models and textures are sent to whoever lacks them.")
                                     .arg(projectName.toHtmlEscaped())));
 
-    nameEdit_ = lineEdit(QStringLiteral("name"), preferences.name);
-    nameEdit_->setMaxLength(kMaxNameLength);
+    nameEdit_ = nameField(preferences.name);
     portSpin_ = new QSpinBox;
     portSpin_->setObjectName(QStringLiteral("port"));
     portSpin_->setRange(kLowestHostPort, 65535);
     portSpin_->setValue(preferences.port);
-    passwordEdit_ = lineEdit(QStringLiteral("password"));
-    passwordEdit_->setEchoMode(QLineEdit::Password);
-    passwordEdit_->setPlaceholderText(tr("optional - required to join when set"));
+    passwordEdit_ = passwordField(tr("optional - required to join when set"));
     auto* form = new QFormLayout;
     form->addRow(tr("Your name"), nameEdit_);
     form->addRow(tr("Port (TCP + UDP)"), portSpin_);
@@ -74,7 +63,8 @@ HostSessionDialog::HostSessionDialog(const QString& projectName, QWidget* parent
     internetLabel_ = hintLabel(QString());
     internetLabel_->setObjectName(QStringLiteral("internetLabel"));
     internetLayout->addWidget(internetLabel_);
-    publicAddressEdit_ = lineEdit(QStringLiteral("publicAddress"), preferences.publicAddress);
+    publicAddressEdit_ = new QLineEdit(preferences.publicAddress);
+    publicAddressEdit_->setObjectName(QStringLiteral("publicAddress"));
     publicAddressEdit_->setPlaceholderText(QString::fromLatin1(kTunnelService.exampleAddress));
     auto* openSite = new QPushButton(tr("Open %1").arg(QString::fromLatin1(kTunnelService.name)));
     // Enter in a field must press "Start Hosting", not open the browser.
@@ -90,11 +80,7 @@ HostSessionDialog::HostSessionDialog(const QString& projectName, QWidget* parent
     errorLabel_ = errorLabel();
     layout->addWidget(errorLabel_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("Start Hosting"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &HostSessionDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &HostSessionDialog::reject);
-    layout->addWidget(buttons);
+    addOkCancel(*this, *layout, tr("Start Hosting"));
 
     connect(portSpin_, &QSpinBox::valueChanged, this, &HostSessionDialog::refreshAddresses);
     refreshAddresses();

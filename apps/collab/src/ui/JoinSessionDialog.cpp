@@ -1,17 +1,15 @@
 #include <orvane/collab/JoinSessionDialog.h>
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <orvane/collab/CollabPreferences.h>
 #include <orvane/collab/ParticipantName.h>
 
-#include "ui/HintLabel.h"
+#include "ui/SessionWidgets.h"
 #include "ui/TunnelService.h"
 
 namespace orvane::collab {
@@ -36,13 +34,8 @@ JoinSessionDialog::JoinSessionDialog(QWidget* parent) : QDialog(parent)
     addressBox_->addItems(preferences.recentAddresses);
     addressBox_->setCurrentText(preferences.recentAddresses.value(0));
     addressBox_->lineEdit()->setPlaceholderText(QStringLiteral("host:port"));
-    nameEdit_ = new QLineEdit(preferences.name);
-    nameEdit_->setObjectName(QStringLiteral("name"));
-    nameEdit_->setMaxLength(kMaxNameLength);
-    passwordEdit_ = new QLineEdit;
-    passwordEdit_->setObjectName(QStringLiteral("password"));
-    passwordEdit_->setEchoMode(QLineEdit::Password);
-    passwordEdit_->setPlaceholderText(tr("if the host set one"));
+    nameEdit_ = nameField(preferences.name);
+    passwordEdit_ = passwordField(tr("if the host set one"));
     auto* form = new QFormLayout;
     form->addRow(tr("Address"), addressBox_);
     form->addRow(tr("Your name"), nameEdit_);
@@ -52,11 +45,7 @@ JoinSessionDialog::JoinSessionDialog(QWidget* parent) : QDialog(parent)
     errorLabel_ = errorLabel();
     layout->addWidget(errorLabel_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("Join"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &JoinSessionDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &JoinSessionDialog::reject);
-    layout->addWidget(buttons);
+    addOkCancel(*this, *layout, tr("Join"));
 }
 
 Address JoinSessionDialog::address() const

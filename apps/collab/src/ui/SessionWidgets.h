@@ -1,0 +1,31 @@
+#pragma once
+
+// The pieces the session dialogs and the session panel build alike: the grey hint
+// label (rich text, word wrap, links opened in the system browser), the red error
+// label, the name and password fields and the OK/Cancel row. Texts from participants
+// must be HTML-escaped before they are put into a hint label.
+
+#include <QString>
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QLineEdit;
+
+namespace orvane::collab {
+
+QLabel* hintLabel(const QString& text);
+
+// Hidden until a dialog shows why it stays open.
+QLabel* errorLabel();
+
+// At most kMaxNameLength characters.
+QLineEdit* nameField(const QString& text);
+
+// Masked.
+QLineEdit* passwordField(const QString& placeholder);
+
+// OK (reading okText) runs the dialog's accept(), which may refuse; Cancel its reject().
+void addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText);
+
+} // namespace orvane::collab
