@@ -46,6 +46,17 @@
 # Callers of a deliverable may include its areas' headers; the area's name is its
 # include prefix and, by habit, its namespace (rhi: <orvane/rhi/...>, orvane::rhi).
 #
+# PREFIX gives an area another include prefix, such as its deliverable's own: the
+# runtime's game services keep <orvane/runtime/...> below the runtime's front door.
+# The check then goes by the header a line names, not its prefix: the services may
+# not include <orvane/runtime/Simulation.h> of the front door, and no two units may
+# hold the same header. The lowest area under its deliverable's prefix owns the
+# deliverable's Export.h (ORVANE_RUNTIME_API), which the floors above it include.
+#
+#   orvane_inner_area(orvane_runtime services FOLDER services PREFIX runtime
+#     SOURCES src/physics/PhysicsWorld.cpp     # services/include/orvane/runtime/PhysicsWorld.h
+#     LINKS orvane_scene orvane_core)
+#
 # An area without SOURCES is header-only (an INTERFACE target): self-contained
 # headers that a library outside the deliverable's row may use by naming the area in
 # its row, as orvane_cli uses orvane_core_types (Error.h, LogLevel.h) without the core.
@@ -65,6 +76,8 @@ set(_orvane_allowed_orvane_core      "")
 set(_orvane_allowed_orvane_input     "")
 set(_orvane_allowed_orvane_cli       orvane_core_types)
 set(_orvane_allowed_orvane_assets    orvane_core)
+# orvane_input below: the scene's fly camera and the runtime's input actions and game
+# UI read the per-frame input snapshot (InputState).
 set(_orvane_allowed_orvane_scene     orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_runtime   orvane_scene orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_renderer  orvane_scene orvane_assets orvane_core)
@@ -86,7 +99,8 @@ set(_orvane_allowed_orvane-hub       orvane_shell)
 # libraries that may not link the core); the renderer's floors (the device layer over
 # Vulkan, our rendering layer on top of it, the frame area with what every frame and
 # pass shares, and the passes; the renderer's front door sits above them all); the
-# runtime's scripting; the editor's panels.
+# runtime's game services and the scripting built on them; the editor's editing model
+# (selection, undo and its commands) and the panels built on it.
 set(_orvane_allowed_orvane_core_types         "")
 set(_orvane_allowed_orvane_renderer_rhi       orvane_core)
 set(_orvane_allowed_orvane_renderer_gpu       orvane_renderer_rhi orvane_core)
@@ -94,8 +108,11 @@ set(_orvane_allowed_orvane_renderer_frame     orvane_renderer_gpu orvane_rendere
                                               orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_renderer_passes    orvane_renderer_frame orvane_renderer_gpu orvane_renderer_rhi
                                               orvane_scene orvane_assets orvane_core)
-set(_orvane_allowed_orvane_runtime_script     orvane_scene orvane_assets orvane_core)
-set(_orvane_allowed_orvane_editor_panels      orvane_appcommon orvane_project orvane_renderer
+set(_orvane_allowed_orvane_runtime_services   orvane_scene orvane_assets orvane_input orvane_core)
+set(_orvane_allowed_orvane_runtime_script     orvane_runtime_services
+                                              orvane_scene orvane_assets orvane_input orvane_core)
+set(_orvane_allowed_orvane_editor_core        orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_editor_panels      orvane_editor_core orvane_appcommon orvane_project orvane_renderer
                                               orvane_runtime orvane_scene orvane_assets orvane_core)
 
 # Every declared deliverable and inner area, checked together once the whole tree is
@@ -146,11 +163,34 @@ function(_orvane_check_links name)
   endforeach()
 endfunction()
 
+# Records <name> and the include folders it owns. Two units may share a header prefix
+# (an area under its deliverable's), but never a header: an include line names one file.
 function(_orvane_register_unit name)
   set_property(GLOBAL APPEND PROPERTY ORVANE_UNITS ${name})
   foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE headers RELATIVE ${dir} ${dir}/*.h)
+    foreach(header IN LISTS headers)
+      _orvane_include_owner(owner "" "${header}")
+      if(NOT owner STREQUAL "")
+        message(FATAL_ERROR "<${header}> is a header of both '${owner}' and '${name}' (${dir}); give one of them another name")
+      endif()
+    endforeach()
     set_property(GLOBAL APPEND PROPERTY ORVANE_INCLUDE_OWNERS "${dir}|${name}")
   endforeach()
+endfunction()
+
+# Hands the include folder <dir> from its owner to <name>.
+function(_orvane_hand_over_include dir name)
+  get_property(pairs GLOBAL PROPERTY ORVANE_INCLUDE_OWNERS)
+  set(handed "")
+  foreach(pair IN LISTS pairs)
+    string(FIND "${pair}" "${dir}|" at)
+    if(at EQUAL 0)
+      set(pair "${dir}|${name}")
+    endif()
+    list(APPEND handed "${pair}")
+  endforeach()
+  set_property(GLOBAL PROPERTY ORVANE_INCLUDE_OWNERS "${handed}")
 endfunction()
 
 # The owner of the include folder <dir>, or of the header <dir>/<header> when
@@ -351,6 +391,8 @@ function(orvane_library)
   target_include_directories(${ARG_NAME}
     PUBLIC ${public_include} ${CMAKE_CURRENT_BINARY_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # The folder of Export.h alone: an area under the deliverable's own prefix takes it over.
+  set_property(TARGET ${ARG_NAME} PROPERTY ORVANE_EXPORT_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/include)
   target_link_libraries(${ARG_NAME}
     PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS}
     PRIVATE orvane_warnings ${ARG_PRIVATE_DEPS})
@@ -360,15 +402,17 @@ function(orvane_library)
   _orvane_check_headers(${ARG_NAME} ${public_include})
 endfunction()
 
-# orvane_inner_area(<deliverable> <area> FOLDER <folder> SOURCES ...
+# orvane_inner_area(<deliverable> <area> FOLDER <folder> [PREFIX <prefix>] SOURCES ...
 #                   [LINKS <engine libs and lower areas>...]
 #                   [PUBLIC_DEPS <third-party>...] [PRIVATE_DEPS <third-party>...])
 # Declares inner area <area> of a deliverable declared before it in the same folder
-# (see the top of this file). Public headers in <folder>/include/orvane/<area>/,
-# sources and private headers in <folder>/src/, export macro ORVANE_<AREA>_API in
-# <orvane/<area>/Export.h>. Target: <deliverable>_<area>.
+# (see the top of this file). Public headers in <folder>/include/orvane/<prefix>/
+# (<prefix> defaults to <area>), sources and private headers in <folder>/src/, export
+# macro ORVANE_<PREFIX>_API in <orvane/<prefix>/Export.h>; an area under its
+# deliverable's own prefix takes over the deliverable's Export.h instead.
+# Target: <deliverable>_<area>.
 function(orvane_inner_area parent area)
-  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER;PREFIX" "SOURCES;LINKS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   set(name ${parent}_${area})
   _orvane_require_row(${name})
   if(NOT TARGET ${parent})
@@ -404,18 +448,35 @@ function(orvane_inner_area parent area)
     return()
   endif()
 
-  set(binary_include ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FOLDER}/include)
   list(TRANSFORM ARG_SOURCES PREPEND ${folder}/)
   add_library(${name} OBJECT ${ARG_SOURCES})
 
   # The area's symbols are exported from the deliverable's shared library.
-  string(TOUPPER ${area} upper)
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL ${parent}_EXPORTS)
   target_compile_definitions(${name} PRIVATE ${parent}_EXPORTS)
-  generate_export_header(${name}
-    BASE_NAME ORVANE_${upper}
-    EXPORT_MACRO_NAME ORVANE_${upper}_API
-    EXPORT_FILE_NAME ${binary_include}/orvane/${area}/Export.h)
+  set(prefix ${area})
+  if(ARG_PREFIX)
+    set(prefix ${ARG_PREFIX})
+  endif()
+  string(REGEX REPLACE "^orvane_" "" parent_prefix ${parent})
+  set(owned_binary_include "")
+  if(prefix STREQUAL parent_prefix)
+    # Its headers and those of the floors above name one export macro,
+    # ORVANE_<DELIVERABLE>_API: the lowest such area owns the deliverable's Export.h.
+    get_target_property(binary_include ${parent} ORVANE_EXPORT_INCLUDE)
+    _orvane_include_owner(export_owner "${binary_include}" "")
+    if(export_owner STREQUAL parent)
+      _orvane_hand_over_include(${binary_include} ${name})
+    endif()
+  else()
+    set(binary_include ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FOLDER}/include)
+    set(owned_binary_include ${binary_include})
+    string(TOUPPER ${prefix} upper)
+    generate_export_header(${name}
+      BASE_NAME ORVANE_${upper}
+      EXPORT_MACRO_NAME ORVANE_${upper}_API
+      EXPORT_FILE_NAME ${binary_include}/orvane/${prefix}/Export.h)
+  endif()
 
   target_include_directories(${name}
     PUBLIC ${folder}/include ${binary_include}
@@ -427,7 +488,7 @@ function(orvane_inner_area parent area)
 
   set_property(TARGET ${name} PROPERTY ORVANE_SCANNED_FILES ${ARG_SOURCES} ${headers})
   set_property(TARGET ${name} PROPERTY ORVANE_PUBLIC_HEADERS ${public_headers})
-  _orvane_register_unit(${name} ${folder}/include ${binary_include})
+  _orvane_register_unit(${name} ${folder}/include ${owned_binary_include})
   _orvane_check_headers(${name} ${folder}/include)
 endfunction()
 

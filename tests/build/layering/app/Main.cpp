@@ -5,11 +5,16 @@
 #include <orvane/frame/Frame.h>
 #include <orvane/passes/Pass.h>
 #include <orvane/render/Renderer.h>
+#include <orvane/runtime/Service.h>
+#include <orvane/runtime/Simulation.h>
+#include <orvane/script/Runner.h>
 
 int main()
 {
     const bool ok = orvane::fixdevice::deviceValue() == 10 && orvane::fixlayer::layerValue() == 111
         && orvane::fixture::fixtureValue() == 1111 && orvane::render::frameValue() == 2
-        && orvane::render::passValue() == 22 && orvane::render::rendererValue() == 122;
+        && orvane::render::passValue() == 22 && orvane::render::rendererValue() == 122
+        && orvane::serviceValue() == 7 && orvane::script::runnerValue() == 207
+        && orvane::simulationValue() == 3214;
     return ok ? 0 : 1;
 }

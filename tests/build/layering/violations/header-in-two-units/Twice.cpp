@@ -1,0 +1,7 @@
+#include <orvane/runtime/Service.h>
+
+namespace orvane {
+
+int serviceValue() { return 8; }
+
+} // namespace orvane
