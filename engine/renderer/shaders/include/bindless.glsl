@@ -1,18 +1,27 @@
-// The bindless texture table: descriptor set 1, binding 1, one array of sampled
-// textures that shaders index with the 32-bit indices found in the push constants
-// and in the object and frame data. Every shader is compiled once per bindless mode:
+// How shaders reach textures: through the bindless texture table (descriptor set 1)
+// by the 32-bit indices found in the push constants and in the object and frame
+// data. Every shader is compiled once per bindless mode:
 //
-// - full (ORVANE_BINDLESS_FULL): an unsized array indexed with nonuniformEXT, so an
-//   index may differ between the invocations of one draw;
-// - fallback: an array of the fallback capacity, which without descriptor indexing
-//   may only be indexed with constants, read through a switch over every index
-//   (bindless_fallback.glsl, generated from the capacity); an index outside the
-//   array reads transparent black.
+// - full (ORVANE_BINDLESS_FULL): one unsized array of textures indexed with
+//   nonuniformEXT, so an index may differ between the invocations of one draw.
+// - fallback (no descriptor indexing, where an array of images may only be indexed
+//   by constants): the table is one texture array per class, sRGB colour, linear
+//   data and HDR, each layer a registered texture resized to the class's size with
+//   its mip chain; an index is class * 2048 + layer, and the layer is a coordinate,
+//   so it too may differ per instance or per pixel. Images a pass owns (render
+//   targets, shadow maps, environment maps, atlases) are not in the table: the pass
+//   binds them in its own set 2, each at the element of the push-constant word that
+//   carries its index in the full mode (elements 8 and 9: the environment's sky and
+//   specular images). PASS_IMAGE and ENVIRONMENT_IMAGE name them in both modes.
 //
-// sampleBindlessGrad and sampleBindlessLod work in every stage; sampleBindless takes
-// the derivatives of uv itself and exists in fragment shaders only. In the fallback
-// mode it takes them before the switch: inside it, a non-uniform index would leave
-// neighbouring invocations in other cases and the derivatives undefined.
+// Sampling by role (sampleBindlessColor, sampleBindlessData) reads one class
+// directly; sampleBindless, for textures whose role is unknown, picks the class by
+// the index. An index of another class, or of no class, reads as in the full mode
+// would: through the matching class, or transparent black. The functions with
+// implicit derivatives exist in fragment shaders only and take the derivatives
+// before choosing a class: inside a non-uniform branch they would be undefined.
+// Callers that sample inside such a branch (an object's optional textures) take
+// the derivatives first themselves and call the ...Grad forms.
 
 #ifndef ORVANE_BINDLESS_GLSL
 #define ORVANE_BINDLESS_GLSL
@@ -22,6 +31,9 @@
 #extension GL_EXT_nonuniform_qualifier : require
 
 layout(set = 1, binding = 1) uniform texture2D bindlessTextures[];
+
+#define PASS_IMAGE(word, index) bindlessTextures[nonuniformEXT(index)]
+#define ENVIRONMENT_IMAGE(element, index) bindlessTextures[nonuniformEXT(index)]
 
 vec4 sampleBindlessGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
 {
@@ -33,24 +45,110 @@ vec4 sampleBindlessLod(uint index, sampler s, vec2 uv, float lod)
     return textureLod(sampler2D(bindlessTextures[nonuniformEXT(index)], s), uv, lod);
 }
 
-#ifdef ORVANE_FRAGMENT_SHADER
-vec4 sampleBindless(uint index, sampler s, vec2 uv)
+vec4 sampleBindlessColorGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
 {
-    return texture(sampler2D(bindlessTextures[nonuniformEXT(index)], s), uv);
+    return sampleBindlessGrad(index, s, uv, dx, dy);
 }
-#endif
+
+vec4 sampleBindlessDataGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
+{
+    return sampleBindlessGrad(index, s, uv, dx, dy);
+}
 
 #else
 
-#include "bindless_fallback.glsl"
+const uint kBindlessClassColor = 0u; // SRGBA8
+const uint kBindlessClassData = 1u;  // RGBA8
+const uint kBindlessClassHdr = 2u;   // RGBA16F
+const uint kBindlessLayerBits = 11u; // 2048 layers per class
+
+layout(set = 1, binding = 1) uniform texture2DArray bindlessClasses[3];
+layout(set = 2, binding = 0) uniform texture2D passImages[10];
+
+#define PASS_IMAGE(word, index) passImages[word]
+#define ENVIRONMENT_IMAGE(element, index) passImages[8 + (element)]
+
+uint bindlessClass(uint index)
+{
+    return index >> kBindlessLayerBits;
+}
+
+float bindlessLayer(uint index)
+{
+    return float(index & ((1u << kBindlessLayerBits) - 1u));
+}
+
+vec4 sampleBindlessGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
+{
+    const vec3 at = vec3(uv, bindlessLayer(index));
+    switch (bindlessClass(index)) {
+    case kBindlessClassColor:
+        return textureGrad(sampler2DArray(bindlessClasses[0], s), at, dx, dy);
+    case kBindlessClassData:
+        return textureGrad(sampler2DArray(bindlessClasses[1], s), at, dx, dy);
+    case kBindlessClassHdr:
+        return textureGrad(sampler2DArray(bindlessClasses[2], s), at, dx, dy);
+    default:
+        return vec4(0.0);
+    }
+}
+
+vec4 sampleBindlessLod(uint index, sampler s, vec2 uv, float lod)
+{
+    const vec3 at = vec3(uv, bindlessLayer(index));
+    switch (bindlessClass(index)) {
+    case kBindlessClassColor:
+        return textureLod(sampler2DArray(bindlessClasses[0], s), at, lod);
+    case kBindlessClassData:
+        return textureLod(sampler2DArray(bindlessClasses[1], s), at, lod);
+    case kBindlessClassHdr:
+        return textureLod(sampler2DArray(bindlessClasses[2], s), at, lod);
+    default:
+        return vec4(0.0);
+    }
+}
+
+vec4 sampleBindlessColorGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
+{
+    if (bindlessClass(index) != kBindlessClassColor) {
+        return sampleBindlessGrad(index, s, uv, dx, dy);
+    }
+    return textureGrad(sampler2DArray(bindlessClasses[0], s), vec3(uv, bindlessLayer(index)), dx, dy);
+}
+
+vec4 sampleBindlessDataGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
+{
+    if (bindlessClass(index) != kBindlessClassData) {
+        return sampleBindlessGrad(index, s, uv, dx, dy);
+    }
+    return textureGrad(sampler2DArray(bindlessClasses[1], s), vec3(uv, bindlessLayer(index)), dx, dy);
+}
+
+#endif
 
 #ifdef ORVANE_FRAGMENT_SHADER
 vec4 sampleBindless(uint index, sampler s, vec2 uv)
 {
     return sampleBindlessGrad(index, s, uv, dFdx(uv), dFdy(uv));
 }
+
+vec4 sampleBindlessColor(uint index, sampler s, vec2 uv)
+{
+    return sampleBindlessColorGrad(index, s, uv, dFdx(uv), dFdy(uv));
+}
+
+vec4 sampleBindlessData(uint index, sampler s, vec2 uv)
+{
+    return sampleBindlessDataGrad(index, s, uv, dFdx(uv), dFdy(uv));
+}
 #endif
 
-#endif
+// 1 where `depth` is at most the depth stored in a depth image (0 near the light,
+// 1 far), through a comparison sampler with linear filtering: the fraction of the
+// four nearest texels that pass.
+float compareDepth(texture2D image, sampler compareSampler, vec2 uv, float depth)
+{
+    return texture(sampler2DShadow(image, compareSampler), vec3(uv, depth));
+}
 
 #endif
