@@ -1,22 +1,26 @@
 // What the fallback bindless table costs on a GPU without descriptor indexing: a
-// fragment shader with ten fetches through the table (each fetch a switch over the
-// table's slots) against the same ten fetches from ten textures bound directly in
-// set 1 with constant indices, the way a renderer without a texture table would
-// bind them. Both run through the rendering layer on the same device with the same
-// textures, sampler, target and vertex shader.
+// fragment shader with ten fetches through the table (each a layer of the data
+// class's texture array) against the same ten fetches from ten textures bound
+// directly in set 1 with constant indices, the way a renderer without a texture
+// table would bind them. Both run through the rendering layer on the same device
+// with the same 512x512 textures and mip chains (the table's class size, so its
+// copies are the same texels), sampler, targets and vertex shader.
 //
 // - First use: shader module and graphics pipeline made on a fresh device (empty
-//   pipeline cache, the driver's disk cache switched off), once per run.
+//   pipeline cache, the driver's disk cache switched off) and the first 256x256
+//   frame drawn with it, once per run.
 // - Warm: the same pipeline made again on that device, median of ten.
-// - Frame: one 256x256 full-screen pass recorded, submitted and waited for; the
-//   table side also rewrites its frame slot's table (the fallback flush) every frame,
-//   which is timed alone as well.
+// - Frame: one full-screen pass into a 256x256 and into a 1024x1024 target,
+//   recorded, submitted and waited for; the table side also rewrites its frame
+//   slot's table (the fallback flush) every frame, which is timed alone as well.
 //
-// Sides take turns, the order swapped every run. Prints min and median milliseconds
-// of both and of the ratio table / direct (above 1: the table is slower). Argument:
-// the number of runs (default 7).
+// Sides take turns, the order swapped every run. Prints min and median
+// milliseconds of both and of the ratio table / direct (above 1: the table is
+// slower), the frame and first-use ratios again as the last lines. Argument: the
+// number of runs (default 7).
 
 #include <orvane/frame/BindlessTable.h>
+#include <orvane/frame/MipChain.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/Device.h>
 #include <orvane/rhi/Instance.h>
@@ -41,10 +45,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kTextures = 10;
-constexpr std::uint32_t kTextureSide = 64;
-constexpr std::uint32_t kTargetSide = 256;
+constexpr std::uint32_t kTextureSide = 512;
+constexpr std::array<std::uint32_t, 2> kTargetSides{256, 1024};
 constexpr int kWarmRepeats = 10;
-constexpr int kFramesPerRun = 20;
+constexpr int kFramesPerRun = 10;
 
 double msSince(Clock::time_point start)
 {
@@ -66,6 +70,20 @@ void require(bool ok, const char* what)
     if (!ok) {
         throw std::runtime_error(std::string("could not create ") + what);
     }
+}
+
+// Texture i's mip chain: noise, different per texture.
+std::vector<std::vector<std::uint8_t>> textureLevels(std::uint32_t i)
+{
+    std::vector<std::uint8_t> texels(std::size_t(kTextureSide) * kTextureSide * 4);
+    for (std::size_t t = 0; t < texels.size() / 4; ++t) {
+        const std::uint32_t value = std::uint32_t(t * 2654435761u + i * 40503u) >> 8;
+        texels[t * 4 + 0] = std::uint8_t(value);
+        texels[t * 4 + 1] = std::uint8_t(value >> 8);
+        texels[t * 4 + 2] = std::uint8_t(value >> 16);
+        texels[t * 4 + 3] = 255;
+    }
+    return render::buildMipChain(texels, kTextureSide, kTextureSide, false);
 }
 
 // One device with everything both sides draw with.
@@ -93,40 +111,45 @@ struct Scene {
 
         gpu::CommandListHandle list = gpu->createCommandList();
         list->open();
-        std::vector<std::uint32_t> texels(std::size_t(kTextureSide) * kTextureSide);
         for (std::uint32_t i = 0; i < kTextures; ++i) {
+            const std::vector<std::vector<std::uint8_t>> levels = textureLevels(i);
             gpu::TextureDesc desc;
             desc.width = desc.height = kTextureSide;
+            desc.mipLevels = static_cast<std::uint32_t>(levels.size());
             desc.format = gpu::Format::RGBA8_UNORM;
             desc.debugName = "Source" + std::to_string(i);
             desc.initialState = gpu::ResourceStates::ShaderResource;
             desc.keepInitialState = true;
             textures.push_back(gpu->createTexture(desc));
             require(textures.back(), "a texture");
-            for (std::size_t t = 0; t < texels.size(); ++t) {
-                texels[t] = 0xFF000000u | std::uint32_t(t * 2654435761u + i * 40503u) >> 8;
+            for (std::uint32_t level = 0; level < levels.size(); ++level) {
+                list->writeTexture(textures.back(), 0, level, levels[level].data(),
+                    std::max(kTextureSide >> level, 1u) * 4);
             }
-            list->writeTexture(textures.back(), 0, 0, texels.data(), kTextureSide * 4, 0);
         }
         list->close();
         gpu->executeCommandList(list);
 
-        gpu::TextureDesc targetDesc;
-        targetDesc.width = targetDesc.height = kTargetSide;
-        targetDesc.format = gpu::Format::RGBA8_UNORM;
-        targetDesc.debugName = "Target";
-        targetDesc.isRenderTarget = true;
-        targetDesc.initialState = gpu::ResourceStates::RenderTarget;
-        targetDesc.keepInitialState = true;
-        target = gpu->createTexture(targetDesc);
-        require(target, "the target");
-        framebuffer = gpu->createFramebuffer(gpu::FramebufferDesc().addColorAttachment(target));
-        require(framebuffer, "the framebuffer");
+        for (const std::uint32_t side : kTargetSides) {
+            gpu::TextureDesc targetDesc;
+            targetDesc.width = targetDesc.height = side;
+            targetDesc.format = gpu::Format::RGBA8_UNORM;
+            targetDesc.debugName = "Target";
+            targetDesc.isRenderTarget = true;
+            targetDesc.initialState = gpu::ResourceStates::RenderTarget;
+            targetDesc.keepInitialState = true;
+            targets.push_back(gpu->createTexture(targetDesc));
+            require(targets.back(), "a target");
+            framebuffers.push_back(gpu->createFramebuffer(gpu::FramebufferDesc().addColorAttachment(targets.back())));
+            require(framebuffers.back(), "a framebuffer");
+        }
 
         if (table) {
-            bindless = std::make_unique<render::BindlessTable>(gpu.get(), 2);
+            bindless = std::make_unique<render::BindlessTable>(
+                gpu.get(), 2, render::BindlessFallbackOptions{.classSize = kTextureSide});
             for (const gpu::TextureHandle& texture : textures) {
-                bindless->registerTexture(texture, gpu::Format::UNKNOWN);
+                const std::uint32_t index = bindless->registerTexture(texture, gpu::Format::UNKNOWN);
+                firstIndex = std::min(firstIndex, index);
             }
             textureLayout = bindless->layout();
         } else {
@@ -143,6 +166,7 @@ struct Scene {
         }
         vertexCode = readShader("fullscreen.vert");
         fragmentCode = readShader(table ? "tenfetch.frag" : "tenfetch_direct.frag");
+        gpu->waitForIdle(); // uploads and the table's copies are not part of any measurement
     }
 
     ~Scene()
@@ -152,8 +176,8 @@ struct Scene {
         bindless.reset();
         directSet = nullptr;
         textureLayout = nullptr;
-        framebuffer = nullptr;
-        target = nullptr;
+        framebuffers.clear();
+        targets.clear();
         textures.clear();
         frameSet = nullptr;
         sampler = nullptr;
@@ -185,7 +209,7 @@ struct Scene {
         return made;
     }
 
-    void frame(std::uint32_t number)
+    void frame(std::uint32_t number, std::size_t target)
     {
         if (bindless) {
             bindless->flush(number % 2);
@@ -194,10 +218,10 @@ struct Scene {
         list->open();
         list->setGraphicsState(gpu::GraphicsState()
                 .setPipeline(pipeline)
-                .setFramebuffer(framebuffer)
+                .setFramebuffer(framebuffers[target])
                 .addBindingSet(frameSet)
                 .addBindingSet(bindless ? static_cast<gpu::IBindingSet*>(bindless->table()) : directSet.get()));
-        const std::array<std::uint32_t, 8> push{};
+        const std::array<std::uint32_t, 8> push{bindless ? firstIndex : 0u};
         list->setPushConstants(push.data(), sizeof(push));
         list->draw(gpu::DrawArguments().setVertexCount(3));
         list->close();
@@ -217,9 +241,10 @@ struct Scene {
     gpu::SamplerHandle sampler;
     gpu::BindingSetHandle frameSet;
     std::vector<gpu::TextureHandle> textures;
-    gpu::TextureHandle target;
-    gpu::FramebufferHandle framebuffer;
+    std::vector<gpu::TextureHandle> targets;
+    std::vector<gpu::FramebufferHandle> framebuffers;
     std::unique_ptr<render::BindlessTable> bindless;
+    std::uint32_t firstIndex = ~0u;
     gpu::BindingLayoutHandle textureLayout;
     gpu::BindingSetHandle directSet;
     std::vector<char> vertexCode;
@@ -228,15 +253,21 @@ struct Scene {
 };
 
 struct Times {
-    std::vector<double> firstUse, warm, frame, flush;
+    std::vector<double> firstUse, creation, warm, flush;
+    std::array<std::vector<double>, kTargetSides.size()> frame;
 };
 
 void runSide(bool table, Times& times)
 {
     Scene scene(table);
+    // The driver compiles the fragment shader for its first draw, not when the
+    // pipeline is made: first use is both.
     Clock::time_point start = Clock::now();
     scene.pipeline = scene.makePipeline();
+    const double made = msSince(start);
+    scene.frame(0, 0);
     times.firstUse.push_back(msSince(start));
+    times.creation.push_back(made);
 
     std::vector<double> warm;
     for (int i = 0; i < kWarmRepeats; ++i) {
@@ -247,12 +278,14 @@ void runSide(bool table, Times& times)
     std::sort(warm.begin(), warm.end());
     times.warm.push_back(warm[warm.size() / 2]);
 
-    scene.frame(0); // first touch of the target and the textures
-    start = Clock::now();
-    for (int i = 1; i <= kFramesPerRun; ++i) {
-        scene.frame(std::uint32_t(i));
+    for (std::size_t target = 0; target < kTargetSides.size(); ++target) {
+        scene.frame(0, target); // first touch of the target and the textures
+        start = Clock::now();
+        for (int i = 1; i <= kFramesPerRun; ++i) {
+            scene.frame(std::uint32_t(i), target);
+        }
+        times.frame[target].push_back(msSince(start) / kFramesPerRun);
     }
-    times.frame.push_back(msSince(start) / kFramesPerRun);
 
     if (table) {
         // The part of the table's frame that rewrites the slot's table.
@@ -276,14 +309,20 @@ double medianOf(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void print(const char* name, const std::vector<double>& table, const std::vector<double>& direct)
+std::vector<double> ratios(const std::vector<double>& table, const std::vector<double>& direct)
 {
     std::vector<double> ratio;
     for (std::size_t i = 0; i < table.size(); ++i) {
         ratio.push_back(table[i] / direct[i]);
     }
-    std::printf("%-22s %9.3f %9.3f   %9.3f %9.3f   %7.2f %7.2f\n", name, minOf(table), medianOf(table), minOf(direct),
-        medianOf(direct), minOf(ratio), medianOf(ratio));
+    return ratio;
+}
+
+void print(const std::string& name, const std::vector<double>& table, const std::vector<double>& direct)
+{
+    const std::vector<double> ratio = ratios(table, direct);
+    std::printf("%-22s %9.3f %9.3f   %9.3f %9.3f   %7.2f %7.2f\n", name.c_str(), minOf(table), medianOf(table),
+        minOf(direct), medianOf(direct), minOf(ratio), medianOf(ratio));
 }
 
 } // namespace
@@ -303,15 +342,26 @@ int main(int argc, char** argv)
             runSide(tableFirst, tableFirst ? table : direct);
             runSide(!tableFirst, tableFirst ? direct : table);
         }
-        std::printf("fallback table (%u slots, ten fetches) vs ten textures bound directly; %d runs, ms\n",
-            orvane::rhi::kFallbackBindlessCapacity, runs);
+        std::printf("fallback table (texture arrays, ten fetches) vs ten textures bound directly; %d runs, ms\n", runs);
         std::printf("%-22s %9s %9s   %9s %9s   %7s %7s\n", "case", "table min", "median", "direct min", "median",
             "ratio", "median");
         print("pipeline, first use", table.firstUse, direct.firstUse);
+        print("  of which creation", table.creation, direct.creation);
         print("pipeline, warm", table.warm, direct.warm);
-        print("frame 256x256", table.frame, direct.frame);
+        for (std::size_t target = 0; target < kTargetSides.size(); ++target) {
+            const std::string side = std::to_string(kTargetSides[target]);
+            print("frame " + side + "x" + side, table.frame[target], direct.frame[target]);
+        }
         std::printf("%-22s %9.3f %9.3f   (part of the table's frame)\n", "table flush", minOf(table.flush),
             medianOf(table.flush));
+        for (std::size_t target = 0; target < kTargetSides.size(); ++target) {
+            const std::vector<double> ratio = ratios(table.frame[target], direct.frame[target]);
+            std::printf("frame ratio %ux%u, table / direct: min %.2f median %.2f\n", kTargetSides[target],
+                kTargetSides[target], minOf(ratio), medianOf(ratio));
+        }
+        const std::vector<double> firstUse = ratios(table.firstUse, direct.firstUse);
+        std::printf("first-use pipeline ratio, table / direct: min %.2f median %.2f\n", minOf(firstUse),
+            medianOf(firstUse));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "BindlessFallbackBench: %s\n", e.what());
         return 1;

@@ -1,6 +1,5 @@
 #include "BindlessSlots.h"
 
-#include <orvane/frame/BindlessTable.h>
 #include <orvane/rhi/VulkanError.h>
 
 namespace orvane::render {
@@ -33,11 +32,6 @@ bool BindlessSlots::release(std::uint32_t index)
     live_[index] = false;
     free_.push_back(index);
     return true;
-}
-
-std::uint32_t bindlessCapacity(const rhi::GpuCapabilities& caps)
-{
-    return caps.bindlessMode == rhi::BindlessMode::Full ? kBindlessCapacity : rhi::kFallbackBindlessCapacity;
 }
 
 } // namespace orvane::render

@@ -1,15 +1,15 @@
 #pragma once
 
-// The index bookkeeping of the bindless texture table, apart from any device:
-// indices are handed out last released first, then never-used ones in order, up to
-// the capacity. Not thread-safe (the table locks around it). Exported for its tests
-// only; not part of the renderer's interface.
+// The index bookkeeping of the bindless texture table (of each of its ranges in
+// the fallback mode), apart from any device: indices are handed out last released
+// first, then never-used ones in order, up to the capacity. Not thread-safe (the
+// table locks around it). Exported for its tests only; not part of the renderer's
+// interface.
 
 #include <cstdint>
 #include <vector>
 
 #include <orvane/frame/Export.h>
-#include <orvane/rhi/GpuCapabilities.h>
 
 namespace orvane::render {
 
@@ -32,8 +32,5 @@ private:
     std::uint32_t next_ = 0; // the lowest index never handed out
 };
 
-// The table's size on a GPU: kBindlessCapacity in the full mode, the fallback
-// capacity the fallback shaders are generated with otherwise.
-ORVANE_FRAME_API std::uint32_t bindlessCapacity(const rhi::GpuCapabilities& caps);
-
+#include <orvane/frame/Export.h>
 } // namespace orvane::render

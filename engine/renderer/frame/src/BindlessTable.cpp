@@ -1,5 +1,12 @@
 #include <orvane/frame/BindlessTable.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <orvane/core/Log.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/Device.h>
@@ -11,72 +18,263 @@
 namespace orvane::render {
 namespace {
 
-// The texture empty fallback entries show, cleared to transparent black.
-gpu::TextureHandle createDummy(gpu::IDevice& device)
+constexpr std::array<gpu::Format, kBindlessCopiedClasses> kClassFormats{
+    gpu::Format::SRGBA8_UNORM, gpu::Format::RGBA8_UNORM, gpu::Format::RGBA16_FLOAT};
+constexpr std::array<const char*, kBindlessCopiedClasses> kClassNames{
+    "BindlessColor", "BindlessData", "BindlessHdr"};
+
+// Which class stores a texture viewed in `format`: a class of its own format when
+// the table can copy it (a plain 2D texture only sampled, in its own format, whose
+// state every command list knows), the direct range otherwise.
+BindlessClass classFor(const gpu::TextureDesc& desc, gpu::Format format)
 {
-    gpu::TextureDesc desc;
-    desc.format = gpu::Format::RGBA8_UNORM;
-    desc.debugName = "BindlessEmpty";
-    desc.initialState = gpu::ResourceStates::ShaderResource;
-    desc.keepInitialState = true;
-    gpu::TextureHandle texture = device.createTexture(desc);
-    gpu::CommandListHandle list = device.createCommandList();
-    if (!texture || !list) {
-        throw rhi::VulkanError("could not create the bindless descriptor table", VK_ERROR_INITIALIZATION_FAILED);
+    const bool copyable = (format == gpu::Format::UNKNOWN || format == desc.format) && !desc.isRenderTarget
+        && !desc.isUAV && desc.keepInitialState && desc.dimension == gpu::TextureDimension::Texture2D
+        && desc.arraySize == 1 && desc.sampleCount == 1;
+    for (std::uint32_t i = 0; copyable && i < kBindlessCopiedClasses; ++i) {
+        if (desc.format == kClassFormats[i]) {
+            return BindlessClass(i);
+        }
     }
-    list->open();
-    list->clearTextureFloat(texture, gpu::AllSubresources, gpu::Color(0.0f));
-    list->close();
-    device.executeCommandList(list);
-    return texture;
+    return BindlessClass::Direct;
 }
+
+std::uint32_t mipCount(std::uint32_t size)
+{
+    return static_cast<std::uint32_t>(std::bit_width(std::max(size, 1u)));
+}
+
+// The level of `source` to scale into a level `size` texels wide: the smallest one
+// still at least that large, so the blit only ever shrinks by less than half (level
+// 0 when the source is smaller).
+std::uint32_t sourceLevelFor(const gpu::TextureDesc& source, std::uint32_t size)
+{
+    std::uint32_t level = 0;
+    while (level + 1 < source.mipLevels
+        && std::max(source.width >> (level + 1), source.height >> (level + 1)) >= size) {
+        ++level;
+    }
+    return level;
+}
+
+gpu::TextureSlice sliceOf(std::uint32_t mipLevel, std::uint32_t arraySlice)
+{
+    gpu::TextureSlice slice;
+    slice.mipLevel = mipLevel;
+    slice.arraySlice = arraySlice;
+    return slice;
+}
+
+// Where a range of indices keeps its textures: the class array (fallback, copied
+// classes), the slots and the registered textures by slot.
+struct ClassStore {
+    explicit ClassStore(std::uint32_t capacity)
+        : slots(capacity)
+        , textures(capacity)
+    {
+    }
+
+    gpu::TextureHandle array; // copied classes only
+    std::uint32_t layers = 0;
+    BindlessSlots slots;
+    std::vector<gpu::TextureHandle> textures;
+};
 
 } // namespace
 
-BindlessTable::BindlessTable(gpu::IDevice* device, std::uint32_t frameSlots)
-    : device_(device)
-    , mode_(device->getNativeDevice().caps().bindlessMode)
-    , slots_(std::make_unique<BindlessSlots>(bindlessCapacity(device->getNativeDevice().caps())))
+struct BindlessTable::Impl {
+    Impl(gpu::IDevice* device, BindlessFallbackOptions options)
+        : device(device)
+        , mode(device->getNativeDevice().caps().bindlessMode)
+        , options(options)
+    {
+    }
+
+    gpu::TextureHandle createClassArray(std::uint32_t index, std::uint32_t layers) const;
+    void grow(gpu::ICommandList& list, ClassStore& store, std::uint32_t index, std::uint32_t layers,
+        std::uint32_t written) const;
+    void copyIntoLayer(ClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source);
+    void writeClasses(gpu::IDescriptorTable* table) const;
+    ClassStore* storeOf(std::uint32_t index, std::uint32_t& slot);
+
+    gpu::IDevice* device;
+    const rhi::BindlessMode mode;
+    BindlessFallbackOptions options;
+    gpu::BindingLayoutHandle layout;
+    std::vector<gpu::DescriptorTableHandle> tables; // one, or one per frame slot
+    mutable std::mutex mutex;
+    // Full mode: one store of kBindlessCapacity; fallback: the copied classes, then
+    // the direct range.
+    std::vector<ClassStore> stores;
+    gpu::CommandListHandle copies; // fallback: the copies into class layers
+    std::uint32_t current = 0; // the table of the frame being recorded
+    bool flushed = false; // fallback: between flush() and endFrame()
+};
+
+BindlessTable::BindlessTable(gpu::IDevice* device, std::uint32_t frameSlots, BindlessFallbackOptions options)
+    : impl_(std::make_unique<Impl>(device, options))
 {
+    Impl& m = *impl_;
+    const bool fallback = m.mode == rhi::BindlessMode::Fallback;
+    const rhi::GpuCapabilities& caps = device->getNativeDevice().caps();
+    m.options.classSize = std::clamp(m.options.classSize, 1u, caps.maxImageDimension2D);
+    m.options.layerLimit = std::clamp(m.options.layerLimit, 1u, std::min(kBindlessClassLayers, caps.maxImageArrayLayers));
+    m.options.initialLayers = std::clamp(m.options.initialLayers, 1u, m.options.layerLimit);
+
     gpu::BindlessLayoutDesc desc;
     desc.visibility = gpu::ShaderType::All;
     desc.firstSlot = 0;
-    desc.maxCapacity = slots_->capacity();
+    desc.maxCapacity = fallback ? kBindlessCopiedClasses : kBindlessCapacity;
     desc.registerSpaces = {gpu::BindingLayoutItem::Texture_SRV(1)};
-    layout_ = device_->createBindlessLayout(desc);
-    if (!layout_) {
+    m.layout = device->createBindlessLayout(desc);
+    if (!m.layout) {
         throw rhi::VulkanError("could not create the bindless descriptor layout", VK_ERROR_INITIALIZATION_FAILED);
     }
-    const bool fallback = mode_ == rhi::BindlessMode::Fallback;
     if (fallback) {
-        dummy_ = createDummy(*device_);
-        entries_.resize(slots_->capacity());
+        m.copies = device->createCommandList();
+        if (!m.copies) {
+            throw rhi::VulkanError("could not create the bindless descriptor table", VK_ERROR_INITIALIZATION_FAILED);
+        }
+        m.copies->open();
+        for (std::uint32_t i = 0; i < kBindlessCopiedClasses; ++i) {
+            ClassStore& store = m.stores.emplace_back(m.options.layerLimit);
+            m.grow(*m.copies, store, i, m.options.initialLayers, m.options.initialLayers);
+        }
+        m.copies->close();
+        device->executeCommandList(m.copies);
+        m.stores.emplace_back(kBindlessClassLayers); // the direct range
+    } else {
+        m.stores.emplace_back(kBindlessCapacity);
     }
     for (std::uint32_t i = 0; i < (fallback ? std::max(frameSlots, 1u) : 1u); ++i) {
-        gpu::DescriptorTableHandle table = device_->createDescriptorTable(layout_);
+        gpu::DescriptorTableHandle table = device->createDescriptorTable(m.layout);
         if (!table) {
             throw rhi::VulkanError("could not create the bindless descriptor table", VK_ERROR_INITIALIZATION_FAILED);
         }
-        device_->resizeDescriptorTable(table, slots_->capacity(), false);
+        device->resizeDescriptorTable(table, desc.maxCapacity, false);
         if (fallback) {
             // Plain tables must be whole before a draw may bind them.
-            writeAll(table);
+            m.writeClasses(table);
         }
-        tables_.push_back(std::move(table));
+        m.tables.push_back(std::move(table));
     }
 }
 
 BindlessTable::~BindlessTable() = default;
 
+gpu::TextureHandle BindlessTable::Impl::createClassArray(std::uint32_t index, std::uint32_t layers) const
+{
+    gpu::TextureDesc desc;
+    desc.width = desc.height = options.classSize;
+    desc.arraySize = layers;
+    desc.mipLevels = mipCount(options.classSize);
+    desc.format = kClassFormats[index];
+    desc.dimension = gpu::TextureDimension::Texture2DArray;
+    desc.debugName = kClassNames[index];
+    desc.initialState = gpu::ResourceStates::ShaderResource;
+    desc.keepInitialState = true;
+    gpu::TextureHandle array = device->createTexture(desc);
+    if (!array) {
+        throw rhi::VulkanError(std::string("could not create the bindless texture class ") + kClassNames[index],
+            VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    }
+    return array;
+}
+
+// Records the move of a class into a new array of `layers` layers: the old layers
+// copied, the new ones cleared to transparent black but for `written`, which the
+// caller writes next (two writes without a barrier between them would race).
+void BindlessTable::Impl::grow(gpu::ICommandList& list, ClassStore& store, std::uint32_t index,
+    std::uint32_t layers, std::uint32_t written) const
+{
+    gpu::TextureHandle array = createClassArray(index, layers);
+    const std::uint32_t mips = array->getDesc().mipLevels;
+    for (std::uint32_t layer = 0; layer < store.layers; ++layer) {
+        for (std::uint32_t mip = 0; mip < mips; ++mip) {
+            list.copyTexture(array, sliceOf(mip, layer), store.array, sliceOf(mip, layer));
+        }
+    }
+    const auto clear = [&](std::uint32_t first, std::uint32_t end) {
+        if (first < end) {
+            list.clearTextureFloat(array, gpu::TextureSubresourceSet(0, mips, first, end - first), gpu::Color(0.0f));
+        }
+    };
+    const std::uint32_t skipped = std::clamp(written, store.layers, layers);
+    clear(store.layers, skipped);
+    clear(std::max(skipped + 1, store.layers), layers);
+    store.array = std::move(array);
+    store.layers = layers;
+}
+
+void BindlessTable::Impl::copyIntoLayer(
+    ClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source)
+{
+    copies->open();
+    if (layer >= store.layers) {
+        grow(*copies, store, index, std::min(std::max(store.layers * 2, layer + 1), options.layerLimit), layer);
+    }
+    const gpu::TextureDesc& from = source->getDesc();
+    const std::uint32_t mips = store.array->getDesc().mipLevels;
+    for (std::uint32_t mip = 0; mip < mips; ++mip) {
+        const std::uint32_t size = std::max(options.classSize >> mip, 1u);
+        copies->blitTexture(store.array, sliceOf(mip, layer), source, sliceOf(sourceLevelFor(from, size), 0));
+    }
+    copies->close();
+    device->executeCommandList(copies);
+}
+
+void BindlessTable::Impl::writeClasses(gpu::IDescriptorTable* table) const
+{
+    for (std::uint32_t i = 0; i < kBindlessCopiedClasses; ++i) {
+        device->writeDescriptorTable(table, gpu::BindingSetItem::Texture_SRV(i, stores[i].array));
+    }
+}
+
+ClassStore* BindlessTable::Impl::storeOf(std::uint32_t index, std::uint32_t& slot)
+{
+    if (mode == rhi::BindlessMode::Full) {
+        slot = index;
+        return index < kBindlessCapacity ? &stores.front() : nullptr;
+    }
+    const auto bindlessClass = static_cast<std::uint32_t>(classOf(index));
+    slot = index % kBindlessClassLayers;
+    return bindlessClass < stores.size() ? &stores[bindlessClass] : nullptr;
+}
+
+BindlessClass BindlessTable::classOf(std::uint32_t index)
+{
+    const std::uint32_t bindlessClass = index / kBindlessClassLayers;
+    return bindlessClass <= std::uint32_t(BindlessClass::Direct) ? BindlessClass(bindlessClass) : BindlessClass::Direct;
+}
+
 std::uint32_t BindlessTable::capacity() const
 {
-    return slots_->capacity();
+    return impl_->mode == rhi::BindlessMode::Full ? kBindlessCapacity
+                                                  : kBindlessCopiedClasses * impl_->options.layerLimit
+            + kBindlessClassLayers;
+}
+
+std::uint32_t BindlessTable::classLayers(BindlessClass bindlessClass) const
+{
+    std::lock_guard lock(impl_->mutex);
+    const auto i = static_cast<std::uint32_t>(bindlessClass);
+    return impl_->mode == rhi::BindlessMode::Fallback && i < kBindlessCopiedClasses ? impl_->stores[i].layers : 0;
+}
+
+gpu::IBindingLayout* BindlessTable::layout() const
+{
+    return impl_->layout;
 }
 
 gpu::IDescriptorTable* BindlessTable::table() const
 {
-    std::lock_guard lock(mutex_);
-    return tables_[current_];
+    std::lock_guard lock(impl_->mutex);
+    return impl_->tables[impl_->current];
+}
+
+rhi::BindlessMode BindlessTable::mode() const
+{
+    return impl_->mode;
 }
 
 std::uint32_t BindlessTable::registerTexture(gpu::ITexture* texture, gpu::Format format)
@@ -84,19 +282,34 @@ std::uint32_t BindlessTable::registerTexture(gpu::ITexture* texture, gpu::Format
     if (texture == nullptr) {
         throw rhi::VulkanError("bindless texture registered without a texture", VK_ERROR_INITIALIZATION_FAILED);
     }
-    std::lock_guard lock(mutex_);
-    if (mode_ == rhi::BindlessMode::Fallback && flushed_) {
+    Impl& m = *impl_;
+    std::lock_guard lock(m.mutex);
+    if (m.mode == rhi::BindlessMode::Full) {
+        ClassStore& store = m.stores.front();
+        const std::uint32_t index = store.slots.acquire();
+        m.device->writeDescriptorTable(m.tables.front(), gpu::BindingSetItem::Texture_SRV(index, texture, format));
+        store.textures[index] = texture;
+        return index;
+    }
+    const BindlessClass bindlessClass = classFor(texture->getDesc(), format);
+    const auto classIndex = static_cast<std::uint32_t>(bindlessClass);
+    if (bindlessClass != BindlessClass::Direct && m.flushed) {
         throw rhi::VulkanError("bindless texture '" + texture->getDesc().debugName
                 + "' registered after the frame's table was written; register before the frame records",
             VK_ERROR_UNKNOWN);
     }
-    const std::uint32_t index = slots_->acquire();
-    if (mode_ == rhi::BindlessMode::Full) {
-        device_->writeDescriptorTable(tables_.front(), gpu::BindingSetItem::Texture_SRV(index, texture, format));
-    } else {
-        entries_[index] = {texture, format};
+    ClassStore& store = m.stores[classIndex];
+    const std::uint32_t layer = store.slots.acquire();
+    if (bindlessClass != BindlessClass::Direct) {
+        try {
+            m.copyIntoLayer(store, classIndex, layer, texture);
+        } catch (...) {
+            store.slots.release(layer);
+            throw;
+        }
     }
-    return index;
+    store.textures[layer] = texture;
+    return classIndex * kBindlessClassLayers + layer;
 }
 
 void BindlessTable::releaseTexture(std::uint32_t index)
@@ -104,44 +317,40 @@ void BindlessTable::releaseTexture(std::uint32_t index)
     if (index == kInvalidBindlessIndex) {
         return;
     }
-    std::lock_guard lock(mutex_);
-    if (!slots_->release(index)) {
+    std::lock_guard lock(impl_->mutex);
+    std::uint32_t slot = 0;
+    ClassStore* store = impl_->storeOf(index, slot);
+    if (store == nullptr || !store->slots.release(slot)) {
         log::warn("Renderer", "bindless index {} released but not in use; ignored", index);
         return;
     }
-    if (mode_ == rhi::BindlessMode::Fallback) {
-        entries_[index] = {};
-    }
+    store->textures[slot] = nullptr;
+}
+
+gpu::ITexture* BindlessTable::texture(std::uint32_t index) const
+{
+    std::lock_guard lock(impl_->mutex);
+    std::uint32_t slot = 0;
+    const ClassStore* store = impl_->storeOf(index, slot);
+    return store != nullptr && store->slots.isLive(slot) ? store->textures[slot].get() : nullptr;
 }
 
 void BindlessTable::flush(std::uint32_t frameSlot)
 {
-    std::lock_guard lock(mutex_);
-    if (mode_ == rhi::BindlessMode::Full) {
+    Impl& m = *impl_;
+    std::lock_guard lock(m.mutex);
+    if (m.mode == rhi::BindlessMode::Full) {
         return;
     }
-    current_ = static_cast<std::uint32_t>(frameSlot % tables_.size());
-    writeAll(tables_[current_]);
-    flushed_ = true;
+    m.current = static_cast<std::uint32_t>(frameSlot % m.tables.size());
+    m.writeClasses(m.tables[m.current]);
+    m.flushed = true;
 }
 
 void BindlessTable::endFrame()
 {
-    std::lock_guard lock(mutex_);
-    flushed_ = false;
-}
-
-void BindlessTable::writeAll(gpu::IDescriptorTable* table)
-{
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        const Entry& entry = entries_[i];
-        // A texture that cannot be shown (the write reports why) leaves the entry empty.
-        if (!entry.texture
-            || !device_->writeDescriptorTable(
-                table, gpu::BindingSetItem::Texture_SRV(i, entry.texture, entry.format))) {
-            device_->writeDescriptorTable(table, gpu::BindingSetItem::Texture_SRV(i, dummy_));
-        }
-    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->flushed = false;
 }
 
 } // namespace orvane::render

@@ -15,11 +15,11 @@
 //   specular images). PASS_IMAGE and ENVIRONMENT_IMAGE name them in both modes.
 //
 // Sampling by role (sampleBindlessColor, sampleBindlessData) reads one class
-// directly; sampleBindless, for textures whose role is unknown, picks the class by
-// the index. An index of another class, or of no class, reads as in the full mode
-// would: through the matching class, or transparent black. The functions with
-// implicit derivatives exist in fragment shaders only and take the derivatives
-// before choosing a class: inside a non-uniform branch they would be undefined.
+// directly, and an index of another class reads transparent black there;
+// sampleBindless, for textures whose role is unknown, picks the class by the index
+// (transparent black for an index of no class). The functions with implicit
+// derivatives exist in fragment shaders only; sampleBindless takes them before it
+// chooses a class, since inside a non-uniform branch they would be undefined.
 // Callers that sample inside such a branch (an object's optional textures) take
 // the derivatives first themselves and call the ...Grad forms.
 
@@ -54,6 +54,23 @@ vec4 sampleBindlessDataGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
 {
     return sampleBindlessGrad(index, s, uv, dx, dy);
 }
+
+#ifdef ORVANE_FRAGMENT_SHADER
+vec4 sampleBindless(uint index, sampler s, vec2 uv)
+{
+    return texture(sampler2D(bindlessTextures[nonuniformEXT(index)], s), uv);
+}
+
+vec4 sampleBindlessColor(uint index, sampler s, vec2 uv)
+{
+    return sampleBindless(index, s, uv);
+}
+
+vec4 sampleBindlessData(uint index, sampler s, vec2 uv)
+{
+    return sampleBindless(index, s, uv);
+}
+#endif
 
 #else
 
@@ -108,23 +125,20 @@ vec4 sampleBindlessLod(uint index, sampler s, vec2 uv, float lod)
     }
 }
 
+// One texel of a class known in advance: a single read, no branch (a software
+// rasteriser runs both sides of a branch for every pixel). An index of another
+// class reads transparent black.
 vec4 sampleBindlessColorGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
 {
-    if (bindlessClass(index) != kBindlessClassColor) {
-        return sampleBindlessGrad(index, s, uv, dx, dy);
-    }
-    return textureGrad(sampler2DArray(bindlessClasses[0], s), vec3(uv, bindlessLayer(index)), dx, dy);
+    const vec4 texel = textureGrad(sampler2DArray(bindlessClasses[0], s), vec3(uv, bindlessLayer(index)), dx, dy);
+    return bindlessClass(index) == kBindlessClassColor ? texel : vec4(0.0);
 }
 
 vec4 sampleBindlessDataGrad(uint index, sampler s, vec2 uv, vec2 dx, vec2 dy)
 {
-    if (bindlessClass(index) != kBindlessClassData) {
-        return sampleBindlessGrad(index, s, uv, dx, dy);
-    }
-    return textureGrad(sampler2DArray(bindlessClasses[1], s), vec3(uv, bindlessLayer(index)), dx, dy);
+    const vec4 texel = textureGrad(sampler2DArray(bindlessClasses[1], s), vec3(uv, bindlessLayer(index)), dx, dy);
+    return bindlessClass(index) == kBindlessClassData ? texel : vec4(0.0);
 }
-
-#endif
 
 #ifdef ORVANE_FRAGMENT_SHADER
 vec4 sampleBindless(uint index, sampler s, vec2 uv)
@@ -134,13 +148,17 @@ vec4 sampleBindless(uint index, sampler s, vec2 uv)
 
 vec4 sampleBindlessColor(uint index, sampler s, vec2 uv)
 {
-    return sampleBindlessColorGrad(index, s, uv, dFdx(uv), dFdy(uv));
+    const vec4 texel = texture(sampler2DArray(bindlessClasses[0], s), vec3(uv, bindlessLayer(index)));
+    return bindlessClass(index) == kBindlessClassColor ? texel : vec4(0.0);
 }
 
 vec4 sampleBindlessData(uint index, sampler s, vec2 uv)
 {
-    return sampleBindlessDataGrad(index, s, uv, dFdx(uv), dFdy(uv));
+    const vec4 texel = texture(sampler2DArray(bindlessClasses[1], s), vec3(uv, bindlessLayer(index)));
+    return bindlessClass(index) == kBindlessClassData ? texel : vec4(0.0);
 }
+#endif
+
 #endif
 
 // 1 where `depth` is at most the depth stored in a depth image (0 near the light,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/rhi/Device.h>
+
 #include "DrawTest.h"
 
 namespace orvane::gpu::test {
@@ -66,8 +68,11 @@ TEST_F(BindingTest, LayoutsThatCannotBeMadeAreRefused)
         {"push constants beyond the device's limit",
             [&] { return layout({BindingLayoutItem::PushConstants(0, 1u << 16)}); }},
         {"an empty sampler array", [&] { return layout({BindingLayoutItem::Sampler(0).setSize(0)}); }},
-        {"a bindless table beyond the fallback capacity",
-            [&] { return bindless(rhi::kFallbackBindlessCapacity + 1, BindingLayoutItem::Texture_SRV(1)); }},
+        {"a bindless table beyond the device's sampled images",
+            [&] {
+                return bindless(gpu->getNativeDevice().caps().maxBindlessSampledImages + 1,
+                    BindingLayoutItem::Texture_SRV(1));
+            }},
         {"a bindless table of constant buffers", [&] { return bindless(8, BindingLayoutItem::ConstantBuffer(1)); }},
     });
     // Offsets per kind keep items of different kinds on the same slot apart.

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,52 @@ TEST_F(TextureTest, DepthClearsAndStagingUploadsReachTheTexture)
         float value = 0.0f;
         std::memcpy(&value, depths.data() + i * 4, 4);
         EXPECT_EQ(value, 0.5f);
+    }
+}
+
+TEST_F(TextureTest, BlitsScaleAndConvertBetweenColourFormatsAndRefuseTheRest)
+{
+    TextureHandle source = gpu->createTexture(describe("Source", 2, 1, Format::RGBA8_UNORM, ResourceStates::ShaderResource));
+    TextureHandle target
+        = gpu->createTexture(describe("Target", 1, 1, Format::SRGBA8_UNORM, ResourceStates::ShaderResource));
+    TextureHandle depth = gpu->createTexture(describe("Depth", 2, 1, Format::D32, ResourceStates::DepthWrite));
+    TextureHandle integer = gpu->createTexture(describe("Integer", 2, 1, Format::R8_UINT, ResourceStates::ShaderResource));
+    TextureDesc readbackDesc = describe("Readback", 1, 1, Format::SRGBA8_UNORM, ResourceStates::ShaderResource);
+    StagingTextureHandle readback = gpu->createStagingTexture(readbackDesc, CpuAccessMode::Read);
+    ASSERT_TRUE(source && target && depth && integer && readback);
+
+    // Red and blue halve into their average, in linear light, stored sRGB-encoded.
+    const std::uint8_t texels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    CommandListHandle list = openList();
+    list->writeTexture(source, 0, 0, texels, sizeof(texels));
+    list->blitTexture(target, TextureSlice(), source, TextureSlice());
+    list->copyTexture(readback, TextureSlice(), target, TextureSlice());
+    run(list);
+    std::size_t pitch = 0;
+    const std::vector<std::byte> read = readRows(readback, 0, 4, 1, &pitch);
+    EXPECT_NEAR(int(read[0]), 188, 1);
+    EXPECT_EQ(int(read[1]), 0);
+    EXPECT_NEAR(int(read[2]), 188, 1);
+    EXPECT_EQ(int(read[3]), 255);
+
+    struct Case {
+        const char* name;
+        ITexture* dest;
+        ITexture* source;
+    };
+    const Case refused[] = {
+        {"a depth source", target, depth},
+        {"an integer format into a normalised one", target, integer},
+        {"a subresource into itself", source, source},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        CommandListHandle again = openList();
+        again->blitTexture(c.dest, TextureSlice(), c.source, TextureSlice());
+        run(again);
+        const std::vector<std::string> errors = messages.takeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("cannot be blitted"), std::string::npos) << errors[0];
     }
 }
 

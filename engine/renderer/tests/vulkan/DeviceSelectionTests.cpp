@@ -84,13 +84,13 @@ TEST(DeviceSelectionTest, BindlessModeIsFullOnlyWithEveryDescriptorIndexingFeatu
         BindlessSupport expected;
     };
     const Case cases[] = {
-        {"software device without descriptor indexing", requiredFeaturesOnly(), softwareLimits(),
-            {BindlessMode::Fallback, kFallbackBindlessCapacity, 32}},
+        {"software device without descriptor indexing: per-stage resources less the reserve", requiredFeaturesOnly(),
+            softwareLimits(), {BindlessMode::Fallback, 112, 32}},
         {"descriptor indexing: update-after-bind limits", withDescriptorIndexing(), hardware,
             {BindlessMode::Full, 65536, 2048}},
-        {"non-uniform indexing missing", noNonUniform, softwareLimits(), {BindlessMode::Fallback, kFallbackBindlessCapacity, 32}},
-        {"fallback never exceeds the shaders' slot count", requiredFeaturesOnly(), hardware,
-            {BindlessMode::Fallback, kFallbackBindlessCapacity, 32}},
+        {"non-uniform indexing missing", noNonUniform, softwareLimits(), {BindlessMode::Fallback, 112, 32}},
+        {"fallback takes the plain limits, however large the update-after-bind ones", requiredFeaturesOnly(), hardware,
+            {BindlessMode::Fallback, 999'984, 32}},
         {"per-stage resources less the reserve", requiredFeaturesOnly(), tight, {BindlessMode::Fallback, 54, 32}},
     };
     for (const auto& c : cases) {
@@ -139,9 +139,9 @@ TEST(DeviceSelectionTest, FirstFailingRuleGivesTheReason)
             [](GpuCapabilities& c) {
                 c.features = requiredFeaturesOnly();
                 c.bindlessMode = BindlessMode::Fallback;
-                c.maxBindlessSampledImages = 48;
+                c.maxBindlessSampledImages = 12;
             },
-            false, "no descriptor indexing and only 48 sampled images for the texture table (64 required)"},
+            false, "no descriptor indexing and only 12 sampled images per shader stage (16 required)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,7 +37,8 @@ TEST(DeviceEnumerationTest, LavapipeIsASuitableSoftwareDeviceWithTheFallbackTabl
     EXPECT_GT(caps.deviceLocalBytes, 0u);
     EXPECT_GE(caps.maxPushConstantsSize, 128u);
     EXPECT_EQ(caps.bindlessMode, BindlessMode::Fallback);
-    EXPECT_EQ(caps.maxBindlessSampledImages, kFallbackBindlessCapacity);
+    EXPECT_GE(caps.maxBindlessSampledImages, kFallbackSampledImages);
+    EXPECT_GE(caps.maxImageArrayLayers, 256u);
 }
 
 TEST(DeviceTest, CreatesTheDeviceAndLogsEveryCandidateAndTheChoice)

@@ -36,6 +36,7 @@ void readProperties(VkPhysicalDevice physical, GpuCapabilities& caps)
     caps.timestampPeriod = limits.timestampPeriod;
     caps.maxAnisotropy = limits.maxSamplerAnisotropy;
     caps.maxImageDimension2D = limits.maxImageDimension2D;
+    caps.maxImageArrayLayers = limits.maxImageArrayLayers;
     caps.maxPushConstantsSize = limits.maxPushConstantsSize;
 
     DescriptorLimits& d = caps.descriptorLimits;

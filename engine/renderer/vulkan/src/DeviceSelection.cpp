@@ -30,10 +30,10 @@ std::string unsuitableReason(const GpuCapabilities& caps, bool requirePresent)
             return fmt::format("missing required feature {}", name);
         }
     }
-    // Fallback shaders are built for a fixed number of slots; fewer would not bind.
-    if (caps.bindlessMode == BindlessMode::Fallback && caps.maxBindlessSampledImages < kFallbackBindlessCapacity) {
-        return fmt::format("no descriptor indexing and only {} sampled images for the texture table ({} required)",
-            caps.maxBindlessSampledImages, kFallbackBindlessCapacity);
+    // Fallback shaders bind a fixed number of sampled images; fewer would not bind.
+    if (caps.bindlessMode == BindlessMode::Fallback && caps.maxBindlessSampledImages < kFallbackSampledImages) {
+        return fmt::format("no descriptor indexing and only {} sampled images per shader stage ({} required)",
+            caps.maxBindlessSampledImages, kFallbackSampledImages);
     }
     return {};
 }

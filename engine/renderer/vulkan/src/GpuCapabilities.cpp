@@ -24,8 +24,7 @@ BindlessSupport bindlessSupport(const GpuFeatureSupport& f, const DescriptorLimi
     const std::uint32_t resources = limits.perStageResources > kFallbackReservedResources
         ? limits.perStageResources - kFallbackReservedResources
         : 0;
-    const std::uint32_t images
-        = std::min({limits.perStageSampledImages, resources, limits.setSampledImages, kFallbackBindlessCapacity});
+    const std::uint32_t images = std::min({limits.perStageSampledImages, resources, limits.setSampledImages});
     return {BindlessMode::Fallback, images, std::min(limits.perStageSamplers, limits.setSamplers)};
 }
 

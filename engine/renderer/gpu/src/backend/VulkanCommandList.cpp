@@ -1,6 +1,7 @@
 #include "VulkanCommandList.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -409,6 +410,51 @@ void CommandList::copyTexture(
         vk::Extent3D(src.width, src.height, 1));
     current_->commandBuffer.copyImage(
         from->image, vk::ImageLayout::eTransferSrcOptimal, to->image, vk::ImageLayout::eTransferDstOptimal, region);
+}
+
+void CommandList::blitTexture(
+    ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+{
+    if (!recording("blitTexture")) {
+        return;
+    }
+    auto* to = static_cast<Texture*>(dest);
+    auto* from = static_cast<Texture*>(source);
+    if (to == nullptr || from == nullptr) {
+        context_.error("blitTexture: no texture");
+        return;
+    }
+    const TextureSlice src = sourceSlice.resolve(from->desc);
+    const TextureSlice dst = destSlice.resolve(to->desc);
+    const FormatInfo& fromFormat = getFormatInfo(from->desc.format);
+    const FormatInfo& toFormat = getFormatInfo(to->desc.format);
+    const auto features = [&](Format format) {
+        return context_.physical.getFormatProperties(toVkFormat(format)).optimalTilingFeatures;
+    };
+    const vk::FormatFeatureFlags sourceFeatures = features(from->desc.format);
+    const bool integer = fromFormat.kind == FormatKind::Integer;
+    const bool sameSubresource = to == from && src.mipLevel == dst.mipLevel && src.arraySlice == dst.arraySlice;
+    if (!sliceFits(src, from->desc) || !sliceFits(dst, to->desc) || sameSubresource
+        || from->aspect != vk::ImageAspectFlagBits::eColor || to->aspect != vk::ImageAspectFlagBits::eColor
+        || integer != (toFormat.kind == FormatKind::Integer) || !(sourceFeatures & vk::FormatFeatureFlagBits::eBlitSrc)
+        || !(features(to->desc.format) & vk::FormatFeatureFlagBits::eBlitDst)) {
+        context_.error("blitTexture: '{}' ({}) cannot be blitted into '{}' ({}) there", from->desc.debugName,
+            fromFormat.name, to->desc.debugName, toFormat.name);
+        return;
+    }
+    requireTextureState(*from, TextureSubresourceSet(src.mipLevel, 1, src.arraySlice, 1), ResourceStates::CopySource);
+    requireTextureState(*to, TextureSubresourceSet(dst.mipLevel, 1, dst.arraySlice, 1), ResourceStates::CopyDest);
+    recordBarriers();
+    const auto corners = [](const TextureSlice& slice) {
+        return std::array<vk::Offset3D, 2>{
+            vk::Offset3D(static_cast<std::int32_t>(slice.x), static_cast<std::int32_t>(slice.y), 0),
+            vk::Offset3D(static_cast<std::int32_t>(slice.x + slice.width),
+                static_cast<std::int32_t>(slice.y + slice.height), 1)};
+    };
+    const vk::ImageBlit region(layersOf(*from, src), corners(src), layersOf(*to, dst), corners(dst));
+    const bool linear = !integer && (sourceFeatures & vk::FormatFeatureFlagBits::eSampledImageFilterLinear);
+    current_->commandBuffer.blitImage(from->image, vk::ImageLayout::eTransferSrcOptimal, to->image,
+        vk::ImageLayout::eTransferDstOptimal, region, linear ? vk::Filter::eLinear : vk::Filter::eNearest);
 }
 
 namespace {

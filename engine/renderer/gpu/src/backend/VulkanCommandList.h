@@ -43,6 +43,8 @@ public:
         std::uint64_t size) override;
     void copyTexture(
         ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice) override;
+    void blitTexture(
+        ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice) override;
     void copyTexture(IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source,
         const TextureSlice& sourceSlice) override;
     void copyTexture(ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source,

@@ -384,6 +384,7 @@ FormatSupport Device::queryFormatSupport(Format format)
     add(optimal, F::eColorAttachmentBlend, FormatSupport::Blendable);
     add(optimal, F::eDepthStencilAttachment, FormatSupport::DepthStencil);
     add(optimal, F::eStorageImage, FormatSupport::ShaderUavStore);
+    add(optimal, F::eBlitSrc | F::eBlitDst, FormatSupport::Blit);
     add(features.bufferFeatures, F::eVertexBuffer, FormatSupport::VertexBuffer);
     if (format == Format::R16_UINT || format == Format::R32_UINT) {
         support |= FormatSupport::IndexBuffer;

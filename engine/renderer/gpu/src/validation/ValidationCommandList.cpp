@@ -202,6 +202,14 @@ void ValidationCommandList::copyTexture(
     }
 }
 
+void ValidationCommandList::blitTexture(
+    ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+{
+    if (isOpen("blitTexture")) {
+        inner_->blitTexture(dest, destSlice, source, sourceSlice);
+    }
+}
+
 void ValidationCommandList::copyTexture(
     IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
 {

@@ -1,33 +1,43 @@
 #pragma once
 
-// The bindless texture table: every sampled texture of the scene in one descriptor
-// array (descriptor set 1 of the renderer's pipelines), found by shaders through a
-// 32-bit index. Registering a texture hands out an index, releasing gives it back
-// (last released first); kInvalidBindlessIndex means no texture and is never handed
-// out. The table works in the device's bindless mode:
+// The bindless texture table: the scene's sampled textures, found by shaders through
+// a 32-bit index in the push constants and in the object and frame data (descriptor
+// set 1 of the renderer's pipelines). Registering a texture hands out an index,
+// releasing gives it back (last released first); kInvalidBindlessIndex means no
+// texture and is never handed out. The table works in the device's bindless mode:
 //
 // - Full: one update-after-bind, partially bound table of kBindlessCapacity entries,
 //   written at registration. An entry may be rewritten while frames that do not read
 //   it are in flight; frames that read a released index still see its texture.
-// - Fallback (GPUs without descriptor indexing): kFallbackBindlessCapacity entries
-//   kept on the CPU, and one plain table per frame slot, rewritten in full by
-//   flush() (the frame driver calls it once the slot's previous frame has completed,
-//   before the frame's first pass records), empty entries showing a 1x1 transparent
-//   black texture. A frame sees the registrations made before its flush;
-//   registering between flush() and endFrame() is an error, since that frame's table
-//   could not show the texture. A table holds its textures until it is rewritten.
+// - Fallback (GPUs without descriptor indexing): one texture array per class: sRGB
+//   colour (SRGBA8), linear data (RGBA8) and HDR (RGBA16F), each layer a square of
+//   the class size with its whole mip chain. Registering a texture of a class copies
+//   it into a free layer of its class (scaled, each level from the source level
+//   nearest in size), recorded and submitted at once; its index is class x
+//   kBindlessClassLayers + layer, handed out per class as above. A full class array
+//   is replaced by one of twice the layers (up to the layer limit), the old layers
+//   copied, and shown from the next flush() on. Other textures (render targets, depth
+//   and other formats, textures that do not keep their initial state or are viewed
+//   in another format) get an index of the direct range that shaders do not read
+//   through the table: the passes that own such images bind them themselves, found
+//   with texture(). One descriptor table per frame slot shows the class arrays;
+//   flush(), which the frame driver calls once the slot's previous frame has
+//   completed and before the frame's first pass records, writes the slot's table
+//   and makes it table(). Registering a class texture between flush() and
+//   endFrame() is an error, since that frame's table could not show it; direct
+//   textures may be registered at any time.
 //
-// In both modes a released index keeps its texture alive until the entry is written
-// again. Failures throw rhi::VulkanError: "could not create the bindless descriptor
-// layout" / "... table" (VK_ERROR_INITIALIZATION_FAILED) at construction, "bindless
-// texture table is full" (VK_ERROR_OUT_OF_POOL_MEMORY) and a registration after the
-// flush (VK_ERROR_UNKNOWN), both changing nothing. Thread-safe: one lock guards the
-// indices and the descriptor writes; binding the table while recording needs none.
+// In both modes the table keeps every registered texture alive until its index is
+// released (texture() returns it). Failures throw rhi::VulkanError: "could not
+// create the bindless descriptor layout" / "... table" / "... texture class"
+// (VK_ERROR_INITIALIZATION_FAILED) at construction and when a class grows, "bindless
+// texture table is full" (VK_ERROR_OUT_OF_POOL_MEMORY) and a class registration after
+// the flush (VK_ERROR_UNKNOWN), all changing nothing. Thread-safe: one lock guards
+// the indices, the copies and the descriptor writes; binding the table while
+// recording needs none.
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include <orvane/frame/Export.h>
 #include <orvane/frame/Fwd.h>
@@ -35,16 +45,33 @@
 
 namespace orvane::render {
 
-class BindlessSlots;
-
 inline constexpr std::uint32_t kBindlessCapacity = 16384;
 inline constexpr std::uint32_t kInvalidBindlessIndex = 0xFFFFFFFFu;
+
+// Fallback mode: the index range of each class; index = class x this + layer.
+inline constexpr std::uint32_t kBindlessClassLayers = 2048;
+
+enum class BindlessClass : std::uint8_t {
+    Color = 0, // SRGBA8
+    Data = 1, // RGBA8
+    Hdr = 2, // RGBA16F
+    Direct = 3, // kept, not copied: bound by the passes that own them
+};
+inline constexpr std::uint32_t kBindlessCopiedClasses = 3;
+
+struct BindlessFallbackOptions {
+    std::uint32_t classSize = 512; // texels per side of a layer
+    std::uint32_t initialLayers = 8; // of each class array
+    // Layers a class may grow to, at most kBindlessClassLayers and the device's
+    // array layers.
+    std::uint32_t layerLimit = kBindlessClassLayers;
+};
 
 class ORVANE_FRAME_API BindlessTable {
 public:
     // `device` is not owned and must outlive the table; `frameSlots` is the number of
     // frames in flight (fallback mode: one table each).
-    explicit BindlessTable(gpu::IDevice* device, std::uint32_t frameSlots = 2);
+    explicit BindlessTable(gpu::IDevice* device, std::uint32_t frameSlots = 2, BindlessFallbackOptions options = {});
     ~BindlessTable();
 
     BindlessTable(const BindlessTable&) = delete;
@@ -55,38 +82,30 @@ public:
     std::uint32_t registerTexture(gpu::ITexture* texture, gpu::Format format);
     // Gives the index back; kInvalidBindlessIndex, and an index not handed out, are ignored.
     void releaseTexture(std::uint32_t index);
+    // The texture registered at `index`; null for an index not handed out.
+    gpu::ITexture* texture(std::uint32_t index) const;
 
     // Starts a frame on `frameSlot` (taken modulo the frame slot count): in the
-    // fallback mode rewrites that slot's table from the registered textures and makes
-    // it table().
+    // fallback mode writes that slot's table and makes it table().
     void flush(std::uint32_t frameSlot);
     // The frame's recording is done: registration is open again.
     void endFrame();
 
-    gpu::IBindingLayout* layout() const { return layout_; }
+    gpu::IBindingLayout* layout() const;
     // The table to bind: in the fallback mode, the one of the slot last flushed.
     gpu::IDescriptorTable* table() const;
-    rhi::BindlessMode mode() const { return mode_; }
+    rhi::BindlessMode mode() const;
+    // Indices that may be live at once.
     std::uint32_t capacity() const;
 
+    // Fallback mode: the class an index belongs to, and the layers its class array
+    // holds now.
+    static BindlessClass classOf(std::uint32_t index);
+    std::uint32_t classLayers(BindlessClass bindlessClass) const;
+
 private:
-    struct Entry {
-        gpu::TextureHandle texture;
-        gpu::Format format = gpu::Format::UNKNOWN;
-    };
-
-    void writeAll(gpu::IDescriptorTable* table);
-
-    gpu::IDevice* device_;
-    const rhi::BindlessMode mode_;
-    gpu::BindingLayoutHandle layout_;
-    std::vector<gpu::DescriptorTableHandle> tables_; // one, or one per frame slot
-    gpu::TextureHandle dummy_; // fallback: what empty entries show
-    mutable std::mutex mutex_;
-    std::unique_ptr<BindlessSlots> slots_;
-    std::vector<Entry> entries_; // fallback: what the next flush writes
-    std::uint32_t current_ = 0; // the table of the frame being recorded
-    bool flushed_ = false; // fallback: between flush() and endFrame()
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace orvane::render

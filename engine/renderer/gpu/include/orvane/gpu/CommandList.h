@@ -81,6 +81,13 @@ public:
     virtual void copyTexture(
         ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
         = 0;
+    // Copies a region of one subresource into a region of any size of another (of the
+    // same or another colour texture), filtering linearly where the source format
+    // allows it and converting between formats (sRGB decoded and encoded). Both
+    // formats need FormatSupport::Blit; integer formats blit only to integer formats.
+    virtual void blitTexture(
+        ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+        = 0;
     // Texture to staging texture (readback) and back (upload).
     virtual void copyTexture(
         IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)

@@ -85,6 +85,7 @@ enum class FormatSupport : std::uint32_t {
     ShaderUavStore = 1u << 6, // storage images
     VertexBuffer = 1u << 7,
     IndexBuffer = 1u << 8,
+    Blit = 1u << 9, // source and destination of scaled copies (ICommandList::blitTexture)
 };
 
 constexpr FormatSupport operator|(FormatSupport a, FormatSupport b)

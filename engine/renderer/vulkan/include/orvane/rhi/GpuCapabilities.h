@@ -18,8 +18,8 @@ namespace orvane::rhi {
 
 // How shaders reach the scene's textures. Full: one update-after-bind,
 // partially-bound array indexed non-uniformly (needs descriptor indexing).
-// Fallback: a plain descriptor set of kFallbackBindlessCapacity textures, rewritten
-// between frames.
+// Fallback: one texture array per class of texture, which shaders index by layer,
+// and the images a pass owns bound to the pass directly.
 enum class BindlessMode : std::uint8_t {
     Full = 0,
     Fallback = 1,
@@ -28,14 +28,12 @@ enum class BindlessMode : std::uint8_t {
 // "Full" or "Fallback".
 ORVANE_RHI_API std::string_view toString(BindlessMode mode);
 
-// Texture slots of the fallback table. Shaders built for fallback mode are
-// generated with this many slots, so the value is fixed rather than per device.
-// Lavapipe (Mesa 22.3) reports 128 sampled images per stage, but with an array of
-// more than 79 its first entries read zero (measured: 96 and 112 entries lose the
-// first 17 and 33); 64 stays well inside what it samples.
-inline constexpr std::uint32_t kFallbackBindlessCapacity = 64;
-// Per-stage resources left for set 0 (frame data, samplers) and a pass's own
-// bindings beside the fallback table.
+// Sampled images per stage that shaders built for the fallback mode bind: the
+// table's three class arrays and the ten images of a pass's own set, with room to
+// spare.
+inline constexpr std::uint32_t kFallbackSampledImages = 16;
+// Per-stage resources left for set 0 (frame data, samplers) beside the sampled
+// images.
 inline constexpr std::uint32_t kFallbackReservedResources = 16;
 
 // Features read from the device's feature chain that decide suitability and the
@@ -76,7 +74,7 @@ struct BindlessSupport {
 
 // Full mode takes the update-after-bind limits; fallback mode takes the smallest of
 // the per-stage sampled images, the per-stage resources less the reserve and the
-// per-set sampled images, at most kFallbackBindlessCapacity.
+// per-set sampled images.
 ORVANE_RHI_API BindlessSupport bindlessSupport(const GpuFeatureSupport& features, const DescriptorLimits& limits);
 
 struct GpuCapabilities {
@@ -93,6 +91,7 @@ struct GpuCapabilities {
     bool anisotropy = false;
     float maxAnisotropy = 1.0f;
     std::uint32_t maxImageDimension2D = 4096;
+    std::uint32_t maxImageArrayLayers = 256;
     bool memoryBudget = false;           // VK_EXT_memory_budget offered
     bool swapchain = false;              // offered; on a created device: enabled
     bool rayTracingPipeline = false;     // offered, never enabled
