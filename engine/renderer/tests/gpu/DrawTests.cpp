@@ -165,6 +165,90 @@ TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
     }
 }
 
+TEST_F(DrawTest, ClipSpaceMinusYIsTheTopRowAndCounterClockwiseIsAsSeenOnTheScreen)
+{
+    // Two red triangles over the top half (clip y from -1 to 0) and two green ones over
+    // the bottom half of a 4x4 target, back faces culled: the red pair runs
+    // counter-clockwise on the screen, the green pair clockwise. Upside down, the
+    // green pair would show at the top instead.
+    struct Object {
+        std::array<float, 4> rect{0, 0, 1, 1};
+        std::array<float, 4> color{1, 1, 1, 1};
+    };
+    const Object object;
+    const std::array<float, 4> tint{1, 1, 1, 1};
+    const std::array<std::array<float, 8>, 12> vertices{{
+        {-1, -1, 0, 0, 1, 0, 0, 1}, {-1, 0, 0, 0, 1, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 1},
+        {-1, -1, 0, 0, 1, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 1}, {1, -1, 0, 0, 1, 0, 0, 1},
+        {-1, 0, 0, 0, 0, 1, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 0, 1},
+        {-1, 0, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 0, 1}, {-1, 1, 0, 0, 0, 1, 0, 1},
+    }};
+    const auto buffer = [&](const char* name, std::size_t size, const void* data, ResourceStates state) {
+        BufferDesc desc;
+        desc.byteSize = size;
+        desc.debugName = name;
+        desc.structStride = state == ResourceStates::ShaderResource ? std::uint32_t(size) : 0;
+        desc.isConstantBuffer = state == ResourceStates::ConstantBuffer;
+        desc.isVertexBuffer = state == ResourceStates::VertexBuffer;
+        desc.initialState = state;
+        desc.keepInitialState = true;
+        BufferHandle made = gpu->createBuffer(desc);
+        CommandListHandle list = openList();
+        list->writeBuffer(made, data, size);
+        run(list);
+        return made;
+    };
+    BufferHandle objectBuffer = buffer("Object", sizeof(object), &object, ResourceStates::ShaderResource);
+    BufferHandle tintBuffer = buffer("Tint", sizeof(tint), &tint, ResourceStates::ConstantBuffer);
+    BufferHandle vertexBuffer = buffer("Triangles", sizeof(vertices), &vertices, ResourceStates::VertexBuffer);
+    SamplerHandle sampler = gpu->createSampler(SamplerDesc());
+    BindingLayoutHandle layout = gpu->createBindingLayout(frameLayoutDesc());
+    BindingSetDesc setDesc;
+    setDesc.addItem(BindingSetItem::ConstantBuffer(0, tintBuffer));
+    for (std::uint32_t slot = 1; slot <= 4; ++slot) {
+        setDesc.addItem(BindingSetItem::StructuredBuffer_SRV(slot, objectBuffer));
+    }
+    for (std::uint32_t element = 0; element < 4; ++element) {
+        setDesc.addItem(BindingSetItem::Sampler(5, sampler).setArrayElement(element));
+    }
+    BindingSetHandle set = gpu->createBindingSet(setDesc, layout);
+    const std::vector<VertexAttributeDesc> attributes = render::vertexAttributes(render::kVertexLayoutScreen2D);
+    InputLayoutHandle inputLayout
+        = gpu->createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), nullptr);
+    TextureHandle target = makeTarget(4, 4, Format::RGBA8_UNORM);
+    FramebufferHandle framebuffer = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(target));
+    GraphicsPipelineDesc desc;
+    desc.VS = shaders->get("instanced.vert", "VSMain");
+    desc.PS = shaders->get("instanced.frag", "PSMain");
+    desc.inputLayout = inputLayout;
+    desc.bindingLayouts = {layout};
+    desc.renderState.rasterState.cullMode = RasterCullMode::Back;
+    desc.renderState.rasterState.frontCounterClockwise = true;
+    desc.renderState.depthStencilState.depthTestEnable = false;
+    GraphicsPipelineHandle pipeline = makePipeline(desc, framebuffer->getFramebufferInfo());
+    ASSERT_TRUE(set && pipeline);
+
+    CommandListHandle list = openList();
+    list->clearTextureFloat(target, AllSubresources, Color(0.0f));
+    list->setGraphicsState(GraphicsState()
+            .setPipeline(pipeline)
+            .setFramebuffer(framebuffer)
+            .addBindingSet(set)
+            .addVertexBuffer({vertexBuffer, 0, 0}));
+    const std::array<std::uint32_t, 8> push{};
+    list->setPushConstants(push.data(), sizeof(push));
+    list->draw(DrawArguments().setVertexCount(12));
+    run(list);
+
+    const std::vector<std::byte> pixels = readTexture(target);
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        const Rgba8 expected = y < 2 ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 0};
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(pixelAt(pixels, 4, x, y), expected) << "pixel " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(DrawTest, TextureWrittenInTheDrawingListIsSampledUprightThroughABindingSet)
 {
     // A 2x2 texture written right before the draw; nearest sampling into a 2x2 target

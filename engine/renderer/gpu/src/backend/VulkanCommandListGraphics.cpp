@@ -24,10 +24,10 @@ Viewport viewportOf(const ViewportState& state, const FramebufferInfoEx& info)
     return Viewport{0.0f, static_cast<float>(info.width), 0.0f, static_cast<float>(info.height), 0.0f, 1.0f};
 }
 
-// Flipped, so that clip space has +Y up as the layer promises.
+// Not flipped: clip-space -Y is the viewport's top edge, as the layer promises.
 vk::Viewport toVkViewport(const Viewport& viewport)
 {
-    return {viewport.minX, viewport.maxY, viewport.width(), -viewport.height(), viewport.minZ, viewport.maxZ};
+    return {viewport.minX, viewport.minY, viewport.width(), viewport.height(), viewport.minZ, viewport.maxZ};
 }
 
 // The state's scissor, or the viewport's area rounded outwards, within the framebuffer.

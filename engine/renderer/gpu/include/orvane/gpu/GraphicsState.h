@@ -5,9 +5,10 @@
 // buffers; and the counts of a draw. ICommandList::setGraphicsState binds a state;
 // draws use the state last set.
 //
-// Coordinates: clip space has +Y up and depth 0 to 1; the viewport maps it onto the
-// framebuffer with (minX, minY) at the top-left corner, so shaders written for a
-// Y-up projection draw upright images. Plain data; the pointers are not references.
+// Coordinates: clip space has +Y down and depth 0 to 1, as the engine's cameras
+// project (their projections flip Y); the viewport maps clip (-1, -1) to its
+// (minX, minY) corner, the top-left one of the framebuffer. Counter-clockwise means
+// as seen on the screen. Plain data; the pointers are not references.
 
 #include <cstdint>
 #include <vector>

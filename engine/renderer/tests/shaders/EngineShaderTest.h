@@ -1,0 +1,59 @@
+#pragma once
+
+// What the tests of the engine's shaders and pipelines share: the compiled engine
+// shaders through a shader library, a bindless table, the frame binding layout (and
+// in the fallback mode the pass image layout), and the pieces a draw with them
+// needs: a frame binding set over given frame constants (empty object, joint, light
+// and grid buffers) and a pass image set.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include <orvane/frame/BindlessTable.h>
+#include <orvane/frame/PipelineFactory.h>
+#include <orvane/frame/ShaderLibrary.h>
+
+#include "../gpu/DrawTest.h"
+
+namespace orvane::render::test {
+
+// The 3120-byte frame constant block, with the defaults of the C++ record: the
+// camera matrices identity, grading (1, 1, 0, 0), sixteen default lights.
+class FrameConstantBytes {
+public:
+    FrameConstantBytes();
+    void set(std::uint32_t byte, const glm::vec4& value);
+    void set(std::uint32_t byte, const glm::mat4& value);
+    const std::vector<float>& floats() const { return floats_; }
+
+private:
+    std::vector<float> floats_;
+};
+
+class EngineShaderTest : public gpu::test::DrawTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    PipelineLayouts layouts() const;
+    // The frame binding set over `constants`, with the four frame samplers.
+    gpu::BindingSetHandle frameSet(const FrameConstantBytes& constants);
+    // The pass image set of the fallback mode: element i shows images[i], or an
+    // empty texture; null in the full mode.
+    gpu::BindingSetHandle passImageSet(const std::array<gpu::ITexture*, kPassImageCount>& images);
+
+    std::unique_ptr<ShaderLibrary> engineShaders;
+    std::unique_ptr<BindlessTable> bindless;
+    gpu::BindingLayoutHandle frameLayout;
+    gpu::BindingLayoutHandle passImageLayout;
+    std::array<gpu::SamplerHandle, 3> frameSamplers; // linear clamp, shadow compare, material
+    gpu::TextureHandle emptyImage;
+    std::vector<gpu::BufferHandle> frameBuffers;
+};
+
+} // namespace orvane::render::test
