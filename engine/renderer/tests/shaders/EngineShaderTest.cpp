@@ -85,7 +85,7 @@ PipelineLayouts EngineShaderTest::layouts() const
     return {frameLayout, bindless->layout(), passImageLayout};
 }
 
-gpu::BindingSetHandle EngineShaderTest::frameSet(const FrameConstantBytes& constants)
+gpu::BindingSetHandle EngineShaderTest::frameSet(const FrameConstantBytes& constants, const std::vector<float>& objects)
 {
     const auto buffer = [&](const char* name, std::uint64_t size, std::uint32_t stride) {
         gpu::BufferDesc desc;
@@ -107,9 +107,13 @@ gpu::BindingSetHandle EngineShaderTest::frameSet(const FrameConstantBytes& const
         {{"FrameObjects", 208}, {"FrameJoints", 64}, {"FramePointLights", 64}, {"FrameLightGrid", 4}}};
     for (std::uint32_t slot = 1; slot <= 4; ++slot) {
         const auto& [name, stride] = structured[slot - 1];
-        gpu::BufferHandle structuredBuffer = buffer(name, stride, stride);
-        const std::vector<std::byte> zeros(stride);
-        list->writeBuffer(structuredBuffer, zeros.data(), zeros.size());
+        std::vector<std::byte> bytes(stride);
+        if (slot == 1 && !objects.empty()) {
+            bytes.resize(objects.size() * sizeof(float));
+            std::memcpy(bytes.data(), objects.data(), bytes.size());
+        }
+        gpu::BufferHandle structuredBuffer = buffer(name, bytes.size(), stride);
+        list->writeBuffer(structuredBuffer, bytes.data(), bytes.size());
         desc.addItem(gpu::BindingSetItem::StructuredBuffer_SRV(slot, structuredBuffer));
     }
     run(list);

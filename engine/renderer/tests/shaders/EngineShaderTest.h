@@ -41,8 +41,9 @@ protected:
     void TearDown() override;
 
     PipelineLayouts layouts() const;
-    // The frame binding set over `constants`, with the four frame samplers.
-    gpu::BindingSetHandle frameSet(const FrameConstantBytes& constants);
+    // The frame binding set over `constants` and the object records `objects` (52
+    // floats each; none: one zero record), with the four frame samplers.
+    gpu::BindingSetHandle frameSet(const FrameConstantBytes& constants, const std::vector<float>& objects = {});
     // The pass image set of the fallback mode: element i shows images[i], or an
     // empty texture; null in the full mode.
     gpu::BindingSetHandle passImageSet(const std::array<gpu::ITexture*, kPassImageCount>& images);

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
+#include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/PipelineTable.h>
 
 #include "EngineShaderTest.h"
@@ -25,13 +26,27 @@ using test::FrameConstantBytes;
 // into a small target, with frame constants and push constants made up for it.
 class ShaderDrawTest : public test::EngineShaderTest {
 protected:
+    // A mesh for draw(): vertex and index buffer, instance count; without one, a
+    // full-screen triangle is drawn.
+    struct Mesh {
+        gpu::BufferHandle vertices;
+        gpu::BufferHandle indices;
+        std::uint32_t indexCount = 0;
+        std::uint32_t instances = 1;
+    };
+
     void draw(const PipelineDesc& desc, gpu::ITexture* target, const FrameConstantBytes& constants,
-        const std::array<std::uint32_t, 8>& push, const std::array<gpu::ITexture*, kPassImageCount>& passImages = {})
+        const std::array<std::uint32_t, 8>& push, const std::array<gpu::ITexture*, kPassImageCount>& passImages = {},
+        const Mesh* mesh = nullptr, gpu::ITexture* depth = nullptr, const std::vector<float>& objects = {})
     {
         gpu::GraphicsPipelineHandle pipeline = createPipeline(*gpu, *engineShaders, layouts(), desc);
-        gpu::BindingSetHandle frame = frameSet(constants);
+        gpu::BindingSetHandle frame = frameSet(constants, objects);
         gpu::BindingSetHandle pass = passImageSet(passImages);
-        gpu::FramebufferHandle framebuffer = gpu->createFramebuffer(gpu::FramebufferDesc().addColorAttachment(target));
+        gpu::FramebufferDesc attachments = gpu::FramebufferDesc().addColorAttachment(target);
+        if (depth != nullptr) {
+            attachments.setDepthAttachment(depth);
+        }
+        gpu::FramebufferHandle framebuffer = gpu->createFramebuffer(attachments);
         ASSERT_TRUE(pipeline && frame && framebuffer);
         bindless->flush(0);
         gpu::GraphicsState state;
@@ -39,12 +54,38 @@ protected:
         if (pass) {
             state.addBindingSet(pass);
         }
+        if (mesh != nullptr) {
+            state.addVertexBuffer({mesh->vertices, 0, 0}).setIndexBuffer({mesh->indices, Format::R32_UINT, 0});
+        }
         gpu::CommandListHandle list = openList();
+        if (depth != nullptr) {
+            list->clearDepthStencilTexture(depth, gpu::AllSubresources, true, 0.0f, false, 0);
+        }
         list->setGraphicsState(state);
         list->setPushConstants(push.data(), sizeof(push));
-        list->draw(gpu::DrawArguments().setVertexCount(3));
+        if (mesh != nullptr) {
+            list->drawIndexed(gpu::DrawArguments().setVertexCount(mesh->indexCount).setInstanceCount(mesh->instances));
+        } else {
+            list->draw(gpu::DrawArguments().setVertexCount(3));
+        }
         run(list);
         bindless->endFrame();
+    }
+
+    gpu::BufferHandle buffer(const char* name, const void* data, std::size_t size, gpu::ResourceStates state)
+    {
+        gpu::BufferDesc desc;
+        desc.byteSize = size;
+        desc.debugName = name;
+        desc.isVertexBuffer = state == gpu::ResourceStates::VertexBuffer;
+        desc.isIndexBuffer = state == gpu::ResourceStates::IndexBuffer;
+        desc.initialState = state;
+        desc.keepInitialState = true;
+        gpu::BufferHandle made = gpu->createBuffer(desc);
+        gpu::CommandListHandle list = openList();
+        list->writeBuffer(made, data, size);
+        run(list);
+        return made;
     }
 
     gpu::TextureHandle image(std::uint32_t side, Format format, const gpu::Color& color)
@@ -107,6 +148,91 @@ TEST_F(ShaderDrawTest, TheSkyShowsTheZenithColourAtTheTopAndTheHorizonColourLowe
         EXPECT_GE(at(row, 0), at(row - 1, 0)) << "red grows towards the horizon, row " << row;
         EXPECT_EQ(at(row, 3), 1.0f);
     }
+}
+
+// One GpuObject record as 52 floats: world matrix, identity normal matrix, base
+// colour and metallic, emissive and roughness, no textures but those given.
+std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseColorMetallic,
+    const glm::vec4& emissiveRoughness, std::uint32_t baseColorTexture = kInvalidBindlessIndex)
+{
+    std::vector<float> record(52, 0.0f);
+    std::copy(&world[0][0], &world[0][0] + 16, record.begin());
+    const glm::mat4 identity(1.0f);
+    std::copy(&identity[0][0], &identity[0][0] + 16, record.begin() + 16);
+    std::copy(&baseColorMetallic[0], &baseColorMetallic[0] + 4, record.begin() + 32);
+    std::copy(&emissiveRoughness[0], &emissiveRoughness[0] + 4, record.begin() + 36);
+    const std::array<std::uint32_t, 4> textures{baseColorTexture, kInvalidBindlessIndex, kInvalidBindlessIndex,
+        kInvalidBindlessIndex};
+    for (int i = 0; i < 4; ++i) {
+        record[44 + i] = std::bit_cast<float>(textures[i]);
+    }
+    return record;
+}
+
+TEST_F(ShaderDrawTest, OpaqueMeshesAreLitThroughTheirObjectsAndReadTheirBaseColourTexture)
+{
+    // Two instances of a unit quad facing the camera 2 units ahead, objects 1 and 2
+    // (object 0 is not drawn), under one white directional light shining straight
+    // at them, without ambient light: the left one black with a blue-green
+    // emission, the right one white with a red sRGB base colour texture.
+    constexpr std::uint32_t width = 32;
+    constexpr std::uint32_t height = 16;
+    const glm::mat4 projection = reversedInfiniteProjection(glm::radians(60.0f), 2.0f, 0.1f);
+    FrameConstantBytes constants;
+    constants.set(64, projection);
+    constants.set(128, projection);
+    constants.set(192, glm::inverse(projection));
+    constants.set(272, glm::vec4(width, height, 1.0f / width, 1.0f / height));
+    constants.set(384, glm::vec4(std::bit_cast<float>(1u), std::bit_cast<float>(~0u), 0.0f, 0.0f));
+    constexpr std::uint32_t light = 2096;
+    constants.set(light + 16, glm::vec4(1.0f, 1.0f, 1.0f, 3.0f)); // colour, intensity
+    constants.set(light + 32, glm::vec4(0.0f, 0.0f, -1.0f, 0.0f)); // travelling away from the camera
+
+    gpu::TextureHandle red = image(4, Format::SRGBA8_UNORM, gpu::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    const std::uint32_t redIndex = bindless->registerTexture(red, Format::UNKNOWN);
+    std::vector<float> objects = objectRecord(glm::mat4(1.0f), glm::vec4(1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::vec3 emission(0.1f, 0.4f, 0.7f);
+    for (const std::vector<float>& record :
+        {objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(-0.6f, 0.0f, -2.0f)), glm::vec4(0.0f),
+             glm::vec4(emission, 1.0f)),
+            objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.6f, 0.0f, -2.0f)),
+                glm::vec4(1.0f, 1.0f, 1.0f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), redIndex)}) {
+        objects.insert(objects.end(), record.begin(), record.end());
+    }
+
+    // Position, normal, texture coordinate, tangent; counter-clockwise seen from the camera.
+    const std::array<std::array<float, 12>, 4> vertices{{
+        {-0.5f, -0.5f, 0, 0, 0, 1, 0, 1, 1, 0, 0, 1},
+        {0.5f, -0.5f, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1},
+        {0.5f, 0.5f, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1},
+        {-0.5f, 0.5f, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+    }};
+    const std::array<std::uint32_t, 6> indices{0, 1, 2, 0, 2, 3};
+    Mesh quad;
+    quad.vertices = buffer("Quad", vertices.data(), sizeof(vertices), gpu::ResourceStates::VertexBuffer);
+    quad.indices = buffer("QuadIndices", indices.data(), sizeof(indices), gpu::ResourceStates::IndexBuffer);
+    quad.indexCount = 6;
+    quad.instances = 2;
+
+    gpu::TextureHandle target = makeTarget(width, height, Format::RGBA16_FLOAT);
+    gpu::TextureHandle depth = makeTarget(width, height, Format::D32, "Depth");
+    const PipelineDesc desc = scenePipelines({})[std::size_t(ScenePipeline::OpaquePBR)];
+    draw(desc, target, constants, {1}, {}, &quad, depth, objects);
+    const std::vector<float> pixels = readHalfTexture(target);
+    const auto at = [&](std::uint32_t x, int c) { return pixels[((height / 2) * width + x) * 4 + c]; };
+
+    // Specular reflection adds grey to both; what differs between the channels is
+    // the emission on the left and the red diffuse light on the right.
+    // The quads cover columns 8 to 14 and 17 to 23 of the middle row.
+    const std::uint32_t left = 11;
+    const std::uint32_t right = 20;
+    EXPECT_NEAR(at(left, 1) - at(left, 0), emission.g - emission.r, 0.01f);
+    EXPECT_NEAR(at(left, 2) - at(left, 0), emission.b - emission.r, 0.01f);
+    const float diffuse = 0.96f / 3.14159265f * 3.0f; // (1 - F0) x albedo / pi x radiance
+    EXPECT_NEAR(at(right, 0) - at(right, 1), diffuse, 0.03f);
+    EXPECT_NEAR(at(right, 1), at(right, 2), 0.005f);
+    EXPECT_EQ(pixels[3], 0.0f) << "the corner, outside both quads, is not drawn";
+    bindless->releaseTexture(redIndex);
 }
 
 float acesFilm(float x)
