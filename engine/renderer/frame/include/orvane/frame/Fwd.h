@@ -5,6 +5,8 @@
 // them without including their definitions. Include the type's own header where its
 // members are used. Declarations only.
 
+#include <cstdint>
+
 #include <orvane/gpu/Fwd.h>
 #include <orvane/rhi/Fwd.h>
 
@@ -12,6 +14,10 @@ namespace orvane::render {
 
 class BindlessTable;
 class ShaderLibrary;
+struct OutputPipelines;
 struct PipelineDesc;
+struct PipelineFormats;
+struct PipelineLayouts;
+enum class ScenePipeline : std::uint8_t;
 
 } // namespace orvane::render
