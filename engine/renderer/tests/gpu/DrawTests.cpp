@@ -66,6 +66,21 @@ BindingLayoutDesc frameLayoutDesc()
     return desc;
 }
 
+// A set of that layout: one constant buffer, one structured buffer in all four
+// buffer slots, one sampler in all four sampler elements.
+BindingSetDesc frameSetDesc(IBuffer* constants, IBuffer* objects, ISampler* sampler)
+{
+    BindingSetDesc desc;
+    desc.addItem(BindingSetItem::ConstantBuffer(0, constants));
+    for (std::uint32_t slot = 1; slot <= 4; ++slot) {
+        desc.addItem(BindingSetItem::StructuredBuffer_SRV(slot, objects));
+    }
+    for (std::uint32_t element = 0; element < 4; ++element) {
+        desc.addItem(BindingSetItem::Sampler(5, sampler).setArrayElement(element));
+    }
+    return desc;
+}
+
 TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
 {
     // Four instances, each a quad over one 4-pixel column of a 16x4 target; their
@@ -113,14 +128,7 @@ TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
     SamplerHandle sampler = gpu->createSampler(SamplerDesc());
 
     BindingLayoutHandle layout = gpu->createBindingLayout(frameLayoutDesc());
-    BindingSetDesc setDesc;
-    setDesc.addItem(BindingSetItem::ConstantBuffer(0, tintBuffer));
-    for (std::uint32_t slot = 1; slot <= 4; ++slot) {
-        setDesc.addItem(BindingSetItem::StructuredBuffer_SRV(slot, objectBuffer));
-    }
-    for (std::uint32_t element = 0; element < 4; ++element) {
-        setDesc.addItem(BindingSetItem::Sampler(5, sampler).setArrayElement(element));
-    }
+    BindingSetDesc setDesc = frameSetDesc(tintBuffer, objectBuffer, sampler);
     setDesc.addItem(BindingSetItem::PushConstants(1, 32));
     BindingSetHandle set = gpu->createBindingSet(setDesc, layout);
     ASSERT_TRUE(set);
@@ -203,15 +211,7 @@ TEST_F(DrawTest, ClipSpaceMinusYIsTheTopRowAndCounterClockwiseIsAsSeenOnTheScree
     BufferHandle vertexBuffer = buffer("Triangles", sizeof(vertices), &vertices, ResourceStates::VertexBuffer);
     SamplerHandle sampler = gpu->createSampler(SamplerDesc());
     BindingLayoutHandle layout = gpu->createBindingLayout(frameLayoutDesc());
-    BindingSetDesc setDesc;
-    setDesc.addItem(BindingSetItem::ConstantBuffer(0, tintBuffer));
-    for (std::uint32_t slot = 1; slot <= 4; ++slot) {
-        setDesc.addItem(BindingSetItem::StructuredBuffer_SRV(slot, objectBuffer));
-    }
-    for (std::uint32_t element = 0; element < 4; ++element) {
-        setDesc.addItem(BindingSetItem::Sampler(5, sampler).setArrayElement(element));
-    }
-    BindingSetHandle set = gpu->createBindingSet(setDesc, layout);
+    BindingSetHandle set = gpu->createBindingSet(frameSetDesc(tintBuffer, objectBuffer, sampler), layout);
     const std::vector<VertexAttributeDesc> attributes = render::vertexAttributes(render::kVertexLayoutScreen2D);
     InputLayoutHandle inputLayout
         = gpu->createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), nullptr);
