@@ -12,10 +12,12 @@ namespace orvane::test {
 
 class TempDir {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+    // A folder under `base` instead, e.g. inMemoryBase().
+    explicit TempDir(const std::filesystem::path& base)
     {
         std::random_device random;
-        const auto base = std::filesystem::temp_directory_path();
         for (;;) {
             auto candidate = base / ("orvane-test-" + std::to_string(random()) + std::to_string(random()));
             if (std::filesystem::create_directory(candidate)) {
@@ -31,6 +33,15 @@ public:
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+
+    // The memory file system where the system has one, else the temporary folder:
+    // for tests that create and remove very many files.
+    static std::filesystem::path inMemoryBase()
+    {
+        std::error_code error;
+        const std::filesystem::path shm("/dev/shm");
+        return std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+    }
 
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }

@@ -1,0 +1,112 @@
+#include <orvane/launcher/FileList.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include <orvane/launcher/SafeEntryName.h>
+
+#include "FileHash.h"
+
+namespace orvane::launcher {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Files the installer writes into an installation folder itself: never part of the
+// installation's own list.
+const QString kInstallRecordPrefix = QStringLiteral("orvane-install.json");
+const QString kFileListName = QStringLiteral("orvane-files.json");
+
+QString qtPath(const stdfs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+std::string messagePath(const stdfs::path& path)
+{
+    return qtPath(path).toStdString();
+}
+
+// A link's target relative to the folder that holds the link, as far as the words
+// of the paths tell (".." climbs out of the link's folder).
+QString linkTargetOf(const stdfs::path& link)
+{
+    std::error_code error;
+    const stdfs::path target = stdfs::read_symlink(link, error);
+    if (error) {
+        return {};
+    }
+    const stdfs::path folder = link.parent_path().lexically_normal();
+    const stdfs::path absolute = target.is_absolute() ? target : link.parent_path() / target;
+    return qtPath(absolute.lexically_normal().lexically_relative(folder));
+}
+
+bool isExecutable(const stdfs::path& file)
+{
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
+}
+
+} // namespace
+
+Result<std::vector<FileEntry>> scanFolder(const QString& folder)
+{
+    const stdfs::path base = stdfs::path(QFile::encodeName(folder).toStdString()).lexically_normal();
+    std::error_code error;
+    stdfs::recursive_directory_iterator walk(base, error);
+    stdfs::path last = base; // where the walk was when it failed
+    std::vector<FileEntry> entries;
+    for (; !error && walk != stdfs::recursive_directory_iterator(); walk.increment(error)) {
+        const stdfs::directory_entry& item = *walk;
+        last = item.path();
+        const stdfs::file_status status = item.symlink_status(error);
+        if (error) {
+            break;
+        }
+        const bool link = stdfs::is_symlink(status);
+        if (!link && !stdfs::is_regular_file(status)) {
+            continue; // folders are walked, not listed; FIFOs, sockets and devices are no installation's files
+        }
+        FileEntry entry;
+        entry.path = qtPath(item.path().lexically_relative(base));
+        if (entry.path.startsWith(kInstallRecordPrefix) || entry.path == kFileListName) {
+            continue;
+        }
+        if (link) {
+            std::error_code dangling;
+            if (stdfs::is_directory(item.path(), dangling)) {
+                continue;
+            }
+            entry.link = linkTargetOf(item.path());
+            if (isSafeEntryName(entry.link)) {
+                entries.push_back(std::move(entry));
+            }
+            continue;
+        }
+        entry.size = item.file_size(error);
+        if (error) {
+            break;
+        }
+        std::expected<QByteArray, FileHashFailure> hash = sha256OfFile(qtPath(item.path()));
+        if (!hash && hash.error() == FileHashFailure::CannotOpen) {
+            return makeError("cannot read {}", messagePath(item.path()));
+        }
+        if (!hash) {
+            return makeError("cannot hash {}", messagePath(item.path()));
+        }
+        entry.sha256 = std::move(*hash);
+        entry.mode = isExecutable(item.path()) ? kExecutableMode : kFileMode;
+        entries.push_back(std::move(entry));
+    }
+    if (error) {
+        return makeError("cannot read {}", messagePath(last));
+    }
+    return entries;
+}
+
+} // namespace orvane::launcher

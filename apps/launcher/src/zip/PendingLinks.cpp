@@ -1,0 +1,41 @@
+#include "PendingLinks.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "InsideRoot.h"
+
+namespace orvane::launcher {
+
+Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending,
+                                          std::uint64_t& budget)
+{
+    std::uint32_t copied = 0;
+    bool overBudget = false;
+    std::erase_if(pending, [&](const PendingLink& link) {
+        const QFileInfo target(link.targetPath);
+        if (overBudget || !target.isFile() || !isInsideRoot(root, link.targetPath)) {
+            return false;
+        }
+        const auto size = static_cast<std::uint64_t>(std::max<qint64>(target.size(), 0));
+        if (size > budget) {
+            overBudget = true;
+            return false;
+        }
+        QFile::remove(link.linkPath);
+        if (!QFile::copy(link.targetPath, link.linkPath)) {
+            return false;
+        }
+        budget -= size;
+        ++copied;
+        return true;
+    });
+    if (overBudget) {
+        return makeError("archive expands beyond the allowed size");
+    }
+    return copied;
+}
+
+} // namespace orvane::launcher
