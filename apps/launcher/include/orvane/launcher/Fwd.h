@@ -7,6 +7,9 @@ namespace orvane::launcher {
 
 enum class Channel : int;
 
+struct ExtractLimits;
+struct ExtractStats;
+struct FileEntry;
 struct PackageInfo;
 struct ReleaseInfo;
 struct ReleaseManifest;
