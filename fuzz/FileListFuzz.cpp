@@ -4,38 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include <QByteArrayView>
 
 #include <orvane/launcher/FileList.h>
 #include <orvane/launcher/SafeEntryName.h>
 
-namespace {
-
-using namespace orvane::launcher;
-
-void require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-bool isLowerHex(const QByteArray& text)
-{
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    return text.size() == 64;
-}
-
-} // namespace
+#include "LauncherChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace orvane::launcher;
+    using orvane::fuzz::isSha256Text;
+    using orvane::fuzz::require;
+
     const auto entries = parseFileList(QByteArrayView(data, static_cast<qsizetype>(size)));
     if (!entries) {
         require(!entries.error().message.empty());
@@ -48,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entry.isLink()) {
             require(isSafeEntryName(entry.link) && entry.size == 0 && entry.sha256.isEmpty());
         } else {
-            require(entry.size <= kMaxListedFileSize && isLowerHex(entry.sha256));
+            require(entry.size <= kMaxListedFileSize && isSha256Text(entry.sha256));
         }
     }
     const auto again = parseFileList(fileListJson(*entries));

@@ -6,33 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include <orvane/launcher/Channel.h>
 #include <orvane/launcher/ReleaseManifest.h>
 #include <orvane/launcher/ReleaseSignature.h>
 #include <orvane/launcher/Version.h>
 
+#include "LauncherChecks.h"
+
 namespace {
 
 using namespace orvane::launcher;
-
-void require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-bool isLowerHex(const QByteArray& text)
-{
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    return text.size() == 64;
-}
+using orvane::fuzz::isSha256Text;
+using orvane::fuzz::require;
 
 void checkManifest(const ReleaseManifest& manifest)
 {
@@ -43,8 +29,8 @@ void checkManifest(const ReleaseManifest& manifest)
         require(manifest.find(release.version) != nullptr);
         for (const PackageInfo& package : release.packages) {
             require(package.url.isValid() && !package.url.isEmpty());
-            require(package.size != 0 && isLowerHex(package.sha256));
-            require(!package.supportsDelta() || (package.filesSize != 0 && isLowerHex(package.filesSha256)));
+            require(package.size != 0 && isSha256Text(package.sha256));
+            require(!package.supportsDelta() || (package.filesSize != 0 && isSha256Text(package.filesSha256)));
             require(release.packageFor(package.platform) != nullptr);
             for (const Channel channel : {Channel::Stable, Channel::Beta, Channel::Alpha}) {
                 const auto offered = manifest.visible(package.platform, channel);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,18 +16,15 @@
 #include <orvane/core/Logger.h>
 #include <orvane/launcher/ZipExtract.h>
 
+#include "LauncherChecks.h"
+
 namespace {
 
 namespace stdfs = std::filesystem;
 
 constexpr orvane::launcher::ExtractLimits kLimits{1 << 20, 64};
 
-void require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
+using orvane::fuzz::require;
 
 // One folder per process, removed when the fuzzer exits; in memory where the system
 // offers it.

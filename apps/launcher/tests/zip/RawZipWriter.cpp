@@ -134,18 +134,23 @@ void RawZipWriter::add(const RawZipEntry& entry)
         put64(extra, size);
     }
 
+    // The fields the local header and the central record share, from "version needed"
+    // to the extra field's length.
+    std::string shared;
+    put16(shared, kVersion);
+    put16(shared, entry.flags);
+    put16(shared, entry.method);
+    put16(shared, kDosTime);
+    put16(shared, kDosDate);
+    put32(shared, crc);
+    put32(shared, clamp32(payload.size()));
+    put32(shared, clamp32(size));
+    put16(shared, entry.name.size());
+    put16(shared, extra.size());
+
     std::string local;
     put32(local, kLocalSignature);
-    put16(local, kVersion);
-    put16(local, entry.flags);
-    put16(local, entry.method);
-    put16(local, kDosTime);
-    put16(local, kDosDate);
-    put32(local, crc);
-    put32(local, clamp32(payload.size()));
-    put32(local, clamp32(size));
-    put16(local, entry.name.size());
-    put16(local, extra.size());
+    local += shared;
     local += entry.name;
     local += extra;
     out_.write(local.data(), static_cast<std::streamsize>(local.size()));
@@ -153,16 +158,7 @@ void RawZipWriter::add(const RawZipEntry& entry)
 
     put32(central_, kCentralSignature);
     put16(central_, (static_cast<std::uint16_t>(entry.host) << 8) | kVersion);
-    put16(central_, kVersion);
-    put16(central_, entry.flags);
-    put16(central_, entry.method);
-    put16(central_, kDosTime);
-    put16(central_, kDosDate);
-    put32(central_, crc);
-    put32(central_, clamp32(payload.size()));
-    put32(central_, clamp32(size));
-    put16(central_, entry.name.size());
-    put16(central_, extra.size());
+    central_ += shared;
     put16(central_, 0); // comment
     put16(central_, 0); // disk
     put16(central_, 0); // internal attributes
