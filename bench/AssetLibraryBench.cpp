@@ -229,12 +229,6 @@ void warmLibraryRequests(benchmark::State& state, const DataSet& set)
     }
 }
 
-double realTime(const std::map<std::string, BenchmarkTime>& times, const std::string& name)
-{
-    const auto found = times.find(name + "/real_time");
-    return found == times.end() ? 0.0 : found->second.realSeconds;
-}
-
 } // namespace
 } // namespace orvane::bench
 
@@ -264,18 +258,13 @@ int main(int argc, char** argv)
     if (!times) {
         return 1;
     }
-    const auto ratio = [&](const char* label, const std::string& peer, const std::string& ours) {
-        const double peerTime = realTime(*times, peer);
-        const double ourTime = realTime(*times, ours);
-        if (peerTime > 0.0 && ourTime > 0.0) {
-            std::printf("  %-58s %.2f\n", label, peerTime / ourTime);
-        }
+    const std::vector<RatioLine> lines = {
+        {"cold: library getters / importGltf + decodeImage", perRunRatios(*times, "cold/library", "cold/importGltf")},
+        {"cold: library requests (jobs) / importGltf + decodeImage",
+         perRunRatios(*times, "cold/library_requests", "cold/importGltf")},
+        {"warm: library getters / plain map", perRunRatios(*times, "warm/library", "warm/plain_map")},
+        {"warm: library requests / plain map", perRunRatios(*times, "warm/library_requests", "warm/plain_map")},
     };
-    std::printf("\nratios (above 1: the library is faster):\n");
-    ratio("cold: importGltf + decodeImage / library getters", "cold/importGltf", "cold/library");
-    ratio("cold: importGltf + decodeImage / library requests (jobs)", "cold/importGltf", "cold/library_requests");
-    ratio("warm: plain map / library getters", "warm/plain_map", "warm/library");
-    ratio("warm: plain map / library requests", "warm/plain_map", "warm/library_requests");
-    ratio("cold library getters / warm library getters", "cold/library", "warm/library");
+    printRatioSummary(stdout, "library time / peer time per run (below 1: the library is faster):", lines);
     return 0;
 }

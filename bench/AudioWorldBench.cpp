@@ -9,8 +9,10 @@
 // and a peak scan) against one alcRenderSamplesSOFT of 48000 frames on an identical
 // loopback device with the same buffers and source settings.
 //
-// Each case prints min and median over several runs of the per-call time and the
-// ratio ours / peer (above 1 means ours is slower).
+// The two sides take turns call by call, and which side goes first alternates, so
+// that neither always finds the caches warmed by the other. Each case prints min
+// and median over several runs of the per-call time and of the ratio ours / peer
+// (above 1 means ours is slower); the ratios close the output.
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,8 @@
 #include <orvane/runtime/AudioWorld.h>
 #include <orvane/scene/AudioComponents.h>
 #include <orvane/scene/Scene.h>
+
+#include "RatioSummary.h"
 
 namespace {
 
@@ -173,17 +177,35 @@ Times runOnce(int count, const std::filesystem::path& folder)
     Peer peer(count);
 
     constexpr int kUpdates = 200;
-    constexpr int kMixes = 5;
+    constexpr int kMixes = 40;
     Times times;
     std::vector<float> out(2 * kRate);
+    const auto update = [&](bool oursTurn) {
+        if (oursTurn) {
+            times.updateOurs += timed([&] { ours.update(); });
+        } else {
+            alcSetThreadContext(peer.context);
+            times.updatePeer += timed([&] { peer.apply(); });
+        }
+    };
+    const auto mix = [&](bool oursTurn) {
+        if (oursTurn) {
+            times.mixOurs += timed([&] { ours.mix(kRate); });
+        } else {
+            times.mixPeer += timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); });
+        }
+    };
+    // One untimed mix each: the first fills buffers and stream queues.
+    ours.mix(kRate);
+    alcRenderSamplesSOFT(peer.device, out.data(), kRate);
+    times = {};
     for (int i = 0; i < kUpdates; ++i) {
-        times.updateOurs += timed([&] { ours.update(); });
-        alcSetThreadContext(peer.context);
-        times.updatePeer += timed([&] { peer.apply(); });
+        update(i % 2 == 0);
+        update(i % 2 != 0);
     }
     for (int i = 0; i < kMixes; ++i) {
-        times.mixOurs += timed([&] { ours.mix(kRate); });
-        times.mixPeer += timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); });
+        mix(i % 2 == 0);
+        mix(i % 2 != 0);
     }
     times.updateOurs /= kUpdates;
     times.updatePeer /= kUpdates;
@@ -192,27 +214,24 @@ Times runOnce(int count, const std::filesystem::path& folder)
     return times;
 }
 
-double median(std::vector<double> values)
+std::vector<double> ratiosOf(const std::vector<double>& ours, const std::vector<double>& peer)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double minimum(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-void report(const char* what, int count, const std::vector<double>& ours, const std::vector<double>& peer, int runs)
-{
-    std::vector<double> ratio;
+    std::vector<double> ratios;
     for (std::size_t i = 0; i < ours.size(); ++i) {
-        ratio.push_back(ours[i] / peer[i]);
+        ratios.push_back(ours[i] / peer[i]);
     }
+    return ratios;
+}
+
+void report(const char* what, int count, const std::vector<double>& ours, const std::vector<double>& peer)
+{
+    using orvane::bench::medianOf;
+    using orvane::bench::minOf;
+    const std::vector<double> ratios = ratiosOf(ours, peer);
     std::printf("%-6s %3d sources: ours min %9.3f median %9.3f us | peer min %9.3f median %9.3f us | "
-                "ratio min %.3f median %.3f (%d runs)\n",
-                what, count, minimum(ours) * 1e6, median(ours) * 1e6, minimum(peer) * 1e6, median(peer) * 1e6,
-                minimum(ratio), median(ratio), runs);
+                "ratio min %.3f median %.3f (%zu runs)\n",
+                what, count, minOf(ours) * 1e6, medianOf(ours) * 1e6, minOf(peer) * 1e6, medianOf(peer) * 1e6,
+                minOf(ratios), medianOf(ratios), ratios.size());
     std::fflush(stdout);
 }
 
@@ -225,6 +244,7 @@ int main(int argc, char** argv)
     const auto folder = std::filesystem::temp_directory_path() / ("orvane-audio-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     writeClips(folder);
+    std::vector<orvane::bench::RatioLine> lines;
     for (const int count : {8, 64, 256}) {
         std::vector<double> updateOurs, updatePeer, mixOurs, mixPeer;
         for (int run = 0; run < runs; ++run) {
@@ -234,9 +254,13 @@ int main(int argc, char** argv)
             mixOurs.push_back(times.mixOurs);
             mixPeer.push_back(times.mixPeer);
         }
-        report("update", count, updateOurs, updatePeer, runs);
-        report("mix", count, mixOurs, mixPeer, runs);
+        report("update", count, updateOurs, updatePeer);
+        report("mix", count, mixOurs, mixPeer);
+        lines.push_back({"update, " + std::to_string(count) + " sources", ratiosOf(updateOurs, updatePeer)});
+        lines.push_back({"mix, " + std::to_string(count) + " sources", ratiosOf(mixOurs, mixPeer)});
     }
     std::filesystem::remove_all(folder);
+    orvane::bench::printRatioSummary(stdout, "audio world time / OpenAL by hand per run (below 1: ours is faster):",
+                                     lines);
     return 0;
 }

@@ -1,14 +1,19 @@
 // Imports the same glTF files with importGltf and with assimp's glTF 2.0 importer
-// and prints how much faster importGltf is: the largest model of the shared
-// test data, and generated grids of 10,000 to 1,000,000 vertices in each of
-// glTF's three forms (a .gltf with its .bin, one .glb, one .gltf with the data
-// embedded as base64).
+// and prints our time over assimp's: every model of the shared test data
+// (ORVANE_TESTDATA_DIR/gltf), and generated grids of 10,000 to 1,000,000 vertices
+// in each of glTF's three forms (a .gltf with its .bin, one .glb, one .gltf with
+// the data embedded as base64).
 //
 // Both do the same work: read and parse the file, decode positions, normals,
-// texture coordinates and indices, and generate the tangents the file lacks
-// (assimp with aiProcess_CalcTangentSpace, its usual flag for that). assimp
-// keeps one Importer, as an engine would; importGltf keeps nothing between calls.
+// texture coordinates, indices, skins and animations, and post-process as our
+// import does: triangles only, smooth normals where a primitive has none, tangents
+// where it has none, vertices never welded (assimp: aiProcess_Triangulate,
+// aiProcess_GenSmoothNormals and aiProcess_CalcTangentSpace, without
+// aiProcess_JoinIdenticalVertices). assimp keeps one Importer, as an engine
+// would; importGltf keeps nothing between calls. The two imports of one file run
+// back to back in every round.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -140,24 +145,27 @@ void writeGrid(const std::filesystem::path& folder, const std::string& name, std
     writeBytes(folder / (name + ".glb"), glb.data(), glb.size());
 }
 
-// The largest .gltf file of the shared test data, when ORVANE_TESTDATA_DIR names it.
-std::filesystem::path largestSampleModel()
+// Every .gltf and .glb file of the shared test data, by name; empty when
+// ORVANE_TESTDATA_DIR does not name it.
+std::vector<DataSet> sampleModels()
 {
+    std::vector<DataSet> models;
     const char* root = std::getenv("ORVANE_TESTDATA_DIR");
-    std::filesystem::path largest;
     std::error_code error;
     if (root == nullptr || !std::filesystem::is_directory(std::filesystem::path(root) / "gltf", error)) {
-        return largest;
+        return models;
     }
-    std::uintmax_t largestSize = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "gltf")) {
-        if (entry.path().extension() == ".gltf" && entry.file_size() > largestSize) {
-            largestSize = entry.file_size();
-            largest = entry.path();
+        const auto extension = entry.path().extension();
+        if (entry.is_regular_file() && (extension == ".gltf" || extension == ".glb")) {
+            models.push_back({entry.path().stem().string(), entry.path()});
         }
     }
-    return largest;
+    std::sort(models.begin(), models.end(), [](const DataSet& a, const DataSet& b) { return a.name < b.name; });
+    return models;
 }
+
+constexpr unsigned kAssimpSteps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace;
 
 void orvaneImport(benchmark::State& state, const std::filesystem::path& file)
 {
@@ -175,7 +183,7 @@ void assimpImport(benchmark::State& state, const std::filesystem::path& file)
 {
     Assimp::Importer importer;
     for (auto _ : state) {
-        const aiScene* scene = importer.ReadFile(file.string(), aiProcess_CalcTangentSpace);
+        const aiScene* scene = importer.ReadFile(file.string(), kAssimpSteps);
         if (scene == nullptr) {
             state.SkipWithError(importer.GetErrorString());
             return;
@@ -194,11 +202,9 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvane-gltf-bench";
     std::filesystem::create_directories(folder);
 
-    std::vector<DataSet> sets;
-    if (const auto sample = largestSampleModel(); !sample.empty()) {
-        sets.push_back({"sample:" + sample.stem().string(), sample});
-    } else {
-        std::printf("shared test data not found (ORVANE_TESTDATA_DIR): the sample model is left out\n");
+    std::vector<DataSet> sets = sampleModels();
+    if (sets.empty()) {
+        std::printf("shared test data not found (ORVANE_TESTDATA_DIR): only the generated grids are measured\n");
     }
     for (const auto& [side, name] : {std::pair{100u, "grid10k"}, {316u, "grid100k"}, {1000u, "grid1m"}}) {
         writeGrid(folder, name, side);
@@ -208,9 +214,9 @@ int main(int argc, char** argv)
     }
     for (const DataSet& set : sets) {
         benchmark::RegisterBenchmark(("gltf/orvane/" + set.name).c_str(), orvaneImport, set.file)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)->UseRealTime();
         benchmark::RegisterBenchmark(("gltf/assimp/" + set.name).c_str(), assimpImport, set.file)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)->UseRealTime();
     }
 
     const auto times = runBenchmarks(argc, argv);
@@ -218,13 +224,10 @@ int main(int argc, char** argv)
     if (!times) {
         return 1;
     }
-    std::printf("\nassimp time / importGltf time (above 1: importGltf is faster):\n");
+    std::vector<RatioLine> lines;
     for (const DataSet& set : sets) {
-        const auto ours = times->find("gltf/orvane/" + set.name + "/real_time");
-        const auto theirs = times->find("gltf/assimp/" + set.name + "/real_time");
-        if (ours != times->end() && theirs != times->end()) {
-            std::printf("  %-28s %.2f\n", set.name.c_str(), theirs->second.realSeconds / ours->second.realSeconds);
-        }
+        lines.push_back({set.name, perRunRatios(*times, "gltf/orvane/" + set.name, "gltf/assimp/" + set.name)});
     }
+    printRatioSummary(stdout, "importGltf time / assimp time per run (below 1: importGltf is faster):", lines);
     return 0;
 }

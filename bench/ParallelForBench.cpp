@@ -9,10 +9,13 @@
 // the pool has (workers plus the caller); parallelFor gets four chunks per thread.
 //
 // OpenMP's default wait policy keeps its threads spinning between regions, and on a
-// loaded machine it then competes for cores with everything else; with
-// OMP_WAIT_POLICY=passive its threads sleep at once. The policy is read when the
-// OpenMP runtime starts, so the program runs itself a second time with the passive
-// policy for those measurements, and reports both.
+// loaded machine it then competes for cores with everything else, ours included;
+// with OMP_WAIT_POLICY=passive its threads sleep at once, as the job system's
+// workers soon do. OpenMP runs with the passive policy unless the environment sets
+// one (OMP_WAIT_POLICY=active measures the spinning form). The runtime reads the
+// policy when it is loaded, before main, so the program sets it and starts itself
+// over (exec, same process) before anything runs. The three runners of one loop are
+// registered together, so that each round measures them back to back.
 
 #include <orvane/core/JobSystem.h>
 #include <orvane/core/Platform.h>
@@ -22,7 +25,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include "BenchmarkTimes.h"
 
@@ -41,7 +44,7 @@ using orvane::bench::BenchmarkTime;
 constexpr std::size_t kSizes[] = {10'000, 100'000, 1'000'000, 10'000'000};
 constexpr std::size_t kLargest = 10'000'000;
 constexpr auto kIdleGap = std::chrono::milliseconds(2);
-constexpr const char* kPassiveChildFlag = "--openmp-passive-child";
+constexpr const char* kWaitPolicy = "OMP_WAIT_POLICY";
 
 struct Arrays {
     std::vector<float> a = std::vector<float>(kLargest, 0.0f);
@@ -172,87 +175,24 @@ void registerRunner(const Workload& workload, std::size_t size, const char* runn
     } else {
         benchmark->UseRealTime()->MinTime(0.2);
     }
-    orvane::bench::repeated(benchmark);
 }
 
-// OpenMP comes last in the parent: its spinning threads would slow whatever follows.
-void registerAll(bool passiveChild)
+void registerAll()
 {
     for (const Workload& workload : workloads()) {
         for (const std::size_t size : workload.sizes) {
-            if (passiveChild) {
-                registerRunner(workload, size, "openmp_passive", runOpenMp);
-            } else {
-                registerRunner(workload, size, "one_thread", runSerial);
-                registerRunner(workload, size, "parallel_for", runParallelFor);
-            }
-        }
-    }
-    if (!passiveChild) {
-        for (const Workload& workload : workloads()) {
-            for (const std::size_t size : workload.sizes) {
-                registerRunner(workload, size, "openmp", runOpenMp);
-            }
+            registerRunner(workload, size, "parallel_for", runParallelFor);
+            registerRunner(workload, size, "openmp", runOpenMp);
+            registerRunner(workload, size, "one_thread", runSerial);
         }
     }
 }
 
-// Prints each time as a line the parent reads back.
-void printForParent(const std::map<std::string, BenchmarkTime>& times)
-{
-    for (const auto& [name, time] : times) {
-        std::printf("@time %s %.9e %.9e\n", name.c_str(), time.realSeconds, time.minRealSeconds);
-    }
-}
-
-// Runs this program again with the passive wait policy; echoes its output and
-// collects its times.
-std::map<std::string, BenchmarkTime> runPassiveChild(int argc, char** argv)
-{
-    std::map<std::string, BenchmarkTime> times;
-    std::string command = "OMP_WAIT_POLICY=passive '" + orvane::platform::executablePath().string() + "' " +
-                          kPassiveChildFlag;
-    for (int i = 1; i < argc; ++i) {
-        command += " '" + std::string(argv[i]) + "'";
-    }
-    std::FILE* child = popen(command.c_str(), "r");
-    if (child == nullptr) {
-        std::fprintf(stderr, "cannot start the passive OpenMP run\n");
-        return times;
-    }
-    char line[1024];
-    while (std::fgets(line, sizeof line, child) != nullptr) {
-        char name[512];
-        double median = 0.0;
-        double minimum = 0.0;
-        if (std::sscanf(line, "@time %511s %lf %lf", name, &median, &minimum) == 3) {
-            times[name] = {median, 0.0, minimum, 0.0};
-        } else {
-            std::fputs(line, stdout);
-        }
-    }
-    pclose(child);
-    return times;
-}
-
-void printRatios(const std::map<std::string, BenchmarkTime>& times)
+void printTable(const std::map<std::string, BenchmarkTime>& times)
 {
     const auto find = [&times](const Workload& workload, std::size_t size, const char* runner) -> const BenchmarkTime* {
         const auto found = times.find(benchmarkName(workload, size, runner));
         return found == times.end() ? nullptr : &found->second;
-    };
-    std::printf("\nparallel_for time / peer time, median of the repetitions (fastest repetitions in brackets);\n"
-                "below 1 means parallel_for is faster. %u threads.\n\n",
-                threadCount());
-    std::printf("%-18s %10s %12s %12s %12s %22s %22s %22s\n", "loop", "elements", "one thread", "parallel_for",
-                "openmp", "vs one thread", "vs openmp", "vs openmp passive");
-    const auto ratio = [](const BenchmarkTime* ours, const BenchmarkTime* peer) {
-        char text[64] = "-";
-        if (ours != nullptr && peer != nullptr && peer->realSeconds > 0.0 && peer->minRealSeconds > 0.0) {
-            std::snprintf(text, sizeof text, "%.2f (%.2f)", ours->realSeconds / peer->realSeconds,
-                          ours->minRealSeconds / peer->minRealSeconds);
-        }
-        return std::string(text);
     };
     const auto micros = [](const BenchmarkTime* time) {
         char text[32] = "-";
@@ -261,14 +201,15 @@ void printRatios(const std::map<std::string, BenchmarkTime>& times)
         }
         return std::string(text);
     };
+    std::printf("\nmedian time of the rounds; %u threads; OpenMP with %s=%s\n\n", threadCount(), kWaitPolicy,
+                std::getenv(kWaitPolicy));
+    std::printf("%-18s %10s %12s %12s %12s\n", "loop", "elements", "one thread", "parallel_for", "openmp");
     for (const Workload& workload : workloads()) {
         for (const std::size_t size : workload.sizes) {
-            const BenchmarkTime* ours = find(workload, size, "parallel_for");
-            const BenchmarkTime* serial = find(workload, size, "one_thread");
-            const BenchmarkTime* omp = find(workload, size, "openmp");
-            std::printf("%-18s %10zu %12s %12s %12s %22s %22s %22s\n", workload.name, size, micros(serial).c_str(),
-                        micros(ours).c_str(), micros(omp).c_str(), ratio(ours, serial).c_str(),
-                        ratio(ours, omp).c_str(), ratio(ours, find(workload, size, "openmp_passive")).c_str());
+            std::printf("%-18s %10zu %12s %12s %12s\n", workload.name, size,
+                        micros(find(workload, size, "one_thread")).c_str(),
+                        micros(find(workload, size, "parallel_for")).c_str(),
+                        micros(find(workload, size, "openmp")).c_str());
         }
     }
     std::printf("\nparallel_for minus one thread, 1e4-element loops (median): ");
@@ -282,30 +223,43 @@ void printRatios(const std::map<std::string, BenchmarkTime>& times)
     std::printf("\n");
 }
 
+void printSummary(const std::map<std::string, BenchmarkTime>& times)
+{
+    std::vector<orvane::bench::RatioLine> lines;
+    for (const char* peer : {"openmp", "one_thread"}) {
+        for (const Workload& workload : workloads()) {
+            for (const std::size_t size : workload.sizes) {
+                lines.push_back({std::string(workload.name) + " " + std::to_string(size) + " vs " + peer,
+                                 orvane::bench::perRunRatios(times, benchmarkName(workload, size, "parallel_for"),
+                                                             benchmarkName(workload, size, peer))});
+            }
+        }
+    }
+    const std::string title = std::string("parallel_for time / peer time per run (below 1: parallel_for is faster); ")
+        + "OpenMP with " + kWaitPolicy + "=" + std::getenv(kWaitPolicy) + ":";
+    orvane::bench::printRatioSummary(stdout, title, lines);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool passiveChild = argc > 1 && std::strcmp(argv[1], kPassiveChildFlag) == 0;
-    if (passiveChild) {
-        --argc;
-        ++argv;
-        argv[0] = argv[-1];
+    // The OpenMP runtime reads its wait policy when it is loaded: set it, then start
+    // over with it in place.
+    if (std::getenv(kWaitPolicy) == nullptr) {
+        setenv(kWaitPolicy, "passive", 1);
+        execv(orvane::platform::executablePath().c_str(), argv);
+        std::fprintf(stderr, "cannot restart with %s=passive\n", kWaitPolicy);
+        return 1;
     }
     arrays();
     omp_set_num_threads(static_cast<int>(threadCount()));
-    registerAll(passiveChild);
-    auto times = orvane::bench::runBenchmarks(argc, argv);
+    registerAll();
+    const auto times = orvane::bench::runBenchmarks(argc, argv);
     if (!times) {
         return 1;
     }
-    if (passiveChild) {
-        printForParent(*times);
-        return 0;
-    }
-    std::printf("\nOpenMP with OMP_WAIT_POLICY=passive:\n");
-    std::fflush(stdout);
-    times->merge(runPassiveChild(argc, argv));
-    printRatios(*times);
+    printTable(*times);
+    printSummary(*times);
     return 0;
 }

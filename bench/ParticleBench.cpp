@@ -6,8 +6,8 @@
 //   the update is mostly ageing and moving (memory-bound);
 // - turnover: every particle expires each step and is replaced, so the update is
 //   mostly spawning (random draws, trigonometry; compute-bound).
-// Each run starts from a scene warmed for three seconds of steps. Prints the
-// speed-up per split and workload at the end.
+// Each run starts from a scene warmed for three seconds of steps. Prints the time
+// of the job system over that of one thread per split and workload at the end.
 
 #include <orvane/core/JobSystem.h>
 #include <orvane/scene/ParticleComponents.h>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -70,61 +71,54 @@ void update(benchmark::State& state, Workload workload, JobSystem* jobs)
     state.SetItemsProcessed(state.iterations() * kTotalParticles);
 }
 
-void steadyOneThread(benchmark::State& state)
-{
-    update(state, Workload::Steady, nullptr);
-}
+struct Side {
+    const char* name;
+    JobSystem* jobs;
+};
 
-void steadyJobSystem(benchmark::State& state)
-{
-    update(state, Workload::Steady, &JobSystem::global());
-}
+constexpr const char* kWorkloadNames[] = {"steady", "turnover"};
+constexpr std::int64_t kSplits[] = {25, 250, 2500};
 
-void turnoverOneThread(benchmark::State& state)
+// Emitters holding the 100,000 particles: 25 × 4,000, 250 × 400, 2,500 × 40. The
+// two sides of one split and workload are registered together, so that each round
+// measures them back to back.
+void registerAll()
 {
-    update(state, Workload::Turnover, nullptr);
+    for (const Workload workload : {Workload::Steady, Workload::Turnover}) {
+        for (const std::int64_t emitters : kSplits) {
+            for (const Side side : {Side{"job_system", &JobSystem::global()}, Side{"one_thread", nullptr}}) {
+                const std::string name = std::string(kWorkloadNames[static_cast<int>(workload)]) + "/" + side.name;
+                benchmark::RegisterBenchmark(name.c_str(), update, workload, side.jobs)
+                    ->Arg(emitters)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
 }
-
-void turnoverJobSystem(benchmark::State& state)
-{
-    update(state, Workload::Turnover, &JobSystem::global());
-}
-
-// Emitters holding the 100,000 particles: 25 × 4,000, 250 × 400, 2,500 × 40.
-void splits(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Arg(25)->Arg(250)->Arg(2500)->UseRealTime()->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK(steadyOneThread)->Name("steady/one_thread")->Apply(splits);
-BENCHMARK(steadyJobSystem)->Name("steady/job_system")->Apply(splits);
-BENCHMARK(turnoverOneThread)->Name("turnover/one_thread")->Apply(splits);
-BENCHMARK(turnoverJobSystem)->Name("turnover/job_system")->Apply(splits);
 
 } // namespace
 } // namespace orvane::bench
 
 int main(int argc, char** argv)
 {
-    const auto times = orvane::bench::runBenchmarks(argc, argv);
+    using namespace orvane::bench;
+    registerAll();
+    const auto times = runBenchmarks(argc, argv);
     if (!times) {
         return 1;
     }
-    bool headed = false;
-    for (const char* workload : {"steady", "turnover"}) {
-        for (const char* emitters : {"25", "250", "2500"}) {
-            const auto one = times->find(std::string(workload) + "/one_thread/" + emitters + "/real_time");
-            const auto jobs = times->find(std::string(workload) + "/job_system/" + emitters + "/real_time");
-            if (one == times->end() || jobs == times->end()) {
-                continue; // a filter left out one of them
-            }
-            if (!headed) {
-                std::printf("\nspeed-up of the job system over one thread (100,000 particles):\n");
-                headed = true;
-            }
-            std::printf("  %-8s %5s emitters: %.2fx\n", workload, emitters,
-                        one->second.realSeconds / jobs->second.realSeconds);
+    std::vector<RatioLine> lines;
+    for (const char* workload : kWorkloadNames) {
+        for (const std::int64_t emitters : kSplits) {
+            const std::string suffix = "/" + std::to_string(emitters);
+            lines.push_back({std::string(workload) + ", " + std::to_string(emitters) + " emitters",
+                             perRunRatios(*times, std::string(workload) + "/job_system" + suffix,
+                                          std::string(workload) + "/one_thread" + suffix)});
         }
     }
+    printRatioSummary(stdout,
+                      "job system time / one thread's time per run, 100,000 particles (below 1: the jobs are faster):",
+                      lines);
     return 0;
 }

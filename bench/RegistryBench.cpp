@@ -186,7 +186,7 @@ void registerAll()
             for (const Runner& runner : kRunners) {
                 auto* benchmark = benchmark::RegisterBenchmark(updateName(runner.name, fill, count).c_str(),
                                                                runner.update, fill, count);
-                orvane::bench::repeated(benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.2));
+                benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.2);
             }
         }
     }
@@ -197,7 +197,7 @@ void registerAll()
 
 void printRatios(const std::map<std::string, BenchmarkTime>& times)
 {
-    std::printf("\nview time / baseline time (CPU time; median of the repetitions, fastest in brackets).\n"
+    std::printf("\nview time / baseline time (CPU time; median of the rounds, fastest in brackets).\n"
                 "structs: one vector of {position, velocity}, the bound set by the arithmetic and the memory\n"
                 "traffic alone; arrays: a vector of positions and one of velocities, the layout a view reads.\n"
                 "Both update as many elements as the view visits.\n\n");
@@ -236,5 +236,17 @@ int main(int argc, char** argv)
         return 1;
     }
     printRatios(*times);
+    std::vector<orvane::bench::RatioLine> lines;
+    for (const Fill fill : {Fill::all, Fill::half}) {
+        for (const std::size_t count : kSizes) {
+            for (const char* peer : {"structs", "arrays"}) {
+                lines.push_back({std::string(fillName(fill)) + ", " + std::to_string(count) + " entities, vs " + peer,
+                                 orvane::bench::perRunRatios(*times, updateName("view", fill, count),
+                                                             updateName(peer, fill, count), /*cpuTime=*/true)});
+            }
+        }
+    }
+    orvane::bench::printRatioSummary(stdout, "view CPU time / baseline CPU time per run (below 1: the view is faster):",
+                                     lines);
     return 0;
 }

@@ -2,11 +2,16 @@
 // as a file), and comparing two states of a scene with ScenePatch::between against
 // the JSON library's own json::diff (RFC 6902) on the same two documents.
 //
-// between works on indexes; building both indexes from the documents is counted
-// in "index+between", which is what json::diff, taking the documents, is compared
-// with. Two edits: one sibling of many moved (between's case for its longest
-// increasing subsequence; json::diff sees every later array element change) and one
-// field changed (json::diff's best case: a single replace).
+// Writing is compared with the JSON library printing the same document: toString
+// against dump(2) of the document toJson builds (the same bytes), save against
+// that dump written to the file the same atomic way.
+//
+// between works on indexes; json::diff takes the documents, so the headline is
+// both indexes built from the documents plus between ("index+between"); between
+// alone on prebuilt indexes is a detail row. Two edits: one sibling of many moved
+// (between's case for its longest increasing subsequence; json::diff sees every
+// later array element change) and one field changed (json::diff's best case: a
+// single replace).
 
 #include <orvane/scene/SceneIndex.h>
 #include <orvane/scene/ScenePatch.h>
@@ -16,11 +21,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/FileSystem.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
@@ -28,6 +35,7 @@
 #include "BenchmarkTimes.h"
 
 namespace orvane::bench {
+namespace {
 
 using Json = nlohmann::json;
 
@@ -76,6 +84,15 @@ void toText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSceneSize);
 }
 
+void dumpText(benchmark::State& state)
+{
+    const Json document = SceneSerializer::toJson(*levelScene(kSceneSize));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(document.dump(2));
+    }
+    state.SetItemsProcessed(state.iterations() * kSceneSize);
+}
+
 void fromText(benchmark::State& state)
 {
     const std::string text = SceneSerializer::toString(*levelScene(kSceneSize));
@@ -96,6 +113,17 @@ void saveFile(benchmark::State& state)
     for (auto _ : state) {
         if (!SceneSerializer::save(*scene, benchFile())) {
             state.SkipWithError("save failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSceneSize);
+}
+
+void dumpAndWriteFile(benchmark::State& state)
+{
+    const Json document = SceneSerializer::toJson(*levelScene(kSceneSize));
+    for (auto _ : state) {
+        if (!fs::writeTextFileAtomic(benchFile(), document.dump(2) + '\n')) {
+            state.SkipWithError("write failed");
         }
     }
     state.SetItemsProcessed(state.iterations() * kSceneSize);
@@ -137,31 +165,26 @@ Pair editedPair(std::int64_t count, std::int64_t edit)
     return pair;
 }
 
-void betweenOnIndexes(benchmark::State& state)
+void betweenOnIndexes(benchmark::State& state, const Pair& pair)
 {
-    const Pair pair = editedPair(state.range(0), state.range(1));
     const SceneIndex before = SceneIndex::fromDocument(pair.before);
     const SceneIndex after = SceneIndex::fromDocument(pair.after);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ScenePatch::between(before, after));
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void indexAndBetween(benchmark::State& state)
+void indexAndBetween(benchmark::State& state, const Pair& pair)
 {
-    const Pair pair = editedPair(state.range(0), state.range(1));
     for (auto _ : state) {
         const SceneIndex before = SceneIndex::fromDocument(pair.before);
         const SceneIndex after = SceneIndex::fromDocument(pair.after);
         benchmark::DoNotOptimize(ScenePatch::between(before, after));
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void jsonDiff(benchmark::State& state)
+void jsonDiff(benchmark::State& state, const Pair& pair)
 {
-    const Pair pair = editedPair(state.range(0), state.range(1));
     std::size_t operations = 0;
     for (auto _ : state) {
         const Json patch = Json::diff(pair.before, pair.after);
@@ -169,51 +192,75 @@ void jsonDiff(benchmark::State& state)
         benchmark::DoNotOptimize(patch);
     }
     state.counters["operations"] = static_cast<double>(operations);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void comparisonArguments(benchmark::internal::Benchmark* benchmark)
+struct Comparison {
+    std::string name; // "<count>/<edit>"
+    std::string label;
+    std::int64_t count;
+    Edit edit;
+};
+
+const std::vector<Comparison>& comparisons()
 {
-    benchmark->ArgNames({"siblings", "edit"});
-    for (const std::int64_t count : {1'000, 10'000}) {
-        benchmark->Args({count, MoveOne});
+    static const std::vector<Comparison> list = {
+        {"1000/moved", "1,000 siblings, one moved", 1'000, MoveOne},
+        {"10000/moved", "10,000 siblings, one moved", 10'000, MoveOne},
+        {"10000/field", "10,000 siblings, one field changed", 10'000, ChangeOneField},
+    };
+    return list;
+}
+
+// Each pair of sides is registered together, so that one round measures them back to back.
+void registerAll()
+{
+    const auto file = [](const char* name, void (*run)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond);
+    };
+    file("scene10k/to_text", toText);
+    file("scene10k/dump", dumpText);
+    file("scene10k/save_file", saveFile);
+    file("scene10k/dump_and_write", dumpAndWriteFile);
+    file("scene10k/from_text", fromText);
+    file("scene10k/load_file", loadFile);
+    for (const Comparison& comparison : comparisons()) {
+        // The documents are made once, outside the timed runs, and shared by the three.
+        const auto pair = std::make_shared<const Pair>(editedPair(comparison.count, comparison.edit));
+        const auto add = [&](const char* side, auto run) {
+            benchmark::RegisterBenchmark(fmt::format("compare/{}/{}", side, comparison.name).c_str(),
+                                         [pair, run](benchmark::State& state) { run(state, *pair); })
+                ->Unit(benchmark::kMillisecond);
+        };
+        add("index+between", indexAndBetween);
+        add("json_diff", jsonDiff);
+        add("between", betweenOnIndexes);
     }
-    benchmark->Args({10'000, ChangeOneField});
-    repeated(benchmark->Unit(benchmark::kMillisecond));
 }
 
-void fileArguments(benchmark::internal::Benchmark* benchmark)
-{
-    repeated(benchmark->Unit(benchmark::kMillisecond));
-}
-
-BENCHMARK(toText)->Name("scene10k/to_text")->Apply(fileArguments);
-BENCHMARK(fromText)->Name("scene10k/from_text")->Apply(fileArguments);
-BENCHMARK(saveFile)->Name("scene10k/save_file")->Apply(fileArguments);
-BENCHMARK(loadFile)->Name("scene10k/load_file")->Apply(fileArguments);
-BENCHMARK(betweenOnIndexes)->Name("compare/between")->Apply(comparisonArguments);
-BENCHMARK(indexAndBetween)->Name("compare/index+between")->Apply(comparisonArguments);
-BENCHMARK(jsonDiff)->Name("compare/json_diff")->Apply(comparisonArguments);
-
+} // namespace
 } // namespace orvane::bench
 
 int main(int argc, char** argv)
 {
-    const auto times = orvane::bench::runBenchmarks(argc, argv);
+    using namespace orvane::bench;
+    registerAll();
+    const auto times = runBenchmarks(argc, argv);
     if (!times) {
         return 1;
     }
-    std::printf("\ntime against json::diff on the same documents, median and fastest of 5 repetitions:\n");
-    for (const char* args : {"siblings:1000/edit:0", "siblings:10000/edit:0", "siblings:10000/edit:1"}) {
-        const auto peer = times->find(std::string("compare/json_diff/") + args);
-        for (const char* ours : {"between", "index+between"}) {
-            const auto time = times->find(fmt::format("compare/{}/{}", ours, args));
-            if (time != times->end() && peer != times->end()) {
-                std::printf("  %-22s %-14s %5.2fx %5.2fx\n", args, ours,
-                            time->second.realSeconds / peer->second.realSeconds,
-                            time->second.minRealSeconds / peer->second.minRealSeconds);
-            }
-        }
+    std::vector<RatioLine> details;
+    std::vector<RatioLine> headline = {
+        {"toString / dump(2), 10,000 entities", perRunRatios(*times, "scene10k/to_text", "scene10k/dump")},
+        {"save / dump(2) + atomic write", perRunRatios(*times, "scene10k/save_file", "scene10k/dump_and_write")},
+    };
+    for (const Comparison& comparison : comparisons()) {
+        const std::string peer = "compare/json_diff/" + comparison.name;
+        headline.push_back({"index+between / json::diff, " + comparison.label,
+                            perRunRatios(*times, "compare/index+between/" + comparison.name, peer)});
+        details.push_back({"between alone / json::diff, " + comparison.label,
+                           perRunRatios(*times, "compare/between/" + comparison.name, peer)});
     }
+    printRatioSummary(stdout, "details, ours / peer per run (below 1: ours is faster):", details);
+    printRatioSummary(stdout, "ours / peer per run (below 1: ours is faster):", headline);
     return 0;
 }
