@@ -11,8 +11,14 @@ namespace orvane {
 
 namespace document {
 
+class JsonTextWriter;
+
 // Every field of the component, in field order, keyed by field key.
 nlohmann::json componentToJson(const ComponentDesc& desc, const Registry& registry, Entity entity);
+
+// The entity's "components" object as text: what componentToJson gives for each
+// described component it has, under the component's key, keys in document order.
+void writeComponents(JsonTextWriter& writer, const Registry& registry, Entity entity);
 
 // Adds the component when the entity lacks it, then, when `fields` is an object,
 // sets each field it names by the reading rule of the field's kind. A value of the

@@ -13,11 +13,80 @@
 #include <orvane/scene/Scene.h>
 
 #include "document/ComponentJson.h"
+#include "document/JsonTextWriter.h"
 #include "document/SceneFormat.h"
 
 namespace orvane {
 
 using Json = nlohmann::json;
+
+namespace {
+
+// Calls `visit` for every entity in document order: pre-order, each subtree
+// contiguous. An explicit stack, so depth is no limit.
+template <typename Visit>
+void forEachInDocumentOrder(const Scene& scene, Visit&& visit)
+{
+    const std::vector<Entity>& roots = scene.roots();
+    std::vector<Entity> pending(roots.rbegin(), roots.rend());
+    while (!pending.empty()) {
+        const Entity entity = pending.back();
+        pending.pop_back();
+        if (!scene.isValid(entity)) {
+            continue;
+        }
+        visit(entity);
+        const std::vector<Entity>& children = scene.childrenOf(entity);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+// The text of toJson(scene) as writeJson prints it, written without building the
+// document. False when the scene holds text that is not valid UTF-8: writeJson
+// refuses or repairs such text, so callers take its path then.
+bool writeDocumentText(const Scene& scene, std::string& out)
+{
+    document::JsonTextWriter writer(out);
+    writer.beginObject();
+    // Keys in document order: "entities", "environment", "format", "name", "version".
+    writer.key("entities");
+    writer.beginArray();
+    const Registry& registry = scene.registry();
+    forEachInDocumentOrder(scene, [&](Entity entity) {
+        writer.beginObject();
+        writer.key("components");
+        document::writeComponents(writer, registry, entity);
+        writer.key("name");
+        writer.string(scene.nameOf(entity));
+        const Entity parent = scene.parentOf(entity);
+        if (!isNull(parent)) {
+            writer.key("parent");
+            writer.string(scene.uuidOf(parent).toString());
+        }
+        writer.key("uuid");
+        writer.string(scene.uuidOf(entity).toString());
+        writer.endObject();
+    });
+    writer.endArray();
+    writer.key("environment");
+    writer.beginObject();
+    const Json environment = SceneSerializer::environmentToJson(scene.environment());
+    for (const auto& [key, value] : environment.items()) {
+        writer.key(key);
+        writer.value(value);
+    }
+    writer.endObject();
+    writer.key("format");
+    writer.string(document::kSceneFormat);
+    writer.key("name");
+    writer.string(scene.name());
+    writer.key("version");
+    writer.integer(document::kSceneVersion);
+    writer.endObject();
+    return writer.exact();
+}
+
+} // namespace
 
 Json SceneSerializer::toJson(const Scene& scene)
 {
@@ -27,20 +96,8 @@ Json SceneSerializer::toJson(const Scene& scene)
     document["name"] = scene.name();
     document["environment"] = environmentToJson(scene.environment());
 
-    // Pre-order, each subtree contiguous; an explicit stack, so depth is no limit.
     Json entities = Json::array();
-    const std::vector<Entity>& roots = scene.roots();
-    std::vector<Entity> pending(roots.rbegin(), roots.rend());
-    while (!pending.empty()) {
-        const Entity entity = pending.back();
-        pending.pop_back();
-        if (!scene.isValid(entity)) {
-            continue;
-        }
-        entities.push_back(entityToJson(scene, entity));
-        const std::vector<Entity>& children = scene.childrenOf(entity);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    forEachInDocumentOrder(scene, [&](Entity entity) { entities.push_back(entityToJson(scene, entity)); });
     document["entities"] = std::move(entities);
     return document;
 }
@@ -66,22 +123,26 @@ Json SceneSerializer::entityToJson(const Scene& scene, Entity entity)
 
 std::string SceneSerializer::toString(const Scene& scene)
 {
-    const Json document = toJson(scene);
-    if (auto text = writeJson(document)) {
-        return std::move(*text);
+    std::string text;
+    if (writeDocumentText(scene, text)) {
+        return text;
     }
     log::warn("Scene", "the scene holds text that is not valid UTF-8; writing U+FFFD in its place");
-    return writeJson(document, JsonLayout::Indented, InvalidUtf8::Replace).value_or(std::string());
+    return writeJson(toJson(scene), JsonLayout::Indented, InvalidUtf8::Replace).value_or(std::string());
 }
 
 Result<void> SceneSerializer::save(const Scene& scene, const std::filesystem::path& file)
 {
-    auto text = writeJson(toJson(scene));
-    if (!text) {
-        return makeError("cannot save '{}': {}", file.string(), text.error().message);
+    std::string text;
+    if (!writeDocumentText(scene, text)) {
+        auto checked = writeJson(toJson(scene));
+        if (!checked) {
+            return makeError("cannot save '{}': {}", file.string(), checked.error().message);
+        }
+        text = std::move(*checked);
     }
-    *text += '\n';
-    return fs::writeTextFileAtomic(file, *text);
+    text += '\n';
+    return fs::writeTextFileAtomic(file, text);
 }
 
 } // namespace orvane

@@ -1,8 +1,11 @@
 #include <orvane/scene/SceneSerializer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +203,52 @@ TEST(SceneSerializer, SaveLoadAndCloneKeepTheTextByteForByte)
     EXPECT_EQ(copy.nameOf(copy.parentOf(camera)), "Player");
     // World matrices are recomputed after reading.
     EXPECT_EQ(copy.registry().get<WorldTransformComponent>(camera).matrix[3].x, 1.5f);
+}
+
+// Field values that stress the text form: escapes and multi-byte characters,
+// numbers at the edges of the shortest round-trip form, the integer limits.
+FieldValue oddValue(const FieldDesc& field, std::size_t i)
+{
+    static const float kFloats[] = {0.07f, -0.0f, 1e-7f, 3.4e38f, 1e21f, 123456.78f, 5e-45f, -2.5e-5f, 1e15f,
+                                    std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
+    static const std::int32_t kIntegers[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 7,
+                                             std::numeric_limits<std::int32_t>::max()};
+    static const char* const kTexts[] = {"quote \" back \\ tab \t\b\f\n\r", "ctrl \x01\x1f del \x7f",
+                                         "caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x98\x80", ""};
+    const auto floatAt = [&](std::size_t k) { return kFloats[k % std::size(kFloats)]; };
+    switch (field.kind) {
+    case FieldKind::Bool: return FieldValue(i % 2 == 0);
+    case FieldKind::Int: return FieldValue(kIntegers[i % std::size(kIntegers)]);
+    case FieldKind::Enum: return FieldValue(static_cast<std::int32_t>(i % std::max<std::size_t>(1, field.options.size())));
+    case FieldKind::Float: return FieldValue(floatAt(i));
+    case FieldKind::Vec3:
+    case FieldKind::Color: return FieldValue(glm::vec3(floatAt(i), floatAt(i + 1), floatAt(i + 2)));
+    case FieldKind::Text:
+    case FieldKind::Asset: return FieldValue(std::string(kTexts[i % std::size(kTexts)]));
+    }
+    return FieldValue(false);
+}
+
+TEST(SceneSerializer, TextIsTheDocumentAsTheJsonLibraryPrintsIt)
+{
+    auto scene = richScene();
+    scene->setName("tab\t \"quoted\" \xf0\x9f\x98\x80");
+    scene->environment().fogDensity = 1e-30f;
+    scene->environment().skyZenithColor = {-0.0f, std::numeric_limits<float>::infinity(), 0.3f};
+    // One entity with every described component, each field given an odd value.
+    const Entity all = scene->createEntity("every \x02 component", Uuid(0xf00d), scene->findByUuid(Uuid(0xd4)));
+    std::size_t i = 0;
+    for (const ComponentDesc& desc : ComponentRegistry::builtin().components()) {
+        desc.add(scene->registry(), all);
+        for (const FieldDesc& field : desc.fields) {
+            field.set(scene->registry(), all, oddValue(field, i++));
+        }
+    }
+    scene->createEntity("", Uuid(std::numeric_limits<std::uint64_t>::max()));
+
+    const Json document = SceneSerializer::toJson(*scene);
+    EXPECT_EQ(SceneSerializer::toString(*scene), document.dump(2));
+    EXPECT_EQ(SceneSerializer::toString(Scene("")), SceneSerializer::toJson(Scene("")).dump(2));
 }
 
 TEST(SceneSerializer, ReportsStructuralProblemsAsErrors)
