@@ -58,39 +58,67 @@ bool isPlainText(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '\\'; });
 }
 
+// Characters that end a number or a literal (true, false, null) on their own.
+bool isDelimiter(char c)
+{
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+}
+
+// Appends text that lies outside string literals without its whitespace. Whitespace
+// between two characters that are not delimiters becomes one space, so that two
+// numbers or literals never run together into a token the text did not hold.
+void appendCompact(std::string& out, std::string_view segment)
+{
+    std::size_t i = 0;
+    bool space = false;
+    while (i < segment.size()) {
+        if (isJsonSpace(segment[i])) {
+            space = true;
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < segment.size() && !isJsonSpace(segment[i])) {
+            ++i;
+        }
+        if (space && !out.empty() && !isDelimiter(out.back()) && !isDelimiter(segment[start])) {
+            out += ' ';
+        }
+        space = false;
+        out.append(segment.data() + start, i - start);
+    }
+}
+
 } // namespace
 
 std::optional<EmbeddedUris> EmbeddedUris::cut(std::string_view json)
 {
     EmbeddedUris result;
-    result.source_ = json;
-    std::size_t copied = 0;
+    result.text_.reserve(json.size());
     std::size_t next = 0;
     for (;;) {
         const std::size_t open = json.find('"', next);
+        appendCompact(result.text_, json.substr(next, open == std::string_view::npos ? json.size() - next : open - next));
         if (open == std::string_view::npos) {
             break;
         }
         const std::size_t close = closingQuote(json, open);
         if (close == std::string_view::npos) {
+            result.text_.append(json.substr(open)); // the parser reports the broken text
             break;
         }
         const std::string_view value = json.substr(open + 1, close - open - 1);
-        if (isUriValue(json, open)) {
-            if (value.starts_with("\\u0000")) {
-                return std::nullopt;
-            }
-            if (value.size() >= kMinimumCut && isPlainText(value)) {
-                result.text_.append(json.substr(copied, open - copied));
-                result.text_ += "\"\\u0000" + std::to_string(result.values_.size()) + '"';
-                result.values_.push_back(value);
-                copied = close + 1;
-            }
+        const bool uri = isUriValue(json, open);
+        if (uri && value.starts_with("\\u0000")) {
+            return std::nullopt;
+        }
+        if (uri && value.size() >= kMinimumCut && isPlainText(value)) {
+            result.text_ += "\"\\u0000" + std::to_string(result.values_.size()) + '"';
+            result.values_.push_back(value);
+        } else {
+            result.text_.append(json.substr(open, close - open + 1));
         }
         next = close + 1;
-    }
-    if (!result.values_.empty()) {
-        result.text_.append(json.substr(copied));
     }
     return result;
 }

@@ -1,14 +1,14 @@
 #include "GltfDocument.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include <orvane/core/JsonText.h>
 
 #include "EmbeddedUris.h"
 #include "GltfReferences.h"
@@ -99,6 +99,29 @@ std::expected<Container, Status> splitContainer(std::span<const std::uint8_t> fi
         return std::unexpected(Status::UnknownFormat);
     }
     return Container{file, {}, false};
+}
+
+// False when arrays and objects nest deeper than kMaxGltfDepth. Numbers beyond
+// double's range parse as infinities, which JSON cannot hold: they become null, as
+// the text form of the document has them. Iterative, so depth costs no stack.
+bool boundedWithFiniteNumbers(Json& root)
+{
+    std::vector<std::pair<Json*, std::size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth + 1 > kMaxGltfDepth) {
+            return false;
+        }
+        for (Json& element : *value) {
+            if (element.is_structured()) {
+                pending.emplace_back(&element, depth + 1);
+            } else if (element.is_number_float() && !std::isfinite(element.get<double>())) {
+                element = nullptr;
+            }
+        }
+    }
+    return true;
 }
 
 // The major number of "asset.version"; glTF 1.0 files are told apart from
@@ -239,7 +262,7 @@ std::expected<Document, Status> parseDocument(std::vector<std::uint8_t> file)
     if (root.is_discarded()) {
         return std::unexpected(Status::InvalidJson);
     }
-    if (!root.is_object() || !jsonDepthWithin(root, kMaxGltfDepth)) {
+    if (!root.is_object() || !boundedWithFiniteNumbers(root)) {
         return std::unexpected(Status::InvalidGltf);
     }
     if (const auto version = checkVersion(root); !version) {
@@ -248,13 +271,7 @@ std::expected<Document, Status> parseDocument(std::vector<std::uint8_t> file)
     if (!takeBuffers(root, *embedded, document.buffers) || !takeImages(root, *embedded, document.images)) {
         return std::unexpected(Status::InvalidGltf);
     }
-    std::string structure;
-    try {
-        structure = root.dump();
-    } catch (const Json::exception&) {
-        return std::unexpected(Status::InvalidGltf);
-    }
-    if (!parseStructure(structure, document.model) || !referencesAreValid(document)) {
+    if (!parseStructure(root, document.model) || !referencesAreValid(document)) {
         return std::unexpected(Status::InvalidGltf);
     }
     return document;

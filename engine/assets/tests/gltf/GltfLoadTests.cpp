@@ -71,6 +71,13 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
         {"empty file", {{"model.gltf", ""}}, "", "cannot read glTF '{}': data too short"},
         {"not glTF", {}, "\x89PNG\r\n\x1a\n0000", "cannot read glTF '{}': unknown format"},
         {"broken JSON", {}, R"({"asset": {"version": "2.0")", "cannot read glTF '{}': invalid JSON"},
+        // Whitespace between two numbers or literals parts tokens; it must not vanish.
+        {"numbers parted by a blank", {}, "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 1\r\n\t2}",
+         "cannot read glTF '{}': invalid JSON"},
+        {"literal parted by a blank", {}, R"({"asset": {"version": "2.0"}, "extras": tr ue})",
+         "cannot read glTF '{}': invalid JSON"},
+        {"sign parted from its number", {}, R"({"asset": {"version": "2.0"}, "extras": - 1})",
+         "cannot read glTF '{}': invalid JSON"},
         {"glTF 1.0", {}, R"({"asset": {"version": "1.0"}})", "cannot read glTF '{}': legacy glTF 1.0 is not supported"},
         {"binary glTF 1.0", {}, asText(version1), "cannot read glTF '{}': legacy glTF 1.0 is not supported"},
         {"no version", {}, R"({"asset": {}})", "cannot read glTF '{}': invalid glTF"},
