@@ -1,7 +1,8 @@
 #pragma once
 
-// What the build was configured with for releases (ORVANE_RELEASE_KEY and
-// ORVANE_RELEASE_FEED), defined in the one source the configure generates.
+// What the build was configured with for releases (ORVANE_RELEASE_KEY,
+// ORVANE_RELEASE_FEED and ORVANE_ALLOW_UNSIGNED_FEEDS), defined in the one source
+// the configure generates.
 
 namespace orvane::launcher::detail {
 
@@ -11,5 +12,9 @@ const char* releaseKeyText();
 
 // The address of the release feed that this build reads.
 const char* releaseFeedAddress();
+
+// Whether a build without a release key accepts feeds that nobody signed. Off by
+// default: such a build then refuses every feed. Meant for local work on the hub.
+bool unsignedFeedsAllowed();
 
 } // namespace orvane::launcher::detail

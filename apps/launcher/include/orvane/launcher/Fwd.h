@@ -7,9 +7,12 @@ namespace orvane::launcher {
 
 enum class Channel : int;
 
+class EditorInstaller;
+class EditorRegistry;
 struct ExtractLimits;
 struct ExtractStats;
 struct FileEntry;
+struct InstalledEditor;
 struct PackageInfo;
 struct ReleaseInfo;
 struct ReleaseManifest;

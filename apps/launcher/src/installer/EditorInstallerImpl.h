@@ -1,0 +1,56 @@
+#pragma once
+
+// The state behind EditorInstaller: the root, the release key, the network manager
+// and the running job. Only the installer's own thread touches it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QString>
+
+#include <orvane/launcher/EditorInstaller.h>
+#include <orvane/launcher/ReleaseManifest.h>
+
+namespace orvane::launcher {
+
+struct EditorInstaller::Impl {
+    explicit Impl(QString root);
+
+    QString installRoot;
+    QByteArray publicKey;
+    QNetworkAccessManager network;
+
+    // The running job's transfer (package, file list or one delta file); feed
+    // transfers are never held here.
+    QPointer<QNetworkReply> reply;
+    ReleaseInfo release;
+    PackageInfo package;
+    std::unique_ptr<QFile> file;              // what the job transfer writes
+    std::unique_ptr<QCryptographicHash> hash; // SHA-256 of what it wrote
+    qint64 received = 0;                      // bytes of the running job; a delta counts all its files
+    bool busy = false;
+    bool cancelled = false;
+    QString stagingDir;
+    QString supportTarget; // the editor folder receiving build support; empty for an editor
+    bool deltaMode = false;
+    bool lastInstallWasDelta = false;
+    qint64 deltaTotal = 0; // summed sizes of a delta update's files to download
+
+    // A transfer with no data for this long is aborted.
+    std::chrono::milliseconds transferTimeout{30000};
+    // Whether a feed may go unsigned when there is no key (ORVANE_ALLOW_UNSIGNED_FEEDS).
+    bool acceptUnsignedFeeds;
+
+    // The text of a failed reply. Our own aborts are never reported through a reply,
+    // so a cancelled operation that nobody asked for is the transfer timeout.
+    QString errorText(const QNetworkReply& failed) const;
+};
+
+} // namespace orvane::launcher

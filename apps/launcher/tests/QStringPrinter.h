@@ -1,0 +1,12 @@
+#pragma once
+
+// Shows QString values as text in GoogleTest's failure messages.
+
+#include <ostream>
+
+#include <QString>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
