@@ -9,7 +9,7 @@
 
 #include <vulkan/vulkan_core.h>
 
-#include <orvane/rhi/DeviceSelection.h>
+#include <orvane/rhi/DeviceCandidate.h>
 #include <orvane/rhi/Export.h>
 
 namespace orvane::rhi {

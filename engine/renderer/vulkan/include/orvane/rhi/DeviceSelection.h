@@ -1,52 +1,18 @@
 #pragma once
 
-// Which GPUs can run the engine, how good each is, and which one a device is
-// created on. The rules work on capability records only, so they hold the same for
-// real and made-up devices. selectCandidate throws UnsupportedHardwareError with the
-// user-facing reason; the other functions cannot fail. No shared state.
+// Which GPU a device is created on: an explicit position in the loader's list, or
+// the best suitable one, and whether it must present to windows. Plain data without
+// the Vulkan headers, so the renderer's configuration can carry it; the rules that
+// apply it are in DeviceCandidate.h.
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string>
-
-#include <vulkan/vulkan_core.h>
-
-#include <orvane/rhi/Export.h>
-#include <orvane/rhi/GpuCapabilities.h>
 
 namespace orvane::rhi {
-
-struct DeviceCandidate {
-    VkPhysicalDevice physical = VK_NULL_HANDLE;
-    std::uint32_t index = 0;  // position in the loader's enumeration
-    GpuCapabilities caps;
-    bool suitable = false;
-    std::string reason;  // why the GPU cannot be used; empty when suitable
-    std::int64_t score = 0;
-};
 
 struct DeviceSelection {
     std::optional<std::uint32_t> index;  // absent: the best suitable GPU
     bool requirePresent = false;         // the device must present to windows
 };
-
-// Why `caps` cannot run the engine, first failing rule first; empty when it can.
-ORVANE_RHI_API std::string unsuitableReason(const GpuCapabilities& caps, bool requirePresent);
-
-// A weight by device type (discrete above integrated above virtual above software)
-// plus the device-local memory in whole MiB. Computed for unsuitable GPUs too.
-ORVANE_RHI_API std::int64_t deviceScore(const GpuCapabilities& caps);
-
-// Fills `suitable`, `reason` and `score` from the candidate's capabilities.
-ORVANE_RHI_API void evaluateCandidate(DeviceCandidate& candidate, bool requirePresent);
-
-// The position of the chosen candidate: the explicit index when given (never a
-// fallback to another GPU), otherwise the highest-scoring suitable one, the
-// earliest on a tie. Throws UnsupportedHardwareError when there is no candidate,
-// the index is out of range, the indexed GPU is unsuitable or none is suitable.
-ORVANE_RHI_API std::size_t selectCandidate(
-    std::span<const DeviceCandidate> candidates, std::optional<std::uint32_t> index);
 
 } // namespace orvane::rhi

@@ -1,4 +1,4 @@
-#include <orvane/rhi/DeviceSelection.h>
+#include <orvane/rhi/DeviceCandidate.h>
 
 #include <utility>
 
