@@ -1,5 +1,6 @@
 #include "DrawTest.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -57,26 +58,39 @@ TextureHandle DrawTest::makeTarget(std::uint32_t width, std::uint32_t height, Fo
     return gpu->createTexture(desc);
 }
 
-std::vector<std::byte> DrawTest::readTexture(ITexture* texture)
+std::vector<std::byte> readTexture(IDevice& device, ITexture* texture, std::uint32_t mipLevel)
 {
     TextureDesc desc = texture->getDesc();
     desc.debugName += "Readback";
-    StagingTextureHandle staging = gpu->createStagingTexture(desc, CpuAccessMode::Read);
-    CommandListHandle list = openList();
-    list->copyTexture(staging, TextureSlice(), texture, TextureSlice());
-    run(list);
+    StagingTextureHandle staging = device.createStagingTexture(desc, CpuAccessMode::Read);
+    TextureSlice slice;
+    slice.mipLevel = mipLevel;
+    CommandListHandle list = device.createCommandList();
+    list->open();
+    list->copyTexture(staging, slice, texture, slice);
+    list->close();
+    device.executeCommandList(list);
+    device.waitForIdle();
+    device.runGarbageCollection();
     std::size_t pitch = 0;
     const auto* mapped
-        = static_cast<const std::byte*>(gpu->mapStagingTexture(staging, TextureSlice(), CpuAccessMode::Read, &pitch));
-    const std::size_t rowBytes = std::size_t(desc.width) * getFormatInfo(desc.format).bytesPerBlock;
-    std::vector<std::byte> rows(rowBytes * desc.height);
+        = static_cast<const std::byte*>(device.mapStagingTexture(staging, slice, CpuAccessMode::Read, &pitch));
+    const std::uint32_t width = std::max(desc.width >> mipLevel, 1u);
+    const std::uint32_t height = std::max(desc.height >> mipLevel, 1u);
+    const std::size_t rowBytes = std::size_t(width) * getFormatInfo(desc.format).bytesPerBlock;
+    std::vector<std::byte> rows(rowBytes * height);
     if (mapped != nullptr) {
-        for (std::uint32_t y = 0; y < desc.height; ++y) {
+        for (std::uint32_t y = 0; y < height; ++y) {
             std::memcpy(rows.data() + y * rowBytes, mapped + y * pitch, rowBytes);
         }
     }
-    gpu->unmapStagingTexture(staging);
+    device.unmapStagingTexture(staging);
     return rows;
+}
+
+std::vector<std::byte> DrawTest::readTexture(ITexture* texture)
+{
+    return test::readTexture(*gpu, texture);
 }
 
 std::vector<float> DrawTest::readHalfTexture(ITexture* texture)

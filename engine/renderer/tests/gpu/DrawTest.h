@@ -26,6 +26,10 @@ struct PushBlock {
 
 float halfToFloat(std::uint16_t half);
 
+// One mip level of the texture's first array slice as tightly packed rows, through a
+// staging texture; waits for the device and collects its garbage.
+std::vector<std::byte> readTexture(IDevice& device, ITexture* texture, std::uint32_t mipLevel = 0);
+
 class DrawTest : public GpuDeviceTest {
 protected:
     void SetUp() override;

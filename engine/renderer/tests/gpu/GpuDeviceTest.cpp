@@ -72,18 +72,30 @@ BufferHandle GpuDeviceTest::makeBuffer(std::uint64_t size, const char* name, Cpu
 
 std::vector<std::byte> GpuDeviceTest::readBuffer(IBuffer* buffer, std::size_t size)
 {
-    BufferHandle readback = makeBuffer(size, "Readback", CpuAccessMode::Read);
-    CommandListHandle list = openList();
+    return test::readBuffer(*gpu, buffer, size);
+}
+
+std::vector<std::byte> readBuffer(IDevice& device, IBuffer* buffer, std::size_t size)
+{
+    BufferDesc desc;
+    desc.byteSize = size;
+    desc.debugName = "Readback";
+    desc.cpuAccess = CpuAccessMode::Read;
+    desc.initialState = ResourceStates::CopyDest;
+    desc.keepInitialState = true;
+    BufferHandle readback = device.createBuffer(desc);
+    CommandListHandle list = device.createCommandList();
+    list->open();
     list->copyBuffer(readback, 0, buffer, 0, size);
     list->close();
-    gpu->executeCommandList(list);
+    device.executeCommandList(list);
     // Mapping waits for the copy.
-    const auto* mapped = static_cast<const std::byte*>(gpu->mapBuffer(readback, CpuAccessMode::Read));
+    const auto* mapped = static_cast<const std::byte*>(device.mapBuffer(readback, CpuAccessMode::Read));
     std::vector<std::byte> bytes(size);
     if (mapped != nullptr) {
         std::memcpy(bytes.data(), mapped, size);
     }
-    gpu->unmapBuffer(readback);
+    device.unmapBuffer(readback);
     return bytes;
 }
 

@@ -45,6 +45,9 @@ protected:
     DeviceRef gpu;
 };
 
+// The first `size` bytes of the buffer, copied through a readback buffer.
+std::vector<std::byte> readBuffer(IDevice& device, IBuffer* buffer, std::size_t size);
+
 // n bytes of a recognisable pattern, seeded so two fills differ.
 std::vector<std::byte> pattern(std::size_t size, unsigned seed);
 

@@ -6,3 +6,10 @@
 // members are used. Declarations only.
 
 #include <orvane/frame/Fwd.h>
+
+namespace orvane::render {
+
+class RenderContext;
+struct RenderContextConfig;
+
+} // namespace orvane::render
