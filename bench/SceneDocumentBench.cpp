@@ -167,8 +167,8 @@ Pair editedPair(std::int64_t count, std::int64_t edit)
 
 void betweenOnIndexes(benchmark::State& state, const Pair& pair)
 {
-    const SceneIndex before = SceneIndex::fromDocument(pair.before);
-    const SceneIndex after = SceneIndex::fromDocument(pair.after);
+    const SceneIndex before = SceneIndex::fromDocument(pair.before).value();
+    const SceneIndex after = SceneIndex::fromDocument(pair.after).value();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ScenePatch::between(before, after));
     }
@@ -177,8 +177,8 @@ void betweenOnIndexes(benchmark::State& state, const Pair& pair)
 void indexAndBetween(benchmark::State& state, const Pair& pair)
 {
     for (auto _ : state) {
-        const SceneIndex before = SceneIndex::fromDocument(pair.before);
-        const SceneIndex after = SceneIndex::fromDocument(pair.after);
+        const SceneIndex before = SceneIndex::fromDocument(pair.before).value();
+        const SceneIndex after = SceneIndex::fromDocument(pair.after).value();
         benchmark::DoNotOptimize(ScenePatch::between(before, after));
     }
 }

@@ -1,6 +1,8 @@
 // Scene-document text from outside: reading must give an error or a scene, never
 // crash, and a scene that was read must write text that reads back to the same
-// text, and must be rebuilt exactly by the patch from an empty scene to it.
+// text, and must be rebuilt exactly by the patch from an empty scene to it. The
+// same text as a peer's whole document is indexed and compared with an empty
+// scene: that must never crash, and a document that reads as a scene must index.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include <orvane/core/JsonText.h>
 #include <orvane/core/Logger.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneIndex.h>
@@ -20,9 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Warnings about bad fields are expected by the thousand; keep the run quiet.
     Logger::instance().setMinLevel(LogLevel::Fatal);
 
-    const auto scene = SceneSerializer::fromString(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    Result<SceneIndex> index = makeError("not valid JSON");
+    if (const auto document = parseJson(input)) {
+        index = SceneIndex::fromDocument(*document);
+        if (index) {
+            static_cast<void>(ScenePatch::between(SceneIndex{}, *index));
+        }
+    }
+
+    const auto scene = SceneSerializer::fromString(input);
     if (!scene) {
         return 0;
+    }
+    if (!index) {
+        std::abort();
     }
     const std::string text = SceneSerializer::toString(**scene);
     const auto again = SceneSerializer::fromString(text);

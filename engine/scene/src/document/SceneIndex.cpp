@@ -23,14 +23,12 @@ decltype(auto) take(Value& value)
     }
 }
 
+// The document must be an object whose "name", when present, is text.
 template <typename Document>
 SceneIndex indexOf(Document& document)
 {
     SceneIndex index;
-    if (!document.is_object()) {
-        return index;
-    }
-    if (const auto name = document.find("name"); name != document.end() && name->is_string()) {
+    if (const auto name = document.find("name"); name != document.end()) {
         index.name = name->template get<std::string>();
     }
     if (const auto environment = document.find("environment");
@@ -67,8 +65,15 @@ SceneIndex indexOf(Document& document)
 
 } // namespace
 
-SceneIndex SceneIndex::fromDocument(const Json& document)
+Result<SceneIndex> SceneIndex::fromDocument(const Json& document)
 {
+    // The JSON library's own typed lookup decides, so the message is its type error
+    // ("cannot use value() with array", "type must be string, but is number").
+    try {
+        static_cast<void>(document.value("name", std::string()));
+    } catch (const Json::exception& error) {
+        return makeError("{}", error.what());
+    }
     return indexOf(document);
 }
 

@@ -245,7 +245,7 @@ TEST(ScenePatchProperty, ApplyingBetweenTurnsEitherStateIntoTheOther)
         const std::string textB = SceneSerializer::toString(*b);
 
         const ScenePatch forward =
-            ScenePatch::between(SceneIndex::fromDocument(parseJson(textA).value()), SceneIndex::fromScene(*b));
+            ScenePatch::between(SceneIndex::fromDocument(parseJson(textA).value()).value(), SceneIndex::fromScene(*b));
         const ScenePatch received = overTheWire(forward);
         ASSERT_EQ(received, forward);
         ASSERT_EQ(forward.empty(), textA == textB);
@@ -257,8 +257,8 @@ TEST(ScenePatchProperty, ApplyingBetweenTurnsEitherStateIntoTheOther)
         const ScenePatch backward = ScenePatch::between(SceneIndex::fromScene(*b), SceneIndex::fromScene(*a));
         ASSERT_TRUE(backward.empty());
         const ScenePatch undo =
-            ScenePatch::between(SceneIndex::fromDocument(parseJson(textB).value()),
-                                SceneIndex::fromDocument(parseJson(textA).value()));
+            ScenePatch::between(SceneIndex::fromDocument(parseJson(textB).value()).value(),
+                                SceneIndex::fromDocument(parseJson(textA).value()).value());
         ASSERT_TRUE(overTheWire(undo).applyTo(*restored).has_value());
         ASSERT_EQ(SceneSerializer::toString(*restored), textA) << writeJson(undo.toJson()).value();
     }

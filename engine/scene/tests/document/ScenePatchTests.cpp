@@ -346,7 +346,7 @@ TEST(ScenePatch, TouchedListsRemovalsThenParsableRecords)
 
 TEST(SceneIndex, IndexesWhatHasATextIdentifier)
 {
-    const SceneIndex index = SceneIndex::fromDocument(Json::parse(R"({
+    const SceneIndex index = *SceneIndex::fromDocument(Json::parse(R"({
       "name": "N", "environment": {"tint": 1},
       "entities": [
         {"uuid": "a", "name": "first"}, {"uuid": 5}, {"name": "no id"}, 7,
@@ -365,21 +365,44 @@ TEST(SceneIndex, IndexesWhatHasATextIdentifier)
     EXPECT_EQ(index.positionOf("c"), 0u);
     EXPECT_EQ(index.positionOf("unknown"), 0u);
 
-    for (const char* shape : {R"({"name": 3, "entities": {}})", "[]", R"({"entities": null, "environment": 1})"}) {
+    for (const char* shape : {R"({"entities": {}})", R"({"entities": null, "environment": 1})"}) {
         SCOPED_TRACE(shape);
-        const SceneIndex empty = SceneIndex::fromDocument(Json::parse(shape));
-        EXPECT_TRUE(empty.order.empty());
-        EXPECT_TRUE(empty.name.empty());
-        EXPECT_EQ(empty.environment, Json::object());
+        const auto empty = SceneIndex::fromDocument(Json::parse(shape));
+        ASSERT_TRUE(empty.has_value()) << empty.error().message;
+        EXPECT_TRUE(empty->order.empty());
+        EXPECT_TRUE(empty->name.empty());
+        EXPECT_EQ(empty->environment, Json::object());
     }
 
     const auto scene = roots("ab");
     const SceneIndex fromScene = SceneIndex::fromScene(*scene);
-    const SceneIndex fromDocument = SceneIndex::fromDocument(SceneSerializer::toJson(*scene));
+    const SceneIndex fromDocument = *SceneIndex::fromDocument(SceneSerializer::toJson(*scene));
     EXPECT_EQ(fromScene.records, fromDocument.records);
     EXPECT_EQ(fromScene.children, fromDocument.children);
     EXPECT_EQ(fromScene.order, fromDocument.order);
     EXPECT_EQ(fromScene.environment, fromDocument.environment);
+}
+
+// A peer's document that is not a scene must not index as an empty scene, which
+// would compare as "every entity removed".
+TEST(SceneIndex, RefusesADocumentThatIsNotAnObjectOrHasANameThatIsNotText)
+{
+    const struct {
+        const char* document;
+        const char* error;
+    } cases[] = {
+        {"[]", "[json.exception.type_error.306] cannot use value() with array"},
+        {"null", "[json.exception.type_error.306] cannot use value() with null"},
+        {R"("scene")", "[json.exception.type_error.306] cannot use value() with string"},
+        {R"({"name": 3, "entities": [{"uuid": "a"}]})", "[json.exception.type_error.302] type must be string, but is number"},
+        {R"({"name": null})", "[json.exception.type_error.302] type must be string, but is null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const auto index = SceneIndex::fromDocument(Json::parse(c.document));
+        ASSERT_FALSE(index.has_value());
+        EXPECT_EQ(index.error().message, c.error);
+    }
 }
 
 // Deep enough that any walk recursing on the hierarchy's depth would overflow the stack.

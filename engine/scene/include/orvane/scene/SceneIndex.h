@@ -10,7 +10,11 @@
 // lives in `order` (document order: parents before children) and in the lists of
 // `children` (the empty text stands for the roots).
 //
-// Building an index never throws: a document of the wrong shape gives an index with
+// Building an index never throws. Documents come from files and peers, so
+// fromDocument refuses one that is not an object or whose "name" is not text (the
+// JSON library's type error as the message) instead of indexing it as empty, which
+// would compare as "every entity removed"; any other odd shape (no "entities",
+// records without a text "uuid", a non-object "environment") gives an index with
 // what could be read. An index is a plain value without shared state.
 //
 // This header includes the JSON library, as its members are JSON values; it is meant
@@ -23,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/Error.h>
 #include <orvane/scene/Export.h>
 #include <orvane/scene/Fwd.h>
 
@@ -43,9 +48,11 @@ struct ORVANE_SCENE_API SceneIndex {
     // The document's "name" when it is text, else empty.
     std::string name;
 
-    // Skips records that are not objects or lack a text "uuid".
-    static SceneIndex fromDocument(const nlohmann::json& document);
-    // The index of SceneSerializer::toJson(scene).
+    // Skips records that are not objects or lack a text "uuid"; fails for a document
+    // that is not an object or whose "name" is present and not text.
+    static Result<SceneIndex> fromDocument(const nlohmann::json& document);
+    // The index of SceneSerializer::toJson(scene), whose documents are always well
+    // formed.
     static SceneIndex fromScene(const Scene& scene);
 
     // The identifier's zero-based place in its parent's child list (or the roots);
