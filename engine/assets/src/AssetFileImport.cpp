@@ -11,6 +11,8 @@
 
 #include <orvane/assets/GltfImport.h>
 
+#include "gltf/GltfUri.h"
+
 namespace orvane {
 namespace {
 
@@ -77,34 +79,19 @@ std::error_code copyNew(const stdfs::path& from, const stdfs::path& to)
     return error;
 }
 
-// True when `path` (after following every symbolic link on the way) lies inside `root`,
-// which must already be canonical.
-bool staysInside(const stdfs::path& path, const stdfs::path& root)
-{
-    std::error_code error;
-    const stdfs::path resolved = stdfs::weakly_canonical(path, error);
-    if (error) {
-        return false;
-    }
-    const auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    return rootEnd == root.end();
-}
-
 // The model's references that may be copied, lexically normalised and relative to the
 // model's folder. Absolute and climbing references name files that are not the
 // model's to bring along; a reference that reaches outside through a symbolic link
 // would copy some other file of the user's into the project.
 std::vector<stdfs::path> copyableReferences(const std::vector<stdfs::path>& references, const stdfs::path& modelFolder)
 {
-    std::error_code error;
-    const stdfs::path root = stdfs::weakly_canonical(modelFolder, error);
     std::vector<stdfs::path> copyable;
     for (const stdfs::path& reference : references) {
         stdfs::path normal = reference.lexically_normal();
         if (normal.has_root_name() || normal.has_root_directory() || (!normal.empty() && *normal.begin() == "..")) {
             continue;
         }
-        if (error || !staysInside(modelFolder / normal, root)) {
+        if (!gltf::staysInside(modelFolder / normal, modelFolder)) {
             continue;
         }
         copyable.push_back(std::move(normal));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 namespace orvane::gltf {
 namespace {
@@ -78,6 +79,21 @@ std::string percentDecode(std::string_view uri)
     return decoded;
 }
 
+bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
+    if (error) {
+        return false;
+    }
+    const auto mismatch = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return mismatch.first == root.end();
+}
+
 bool isDataUri(std::string_view uri)
 {
     return uri.starts_with("data:");
@@ -146,7 +162,7 @@ Result<std::filesystem::path> resolveBesideModel(const std::filesystem::path& fo
         return makeError("URI '{}' is an absolute path", uri);
     }
     const std::filesystem::path normal = std::filesystem::path(decoded).lexically_normal();
-    if (normal.empty() || normal == "." || *normal.begin() == "..") {
+    if (normal.empty() || normal == "." || *normal.begin() == ".." || !staysInside(folder / normal, folder)) {
         return makeError("URI '{}' leads outside the model's folder", uri);
     }
     return folder / normal;

@@ -19,6 +19,11 @@ namespace orvane::gltf {
 // stays as written.
 std::string percentDecode(std::string_view uri);
 
+// True when `file`, with every symbolic link on its way followed, lies inside
+// `folder` (also resolved; empty stands for the working folder). A path that
+// cannot be resolved is not inside.
+bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // "data:" at the start, case-sensitive.
 bool isDataUri(std::string_view uri);
 
@@ -36,8 +41,9 @@ Base64Result decodeBase64(std::string_view text, std::size_t size, std::vector<s
 std::size_t base64DecodedSize(std::string_view text);
 
 // The file that a relative URI names inside `folder`. Refuses URIs with a scheme,
-// absolute paths, paths that climb above `folder` and embedded NUL characters:
-// a model from elsewhere must not make us read arbitrary files of the user.
+// absolute paths, paths that climb above `folder` (by "..", or through a symbolic
+// link that resolves outside it) and embedded NUL characters: a model from
+// elsewhere must not make us read arbitrary files of the user.
 Result<std::filesystem::path> resolveBesideModel(const std::filesystem::path& folder, std::string_view uri);
 
 } // namespace orvane::gltf

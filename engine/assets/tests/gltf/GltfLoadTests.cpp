@@ -154,6 +154,44 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
     }
 }
 
+// A model from elsewhere must not read the user's other files through a link that
+// its archive brought along; links that stay inside its folder are fine.
+TEST(GltfLoadErrors, LinksOutOfTheModelsFolderAreNotFollowed)
+{
+    test::TempDir dir;
+    GltfBuilder gltf;
+    gltf.mesh("Tri", {trianglePrimitive(gltf)});
+    gltf.node({{"mesh", 0}});
+    const std::filesystem::path folder = dir / "model";
+    std::filesystem::create_directories(folder / "real");
+    test::writeFileBytes(dir / "secret.bin", asText(gltf.binary()));
+    test::writeFileBytes(dir / "secret.png", "secret");
+    test::writeFileBytes(folder / "real" / "data.bin", asText(gltf.binary()));
+    std::filesystem::create_symlink("../secret.bin", folder / "data.bin");
+    std::filesystem::create_directory_symlink("..", folder / "up");
+    std::filesystem::create_symlink("real/data.bin", folder / "inside.bin");
+
+    for (const char* uri : {"data.bin", "up/secret.bin"}) {
+        SCOPED_TRACE(uri);
+        test::writeFileBytes(folder / "model.gltf", gltf.document(uri).dump());
+        const auto linked = importGltf(folder / "model.gltf");
+        ASSERT_FALSE(linked.has_value());
+        EXPECT_EQ(linked.error().message, "cannot load buffers of '" + (folder / "model.gltf").string() + "': URI '" +
+                                              uri + "' leads outside the model's folder");
+    }
+
+    Json document = gltf.document("inside.bin");
+    document["images"] = Json::array({{{"uri", "up/secret.png"}}});
+    test::writeFileBytes(folder / "model.gltf", document.dump());
+    const auto model = importGltf(folder / "model.gltf");
+    ASSERT_TRUE(model.has_value()) << model.error().message;
+    EXPECT_EQ(model->meshes.size(), 1u);
+    ASSERT_EQ(model->images.size(), 1u);
+    EXPECT_TRUE(model->images[0].bytes.empty());
+    EXPECT_EQ(model->warnings,
+              std::vector<std::string>{"image 'Image 0': URI 'up/secret.png' leads outside the model's folder"});
+}
+
 TEST(GltfLoadErrors, AFolderIsNoModel)
 {
     test::TempDir dir;

@@ -4,11 +4,11 @@
 // and the list of files a glTF model names.
 //
 // Buffers and images are read only from the model's own folder and below: a URI
-// with a scheme, an absolute path or one that climbs above the folder is refused
-// (a load error for a buffer, a warning for an image). Problems that do not stop
-// the import become lines in ImportedModel::warnings; only a file that cannot be
-// loaded is an error, and then no partial model is returned. Nothing is logged
-// and no exception escapes.
+// with a scheme, an absolute path or one that climbs above the folder, by ".." or
+// through a symbolic link, is refused (a load error for a buffer, a warning for an
+// image). Problems that do not stop the import become lines in
+// ImportedModel::warnings; only a file that cannot be loaded is an error, and then
+// no partial model is returned. Nothing is logged and no exception escapes.
 //
 // Thread-safe: every call works on its own data, so imports may run on several
 // threads at once.
