@@ -99,6 +99,47 @@ std::vector<stdfs::path> copyableReferences(const std::vector<stdfs::path>& refe
     return copyable;
 }
 
+// What one model import has created so far, removed again when it fails: a model
+// without its buffers would be left in the project, broken.
+class Created {
+public:
+    // Creates the folder and its missing ancestors, remembering those it made.
+    Result<void> folder(const stdfs::path& folder)
+    {
+        std::vector<stdfs::path> missing;
+        for (stdfs::path at = folder; !at.empty() && !entryExists(at); at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path()) {
+                break;
+            }
+        }
+        auto created = createFolder(folder);
+        folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
+        return created;
+    }
+
+    void file(stdfs::path file) { files_.push_back(std::move(file)); }
+
+    // Removes the files, then the folders deepest first; a folder that something else
+    // has filled meanwhile stays.
+    void undo()
+    {
+        std::error_code ignored;
+        for (const stdfs::path& file : files_) {
+            stdfs::remove(file, ignored);
+        }
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            stdfs::remove(*folder, ignored);
+        }
+        files_.clear();
+        folders_.clear();
+    }
+
+private:
+    std::vector<stdfs::path> files_;
+    std::vector<stdfs::path> folders_; // ancestors before descendants
+};
+
 bool sameBytes(const stdfs::path& a, const stdfs::path& b)
 {
     std::error_code error;
@@ -171,8 +212,13 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
     if (!references) {
         return std::unexpected(references.error());
     }
-    if (auto created = createFolder(destinationFolder); !created) {
-        return std::unexpected(created.error());
+    Created created;
+    const auto failed = [&created](std::unexpected<Error> error) {
+        created.undo();
+        return error;
+    };
+    if (auto made = created.folder(destinationFolder); !made) {
+        return failed(std::unexpected(made.error()));
     }
 
     const stdfs::path modelFolder = source.parent_path();
@@ -185,14 +231,15 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
         });
         if (clash) {
             folder = freeName(destinationFolder, source.stem().string(), "");
-            if (auto created = createFolder(folder); !created) {
-                return std::unexpected(created.error());
+            if (auto made = created.folder(folder); !made) {
+                return failed(std::unexpected(made.error()));
             }
         }
         model = freeFileName(folder, source);
         if (const std::error_code error = copyNew(source, model)) {
-            return makeError("cannot copy '{}': {}", source.string(), error.message());
+            return failed(makeError("cannot copy '{}': {}", source.string(), error.message()));
         }
+        created.file(model);
     }
 
     for (const stdfs::path& file : files) {
@@ -201,11 +248,11 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
         if (entryExists(to)) {
             continue;
         }
-        std::error_code ignored;
-        stdfs::create_directories(to.parent_path(), ignored);
+        static_cast<void>(created.folder(to.parent_path())); // the copy reports a folder it cannot use
         if (const std::error_code error = copyNew(from, to)) {
-            return makeError("cannot copy dependency '{}': {}", from.string(), error.message());
+            return failed(makeError("cannot copy dependency '{}': {}", from.string(), error.message()));
         }
+        created.file(to);
     }
     return model;
 }

@@ -257,6 +257,47 @@ TEST(AssetFileImport, CopiesOnlyReferencesInsideTheModelsFolder)
     EXPECT_EQ(firstCorner(*copied), 0.0f);
 }
 
+// Models made on Windows may separate folders with a backslash; the importer reads them, so
+// the copy must bring those files along.
+TEST(AssetFileImport, BackslashReferencesAreCopiedLikeTheImporterReadsThem)
+{
+    test::TempDir dir;
+    const Model model = makeModel("sub\\car.bin", {"textures%5Cpaint.png"});
+    writeFile(dir / "in" / "model.gltf", model.text);
+    writeFile(dir / "in" / "sub" / "car.bin", model.buffer);
+    writeFile(dir / "in" / "textures" / "paint.png", "paint");
+    EXPECT_EQ(firstCorner(dir / "in" / "model.gltf"), 0.0f);
+
+    const auto copied = importModelFile(dir / "in" / "model.gltf", dir / "out");
+    ASSERT_TRUE(copied.has_value()) << copied.error().message;
+    EXPECT_EQ(filesBelow(dir / "out"), (std::vector<std::string>{"model.gltf", "sub/car.bin", "textures/paint.png"}));
+    EXPECT_EQ(firstCorner(*copied), 0.0f);
+}
+
+// A failed import must not leave a model without its files in the project; what
+// the folder held before stays.
+TEST(AssetFileImport, AFailedModelImportRemovesWhatItCopied)
+{
+    test::TempDir dir;
+    const Model model = makeModel("car.bin", {"textures/paint.png", "maps/missing.png"});
+    writeFile(dir / "in" / "car.gltf", model.text);
+    writeFile(dir / "in" / "car.bin", model.buffer);
+    writeFile(dir / "in" / "textures" / "paint.png", "paint");
+    writeFile(dir / "out" / "keep.txt", "keep");
+    writeFile(dir / "out" / "textures" / "wood.png", "wood");
+
+    for (const stdfs::path& destination : {dir / "out", dir / "new" / "Models"}) {
+        SCOPED_TRACE(destination.string());
+        const auto copied = importModelFile(dir / "in" / "car.gltf", destination);
+        ASSERT_FALSE(copied.has_value());
+        EXPECT_EQ(copied.error().message, "cannot copy dependency '" + (dir / "in" / "maps" / "missing.png").string() +
+                                              "': No such file or directory");
+    }
+    EXPECT_EQ(filesBelow(dir / "out"), (std::vector<std::string>{"keep.txt", "textures/wood.png"}));
+    EXPECT_FALSE(stdfs::exists(dir / "out" / "maps"));
+    EXPECT_FALSE(stdfs::exists(dir / "new"));
+}
+
 TEST(AssetFileImport, BinaryModelBringsItsExternalImages)
 {
     test::TempDir dir;
@@ -290,13 +331,13 @@ TEST(AssetFileImport, ModelErrorsAndModelsAlreadyInPlace)
     EXPECT_EQ(broken.error().message, gltfDependencies(dir / "in" / "broken.gltf").error().message);
     EXPECT_FALSE(stdfs::exists(dir / "never"));
 
-    // A missing buffer stops the import, naming its source; the model copy stays.
+    // A missing buffer stops the import, naming its source; the model copy goes again.
     stdfs::remove(dir / "in" / "car.bin");
     const auto missing = importModelFile(car, dir / "out");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message,
               "cannot copy dependency '" + (dir / "in" / "car.bin").string() + "': No such file or directory");
-    EXPECT_EQ(filesBelow(dir / "out"), std::vector<std::string>{"car.gltf"});
+    EXPECT_FALSE(stdfs::exists(dir / "out"));
 
     // A model already in the folder is not copied again; its files are looked up in place.
     const auto inPlace = importModelFile(car, dir / "in");

@@ -120,7 +120,7 @@ Result<std::vector<std::filesystem::path>> gltfDependencies(const std::filesyste
         std::vector<std::filesystem::path> files;
         const auto add = [&](const std::optional<std::string>& uri) {
             if (uri && !gltf::isDataUri(*uri) && uri->find("://") == std::string::npos) {
-                files.emplace_back(gltf::percentDecode(*uri));
+                files.emplace_back(gltf::decodeFileUri(*uri));
             }
         };
         for (const gltf::BufferEntry& buffer : document->buffers) {

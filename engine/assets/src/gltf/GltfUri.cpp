@@ -79,6 +79,13 @@ std::string percentDecode(std::string_view uri)
     return decoded;
 }
 
+std::string decodeFileUri(std::string_view uri)
+{
+    std::string decoded = percentDecode(uri);
+    std::ranges::replace(decoded, '\\', '/');
+    return decoded;
+}
+
 bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -149,15 +156,13 @@ std::size_t base64DecodedSize(std::string_view text)
 
 Result<std::filesystem::path> resolveBesideModel(const std::filesystem::path& folder, std::string_view uri)
 {
-    std::string decoded = percentDecode(uri);
+    const std::string decoded = decodeFileUri(uri);
     if (decoded.find('\0') != std::string::npos) {
         return makeError("URI '{}' holds a NUL character", uri);
     }
     if (hasScheme(decoded)) {
         return makeError("URI '{}' is not a file beside the model", uri);
     }
-    // Either slash separates folders in a URI, whatever the platform.
-    std::ranges::replace(decoded, '\\', '/');
     if (decoded.starts_with('/')) {
         return makeError("URI '{}' is an absolute path", uri);
     }

@@ -19,6 +19,11 @@ namespace orvane::gltf {
 // stays as written.
 std::string percentDecode(std::string_view uri);
 
+// The relative path a file URI names, as every reader of models takes it:
+// percent-decoded, with "\" (also written "%5C") as a folder separator, since
+// models made on Windows use it.
+std::string decodeFileUri(std::string_view uri);
+
 // True when `file`, with every symbolic link on its way followed, lies inside
 // `folder` (also resolved; empty stands for the working folder). A path that
 // cannot be resolved is not inside.

@@ -7,9 +7,11 @@
 // references are never rewritten.
 //
 // Nothing is overwritten: an entry of any kind at a name counts as taken, and a
-// copy fails rather than replace a file that appeared meanwhile. Nothing is rolled
-// back on failure and nothing is logged; the caller reports the error. Returned
-// paths are built from the destination folder as passed in.
+// copy fails rather than replace a file that appeared meanwhile. A model import
+// that fails removes the files it copied and the folders it created, so no model
+// is left without its buffers; files that were there before stay. Nothing is
+// logged; the caller reports the error. Returned paths are built from the
+// destination folder as passed in.
 //
 // Stateless and safe from any thread; two imports into one folder at the same
 // moment may pick the same free name, and the later copy then fails.
@@ -34,6 +36,8 @@ ORVANE_ASSETS_API Result<std::filesystem::path> importFile(const std::filesystem
 
 // Copies a .gltf/.glb model under a free name and every buffer and image file it
 // references to the same relative place below the folder, under their own names.
+// References are read as the importer reads them: percent-decoded, with "\" as a
+// folder separator.
 // References that are absolute, climb out of the model's folder with "..", are
 // data URIs, carry a scheme, or lead out of the model's folder through a symbolic
 // link are not copied. A referenced file that already exists at its destination

@@ -32,10 +32,10 @@ ORVANE_ASSETS_API Result<ImportedModel> importGltf(const std::filesystem::path& 
 ORVANE_ASSETS_API Result<ImportedModel> importGltf(std::vector<std::uint8_t> bytes, const std::filesystem::path& file);
 
 // The external files the model refers to, as written (normally relative to its
-// folder) and percent-decoded: first the buffers', then the images' URIs, in
-// file order, duplicates kept. Data URIs and URIs containing "://" are left out.
-// The model is parsed but none of these files is opened; the error is the parse
-// error of importGltf.
+// folder), percent-decoded and with "\" read as "/" the way importGltf reads them:
+// first the buffers', then the images' URIs, in file order, duplicates kept. Data
+// URIs and URIs containing "://" are left out. The model is parsed but none of
+// these files is opened; the error is the parse error of importGltf.
 ORVANE_ASSETS_API Result<std::vector<std::filesystem::path>> gltfDependencies(const std::filesystem::path& file);
 
 } // namespace orvane
