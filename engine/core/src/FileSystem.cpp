@@ -1,10 +1,10 @@
 #include <orvane/core/FileSystem.h>
 
 #include <exception>
-#include <fstream>
 #include <system_error>
 
 #include "platform/DurableFile.h"
+#include "platform/RegularFile.h"
 
 namespace orvane::fs {
 namespace {
@@ -12,13 +12,13 @@ namespace {
 template <typename Container>
 Result<Container> readWholeFile(const std::filesystem::path& file)
 {
-    // A folder opens as a stream whose end lies at the largest offset; it is not a file.
-    std::error_code ignored;
-    std::ifstream stream(file, std::ios::in | std::ios::binary | std::ios::ate);
-    if (!stream || std::filesystem::is_directory(file, ignored)) {
+    // Only regular files: a folder, FIFO, device or socket is refused like a missing
+    // file, without blocking, since projects and their files come from other people.
+    platform::RegularFile stream(file);
+    if (!stream.isOpen()) {
         return makeError("cannot open '{}' for reading", file.string());
     }
-    const std::streamoff size = stream.tellg();
+    const std::int64_t size = stream.size();
     if (size < 0) {
         return makeError("cannot determine size of '{}'", file.string());
     }
@@ -28,11 +28,7 @@ Result<Container> readWholeFile(const std::filesystem::path& file)
     } catch (const std::exception&) {
         return makeError("failed reading '{}'", file.string());
     }
-    stream.seekg(0, std::ios::beg);
-    if (size == 0) {
-        return content;
-    }
-    if (!stream.read(reinterpret_cast<char*>(content.data()), size)) {
+    if (!stream.readExactly(std::as_writable_bytes(std::span(content)))) {
         return makeError("failed reading '{}'", file.string());
     }
     return content;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
@@ -37,6 +38,29 @@ TEST(ReadFile, MissingFileAndFolderAreReportedWithThePath)
         ASSERT_FALSE(text.has_value());
         EXPECT_EQ(text.error().message, "cannot open '" + path.string() + "' for reading");
         auto bytes = fs::readBinaryFile(path);
+        ASSERT_FALSE(bytes.has_value());
+        EXPECT_EQ(bytes.error().message, text.error().message);
+    }
+}
+
+// Opening a FIFO for reading waits for a writer: someone else's project could stall
+// every reader with one. Non-regular entries are refused like missing files.
+TEST(ReadFile, FifoAndLinkToOneAreRefusedWithoutBlocking)
+{
+    test::TempDir dir;
+    const stdfs::path fifo = dir / "texts.json";
+    ASSERT_TRUE(test::makeFifo(fifo));
+    stdfs::create_symlink(fifo, dir / "link.json");
+    for (const stdfs::path& path : {fifo, dir / "link.json"}) {
+        SCOPED_TRACE(path.string());
+        Result<std::string> text;
+        Result<std::vector<std::uint8_t>> bytes;
+        ASSERT_TRUE(test::finishesWithin(std::chrono::seconds(5), fifo, [&] {
+            text = fs::readTextFile(path);
+            bytes = fs::readBinaryFile(path);
+        }));
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error().message, "cannot open '" + path.string() + "' for reading");
         ASSERT_FALSE(bytes.has_value());
         EXPECT_EQ(bytes.error().message, text.error().message);
     }

@@ -41,7 +41,10 @@ std::size_t Localization::load(const std::filesystem::path& projectRoot)
     // A listing that fails midway keeps what was read so far.
     for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
         const std::filesystem::path& file = entries->path();
-        if (file.extension() != ".json") {
+        // Folders, FIFOs and devices named like a table are not tables; a FIFO would
+        // not even open without a writer.
+        std::error_code status;
+        if (file.extension() != ".json" || !entries->is_regular_file(status)) {
             continue;
         }
         const auto document = readTextsObject(file);

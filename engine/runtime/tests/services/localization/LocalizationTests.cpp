@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/runtime/Localization.h>
+#include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
@@ -88,6 +89,26 @@ TEST(Localization, LoadsJsonTablesAndSkipsWhatIsNotOne)
     std::sort(warnings.begin(), warnings.end());
     EXPECT_EQ(warnings, (std::vector<std::string>{"es.json is not a JSON object of texts",
                                                   "fr.json is not a JSON object of texts"}));
+}
+
+// Only regular files are tables: a FIFO in someone else's project must not stall the
+// load, and neither it nor a folder named like a table is worth a warning.
+TEST(Localization, SkipsFifosAndFoldersNamedLikeTables)
+{
+    test::TempDir project;
+    writeTable(project, "en.json", R"({"menu.quit": "Quit"})");
+    const auto folder = project / "Content" / "Localization";
+    ASSERT_TRUE(test::makeFifo(folder / "fr.json"));
+    std::filesystem::create_directory(folder / "de.json");
+
+    test::LogCapture log;
+    Localization texts;
+    std::size_t loaded = 0;
+    ASSERT_TRUE(test::finishesWithin(std::chrono::seconds(5), folder / "fr.json",
+                                     [&] { loaded = texts.load(project.path()); }));
+    EXPECT_EQ(loaded, 1u);
+    EXPECT_EQ(texts.languages(), (std::vector<std::string>{"en"}));
+    EXPECT_TRUE(log.texts(LogLevel::Warn).empty());
 }
 
 TEST(Localization, ReloadingKeepsTheCurrentLanguageWhileItIsStillThere)

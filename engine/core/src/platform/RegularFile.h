@@ -1,0 +1,36 @@
+#pragma once
+
+// Opening a file for a whole-file read: the part that needs the operating system's
+// own calls, because a path from someone else's project may name a FIFO, a device
+// or a socket, and merely opening one of those can block for ever.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace orvane::platform {
+
+// A regular file open for reading (symbolic links followed), closed on destruction.
+// Opening never blocks: a path that is missing, unreadable or anything but a
+// regular file leaves the object closed.
+class RegularFile {
+public:
+    explicit RegularFile(const std::filesystem::path& file);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The size when it was opened; -1 when it cannot be determined.
+    std::int64_t size() const { return size_; }
+    // Fills `out` from the start of the file; false when the file ends first or a
+    // read fails.
+    bool readExactly(std::span<std::byte> out);
+
+private:
+    int fd_ = -1;
+    std::int64_t size_ = -1;
+};
+
+} // namespace orvane::platform
