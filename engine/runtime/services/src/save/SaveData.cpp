@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::string_view kCategory = "Save";
 
+// The key as the file will hold it: bad UTF-8 sequences as U+FFFD, the way the
+// writer repairs texts.
+std::string repairedKey(const std::string& key)
+{
+    const std::string quoted =
+        nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
 } // namespace
 
 SaveData::SaveData(std::filesystem::path path, Clock clock) : path_(std::move(path)), clock_(std::move(clock))
@@ -150,10 +159,22 @@ Result<void> SaveData::flush()
     }
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
+        std::string written = repairedKey(key);
+        const bool valid = written == key;
+        if (const auto met = document.find(written); met != document.end()) {
+            // Two keys that differ only in bad bytes would be one member on disk; the
+            // valid one is what the game spelled on purpose.
+            const bool validKept = valid || values_.find(written) != values_.end();
+            log::warn(kCategory, "two save keys read '{}' once made valid UTF-8; keeping the value of {}", written,
+                      validKept ? "the key that was valid" : "the first key in byte order");
+            if (!valid) {
+                continue;
+            }
+        }
         if (const double* number = std::get_if<double>(&value)) {
-            document[key] = *number;
+            document[written] = *number;
         } else {
-            document[key] = std::get<std::string>(value);
+            document[written] = std::get<std::string>(value);
         }
     }
     auto text = writeJson(document, JsonLayout::Indented, InvalidUtf8::Replace);

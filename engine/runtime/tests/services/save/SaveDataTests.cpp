@@ -195,5 +195,44 @@ TEST(SaveData, IgnoresFoldersAndRepairsTextsThatAreNotUtf8)
     EXPECT_EQ(reread.number("good"), 1.0);
 }
 
+// Keys are repaired like texts; two keys that only differ in bad bytes must not
+// become two members of one name, of which a reload would keep either.
+TEST(SaveData, KeysThatMeetOnceRepairedKeepTheValidKeysValue)
+{
+    const std::string valid = "k\xef\xbf\xbd"; // "k" and U+FFFD
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, double>> values;
+        double kept;
+        std::size_t warnings;
+    } cases[] = {
+        {"valid key between bad ones", {{"k\x80", 1.0}, {valid, 2.0}, {"k\xff", 3.0}}, 2.0, 2},
+        {"only bad keys", {{"k\x80", 1.0}, {"k\xff", 3.0}}, 1.0, 1},
+        {"one bad key", {{"k\xff", 3.0}}, 3.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto file = dir / "s.json";
+        test::LogCapture log;
+        {
+            SaveData save(file);
+            for (const auto& [key, value] : c.values) {
+                save.setNumber(key, value);
+            }
+            save.setNumber("other", 7.0);
+            ASSERT_TRUE(save.flush());
+        }
+        EXPECT_EQ(log.texts(LogLevel::Warn, "Save").size(), c.warnings);
+        SaveData reread(file);
+        EXPECT_EQ(reread.number(valid), c.kept);
+        EXPECT_EQ(reread.number("other"), 7.0);
+        const std::string text = fileText(file);
+        const auto member = text.find('"' + valid + '"');
+        ASSERT_NE(member, std::string::npos) << text;
+        EXPECT_EQ(text.find('"' + valid + '"', member + 1), std::string::npos) << text;
+    }
+}
+
 } // namespace
 } // namespace orvane::runtime_tests

@@ -10,7 +10,9 @@
 // memory only. A save file that cannot be read or parsed gives an empty store with
 // a warning; it is kept as "<file>.corrupt" before the first write replaces it. A
 // failed write keeps the values in memory and is retried at the next flushIfDue.
-// Texts that are not valid UTF-8 are written with U+FFFD in place of the bad bytes.
+// Keys and texts that are not valid UTF-8 are written with U+FFFD in place of the
+// bad bytes; when that makes two keys one, the key that was valid keeps its value
+// (else the first in byte order), with a warning.
 // Nothing throws. Not thread-safe: the simulation's thread uses it.
 
 #include <chrono>
