@@ -6,15 +6,15 @@
 namespace orvane::gpu {
 namespace {
 
-bool isUnorderedAccess(ResourceStates state)
-{
-    return (state & ResourceStates::UnorderedAccess) != ResourceStates::Unknown;
-}
+constexpr ResourceStates kWriteStates = ResourceStates::UnorderedAccess | ResourceStates::RenderTarget
+    | ResourceStates::DepthWrite | ResourceStates::CopyDest | ResourceStates::ResolveDest;
 
-// Two unordered-access uses in a row still need a barrier between their writes.
+// A write that follows a write in the same state still needs an execution and memory
+// dependency: without one a GPU may run or make visible the two in either order.
+// Reads in the same state need nothing.
 bool needsBarrier(ResourceStates before, ResourceStates after)
 {
-    return before != after || isUnorderedAccess(after);
+    return before != after || (after & kWriteStates) != ResourceStates::Unknown;
 }
 
 std::uint32_t subresourceCount(const TextureDesc& desc)
@@ -248,20 +248,32 @@ ResourceStates StateTracker::bufferState(const BufferStateExtension& buffer) con
 
 void StateTracker::restoreInitialStates()
 {
+    // Returning to the state a resource is already in needs no barrier, not even for
+    // a write state: no write follows.
     for (TextureStateExtension* texture : textureOrder_) {
         const TextureDesc& desc = texture->desc;
-        const TextureState& tracked = textures_[texture];
-        const bool alreadyThere = tracked.uniform && tracked.whole == desc.initialState;
-        if (desc.keepInitialState && desc.initialState != ResourceStates::Unknown && !alreadyThere) {
-            requireTexture(*texture, AllSubresources, desc.initialState);
+        if (!desc.keepInitialState || desc.initialState == ResourceStates::Unknown) {
+            continue;
+        }
+        const TextureState tracked = textures_[texture];
+        if (tracked.uniform) {
+            if (tracked.whole != desc.initialState) {
+                requireTexture(*texture, AllSubresources, desc.initialState);
+            }
+            continue;
+        }
+        for (std::uint32_t slice = 0; slice < desc.arraySize; ++slice) {
+            for (std::uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
+                if (tracked.subresources[mip + slice * desc.mipLevels] != desc.initialState) {
+                    requireTexture(*texture, TextureSubresourceSet(mip, 1, slice, 1), desc.initialState);
+                }
+            }
         }
     }
     for (BufferStateExtension* buffer : bufferOrder_) {
-        if (buffer->keepInitialState && buffer->initialState != ResourceStates::Unknown) {
-            // Returning to the state it is already in needs no barrier, even for unordered access.
-            if (buffers_[buffer] != buffer->initialState) {
-                requireBuffer(*buffer, buffer->initialState);
-            }
+        if (buffer->keepInitialState && buffer->initialState != ResourceStates::Unknown
+            && buffers_[buffer] != buffer->initialState) {
+            requireBuffer(*buffer, buffer->initialState);
         }
     }
 }

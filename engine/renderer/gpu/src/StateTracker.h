@@ -69,7 +69,10 @@ public:
     void beginTrackingTexture(TextureStateExtension& texture, TextureSubresourceSet subresources, ResourceStates state);
     void beginTrackingBuffer(BufferStateExtension& buffer, ResourceStates state);
     // Moves the subresources to `state`, adding barriers for those that were elsewhere
-    // (and between two unordered-access uses).
+    // and for those that stay in a write state (unordered access, render target, depth
+    // write, copy or resolve destination): a write after a write needs ordering too.
+    // The caller requires a state once per use: for every draw of one rendering
+    // instance into its attachments, say, it requires them once.
     void requireTexture(TextureStateExtension& texture, TextureSubresourceSet subresources, ResourceStates state);
     void requireBuffer(BufferStateExtension& buffer, ResourceStates state);
 

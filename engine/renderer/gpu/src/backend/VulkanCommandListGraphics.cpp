@@ -75,11 +75,19 @@ void CommandList::applyGraphicsState()
     auto& framebuffer = *static_cast<Framebuffer*>(state.framebuffer);
     current_->retain(&pipeline);
     current_->retain(&framebuffer);
-    for (const Framebuffer::Attachment& color : framebuffer.colors) {
-        requireTextureState(*color.texture, color.subresources, color.state);
-    }
-    if (framebuffer.depth.texture != nullptr) {
-        requireTextureState(*framebuffer.depth.texture, framebuffer.depth.subresources, framebuffer.depth.state);
+    // Draws within one rendering instance are ordered by the attachments themselves;
+    // a new instance writes after the last one and needs barriers on its attachments.
+    const auto requireAttachments = [&] {
+        for (const Framebuffer::Attachment& color : framebuffer.colors) {
+            requireTextureState(*color.texture, color.subresources, color.state);
+        }
+        if (framebuffer.depth.texture != nullptr) {
+            requireTextureState(*framebuffer.depth.texture, framebuffer.depth.subresources, framebuffer.depth.state);
+        }
+    };
+    const bool continuing = rendering_ == &framebuffer;
+    if (!continuing) {
+        requireAttachments();
     }
 
     // Only as many sets as the pipeline has layouts for; the rest would not bind.
@@ -119,7 +127,10 @@ void CommandList::applyGraphicsState()
     }
 
     // Barriers may not be recorded inside rendering.
-    if (tracker_.hasBarriers() || rendering_ != &framebuffer) {
+    if (tracker_.hasBarriers() || !continuing) {
+        if (continuing) {
+            requireAttachments();
+        }
         endRendering();
         recordBarriers();
         beginRendering(framebuffer);
