@@ -12,8 +12,11 @@
 
 namespace orvane::render {
 
+class BinarySemaphore;
 class BindlessTable;
 class ShaderLibrary;
+struct DynamicBuffer;
+struct FrameResources;
 struct OutputPipelines;
 struct PipelineDesc;
 struct PipelineFormats;
