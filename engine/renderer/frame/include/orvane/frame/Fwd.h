@@ -14,10 +14,13 @@ namespace orvane::render {
 
 class BinarySemaphore;
 class BindlessTable;
+class FramebufferCache;
 class ShaderLibrary;
+class TransientImagePool;
 struct DynamicBuffer;
 struct FrameResources;
 struct OutputPipelines;
+struct PooledImage;
 struct PipelineDesc;
 struct PipelineFormats;
 struct PipelineLayouts;

@@ -1,0 +1,51 @@
+#pragma once
+
+// The framebuffers of raster passes that draw into pooled images, kept across frames
+// so the render graph does not make them every frame. One cache serves every frame
+// slot of the frame driver. An entry is keyed by its attachments' textures in order
+// (colour attachments, then the depth attachment or none) and whether the depth
+// attachment is read-only; the render graph always attaches mip level 0 and array
+// slice 0 in the texture's own format, so ranges and formats are not part of the key.
+// A framebuffer holds its textures, so a key's texture cannot be destroyed (and its
+// address reused) while the entry lives.
+//
+// prune(frame) drops entries unused for more than kFramebufferIdleFrames frames;
+// clear() drops all (before the swapchain is recreated). Failure: "could not create a
+// framebuffer" (rhi::VulkanError, VK_ERROR_INITIALIZATION_FAILED); the next get of
+// the same key tries again. Used by the recording thread only; not thread-safe.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <orvane/frame/Export.h>
+#include <orvane/gpu/Framebuffer.h>
+#include <orvane/gpu/Fwd.h>
+
+namespace orvane::render {
+
+// Frames an entry may go unused and stay cached.
+inline constexpr std::uint64_t kFramebufferIdleFrames = 8;
+
+class ORVANE_FRAME_API FramebufferCache {
+public:
+    struct Entry {
+        gpu::FramebufferHandle framebuffer;
+        std::uint64_t lastUsed = 0; // frame number
+    };
+
+    // The framebuffer of `desc`, made with `device` on first use; stamped with `frame`.
+    gpu::IFramebuffer* get(gpu::IDevice* device, const gpu::FramebufferDesc& desc, std::uint64_t frame);
+    // Once per frame, before the frame's get calls: drops every entry last used more
+    // than kFramebufferIdleFrames frames before `frame`.
+    void prune(std::uint64_t frame);
+    void clear() { entries_.clear(); }
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::map<std::vector<std::uintptr_t>, Entry> entries_;
+};
+
+} // namespace orvane::render

@@ -1,0 +1,124 @@
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/frame/BindlessTable.h>
+#include <orvane/frame/TransientImagePool.h>
+#include <orvane/gpu/Device.h>
+#include <orvane/rhi/GpuCapabilities.h>
+#include <orvane/rhi/VulkanError.h>
+
+#include "../RenderContextTest.h"
+
+namespace orvane::render::test {
+namespace {
+
+using gpu::Format;
+
+using TransientImagePoolTest = RenderContextTest;
+
+TEST_F(TransientImagePoolTest, ARecordIsHandedOutOncePerFrameAndComesBackAfterBeginFrame)
+{
+    TransientImagePool pool(context->gpu(), context->bindless());
+    const PooledImage& a = pool.acquire(Format::RGBA16_FLOAT, 64, 32, "Scene");
+    const PooledImage& b = pool.acquire(Format::RGBA16_FLOAT, 64, 32, "Scene");
+    const PooledImage& other = pool.acquire(Format::RGBA16_FLOAT, 32, 64, "Rotated");
+    EXPECT_NE(&a, &b);
+    EXPECT_NE(a.texture, b.texture);
+    EXPECT_NE(&other, &a);
+    EXPECT_NE(&other, &b);
+    EXPECT_TRUE(a.inUse && b.inUse);
+
+    const gpu::TextureDesc& desc = a.texture->getDesc();
+    EXPECT_EQ(desc.width, 64u);
+    EXPECT_EQ(desc.height, 32u);
+    EXPECT_EQ(desc.debugName, "Scene");
+    EXPECT_TRUE(desc.isShaderResource && desc.isRenderTarget);
+    EXPECT_EQ(desc.initialState, gpu::ResourceStates::ShaderResource);
+    EXPECT_TRUE(desc.keepInitialState);
+    // The fallback mode (lavapipe) gives pooled images no index by default.
+    EXPECT_EQ(a.bindlessIndex == kInvalidBindlessIndex, context->bindless().mode() == rhi::BindlessMode::Fallback);
+
+    pool.beginFrame();
+    EXPECT_FALSE(a.inUse || b.inUse);
+    EXPECT_EQ(&pool.acquire(Format::RGBA16_FLOAT, 64, 32, "Scene"), &a);
+    EXPECT_EQ(&pool.acquire(Format::RGBA16_FLOAT, 64, 32, "Scene"), &b);
+    EXPECT_EQ(&pool.acquire(Format::RGBA16_FLOAT, 32, 64, "Rotated"), &other);
+    EXPECT_NE(&pool.acquire(Format::RGBA8_UNORM, 64, 32, "Other format"), &a);
+    EXPECT_EQ(pool.size(), 4u);
+}
+
+TEST_F(TransientImagePoolTest, ARecordIdleForMoreThanEightUsesOfItsSlotIsReleasedWithItsIndex)
+{
+    BindlessTable& bindless = context->bindless();
+    TransientImagePool pool(context->gpu(), bindless, PoolIndexing::EveryMode);
+    const PooledImage& idle = pool.acquire(Format::RGBA16_FLOAT, 16, 16, "Idle");
+    const std::uint32_t index = idle.bindlessIndex;
+    ASSERT_NE(index, kInvalidBindlessIndex);
+    const PooledImage& everyOther = pool.acquire(Format::RGBA8_UNORM, 16, 16, "EveryOther");
+
+    pool.beginFrame(); // ends the frame that used both
+    for (std::uint32_t frame = 1; frame <= 30; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame % 2 == 0) {
+            ASSERT_EQ(&pool.acquire(Format::RGBA8_UNORM, 16, 16, "EveryOther"), &everyOther);
+        }
+        pool.beginFrame();
+        if (frame <= kTransientIdleFrames) {
+            EXPECT_EQ(idle.idleFrames, frame);
+            EXPECT_EQ(bindless.texture(index), idle.texture.get()) << "survives " << frame << " idle frames";
+        } else if (frame == kTransientIdleFrames + 1) {
+            EXPECT_EQ(bindless.texture(index), nullptr) << "released at the ninth idle frame";
+        }
+    }
+    EXPECT_EQ(pool.size(), 1u) << "the record used every other frame stays";
+    EXPECT_LE(everyOther.idleFrames, 1u);
+}
+
+TEST_F(TransientImagePoolTest, AFullTableFirstCostsThePoolItsIdleRecords)
+{
+    BindlessTable& bindless = context->bindless();
+    gpu::TextureDesc desc;
+    desc.format = Format::RGBA16_FLOAT;
+    desc.isRenderTarget = true; // a direct index in the fallback mode, like the pool's
+    desc.initialState = gpu::ResourceStates::ShaderResource;
+    desc.keepInitialState = true;
+    desc.debugName = "Filler";
+    gpu::TextureHandle filler = context->gpu()->createTexture(desc);
+    std::vector<std::uint32_t> filled;
+    try {
+        for (std::uint32_t i = 0; i < kBindlessCapacity; ++i) {
+            filled.push_back(bindless.registerTexture(filler, Format::UNKNOWN));
+        }
+    } catch (const rhi::VulkanError& error) {
+        ASSERT_EQ(error.result, VK_ERROR_OUT_OF_POOL_MEMORY);
+    }
+    ASSERT_FALSE(filled.empty());
+    bindless.releaseTexture(filled.back()); // room for exactly one pooled image
+    filled.pop_back();
+
+    {
+        TransientImagePool pool(context->gpu(), bindless, PoolIndexing::EveryMode);
+        pool.acquire(Format::RGBA16_FLOAT, 8, 8, "First");
+        pool.beginFrame();
+        const PooledImage& second = pool.acquire(Format::RGBA16_FLOAT, 4, 4, "Second");
+        EXPECT_NE(second.bindlessIndex, kInvalidBindlessIndex);
+        EXPECT_EQ(pool.size(), 1u) << "the idle record made room";
+
+        // Nothing idle left: the table's error reaches the caller, the pool unchanged.
+        try {
+            pool.acquire(Format::RGBA16_FLOAT, 2, 2, "Third");
+            ADD_FAILURE() << "a full table handed out an index";
+        } catch (const rhi::VulkanError& error) {
+            EXPECT_EQ(error.result, VK_ERROR_OUT_OF_POOL_MEMORY);
+        }
+        EXPECT_EQ(pool.size(), 1u);
+    }
+    for (const std::uint32_t index : filled) {
+        bindless.releaseTexture(index);
+    }
+}
+
+} // namespace
+} // namespace orvane::render::test
