@@ -4,13 +4,15 @@
 // touched while that slot's previous frame is in flight: the command lists recorded
 // for the frame (reused frame after frame), the frame's completion query, the
 // image-acquisition semaphore, the per-frame data buffers the scene renderer fills,
-// and the binding set of the five scene buffers. The frame driver begins a frame on
+// the binding set of the five scene buffers, the slot's pool of render-graph images
+// and its GPU timing. The frame driver begins a frame on
 // the slot (waits for `completion` when `inFlight`, sets `listsUsed` to 0), the
 // scene renderer writes the buffers and asks for the binding set and command lists,
 // and the frame driver submits and sets `completion` and `inFlight`.
 //
-// Everything is empty, null or zero after default construction. Members are
-// destroyed in reverse order: the binding set, the buffers from last to first, the
+// Everything is empty, null or zero after default construction (the frame driver
+// makes the pool and the profiler). Members are destroyed in reverse order: the
+// profiler, the pool, the binding set, the buffers from last to first, the
 // semaphore, the completion query, then the command lists.
 //
 // Failures throw rhi::VulkanError: the buffers' (DynamicBuffer.h), "could not create
@@ -21,11 +23,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <orvane/frame/BinarySemaphore.h>
 #include <orvane/frame/DynamicBuffer.h>
 #include <orvane/frame/Export.h>
+#include <orvane/frame/GpuProfiler.h>
+#include <orvane/frame/TransientImagePool.h>
 #include <orvane/gpu/BindingSet.h>
 #include <orvane/gpu/CommandList.h>
 #include <orvane/gpu/Query.h>
@@ -71,6 +76,9 @@ struct ORVANE_FRAME_API FrameResources {
     // frameLightGrid that frameBindingSet was made for. The set holds them, so a
     // replaced buffer's address cannot come back while the key names it.
     std::array<gpu::IBuffer*, 5> frameBindingKey{};
+
+    std::unique_ptr<TransientImagePool> transientImages; // the slot's render-graph images
+    std::unique_ptr<GpuProfiler> profiler; // the slot's GPU timing
 };
 
 } // namespace orvane::render

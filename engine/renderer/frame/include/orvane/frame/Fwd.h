@@ -15,10 +15,12 @@ namespace orvane::render {
 class BinarySemaphore;
 class BindlessTable;
 class FramebufferCache;
+class GpuProfiler;
 class ShaderLibrary;
 class TransientImagePool;
 struct DynamicBuffer;
 struct FrameResources;
+struct GpuTiming;
 struct OutputPipelines;
 struct PooledImage;
 struct PipelineDesc;
