@@ -42,6 +42,12 @@ target_compile_definitions(orvane_vulkan INTERFACE
 # Widgets stays out of widely included headers.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets)
 
+# Cryptography for the launcher (release signatures, file hashes) and the
+# collaboration library (datagram sealing, host keys and certificates): libsodium and
+# OpenSSL's libcrypto, always linked privately so neither reaches a public header.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
 if(ORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)

@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include "wire/MessageText.h"
+
 namespace orvane::collab {
 namespace {
 
@@ -40,7 +42,7 @@ QByteArray encodeFrame(std::uint8_t kind, const QByteArray& payload)
 
 QByteArray encodeMessage(const nlohmann::json& message)
 {
-    const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = messageText(message);
     QByteArray frame = frameHeader(static_cast<std::uint8_t>(FrameKind::Message), static_cast<qsizetype>(text.size()),
                                    kHeaderSize + static_cast<qsizetype>(text.size()));
     frame.append(text.data(), static_cast<qsizetype>(text.size()));

@@ -13,6 +13,9 @@ struct AssetChunk;
 struct Frame;
 class FrameReader;
 
+struct P256Curve;
+struct Poly1305State;
+
 struct Address;
 struct CollabPreferences;
 
