@@ -76,6 +76,25 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
     return {};
 }
 
+Result<void> writePrivateFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)
+{
+    std::filesystem::path prefix = file;
+    prefix += ".tmp.";
+    const std::filesystem::path temporary = platform::writePrivateFileDurably(prefix, std::as_bytes(data));
+    if (temporary.empty()) {
+        return makeError("cannot write '{}'", file.string());
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return makeError("cannot replace '{}'", file.string());
+    }
+    platform::syncFolder(file.parent_path());
+    return {};
+}
+
 Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text)
 {
     return writeFileAtomic(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -158,5 +158,44 @@ TEST(WriteFileAtomic, FailuresLeaveTargetUntouched)
     EXPECT_FALSE(stdfs::exists(dir / "busy.tmp"));
 }
 
+// Keys must never be readable by others, not even while being written: the new file
+// is owner-only from its creation, whatever the umask, the replaced file's rights or
+// what lies at a temporary-looking name.
+TEST(WritePrivateFileAtomic, OwnerOnlyFromCreationAndNeverThroughLinks)
+{
+    test::TempDir dir;
+    const mode_t previousMask = ::umask(0);
+    const auto target = dir / "host.key";
+    test::writeFileBytes(target, "old");
+    ::chmod(target.c_str(), 0666);
+    test::writeFileBytes(dir / "victim", "keep me");
+    stdfs::create_symlink(dir / "victim", dir / "host.key.tmp");
+    stdfs::create_symlink(dir / "victim", dir / "host.key.tmp.");
+
+    ASSERT_TRUE(fs::writePrivateFileAtomic(target, std::span<const std::uint8_t>()).has_value());
+    const std::uint8_t secret[] = {'s', 'e', 'c'};
+    ASSERT_TRUE(fs::writePrivateFileAtomic(target, secret).has_value());
+    ::umask(previousMask);
+
+    EXPECT_EQ(test::readFileBytes(target), "sec");
+    struct stat status {};
+    ASSERT_EQ(::lstat(target.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
+    // The target, the victim and the two planted links: no temporary stays behind.
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 4);
+
+    // A folder in the target's place: the rename fails and the temporary goes away.
+    stdfs::create_directories(dir / "busy" / "child");
+    auto noReplace = fs::writePrivateFileAtomic(dir / "busy", secret);
+    ASSERT_FALSE(noReplace.has_value());
+    EXPECT_EQ(noReplace.error().message, "cannot replace '" + (dir / "busy").string() + "'");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 5);
+    auto noFolder = fs::writePrivateFileAtomic(dir / "missing" / "host.key", secret);
+    ASSERT_FALSE(noFolder.has_value());
+    EXPECT_EQ(noFolder.error().message, "cannot write '" + (dir / "missing" / "host.key").string() + "'");
+}
+
 } // namespace
 } // namespace orvane

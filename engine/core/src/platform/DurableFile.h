@@ -18,6 +18,12 @@ enum class DurableWriteStatus { Ok, OpenFailed, WriteFailed };
 DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data,
                                     const std::filesystem::path& replacing);
 
+// Creates a new file that only its owner may read or write, named `prefix` plus six
+// random characters, and writes all bytes through to the disk. It never opens an
+// existing file or follows a link. The created file's path, or empty on failure (with
+// nothing left behind).
+std::filesystem::path writePrivateFileDurably(const std::filesystem::path& prefix, std::span<const std::byte> data);
+
 // Makes a rename inside `folder` durable. Failures are ignored: the rename itself
 // has already succeeded.
 void syncFolder(const std::filesystem::path& folder);

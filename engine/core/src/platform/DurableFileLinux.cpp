@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,24 @@ DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span
     const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     return ok && closed ? DurableWriteStatus::Ok : DurableWriteStatus::WriteFailed;
+}
+
+std::filesystem::path writePrivateFileDurably(const std::filesystem::path& prefix, std::span<const std::byte> data)
+{
+    // mkostemp opens with O_CREAT | O_EXCL (so no existing file or link is ever used)
+    // and mode 0600, so the bytes are never readable by others, whatever the umask.
+    std::string name = prefix.string() + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
 }
 
 void syncFolder(const std::filesystem::path& folder)

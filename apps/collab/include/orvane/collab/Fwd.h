@@ -18,6 +18,8 @@ struct Poly1305State;
 
 struct Address;
 struct CollabPreferences;
+struct HostIdentity;
+class KnownHosts;
 
 class HostSessionDialog;
 class JoinSessionDialog;

@@ -24,6 +24,12 @@ ORVANE_CORE_API Result<std::vector<std::uint8_t>> readBinaryFile(const std::file
 // Missing parent folders are created. A replaced file's access rights carry over to
 // its replacement; a new file gets the platform's defaults.
 ORVANE_CORE_API Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data);
+// The same for a file that only its owner may read or write (keys, credentials):
+// written through a new owner-only temporary file beside the target (never an
+// existing file or a link), then renamed over the target, whatever the target's
+// rights were. The parent folder must exist.
+ORVANE_CORE_API Result<void> writePrivateFileAtomic(const std::filesystem::path& file,
+                                                    std::span<const std::uint8_t> data);
 ORVANE_CORE_API Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text);
 
 } // namespace orvane::fs
