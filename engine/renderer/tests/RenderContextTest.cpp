@@ -1,6 +1,7 @@
 #include "RenderContextTest.h"
 
 #include <orvane/core/LogLevel.h>
+#include <orvane/gpu/Device.h>
 
 namespace orvane::render::test {
 
@@ -24,6 +25,20 @@ void RenderContextTest::TearDown()
     for (const std::string& error : takeLayerErrors()) {
         ADD_FAILURE() << "unexpected error from the rendering layer: " << error;
     }
+}
+
+gpu::TextureHandle RenderContextTest::makeRenderTarget(std::uint32_t side, gpu::Format format, const char* name)
+{
+    gpu::TextureDesc desc;
+    desc.width = desc.height = side;
+    desc.format = format;
+    desc.isRenderTarget = true;
+    desc.initialState = gpu::ResourceStates::ShaderResource;
+    desc.keepInitialState = true;
+    desc.debugName = name;
+    gpu::TextureHandle texture = context->gpu()->createTexture(desc);
+    EXPECT_TRUE(texture) << name;
+    return texture;
 }
 
 std::vector<std::string> RenderContextTest::takeLayerErrors()

@@ -6,6 +6,7 @@
 // the rendering layer that the test did not take fails it too, and so does an
 // object the test left alive when the context goes.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ protected:
 
     // The rendering layer's errors since the last call, which no longer fail the test.
     std::vector<std::string> takeLayerErrors();
+    // A square render target kept in the shader-resource state, as the transient
+    // image pool makes them.
+    gpu::TextureHandle makeRenderTarget(std::uint32_t side, gpu::Format format, const char* name);
 
     orvane::test::LogCapture log;
     std::unique_ptr<RenderContext> context;

@@ -190,14 +190,9 @@ std::vector<std::byte> drawTexture(RenderContext& context, ShaderLibrary& shader
     gpu::TextureHandle target = gpu.createTexture(targetDesc);
     gpu::FramebufferHandle framebuffer = gpu.createFramebuffer(gpu::FramebufferDesc().addColorAttachment(target));
 
-    gpu::GraphicsPipelineDesc pipelineDesc;
-    pipelineDesc.VS = shaders.get("fullscreen.vert", "VSMain");
-    pipelineDesc.PS = shaders.get("texture.frag", "PSMain");
-    pipelineDesc.bindingLayouts = {layout};
-    pipelineDesc.renderState.rasterState.cullMode = gpu::RasterCullMode::Off;
-    pipelineDesc.renderState.depthStencilState.depthTestEnable = false;
-    pipelineDesc.renderState.depthStencilState.depthWriteEnable = false;
-    gpu::GraphicsPipelineHandle pipeline = gpu.createGraphicsPipeline(pipelineDesc, framebuffer->getFramebufferInfo());
+    gpu::GraphicsPipelineHandle pipeline = gpu.createGraphicsPipeline(
+        gpu::test::pipelineDesc(shaders, "fullscreen.vert", "texture.frag", {layout}),
+        framebuffer->getFramebufferInfo());
     EXPECT_TRUE(set && pipeline);
     if (!set || !pipeline) {
         return {};

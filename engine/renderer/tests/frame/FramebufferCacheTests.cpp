@@ -12,27 +12,14 @@ namespace {
 
 using gpu::Format;
 
-class FramebufferCacheTest : public RenderContextTest {
-protected:
-    gpu::TextureHandle makeTarget(Format format, const char* name)
-    {
-        gpu::TextureDesc desc;
-        desc.width = desc.height = 8;
-        desc.format = format;
-        desc.isRenderTarget = true;
-        desc.initialState = gpu::ResourceStates::ShaderResource;
-        desc.keepInitialState = true;
-        desc.debugName = name;
-        return context->gpu()->createTexture(desc);
-    }
-};
+using FramebufferCacheTest = RenderContextTest;
 
 TEST_F(FramebufferCacheTest, AttachmentsAndTheReadOnlyDepthFlagPickTheFramebuffer)
 {
     gpu::IDevice* device = context->gpu();
-    const gpu::TextureHandle color = makeTarget(Format::RGBA16_FLOAT, "Color");
-    const gpu::TextureHandle otherColor = makeTarget(Format::RGBA16_FLOAT, "OtherColor");
-    const gpu::TextureHandle depth = makeTarget(context->depthFormat(), "Depth");
+    const gpu::TextureHandle color = makeRenderTarget(8, Format::RGBA16_FLOAT, "Color");
+    const gpu::TextureHandle otherColor = makeRenderTarget(8, Format::RGBA16_FLOAT, "OtherColor");
+    const gpu::TextureHandle depth = makeRenderTarget(8, context->depthFormat(), "Depth");
     const auto desc = [&](gpu::ITexture* target, bool readOnly) {
         gpu::FramebufferDesc result;
         result.addColorAttachment(target);
@@ -57,7 +44,7 @@ TEST_F(FramebufferCacheTest, AttachmentsAndTheReadOnlyDepthFlagPickTheFramebuffe
 TEST_F(FramebufferCacheTest, AnEntryLivesEightFramesAfterItsLastUse)
 {
     gpu::IDevice* device = context->gpu();
-    const gpu::TextureHandle color = makeTarget(Format::RGBA8_UNORM, "Color");
+    const gpu::TextureHandle color = makeRenderTarget(8, Format::RGBA8_UNORM, "Color");
     const gpu::FramebufferDesc desc = gpu::FramebufferDesc().addColorAttachment(color);
 
     FramebufferCache cache;

@@ -19,14 +19,7 @@ protected:
     void timeFrame(GpuProfiler& profiler, const std::vector<std::string>& scopes)
     {
         gpu::IDevice* device = context->gpu();
-        gpu::TextureDesc desc;
-        desc.width = desc.height = 512;
-        desc.format = gpu::Format::RGBA16_FLOAT;
-        desc.isRenderTarget = true;
-        desc.initialState = gpu::ResourceStates::ShaderResource;
-        desc.keepInitialState = true;
-        desc.debugName = "Timed";
-        const gpu::TextureHandle target = device->createTexture(desc);
+        const gpu::TextureHandle target = makeRenderTarget(512, gpu::Format::RGBA16_FLOAT, "Timed");
         const gpu::CommandListHandle list = device->createCommandList();
         list->open();
         profiler.beginFrame(list);

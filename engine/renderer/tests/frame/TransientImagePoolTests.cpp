@@ -79,13 +79,8 @@ TEST_F(TransientImagePoolTest, ARecordIdleForMoreThanEightUsesOfItsSlotIsRelease
 TEST_F(TransientImagePoolTest, AFullTableFirstCostsThePoolItsIdleRecords)
 {
     BindlessTable& bindless = context->bindless();
-    gpu::TextureDesc desc;
-    desc.format = Format::RGBA16_FLOAT;
-    desc.isRenderTarget = true; // a direct index in the fallback mode, like the pool's
-    desc.initialState = gpu::ResourceStates::ShaderResource;
-    desc.keepInitialState = true;
-    desc.debugName = "Filler";
-    gpu::TextureHandle filler = context->gpu()->createTexture(desc);
+    // A render target: a direct index in the fallback mode, like the pool's.
+    const gpu::TextureHandle filler = makeRenderTarget(1, Format::RGBA16_FLOAT, "Filler");
     std::vector<std::uint32_t> filled;
     try {
         for (std::uint32_t i = 0; i < kBindlessCapacity; ++i) {

@@ -95,7 +95,12 @@ std::vector<std::byte> DrawTest::readTexture(ITexture* texture)
 
 std::vector<float> DrawTest::readHalfTexture(ITexture* texture)
 {
-    const std::vector<std::byte> bytes = readTexture(texture);
+    return test::readHalfTexture(*gpu, texture);
+}
+
+std::vector<float> readHalfTexture(IDevice& device, ITexture* texture)
+{
+    const std::vector<std::byte> bytes = readTexture(device, texture);
     std::vector<float> values(bytes.size() / 2);
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::uint16_t half = 0;
@@ -113,20 +118,26 @@ BindingLayoutHandle DrawTest::pushConstantLayout()
     return gpu->createBindingLayout(desc);
 }
 
-GraphicsPipelineHandle DrawTest::makePipeline(const char* vs, const char* ps,
-    std::vector<BindingLayoutHandle> layouts, const FramebufferInfo& info, InputLayoutHandle inputLayout)
+GraphicsPipelineDesc pipelineDesc(render::ShaderLibrary& shaders, const char* vs, const char* ps,
+    std::vector<BindingLayoutHandle> layouts, InputLayoutHandle inputLayout)
 {
     GraphicsPipelineDesc desc;
-    desc.VS = shaders->get(vs, "VSMain");
+    desc.VS = shaders.get(vs, "VSMain");
     if (ps != nullptr) {
-        desc.PS = shaders->get(ps, "PSMain");
+        desc.PS = shaders.get(ps, "PSMain");
     }
     desc.inputLayout = std::move(inputLayout);
     desc.bindingLayouts = std::move(layouts);
     desc.renderState.rasterState.cullMode = RasterCullMode::Off;
     desc.renderState.depthStencilState.depthTestEnable = false;
     desc.renderState.depthStencilState.depthWriteEnable = false;
-    return makePipeline(desc, info);
+    return desc;
+}
+
+GraphicsPipelineHandle DrawTest::makePipeline(const char* vs, const char* ps,
+    std::vector<BindingLayoutHandle> layouts, const FramebufferInfo& info, InputLayoutHandle inputLayout)
+{
+    return makePipeline(pipelineDesc(*shaders, vs, ps, std::move(layouts), std::move(inputLayout)), info);
 }
 
 GraphicsPipelineHandle DrawTest::makePipeline(const GraphicsPipelineDesc& desc, const FramebufferInfo& info)

@@ -29,6 +29,13 @@ float halfToFloat(std::uint16_t half);
 // One mip level of the texture's first array slice as tightly packed rows, through a
 // staging texture; waits for the device and collects its garbage.
 std::vector<std::byte> readTexture(IDevice& device, ITexture* texture, std::uint32_t mipLevel = 0);
+// The pixels of an RGBA16_FLOAT texture's mip 0 as floats, four per pixel, as readTexture.
+std::vector<float> readHalfTexture(IDevice& device, ITexture* texture);
+
+// A pipeline description of two of the tests' shaders (ps may be null) with culling
+// and depth off.
+GraphicsPipelineDesc pipelineDesc(render::ShaderLibrary& shaders, const char* vs, const char* ps,
+    std::vector<BindingLayoutHandle> layouts, InputLayoutHandle inputLayout = {});
 
 class DrawTest : public GpuDeviceTest {
 protected:

@@ -21,11 +21,13 @@
 //   in another format) get an index of the direct range that shaders do not read
 //   through the table: the passes that own such images bind them themselves, found
 //   with texture(). One descriptor table per frame slot shows the class arrays;
-//   flush(), which the frame driver calls once the slot's previous frame has
-//   completed and before the frame's first pass records, writes the slot's table
-//   and makes it table(). Registering a class texture between flush() and
-//   endFrame() is an error, since that frame's table could not show it; direct
-//   textures may be registered at any time.
+//   flush(), which the render graph's execute calls for the frame (GraphRuntime::
+//   bindless) once the slot's previous frame has completed and the frame's transient
+//   images are acquired, before its first pass records, writes the slot's table
+//   and makes it table(); execute calls endFrame() when it returns or throws.
+//   Registering a class texture between flush() and endFrame() is an error, since
+//   that frame's table could not show it; direct textures may be registered at any
+//   time.
 //
 // In both modes the table keeps every registered texture alive until its index is
 // released (texture() returns it). Failures throw rhi::VulkanError: "could not

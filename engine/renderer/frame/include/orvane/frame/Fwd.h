@@ -16,16 +16,24 @@ class BinarySemaphore;
 class BindlessTable;
 class FramebufferCache;
 class GpuProfiler;
+class PassBuilder;
+class PassContext;
+class RenderGraph;
 class ShaderLibrary;
 class TransientImagePool;
 struct DynamicBuffer;
 struct FrameResources;
 struct GpuTiming;
+struct GraphRuntime;
+struct ImportedImage;
 struct OutputPipelines;
-struct PooledImage;
 struct PipelineDesc;
 struct PipelineFormats;
 struct PipelineLayouts;
+struct PooledImage;
+struct RGImage;
+struct TransientImageDesc;
+enum class LoadOp : std::uint8_t;
 enum class ScenePipeline : std::uint8_t;
 
 } // namespace orvane::render

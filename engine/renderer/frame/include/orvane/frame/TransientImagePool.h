@@ -55,7 +55,8 @@ enum class PoolIndexing : std::uint8_t {
 class ORVANE_FRAME_API TransientImagePool {
 public:
     // `device` and `bindless` are not owned and must outlive the pool.
-    TransientImagePool(gpu::IDevice* device, BindlessTable& bindless, PoolIndexing indexing = PoolIndexing::FullModeOnly);
+    TransientImagePool(
+        gpu::IDevice* device, BindlessTable& bindless, PoolIndexing indexing = PoolIndexing::FullModeOnly);
     ~TransientImagePool();
 
     TransientImagePool(const TransientImagePool&) = delete;

@@ -1,0 +1,133 @@
+#pragma once
+
+// The frame's passes and the images they use. The frame driver makes one graph per
+// recorded frame, imports the output image, lets the scene renderer and callers add
+// passes, and calls execute once; then the graph goes. execute acquires the transient
+// images from the frame slot's pool, flushes the bindless table for the frame (so
+// registrations of copied textures must come before it), and records every pass in
+// the order it was added: its timing scope, its framebuffer (from the cache, or made
+// for the frame when the pass writes an imported image), the clears of its
+// attachments, the move of its sampled images into the shader-resource state, and its
+// callback. It returns the command lists to submit, in submission order.
+//
+// The graph does not reorder, cull or merge passes, alias memory or add barriers for
+// attachments and copies: the rendering layer's state tracking does (every texture
+// keeps an initial state, from which each list starts). Only sampled images are
+// transitioned by the graph.
+//
+// Failures: an image handle outside the graph in a pass's setup throws
+// rhi::VulkanError "render graph: pass '<name>' uses an invalid image handle"
+// (VK_ERROR_UNKNOWN); "could not create a framebuffer" (VK_ERROR_INITIALIZATION_FAILED),
+// the pool's and the table's errors, std::bad_function_call for an empty setup or
+// execute function, and whatever a pass throws leave execute. Then nothing of the
+// frame may be submitted: execute lets every parallel recording finish, closes every
+// list of the frame still open (the given one too) and rethrows the first exception,
+// so the frame slot's lists can be opened again cleanly.
+//
+// Built and executed on one thread; only the record functions of parallel splits run
+// on other threads (PassContext.h).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <orvane/frame/Export.h>
+#include <orvane/frame/Fwd.h>
+#include <orvane/frame/GraphRuntime.h>
+#include <orvane/frame/PassBuilder.h>
+#include <orvane/frame/PassContext.h>
+#include <orvane/frame/RGImage.h>
+#include <orvane/gpu/CommandList.h>
+#include <orvane/gpu/Framebuffer.h>
+#include <orvane/gpu/Texture.h>
+
+namespace orvane::render {
+
+class ORVANE_FRAME_API RenderGraph {
+public:
+    enum class AccessKind : std::uint8_t {
+        ColorWrite = 0,
+        DepthWrite = 1,
+        DepthRead = 2,
+        Sampled = 3,
+        CopySource = 4,
+        CopyDest = 5,
+    };
+
+    // One declared use of an image by a pass.
+    struct Access {
+        std::uint32_t image = RGImage::kInvalidIndex;
+        AccessKind kind = AccessKind::Sampled;
+        LoadOp loadOp = LoadOp::Load;
+        std::array<float, 4> clear{}; // clear colour; a depth write's clear depth in all four
+    };
+
+    struct Pass {
+        std::string name;
+        bool raster = false;
+        bool parallel = false;
+        std::vector<Access> accesses; // in declaration order
+        std::function<void(PassContext&)> execute;
+    };
+
+    struct Resource {
+        std::string name;
+        bool imported = false;
+        gpu::TextureHandle texture; // a transient image's from execute on
+        std::uint32_t bindlessIndex = kInvalidBindlessIndex;
+        gpu::Format format = gpu::Format::UNKNOWN;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+    };
+
+    RenderGraph();
+    ~RenderGraph();
+    RenderGraph(const RenderGraph&) = delete;
+    RenderGraph& operator=(const RenderGraph&) = delete;
+
+    // A pass that is not a raster pass (copies, compute-like work): no framebuffer, no
+    // clears. `setup` runs at once; it may name only images created before.
+    void addPass(std::string name, const std::function<void(PassBuilder&)>& setup,
+        std::function<void(PassContext&)> execute);
+    // A pass that draws: its colour and depth uses make its framebuffer.
+    void addRasterPass(std::string name, const std::function<void(PassBuilder&)>& setup,
+        std::function<void(PassContext&)> execute);
+    RGImage createImage(std::string name, const TransientImageDesc& desc);
+    // Format and size are read from the texture (unknown and 0 without one).
+    RGImage importImage(std::string name, const ImportedImage& image);
+
+    // Records the frame, starting on `list` (open), and returns it followed by the
+    // lists the passes' parallel splits added. Once per graph.
+    std::vector<gpu::CommandListHandle> execute(gpu::CommandListHandle list, GraphRuntime& runtime);
+
+    const std::vector<Pass>& passes() const { return passes_; }
+    const std::vector<Resource>& resources() const { return resources_; }
+    // Worker lists that the last execute's splits made.
+    std::uint32_t parallelListCount() const { return parallelListCount_; }
+
+private:
+    friend class PassBuilder;
+    friend class PassContext;
+
+    void addPassOf(std::string name, bool raster, const std::function<void(PassBuilder&)>& setup,
+        std::function<void(PassContext&)> execute);
+    void addAccess(std::uint32_t pass, const Access& access);
+    const Resource& resource(RGImage image) const;
+    void acquireTransients(const GraphRuntime& runtime);
+    void recordPass(std::uint32_t index, GraphRuntime& runtime);
+    gpu::IFramebuffer* framebufferFor(const Pass& pass, gpu::ICommandList& current, const GraphRuntime& runtime);
+    // After a failure: closes what is still open and lets go of the lists.
+    void abandonLists() noexcept;
+
+    std::vector<Pass> passes_;
+    std::vector<Resource> resources_;
+    std::vector<gpu::CommandListHandle> commandLists_;
+    // Framebuffers of passes that write imported images; kept until the graph goes.
+    std::vector<gpu::FramebufferHandle> framebuffers_;
+    std::uint32_t parallelListCount_ = 0;
+    bool lastListOpen_ = false; // the last of commandLists_ is still recording
+};
+
+} // namespace orvane::render

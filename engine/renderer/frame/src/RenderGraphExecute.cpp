@@ -1,0 +1,160 @@
+#include <orvane/frame/RenderGraph.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include <orvane/frame/BindlessTable.h>
+#include <orvane/frame/FramebufferCache.h>
+#include <orvane/frame/GpuProfiler.h>
+#include <orvane/frame/TransientImagePool.h>
+#include <orvane/gpu/Device.h>
+#include <orvane/rhi/VulkanError.h>
+
+namespace orvane::render {
+namespace {
+
+// The one place the bindless table's frame begins and ends: flushed once the
+// transient images are acquired and before the first pass records, registration of
+// copied textures open again once the frame's recording is over (or has failed).
+class BindlessFrame {
+public:
+    explicit BindlessFrame(const GraphRuntime& runtime)
+        : table_(runtime.bindless)
+    {
+        if (table_ != nullptr) {
+            table_->flush(runtime.frameSlot);
+        }
+    }
+    ~BindlessFrame()
+    {
+        if (table_ != nullptr) {
+            table_->endFrame();
+        }
+    }
+    BindlessFrame(const BindlessFrame&) = delete;
+    BindlessFrame& operator=(const BindlessFrame&) = delete;
+
+private:
+    BindlessTable* table_;
+};
+
+gpu::FramebufferAttachment attachmentOf(gpu::ITexture* texture)
+{
+    return gpu::FramebufferAttachment().setTexture(texture).setSubresources({0, 1, 0, 1});
+}
+
+} // namespace
+
+std::vector<gpu::CommandListHandle> RenderGraph::execute(gpu::CommandListHandle list, GraphRuntime& runtime)
+{
+    parallelListCount_ = 0;
+    commandLists_.clear();
+    commandLists_.push_back(std::move(list));
+    lastListOpen_ = true;
+    try {
+        acquireTransients(runtime);
+        const BindlessFrame bindlessFrame(runtime);
+        for (std::uint32_t i = 0; i < passes_.size(); ++i) {
+            recordPass(i, runtime);
+        }
+    } catch (...) {
+        abandonLists();
+        throw;
+    }
+    lastListOpen_ = false;
+    return std::exchange(commandLists_, {});
+}
+
+void RenderGraph::acquireTransients(const GraphRuntime& runtime)
+{
+    for (Resource& image : resources_) {
+        if (image.imported) {
+            continue;
+        }
+        if (runtime.transientPool == nullptr) {
+            throw std::invalid_argument("render graph: image '" + image.name + "' needs a transient image pool");
+        }
+        const PooledImage& pooled
+            = runtime.transientPool->acquire(image.format, image.width, image.height, image.name.c_str());
+        image.texture = pooled.texture;
+        image.bindlessIndex = pooled.bindlessIndex;
+    }
+}
+
+void RenderGraph::recordPass(std::uint32_t index, GraphRuntime& runtime)
+{
+    Pass& pass = passes_[index];
+    gpu::ICommandList* current = commandLists_.back();
+    const std::uint32_t scope
+        = runtime.profiler != nullptr ? runtime.profiler->beginScope(current, pass.name) : GpuProfiler::kNoScope;
+    PassContext context(*this, runtime, index);
+    if (pass.raster) {
+        context.framebuffer = framebufferFor(pass, *current, runtime);
+    }
+    context.commandList = current;
+    context.prepareSampled(current);
+    pass.execute(context);
+    if (runtime.profiler != nullptr) {
+        // After a parallel split this is the continuation list.
+        runtime.profiler->endScope(commandLists_.back(), scope);
+    }
+}
+
+gpu::IFramebuffer* RenderGraph::framebufferFor(
+    const Pass& pass, gpu::ICommandList& current, const GraphRuntime& runtime)
+{
+    if (runtime.device == nullptr) {
+        throw std::invalid_argument("render graph: raster pass '" + pass.name + "' needs a device");
+    }
+    gpu::FramebufferDesc desc;
+    bool writesImported = false;
+    for (const Access& access : pass.accesses) {
+        const Resource& image = resources_[access.image];
+        writesImported = writesImported || (image.imported && access.kind != AccessKind::Sampled);
+        switch (access.kind) {
+        case AccessKind::ColorWrite:
+            desc.addColorAttachment(attachmentOf(image.texture));
+            if (access.loadOp == LoadOp::Clear) {
+                current.clearTextureFloat(image.texture, gpu::AllSubresources,
+                    gpu::Color(access.clear[0], access.clear[1], access.clear[2], access.clear[3]));
+            }
+            break;
+        case AccessKind::DepthWrite:
+            desc.setDepthAttachment(attachmentOf(image.texture));
+            if (access.loadOp == LoadOp::Clear) {
+                current.clearDepthStencilTexture(image.texture, gpu::AllSubresources, true, access.clear[0], false, 0);
+            }
+            break;
+        case AccessKind::DepthRead:
+            desc.setDepthAttachment(attachmentOf(image.texture).setReadOnly(true));
+            break;
+        case AccessKind::Sampled:
+        case AccessKind::CopySource:
+        case AccessKind::CopyDest:
+            break;
+        }
+    }
+    if (!writesImported && runtime.framebufferCache != nullptr) {
+        return runtime.framebufferCache->get(runtime.device, desc, runtime.frameNumber);
+    }
+    gpu::FramebufferHandle framebuffer = runtime.device->createFramebuffer(desc);
+    if (!framebuffer) {
+        throw rhi::VulkanError("could not create a framebuffer", VK_ERROR_INITIALIZATION_FAILED);
+    }
+    return framebuffers_.emplace_back(std::move(framebuffer));
+}
+
+void RenderGraph::abandonLists() noexcept
+{
+    if (lastListOpen_ && !commandLists_.empty() && commandLists_.back()) {
+        try {
+            commandLists_.back()->close();
+        } catch (...) {
+            // The first failure is the one to report; the list is opened afresh next time.
+        }
+    }
+    lastListOpen_ = false;
+    commandLists_.clear();
+}
+
+} // namespace orvane::render

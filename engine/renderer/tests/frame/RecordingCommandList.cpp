@@ -1,0 +1,45 @@
+#include "RecordingCommandList.h"
+
+namespace orvane::render::test {
+
+gpu::RefCountPtr<RecordingCommandList> RecordingCommandList::make(bool open)
+{
+    gpu::RefCountPtr<RecordingCommandList> list(new RecordingCommandList());
+    list->isOpen = open;
+    return list;
+}
+
+std::uint32_t RecordingCommandList::release()
+{
+    const std::uint32_t left = --refs_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+void RecordingCommandList::open()
+{
+    log("open");
+    isOpen = true;
+}
+
+void RecordingCommandList::close()
+{
+    log(isOpen ? "close" : "close while closed");
+    isOpen = false;
+}
+
+void RecordingCommandList::clearTextureFloat(gpu::ITexture*, gpu::TextureSubresourceSet, const gpu::Color&)
+{
+    log("clearTextureFloat");
+}
+
+void RecordingCommandList::clearDepthStencilTexture(
+    gpu::ITexture*, gpu::TextureSubresourceSet, bool clearDepth, float depth, bool clearStencil, std::uint8_t)
+{
+    log("clearDepthStencilTexture depth=" + std::to_string(clearDepth) + " value=" + std::to_string(depth)
+        + " stencil=" + std::to_string(clearStencil));
+}
+
+} // namespace orvane::render::test

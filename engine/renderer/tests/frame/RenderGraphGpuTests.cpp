@@ -1,0 +1,335 @@
+// The render graph on lavapipe, with validation and synchronisation validation on:
+// clears, sampled images, framebuffers, timing scopes and the bindless flush of a
+// recorded frame, and what a failed frame leaves for the next one.
+
+#include <cstdint>
+#include <span>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/frame/FrameResources.h>
+#include <orvane/frame/FramebufferCache.h>
+#include <orvane/frame/GpuProfiler.h>
+#include <orvane/frame/RenderGraph.h>
+#include <orvane/frame/ShaderLibrary.h>
+#include <orvane/frame/TransientImagePool.h>
+#include <orvane/gpu/Device.h>
+#include <orvane/rhi/GpuCapabilities.h>
+#include <orvane/rhi/VulkanError.h>
+
+#include "../RenderContextTest.h"
+#include "../gpu/DrawTest.h"
+#include "RecordingCommandList.h"
+
+namespace orvane::render::test {
+namespace {
+
+using gpu::Format;
+
+constexpr glm::vec4 kClearColor{0.25f, 0.5f, 0.75f, 1.0f};
+
+// One frame slot as the frame driver keeps it, and the cache all slots share.
+class RenderGraphGpuTest : public RenderContextTest {
+protected:
+    void SetUp() override
+    {
+        RenderContextTest::SetUp();
+        ASSERT_TRUE(context);
+        frame = std::make_unique<FrameResources>();
+        frame->transientImages = std::make_unique<TransientImagePool>(context->gpu(), context->bindless());
+        frame->profiler = std::make_unique<GpuProfiler>(context->gpu(), context->caps().timestamps);
+    }
+    void TearDown() override
+    {
+        cache.clear();
+        frame.reset();
+        RenderContextTest::TearDown();
+    }
+
+    GraphRuntime runtime()
+    {
+        GraphRuntime runtime;
+        runtime.device = context->gpu();
+        runtime.transientPool = frame->transientImages.get();
+        runtime.profiler = frame->profiler.get();
+        runtime.framebufferCache = &cache;
+        runtime.frameNumber = frameNumber;
+        runtime.newCommandList = [this] { return frame->nextList(context->gpu()); };
+        runtime.bindless = &context->bindless();
+        return runtime;
+    }
+
+    // Begins a frame on the slot, executes the graph on the slot's lists inside the
+    // frame's timing and closes the last list, as the frame driver does.
+    std::vector<gpu::CommandListHandle> record(RenderGraph& graph, std::uint32_t frameSlot = 0)
+    {
+        beginFrame();
+        GraphRuntime graphRuntime = runtime();
+        graphRuntime.frameSlot = frameSlot;
+        gpu::CommandListHandle first = frame->nextList(context->gpu());
+        frame->profiler->beginFrame(first);
+        std::vector<gpu::CommandListHandle> lists = graph.execute(std::move(first), graphRuntime);
+        frame->profiler->endFrame(lists.back());
+        lists.back()->close();
+        return lists;
+    }
+    void beginFrame()
+    {
+        ++frameNumber;
+        frame->listsUsed = 0;
+        frame->transientImages->beginFrame();
+        cache.prune(frameNumber);
+    }
+    void submit(const std::vector<gpu::CommandListHandle>& lists)
+    {
+        std::vector<gpu::ICommandList*> raw(lists.begin(), lists.end());
+        context->gpu()->executeCommandLists(raw.data(), raw.size());
+        context->gpu()->waitForIdle();
+        context->gpu()->runGarbageCollection();
+        frame->profiler->resolve();
+    }
+    void expectEveryPixel(gpu::ITexture* texture, glm::vec4 color)
+    {
+        const std::vector<float> values = gpu::test::readHalfTexture(*context->gpu(), texture);
+        ASSERT_FALSE(values.empty());
+        for (std::size_t i = 0; i < values.size(); i += 4) {
+            ASSERT_EQ(glm::vec4(values[i], values[i + 1], values[i + 2], values[i + 3]), color) << "pixel " << i / 4;
+        }
+    }
+
+    std::unique_ptr<FrameResources> frame;
+    FramebufferCache cache;
+    std::uint64_t frameNumber = 0;
+};
+
+TEST_F(RenderGraphGpuTest, ClearsAndSampledTransitionsAreRecordedInsideThePassScopeBeforeItsCallback)
+{
+    ASSERT_TRUE(context->caps().timestamps);
+    RenderGraph graph;
+    const RGImage color = graph.createImage("Color", {Format::RGBA16_FLOAT, 4, 4});
+    const RGImage depth = graph.createImage("Depth", {context->depthFormat(), 4, 4});
+    const RGImage input = graph.createImage("Input", {Format::RGBA8_UNORM, 4, 4});
+    graph.addPass(
+        "Copy", [&](PassBuilder& pass) { pass.copyTo(color); },
+        [](PassContext& context) { context.commandList->beginMarker("Copy callback"); });
+    graph.addRasterPass(
+        "Draw",
+        [&](PassBuilder& pass) {
+            pass.writeColor(color, LoadOp::Clear, kClearColor);
+            pass.writeDepth(depth, LoadOp::Clear, 0.0f);
+            pass.sample(input);
+        },
+        [](PassContext& context) { context.commandList->beginMarker("Draw callback"); });
+
+    beginFrame();
+    GraphRuntime graphRuntime = runtime();
+    const auto list = RecordingCommandList::make();
+    frame->profiler->beginFrame(list.get());
+    const std::vector<gpu::CommandListHandle> lists = graph.execute(gpu::CommandListHandle(list.get()), graphRuntime);
+    ASSERT_EQ(lists.size(), 1u);
+    const std::vector<std::string> expected{
+        "beginTimerQuery", // the frame's
+        "beginTimerQuery",
+        "marker Copy callback",
+        "endTimerQuery",
+        "beginTimerQuery",
+        "clearTextureFloat",
+        "clearDepthStencilTexture depth=1 value=0.000000 stencil=0",
+        "setTextureState",
+        "commitBarriers",
+        "marker Draw callback",
+        "endTimerQuery",
+    };
+    EXPECT_EQ(list->calls, expected);
+}
+
+TEST_F(RenderGraphGpuTest, AClearedImageSampledByALaterPassReadsBackAsTheClearColour)
+{
+    ShaderLibrary shaders(context->gpu(), ORVANE_TEST_SHADER_DIR);
+    gpu::BindingLayoutDesc layoutDesc;
+    layoutDesc.visibility = gpu::ShaderType::AllGraphics;
+    layoutDesc.bindings = {gpu::BindingLayoutItem::Texture_SRV(0), gpu::BindingLayoutItem::Sampler(1),
+        gpu::BindingLayoutItem::PushConstants(0, 32)};
+    const gpu::BindingLayoutHandle layout = context->gpu()->createBindingLayout(layoutDesc);
+    const gpu::GraphicsPipelineHandle pipeline = context->gpu()->createGraphicsPipeline(
+        gpu::test::pipelineDesc(shaders, "fullscreen.vert", "texture.frag", {layout}),
+        gpu::FramebufferInfo().addColorFormat(Format::RGBA16_FLOAT));
+    ASSERT_TRUE(pipeline);
+
+    gpu::ITexture* cleared = nullptr;
+    gpu::ITexture* drawn = nullptr;
+    for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
+        SCOPED_TRACE(frameIndex);
+        RenderGraph graph;
+        const RGImage source = graph.createImage("Source", {Format::RGBA16_FLOAT, 4, 4});
+        const RGImage target = graph.createImage("Target", {Format::RGBA16_FLOAT, 4, 4});
+        graph.addRasterPass(
+            "Clear", [&](PassBuilder& pass) { pass.writeColor(source, LoadOp::Clear, kClearColor); },
+            [](PassContext&) {});
+        graph.addRasterPass(
+            "Sample",
+            [&](PassBuilder& pass) {
+                pass.sample(source);
+                pass.writeColor(target, LoadOp::Load, {});
+            },
+            [&](PassContext& context) {
+                gpu::ICommandList* list = context.commandList;
+                EXPECT_EQ(list->getTextureSubresourceState(context.texture(source), 0, 0),
+                    gpu::ResourceStates::ShaderResource);
+                const gpu::BindingSetHandle set = this->context->gpu()->createBindingSet(
+                    gpu::BindingSetDesc()
+                        .addItem(gpu::BindingSetItem::Texture_SRV(0, context.texture(source)))
+                        .addItem(gpu::BindingSetItem::Sampler(1, this->context->linearClampSampler())),
+                    layout);
+                list->setGraphicsState(gpu::GraphicsState()
+                                           .setPipeline(pipeline)
+                                           .setFramebuffer(context.framebuffer)
+                                           .setViewport(context.viewport())
+                                           .addBindingSet(set));
+                const gpu::test::PushBlock push;
+                list->setPushConstants(&push, sizeof(push));
+                list->draw(gpu::DrawArguments().setVertexCount(3));
+            });
+        submit(record(graph));
+        cleared = graph.resources()[source.index].texture;
+        drawn = graph.resources()[target.index].texture;
+        expectEveryPixel(cleared, kClearColor);
+        expectEveryPixel(drawn, kClearColor);
+    }
+    EXPECT_EQ(frame->transientImages->size(), 2u) << "the second frame reused the pool's images";
+    EXPECT_EQ(cache.size(), 2u) << "and the cached framebuffers";
+    ASSERT_EQ(frame->profiler->results().size(), 2u);
+    EXPECT_EQ(frame->profiler->results()[0].name, "Clear");
+    EXPECT_EQ(frame->profiler->results()[1].name, "Sample");
+}
+
+TEST_F(RenderGraphGpuTest, PassesWritingAnImportedImageGetAFramebufferOfTheirOwnEachFrame)
+{
+    const gpu::TextureHandle output = makeRenderTarget(4, Format::RGBA8_UNORM, "Output");
+    gpu::FramebufferHandle cachedBefore;
+    gpu::FramebufferHandle ownBefore;
+    for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
+        SCOPED_TRACE(frameIndex);
+        RenderGraph graph;
+        const RGImage imported = graph.importImage("Output", {output});
+        const RGImage scene = graph.createImage("Scene", {Format::RGBA16_FLOAT, 4, 4});
+        gpu::FramebufferHandle cached;
+        gpu::FramebufferHandle own;
+        graph.addRasterPass(
+            "Reads the output",
+            [&](PassBuilder& pass) {
+                pass.sample(imported);
+                pass.writeColor(scene, LoadOp::Clear, kClearColor);
+            },
+            [&](PassContext& context) { cached = context.framebuffer; });
+        graph.addRasterPass(
+            "Writes the output", [&](PassBuilder& pass) { pass.writeColor(imported, LoadOp::Clear, {}); },
+            [&](PassContext& context) { own = context.framebuffer; });
+        submit(record(graph));
+        ASSERT_TRUE(cached && own);
+        EXPECT_EQ(cache.size(), 1u) << "only the pass drawing into pooled images is cached";
+        if (frameIndex == 1) {
+            EXPECT_EQ(cached, cachedBefore);
+            EXPECT_NE(own, ownBefore);
+        }
+        cachedBefore = cached;
+        ownBefore = own;
+        EXPECT_EQ(graph.resources()[imported.index].format, Format::RGBA8_UNORM);
+    }
+}
+
+TEST_F(RenderGraphGpuTest, TheBindlessTableIsFlushedForTheFrameBetweenImageAcquisitionAndTheFirstPass)
+{
+    BindlessTable& bindless = context->bindless();
+    const std::vector<std::byte> texels(4 * 4 * 4, std::byte{200});
+    const std::span<const std::byte> level(texels);
+    const auto makeColorTexture = [&](const char* name) {
+        return context->createTexture(std::span(&level, 1), 4, 4, Format::SRGBA8_UNORM, name);
+    };
+    const gpu::TextureHandle before = makeColorTexture("Before");
+    const gpu::TextureHandle during = makeColorTexture("During");
+    const gpu::TextureHandle after = makeColorTexture("After");
+    std::vector<std::uint32_t> indices{bindless.registerTexture(before, Format::UNKNOWN)};
+
+    const bool fallback = bindless.mode() == rhi::BindlessMode::Fallback;
+    std::vector<gpu::IDescriptorTable*> tables;
+    for (const std::uint32_t slot : {0u, 1u}) {
+        SCOPED_TRACE(slot);
+        RenderGraph graph;
+        const RGImage scene = graph.createImage("Scene", {Format::RGBA16_FLOAT, 4, 4});
+        graph.addPass(
+            "Registers", [&](PassBuilder& pass) { pass.copyTo(scene); },
+            [&](PassContext& context) {
+                EXPECT_NE(context.texture(scene), nullptr) << "transient images come before the flush";
+                tables.push_back(bindless.table());
+                if (fallback) {
+                    // The frame's table is written: a copied texture could not show in it.
+                    try {
+                        bindless.registerTexture(during, Format::UNKNOWN);
+                        ADD_FAILURE() << "registered after the flush";
+                    } catch (const rhi::VulkanError& error) {
+                        EXPECT_EQ(error.result, VK_ERROR_UNKNOWN);
+                    }
+                }
+            });
+        submit(record(graph, slot));
+        // Registration is open again once the frame's recording is over.
+        indices.push_back(bindless.registerTexture(after, Format::UNKNOWN));
+    }
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0] != tables[1], fallback) << "the fallback mode writes one table per frame slot";
+    // A failed frame ends the registration block too.
+    RenderGraph failing;
+    failing.addPass("Fails", [](PassBuilder&) {}, [](PassContext&) { throw std::runtime_error("pass failed"); });
+    EXPECT_THROW(record(failing), std::runtime_error);
+    indices.push_back(bindless.registerTexture(after, Format::UNKNOWN));
+    for (const std::uint32_t index : indices) {
+        bindless.releaseTexture(index);
+    }
+}
+
+TEST_F(RenderGraphGpuTest, AFailedParallelFrameLeavesTheSlotReadyForTheNext)
+{
+    const auto buildFrame = [&](RenderGraph& graph, bool failing) {
+        const RGImage image = graph.createImage("Scene", {Format::RGBA16_FLOAT, 4, 4});
+        graph.addRasterPass(
+            "Clear", [&](PassBuilder& pass) { pass.writeColor(image, LoadOp::Clear, kClearColor); },
+            [](PassContext&) {});
+        graph.addPass(
+            "Draws",
+            [&](PassBuilder& pass) {
+                pass.sample(image);
+                pass.recordInParallel(true);
+            },
+            [failing](PassContext& context) {
+                context.recordParallel(1000, 64, [failing](gpu::ICommandList* list, std::size_t begin, std::size_t) {
+                    if (failing && begin == 375) {
+                        throw std::runtime_error("range 3");
+                    }
+                    list->beginMarker("range");
+                    list->endMarker();
+                });
+            });
+        return image;
+    };
+
+    {
+        RenderGraph graph;
+        buildFrame(graph, true);
+        EXPECT_THROW(record(graph), std::runtime_error);
+    }
+    const std::uint64_t listsMade = frame->lists.size();
+    RenderGraph graph;
+    const RGImage image = buildFrame(graph, false);
+    const std::vector<gpu::CommandListHandle> lists = record(graph);
+    EXPECT_EQ(frame->lists.size(), listsMade + 1) << "the failed frame's lists again, and a continuation";
+    submit(lists);
+    expectEveryPixel(graph.resources()[image.index].texture, kClearColor);
+}
+
+} // namespace
+} // namespace orvane::render::test
