@@ -11,23 +11,12 @@
 
 #include <QFile>
 
+#include "FileDescriptor.h"
+
 namespace orvane::launcher {
 namespace {
 
 constexpr std::size_t kReadChunk = 1024 * 1024;
-
-struct Descriptor {
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
 
 struct DigestFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -37,17 +26,22 @@ struct DigestFree {
 
 std::expected<QByteArray, FileHashFailure> sha256OfFile(const QString& path)
 {
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (file.fd < 0) {
         return std::unexpected(FileHashFailure::CannotOpen);
     }
+    return sha256OfStream(file.fd, [](std::span<const char>) { return true; });
+}
+
+std::expected<QByteArray, FileHashFailure> sha256OfStream(int fd, FunctionRef<bool(std::span<const char>)> sink)
+{
     const std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         return std::unexpected(FileHashFailure::CannotRead);
     }
     std::vector<char> buffer(kReadChunk);
     for (;;) {
-        const ssize_t count = ::read(file.fd, buffer.data(), buffer.size());
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -57,8 +51,12 @@ std::expected<QByteArray, FileHashFailure> sha256OfFile(const QString& path)
         if (count == 0) {
             break;
         }
-        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count)) != 1) {
+        const std::span<const char> chunk(buffer.data(), static_cast<std::size_t>(count));
+        if (EVP_DigestUpdate(context.get(), chunk.data(), chunk.size()) != 1) {
             return std::unexpected(FileHashFailure::CannotRead);
+        }
+        if (!sink(chunk)) {
+            return std::unexpected(FileHashFailure::Refused);
         }
     }
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};

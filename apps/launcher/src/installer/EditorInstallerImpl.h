@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <orvane/launcher/EditorInstaller.h>
+#include <orvane/launcher/FileEntry.h>
 #include <orvane/launcher/ReleaseManifest.h>
 
 namespace orvane::launcher {
@@ -41,7 +43,12 @@ struct EditorInstaller::Impl {
     QString supportTarget; // the editor folder receiving build support; empty for an editor
     bool deltaMode = false;
     bool lastInstallWasDelta = false;
-    qint64 deltaTotal = 0; // summed sizes of a delta update's files to download
+    std::vector<FileEntry> newFiles;     // the file list of the release a delta update installs
+    QByteArray fileListBytes;            // that list as it arrives, at most its announced size + 1
+    std::vector<std::uint64_t> missing;  // indices into newFiles still to download, in list order
+    std::size_t blobIndex = 0;           // position in missing of the file downloading now
+    qint64 deltaTotal = 0;               // summed sizes of the missing files
+    qint64 blobStart = 0;                // received when the current file's download began
 
     // A transfer with no data for this long is aborted.
     std::chrono::milliseconds transferTimeout{30000};

@@ -73,24 +73,31 @@ void EditorInstaller::streamTo(const QUrl& url, std::uint64_t expectedSize, std:
     reply->setReadBufferSize(kJobReadBuffer);
     impl_->reply = reply;
     const qint64 base = impl_->received;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, base, expectedSize] {
-        const QByteArray chunk = reply->readAll();
-        impl_->received += chunk.size();
-        if (static_cast<std::uint64_t>(impl_->received - base) > expectedSize) {
-            abortReply();
-            failInstall(tr("The download is larger than announced."));
-            return;
-        }
-        impl_->hash->addData(chunk);
-        if (impl_->file->write(chunk) != chunk.size()) {
-            const QString error = impl_->file->errorString();
-            abortReply();
-            failInstall(tr("Cannot write the download: %1").arg(error));
-            return;
-        }
-        emit progress(impl_->received, progressTotal());
-    });
+    connect(reply, &QNetworkReply::readyRead, this,
+            [this, reply, base, expectedSize] { writeChunk(reply->readAll(), base, expectedSize); });
     connect(reply, &QNetworkReply::finished, this, std::move(onFinished));
+}
+
+bool EditorInstaller::writeChunk(const QByteArray& chunk, qint64 base, std::uint64_t expectedSize)
+{
+    impl_->received += chunk.size();
+    if (static_cast<std::uint64_t>(impl_->received - base) > expectedSize) {
+        abortReply();
+        failInstall(tr("The download is larger than announced."));
+        return false;
+    }
+    if (chunk.isEmpty()) {
+        return true;
+    }
+    impl_->hash->addData(chunk);
+    if (impl_->file->write(chunk) != chunk.size()) {
+        const QString error = impl_->file->errorString();
+        abortReply();
+        failInstall(tr("Cannot write the download: %1").arg(error));
+        return false;
+    }
+    emit progress(impl_->received, progressTotal());
+    return true;
 }
 
 qint64 EditorInstaller::progressTotal() const

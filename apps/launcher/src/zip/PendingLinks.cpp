@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <orvane/core/Log.h>
+#include <orvane/launcher/ZipExtract.h>
+
 #include "InsideRoot.h"
 
 namespace orvane::launcher {
@@ -36,6 +39,23 @@ Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<Pendi
         return makeError("archive expands beyond the allowed size");
     }
     return copied;
+}
+
+Result<std::uint32_t> materialiseLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget)
+{
+    std::uint32_t links = 0;
+    for (int pass = 0; pass < kMaxLinkDepth && !pending.empty(); ++pass) {
+        Result<std::uint32_t> copied = resolvePendingLinks(root, pending, budget);
+        if (!copied) {
+            return std::unexpected(copied.error());
+        }
+        links += *copied;
+    }
+    for (const PendingLink& link : pending) {
+        log::warn("Launcher", "skipping link {} (target {} missing)", link.linkPath.toStdString(),
+                  link.targetPath.toStdString());
+    }
+    return links;
 }
 
 } // namespace orvane::launcher

@@ -26,4 +26,9 @@ struct PendingLink {
 Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending,
                                           std::uint64_t& budget);
 
+// Passes of resolvePendingLinks until none is pending, at most kMaxLinkDepth; each
+// link left then is logged ("Launcher", warn) and skipped. Returns how many links
+// became copies.
+Result<std::uint32_t> materialiseLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget);
+
 } // namespace orvane::launcher

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <orvane/core/Log.h>
 #include <orvane/launcher/SafeEntryName.h>
 
 #include "BoundedFile.h"
@@ -176,24 +175,6 @@ Result<void> extractEntries(ZipArchive& archive, const std::vector<ZipEntry>& en
     return {};
 }
 
-// Materialises links as copies, a chain one step per pass; what cannot be resolved
-// is logged and skipped.
-Result<void> resolveLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget,
-                          ExtractStats& stats)
-{
-    for (int pass = 0; pass < kMaxLinkDepth && !pending.empty(); ++pass) {
-        Result<std::uint32_t> copied = resolvePendingLinks(root, pending, budget);
-        if (!copied) {
-            return std::unexpected(copied.error());
-        }
-        stats.links += *copied;
-    }
-    for (const PendingLink& link : pending) {
-        log::warn("Launcher", "skipping link {} (target {} missing)", text(link.linkPath), text(link.targetPath));
-    }
-    return {};
-}
-
 } // namespace
 
 Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir, const ExtractLimits& limits)
@@ -222,9 +203,11 @@ Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir
     if (auto extracted = extractEntries(*archive, *entries, root, stats, pending); !extracted) {
         return std::unexpected(extracted.error());
     }
-    if (auto resolved = resolveLinks(root, pending, limits.maxTotalBytes - stats.bytes, stats); !resolved) {
-        return std::unexpected(resolved.error());
+    const Result<std::uint32_t> links = materialiseLinks(root, pending, limits.maxTotalBytes - stats.bytes);
+    if (!links) {
+        return std::unexpected(links.error());
     }
+    stats.links = *links;
     return stats;
 }
 

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include <QCryptographicHash>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,38 +18,13 @@
 #include "QStringPrinter.h"
 #include "TestApplication.h"
 #include "installer/EditorInstallerProbe.h"
+#include "installer/EventLoopWait.h"
 #include "installer/TestHttpServer.h"
 
 namespace orvane::launcher {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Bytes that differ from one position to the next, so a lost or repeated chunk shows.
-QByteArray patterned(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
-    }
-    return bytes;
-}
-
-// Runs the event loop until `done` holds or the limit passes.
-template <typename Done>
-void runUntil(Done done, std::chrono::milliseconds limit = 10s)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    poll.start(5);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class EditorInstallerTransfer : public ::testing::Test {
 protected:

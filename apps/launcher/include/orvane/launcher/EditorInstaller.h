@@ -17,6 +17,17 @@
 // An install record that is not a small JSON object naming a valid version and a
 // relative executable that exists inside its version folder hides its folder:
 // installed() and find() never fail and never throw, whatever the records hold.
+//
+// An installation either downloads the release's package, checks its size and
+// SHA-256 and unpacks it on a worker thread, or, when the package has a file list
+// and some version is installed already, updates by delta: files whose content an
+// installed version holds (checked by hash while copying, on a worker thread) are
+// copied, the rest downloaded one by one by their hash and checked. A delta that
+// cannot go on falls back to the package. Either way the version is put together
+// in its staging folder, its editor made executable, its records written, and then
+// moved into place with one rename; a failed or cancelled job leaves nothing but
+// ".downloads/". Build support for another platform is that platform's package of
+// the same release, unpacked into "<version>/platforms/<platform>/".
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +36,12 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <orvane/core/Error.h>
 #include <orvane/launcher/Export.h>
 #include <orvane/launcher/Fwd.h>
 #include <orvane/launcher/InstalledEditor.h>
@@ -74,6 +87,24 @@ public:
     // http and file addresses are fetched.
     void fetchManifest(const QUrl& feedUrl);
 
+    // Installs the release's package for this machine into <root>/<version>. Refused
+    // (installFailed at once) while busy, for an invalid version or platform name,
+    // or a version that is installed already.
+    void install(const ReleaseInfo& release, const PackageInfo& package);
+
+    // Installs another platform's package of the editor's own release as its build
+    // support; reported as platformSupportInstalled or installFailed.
+    void installPlatformSupport(const InstalledEditor& editor, const ReleaseInfo& release,
+                                const PackageInfo& package);
+
+    // The platforms whose build support (with its editor executable) the editor
+    // holds, sorted by name.
+    static QList<QString> platformSupport(const InstalledEditor& editor);
+
+    // Remove at once, on the calling thread; both leave a running job alone.
+    Result<void> removePlatformSupport(const InstalledEditor& editor, const QString& platform);
+    Result<void> uninstall(const QString& version);
+
 signals:
     void manifestReady(const orvane::launcher::ReleaseManifest& manifest);
     void manifestFailed(const QString& error);
@@ -97,10 +128,30 @@ private:
     // Streams url into the job's open file and hash, at most expectedSize bytes;
     // calls onFinished when the transfer ends (unless it was stopped).
     void streamTo(const QUrl& url, std::uint64_t expectedSize, std::function<void()> onFinished);
+    // Counts, hashes and writes one chunk of the transfer that began at received ==
+    // base; false when it ended the job (past expectedSize, or a failed write).
+    bool writeChunk(const QByteArray& chunk, qint64 base, std::uint64_t expectedSize);
     qint64 progressTotal() const;
     void finishManifest(const QByteArray& bytes, const QUrl& url, const std::optional<QByteArray>& signature);
     // Ends the running job: removes its download and staging folder, reports message.
     void failInstall(const QString& message);
+
+    // Job steps. Both kinds of job start the same way; a full installation and build
+    // support download and unpack the package, a delta update fetches the release's
+    // file list, copies what installed versions hold and downloads the rest.
+    bool startJob(const ReleaseInfo& release, const PackageInfo& package, const QString& stagingName);
+    void startZip();
+    void finishDownload();
+    void finishExtraction(const QString& error, const QString& packageRoot, const std::vector<FileEntry>& files);
+    void startDelta();
+    void finishFileList();
+    void finishCopy(const QString& error, std::vector<std::uint64_t> missing);
+    void downloadNextBlob();
+    void finishBlob();
+    void finishDelta();
+    void fallBackToZip(const QString& reason);
+    void finalize(const QString& packageRoot, const std::vector<FileEntry>& files);
+    void finalizePlatformSupport(const QString& packageRoot);
 
     std::unique_ptr<Impl> impl_;
 };
