@@ -78,6 +78,7 @@ struct EditorTree {
         ADD_FAILURE() << "no file " << path;
         return files.front();
     }
+    const File& file(const std::string& path) const { return const_cast<EditorTree&>(*this).file(path); }
 
     // The tree as a zip, every entry under `prefix` ("" or "folder/").
     QByteArray zip(const test::TempDir& scratch, const std::string& prefix = {},
