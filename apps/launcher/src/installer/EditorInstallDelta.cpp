@@ -97,14 +97,22 @@ void EditorInstaller::startDelta()
     connect(reply, &QNetworkReply::finished, this, [this] { finishFileList(); });
 }
 
-void EditorInstaller::finishFileList()
+bool EditorInstaller::takeDeltaReply(QNetworkReply*& reply)
 {
-    QNetworkReply* reply = nullptr;
     if (!takeReply(reply)) {
-        return;
+        return false;
     }
     if (reply->error() != QNetworkReply::NoError) {
         fallBackToZip(impl_->errorText(*reply));
+        return false;
+    }
+    return true;
+}
+
+void EditorInstaller::finishFileList()
+{
+    QNetworkReply* reply = nullptr;
+    if (!takeDeltaReply(reply)) {
         return;
     }
     QByteArray& bytes = impl_->fileListBytes;
@@ -179,11 +187,7 @@ void EditorInstaller::downloadNextBlob()
 void EditorInstaller::finishBlob()
 {
     QNetworkReply* reply = nullptr;
-    if (!takeReply(reply)) {
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fallBackToZip(impl_->errorText(*reply));
+    if (!takeDeltaReply(reply)) {
         return;
     }
     const FileEntry& entry = impl_->newFiles[impl_->missing[impl_->blobIndex]];

@@ -168,18 +168,12 @@ TEST_F(EditorInstall, RefusesWhatCannotStartAndLeavesARunningJobAlone)
     PackageInfo oddPlatform = package;
     oddPlatform.platform = QStringLiteral("../linux");
 
-    struct Case {
-        const char* name;
-        QString version;
-        PackageInfo package;
-        QString error;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"invalid version", QStringLiteral("3.0"), package, "Invalid version '3.0'."},
         {"installed already", QStringLiteral("1.0.0"), package, "Orvane 1.0.0 is already installed."},
         {"a platform that is no plain name", QStringLiteral("3.0.0"), oddPlatform, "Invalid platform '../linux'."},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         failures.clear();
         installer.install(release(c.version), c.package);

@@ -122,6 +122,14 @@ struct EditorTree {
     }
 };
 
+// A job that the installer must refuse at once, with its text.
+struct Refusal {
+    const char* name;
+    QString version;
+    PackageInfo package;
+    QString error;
+};
+
 class InstallTest : public ::testing::Test {
 protected:
     InstallTest()

@@ -37,13 +37,7 @@ TEST_F(PlatformSupport, RefusesOwnUnknownAndOtherReleasesAndWhileBusy)
     own.platform = currentPlatform();
     PackageInfo unknown = windows;
     unknown.platform = QStringLiteral("macos-arm64");
-    struct Case {
-        const char* name;
-        QString version;
-        PackageInfo package;
-        QString error;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"own platform", QStringLiteral("1.0.0"), own, "No build support for 'linux-x64'."},
         {"unsupported platform", QStringLiteral("1.0.0"), unknown, "No build support for 'macos-arm64'."},
         {"another release", QStringLiteral("1.0.1"), windows,
@@ -51,7 +45,7 @@ TEST_F(PlatformSupport, RefusesOwnUnknownAndOtherReleasesAndWhileBusy)
         {"no valid version", QStringLiteral("1.0"), windows,
          "Build support must come from the editor's own release (1.0.0)."},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         failures.clear();
         installer.installPlatformSupport(editor, release(c.version), c.package);

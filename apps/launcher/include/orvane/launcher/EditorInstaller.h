@@ -145,6 +145,8 @@ private:
     void finishExtraction(const QString& error, const QString& packageRoot, const std::vector<FileEntry>& files);
     void startDelta();
     void finishFileList();
+    // takeReply for a delta transfer, which falls back to the package when it failed.
+    bool takeDeltaReply(QNetworkReply*& reply);
     void finishCopy(const QString& error, std::vector<std::uint64_t> missing);
     void downloadNextBlob();
     void finishBlob();
