@@ -1,0 +1,322 @@
+// Times editor installations over loopback HTTP, served by the launcher tests' HTTP
+// server from memory, in the same process:
+//   - a full installation of a 200 MiB package (50 stored files of 4 MiB) against
+//     the peer, a bare QNetworkAccessManager download of the same address to a file
+//     (no hashing, no checks, no unpacking): the installer's cost over the transfer;
+//   - a delta update to a release of 2,000 files of 16 KiB, of which 1 % changed
+//     since the installed version, against the full installation of the same
+//     release from its package.
+// Everything is written in memory (/dev/shm) where the system offers it, each run
+// into a fresh root, and the two sides of a comparison take turns going first.
+// Prints wall time, MB/s, files copied and downloaded, and the ratio ours / peer
+// per comparison; the last lines are min and median of the per-run ratios.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <orvane/core/Logger.h>
+#include <orvane/launcher/EditorInstaller.h>
+#include <orvane/launcher/FileList.h>
+#include <orvane/launcher/Platforms.h>
+
+#include "RatioSummary.h"
+#include "RawZipWriter.h"
+#include "installer/TestHttpServer.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using orvane::launcher::EditorInstaller;
+using orvane::launcher::FileEntry;
+using orvane::launcher::PackageInfo;
+using orvane::launcher::ReleaseInfo;
+using orvane::launcher::TestHttpServer;
+
+constexpr int kRuns = 5;
+constexpr int kLargeFiles = 50;
+constexpr std::size_t kLargeFileBytes = 4u << 20;
+constexpr int kDeltaFiles = 2000;
+constexpr std::size_t kDeltaFileBytes = 16u << 10;
+constexpr int kChangedEvery = 100; // 1 %
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::string randomBytes(std::size_t size, std::mt19937& random)
+{
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+struct File {
+    std::string path;
+    std::string content;
+    int mode = orvane::launcher::kFileMode;
+};
+
+std::vector<File> withEditor(std::vector<File> files, const std::string& version)
+{
+    files.push_back({"bin/orvane-editor", "#!/bin/sh\necho 'Orvane Engine " + version + " (Release)'\n",
+                     orvane::launcher::kExecutableMode});
+    return files;
+}
+
+QByteArray zipOf(const std::vector<File>& files, const stdfs::path& scratch)
+{
+    std::vector<orvane::test::RawZipEntry> entries;
+    for (const File& file : files) {
+        orvane::test::RawZipEntry entry =
+            orvane::test::fileEntry(file.path, file.content, static_cast<std::uint32_t>(file.mode));
+        entry.method = orvane::test::kStored; // packages of already compressed assets
+        entries.push_back(std::move(entry));
+    }
+    const stdfs::path zip = scratch / "package.zip";
+    orvane::test::writeZip(zip, entries);
+    QFile read(QString::fromStdString(zip.string()));
+    read.open(QIODevice::ReadOnly);
+    QByteArray bytes = read.readAll();
+    stdfs::remove(zip);
+    return bytes;
+}
+
+// Publishes the release's package (and, for a delta, its file list and blobs).
+PackageInfo publish(TestHttpServer& server, const QString& version, const std::vector<File>& files,
+                    const stdfs::path& scratch, bool withFileList)
+{
+    const QByteArray zip = zipOf(files, scratch);
+    const QString target = QStringLiteral("/%1.zip").arg(version);
+    PackageInfo package;
+    package.platform = orvane::launcher::currentPlatform();
+    package.url = server.url(target);
+    package.size = static_cast<std::uint64_t>(zip.size());
+    package.sha256 = sha256Hex(zip);
+    server.serve(target, zip);
+    if (withFileList) {
+        std::vector<FileEntry> list;
+        for (const File& file : files) {
+            const QByteArray content = QByteArray::fromStdString(file.content);
+            const QByteArray hash = sha256Hex(content);
+            list.push_back({QString::fromStdString(file.path), static_cast<std::uint64_t>(content.size()), hash,
+                            file.mode, {}});
+            server.serve(QStringLiteral("/blobs/") + QString::fromLatin1(hash), content);
+        }
+        const QByteArray listBytes = orvane::launcher::fileListJson(list);
+        const QString listTarget = QStringLiteral("/files/%1.json").arg(version);
+        server.serve(listTarget, listBytes);
+        package.filesUrl = server.url(listTarget);
+        package.filesSize = static_cast<std::uint64_t>(listBytes.size());
+        package.filesSha256 = sha256Hex(listBytes);
+        package.blobsUrl = server.url(QStringLiteral("/blobs/"));
+    }
+    return package;
+}
+
+// Installs and waits; aborts the program when the installation fails.
+void install(EditorInstaller& installer, const QString& version, const PackageInfo& package)
+{
+    QEventLoop loop;
+    QString failure;
+    const auto done = QObject::connect(&installer, &EditorInstaller::installCompleted, &loop, &QEventLoop::quit);
+    const auto failed = QObject::connect(&installer, &EditorInstaller::installFailed, &loop, [&](const QString& error) {
+        failure = error;
+        loop.quit();
+    });
+    ReleaseInfo release;
+    release.version = version;
+    installer.install(release, package);
+    if (installer.busy()) {
+        loop.exec();
+    }
+    QObject::disconnect(done);
+    QObject::disconnect(failed);
+    if (!failure.isEmpty() || installer.busy()) {
+        std::fprintf(stderr, "installing %s failed: %s\n", qPrintable(version), qPrintable(failure));
+        std::abort();
+    }
+}
+
+// The peer of a full installation: the package's bytes written to a file as they
+// arrive, nothing else.
+void download(QNetworkAccessManager& network, const QUrl& url, const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QEventLoop loop;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] { file.write(reply->readAll()); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    file.write(reply->readAll());
+    if (reply->error() != QNetworkReply::NoError) {
+        std::abort();
+    }
+    reply->deleteLater();
+}
+
+struct Timings {
+    std::vector<double> ours;
+    std::vector<double> peer;
+    std::vector<double> ratios;
+};
+
+// Runs both sides kRuns times, taking turns going first; `reset` runs untimed
+// before each side.
+Timings compare(const std::function<void()>& ours, const std::function<void()>& peer,
+                const std::function<void()>& reset)
+{
+    Timings timings;
+    const auto time = [&](const std::function<void()>& side, std::vector<double>& into) {
+        reset();
+        const Clock::time_point start = Clock::now();
+        side();
+        into.push_back(seconds(start));
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        if (run % 2 == 0) {
+            time(ours, timings.ours);
+            time(peer, timings.peer);
+        } else {
+            time(peer, timings.peer);
+            time(ours, timings.ours);
+        }
+        timings.ratios.push_back(timings.ours.back() / timings.peer.back());
+    }
+    reset();
+    return timings;
+}
+
+void printLine(const char* label, double megabytes, const Timings& timings, const char* ourName,
+               const char* peerName)
+{
+    const double our = orvane::bench::medianOf(timings.ours);
+    const double their = orvane::bench::medianOf(timings.peer);
+    std::printf("%s (%.1f MB): %s median %.3f s %.1f MB/s | %s median %.3f s %.1f MB/s | ratio min %.2f median %.2f\n",
+                label, megabytes, ourName, our, megabytes / our, peerName, their, megabytes / their,
+                orvane::bench::minOf(timings.ratios), orvane::bench::medianOf(timings.ratios));
+    std::fflush(stdout);
+}
+
+int blobRequests(const TestHttpServer& server)
+{
+    return static_cast<int>(server.requestedTargets().filter(QStringLiteral("/blobs/")).size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    orvane::Logger::instance().setMinLevel(orvane::LogLevel::Warn);
+    std::error_code error;
+    const stdfs::path base = stdfs::is_directory("/dev/shm", error) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
+    const stdfs::path work = base / ("orvane-bench-install-" + std::to_string(getpid()));
+    const stdfs::path root = work / "Editors";
+    stdfs::create_directories(work);
+    std::printf("install roots in %s\n", work.c_str());
+    std::mt19937 random(65);
+    TestHttpServer server;
+    EditorInstaller installer(QString::fromStdString(root.string()));
+    std::vector<orvane::bench::RatioLine> summary;
+
+    // A full installation against a bare download of the same package.
+    {
+        std::vector<File> files;
+        for (int i = 0; i < kLargeFiles; ++i) {
+            files.push_back({"paks/data" + std::to_string(i) + ".pak", randomBytes(kLargeFileBytes, random)});
+        }
+        const PackageInfo package = publish(server, QStringLiteral("2.0.0"), withEditor(std::move(files), "2.0.0"), work,
+                                            false);
+        QNetworkAccessManager network;
+        const QString peerFile = QString::fromStdString((work / "download.zip").string());
+        const Timings timings = compare([&] { install(installer, QStringLiteral("2.0.0"), package); },
+                                        [&] { download(network, package.url, peerFile); },
+                                        [&] {
+                                            stdfs::remove_all(root);
+                                            stdfs::remove(peerFile.toStdString());
+                                        });
+        printLine("full install of a 200 MiB package", static_cast<double>(package.size) / 1e6, timings, "install",
+                  "bare download");
+        summary.push_back({"full install / bare download", timings.ratios});
+    }
+
+    // A delta update with 1 % of 2,000 files changed against the full installation
+    // of the same release.
+    {
+        std::vector<File> older;
+        for (int i = 0; i < kDeltaFiles; ++i) {
+            older.push_back({"content/f" + std::to_string(i % 40) + "/asset" + std::to_string(i),
+                             randomBytes(kDeltaFileBytes, random)});
+        }
+        std::vector<File> newer = older;
+        for (int i = 0; i < kDeltaFiles; i += kChangedEvery) {
+            newer[static_cast<std::size_t>(i)].content = randomBytes(kDeltaFileBytes, random);
+        }
+        const PackageInfo olderPackage =
+            publish(server, QStringLiteral("1.0.0"), withEditor(std::move(older), "1.0.0"), work, false);
+        const std::vector<File> newerFiles = withEditor(std::move(newer), "1.1.0");
+        const PackageInfo delta = publish(server, QStringLiteral("1.1.0"), newerFiles, work, true);
+        PackageInfo full = delta;
+        full.filesUrl = QUrl();
+
+        int downloaded = 0;
+        const Timings timings = compare(
+            [&] {
+                const int before = blobRequests(server);
+                install(installer, QStringLiteral("1.1.0"), delta);
+                downloaded = blobRequests(server) - before;
+                if (!installer.lastInstallWasDelta()) {
+                    std::abort();
+                }
+            },
+            [&] { install(installer, QStringLiteral("1.1.0"), full); },
+            [&] {
+                stdfs::remove_all(root / "1.1.0");
+                if (!installer.find(QStringLiteral("1.0.0"))) {
+                    stdfs::remove_all(root);
+                    install(installer, QStringLiteral("1.0.0"), olderPackage);
+                }
+            });
+        const int files = static_cast<int>(newerFiles.size());
+        std::printf("delta update: %d files, %d copied, %d downloaded\n", files, files - downloaded, downloaded);
+        printLine("delta update with 1 % changed", static_cast<double>(delta.size) / 1e6, timings, "delta",
+                  "full install");
+        summary.push_back({"delta update / full install", timings.ratios});
+    }
+    stdfs::remove_all(work);
+
+    std::vector<double> all;
+    for (const orvane::bench::RatioLine& line : summary) {
+        all.insert(all.end(), line.ratios.begin(), line.ratios.end());
+    }
+    summary.push_back({"every comparison", all});
+    orvane::bench::printRatioSummary(stdout, "ours / peer, per-run ratios:", summary);
+    return 0;
+}
