@@ -34,6 +34,21 @@ Result<Container> readWholeFile(const std::filesystem::path& file)
     return content;
 }
 
+// Renames a fully written temporary file over the target and makes that durable; on
+// failure the temporary goes away and the target stays as it was.
+Result<void> replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& file)
+{
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return makeError("cannot replace '{}'", file.string());
+    }
+    platform::syncFolder(file.parent_path());
+    return {};
+}
+
 } // namespace
 
 Result<std::string> readTextFile(const std::filesystem::path& file)
@@ -65,15 +80,7 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
     case platform::DurableWriteStatus::WriteFailed: return makeError("failed writing '{}'", temporary.string());
     }
 
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return makeError("cannot replace '{}'", file.string());
-    }
-    platform::syncFolder(parent);
-    return {};
+    return replaceWith(temporary, file);
 }
 
 Result<void> writePrivateFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)
@@ -84,15 +91,7 @@ Result<void> writePrivateFileAtomic(const std::filesystem::path& file, std::span
     if (temporary.empty()) {
         return makeError("cannot write '{}'", file.string());
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return makeError("cannot replace '{}'", file.string());
-    }
-    platform::syncFolder(file.parent_path());
-    return {};
+    return replaceWith(temporary, file);
 }
 
 Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text)
