@@ -26,6 +26,7 @@ tsan_suites=(
     "orvane_scene_tests ^(Registry|View|StorageWalk|ComponentType)\."
     "orvane_scene_tests ^(ParticleDeterminism|TerrainCache)\."
     "orvane_assets_tests ^Asset(Library|LibraryMaterials|Requests|Slot)\."
+    "orvane_launcher_tests ^EditorInstallThreads\."
 )
 tsan_targets=()
 tsan_tests=()

@@ -1,0 +1,88 @@
+// The installer's worker threads, fed from files rather than over HTTP: Qt reads
+// file addresses on the installer's own thread, so under ThreadSanitizer these runs
+// show the hand-over between the installer and its extraction and copy workers
+// alone, without Qt's network thread (whose locks the tool cannot see).
+
+#include <orvane/launcher/EditorInstaller.h>
+
+#include <QDir>
+
+#include <orvane/launcher/FileList.h>
+
+#include "installer/EditorInstallerProbe.h"
+#include "installer/InstallHarness.h"
+
+namespace orvane::launcher {
+namespace {
+
+class EditorInstallThreads : public InstallTest {
+protected:
+    QUrl fileUrl(const std::filesystem::path& path) const
+    {
+        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+
+    // The release's package, file list and blobs as files of a release folder.
+    PackageInfo publishFiles(const QString& version, const EditorTree& tree)
+    {
+        const std::filesystem::path folder = scratch / "release";
+        std::filesystem::create_directories(folder / "blobs");
+        const QByteArray zip = tree.zip(scratch);
+        const QByteArray list = fileListJson(tree.fileList());
+        test::writeFileBytes(folder / (version.toStdString() + ".zip"), zip.toStdString());
+        test::writeFileBytes(folder / "files.json", list.toStdString());
+        for (const EditorTree::File& file : tree.files) {
+            const QByteArray hash = sha256Hex(QByteArray::fromStdString(file.content));
+            test::writeFileBytes(folder / "blobs" / hash.toStdString(), file.content);
+        }
+        PackageInfo package;
+        package.platform = currentPlatform();
+        package.url = fileUrl(folder / (version.toStdString() + ".zip"));
+        package.size = static_cast<std::uint64_t>(zip.size());
+        package.sha256 = sha256Hex(zip);
+        package.filesUrl = fileUrl(folder / "files.json");
+        package.filesSize = static_cast<std::uint64_t>(list.size());
+        package.filesSha256 = sha256Hex(list);
+        package.blobsUrl = fileUrl(folder / "blobs/");
+        return package;
+    }
+};
+
+TEST_F(EditorInstallThreads, UnpacksAPackageThenCopiesAndDownloadsADelta)
+{
+    PackageInfo full = publishFiles(QStringLiteral("1.0.0"), EditorTree::editor("1.0.0"));
+    full.filesUrl = QUrl();
+    installer.install(release(QStringLiteral("1.0.0")), full);
+    waitForEnd();
+    ASSERT_TRUE(completed) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(installer.lastInstallWasDelta());
+
+    completed.reset();
+    EditorTree newer = EditorTree::editor("1.1.0");
+    newer.file("data/engine.pak").content = EditorTree::editor("1.0.0").file("data/engine.pak").content;
+    installer.install(release(QStringLiteral("1.1.0")), publishFiles(QStringLiteral("1.1.0"), newer));
+    waitForEnd();
+    ASSERT_TRUE(completed) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(installer.lastInstallWasDelta());
+    EXPECT_EQ(runProgram(completed->executable), QStringLiteral("Orvane Engine 1.1.0 (Release)"));
+}
+
+TEST_F(EditorInstallThreads, ACancelDuringTheCopyEndsTheJobWhenTheCopyIsDone)
+{
+    const EditorTree tree = EditorTree::editor("1.0.0");
+    tree.write(root / "1.0.0");
+    test::writeFileBytes(root / "1.0.0" / "orvane-install.json", installRecord("1.0.0"));
+    test::writeFileBytes(root / "1.0.0" / "orvane-files.json", fileListJson(tree.fileList()).toStdString());
+
+    // Asked for as soon as the file list has been read, while the copy runs.
+    EditorInstallerProbe probe(installer);
+    QObject::connect(&probe.state().network, &QNetworkAccessManager::finished, &installer,
+                     [this] { installer.cancel(); }, Qt::QueuedConnection);
+    installer.install(release(QStringLiteral("1.1.0")), publishFiles(QStringLiteral("1.1.0"), tree));
+    waitForEnd();
+    EXPECT_EQ(failures, QStringList{"Installation cancelled."});
+    EXPECT_EQ(rootEntries(), (QStringList{".downloads", "1.0.0"}));
+}
+
+} // namespace
+} // namespace orvane::launcher
