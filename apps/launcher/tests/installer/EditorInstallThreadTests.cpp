@@ -67,6 +67,20 @@ TEST_F(EditorInstallThreads, UnpacksAPackageThenCopiesAndDownloadsADelta)
     EXPECT_EQ(runProgram(completed->executable), QStringLiteral("Orvane Engine 1.1.0 (Release)"));
 }
 
+TEST_F(EditorInstallThreads, ACancelDuringTheUnpackingLetsTheInstallationComplete)
+{
+    PackageInfo package = publishFiles(QStringLiteral("1.0.0"), EditorTree::editor("1.0.0"));
+    package.filesUrl = QUrl();
+    // Asked for as soon as the package has been read, while it is unpacked.
+    EditorInstallerProbe probe(installer);
+    QObject::connect(&probe.state().network, &QNetworkAccessManager::finished, &installer,
+                     [this] { installer.cancel(); }, Qt::QueuedConnection);
+    installer.install(release(QStringLiteral("1.0.0")), package);
+    waitForEnd();
+    ASSERT_TRUE(completed) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(EditorInstallThreads, ACancelDuringTheCopyEndsTheJobWhenTheCopyIsDone)
 {
     const EditorTree tree = EditorTree::editor("1.0.0");
