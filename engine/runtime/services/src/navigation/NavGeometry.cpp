@@ -1,5 +1,4 @@
 #include "navigation/NavGeometry.h"
-#include "physics/Poses.h"
 
 #include <array>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/TerrainGeometry.h>
 #include <orvane/scene/WorldComponents.h>
+#include <orvane/scene/WorldPose.h>
 
 namespace orvane {
 
@@ -99,7 +99,7 @@ NavGeometry collectNavGeometry(const Scene& scene, const std::filesystem::path& 
     const Registry& registry = scene.registry();
     for (const Entity entity : registry.view<TerrainComponent>()) {
         const glm::mat4 world = scene.worldMatrix(entity);
-        if (physics::isFinite(world)) {
+        if (isFinite(world)) {
             const auto data = terrainData(registry.get<TerrainComponent>(entity), projectRoot);
             terrainTriangles(*data, world, geometry.positions, geometry.indices);
         }
@@ -107,7 +107,7 @@ NavGeometry collectNavGeometry(const Scene& scene, const std::filesystem::path& 
     for (const Entity entity : registry.view<ColliderComponent>()) {
         const ColliderComponent& collider = registry.get<ColliderComponent>(entity);
         const glm::mat4 world = scene.worldMatrix(entity);
-        if (!isStaticCollider(registry, entity, collider) || !physics::isFinite(world)) {
+        if (!isStaticCollider(registry, entity, collider) || !isFinite(world)) {
             continue;
         }
         const std::size_t first = geometry.indices.size();

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
 
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
@@ -21,6 +20,7 @@
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "navigation/NavGeometry.h"
 #include "navigation/NavMeshBuild.h"
@@ -265,9 +265,7 @@ struct NavigationWorld::Impl {
         if (transform == nullptr) {
             return;
         }
-        const Entity parent = scene.parentOf(entity);
-        transform->position = isNull(parent) ? position
-                                             : glm::vec3(glm::inverse(scene.worldMatrix(parent)) * glm::vec4(position, 1.0f));
+        setWorldPose(*transform, parentWorldMatrix(scene, entity), position);
         if (std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) > 0.05f) {
             transform->rotation.y = std::atan2(velocity.x, velocity.z) * kDegreesPerRadian;
         }

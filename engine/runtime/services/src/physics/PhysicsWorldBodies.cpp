@@ -4,19 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <orvane/core/Log.h>
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
 #include "physics/BulletMath.h"
 #include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
-#include "physics/Poses.h"
 
 namespace orvane {
 namespace {
@@ -131,7 +130,7 @@ void PhysicsWorld::Impl::createBody(Entity entity)
     const ColliderComponent& collider = registry.get<ColliderComponent>(entity);
     const RigidBodyComponent* rigidBody = registry.tryGet<RigidBodyComponent>(entity);
     const glm::mat4 worldPose = scene.worldMatrix(entity);
-    if (!physics::isFinite(worldPose) || !finite(collider) || (rigidBody != nullptr && !finite(*rigidBody))) {
+    if (!orvane::isFinite(worldPose) || !finite(collider) || (rigidBody != nullptr && !finite(*rigidBody))) {
         if (firstWarning(entity, kWarnBodyValues)) {
             log::warn("Physics", "skipping the collider of '{}': its transform, collider or rigid body holds a value "
                                  "that is not finite", scene.nameOf(entity));
@@ -160,7 +159,7 @@ void PhysicsWorld::Impl::createBody(Entity entity)
         return;
     }
 
-    const physics::Pose pose = physics::decomposeTransform(worldPose);
+    const WorldPose pose = decomposeTransform(worldPose);
     const ColliderGeometry geometry = colliderGeometry(collider, pose.scale);
     Body& record = bodies[entity];
     record.entity = entity;
@@ -251,14 +250,14 @@ void PhysicsWorld::Impl::followKinematics()
     for (Body* record : kinematicList) {
         const Entity entity = record->entity;
         const glm::mat4 worldPose = scene.worldMatrix(entity);
-        if (!physics::isFinite(worldPose)) {
+        if (!orvane::isFinite(worldPose)) {
             if (firstWarning(entity, kWarnKinematicPose)) {
                 log::warn("Physics", "'{}' has a transform that is not finite; its kinematic body stays where it is",
                           scene.nameOf(entity));
             }
             continue;
         }
-        const physics::Pose pose = physics::decomposeTransform(worldPose);
+        const WorldPose pose = decomposeTransform(worldPose);
         const btTransform target(physics::toBullet(pose.rotation),
                                  physics::toBullet(pose.position + pose.rotation * record->shapeOffset));
         btRigidBody& body = *record->body;
@@ -283,12 +282,7 @@ void PhysicsWorld::Impl::writeBackBodies()
         const btTransform& pose = record->body->getWorldTransform();
         const glm::quat rotation = physics::toGlm(pose.getRotation());
         const glm::vec3 position = physics::toGlm(pose.getOrigin()) - rotation * record->shapeOffset;
-        const Entity parent = scene.parentOf(record->entity);
-        std::optional<glm::mat4> parentWorld;
-        if (parent != nullEntity) {
-            parentWorld = scene.worldMatrix(parent);
-        }
-        physics::writeWorldPose(*transform, position, rotation, parentWorld);
+        setWorldPose(*transform, parentWorldMatrix(scene, record->entity), position, rotation);
     }
     movedBodies.clear();
 }

@@ -7,9 +7,9 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
-#include "physics/Poses.h"
 #include "physics/PhysicsWorldImpl.h"
 #include "physics/buoyancy/SubmergedVolume.h"
 
@@ -72,7 +72,7 @@ void PhysicsWorld::Impl::applyBuoyancy(float dt)
         const WaterComponent& water = registry.get<WaterComponent>(entity);
         const glm::mat4 pose = scene.worldMatrix(entity);
         const glm::vec3 normal(pose[1]);
-        if (!(water.buoyancy > 0.0f) || !std::isfinite(water.buoyancy) || !physics::isFinite(pose) ||
+        if (!(water.buoyancy > 0.0f) || !std::isfinite(water.buoyancy) || !isFinite(pose) ||
             !(glm::length(normal) > 0.0f)) {
             continue;
         }

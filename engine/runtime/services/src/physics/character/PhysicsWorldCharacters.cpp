@@ -10,10 +10,10 @@
 #include <orvane/core/Log.h>
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
-#include "physics/Poses.h"
 
 namespace orvane {
 namespace {
@@ -133,10 +133,7 @@ void PhysicsWorld::Impl::updateCharacters(float dt)
         if (transform == nullptr) {
             continue;
         }
-        const Entity parent = scene.parentOf(entity);
-        transform->position = parent == nullEntity
-                                  ? mover.position()
-                                  : glm::vec3(glm::inverse(scene.worldMatrix(parent)) * glm::vec4(mover.position(), 1.0f));
+        setWorldPose(*transform, parentWorldMatrix(scene, entity), mover.position());
     }
 }
 

@@ -9,11 +9,11 @@
 
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
 #include "physics/DropRecords.h"
 #include "physics/PhysicsWorldImpl.h"
-#include "physics/Poses.h"
 #include "physics/joints/DistanceConstraint.h"
 #include "physics/joints/JointFrames.h"
 #include "physics/joints/LimitedJoints.h"
@@ -89,7 +89,7 @@ void PhysicsWorld::Impl::createJoint(Entity entity, const JointComponent& joint)
     }
     const JointSettings settings = jointSettings(joint);
     const glm::mat4 pose = scene.worldMatrix(entity);
-    if (!settings.finite || !physics::isFinite(pose)) {
+    if (!settings.finite || !isFinite(pose)) {
         if (firstWarning(entity, kWarnJointValues)) {
             log::warn("Physics", "skipping the joint of '{}': its transform or joint holds a value that is not finite",
                       scene.nameOf(entity));

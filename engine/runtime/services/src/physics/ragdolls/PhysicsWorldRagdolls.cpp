@@ -13,6 +13,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/runtime/RagdollLayout.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
 #include "physics/BulletMath.h"
@@ -20,7 +21,6 @@
 #include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
-#include "physics/Poses.h"
 #include "physics/joints/JointFrames.h"
 
 namespace orvane {
@@ -207,7 +207,7 @@ void PhysicsWorld::Impl::writeBackRagdolls()
                 parentWorld = found != written.end() ? found->second : scene.worldMatrix(parent);
             }
             if (TransformComponent* transform = transforms->tryGet(part.entity)) {
-                physics::writeWorldPose(*transform, position, rotation, parentWorld);
+                setWorldPose(*transform, parentWorld, position, rotation);
             }
             written[part.entity] =
                 glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), part.scale);

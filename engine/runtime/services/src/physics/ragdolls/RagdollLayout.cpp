@@ -8,8 +8,7 @@
 #include <orvane/scene/AnimationComponents.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
-
-#include "physics/Poses.h"
+#include <orvane/scene/WorldPose.h>
 
 namespace orvane {
 namespace {
@@ -64,7 +63,7 @@ std::vector<RagdollPart> ragdollParts(const Scene& scene, Entity root, float tot
     std::vector<glm::vec3> childSum(parts.size(), glm::vec3(0.0f));
     std::vector<int> childCount(parts.size(), 0);
     for (RagdollPart& part : parts) {
-        const physics::Pose pose = physics::decomposeTransform(scene.worldMatrix(part.entity));
+        const WorldPose pose = decomposeTransform(scene.worldMatrix(part.entity));
         part.position = pose.position;
         part.rotation = pose.rotation;
         part.scale = pose.scale;

@@ -12,13 +12,13 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/TerrainData.h>
 #include <orvane/scene/TerrainGeometry.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
 #include "physics/DropRecords.h"
 #include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
-#include "physics/Poses.h"
 
 namespace orvane {
 namespace {
@@ -97,7 +97,7 @@ void PhysicsWorld::Impl::createTerrain(Entity entity, const TerrainComponent& te
         failedTerrains[entity] = key;
     };
     const glm::mat4 pose = scene.worldMatrix(entity);
-    if (!physics::isFinite(pose)) {
+    if (!isFinite(pose)) {
         fail("its world transform is not finite");
         return;
     }

@@ -11,12 +11,12 @@
 
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
 #include "physics/DropRecords.h"
 #include "physics/Finite.h"
 #include "physics/PhysicsWorldImpl.h"
-#include "physics/Poses.h"
 
 namespace orvane {
 namespace {
@@ -67,7 +67,7 @@ void PhysicsWorld::Impl::createVehicle(Entity entity, const VehicleComponent& ve
         }
         return;
     }
-    const physics::Pose pose = physics::decomposeTransform(scene.worldMatrix(entity));
+    const WorldPose pose = decomposeTransform(scene.worldMatrix(entity));
     Body& body = chassis->second;
     Vehicle record;
     record.controller = std::make_unique<physics::VehicleController>(
@@ -115,7 +115,7 @@ void PhysicsWorld::Impl::writeBackVehicles()
         const btTransform& chassis = record.controller->chassis().getCenterOfMassTransform();
         const glm::quat rotation = physics::toGlm(chassis.getRotation());
         const glm::vec3 position = physics::toGlm(chassis.getOrigin()) - rotation * bodies.at(entity).shapeOffset;
-        const glm::vec3 scale = physics::decomposeTransform(scene.worldMatrix(entity)).scale;
+        const glm::vec3 scale = decomposeTransform(scene.worldMatrix(entity)).scale;
         const glm::mat4 vehicleWorld = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
                                        glm::scale(glm::mat4(1.0f), scale);
         for (std::size_t i = 0; i < kVehicleWheelCount; ++i) {
@@ -125,8 +125,7 @@ void PhysicsWorld::Impl::writeBackVehicles()
                 continue;
             }
             const btTransform wheel = record.controller->wheelPose(i);
-            physics::writeWorldPose(*transform, physics::toGlm(wheel.getOrigin()), physics::toGlm(wheel.getRotation()),
-                                    vehicleWorld);
+            setWorldPose(*transform, vehicleWorld, physics::toGlm(wheel.getOrigin()), physics::toGlm(wheel.getRotation()));
         }
     }
 }
