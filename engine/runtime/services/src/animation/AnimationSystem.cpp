@@ -15,6 +15,7 @@
 #include <orvane/scene/AnimationComponents.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 
 namespace orvane {
 
@@ -79,7 +80,6 @@ struct AnimationSystem::Impl {
     std::unordered_map<Entity, State> states;
     std::vector<QueuedChange> changes;   // reused between steps
     std::vector<Entity> walk;            // reused by collectNodes
-    std::vector<Entity> gone;            // reused by update
 };
 
 bool AnimationSystem::Impl::bind(Entity entity, const AnimatorComponent& animator, State& state)
@@ -250,15 +250,7 @@ void AnimationSystem::update(float dt)
     Impl& impl = *impl_;
     Registry& registry = impl.scene.registry();
 
-    impl.gone.clear();
-    for (const auto& [entity, state] : impl.states) {
-        if (!registry.valid(entity) || registry.tryGet<AnimatorComponent>(entity) == nullptr) {
-            impl.gone.push_back(entity);
-        }
-    }
-    for (const Entity entity : impl.gone) {
-        impl.states.erase(entity);
-    }
+    SceneMirror<AnimatorComponent>(registry).dropStale(impl.states);
 
     impl.changes.clear();
     for (const Entity entity : registry.view<AnimatorComponent>()) {

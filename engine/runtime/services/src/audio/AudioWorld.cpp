@@ -13,6 +13,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 
 #include "audio/AudioWorldImpl.h"
 
@@ -189,18 +190,18 @@ void AudioWorld::update()
     Impl& impl = *impl_;
     const audio::ContextScope scope(*impl.engine);
     Registry& registry = impl.scene.registry();
-    std::erase_if(impl.voices, [&](const auto& entry) {
-        return !registry.valid(entry.first) || !registry.allOf<AudioSourceComponent>(entry.first);
-    });
+    // A voice plays one clip on one bus: another clip or bus takes a new voice.
+    SceneMirror<AudioSourceComponent>(registry).dropStale(
+        impl.voices,
+        [](Entity, const AudioSourceComponent& source, const auto& voice) {
+            return voice->clip != source.audioClip || voice->bus != source.bus;
+        },
+        [](Entity, auto&) {});
     auto* sources = registry.storage<AudioSourceComponent>();
     if (sources != nullptr) {
         for (const Entity entity : sources->entities()) {
             const AudioSourceComponent& source = sources->get(entity);
             auto found = impl.voices.find(entity);
-            if (found != impl.voices.end() && (found->second->clip != source.audioClip || found->second->bus != source.bus)) {
-                impl.voices.erase(found);
-                found = impl.voices.end();
-            }
             if (found == impl.voices.end()) {
                 if (!impl.createVoice(entity, source)) {
                     continue;

@@ -20,6 +20,7 @@
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "navigation/NavGeometry.h"
@@ -177,42 +178,29 @@ struct NavigationWorld::Impl {
         }
     }
 
-    void dropStaleAgents()
-    {
-        const Registry& registry = scene.registry();
-        for (auto it = agents.begin(); it != agents.end();) {
-            if (scene.isValid(it->first) && registry.tryGet<NavAgentComponent>(it->first) != nullptr) {
-                ++it;
-                continue;
-            }
-            crowd->removeAgent(it->second);
-            targets.erase(it->first);
-            it = agents.erase(it);
-        }
-    }
-
     // Entities off the mesh, or refused by a full crowd, are tried again next step.
-    void addNewAgents()
+    void syncAgents()
     {
-        const Registry& registry = scene.registry();
-        for (const Entity entity : registry.view<NavAgentComponent>()) {
-            if (agents.contains(entity)) {
-                continue;
-            }
+        const SceneMirror<NavAgentComponent> mirror(scene.registry());
+        mirror.dropStale(agents, [this](Entity entity, int index) {
+            crowd->removeAgent(index);
+            targets.erase(entity);
+        });
+        mirror.addMissing(agents, [this](Entity entity, const NavAgentComponent& agent) {
             glm::vec3 point{};
             if (nearest(worldPosition(scene, entity), point) == 0) {
-                continue;
+                return;
             }
-            const dtCrowdAgentParams params = agentParams(registry.get<NavAgentComponent>(entity));
+            const dtCrowdAgentParams params = agentParams(agent);
             const int index = crowd->addAgent(&point.x, &params);
             if (index < 0) {
-                continue;
+                return;
             }
             agents.emplace(entity, index);
             if (const auto target = targets.find(entity); target != targets.end()) {
                 requestMove(index, target->second);
             }
-        }
+        });
     }
 
     // Speed and acceleration follow the component; radius and height keep their
@@ -280,8 +268,7 @@ struct NavigationWorld::Impl {
         if (!crowd) {
             return;
         }
-        dropStaleAgents();
-        addNewAgents();
+        syncAgents();
         followSpeedChanges();
         crowd->update(dt, nullptr);
         for (const auto& [entity, index] : agents) {

@@ -9,6 +9,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
@@ -98,24 +99,18 @@ void PhysicsWorld::Impl::forgetWarnings()
 
 void PhysicsWorld::Impl::syncBodies()
 {
-    Registry& registry = scene.registry();
-    const ComponentStorage<ColliderComponent>* colliders = registry.storage<ColliderComponent>();
+    const SceneMirror<ColliderComponent> mirror(scene.registry());
+    // Dropped in the list's order rather than the map's: each removal moves the last
+    // record, and the Bullet world's last body, into the freed place.
     for (std::size_t slot = 0; slot < bodyList.size();) {
         const Entity entity = bodyList[slot]->entity;
-        if (!registry.valid(entity) || colliders == nullptr || !colliders->contains(entity)) {
+        if (mirror.componentOf(entity) == nullptr) {
             removeBody(entity); // the last record moves into this slot
         } else {
             ++slot;
         }
     }
-    // Every record now has a collider, so equal counts mean nothing is new.
-    if (colliders != nullptr && colliders->size() != bodies.size()) {
-        for (const Entity entity : registry.view<ColliderComponent>()) {
-            if (!bodies.contains(entity)) {
-                createBody(entity);
-            }
-        }
-    }
+    mirror.addMissing(bodies, [this](Entity entity, const ColliderComponent&) { createBody(entity); });
     forgetWarnings();
     // Terrain colliders, then what hangs on the bodies just built.
     syncTerrains();

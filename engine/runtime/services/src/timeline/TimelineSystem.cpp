@@ -9,6 +9,7 @@
 #include <orvane/scene/AnimationComponents.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/TimelineAsset.h>
 #include <orvane/scene/TimelineEvaluation.h>
 #include <orvane/scene/TimelineFile.h>
@@ -141,9 +142,7 @@ void TimelineSystem::update(float dt, AnimationSystem* animation, const SoundSta
 {
     firedEvents_.clear();
     Registry& registry = scene_.registry();
-    std::erase_if(states_, [&](const auto& entry) {
-        return !registry.valid(entry.first) || registry.tryGet<TimelineComponent>(entry.first) == nullptr;
-    });
+    SceneMirror<TimelineComponent>(registry).dropStale(states_);
     const auto* components = registry.storage<TimelineComponent>();
     if (components == nullptr) {
         return;

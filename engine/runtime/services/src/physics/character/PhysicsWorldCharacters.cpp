@@ -10,6 +10,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/ObjectTags.h"
@@ -41,18 +42,10 @@ void PhysicsWorld::Impl::CharacterContacts::contactAdded(const btCollisionObject
 
 void PhysicsWorld::Impl::syncCharacters()
 {
-    Registry& registry = scene.registry();
-    const auto* controllers = registry.storage<CharacterControllerComponent>();
-    std::erase_if(characters, [&](const auto& entry) {
-        return !registry.valid(entry.first) || controllers == nullptr || !controllers->contains(entry.first);
-    });
-    if (controllers != nullptr && controllers->size() != characters.size()) {
-        for (const Entity entity : registry.view<CharacterControllerComponent>()) {
-            if (!characters.contains(entity)) {
-                createCharacter(entity);
-            }
-        }
-    }
+    const SceneMirror<CharacterControllerComponent> mirror(scene.registry());
+    mirror.dropStale(characters);
+    mirror.addMissing(characters,
+                      [this](Entity entity, const CharacterControllerComponent&) { createCharacter(entity); });
 }
 
 void PhysicsWorld::Impl::createCharacter(Entity entity)

@@ -9,10 +9,10 @@
 
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
-#include "physics/DropRecords.h"
 #include "physics/PhysicsWorldImpl.h"
 #include "physics/joints/DistanceConstraint.h"
 #include "physics/joints/JointFrames.h"
@@ -57,28 +57,20 @@ Entity PhysicsWorld::Impl::findNamed(const std::string& name) const
 
 void PhysicsWorld::Impl::syncJoints()
 {
-    Registry& registry = scene.registry();
-    const ComponentStorage<JointComponent>* components = registry.storage<JointComponent>();
-    physics::dropRecords(
+    const SceneMirror<JointComponent> mirror(scene.registry());
+    mirror.dropStale(
         joints,
-        [&](Entity entity, const Joint& record) {
-            const JointComponent* joint =
-                components != nullptr && registry.valid(entity) ? components->tryGet(entity) : nullptr;
-            return joint == nullptr || joint->type != record.type || joint->connectedTo != record.connectedTo;
+        [](Entity, const JointComponent& joint, const Joint& record) {
+            return joint.type != record.type || joint.connectedTo != record.connectedTo;
         },
         [this](Entity, Joint& record) { removeJoint(record); });
-    if (components == nullptr) {
-        return;
-    }
-    for (const Entity entity : registry.view<JointComponent>()) {
-        const JointComponent& joint = registry.get<JointComponent>(entity);
-        const auto found = joints.find(entity);
-        if (found == joints.end()) {
-            createJoint(entity, joint);
-        } else if (found->second.constraint != nullptr) {
-            refreshJoint(entity, found->second, joint);
-        }
-    }
+    mirror.addMissing(
+        joints, [this](Entity entity, const JointComponent& joint) { createJoint(entity, joint); },
+        [this](Entity entity, const JointComponent& joint, Joint& record) {
+            if (record.constraint != nullptr) {
+                refreshJoint(entity, record, joint);
+            }
+        });
 }
 
 void PhysicsWorld::Impl::createJoint(Entity entity, const JointComponent& joint)
@@ -232,7 +224,7 @@ void PhysicsWorld::Impl::removeJoint(Joint& record)
 
 void PhysicsWorld::Impl::releaseConstraintsOf(Entity entity)
 {
-    physics::dropRecords(
+    dropRecords(
         joints, [entity](Entity key, const Joint& record) { return key == entity || record.connected == entity; },
         [this](Entity, Joint& record) { removeJoint(record); });
     const auto vehicle = vehicles.find(entity);

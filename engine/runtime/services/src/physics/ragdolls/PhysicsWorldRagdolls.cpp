@@ -13,11 +13,11 @@
 #include <orvane/core/Log.h>
 #include <orvane/runtime/RagdollLayout.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
 #include "physics/BulletMath.h"
-#include "physics/DropRecords.h"
 #include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
@@ -65,26 +65,20 @@ std::unique_ptr<btCollisionShape> partShape(const RagdollPart& part)
 
 void PhysicsWorld::Impl::syncRagdolls()
 {
-    Registry& registry = scene.registry();
-    const ComponentStorage<RagdollComponent>* components = registry.storage<RagdollComponent>();
-    physics::dropRecords(
+    const Registry& registry = scene.registry();
+    const SceneMirror<RagdollComponent> mirror(scene.registry());
+    mirror.dropStale(
         ragdolls,
-        [&](Entity entity, const RagdollInstance& record) {
-            const RagdollComponent* ragdoll =
-                components != nullptr && registry.valid(entity) ? components->tryGet(entity) : nullptr;
-            return ragdoll == nullptr || !ragdoll->active ||
+        [&](Entity, const RagdollComponent& ragdoll, const RagdollInstance& record) {
+            return !ragdoll.active ||
                    std::ranges::any_of(record.parts, [&](const RagdollBody& part) { return !registry.valid(part.entity); });
         },
         [this](Entity, RagdollInstance& record) { removeRagdoll(record); });
-    if (components == nullptr) {
-        return;
-    }
-    for (const Entity entity : registry.view<RagdollComponent>()) {
-        const RagdollComponent& ragdoll = registry.get<RagdollComponent>(entity);
-        if (ragdoll.active && !ragdolls.contains(entity)) {
+    mirror.addMissing(ragdolls, [this](Entity entity, const RagdollComponent& ragdoll) {
+        if (ragdoll.active) {
             createRagdoll(entity, ragdoll);
         }
-    }
+    });
 }
 
 void PhysicsWorld::Impl::createRagdoll(Entity entity, const RagdollComponent& ragdoll)

@@ -10,12 +10,12 @@
 
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/TerrainData.h>
 #include <orvane/scene/TerrainGeometry.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
-#include "physics/DropRecords.h"
 #include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
@@ -55,36 +55,24 @@ std::uint64_t PhysicsWorld::Impl::terrainBodyKey(const TerrainComponent& terrain
 
 void PhysicsWorld::Impl::syncTerrains()
 {
-    Registry& registry = scene.registry();
-    const ComponentStorage<TerrainComponent>* components = registry.storage<TerrainComponent>();
-    const auto componentOf = [&](Entity entity) -> const TerrainComponent* {
-        return components != nullptr && registry.valid(entity) ? components->tryGet(entity) : nullptr;
-    };
-    physics::dropRecords(
+    const SceneMirror<TerrainComponent> mirror(scene.registry());
+    mirror.dropStale(
         terrains,
-        [&](Entity entity, const TerrainBody& record) {
-            const TerrainComponent* terrain = componentOf(entity);
-            return terrain == nullptr || terrainBodyKey(*terrain, scene.worldMatrix(entity), projectRoot) != record.key;
+        [this](Entity entity, const TerrainComponent& terrain, const TerrainBody& record) {
+            return terrainBodyKey(terrain, scene.worldMatrix(entity), projectRoot) != record.key;
         },
         [this](Entity entity, TerrainBody& record) {
             releaseConstraintsOf(entity);
             removeTerrain(record);
         });
-    std::erase_if(failedTerrains, [&](const auto& entry) { return componentOf(entry.first) == nullptr; });
-    if (components == nullptr || components->size() == terrains.size()) {
-        return;
-    }
-    for (const Entity entity : registry.view<TerrainComponent>()) {
-        if (terrains.contains(entity)) {
-            continue;
-        }
-        const TerrainComponent& terrain = registry.get<TerrainComponent>(entity);
+    mirror.dropStale(failedTerrains);
+    mirror.addMissing(terrains, [this](Entity entity, const TerrainComponent& terrain) {
         const std::uint64_t key = terrainBodyKey(terrain, scene.worldMatrix(entity), projectRoot);
         const auto failed = failedTerrains.find(entity);
         if (failed == failedTerrains.end() || failed->second != key) {
             createTerrain(entity, terrain, key);
         }
-    }
+    });
 }
 
 void PhysicsWorld::Impl::createTerrain(Entity entity, const TerrainComponent& terrain, std::uint64_t key)

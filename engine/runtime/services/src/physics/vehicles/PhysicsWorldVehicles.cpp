@@ -11,10 +11,10 @@
 
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
-#include "physics/DropRecords.h"
 #include "physics/Finite.h"
 #include "physics/PhysicsWorldImpl.h"
 
@@ -34,22 +34,10 @@ bool finite(const VehicleComponent& v)
 
 void PhysicsWorld::Impl::syncVehicles()
 {
-    Registry& registry = scene.registry();
-    const ComponentStorage<VehicleComponent>* components = registry.storage<VehicleComponent>();
-    physics::dropRecords(
-        vehicles,
-        [&](Entity entity, const Vehicle&) {
-            return components == nullptr || !registry.valid(entity) || !components->contains(entity);
-        },
-        [this](Entity, Vehicle& record) { removeVehicle(record); });
-    if (components == nullptr || components->size() == vehicles.size()) {
-        return;
-    }
-    for (const Entity entity : registry.view<VehicleComponent>()) {
-        if (!vehicles.contains(entity)) {
-            createVehicle(entity, registry.get<VehicleComponent>(entity));
-        }
-    }
+    const SceneMirror<VehicleComponent> mirror(scene.registry());
+    mirror.dropStale(vehicles, [this](Entity, Vehicle& record) { removeVehicle(record); });
+    mirror.addMissing(vehicles,
+                      [this](Entity entity, const VehicleComponent& vehicle) { createVehicle(entity, vehicle); });
 }
 
 void PhysicsWorld::Impl::createVehicle(Entity entity, const VehicleComponent& vehicle)
