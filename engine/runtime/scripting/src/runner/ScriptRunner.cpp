@@ -1,0 +1,325 @@
+#include <orvane/script/ScriptRunner.h>
+
+#include <algorithm>
+#include <utility>
+
+#include <orvane/core/Log.h>
+#include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/script/EngineApi.h>
+#include <orvane/script/ScriptModule.h>
+
+#include "api/EngineTable.h"
+#include "runner/KnownEntities.h"
+#include "runner/ScriptContext.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kCategory = "Script";
+
+} // namespace
+
+struct ScriptRunner::Impl {
+    struct Instance {
+        Entity entity = nullEntity;
+        std::string behaviour;
+        Kind kind = Kind::Native;
+        void* handle = nullptr; // the module's instance (native only)
+    };
+
+    Impl(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
+        : scene(scene), module(std::move(module))
+    {
+        context.scene = &scene;
+        context.input = input;
+        api = script::engineTable(context);
+    }
+
+    ~Impl() { destroyInstances(); }
+
+    // ----- Creating and starting
+
+    void createInstances()
+    {
+        started = true;
+        known.clear();
+        const std::size_t first = instances.size();
+        for (const Entity entity : scene.registry().view<ScriptComponent>()) {
+            // A copy: creating may add script components (spawns) to the storage.
+            std::string behaviour = scene.registry().get<ScriptComponent>(entity).behaviour;
+            createInstance(entity, std::move(behaviour));
+        }
+        startFrom(first);
+    }
+
+    bool createInstance(Entity entity, std::string behaviour)
+    {
+        known.insert(entity);
+        if (behaviour.empty()) {
+            return false;
+        }
+        const Kind kind = kindOf(behaviour);
+        if (kind != Kind::Native) {
+            // Lua scripts and graphs run once their hosts are part of the runtime.
+            log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity),
+                       kind == Kind::Lua ? "Lua behaviours are not available in this build"
+                                         : "visual-script graphs are not available in this build");
+            return false;
+        }
+        if (module == nullptr) {
+            log::warn(kCategory, "'{}' (entity '{}') is a C++ behaviour, but the project has no compiled game library",
+                      behaviour, entityName(entity));
+            return false;
+        }
+        const int index = module->find(behaviour);
+        if (index < 0) {
+            log::warn(kCategory, "no behaviour named '{}' in the game library (entity '{}')", behaviour,
+                      entityName(entity));
+            return false;
+        }
+        void* handle = module->entryPoints().create(index, &api, std::uint64_t{toIntegral(entity)});
+        if (handle == nullptr) {
+            log::error(kCategory, "creating {} failed: {}", behaviour, libraryError());
+            return false;
+        }
+        instances.push_back(Instance{entity, std::move(behaviour), kind, handle});
+        return true;
+    }
+
+    void startFrom(std::size_t first)
+    {
+        for (std::size_t index = first; index < instances.size();) {
+            if (callStart(instances[index])) {
+                ++index;
+            } else {
+                disable(index, "start");
+            }
+        }
+    }
+
+    // Entities that gained a script component since they were last looked at.
+    void startNewInstances()
+    {
+        std::vector<Entity> fresh;
+        const auto scripts = scene.registry().view<const ScriptComponent>();
+        for (const Entity entity : scripts) {
+            if (!known.contains(entity)) {
+                fresh.push_back(entity);
+            }
+        }
+        const std::size_t first = instances.size();
+        for (const Entity entity : fresh) {
+            if (const auto* script = scene.registry().tryGet<ScriptComponent>(entity)) {
+                createInstance(entity, script->behaviour);
+            }
+        }
+        startFrom(first);
+    }
+
+    // ----- The end of a step
+
+    void finishStep()
+    {
+        std::vector<Entity> doomed = std::exchange(context.pendingDestroy, {});
+        for (const Entity entity : doomed) {
+            if (scene.isValid(entity)) {
+                scene.destroyEntity(entity);
+            }
+        }
+        std::erase_if(instances, [&](Instance& instance) {
+            if (scene.isValid(instance.entity)) {
+                return false;
+            }
+            release(instance);
+            known.erase(instance.entity);
+            return true;
+        });
+        startNewInstances();
+    }
+
+    // ----- Calls into behaviours; true on success
+
+    bool callStart(Instance& instance) { return module->entryPoints().start(instance.handle) == 0; }
+
+    bool callCollision(Instance& instance, Entity other)
+    {
+        return module->entryPoints().collision(instance.handle, std::uint64_t{toIntegral(other)}) == 0;
+    }
+
+    // ----- Failures and release
+
+    void disable(std::size_t index, const char* phase)
+    {
+        Instance& instance = instances[index];
+        log::error(kCategory, "{}.{} on '{}' failed: {} - behaviour disabled", instance.behaviour, phase,
+                   entityName(instance.entity), libraryError());
+        release(instance);
+        instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    void release(Instance& instance)
+    {
+        if (instance.kind == Kind::Native && instance.handle != nullptr && module != nullptr) {
+            module->entryPoints().destroy(instance.handle);
+        }
+        instance.handle = nullptr;
+    }
+
+    void destroyInstances()
+    {
+        for (Instance& instance : instances) {
+            release(instance);
+        }
+        instances.clear();
+        known.clear();
+    }
+
+    std::string libraryError() const
+    {
+        const char* text = module == nullptr ? nullptr : module->entryPoints().lastError();
+        return text == nullptr ? "?" : text;
+    }
+
+    std::string entityName(Entity entity) const { return scene.isValid(entity) ? scene.nameOf(entity) : "?"; }
+
+    // Declared first: destroyed last, after every instance it made.
+    Scene& scene;
+    std::shared_ptr<ScriptModule> module;
+    Context context;
+    script::EngineApi api{};
+    std::vector<Instance> instances; // in creation order
+    KnownEntities known;
+    bool started = false;
+};
+
+ScriptRunner::ScriptRunner(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
+    : impl_(std::make_unique<Impl>(scene, std::move(module), input))
+{
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::setPhysics(PhysicsWorld* physics) { impl_->context.physics = physics; }
+void ScriptRunner::setAudio(AudioWorld* audio) { impl_->context.audio = audio; }
+void ScriptRunner::setAnimation(AnimationSystem* animation) { impl_->context.animation = animation; }
+void ScriptRunner::setHud(HudCanvas* hud) { impl_->context.hud = hud; }
+void ScriptRunner::setDebugDraw(DebugDraw* debugDraw) { impl_->context.debugDraw = debugDraw; }
+void ScriptRunner::setSaveData(SaveData* saveData) { impl_->context.saveData = saveData; }
+void ScriptRunner::setNavigation(NavigationWorld* navigation) { impl_->context.navigation = navigation; }
+void ScriptRunner::setLocalization(Localization* localization) { impl_->context.localization = localization; }
+void ScriptRunner::setTimelines(TimelineSystem* timelines) { impl_->context.timelines = timelines; }
+void ScriptRunner::setMenuOpen(bool open) { impl_->context.menuOpen = open; }
+
+void ScriptRunner::setProjectRoot(std::filesystem::path root)
+{
+    Context& context = impl_->context;
+    context.projectRoot = std::move(root);
+    auto actions = InputActions::forProject(context.projectRoot);
+    if (actions) {
+        context.actions = std::move(*actions);
+    } else {
+        log::error("Input", "{} - using the default input settings", actions.error().message);
+        context.actions = InputActions::defaults();
+    }
+}
+
+void ScriptRunner::update(float dt, double time)
+{
+    Impl& impl = *impl_;
+    Context& context = impl.context;
+    context.time = time;
+    context.actions.beginStep(context.input);
+    const GameUi::Navigation navigation{
+        .up = context.actions.pressed("Up"),
+        .down = context.actions.pressed("Down"),
+        .left = context.actions.pressed("Left"),
+        .right = context.actions.pressed("Right"),
+        .submit = context.actions.pressed("Submit"),
+    };
+    context.ui.beginStep(context.input, context.hud, navigation);
+    if (!impl.started) {
+        impl.createInstances();
+    }
+    if (!impl.instances.empty()) {
+        const ScriptModule::UpdateFn updateFn = impl.module->entryPoints().update;
+        for (std::size_t index = 0; index < impl.instances.size();) {
+            Impl::Instance& instance = impl.instances[index];
+            // Removed entities wait for the end of the step.
+            if (!impl.scene.isValid(instance.entity) || updateFn(instance.handle, dt) == 0) {
+                ++index;
+            } else {
+                impl.disable(index, "update");
+            }
+        }
+    }
+    impl.finishStep();
+}
+
+void ScriptRunner::dispatchCollisions(const std::vector<std::pair<Entity, Entity>>& contacts)
+{
+    Impl& impl = *impl_;
+    if (contacts.empty() || impl.instances.empty()) {
+        return;
+    }
+    const auto notify = [&impl](Entity entity, Entity other) {
+        const auto found = std::find_if(impl.instances.begin(), impl.instances.end(),
+                                        [entity](const Impl::Instance& instance) { return instance.entity == entity; });
+        if (found != impl.instances.end() && !impl.callCollision(*found, other)) {
+            impl.disable(static_cast<std::size_t>(found - impl.instances.begin()), "onCollision");
+        }
+    };
+    for (const auto& [a, b] : contacts) {
+        notify(a, b);
+        notify(b, a);
+    }
+    impl.finishStep();
+}
+
+void ScriptRunner::reload(std::shared_ptr<ScriptModule> module)
+{
+    Impl& impl = *impl_;
+    impl.destroyInstances();
+    impl.module = std::move(module);
+    impl.started = false;
+    impl.createInstances();
+    log::info(kCategory, "reloaded: {} behaviour instances", impl.instances.size());
+}
+
+void ScriptRunner::restart()
+{
+    Impl& impl = *impl_;
+    impl.destroyInstances();
+    impl.context.pendingDestroy.clear();
+    impl.context.sceneRequest.clear();
+    impl.started = false;
+}
+
+std::string ScriptRunner::takeSceneRequest()
+{
+    return std::exchange(impl_->context.sceneRequest, {});
+}
+
+int ScriptRunner::takeMenuRequest()
+{
+    return std::exchange(impl_->context.menuRequest, 0);
+}
+
+std::size_t ScriptRunner::instanceCount() const
+{
+    return impl_->instances.size();
+}
+
+ScriptRunner::Kind ScriptRunner::kindOf(std::string_view behaviour)
+{
+    if (behaviour.size() >= 4 && behaviour.ends_with(".lua")) {
+        return Kind::Lua;
+    }
+    if (behaviour.size() >= 7 && behaviour.ends_with(".ograph")) {
+        return Kind::Graph;
+    }
+    return Kind::Native;
+}
+
+} // namespace orvane
