@@ -52,4 +52,18 @@ protected:
     ScriptRunner runner{scene, behaviours.module, &input};
 };
 
+// The same without input or services: what behaviours get from a bare runner.
+struct BareProbe {
+    BareProbe() { runner.update(kScriptStep, 0.0); }
+
+    Scene scene{"bare"};
+    Entity probe = addScripted(scene, "probe", "Probe");
+    const script::EngineApi* api = nullptr;
+    TestBehaviours behaviours{{{.name = "Probe", .create = [this](TestBehaviours::Instance& instance) {
+                                    api = instance.api;
+                                    return true;
+                                }}}};
+    ScriptRunner runner{scene, behaviours.module, nullptr};
+};
+
 } // namespace orvane::test

@@ -18,14 +18,8 @@ using EntityCallbacks = CallbackTest;
 
 TEST(EngineApi, IsFilledWithTheVersionTheContextAndEverySlot)
 {
-    Scene scene("table");
-    addScripted(scene, "e", "Probe");
-    const script::EngineApi* api = nullptr;
-    TestBehaviours behaviours({{.name = "Probe", .create = [&](TestBehaviours::Instance& instance) {
-                                    return api = instance.api, true;
-                                }}});
-    ScriptRunner runner(scene, behaviours.module, nullptr);
-    runner.update(kScriptStep, 0.0);
+    const BareProbe bare;
+    const script::EngineApi* api = bare.api;
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(api->version, 4u);
     EXPECT_NE(api->user, nullptr);

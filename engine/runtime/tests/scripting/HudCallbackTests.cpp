@@ -144,14 +144,8 @@ TEST_F(HudCallbacks, DebugShapesAreKeptForTheStepUpToTheListLimit)
 
 TEST(HudCallbacksWithoutServices, DrawNothingAndReportAZeroScreen)
 {
-    Scene scene("no hud");
-    addScripted(scene, "e", "Probe");
-    const script::EngineApi* api = nullptr;
-    TestBehaviours behaviours({{.name = "Probe", .create = [&](TestBehaviours::Instance& instance) {
-                                    return api = instance.api, true;
-                                }}});
-    ScriptRunner runner(scene, behaviours.module, nullptr);
-    runner.update(kScriptStep, 0.0);
+    const BareProbe bare;
+    const script::EngineApi* api = bare.api;
     const float four[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     api->drawRect(api->user, four, four);
     api->drawText(api->user, "x", four, four);

@@ -91,14 +91,8 @@ TEST_F(InputCallbacks, EdgesAndTheMouseFollowTheGameUi)
 
 TEST(InputCallbacksWithoutInput, AnswerNothing)
 {
-    Scene scene("no input");
-    addScripted(scene, "e", "Probe");
-    const script::EngineApi* api = nullptr;
-    TestBehaviours behaviours({{.name = "Probe", .create = [&](TestBehaviours::Instance& instance) {
-                                    return api = instance.api, true;
-                                }}});
-    ScriptRunner runner(scene, behaviours.module, nullptr);
-    runner.update(kScriptStep, 0.0);
+    const BareProbe bare;
+    const script::EngineApi* api = bare.api;
     float pair[2] = {9.0f, 9.0f};
     api->mouseDelta(api->user, pair);
     EXPECT_EQ(pair[0], 0.0f);

@@ -1,6 +1,7 @@
 #include <orvane/script/ScriptRunner.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include <orvane/core/Log.h>
@@ -22,11 +23,12 @@ constexpr const char* kCategory = "Script";
 } // namespace
 
 struct ScriptRunner::Impl {
+    // Small, so the step's walk over many instances stays in cache.
     struct Instance {
         Entity entity = nullEntity;
-        std::string behaviour;
         Kind kind = Kind::Native;
-        void* handle = nullptr; // the module's instance (native only)
+        const std::string* behaviour = nullptr; // in behaviourTexts
+        void* handle = nullptr;                 // the module's instance (native only)
     };
 
     Impl(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
@@ -84,7 +86,7 @@ struct ScriptRunner::Impl {
             log::error(kCategory, "creating {} failed: {}", behaviour, libraryError());
             return false;
         }
-        instances.push_back(Instance{entity, std::move(behaviour), kind, handle});
+        instances.push_back(Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle});
         return true;
     }
 
@@ -102,6 +104,14 @@ struct ScriptRunner::Impl {
     // Entities that gained a script component since they were last looked at.
     void startNewInstances()
     {
+        const auto* storage = scene.registry().storage<ScriptComponent>();
+        if (storage == nullptr || (walked && storage->size() == walkedSize && storage->removals() == walkedRemovals)) {
+            return;
+        }
+        // Taken before creating: components that behaviours add meanwhile are seen next time.
+        walked = true;
+        walkedSize = storage->size();
+        walkedRemovals = storage->removals();
         std::vector<Entity> fresh;
         const auto scripts = scene.registry().view<const ScriptComponent>();
         for (const Entity entity : scripts) {
@@ -153,7 +163,7 @@ struct ScriptRunner::Impl {
     void disable(std::size_t index, const char* phase)
     {
         Instance& instance = instances[index];
-        log::error(kCategory, "{}.{} on '{}' failed: {} - behaviour disabled", instance.behaviour, phase,
+        log::error(kCategory, "{}.{} on '{}' failed: {} - behaviour disabled", *instance.behaviour, phase,
                    entityName(instance.entity), libraryError());
         release(instance);
         instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(index));
@@ -174,6 +184,7 @@ struct ScriptRunner::Impl {
         }
         instances.clear();
         known.clear();
+        walked = false;
     }
 
     std::string libraryError() const
@@ -191,7 +202,14 @@ struct ScriptRunner::Impl {
     script::EngineApi api{};
     std::vector<Instance> instances; // in creation order
     KnownEntities known;
+    // Every behaviour text an instance was made for; nodes stay put, instances point in.
+    std::unordered_set<std::string> behaviourTexts;
     bool started = false;
+    // The script storage as the last walk for new instances found it: while it has
+    // neither grown nor lost a component since, no entity has gained one.
+    bool walked = false;
+    std::size_t walkedSize = 0;
+    std::uint64_t walkedRemovals = 0;
 };
 
 ScriptRunner::ScriptRunner(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
