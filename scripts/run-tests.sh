@@ -6,12 +6,23 @@ cd "$(dirname "$0")/.."
 
 # ORVANE_JOBS caps parallel compiles when several builds share one machine.
 jobs=${ORVANE_JOBS:-$(nproc)}
+# Wall times swing with the machine's load; the CPU time (user and system, of every
+# process the step ran) shows what the step itself costs.
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+record_cpu() { times >"$cpu_file"; }  # not in a subshell: it reports this shell's children
+cpu_centiseconds() {
+  awk 'NR == 2 { split($0, t, /[ms ]+/); printf "%d\n", (t[1] * 60 + t[2] + t[3] * 60 + t[4]) * 100 }' "$cpu_file"
+}
 step() {
   local name=$1
   shift
-  local start=$SECONDS
+  local start=$SECONDS cpu_start
+  record_cpu
+  cpu_start=$(cpu_centiseconds)
   "$@"
-  echo "== ${name}: $((SECONDS - start)) s"
+  record_cpu
+  echo "== ${name}: $((SECONDS - start)) s, CPU $((($(cpu_centiseconds) - cpu_start + 50) / 100)) s"
 }
 
 step configure cmake --preset ci
