@@ -38,6 +38,7 @@ tsan_suites=(
     "orvane_scene_tests ^(ParticleDeterminism|TerrainCache)\."
     "orvane_assets_tests ^Asset(Library|LibraryMaterials|Requests|Slot)\."
     "orvane_launcher_tests ^EditorInstallThreads\."
+    "orvane_renderer_tests ^RenderGraph\."
 )
 tsan_targets=()
 tsan_tests=()
