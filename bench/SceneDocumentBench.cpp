@@ -142,7 +142,7 @@ void loadFile(benchmark::State& state)
     std::filesystem::remove(benchFile());
 }
 
-enum Edit : std::int64_t { MoveOne = 0, ChangeOneField = 1 };
+enum Edit : std::int64_t { MoveOne = 0, ChangeOneField = 1, ReparentInLevel = 2 };
 
 // The two documents of one comparison.
 struct Pair {
@@ -152,12 +152,14 @@ struct Pair {
 
 Pair editedPair(std::int64_t count, std::int64_t edit)
 {
-    const auto scene = siblings(count);
+    const auto scene = edit == ReparentInLevel ? levelScene(count) : siblings(count);
     Pair pair;
     pair.before = SceneSerializer::toJson(*scene);
     const Entity middle = scene->findByUuid(Uuid(static_cast<std::uint64_t>(count / 2)));
     if (edit == MoveOne) {
         scene->setParent(middle, nullEntity, 1);
+    } else if (edit == ReparentInLevel) {
+        scene->setParent(middle, scene->findByUuid(Uuid(1)), 0);
     } else {
         scene->registry().get<MeshRendererComponent>(middle).metallic = 0.5f;
     }
@@ -207,6 +209,7 @@ const std::vector<Comparison>& comparisons()
         {"1000/moved", "1,000 siblings, one moved", 1'000, MoveOne},
         {"10000/moved", "10,000 siblings, one moved", 10'000, MoveOne},
         {"10000/field", "10,000 siblings, one field changed", 10'000, ChangeOneField},
+        {"level10k/reparented", "10,000-entity level, one reparented", kSceneSize, ReparentInLevel},
     };
     return list;
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <orvane/core/JsonText.h>
 #include <orvane/scene/SceneIndex.h>
@@ -17,40 +17,6 @@ namespace orvane {
 namespace {
 
 using Json = nlohmann::json;
-
-// SceneIndex::positionOf for every identifier at once, so that comparing two
-// states stays linear however many siblings an entity has.
-class Positions {
-public:
-    explicit Positions(const SceneIndex& index)
-    {
-        positions_.reserve(index.parents.size());
-        for (const auto& [parent, list] : index.children) {
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                const auto entry = index.parents.find(list[i]);
-                // An identifier listed twice keeps its first place in its last parent's list.
-                if (entry != index.parents.end() && entry->second == parent) {
-                    positions_.emplace(list[i], i);
-                }
-            }
-        }
-    }
-
-    std::uint64_t of(std::string_view id) const
-    {
-        const auto found = positions_.find(id);
-        return found != positions_.end() ? found->second : 0;
-    }
-
-private:
-    std::unordered_map<std::string_view, std::uint64_t> positions_;
-};
-
-const std::string* parentText(const SceneIndex& index, const std::string& id)
-{
-    const auto found = index.parents.find(id);
-    return found != index.parents.end() ? &found->second : nullptr;
-}
 
 // The JSON library's equality, except that 0.0 and -0.0 differ, so that a sign
 // change reaches the target document, and NaN equals NaN. Iterative; one stack
@@ -125,23 +91,26 @@ Json objectDiff(const Json& before, const Json& after, JsonEquality& equal)
 
 // Per parent, the children that kept it but changed order, as few as possible:
 // the siblings on one longest chain of increasing old positions keep their places
-// and need no record.
-std::unordered_set<std::string_view> reorderedSiblings(const SceneIndex& before, const SceneIndex& after,
-                                                       const Positions& beforePositions)
+// and need no record. `previous` holds each identifier of `after` with its entry in
+// `before`; the result flags the entries of `after` that moved among their siblings.
+std::vector<bool> reorderedSiblings(const SceneIndex& after, std::span<const SceneIndex::Entry* const> previous)
 {
-    std::unordered_set<std::string_view> reordered;
-    std::vector<const std::string*> kept;
+    std::vector<bool> reordered(previous.size(), false);
+    const std::span<const SceneIndex::Record> records = after.records();
+    std::vector<std::uint32_t> kept;
     std::vector<std::uint64_t> positions;
     std::vector<std::ptrdiff_t> tails;
     std::vector<std::ptrdiff_t> predecessor;
-    for (const auto& [parent, list] : after.children) {
+    std::vector<bool> onChain;
+    for (const std::string_view parent : after.parents()) {
         kept.clear();
         positions.clear();
-        for (const std::string& id : list) {
-            const std::string* oldParent = parentText(before, id);
-            if (oldParent != nullptr && *oldParent == parent) {
-                kept.push_back(&id);
-                positions.push_back(beforePositions.of(id));
+        for (const std::uint32_t child : after.children(parent)) {
+            const std::uint32_t entry = records[child].entry;
+            const SceneIndex::Entry* old = previous[entry];
+            if (old != nullptr && old->parent == parent) {
+                kept.push_back(entry);
+                positions.push_back(old->position);
             }
         }
         // Patience sorting: tails[k] ends the best increasing chain of length k + 1.
@@ -162,14 +131,14 @@ std::unordered_set<std::string_view> reorderedSiblings(const SceneIndex& before,
                 *slot = static_cast<std::ptrdiff_t>(i);
             }
         }
-        std::vector<bool> onChain(kept.size(), false);
+        onChain.assign(kept.size(), false);
         for (std::ptrdiff_t i = tails.empty() ? -1 : tails.back(); i >= 0;
              i = predecessor[static_cast<std::size_t>(i)]) {
             onChain[static_cast<std::size_t>(i)] = true;
         }
         for (std::size_t i = 0; i < kept.size(); ++i) {
             if (!onChain[i]) {
-                reordered.insert(*kept[i]);
+                reordered[kept[i]] = true;
             }
         }
     }
@@ -227,54 +196,70 @@ ComponentChanges diffComponents(const Json& beforeRecord, const Json& afterRecor
 
 ScenePatch ScenePatch::between(const SceneIndex& before, const SceneIndex& after)
 {
+    // Each identifier of `after` is looked up in `before` once.
+    const std::span<const SceneIndex::Entry> afterEntries = after.entries();
+    const std::span<const SceneIndex::Entry> beforeEntries = before.entries();
+    std::vector<const SceneIndex::Entry*> previous(afterEntries.size());
+    std::vector<bool> stays(beforeEntries.size(), false);
+    for (std::size_t i = 0; i < afterEntries.size(); ++i) {
+        previous[i] = before.find(afterEntries[i].uuid);
+        if (previous[i] != nullptr) {
+            stays[static_cast<std::size_t>(previous[i] - beforeEntries.data())] = true;
+        }
+    }
+
     ScenePatch patch;
-    for (const std::string& id : before.order) {
-        if (!after.records.contains(id)) {
-            if (const auto uuid = Uuid::parse(id)) {
+    for (const SceneIndex::Record& record : before.records()) {
+        if (!stays[record.entry]) {
+            if (const auto uuid = Uuid::parse(record.uuid)) {
                 patch.removals.push_back(*uuid);
             }
         }
     }
 
-    const Positions beforePositions(before);
-    const Positions afterPositions(after);
-    const std::unordered_set<std::string_view> reordered = reorderedSiblings(before, after, beforePositions);
+    const std::vector<bool> reordered = reorderedSiblings(after, previous);
     JsonEquality equal;
-    for (const std::string& id : after.order) {
-        const auto afterRecord = after.records.find(id);
-        if (afterRecord == after.records.end() || !afterRecord->second.is_object()) {
+    for (const SceneIndex::Record& entity : after.records()) {
+        const SceneIndex::Entry& now = afterEntries[entity.entry];
+        const Json& afterRecord = *now.record;
+        if (!afterRecord.is_object()) {
             continue;
         }
-        const auto beforeRecord = before.records.find(id);
-        if (beforeRecord == before.records.end()) {
-            Json record = afterRecord->second;
+        const SceneIndex::Entry* was = previous[entity.entry];
+        if (was == nullptr) {
+            Json record = afterRecord;
             record["full"] = true;
-            record["index"] = afterPositions.of(id);
+            record["index"] = now.position;
             patch.upserts.push_back(std::move(record));
             continue;
         }
 
-        const std::string& name = nameOf(afterRecord->second);
-        const bool renamed = name != nameOf(beforeRecord->second);
-        const std::string* oldParent = parentText(before, id);
-        const std::string* newParent = parentText(after, id);
-        static const std::string noParent;
-        const std::string& newParentText = newParent != nullptr ? *newParent : noParent;
-        const bool moved = (oldParent != nullptr ? *oldParent : noParent) != newParentText || reordered.contains(id);
-        ComponentChanges changes = diffComponents(beforeRecord->second, afterRecord->second, equal);
+        const Json& beforeRecord = *was->record;
+        const bool moved = was->parent != now.parent || reordered[entity.entry];
+        // Most entities are unchanged: one walk over both records settles them.
+        const bool same = equal(beforeRecord, afterRecord);
+        if (same && !moved) {
+            continue;
+        }
+        const std::string& name = nameOf(afterRecord);
+        const bool renamed = !same && name != nameOf(beforeRecord);
+        ComponentChanges changes;
+        if (!same) {
+            changes = diffComponents(beforeRecord, afterRecord, equal);
+        }
         if (!renamed && !moved && changes.changed.is_null() && changes.removed.is_null()) {
             continue;
         }
 
         Json record = Json::object();
-        record["uuid"] = id;
+        record["uuid"] = std::string(entity.uuid);
         if (renamed) {
             record["name"] = name;
         }
         if (moved) {
             Json move = Json::object();
-            move["parent"] = newParentText.empty() ? Json(nullptr) : Json(newParentText);
-            move["index"] = afterPositions.of(id);
+            move["parent"] = now.parent.empty() ? Json(nullptr) : Json(std::string(now.parent));
+            move["index"] = now.position;
             record["move"] = std::move(move);
         }
         if (!changes.changed.is_null()) {
@@ -289,12 +274,12 @@ ScenePatch ScenePatch::between(const SceneIndex& before, const SceneIndex& after
         patch.upserts.push_back(std::move(record));
     }
 
-    Json environment = objectDiff(before.environment, after.environment, equal);
+    Json environment = objectDiff(before.environment(), after.environment(), equal);
     if (!environment.is_null()) {
         patch.environment = std::move(environment);
     }
-    if (before.name != after.name) {
-        patch.name = after.name;
+    if (before.name() != after.name()) {
+        patch.name = std::string(after.name());
     }
     return patch;
 }

@@ -1,7 +1,9 @@
 #include <orvane/scene/ScenePatch.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -344,6 +346,16 @@ TEST(ScenePatch, TouchedListsRemovalsThenParsableRecords)
     EXPECT_EQ(patch.touched(), (std::vector<Uuid>{Uuid(5), Uuid(7), Uuid(5)}));
 }
 
+// The uuids of the records an index lists, in its order.
+std::vector<std::string_view> uuidsOf(const SceneIndex& index, std::span<const std::uint32_t> places)
+{
+    std::vector<std::string_view> uuids;
+    for (const std::uint32_t place : places) {
+        uuids.push_back(index.records()[place].uuid);
+    }
+    return uuids;
+}
+
 TEST(SceneIndex, IndexesWhatHasATextIdentifier)
 {
     const SceneIndex index = *SceneIndex::fromDocument(Json::parse(R"({
@@ -353,34 +365,73 @@ TEST(SceneIndex, IndexesWhatHasATextIdentifier)
         {"uuid": "b", "parent": null}, {"uuid": "c", "parent": "a"},
         {"uuid": "a", "parent": "b", "name": "second"}
       ]})"));
-    EXPECT_EQ(index.name, "N");
-    EXPECT_EQ(index.environment, Json::parse(R"({"tint": 1})"));
-    EXPECT_EQ(index.order, (std::vector<std::string>{"a", "b", "c", "a"}));
-    EXPECT_EQ(index.records.size(), 3u);
-    EXPECT_EQ(index.records.at("a")["name"], "first");
-    EXPECT_EQ(index.parents.at("a"), "b");
-    EXPECT_EQ(index.children.at(""), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(index.children.at("b"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(index.name(), "N");
+    EXPECT_EQ(index.environment(), Json::parse(R"({"tint": 1})"));
+    std::vector<std::string_view> order;
+    for (const SceneIndex::Record& record : index.records()) {
+        order.push_back(record.uuid);
+    }
+    EXPECT_EQ(order, (std::vector<std::string_view>{"a", "b", "c", "a"}));
+    EXPECT_EQ(index.entries().size(), 3u);
+    ASSERT_NE(index.find("a"), nullptr);
+    EXPECT_EQ((*index.find("a")->record)["name"], "first");
+    EXPECT_EQ(index.find("a")->parent, "b");
+    EXPECT_EQ(index.find("unknown"), nullptr);
+    EXPECT_EQ(uuidsOf(index, index.children("")), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(uuidsOf(index, index.children("b")), (std::vector<std::string_view>{"a"}));
+    EXPECT_TRUE(index.children("c").empty());
     EXPECT_EQ(index.positionOf("b"), 1u);
     EXPECT_EQ(index.positionOf("c"), 0u);
+    EXPECT_EQ(index.positionOf("a"), 0u) << "its place under its last parent";
     EXPECT_EQ(index.positionOf("unknown"), 0u);
 
     for (const char* shape : {R"({"entities": {}})", R"({"entities": null, "environment": 1})"}) {
         SCOPED_TRACE(shape);
         const auto empty = SceneIndex::fromDocument(Json::parse(shape));
         ASSERT_TRUE(empty.has_value()) << empty.error().message;
-        EXPECT_TRUE(empty->order.empty());
-        EXPECT_TRUE(empty->name.empty());
-        EXPECT_EQ(empty->environment, Json::object());
+        EXPECT_TRUE(empty->records().empty());
+        EXPECT_TRUE(empty->name().empty());
+        EXPECT_EQ(empty->environment(), Json::object());
     }
+    const SceneIndex none;
+    EXPECT_TRUE(none.records().empty());
+    EXPECT_TRUE(none.children("").empty());
+    EXPECT_EQ(none.environment(), Json::object());
+}
 
+// An identifier listed under several parents takes its place from its first record
+// under the last parent named.
+TEST(SceneIndex, PlacesARepeatedIdentifierUnderItsLastParent)
+{
+    const SceneIndex index = *SceneIndex::fromDocument(Json::parse(R"({"entities": [
+        {"uuid": "p"}, {"uuid": "q"}, {"uuid": "a"}, {"uuid": "x", "parent": "p"},
+        {"uuid": "a", "parent": "p"}, {"uuid": "z", "parent": "p"}, {"uuid": "a", "parent": "p"}
+      ]})"));
+    EXPECT_EQ(index.find("a")->parent, "p");
+    EXPECT_EQ(uuidsOf(index, index.children("p")), (std::vector<std::string_view>{"x", "a", "z", "a"}));
+    EXPECT_EQ(index.positionOf("a"), 1u);
+    EXPECT_EQ(index.positionOf("z"), 2u);
+    EXPECT_EQ(index.positionOf("q"), 1u);
+}
+
+// An index built from a document the caller keeps refers into it; one built from a
+// temporary keeps the document, and copies share it.
+TEST(SceneIndex, RefersIntoAKeptDocumentAndKeepsATemporaryOne)
+{
     const auto scene = roots("ab");
-    const SceneIndex fromScene = SceneIndex::fromScene(*scene);
-    const SceneIndex fromDocument = *SceneIndex::fromDocument(SceneSerializer::toJson(*scene));
-    EXPECT_EQ(fromScene.records, fromDocument.records);
-    EXPECT_EQ(fromScene.children, fromDocument.children);
-    EXPECT_EQ(fromScene.order, fromDocument.order);
-    EXPECT_EQ(fromScene.environment, fromDocument.environment);
+    const Json document = SceneSerializer::toJson(*scene);
+    const SceneIndex referring = *SceneIndex::fromDocument(document);
+    EXPECT_EQ(referring.find(id(1))->record, &document["entities"][0]);
+
+    SceneIndex copy;
+    {
+        const SceneIndex kept = SceneIndex::fromScene(*scene);
+        copy = kept;
+    }
+    ASSERT_EQ(copy.entries().size(), 2u);
+    EXPECT_EQ(*copy.find(id(2))->record, document["entities"][1]);
+    EXPECT_TRUE(ScenePatch::between(copy, referring).empty());
+    EXPECT_TRUE(ScenePatch::between(referring, *SceneIndex::fromDocument(Json(document))).empty());
 }
 
 // A peer's document that is not a scene must not index as an empty scene, which
