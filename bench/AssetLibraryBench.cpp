@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkTimes.h"
+#include "TestDataFolder.h"
 
 namespace orvane::bench {
 namespace {
@@ -44,16 +45,6 @@ struct DataSet {
     std::vector<std::string> meshReferences;
     std::vector<std::string> textureReferences;
 };
-
-std::filesystem::path gltfFolder()
-{
-    const char* fromEnvironment = std::getenv("ORVANE_TESTDATA_DIR");
-    const std::filesystem::path root =
-        fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : ORVANE_TESTDATA_DEFAULT;
-    std::error_code error;
-    return !root.empty() && std::filesystem::is_directory(root / "gltf", error) ? root / "gltf"
-                                                                                : std::filesystem::path();
-}
 
 DataSet findModels(const std::filesystem::path& root)
 {
@@ -235,7 +226,7 @@ void warmLibraryRequests(benchmark::State& state, const DataSet& set)
 int main(int argc, char** argv)
 {
     using namespace orvane::bench;
-    const std::filesystem::path folder = gltfFolder();
+    const std::filesystem::path folder = gltfTestDataFolder();
     if (folder.empty()) {
         std::printf("shared test data not found: set ORVANE_TESTDATA_DIR to the folder that holds gltf/\n");
         return 1;

@@ -10,9 +10,12 @@
 // loopback device with the same buffers and source settings.
 //
 // The two sides take turns call by call, and which side goes first alternates, so
-// that neither always finds the caches warmed by the other. Each case prints min
-// and median over several runs of the per-call time and of the ratio ours / peer
-// (above 1 means ours is slower); the ratios close the output.
+// that neither always finds the caches warmed by the other. A run makes at least
+// 200 updates and 40 mixes a side, and more until each side has spent a quarter of
+// a second, so that the short cases are not a handful of calls; the median call of
+// a side is the run's time. Each case prints min and median over the runs of the
+// per-call time and of the ratio ours / peer (above 1 means ours is slower); the
+// ratios close the output.
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,8 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sndfile.h>
@@ -45,6 +50,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 48000;
 constexpr int kClips = 4;
+// Per run and side at least this many calls, and at least this long in all.
+constexpr int kMinUpdates = 200;
+constexpr int kMinMixes = 40;
+constexpr double kMinSeconds = 0.25;
 
 std::vector<float> toneSamples(int clip)
 {
@@ -154,6 +163,32 @@ struct Times {
     double updateOurs = 0, updatePeer = 0, mixOurs = 0, mixPeer = 0;
 };
 
+// Calls the two sides in turns (each returns the time of its call), which side goes
+// first alternating, until each has made at least `minCalls` calls and spent
+// `minSeconds` in all. The median call of each side stands for the run, so that a
+// call the machine's load held up does not.
+template <typename Ours, typename Peer>
+std::pair<double, double> alternate(Ours&& ours, Peer&& peer, int minCalls, double minSeconds)
+{
+    std::vector<double> oursTimes;
+    std::vector<double> peerTimes;
+    double oursTotal = 0;
+    double peerTotal = 0;
+    for (int i = 0; i < minCalls || oursTotal < minSeconds || peerTotal < minSeconds; ++i) {
+        const bool oursFirst = i % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if (oursFirst == (turn == 0)) {
+                oursTimes.push_back(ours());
+                oursTotal += oursTimes.back();
+            } else {
+                peerTimes.push_back(peer());
+                peerTotal += peerTimes.back();
+            }
+        }
+    }
+    return {orvane::bench::medianOf(std::move(oursTimes)), orvane::bench::medianOf(std::move(peerTimes))};
+}
+
 Times runOnce(int count, const std::filesystem::path& folder)
 {
     orvane::Scene scene("bench");
@@ -176,41 +211,22 @@ Times runOnce(int count, const std::filesystem::path& folder)
     ours.update(); // voices made and started, untimed
     Peer peer(count);
 
-    constexpr int kUpdates = 200;
-    constexpr int kMixes = 40;
-    Times times;
     std::vector<float> out(2 * kRate);
-    const auto update = [&](bool oursTurn) {
-        if (oursTurn) {
-            times.updateOurs += timed([&] { ours.update(); });
-        } else {
-            alcSetThreadContext(peer.context);
-            times.updatePeer += timed([&] { peer.apply(); });
-        }
-    };
-    const auto mix = [&](bool oursTurn) {
-        if (oursTurn) {
-            times.mixOurs += timed([&] { ours.mix(kRate); });
-        } else {
-            times.mixPeer += timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); });
-        }
-    };
     // One untimed mix each: the first fills buffers and stream queues.
     ours.mix(kRate);
     alcRenderSamplesSOFT(peer.device, out.data(), kRate);
-    times = {};
-    for (int i = 0; i < kUpdates; ++i) {
-        update(i % 2 == 0);
-        update(i % 2 != 0);
-    }
-    for (int i = 0; i < kMixes; ++i) {
-        mix(i % 2 == 0);
-        mix(i % 2 != 0);
-    }
-    times.updateOurs /= kUpdates;
-    times.updatePeer /= kUpdates;
-    times.mixOurs /= kMixes;
-    times.mixPeer /= kMixes;
+    Times times;
+    std::tie(times.updateOurs, times.updatePeer) = alternate(
+        [&] { return timed([&] { ours.update(); }); },
+        [&] {
+            alcSetThreadContext(peer.context);
+            return timed([&] { peer.apply(); });
+        },
+        kMinUpdates, kMinSeconds);
+    std::tie(times.mixOurs, times.mixPeer) =
+        alternate([&] { return timed([&] { ours.mix(kRate); }); },
+                  [&] { return timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); }); }, kMinMixes,
+                  kMinSeconds);
     return times;
 }
 

@@ -1,6 +1,6 @@
 // Imports the same glTF files with importGltf and with assimp's glTF 2.0 importer
 // and prints our time over assimp's: every model of the shared test data
-// (ORVANE_TESTDATA_DIR/gltf), and generated grids of 10,000 to 1,000,000 vertices
+// (gltf/ in ORVANE_TESTDATA_DIR or the folder CMake found), and generated grids of 10,000 to 1,000,000 vertices
 // in each of glTF's three forms (a .gltf with its .bin, one .glb, one .gltf with
 // the data embedded as base64).
 //
@@ -31,6 +31,7 @@
 #include <orvane/assets/GltfImport.h>
 
 #include "BenchmarkTimes.h"
+#include "TestDataFolder.h"
 
 namespace orvane::bench {
 namespace {
@@ -145,17 +146,16 @@ void writeGrid(const std::filesystem::path& folder, const std::string& name, std
     writeBytes(folder / (name + ".glb"), glb.data(), glb.size());
 }
 
-// Every .gltf and .glb file of the shared test data, by name; empty when
-// ORVANE_TESTDATA_DIR does not name it.
+// Every .gltf and .glb file of the shared test data, by name; empty without the
+// test data.
 std::vector<DataSet> sampleModels()
 {
     std::vector<DataSet> models;
-    const char* root = std::getenv("ORVANE_TESTDATA_DIR");
-    std::error_code error;
-    if (root == nullptr || !std::filesystem::is_directory(std::filesystem::path(root) / "gltf", error)) {
+    const std::filesystem::path folder = gltfTestDataFolder();
+    if (folder.empty()) {
         return models;
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "gltf")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const auto extension = entry.path().extension();
         if (entry.is_regular_file() && (extension == ".gltf" || extension == ".glb")) {
             models.push_back({entry.path().stem().string(), entry.path()});
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
 
     std::vector<DataSet> sets = sampleModels();
     if (sets.empty()) {
-        std::printf("shared test data not found (ORVANE_TESTDATA_DIR): only the generated grids are measured\n");
+        std::printf("shared test data not found (set ORVANE_TESTDATA_DIR to the folder that holds gltf/): only the generated grids are measured\n");
     }
     for (const auto& [side, name] : {std::pair{100u, "grid10k"}, {316u, "grid100k"}, {1000u, "grid1m"}}) {
         writeGrid(folder, name, side);
