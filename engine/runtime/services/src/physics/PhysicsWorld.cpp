@@ -1,6 +1,5 @@
 #include <orvane/runtime/PhysicsWorld.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include <orvane/core/Log.h>
@@ -40,21 +39,9 @@ PhysicsWorld::Impl::~Impl()
 {
     // Constraints leave before the bodies they hold.
     characters.clear();
-    for (auto& [entity, record] : joints) {
-        removeJoint(record);
-    }
     joints.clear();
-    for (auto& [entity, record] : vehicles) {
-        removeVehicle(record);
-    }
     vehicles.clear();
-    for (auto& [entity, record] : ragdolls) {
-        removeRagdoll(record);
-    }
     ragdolls.clear();
-    for (auto& [entity, record] : terrains) {
-        removeTerrain(record);
-    }
     terrains.clear();
     for (auto& [entity, record] : bodies) {
         world.removeRigidBody(record.body.get());
@@ -64,23 +51,27 @@ PhysicsWorld::Impl::~Impl()
 
 std::size_t PhysicsWorld::Impl::totalBodyCount() const
 {
-    return bodies.size() + ragdollBodies + terrains.size();
+    return bodies.size() + ragdolls.bodyCount() + terrains.count();
 }
 
 void PhysicsWorld::Impl::forgetObject(const btCollisionObject& object)
 {
-    for (auto& [entity, character] : characters) {
-        character.mover->forgetObject(object);
-    }
+    characters.forgetObject(object);
+}
+
+void PhysicsWorld::Impl::releaseConstraintsOf(Entity entity)
+{
+    joints.releaseConstraintsOf(entity);
+    vehicles.releaseConstraintsOf(entity);
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene))
 {
     scene.updateWorldTransforms();
-    impl_->syncBodies();
-    impl_->syncCharacters();
+    // A step of no time builds every record and moves nothing.
+    step(0.0f);
     log::info("Physics", "world created with {} bodies, {} characters ({} worker threads)", impl_->bodies.size(),
-              impl_->characters.size(), kWorkerThreads);
+              impl_->characters.count(), kWorkerThreads);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -100,22 +91,37 @@ void PhysicsWorld::step(float dt)
     if (valid) {
         impl.stepDt = dt;
     }
+
+    // Sync: the records follow the scene. Bodies and terrain colliders first, then
+    // what hangs on them.
     impl.syncBodies();
+    impl.forgetWarnings();
+    impl.terrains.sync();
+    impl.joints.sync();
+    impl.vehicles.sync();
+    impl.ragdolls.sync();
     if (!valid) {
-        impl.syncCharacters();
+        impl.characters.sync();
         return;
     }
+
+    // Before solve: kinematic bodies follow their entities; pushes of water and
+    // wheels go in before the solver takes the velocities.
     impl.followKinematics();
-    // Pushes of water and wheels go in before the solver takes the velocities.
-    impl.applyBuoyancy(dt);
-    impl.updateVehicles(dt);
+    impl.buoyancy.beforeSolve(dt);
+    impl.vehicles.beforeSolve(dt);
+
     impl.world.stepSimulation(dt, 0);
-    impl.syncCharacters();
-    impl.updateCharacters(dt);
+
+    // After solve: characters move through the world the solver has just settled.
+    impl.characters.sync();
+    impl.characters.afterSolve(dt);
+
+    // Write back: bodies move their entities; wheels and bones hang from the bodies
+    // just written.
     impl.writeBackBodies();
-    // Wheels and bones hang from the bodies just written.
-    impl.writeBackVehicles();
-    impl.writeBackRagdolls();
+    impl.vehicles.writeBack();
+    impl.ragdolls.writeBack();
 }
 
 std::vector<std::pair<Entity, Entity>> PhysicsWorld::takeContacts()
@@ -126,7 +132,7 @@ std::vector<std::pair<Entity, Entity>> PhysicsWorld::takeContacts()
 void PhysicsWorld::setProjectRoot(std::filesystem::path root)
 {
     impl_->projectRoot = std::move(root);
-    impl_->syncTerrains();
+    impl_->terrains.sync();
 }
 
 const std::filesystem::path& PhysicsWorld::projectRoot() const
@@ -162,23 +168,57 @@ std::size_t PhysicsWorld::bodyCount() const
 
 std::size_t PhysicsWorld::characterCount() const
 {
-    return impl_->characters.size();
+    return impl_->characters.count();
 }
 
 std::size_t PhysicsWorld::jointCount() const
 {
-    return static_cast<std::size_t>(std::count_if(impl_->joints.begin(), impl_->joints.end(),
-                                                  [](const auto& entry) { return entry.second.constraint != nullptr; }));
+    return impl_->joints.builtCount();
 }
 
 std::size_t PhysicsWorld::ragdollBodyCount() const
 {
-    return impl_->ragdollBodies;
+    return impl_->ragdolls.bodyCount();
+}
+
+std::size_t PhysicsWorld::vehicleCount() const
+{
+    return impl_->vehicles.builtCount();
 }
 
 std::size_t PhysicsWorld::terrainCount() const
 {
-    return impl_->terrains.size();
+    return impl_->terrains.count();
+}
+
+bool PhysicsWorld::moveCharacter(Entity entity, const glm::vec3& velocity)
+{
+    return impl_->characters.move(entity, velocity);
+}
+
+bool PhysicsWorld::jumpCharacter(Entity entity, float speed)
+{
+    return impl_->characters.jump(entity, speed);
+}
+
+bool PhysicsWorld::characterGrounded(Entity entity) const
+{
+    return impl_->characters.grounded(entity);
+}
+
+bool PhysicsWorld::driveVehicle(Entity entity, float forward, float right, float brake, float handBrake)
+{
+    return impl_->vehicles.drive(entity, forward, right, brake, handBrake);
+}
+
+float PhysicsWorld::vehicleSpeed(Entity entity) const
+{
+    return impl_->vehicles.speed(entity);
+}
+
+bool PhysicsWorld::isRagdolled(Entity entity) const
+{
+    return impl_->ragdolls.isRagdolled(entity);
 }
 
 } // namespace orvane

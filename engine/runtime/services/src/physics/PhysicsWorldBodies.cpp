@@ -111,12 +111,6 @@ void PhysicsWorld::Impl::syncBodies()
         }
     }
     mirror.addMissing(bodies, [this](Entity entity, const ColliderComponent&) { createBody(entity); });
-    forgetWarnings();
-    // Terrain colliders, then what hangs on the bodies just built.
-    syncTerrains();
-    syncJoints();
-    syncVehicles();
-    syncRagdolls();
 }
 
 void PhysicsWorld::Impl::createBody(Entity entity)

@@ -1,7 +1,6 @@
-// The joint pass: Bullet constraints built from joint components between an entity's
-// body and a named other body or the fixed world, their live limits and motors, and
-// the release of every constraint that holds a body about to leave.
+#include "physics/joints/JointPass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -45,65 +44,65 @@ glm::vec3 detectedPoint(const btRigidBody& first, const btRigidBody& second)
 
 } // namespace
 
-Entity PhysicsWorld::Impl::findNamed(const std::string& name) const
+Entity physics::JointPass::findNamed(const std::string& name) const
 {
-    for (const Entity entity : scene.registry().view<const TransformComponent>()) {
-        if (scene.nameOf(entity) == name) {
+    for (const Entity entity : core_.scene.registry().view<const TransformComponent>()) {
+        if (core_.scene.nameOf(entity) == name) {
             return entity;
         }
     }
     return nullEntity;
 }
 
-void PhysicsWorld::Impl::syncJoints()
+void physics::JointPass::sync()
 {
-    const SceneMirror<JointComponent> mirror(scene.registry());
+    const SceneMirror<JointComponent> mirror(core_.scene.registry());
     mirror.dropStale(
-        joints,
+        joints_,
         [](Entity, const JointComponent& joint, const Joint& record) {
             return joint.type != record.type || joint.connectedTo != record.connectedTo;
         },
-        [this](Entity, Joint& record) { removeJoint(record); });
+        [this](Entity, Joint& record) { remove(record); });
     mirror.addMissing(
-        joints, [this](Entity entity, const JointComponent& joint) { createJoint(entity, joint); },
+        joints_, [this](Entity entity, const JointComponent& joint) { create(entity, joint); },
         [this](Entity entity, const JointComponent& joint, Joint& record) {
             if (record.constraint != nullptr) {
-                refreshJoint(entity, record, joint);
+                refresh(entity, record, joint);
             }
         });
 }
 
-void PhysicsWorld::Impl::createJoint(Entity entity, const JointComponent& joint)
+void physics::JointPass::create(Entity entity, const JointComponent& joint)
 {
-    const auto own = bodies.find(entity);
-    if (own == bodies.end()) {
+    const auto own = core_.bodies.find(entity);
+    if (own == core_.bodies.end()) {
         return; // tried again once the entity has a body
     }
     const JointSettings settings = jointSettings(joint);
-    const glm::mat4 pose = scene.worldMatrix(entity);
-    if (!settings.finite || !isFinite(pose)) {
-        if (firstWarning(entity, kWarnJointValues)) {
+    const glm::mat4 pose = core_.scene.worldMatrix(entity);
+    if (!settings.finite || !orvane::isFinite(pose)) {
+        if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnJointValues)) {
             log::warn("Physics", "skipping the joint of '{}': its transform or joint holds a value that is not finite",
-                      scene.nameOf(entity));
+                      core_.scene.nameOf(entity));
         }
         return;
     }
-    if (!settings.knownType && firstWarning(entity, kWarnJointType)) {
-        log::warn("Physics", "'{}' has an unknown joint type {}; using Hinge", scene.nameOf(entity),
+    if (!settings.knownType && core_.firstWarning(entity, PhysicsWorld::Impl::kWarnJointType)) {
+        log::warn("Physics", "'{}' has an unknown joint type {}; using Hinge", core_.scene.nameOf(entity),
                   static_cast<int>(joint.type));
     }
 
     Joint record;
     record.type = joint.type;
     record.connectedTo = joint.connectedTo;
-    btRigidBody* first = &fixedBody;
+    btRigidBody* first = &core_.fixedBody;
     if (!joint.connectedTo.empty()) {
         record.connected = findNamed(joint.connectedTo);
-        const auto other = bodies.find(record.connected);
-        if (record.connected == nullEntity || record.connected == entity || other == bodies.end()) {
-            log::warn("Physics", "joint on '{}': no body named '{}' to connect to", scene.nameOf(entity),
+        const auto other = core_.bodies.find(record.connected);
+        if (record.connected == nullEntity || record.connected == entity || other == core_.bodies.end()) {
+            log::warn("Physics", "joint on '{}': no body named '{}' to connect to", core_.scene.nameOf(entity),
                       joint.connectedTo);
-            joints.emplace(entity, std::move(record));
+            joints_.emplace(entity, std::move(record));
             return;
         }
         first = other->second.body.get();
@@ -145,7 +144,7 @@ void PhysicsWorld::Impl::createJoint(Entity entity, const JointComponent& joint)
         break;
     }
     case JointType::Distance: {
-        const glm::vec3 from = record.connected != nullEntity ? glm::vec3(scene.worldMatrix(record.connected)[3]) : anchor;
+        const glm::vec3 from = record.connected != nullEntity ? glm::vec3(core_.scene.worldMatrix(record.connected)[3]) : anchor;
         const glm::vec3 to(pose[3]);
         const float atCreation = glm::length(to - from);
         const float maxDistance = settings.maxDistance == JointSettings::kDistanceAtCreation
@@ -160,18 +159,18 @@ void PhysicsWorld::Impl::createJoint(Entity entity, const JointComponent& joint)
     }
     }
     // Bodies joined together still collide, as without the joint.
-    world.addConstraint(record.constraint.get(), false);
+    core_.world.addConstraint(record.constraint.get(), false);
     second.activate(true);
-    refreshJoint(entity, joints.emplace(entity, std::move(record)).first->second, joint);
+    refresh(entity, joints_.emplace(entity, std::move(record)).first->second, joint);
 }
 
-void PhysicsWorld::Impl::refreshJoint(Entity entity, Joint& record, const JointComponent& joint)
+void physics::JointPass::refresh(Entity entity, Joint& record, const JointComponent& joint)
 {
     const JointSettings settings = jointSettings(joint);
     if (!settings.finite) {
-        if (firstWarning(entity, kWarnJointValues)) {
+        if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnJointValues)) {
             log::warn("Physics", "'{}' has a joint value that is not finite; its joint keeps its limits and motor",
-                      scene.nameOf(entity));
+                      core_.scene.nameOf(entity));
         }
         return;
     }
@@ -186,7 +185,7 @@ void PhysicsWorld::Impl::refreshJoint(Entity entity, Joint& record, const JointC
             hinge.setRange(settings.minLimit, settings.maxLimit, isFreeRange(settings));
         }
         // Bullet limits a hinge motor by impulse, so the torque is spread over the step.
-        hinge.enableAngularMotor(motor, physics::kBulletHingeSign * settings.motorSpeed, settings.motorForce * stepDt);
+        hinge.enableAngularMotor(motor, physics::kBulletHingeSign * settings.motorSpeed, settings.motorForce * core_.stepDt);
         break;
     }
     case JointType::Slider: {
@@ -214,24 +213,33 @@ void PhysicsWorld::Impl::refreshJoint(Entity entity, Joint& record, const JointC
     record.limitsSet = true;
 }
 
-void PhysicsWorld::Impl::removeJoint(Joint& record)
+void physics::JointPass::remove(Joint& record)
 {
     if (record.constraint != nullptr) {
-        world.removeConstraint(record.constraint.get());
+        core_.world.removeConstraint(record.constraint.get());
         record.constraint.reset();
     }
 }
 
-void PhysicsWorld::Impl::releaseConstraintsOf(Entity entity)
+void physics::JointPass::releaseConstraintsOf(Entity entity)
 {
     dropRecords(
-        joints, [entity](Entity key, const Joint& record) { return key == entity || record.connected == entity; },
-        [this](Entity, Joint& record) { removeJoint(record); });
-    const auto vehicle = vehicles.find(entity);
-    if (vehicle != vehicles.end()) {
-        removeVehicle(vehicle->second);
-        vehicles.erase(vehicle);
+        joints_, [entity](Entity key, const Joint& record) { return key == entity || record.connected == entity; },
+        [this](Entity, Joint& record) { remove(record); });
+}
+
+void physics::JointPass::clear()
+{
+    for (auto& [entity, record] : joints_) {
+        remove(record);
     }
+    joints_.clear();
+}
+
+std::size_t physics::JointPass::builtCount() const
+{
+    return static_cast<std::size_t>(std::count_if(joints_.begin(), joints_.end(),
+                                                  [](const auto& entry) { return entry.second.constraint != nullptr; }));
 }
 
 } // namespace orvane

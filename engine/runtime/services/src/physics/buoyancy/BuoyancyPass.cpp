@@ -1,5 +1,4 @@
-// Buoyancy: dynamic bodies whose centre lies over a water rectangle are pushed up by
-// the part of them below its surface, and slowed by the water, before the solver.
+#include "physics/buoyancy/BuoyancyPass.h"
 
 #include <cmath>
 
@@ -7,6 +6,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/WorldComponents.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
@@ -61,24 +61,24 @@ void lift(btRigidBody& body, float gravityFactor, float gravity, const glm::vec3
 
 } // namespace
 
-void PhysicsWorld::Impl::applyBuoyancy(float dt)
+void physics::BuoyancyPass::beforeSolve(float dt)
 {
-    Registry& registry = scene.registry();
+    Registry& registry = core_.scene.registry();
     if (registry.storage<WaterComponent>() == nullptr) {
         return;
     }
-    const float gravityStrength = glm::length(gravity);
+    const float gravityStrength = glm::length(core_.gravity);
     for (const Entity entity : registry.view<WaterComponent>()) {
         const WaterComponent& water = registry.get<WaterComponent>(entity);
-        const glm::mat4 pose = scene.worldMatrix(entity);
+        const glm::mat4 pose = core_.scene.worldMatrix(entity);
         const glm::vec3 normal(pose[1]);
-        if (!(water.buoyancy > 0.0f) || !std::isfinite(water.buoyancy) || !isFinite(pose) ||
+        if (!(water.buoyancy > 0.0f) || !std::isfinite(water.buoyancy) || !orvane::isFinite(pose) ||
             !(glm::length(normal) > 0.0f)) {
             continue;
         }
         const glm::mat4 toWater = glm::inverse(pose);
         const glm::vec3 up = glm::normalize(normal);
-        for (Body* record : bodyList) {
+        for (const PhysicsWorld::Impl::Body* record : core_.bodyList) {
             if (record->motion != BodyMotion::Dynamic) {
                 continue;
             }

@@ -1,5 +1,4 @@
-// The vehicle pass: a vehicle controller for each vehicle component on a dynamic
-// body, the driver's input, and the write-back of the wheel entities.
+#include "physics/vehicles/VehiclePass.h"
 
 #include <algorithm>
 #include <array>
@@ -32,69 +31,69 @@ bool finite(const VehicleComponent& v)
 
 } // namespace
 
-void PhysicsWorld::Impl::syncVehicles()
+void physics::VehiclePass::sync()
 {
-    const SceneMirror<VehicleComponent> mirror(scene.registry());
-    mirror.dropStale(vehicles, [this](Entity, Vehicle& record) { removeVehicle(record); });
-    mirror.addMissing(vehicles,
-                      [this](Entity entity, const VehicleComponent& vehicle) { createVehicle(entity, vehicle); });
+    const SceneMirror<VehicleComponent> mirror(core_.scene.registry());
+    mirror.dropStale(vehicles_, [this](Entity, Vehicle& record) { remove(record); });
+    mirror.addMissing(vehicles_,
+                      [this](Entity entity, const VehicleComponent& vehicle) { create(entity, vehicle); });
 }
 
-void PhysicsWorld::Impl::createVehicle(Entity entity, const VehicleComponent& vehicle)
+void physics::VehiclePass::create(Entity entity, const VehicleComponent& vehicle)
 {
-    const auto chassis = bodies.find(entity);
-    const ColliderComponent* collider = scene.registry().tryGet<ColliderComponent>(entity);
-    if (chassis == bodies.end() || chassis->second.motion != BodyMotion::Dynamic || collider == nullptr) {
-        log::warn("Physics", "vehicle '{}' needs a Collider and a dynamic Rigid Body", scene.nameOf(entity));
-        vehicles.emplace(entity, Vehicle{});
+    const auto chassis = core_.bodies.find(entity);
+    const ColliderComponent* collider = core_.scene.registry().tryGet<ColliderComponent>(entity);
+    if (chassis == core_.bodies.end() || chassis->second.motion != BodyMotion::Dynamic || collider == nullptr) {
+        log::warn("Physics", "vehicle '{}' needs a Collider and a dynamic Rigid Body", core_.scene.nameOf(entity));
+        vehicles_.emplace(entity, Vehicle{});
         return;
     }
     if (!finite(vehicle)) {
-        if (firstWarning(entity, kWarnVehicleValues)) {
-            log::warn("Physics", "skipping the vehicle of '{}': it holds a value that is not finite", scene.nameOf(entity));
+        if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnVehicleValues)) {
+            log::warn("Physics", "skipping the vehicle of '{}': it holds a value that is not finite", core_.scene.nameOf(entity));
         }
         return;
     }
-    const WorldPose pose = decomposeTransform(scene.worldMatrix(entity));
-    Body& body = chassis->second;
+    const WorldPose pose = decomposeTransform(core_.scene.worldMatrix(entity));
+    PhysicsWorld::Impl::Body& body = chassis->second;
     Vehicle record;
     record.controller = std::make_unique<physics::VehicleController>(
-        *body.body, fixedBody, vehicleGeometry(vehicle, *collider, pose.scale), body.shapeOffset);
-    world.addConstraint(&record.controller->tiltLimit(), false);
+        *body.body, core_.fixedBody, vehicleGeometry(vehicle, *collider, pose.scale), body.shapeOffset);
+    core_.world.addConstraint(&record.controller->tiltLimit(), false);
     // When several children share a name, the last one wins.
-    for (const Entity child : scene.childrenOf(entity)) {
-        const auto name = std::find(kWheelNames.begin(), kWheelNames.end(), scene.nameOf(child));
+    for (const Entity child : core_.scene.childrenOf(entity)) {
+        const auto name = std::find(kWheelNames.begin(), kWheelNames.end(), core_.scene.nameOf(child));
         if (name != kWheelNames.end()) {
             record.wheels[static_cast<std::size_t>(name - kWheelNames.begin())] = child;
         }
     }
-    vehicles.emplace(entity, std::move(record));
+    vehicles_.emplace(entity, std::move(record));
 }
 
-void PhysicsWorld::Impl::removeVehicle(Vehicle& record)
+void physics::VehiclePass::remove(Vehicle& record)
 {
     if (record.controller != nullptr) {
-        world.removeConstraint(&record.controller->tiltLimit());
+        core_.world.removeConstraint(&record.controller->tiltLimit());
         record.controller.reset();
     }
 }
 
-void PhysicsWorld::Impl::updateVehicles(float dt)
+void physics::VehiclePass::beforeSolve(float dt)
 {
-    for (auto& [entity, record] : vehicles) {
+    for (auto& [entity, record] : vehicles_) {
         if (record.controller != nullptr) {
-            record.controller->update(world, dt);
+            record.controller->update(core_.world, dt);
         }
     }
 }
 
-void PhysicsWorld::Impl::writeBackVehicles()
+void physics::VehiclePass::writeBack()
 {
-    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
+    ComponentStorage<TransformComponent>* transforms = core_.scene.registry().storage<TransformComponent>();
     if (transforms == nullptr) {
         return;
     }
-    for (auto& [entity, record] : vehicles) {
+    for (auto& [entity, record] : vehicles_) {
         if (record.controller == nullptr) {
             continue;
         }
@@ -102,13 +101,13 @@ void PhysicsWorld::Impl::writeBackVehicles()
         // have caught up with yet.
         const btTransform& chassis = record.controller->chassis().getCenterOfMassTransform();
         const glm::quat rotation = physics::toGlm(chassis.getRotation());
-        const glm::vec3 position = physics::toGlm(chassis.getOrigin()) - rotation * bodies.at(entity).shapeOffset;
-        const glm::vec3 scale = decomposeTransform(scene.worldMatrix(entity)).scale;
+        const glm::vec3 position = physics::toGlm(chassis.getOrigin()) - rotation * core_.bodies.at(entity).shapeOffset;
+        const glm::vec3 scale = decomposeTransform(core_.scene.worldMatrix(entity)).scale;
         const glm::mat4 vehicleWorld = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
                                        glm::scale(glm::mat4(1.0f), scale);
         for (std::size_t i = 0; i < kVehicleWheelCount; ++i) {
             TransformComponent* transform =
-                scene.registry().valid(record.wheels[i]) ? transforms->tryGet(record.wheels[i]) : nullptr;
+                core_.scene.registry().valid(record.wheels[i]) ? transforms->tryGet(record.wheels[i]) : nullptr;
             if (transform == nullptr) {
                 continue;
             }
@@ -118,10 +117,27 @@ void PhysicsWorld::Impl::writeBackVehicles()
     }
 }
 
-bool PhysicsWorld::driveVehicle(Entity entity, float forward, float right, float brake, float handBrake)
+void physics::VehiclePass::releaseConstraintsOf(Entity entity)
 {
-    const auto found = impl_->vehicles.find(entity);
-    if (found == impl_->vehicles.end() || found->second.controller == nullptr ||
+    const auto vehicle = vehicles_.find(entity);
+    if (vehicle != vehicles_.end()) {
+        remove(vehicle->second);
+        vehicles_.erase(vehicle);
+    }
+}
+
+void physics::VehiclePass::clear()
+{
+    for (auto& [entity, record] : vehicles_) {
+        remove(record);
+    }
+    vehicles_.clear();
+}
+
+bool physics::VehiclePass::drive(Entity entity, float forward, float right, float brake, float handBrake)
+{
+    const auto found = vehicles_.find(entity);
+    if (found == vehicles_.end() || found->second.controller == nullptr ||
         !(physics::isFinite(forward) && physics::isFinite(right) && physics::isFinite(brake) &&
           physics::isFinite(handBrake))) {
         return false;
@@ -135,10 +151,10 @@ bool PhysicsWorld::driveVehicle(Entity entity, float forward, float right, float
     return true;
 }
 
-float PhysicsWorld::vehicleSpeed(Entity entity) const
+float physics::VehiclePass::speed(Entity entity) const
 {
-    const auto found = impl_->vehicles.find(entity);
-    if (found == impl_->vehicles.end() || found->second.controller == nullptr) {
+    const auto found = vehicles_.find(entity);
+    if (found == vehicles_.end() || found->second.controller == nullptr) {
         return 0.0f;
     }
     const btRigidBody& chassis = found->second.controller->chassis();
@@ -146,9 +162,9 @@ float PhysicsWorld::vehicleSpeed(Entity entity) const
     return chassis.getLinearVelocity().dot(forward);
 }
 
-std::size_t PhysicsWorld::vehicleCount() const
+std::size_t physics::VehiclePass::builtCount() const
 {
-    return static_cast<std::size_t>(std::count_if(impl_->vehicles.begin(), impl_->vehicles.end(),
+    return static_cast<std::size_t>(std::count_if(vehicles_.begin(), vehicles_.end(),
                                                   [](const auto& entry) { return entry.second.controller != nullptr; }));
 }
 

@@ -1,5 +1,4 @@
-// The ragdoll pass: one dynamic body per bone of a skinned model, joined to its
-// parent bone by a cone-twist constraint, and the write-back of the simulated bones.
+#include "physics/ragdolls/RagdollPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,30 +62,30 @@ std::unique_ptr<btCollisionShape> partShape(const RagdollPart& part)
 
 } // namespace
 
-void PhysicsWorld::Impl::syncRagdolls()
+void physics::RagdollPass::sync()
 {
-    const Registry& registry = scene.registry();
-    const SceneMirror<RagdollComponent> mirror(scene.registry());
+    const Registry& registry = core_.scene.registry();
+    const SceneMirror<RagdollComponent> mirror(core_.scene.registry());
     mirror.dropStale(
-        ragdolls,
+        ragdolls_,
         [&](Entity, const RagdollComponent& ragdoll, const RagdollInstance& record) {
             return !ragdoll.active ||
                    std::ranges::any_of(record.parts, [&](const RagdollBody& part) { return !registry.valid(part.entity); });
         },
-        [this](Entity, RagdollInstance& record) { removeRagdoll(record); });
-    mirror.addMissing(ragdolls, [this](Entity entity, const RagdollComponent& ragdoll) {
+        [this](Entity, RagdollInstance& record) { remove(record); });
+    mirror.addMissing(ragdolls_, [this](Entity entity, const RagdollComponent& ragdoll) {
         if (ragdoll.active) {
-            createRagdoll(entity, ragdoll);
+            create(entity, ragdoll);
         }
     });
 }
 
-void PhysicsWorld::Impl::createRagdoll(Entity entity, const RagdollComponent& ragdoll)
+void physics::RagdollPass::create(Entity entity, const RagdollComponent& ragdoll)
 {
-    const std::vector<RagdollPart> parts = ragdollParts(scene, entity, ragdoll.mass);
+    const std::vector<RagdollPart> parts = ragdollParts(core_.scene, entity, ragdoll.mass);
     if (parts.empty()) {
-        log::warn("Physics", "ragdoll '{}' has no bones (needs an imported, skinned model)", scene.nameOf(entity));
-        ragdolls.emplace(entity, RagdollInstance{});
+        log::warn("Physics", "ragdoll '{}' has no bones (needs an imported, skinned model)", core_.scene.nameOf(entity));
+        ragdolls_.emplace(entity, RagdollInstance{});
         return;
     }
     bool allFinite = std::isfinite(ragdoll.mass);
@@ -94,19 +93,19 @@ void PhysicsWorld::Impl::createRagdoll(Entity entity, const RagdollComponent& ra
         allFinite = allFinite && finite(part);
     }
     if (!allFinite) {
-        if (firstWarning(entity, kWarnRagdollValues)) {
+        if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnRagdollValues)) {
             log::warn("Physics", "skipping the ragdoll of '{}': its mass or a bone's transform holds a value that is "
-                                 "not finite", scene.nameOf(entity));
+                                 "not finite", core_.scene.nameOf(entity));
         }
         return;
     }
-    if (totalBodyCount() + parts.size() > PhysicsWorld::kMaxBodies) {
-        log::error("Physics", "could not create the ragdoll of '{}' (body limit reached?)", scene.nameOf(entity));
-        ragdolls.emplace(entity, RagdollInstance{});
+    if (core_.totalBodyCount() + parts.size() > PhysicsWorld::kMaxBodies) {
+        log::error("Physics", "could not create the ragdoll of '{}' (body limit reached?)", core_.scene.nameOf(entity));
+        ragdolls_.emplace(entity, RagdollInstance{});
         return;
     }
 
-    RagdollInstance& record = ragdolls[entity];
+    RagdollInstance& record = ragdolls_[entity];
     record.parts.reserve(parts.size());
     for (const RagdollPart& part : parts) {
         RagdollBody& body = record.parts.emplace_back();
@@ -130,9 +129,9 @@ void PhysicsWorld::Impl::createRagdoll(Entity entity, const RagdollComponent& ra
         info.m_angularSleepingThreshold = physics::kSleepAngularSpeed;
         body.body = std::make_unique<btRigidBody>(info);
         // Contacts and ray hits name the bone.
-        physics::tagObject(*body.body, part.entity, physics::kClassDynamic, &contacts);
-        world.addRigidBody(body.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-        ++ragdollBones[part.entity];
+        physics::tagObject(*body.body, part.entity, physics::kClassDynamic, &core_.contacts);
+        core_.world.addRigidBody(body.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        ++ragdollBones_[part.entity];
     }
 
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -149,56 +148,64 @@ void PhysicsWorld::Impl::createRagdoll(Entity entity, const RagdollComponent& ra
                                                             physics::inBody(child, frame));
         cone->setLimit(glm::radians(kSwingDegrees), glm::radians(kSwingDegrees), glm::radians(kTwistDegrees));
         // Joined parts never collide with each other.
-        world.addConstraint(cone.get(), true);
+        core_.world.addConstraint(cone.get(), true);
         record.constraints.push_back(std::move(cone));
     }
-    ragdollBodies += record.parts.size();
+    ragdollBodies_ += record.parts.size();
 }
 
-void PhysicsWorld::Impl::removeRagdoll(RagdollInstance& record)
+void physics::RagdollPass::remove(RagdollInstance& record)
 {
     for (const auto& constraint : record.constraints) {
-        world.removeConstraint(constraint.get());
+        core_.world.removeConstraint(constraint.get());
     }
     record.constraints.clear();
     for (RagdollBody& part : record.parts) {
-        forgetObject(*part.body);
-        world.removeRigidBody(part.body.get());
-        if (const auto bone = ragdollBones.find(part.entity); bone != ragdollBones.end() && --bone->second == 0) {
-            ragdollBones.erase(bone);
+        core_.forgetObject(*part.body);
+        core_.world.removeRigidBody(part.body.get());
+        if (const auto bone = ragdollBones_.find(part.entity); bone != ragdollBones_.end() && --bone->second == 0) {
+            ragdollBones_.erase(bone);
         }
     }
-    ragdollBodies -= record.parts.size();
+    ragdollBodies_ -= record.parts.size();
     record.parts.clear();
 }
 
-bool PhysicsWorld::isRagdolled(Entity entity) const
+void physics::RagdollPass::clear()
 {
-    if (impl_->ragdollBones.contains(entity)) {
-        return true;
+    for (auto& [entity, record] : ragdolls_) {
+        remove(record);
     }
-    const auto ragdoll = impl_->ragdolls.find(entity);
-    return ragdoll != impl_->ragdolls.end() && !ragdoll->second.parts.empty();
+    ragdolls_.clear();
 }
 
-void PhysicsWorld::Impl::writeBackRagdolls()
+bool physics::RagdollPass::isRagdolled(Entity entity) const
 {
-    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
+    if (ragdollBones_.contains(entity)) {
+        return true;
+    }
+    const auto ragdoll = ragdolls_.find(entity);
+    return ragdoll != ragdolls_.end() && !ragdoll->second.parts.empty();
+}
+
+void physics::RagdollPass::writeBack()
+{
+    ComponentStorage<TransformComponent>* transforms = core_.scene.registry().storage<TransformComponent>();
     if (transforms == nullptr) {
         return;
     }
     // The world matrices of the parts written so far, for their children.
     std::unordered_map<Entity, glm::mat4> written;
-    for (auto& [entity, record] : ragdolls) {
+    for (auto& [entity, record] : ragdolls_) {
         written.clear();
         for (const RagdollBody& part : record.parts) {
             const btTransform bone = part.body->getCenterOfMassTransform() * part.shapeInBone.inverse();
             const glm::vec3 position = physics::toGlm(bone.getOrigin());
             const glm::quat rotation = physics::toGlm(bone.getRotation());
             std::optional<glm::mat4> parentWorld;
-            if (const Entity parent = scene.parentOf(part.entity); parent != nullEntity) {
+            if (const Entity parent = core_.scene.parentOf(part.entity); parent != nullEntity) {
                 const auto found = written.find(parent);
-                parentWorld = found != written.end() ? found->second : scene.worldMatrix(parent);
+                parentWorld = found != written.end() ? found->second : core_.scene.worldMatrix(parent);
             }
             if (TransformComponent* transform = transforms->tryGet(part.entity)) {
                 setWorldPose(*transform, parentWorld, position, rotation);

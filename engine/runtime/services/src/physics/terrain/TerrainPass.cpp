@@ -1,6 +1,4 @@
-// The terrain pass: one static triangle-mesh collider per terrain component, built in
-// world space from the terrain's height grid and rebuilt whenever the grid, the
-// entity's world matrix or the project folder changes.
+#include "physics/terrain/TerrainPass.h"
 
 #include <bit>
 #include <cstdint>
@@ -41,8 +39,8 @@ std::uint64_t hashFloat(float value)
 
 } // namespace
 
-std::uint64_t PhysicsWorld::Impl::terrainBodyKey(const TerrainComponent& terrain, const glm::mat4& world,
-                                                 const std::filesystem::path& projectRoot)
+std::uint64_t physics::TerrainPass::bodyKey(const TerrainComponent& terrain, const glm::mat4& world,
+                                            const std::filesystem::path& projectRoot)
 {
     std::uint64_t hash = terrainKey(terrain, projectRoot);
     for (int column = 0; column < 4; ++column) {
@@ -53,43 +51,43 @@ std::uint64_t PhysicsWorld::Impl::terrainBodyKey(const TerrainComponent& terrain
     return hash;
 }
 
-void PhysicsWorld::Impl::syncTerrains()
+void physics::TerrainPass::sync()
 {
-    const SceneMirror<TerrainComponent> mirror(scene.registry());
+    const SceneMirror<TerrainComponent> mirror(core_.scene.registry());
     mirror.dropStale(
-        terrains,
+        terrains_,
         [this](Entity entity, const TerrainComponent& terrain, const TerrainBody& record) {
-            return terrainBodyKey(terrain, scene.worldMatrix(entity), projectRoot) != record.key;
+            return bodyKey(terrain, core_.scene.worldMatrix(entity), core_.projectRoot) != record.key;
         },
         [this](Entity entity, TerrainBody& record) {
-            releaseConstraintsOf(entity);
-            removeTerrain(record);
+            core_.releaseConstraintsOf(entity);
+            remove(record);
         });
-    mirror.dropStale(failedTerrains);
-    mirror.addMissing(terrains, [this](Entity entity, const TerrainComponent& terrain) {
-        const std::uint64_t key = terrainBodyKey(terrain, scene.worldMatrix(entity), projectRoot);
-        const auto failed = failedTerrains.find(entity);
-        if (failed == failedTerrains.end() || failed->second != key) {
-            createTerrain(entity, terrain, key);
+    mirror.dropStale(failedTerrains_);
+    mirror.addMissing(terrains_, [this](Entity entity, const TerrainComponent& terrain) {
+        const std::uint64_t key = bodyKey(terrain, core_.scene.worldMatrix(entity), core_.projectRoot);
+        const auto failed = failedTerrains_.find(entity);
+        if (failed == failedTerrains_.end() || failed->second != key) {
+            create(entity, terrain, key);
         }
     });
 }
 
-void PhysicsWorld::Impl::createTerrain(Entity entity, const TerrainComponent& terrain, std::uint64_t key)
+void physics::TerrainPass::create(Entity entity, const TerrainComponent& terrain, std::uint64_t key)
 {
-    if (totalBodyCount() >= PhysicsWorld::kMaxBodies) {
+    if (core_.totalBodyCount() >= PhysicsWorld::kMaxBodies) {
         return; // tried again next pass
     }
     const auto fail = [&](std::string_view reason) {
-        log::error("Physics", "terrain '{}': {}", scene.nameOf(entity), reason);
-        failedTerrains[entity] = key;
+        log::error("Physics", "terrain '{}': {}", core_.scene.nameOf(entity), reason);
+        failedTerrains_[entity] = key;
     };
-    const glm::mat4 pose = scene.worldMatrix(entity);
-    if (!isFinite(pose)) {
+    const glm::mat4 pose = core_.scene.worldMatrix(entity);
+    if (!orvane::isFinite(pose)) {
         fail("its world transform is not finite");
         return;
     }
-    const std::shared_ptr<const TerrainData> grid = terrainData(terrain, projectRoot);
+    const std::shared_ptr<const TerrainData> grid = terrainData(terrain, core_.projectRoot);
     std::vector<glm::vec3> positions;
     std::vector<std::uint32_t> indices;
     terrainTriangles(*grid, pose, positions, indices);
@@ -105,7 +103,7 @@ void PhysicsWorld::Impl::createTerrain(Entity entity, const TerrainComponent& te
         return;
     }
 
-    TerrainBody& record = terrains[entity];
+    TerrainBody& record = terrains_[entity];
     record.key = key;
     record.positions = std::move(positions);
     record.indices = std::move(indices);
@@ -124,15 +122,23 @@ void PhysicsWorld::Impl::createTerrain(Entity entity, const TerrainComponent& te
     record.body = std::make_unique<btRigidBody>(info);
     // The vertices are in world space already, so the body stays at the origin.
     record.body->setCollisionFlags(record.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    physics::tagObject(*record.body, entity, physics::kClassStatic, &contacts);
-    world.addRigidBody(record.body.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
-    failedTerrains.erase(entity);
+    physics::tagObject(*record.body, entity, physics::kClassStatic, &core_.contacts);
+    core_.world.addRigidBody(record.body.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+    failedTerrains_.erase(entity);
 }
 
-void PhysicsWorld::Impl::removeTerrain(TerrainBody& record)
+void physics::TerrainPass::clear()
 {
-    forgetObject(*record.body);
-    world.removeRigidBody(record.body.get());
+    for (auto& [entity, record] : terrains_) {
+        remove(record);
+    }
+    terrains_.clear();
+}
+
+void physics::TerrainPass::remove(TerrainBody& record)
+{
+    core_.forgetObject(*record.body);
+    core_.world.removeRigidBody(record.body.get());
     record.body.reset();
 }
 

@@ -1,5 +1,4 @@
-// Character controllers: one virtual character per CharacterControllerComponent,
-// created and dropped by the character pass and moved by the character updates.
+#include "physics/character/CharacterPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,29 +32,38 @@ bool finite(const glm::vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Reports what characters start touching into the world's collector.
+class CharacterContacts final : public physics::CharacterContactListener {
+public:
+    CharacterContacts(physics::ContactCollector& collector, Entity character)
+        : collector_(collector), character_(character)
+    {
+    }
+    void contactAdded(const btCollisionObject& other) override { collector_.record(character_, physics::entityOf(other)); }
+
+private:
+    physics::ContactCollector& collector_;
+    Entity character_;
+};
+
 } // namespace
 
-void PhysicsWorld::Impl::CharacterContacts::contactAdded(const btCollisionObject& other)
+void physics::CharacterPass::sync()
 {
-    collector_.record(character_, physics::entityOf(other));
+    const SceneMirror<CharacterControllerComponent> mirror(core_.scene.registry());
+    mirror.dropStale(characters_);
+    mirror.addMissing(characters_,
+                      [this](Entity entity, const CharacterControllerComponent&) { create(entity); });
 }
 
-void PhysicsWorld::Impl::syncCharacters()
+void physics::CharacterPass::create(Entity entity)
 {
-    const SceneMirror<CharacterControllerComponent> mirror(scene.registry());
-    mirror.dropStale(characters);
-    mirror.addMissing(characters,
-                      [this](Entity entity, const CharacterControllerComponent&) { createCharacter(entity); });
-}
-
-void PhysicsWorld::Impl::createCharacter(Entity entity)
-{
-    const auto& controller = scene.registry().get<CharacterControllerComponent>(entity);
-    const glm::vec3 position(scene.worldMatrix(entity)[3]);
+    const auto& controller = core_.scene.registry().get<CharacterControllerComponent>(entity);
+    const glm::vec3 position(core_.scene.worldMatrix(entity)[3]);
     if (!finite(controller) || !finite(position)) {
-        if (firstWarning(entity, kWarnCharacterValues)) {
+        if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnCharacterValues)) {
             log::warn("Physics", "skipping the character controller of '{}': its position or settings hold a value "
-                                 "that is not finite", scene.nameOf(entity));
+                                 "that is not finite", core_.scene.nameOf(entity));
         }
         return;
     }
@@ -67,23 +75,23 @@ void PhysicsWorld::Impl::createCharacter(Entity entity)
     shape.maxSlopeRadians = glm::radians(capsule.maxSlopeDegrees);
 
     Character record;
-    record.mover = std::make_unique<physics::CharacterMover>(world, shape, position);
+    record.mover = std::make_unique<physics::CharacterMover>(core_.world, shape, position);
     record.gravityFactor = controller.gravityFactor;
     record.stepHeight = controller.stepHeight;
     record.lastPosition = position;
-    characters.emplace(entity, std::move(record));
+    characters_.emplace(entity, std::move(record));
 }
 
-void PhysicsWorld::Impl::updateCharacters(float dt)
+void physics::CharacterPass::afterSolve(float dt)
 {
-    ComponentStorage<TransformComponent>* transforms = scene.registry().storage<TransformComponent>();
-    for (auto& [entity, record] : characters) {
+    ComponentStorage<TransformComponent>* transforms = core_.scene.registry().storage<TransformComponent>();
+    for (auto& [entity, record] : characters_) {
         physics::CharacterMover& mover = *record.mover;
-        const glm::vec3 entityPosition(scene.worldMatrix(entity)[3]);
+        const glm::vec3 entityPosition(core_.scene.worldMatrix(entity)[3]);
         if (!finite(entityPosition)) {
-            if (firstWarning(entity, kWarnCharacterValues)) {
+            if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnCharacterValues)) {
                 log::warn("Physics", "'{}' has a position that is not finite; its character stays where it is",
-                          scene.nameOf(entity));
+                          core_.scene.nameOf(entity));
             }
             continue;
         }
@@ -102,7 +110,7 @@ void PhysicsWorld::Impl::updateCharacters(float dt)
             vertical = record.jumpSpeed;
             record.jumpSpeed = 0.0f;
         } else if (ground != physics::GroundState::OnGround) {
-            vertical += gravity.y * record.gravityFactor * dt;
+            vertical += core_.gravity.y * record.gravityFactor * dt;
         }
         mover.updateGroundVelocity();
         const glm::vec3 carried = ground == physics::GroundState::OnGround ? mover.groundVelocity() : glm::vec3(0.0f);
@@ -112,8 +120,8 @@ void PhysicsWorld::Impl::updateCharacters(float dt)
 
         physics::MoveOptions options;
         options.walkStairsStepUp = {0.0f, std::max(0.0f, record.stepHeight), 0.0f};
-        CharacterContacts listener(contacts, entity);
-        mover.extendedUpdate(dt, gravity * record.gravityFactor, options, &listener);
+        CharacterContacts listener(core_.contacts, entity);
+        mover.extendedUpdate(dt, core_.gravity * record.gravityFactor, options, &listener);
 
         // Head bump: a ceiling that took most of the upward speed ends the rise.
         const float rising = mover.linearVelocity().y - carried.y;
@@ -126,24 +134,36 @@ void PhysicsWorld::Impl::updateCharacters(float dt)
         if (transform == nullptr) {
             continue;
         }
-        setWorldPose(*transform, parentWorldMatrix(scene, entity), mover.position());
+        setWorldPose(*transform, parentWorldMatrix(core_.scene, entity), mover.position());
     }
 }
 
-bool PhysicsWorld::moveCharacter(Entity entity, const glm::vec3& velocity)
+void physics::CharacterPass::forgetObject(const btCollisionObject& object)
 {
-    const auto found = impl_->characters.find(entity);
-    if (found == impl_->characters.end() || !finite(velocity)) {
+    for (auto& [entity, character] : characters_) {
+        character.mover->forgetObject(object);
+    }
+}
+
+void physics::CharacterPass::clear()
+{
+    characters_.clear();
+}
+
+bool physics::CharacterPass::move(Entity entity, const glm::vec3& velocity)
+{
+    const auto found = characters_.find(entity);
+    if (found == characters_.end() || !finite(velocity)) {
         return false;
     }
     found->second.wantedVelocity = {velocity.x, 0.0f, velocity.z};
     return true;
 }
 
-bool PhysicsWorld::jumpCharacter(Entity entity, float speed)
+bool physics::CharacterPass::jump(Entity entity, float speed)
 {
-    const auto found = impl_->characters.find(entity);
-    if (found == impl_->characters.end() || !std::isfinite(speed) ||
+    const auto found = characters_.find(entity);
+    if (found == characters_.end() || !std::isfinite(speed) ||
         found->second.mover->groundState() != physics::GroundState::OnGround) {
         return false;
     }
@@ -151,10 +171,10 @@ bool PhysicsWorld::jumpCharacter(Entity entity, float speed)
     return true;
 }
 
-bool PhysicsWorld::characterGrounded(Entity entity) const
+bool physics::CharacterPass::grounded(Entity entity) const
 {
-    const auto found = impl_->characters.find(entity);
-    return found != impl_->characters.end() && found->second.mover->groundState() == physics::GroundState::OnGround;
+    const auto found = characters_.find(entity);
+    return found != characters_.end() && found->second.mover->groundState() == physics::GroundState::OnGround;
 }
 
 } // namespace orvane
