@@ -24,7 +24,7 @@
 #     gpu/                             inner area "gpu", built on "rhi"
 #     frame/                           inner area "frame", built on "gpu" (namespace orvane::render)
 #     passes/                          inner area "passes", built on "frame"
-#     tests/vulkan/DeviceTests.cpp     tests mirror the source folders, in the library's one test program
+#     tests/vulkan/DeviceTests.cpp     an area's tests, in a folder named like it, in the library's one test program
 #
 #   # engine/renderer/CMakeLists.txt
 #   orvane_library(NAME orvane_renderer SOURCES src/Renderer.cpp
