@@ -82,7 +82,9 @@ set(_orvane_allowed_orvane_scene     orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_runtime   orvane_scene orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_renderer  orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_project   orvane_scene orvane_core)
-set(_orvane_allowed_orvane_appcommon orvane_project orvane_renderer orvane_scene orvane_input orvane_core)
+# orvane_cli below: the application context and the preferences take the parsed
+# command line (AppOptions).
+set(_orvane_allowed_orvane_appcommon orvane_cli orvane_project orvane_renderer orvane_scene orvane_input orvane_core)
 set(_orvane_allowed_orvane_player    orvane_appcommon orvane_runtime orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_editor    orvane_appcommon orvane_collab orvane_project orvane_renderer
                                      orvane_runtime orvane_scene orvane_assets orvane_core)
@@ -93,7 +95,9 @@ set(_orvane_allowed_orvane_hub       orvane_appcommon orvane_launcher orvane_pro
 set(_orvane_allowed_orvane_shell     orvane_cli orvane_core orvane_assets orvane_scene orvane_runtime
                                      orvane_renderer orvane_project orvane_appcommon orvane_player
                                      orvane_editor orvane_collab orvane_launcher orvane_hub)
+# The two programs: the hub front-end and the editor build; each is only a main().
 set(_orvane_allowed_orvane-hub       orvane_shell)
+set(_orvane_allowed_orvane-editor    orvane_shell)
 
 # Inner areas, lowest first: the core's error type and log levels (header-only, for
 # libraries that may not link the core); the renderer's floors (the device layer over

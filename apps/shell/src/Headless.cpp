@@ -1,0 +1,121 @@
+#include "Headless.h"
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <orvane/core/Log.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/render/RenderContext.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "BuildIdentity.h"
+#include "ExitCodes.h"
+#include "HeadlessCategory.h"
+#include "HeadlessImport.h"
+#include "StandardOutput.h"
+
+namespace orvane::app {
+namespace {
+
+int printDeviceInfo()
+{
+    printResult("{} {} ({})\n", kProductName, kProductVersion, kBuildType);
+    try {
+        // Judged without a window: a headless machine needs no presentation.
+        printResult("{}", render::RenderContext::describeDevices(false));
+    } catch (const std::exception& e) {
+        printResult("Vulkan unavailable: {}\n", e.what());
+        return kExitUsage;
+    }
+    return kExitSuccess;
+}
+
+int createProject(const AppOptions& options)
+{
+    const ProjectTemplateInfo* templ = findProjectTemplate(options.templateName);
+    if (templ == nullptr) {
+        log::error(kHeadlessCategory, "unknown template '{}' (empty, basic, showcase)", options.templateName);
+        return kExitUsage;
+    }
+    const std::filesystem::path folder(options.createDir);
+    // Without --name the folder names the project; a path ending in a separator
+    // gives an empty name, which creation refuses like any invalid one.
+    const std::string name = options.projectName.empty() ? folder.filename().string() : options.projectName;
+    Result<Project> project = Project::create(folder, name, templ->value);
+    if (!project) {
+        log::error(kHeadlessCategory, "{}", project.error().message);
+        return kExitFailure;
+    }
+    printResult("Created project '{}' at {}\n", project->name(), project->descriptorPath().string());
+    return kExitSuccess;
+}
+
+// An action whose machinery is not in this build: said plainly and failed, so a
+// script never takes a skipped step for a successful one.
+int refuseUnavailable(std::string_view option)
+{
+    log::error(kHeadlessCategory, "{} is not available in this build", option);
+    return kExitFailure;
+}
+
+int runProjectActions(const AppOptions& options)
+{
+    // Project::load refuses a descriptor whose name is not a valid project name, so
+    // no path below is ever built from an untrusted name.
+    Result<Project> project = Project::load(options.project);
+    if (!project) {
+        log::error(kHeadlessCategory, "{}", project.error().message);
+        return kExitFailure;
+    }
+    Result<std::unique_ptr<Scene>> scene = SceneSerializer::load(project->defaultScenePath());
+    if (!scene) {
+        log::error(kHeadlessCategory, "{}", scene.error().message);
+        return kExitFailure;
+    }
+    if (!options.imports.empty()) {
+        if (const int result = importModels(options.imports, *project, **scene); result != kExitSuccess) {
+            return result;
+        }
+    }
+    if (options.validate) {
+        printResult("Project '{}' OK: scene '{}', {} entities\n", project->name(), (*scene)->name(),
+            (*scene)->entityCount());
+    }
+    if (options.buildScripts) {
+        return refuseUnavailable("--build-scripts");
+    }
+    if (options.simulateSeconds > 0.0) {
+        return refuseUnavailable("--simulate");
+    }
+    if (!options.renderOutput.empty()) {
+        return refuseUnavailable("--render");
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+int runHeadless(const AppOptions& options)
+{
+    if (options.info) {
+        if (const int result = printDeviceInfo(); result != kExitSuccess) {
+            return result;
+        }
+    }
+    if (!options.createDir.empty()) {
+        if (const int result = createProject(options); result != kExitSuccess) {
+            return result;
+        }
+    }
+    if (options.project.empty()) {
+        return kExitSuccess;
+    }
+    return runProjectActions(options);
+}
+
+} // namespace orvane::app

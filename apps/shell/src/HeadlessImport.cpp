@@ -1,0 +1,59 @@
+#include "HeadlessImport.h"
+
+#include <filesystem>
+
+#include <orvane/assets/AssetFileImport.h>
+#include <orvane/assets/AssetLibrary.h>
+#include <orvane/core/Log.h>
+#include <orvane/project/Project.h>
+#include <orvane/scene/ModelInstantiation.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "ExitCodes.h"
+#include "HeadlessCategory.h"
+#include "StandardOutput.h"
+
+namespace orvane::app {
+namespace {
+
+// Imported models stand side by side along x, this far apart, the first at 0.
+constexpr float kImportSpacing = 2.5f;
+
+} // namespace
+
+int importModels(const std::vector<std::string>& files, const Project& project, Scene& scene)
+{
+    AssetLibrary library(project.rootDir());
+    const std::filesystem::path destination = project.contentDir() / "Models";
+    float offset = 0.0f;
+    for (const std::string& file : files) {
+        Result<std::filesystem::path> copied = importModelFile(file, destination);
+        if (!copied) {
+            log::error(kHeadlessCategory, "{}", copied.error().message);
+            return kExitFailure;
+        }
+        Result<const ImportedModel*> model = library.model(*copied);
+        if (!model) {
+            log::error(kHeadlessCategory, "{}", model.error().message);
+            return kExitFailure;
+        }
+        const std::string key = project.relativePath(*copied);
+        const Entity root = instantiateModel(scene, **model, key, copied->stem().string(), nullEntity);
+        if (root == nullEntity) {
+            log::error(kHeadlessCategory, "the scene has no room for the entities of '{}'", file);
+            return kExitFailure;
+        }
+        scene.registry().get<TransformComponent>(root).position.x = offset;
+        offset += kImportSpacing;
+        printResult("Imported '{}' -> {} ({} meshes, {} nodes)\n", file, key, (*model)->meshes.size(),
+            (*model)->nodes.size());
+    }
+    if (Result<void> saved = SceneSerializer::save(scene, project.defaultScenePath()); !saved) {
+        log::error(kHeadlessCategory, "{}", saved.error().message);
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+} // namespace orvane::app

@@ -1,0 +1,94 @@
+#pragma once
+
+// Runs the built programs as child processes, the way a user or a build script
+// would: a private home and XDG folders per object, no display, and the output of
+// both streams collected.
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <orvane/test/TempDir.h>
+
+namespace orvane::test {
+
+inline constexpr const char* kHubProgram = ORVANE_HUB_PROGRAM;
+inline constexpr const char* kEditorProgram = ORVANE_EDITOR_PROGRAM;
+
+struct ProgramResult {
+    int exitCode = -1; // -1 when the program crashed or did not finish
+    std::string out;
+    std::string err;
+};
+
+class ProgramRun {
+public:
+    ProgramRun() : environment_(QProcessEnvironment::systemEnvironment())
+    {
+        const QString home = QString::fromStdString(home_.path().string());
+        environment_.insert("HOME", home);
+        environment_.insert("XDG_CONFIG_HOME", home + "/.config");
+        environment_.insert("XDG_CACHE_HOME", home + "/.cache");
+        environment_.insert("XDG_STATE_HOME", home + "/.local/state");
+        environment_.insert("XDG_DATA_HOME", home + "/.local/share");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "ORVANE_SESSION_PASSWORD"}) {
+            environment_.remove(name);
+        }
+    }
+
+    void set(const QString& name, const QString& value) { environment_.insert(name, value); }
+    void unset(const QString& name) { environment_.remove(name); }
+
+    // A folder for the test's own files (projects, models), removed afterwards.
+    const std::filesystem::path& work() const { return work_.path(); }
+    std::filesystem::path logFile() const { return home_ / ".local/state/Orvane/Logs/orvane.log"; }
+
+    // Runs in work() unless another working folder is given.
+    ProgramResult run(const char* program, const QStringList& args, const std::filesystem::path& workingDir = {}) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.setWorkingDirectory(QString::fromStdString((workingDir.empty() ? work() : workingDir).string()));
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QString::fromUtf8(program), args);
+        ProgramResult result;
+        if (!process.waitForFinished(kTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+        } else if (process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+        }
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    ProgramResult editor(const QStringList& args, const std::filesystem::path& workingDir = {}) const
+    {
+        return run(kEditorProgram, args, workingDir);
+    }
+
+private:
+    static constexpr int kTimeoutMs = 120000;
+
+    TempDir home_;
+    TempDir work_;
+    QProcessEnvironment environment_;
+};
+
+inline QString qtPath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+inline bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+} // namespace orvane::test
