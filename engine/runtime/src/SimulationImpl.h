@@ -1,0 +1,73 @@
+#pragma once
+
+// The records behind Simulation, in the order they are made; they are destroyed in
+// the reverse order, so the behaviour runner goes first and the rest positions last.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include <orvane/runtime/DebugDraw.h>
+#include <orvane/runtime/HudCanvas.h>
+#include <orvane/runtime/Simulation.h>
+#include <orvane/runtime/TimelineSystem.h>
+
+#include "MotionPasses.h"
+
+namespace orvane {
+
+class AnimationSystem;
+class Localization;
+class NavigationWorld;
+class PhysicsWorld;
+class SaveData;
+class ScriptRunner;
+
+struct Simulation::Impl {
+    Impl(Scene& scene, double step);
+    ~Impl();
+
+    void step();
+    Result<void> loadScene(const std::filesystem::path& request);
+
+    // Each replaces its system (null: none) and hands the runner, when there is one,
+    // the new pointer in the same breath, so the runner never keeps a freed one.
+    void installPhysics(std::unique_ptr<PhysicsWorld> world);
+    void installAnimation(std::unique_ptr<AnimationSystem> system);
+    void installAudio(std::unique_ptr<AudioWorld> world);
+    void installNavigation(std::unique_ptr<NavigationWorld> world);
+    void installTimelines(std::unique_ptr<TimelineSystem> system);
+    void installSaveData(std::unique_ptr<SaveData> store);
+
+    // A navigation world over the scene with the default mesh settings, knowing the
+    // project folder.
+    std::unique_ptr<NavigationWorld> makeNavigation() const;
+    // A physics world when the scene has colliders, knowing the project folder.
+    std::unique_ptr<PhysicsWorld> makePhysicsIfNeeded() const;
+    // An animation system when the project folder is known and the scene animates.
+    std::unique_ptr<AnimationSystem> makeAnimationIfNeeded() const;
+
+    OscillatorRestPositions basePositions;
+    Scene& scene;
+    double fixedStep;
+    double accumulator = 0.0;
+    std::uint64_t steps = 0;
+    std::uint64_t sceneLoads = 0;
+    std::filesystem::path loadedScene;
+    bool audioUsesDevice = true;
+    std::unique_ptr<SaveData> saveData;
+    std::unique_ptr<NavigationWorld> navigation;
+    std::unique_ptr<Localization> localization;
+    std::unique_ptr<TimelineSystem> timelines;
+    std::unique_ptr<PhysicsWorld> physics;
+    std::unique_ptr<AudioWorld> audio;
+    std::unique_ptr<AnimationSystem> animation;
+    std::filesystem::path projectRoot;
+    HudCanvas hud;
+    DebugDraw debugDraw;
+    std::unique_ptr<ScriptRunner> scripts;
+    // Timeline sound tracks start their source on the audio world while there is one.
+    TimelineSystem::SoundStarter startSound;
+};
+
+} // namespace orvane

@@ -1,0 +1,164 @@
+// What behaviours see of the order of one step: the lists they draw into, timeline
+// events, contacts, physics for what they spawn, and timeline sounds.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/runtime/AudioWorld.h>
+#include <orvane/runtime/DebugDraw.h>
+#include <orvane/runtime/HudCanvas.h>
+#include <orvane/runtime/Simulation.h>
+#include <orvane/scene/AnimationComponents.h>
+#include <orvane/scene/PhysicsComponents.h>
+#include <orvane/scene/TimelineAsset.h>
+#include <orvane/scene/TimelineFile.h>
+
+#include "SimulationFixture.h"
+#include "scripting/ScriptScenes.h"
+#include "scripting/TestBehaviours.h"
+#include "services/audio/AudioClips.h"
+#include "services/physics/PhysicsScenes.h"
+
+namespace orvane::test {
+namespace {
+
+using Instance = TestBehaviours::Instance;
+using TrackKind = TimelineAsset::TrackKind;
+
+// A timeline of one track of the playing entity with one key.
+void writeOneKeyTimeline(const std::filesystem::path& file, TrackKind kind, float time, std::string text = {})
+{
+    TimelineAsset timeline;
+    timeline.duration = 2.0f;
+    TimelineAsset::Key key;
+    key.time = time;
+    key.text = std::move(text);
+    TimelineAsset::setKey(timeline.track(kind, ""), key);
+    ASSERT_TRUE(saveTimeline(timeline, file).has_value());
+}
+
+void playTimeline(Scene& scene, Entity entity, std::string file)
+{
+    TimelineComponent component;
+    component.timeline = std::move(file);
+    scene.registry().emplace<TimelineComponent>(entity, component);
+}
+
+TEST(SimulationStepOrder, TheHudAndDebugListsAreEmptyWheneverBehavioursStartAStep)
+{
+    SimulationProject project;
+    addScripted(project.scene, "painter", "Painter");
+    Simulation* running = nullptr;
+    std::vector<bool> sawEmpty;
+    TestBehaviours behaviours({{.name = "Painter", .update = [&](Instance& self, float) {
+                                    sawEmpty.push_back(running->hud().empty() && running->debugDraw().empty());
+                                    const float rect[4] = {0.0f, 0.0f, 10.0f, 10.0f};
+                                    const float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                                    const float from[3] = {0.0f, 0.0f, 0.0f};
+                                    const float to[3] = {1.0f, 1.0f, 1.0f};
+                                    self.api->drawRect(self.api->user, rect, color);
+                                    self.api->debugDraw(self.api->user, 0, from, to, color);
+                                    return 0;
+                                }}});
+    Simulation simulation(project.scene, kSixtieth);
+    running = &simulation;
+    simulation.setScripts(behaviours.module, &project.input);
+    stepTimes(simulation, 3);
+    EXPECT_EQ(sawEmpty, std::vector<bool>(3, true));
+    // What the last step drew stays for the renderer.
+    EXPECT_EQ(simulation.hud().rects.size(), 1u);
+    EXPECT_EQ(simulation.debugDraw().lines.size(), 1u);
+}
+
+TEST(SimulationStepOrder, ATimelineEventIsSeenByTheBehavioursOfTheNextStep)
+{
+    SimulationProject project;
+    // 0.04 s lies within the third step (1/30 .. 1/20 s).
+    writeOneKeyTimeline(project.folder / "cue.otimeline", TrackKind::Event, 0.04f, "go");
+    const Entity watcher = addScripted(project.scene, "watcher", "Watcher");
+    playTimeline(project.scene, watcher, "cue.otimeline");
+    std::vector<int> seen;
+    TestBehaviours behaviours({{.name = "Watcher", .update = [&](Instance& self, float) {
+                                    seen.push_back(self.api->timeline(self.api->user, script::kNoEntity, 4, "go",
+                                                                      nullptr));
+                                    return 0;
+                                }}});
+    Simulation simulation(project.scene, kSixtieth);
+    simulation.setProjectRoot(project.folder.path());
+    simulation.setScripts(behaviours.module, &project.input);
+    stepTimes(simulation, 5);
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 1, 0}));
+}
+
+TEST(SimulationStepOrder, ContactsReachBehavioursInTheStepTheyStart)
+{
+    SimulationProject project;
+    const Entity floor = runtime_tests::addFloor(project.scene);
+    // Resting a hair inside the floor: touching from the first step on.
+    const Entity box = runtime_tests::addBox(project.scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f),
+                                             BodyMotion::Dynamic);
+    project.scene.registry().emplace<ScriptComponent>(box, ScriptComponent{"Toucher", ""});
+    TestBehaviours behaviours({{.name = "Toucher"}});
+    Simulation simulation(project.scene, kSixtieth);
+    simulation.setScripts(behaviours.module, &project.input);
+    simulation.step();
+
+    std::vector<std::string> phases;
+    for (const BehaviourCall& call : behaviours.calls) {
+        phases.push_back(call.phase);
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"create", "start", "update", "collision"}));
+    EXPECT_EQ(behaviours.calls.back().other, handleOf(floor));
+}
+
+TEST(SimulationStepOrder, AColliderSpawnedByABehaviourHasPhysicsInTheSameStep)
+{
+    SimulationProject project;
+    addScripted(project.scene, "spawner", "Spawner");
+    std::optional<Entity> spawned;
+    std::vector<int> pushed;
+    Scene& scene = project.scene;
+    TestBehaviours behaviours(
+        {{.name = "Spawner", .update = [&](Instance& self, float) {
+              if (!spawned) {
+                  spawned = runtime_tests::addBox(scene, "crate", {0.0f, 5.0f, 0.0f}, glm::vec3(1.0f),
+                                                  BodyMotion::Dynamic);
+              }
+              const float up[3] = {0.0f, 1.0f, 0.0f};
+              pushed.push_back(self.api->addForce(self.api->user, handleOf(*spawned), up, 1));
+              return 0;
+          }}});
+    Simulation simulation(scene, kSixtieth);
+    simulation.setScripts(behaviours.module, &project.input);
+    stepTimes(simulation, 2);
+    // No world while the crate is new; the step that made it made the world too.
+    EXPECT_EQ(pushed, (std::vector<int>{0, 1}));
+}
+
+TEST(SimulationStepOrder, ATimelineSoundTrackStartsItsSourceOnTheAudioWorld)
+{
+    SimulationProject project;
+    audio_tests::writeTone(project.folder / "tone.wav", {});
+    // 0.03 s lies within the second step, after the first made the voice.
+    writeOneKeyTimeline(project.folder / "sting.otimeline", TrackKind::Sound, 0.03f);
+    Entity speaker{};
+    audio_tests::addSource(project.scene, speaker, "tone.wav");
+    playTimeline(project.scene, speaker, "sting.otimeline");
+
+    Simulation simulation(project.scene, kSixtieth);
+    simulation.setProjectRoot(project.folder.path());
+    auto world = AudioWorld::create(project.scene, {project.folder.path(), false});
+    ASSERT_TRUE(world.has_value()) << world.error().message;
+    simulation.setAudio(std::move(*world));
+    simulation.step();
+    EXPECT_FALSE(simulation.audio()->isPlaying(speaker));
+    simulation.step();
+    EXPECT_TRUE(simulation.audio()->isPlaying(speaker));
+}
+
+} // namespace
+} // namespace orvane::test
