@@ -12,6 +12,8 @@ enum class FrameKind : std::uint8_t;
 struct AssetChunk;
 struct Frame;
 class FrameReader;
+class AssetSender;
+class AssetReceiver;
 
 struct P256Curve;
 struct Poly1305State;
