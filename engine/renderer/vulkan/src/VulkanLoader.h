@@ -28,6 +28,9 @@ namespace orvane::rhi::detail {
     X(vkGetPhysicalDeviceQueueFamilyProperties)                                                                        \
     X(vkGetPhysicalDeviceFormatProperties2)                                                                            \
     X(vkGetPhysicalDeviceSurfaceSupportKHR)                                                                            \
+    X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR)                                                                       \
+    X(vkGetPhysicalDeviceSurfaceFormatsKHR)                                                                            \
+    X(vkGetPhysicalDeviceSurfacePresentModesKHR)                                                                       \
     X(vkEnumerateDeviceExtensionProperties)                                                                            \
     X(vkCreateDevice)                                                                                                  \
     X(vkGetDeviceProcAddr)                                                                                             \
@@ -39,7 +42,13 @@ namespace orvane::rhi::detail {
     X(vkCreateSemaphore)                                                                                               \
     X(vkDestroySemaphore)                                                                                              \
     X(vkCreateFence)                                                                                                   \
-    X(vkDestroyFence)
+    X(vkDestroyFence)                                                                                                  \
+    X(vkCreateImageView)                                                                                               \
+    X(vkDestroyImageView)                                                                                              \
+    X(vkCreateSwapchainKHR)                                                                                            \
+    X(vkDestroySwapchainKHR)                                                                                           \
+    X(vkGetSwapchainImagesKHR)                                                                                         \
+    X(vkAcquireNextImageKHR)
 
 struct VulkanApi {
 #define ORVANE_VULKAN_MEMBER(name) PFN_##name name = nullptr;

@@ -11,7 +11,10 @@ namespace orvane::rhi {
 
 class Device;
 class Instance;
+class Swapchain;
 struct GpuCapabilities;
 enum class BindlessMode : std::uint8_t;
+enum class PresentPolicy : std::uint32_t;
+enum class SwapchainStatus : std::uint32_t;
 
 } // namespace orvane::rhi
