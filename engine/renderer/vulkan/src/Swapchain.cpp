@@ -71,10 +71,10 @@ bool Swapchain::recreate(VkExtent2D requested)
     info.imageColorSpace = format->colorSpace;
     info.imageExtent = extent;
     info.imageArrayLayers = 1;
-    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-    if ((caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0) {
-        info.imageUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    }
+    // Transfer destination too: the render graph clears attachments with transfers,
+    // and a frame that failed after acquiring clears its image before giving it back.
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
+        | (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT));
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = (caps.supportedTransforms & VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR) != 0
         ? VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR
@@ -97,6 +97,7 @@ bool Swapchain::recreate(VkExtent2D requested)
     format_ = format->format;
     colorSpace_ = format->colorSpace;
     extent_ = extent;
+    imageUsage_ = info.imageUsage;
 
     images_ = detail::enumerateAll<VkImage>([&](std::uint32_t* count, VkImage* items) {
         vk.vkGetSwapchainImagesKHR(device_.handle(), swapchain_, count, items);

@@ -52,6 +52,8 @@ public:
     VkColorSpaceKHR colorSpace() const { return colorSpace_; }
     VkExtent2D extent() const { return extent_; }
     VkPresentModeKHR presentMode() const { return presentMode_; }
+    // Colour attachment, plus transfer source and destination where the surface allows.
+    VkImageUsageFlags imageUsage() const { return imageUsage_; }
     VkImage image(std::uint32_t index) const { return images_.at(index); }
     VkImageView view(std::uint32_t index) const { return views_.at(index); }
     std::uint32_t imageCount() const { return static_cast<std::uint32_t>(images_.size()); }
@@ -76,6 +78,7 @@ private:
     std::vector<VkImage> images_;
     std::vector<VkImageView> views_;
     std::vector<SemaphoreHandle> presentSemaphores_;
+    VkImageUsageFlags imageUsage_ = 0;
 };
 
 } // namespace orvane::rhi
