@@ -9,7 +9,16 @@
 
 namespace orvane::render {
 
+class PresentTarget;
 class RenderContext;
+class Renderer;
+struct CapturedImage;
+struct FrameStats;
+struct OverlayGeometry;
 struct RenderContextConfig;
+struct RenderSettings;
+struct SceneDrawStats;
+struct SpriteBatch;
+enum class FrameResult : std::uint32_t;
 
 } // namespace orvane::render
