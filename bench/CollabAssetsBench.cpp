@@ -1,0 +1,256 @@
+// Measures an asset file's trip between two session peers over loopback: the asset
+// sender (chunk frames, paused while 512 KiB wait unsent, pumped on bytesWritten)
+// into the frame reader and the asset receiver (".part" file, checks, rename),
+// against a bare QTcpSocket that writes the same file in 256 KiB blocks under the
+// same 512 KiB rule into a bare reader that appends what arrives to a file. Both
+// ends of both sides run on one event loop, as the tests run them, on fresh
+// connections made before the clock starts. Sizes 32 MiB and 256 MiB, one warm-up and seven runs each,
+// the two sides back to back in every run.
+//
+// Prints MB/s of both, the ratio of our time to the peer's, and the growth of the
+// peak resident memory during each transfer, which for the sender and receiver should
+// stay near one chunk plus the pause threshold.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <malloc.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <orvane/collab/AssetPath.h>
+#include <orvane/collab/AssetReceiver.h>
+#include <orvane/collab/AssetSender.h>
+#include <orvane/collab/Frame.h>
+#include <orvane/collab/FrameReader.h>
+
+#include "RatioSummary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::collab::AssetReceiver;
+
+constexpr int kRuns = 7;
+constexpr const char* kAssetPath = "Content/bench.bin";
+
+// Kilobytes of "Key:   value kB" in /proc/self/status.
+std::int64_t statusKilobytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    while (status >> name) {
+        std::int64_t value = 0;
+        if (name == key && status >> value) {
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// Returns freed heap pages to the system, then starts a new peak of resident memory
+// at the current size and returns that size, so the peak shows what one transfer
+// needs rather than what earlier ones left mapped.
+std::int64_t resetPeakResident()
+{
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKilobytes("VmRSS:");
+}
+
+void writeRandomFile(const fs::path& file, std::int64_t size)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    std::mt19937_64 random(42);
+    std::vector<std::uint64_t> block(1 << 17); // 1 MiB
+    for (std::int64_t written = 0; written < size; written += 1 << 20) {
+        for (std::uint64_t& word : block) {
+            word = random();
+        }
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(std::min<std::int64_t>(size - written, 1 << 20)));
+    }
+}
+
+// One loopback connection: `client` writes, `peer` reads.
+struct Connection {
+    Connection()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0)) {
+            std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+            std::exit(1);
+        }
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!client.waitForConnected(10'000) || !server.waitForNewConnection(10'000)) {
+            std::fprintf(stderr, "cannot connect over loopback\n");
+            std::exit(1);
+        }
+        peer = server.nextPendingConnection();
+    }
+
+    QTcpServer server;
+    QTcpSocket client;
+    QTcpSocket* peer = nullptr;
+};
+
+struct Measure {
+    double seconds = 0.0;
+    std::int64_t peakGrowthKiB = 0;
+};
+
+Measure timed(const std::function<void(QEventLoop&)>& start)
+{
+    QEventLoop loop;
+    const std::int64_t before = resetPeakResident();
+    const auto begin = std::chrono::steady_clock::now();
+    start(loop);
+    loop.exec();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {seconds, statusKilobytes("VmHWM:") - before};
+}
+
+Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
+{
+    Connection connection;
+    orvane::collab::AssetSender sender(connection.client, QString::fromStdString(from.string()));
+    AssetReceiver receiver(QString::fromStdString(to.string()));
+    orvane::collab::FrameReader reader;
+    QObject::connect(&connection.client, &QTcpSocket::bytesWritten, [&] { sender.pump(); });
+    const Measure measure = timed([&](QEventLoop& loop) {
+        QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
+            reader.append(connection.peer->readAll());
+            while (auto frame = reader.next()) {
+                QString reason;
+                const auto outcome = receiver.accept(frame->chunk, &reason);
+                if (outcome == AssetReceiver::Outcome::Failed) {
+                    std::fprintf(stderr, "transfer failed: %s\n", qPrintable(reason));
+                    std::exit(1);
+                }
+                if (outcome == AssetReceiver::Outcome::Complete) {
+                    loop.quit();
+                }
+            }
+            if (reader.failed()) {
+                std::fprintf(stderr, "reader failed: %s\n", qPrintable(reader.error()));
+                std::exit(1);
+            }
+        });
+        receiver.expect(kAssetPath);
+        if (!sender.enqueue(kAssetPath)) {
+            std::fprintf(stderr, "cannot send %s\n", kAssetPath);
+            std::exit(1);
+        }
+    });
+    return measure;
+}
+
+Measure sendThroughBareSockets(const fs::path& from, const fs::path& to, std::int64_t size)
+{
+    Connection connection;
+    QFile source(QString::fromStdString((from / kAssetPath).string()));
+    QFile target(QString::fromStdString((to / kAssetPath).string()));
+    fs::create_directories((to / kAssetPath).parent_path());
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        std::fprintf(stderr, "cannot open the bare peer's files\n");
+        std::exit(1);
+    }
+    std::int64_t received = 0;
+    const auto pump = [&] {
+        while (!source.atEnd() && connection.client.bytesToWrite() < orvane::collab::kAssetPauseThreshold) {
+            connection.client.write(source.read(static_cast<qint64>(orvane::collab::kAssetChunkSize)));
+        }
+    };
+    QObject::connect(&connection.client, &QTcpSocket::bytesWritten, pump);
+    return timed([&](QEventLoop& loop) {
+        QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
+            const QByteArray bytes = connection.peer->readAll();
+            target.write(bytes);
+            received += bytes.size();
+            if (received == size) {
+                target.close();
+                loop.quit();
+            }
+        });
+        pump();
+    });
+}
+
+void checkArrived(const fs::path& file, std::int64_t size)
+{
+    std::error_code error;
+    if (static_cast<std::int64_t>(fs::file_size(file, error)) != size || error) {
+        std::fprintf(stderr, "%s did not arrive whole\n", file.c_str());
+        std::exit(1);
+    }
+    fs::remove(file, error);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    const fs::path from = fs::path(folder.path().toStdString()) / "from";
+    const fs::path to = fs::path(folder.path().toStdString()) / "to";
+    fs::create_directories(to);
+
+    std::printf("%-8s %-4s | %-12s | %-12s | %-10s | %-22s | %s\n", "size", "run", "ours MB/s", "peer MB/s",
+                "ratio", "ours peak RSS growth", "peer peak RSS growth");
+    std::vector<orvane::bench::RatioLine> lines;
+    for (const std::int64_t mebibytes : {32, 256}) {
+        const std::int64_t size = mebibytes << 20;
+        writeRandomFile(from / kAssetPath, size);
+        // One untimed trip of each first: connections, caches and the heap warm up.
+        sendThroughAssetPeers(from, to);
+        checkArrived(to / kAssetPath, size);
+        sendThroughBareSockets(from, to, size);
+        checkArrived(to / kAssetPath, size);
+        orvane::bench::RatioLine line{std::to_string(mebibytes) + " MiB, sender+receiver / bare sockets", {}};
+        for (int run = 0; run < kRuns; ++run) {
+            // Who goes first alternates, so neither side always meets the other's
+            // writeback of the file it just wrote.
+            Measure ours;
+            Measure peer;
+            for (int side = 0; side < 2; ++side) {
+                if ((side + run) % 2 == 0) {
+                    ours = sendThroughAssetPeers(from, to);
+                } else {
+                    peer = sendThroughBareSockets(from, to, size);
+                }
+                checkArrived(to / kAssetPath, size);
+            }
+            line.ratios.push_back(ours.seconds / peer.seconds);
+            std::printf("%4lld MiB %4d | %12.1f | %12.1f | %10.3f | %17lld KiB | %17lld KiB\n",
+                        static_cast<long long>(mebibytes), run + 1, size / 1e6 / ours.seconds,
+                        size / 1e6 / peer.seconds, line.ratios.back(), static_cast<long long>(ours.peakGrowthKiB),
+                        static_cast<long long>(peer.peakGrowthKiB));
+        }
+        lines.push_back(std::move(line));
+    }
+    orvane::bench::printRatioSummary(stdout, "Asset transfer time, ours / bare sockets (lower is better):", lines);
+    return 0;
+}
