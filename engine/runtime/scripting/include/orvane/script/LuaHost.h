@@ -1,0 +1,124 @@
+#pragma once
+
+// Runs the Lua behaviours of one running scene in one sandboxed Lua state. Scripts
+// come with other people's projects and through live collaboration, so the state is
+// a boundary: scripts reach the engine only through the prelude's API (Behaviour,
+// vec3, timers ...) over the engine callback table, and nothing of the process.
+//
+// The sandbox:
+// - Libraries: base, table, string, math, utf8, coroutine and what is harmless of
+//   os (clock, date, difftime, time). No io, package or debug; no dofile, loadfile,
+//   collectgarbage or string.dump; require loads project modules only, from
+//   "Scripts/" below the project folder.
+// - Text only: every chunk (class files, modules, run, the global load whatever mode
+//   it is asked for) is refused when it is compiled bytecode.
+// - A deadline per call into Lua (budget(), 5 s by default). Past it, the running
+//   call fails with "the script ran for too long (an endless loop?)"; pcall, xpcall,
+//   coroutines and load readers cannot swallow that error, since it is raised again
+//   at the next instruction of any thread until the call has returned. The next call
+//   starts afresh. Long work inside one C function of the standard library (a
+//   pattern match that backtracks a lot, string.rep or table.move over an enormous
+//   count) is not interrupted: the deadline is checked only between instructions.
+// - Memory: the state holds at most kLuaMemoryLimit bytes; an allocation past it
+//   fails with "not enough memory" and the state stays usable.
+// - No finalizers: setmetatable refuses a metatable with a __gc field (Lua runs them
+//   with the deadline off). The prelude's shared metatables are protected.
+//
+// Failure texts (they become the instance's error(), which the runner logs):
+// "Lua is not available", "'<file>' must be a path inside the project",
+// "<file> not found", "<file> failed to load (fix it and save)", Lua's own messages
+// with a traceback, "require: invalid module name '<name>'",
+// "require: <path> not found", "unknown <kind> '<name>'".
+//
+// Not thread-safe: one host per running scene, used on the simulation's thread. Its
+// instances must be destroyed before it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <orvane/script/EngineApi.h>
+#include <orvane/script/Export.h>
+
+namespace orvane {
+
+class LuaInstance;
+
+class ORVANE_SCRIPT_API LuaHost {
+public:
+    // The most memory one host's state may hold.
+    static constexpr std::size_t kLuaMemoryLimit = std::size_t{256} << 20;
+    static constexpr std::chrono::milliseconds kDefaultBudget{5000};
+
+    // Builds the state and runs the prelude over `api`. When either fails the failure
+    // is logged through api->log (level 2) and every create fails with "Lua is not
+    // available". `api` must outlive the host.
+    LuaHost(const script::EngineApi* api, std::filesystem::path projectRoot);
+    ~LuaHost();
+    LuaHost(const LuaHost&) = delete;
+    LuaHost& operator=(const LuaHost&) = delete;
+
+    // An instance of the class in the project file `className` bound to `entity`
+    // (kNoEntity for none); null with `error` set on failure. A class file is read
+    // once; a failed one is not read again until changedFiles reports it.
+    std::unique_ptr<LuaInstance> create(const std::string& className, std::uint64_t entity, std::string& error);
+
+    // Class files whose modification time changed since they were loaded. Those
+    // classes are forgotten, and so are all loaded project modules.
+    std::vector<std::string> changedFiles();
+
+    // Runs a chunk of Lua text (chunk name "=chunk") under the deadline; false with
+    // `error` set on a load or run error.
+    bool run(const std::string& code, std::string& error);
+
+    // True once the current time is past the running call's deadline.
+    bool overDeadline() const;
+    bool ready() const;
+
+    // The time one call into Lua may take.
+    void setBudget(std::chrono::milliseconds budget);
+    std::chrono::milliseconds budget() const;
+
+    const script::EngineApi* api() const;
+    const std::filesystem::path& projectRoot() const;
+
+    struct Impl;
+
+private:
+    friend class LuaInstance;
+    std::unique_ptr<Impl> impl_;
+};
+
+// One behaviour object of a Lua class, bound to an entity. Each call returns true on
+// success and false with error() set; a method the object lacks counts as success.
+class ORVANE_SCRIPT_API LuaInstance {
+public:
+    ~LuaInstance();
+    LuaInstance(const LuaInstance&) = delete;
+    LuaInstance& operator=(const LuaInstance&) = delete;
+
+    // start(self).
+    bool start();
+    // _tick(self, dt) (the prelude's timers), then update(self, dt).
+    bool update(float dt);
+    // onCollision(self, other); other is nil for kNoEntity.
+    bool collision(std::uint64_t other);
+
+    const std::string& error() const { return error_; }
+    const std::string& className() const { return className_; }
+
+private:
+    friend class LuaHost;
+    LuaInstance(LuaHost& host, int ref, std::string className);
+
+    LuaHost* host_;
+    int ref_;
+    std::string className_;
+    std::string error_;
+};
+
+} // namespace orvane

@@ -1,0 +1,69 @@
+#pragma once
+
+// The Lua host's private record, which the sandbox, the deadline, the module loader
+// and the engine functions reach from any thread of the state through its extra
+// space (hostOf).
+//
+// Lua reports errors with longjmp, which skips C++ destructors: a function that Lua
+// calls, or that runs between lua_pcall and the point of an error, keeps no object
+// with a destructor alive while it calls into Lua. The host's own work with the
+// state therefore runs in "bodies" (plain C functions over a plain request record)
+// under protectedRun, and nothing that can allocate in the state happens outside one.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+#include <lua.hpp>
+
+#include <orvane/script/EngineApi.h>
+#include <orvane/script/LuaHost.h>
+
+namespace orvane {
+
+struct LuaHost::Impl {
+    struct ClassEntry {
+        int ref = LUA_NOREF; // the class table in the registry; LUA_NOREF when loading failed
+        std::filesystem::file_time_type modified = std::filesystem::file_time_type::min();
+    };
+
+    Impl(const script::EngineApi* api, std::filesystem::path projectRoot);
+    ~Impl();
+
+    // Runs body(data) protected, with a fresh deadline and the message handler; on an
+    // error `error` gets its text. The stack is left as it was.
+    bool protectedRun(lua_CFunction body, void* data, std::string& error);
+    // Starts a new deadline of `budget` from now (and lifts the previous call's expiry).
+    void armDeadline();
+
+    int loadClass(const std::string& className, std::string& error);
+
+    lua_State* state = nullptr;
+    bool ready = false;
+    const script::EngineApi* api = nullptr;
+    std::filesystem::path projectRoot;
+    std::string rootText; // projectRoot as text, for the module loader's C file access
+    std::unordered_map<std::string, ClassEntry> classes;
+    std::chrono::steady_clock::time_point deadline{};
+    std::chrono::milliseconds budget = kDefaultBudget;
+    // Set once the running call passed its deadline: from then on the hook raises at
+    // every instruction of every thread until the next call arms a new deadline.
+    bool expired = false;
+    std::size_t memoryUsed = 0;
+    int hostRef = LUA_NOREF; // the prelude's result (class, new)
+};
+
+inline LuaHost::Impl& hostOf(lua_State* state)
+{
+    return **static_cast<LuaHost::Impl**>(lua_getextraspace(state));
+}
+
+// The prelude's result table ("orvane.host") on top of the stack.
+inline void pushHostTable(lua_State* state)
+{
+    lua_rawgeti(state, LUA_REGISTRYINDEX, hostOf(state).hostRef);
+}
+
+} // namespace orvane

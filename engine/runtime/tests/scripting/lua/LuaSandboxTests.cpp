@@ -1,0 +1,202 @@
+// Hostile scripts against the Lua host: each must fail with the host's error and
+// leave the state usable, never crash, escape or hang.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/script/LuaHost.h>
+#include <orvane/test/TempDir.h>
+
+#include "scripting/lua/FakeEngine.h"
+
+namespace orvane::test {
+namespace {
+
+constexpr const char* kTooLong = "the script ran for too long (an endless loop?)";
+
+struct SandboxedHost {
+    SandboxedHost() { host.setBudget(std::chrono::milliseconds(100)); }
+
+    // Runs `code`; the error text, empty on success.
+    std::string failure(const std::string& code)
+    {
+        std::string error;
+        return host.run(code, error) ? std::string() : (error.empty() ? "(empty error)" : error);
+    }
+
+    TempDir folder;
+    LuaProject project{folder.path()};
+    FakeEngine engine;
+    LuaHost host{&engine.api, folder.path()};
+};
+
+TEST(LuaSandbox, LeavesOutEverythingThatReachesTheProcess)
+{
+    SandboxedHost lua;
+    ASSERT_TRUE(lua.host.ready());
+    for (const char* name : {"io", "debug", "package", "dofile", "loadfile", "collectgarbage", "os.getenv", "os.execute",
+                             "os.exit", "os.remove", "os.rename", "os.tmpname", "os.setlocale", "string.dump"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(lua.failure(std::string("assert(") + name + " == nil)"), "");
+    }
+    // What stays is usable.
+    EXPECT_EQ(lua.failure("assert(os.time() > 0 and os.clock() >= 0 and math.sqrt(4) == 2 and utf8.char(72) == 'H')"),
+              "");
+    EXPECT_EQ(lua.failure("assert(('abc'):upper() == 'ABC')"), "");
+}
+
+TEST(LuaSandbox, RefusesFinalizersAndKeepsSharedMetatablesClosed)
+{
+    SandboxedHost lua;
+    EXPECT_NE(lua.failure("setmetatable({}, {__gc = function() while true do end end})").find("__gc"),
+              std::string::npos);
+    EXPECT_NE(lua.failure("setmetatable({}, {__gc = false})").find("__gc"), std::string::npos);
+    // Classes are script tables: a finalizer added to one fails at the next instance.
+    EXPECT_NE(lua.failure("local C = Behaviour:extend(); C.__gc = print; setmetatable({}, C)").find("__gc"),
+              std::string::npos);
+    // A metatable without __gc at setmetatable time never finalizes, whatever is added later.
+    EXPECT_EQ(lua.failure("local mt = {}; setmetatable({}, mt); mt.__gc = function() while true do end end"), "");
+    EXPECT_EQ(lua.failure("assert(getmetatable('') == false and getmetatable(vec3(1)) == false)"), "");
+    EXPECT_EQ(lua.failure("assert(getmetatable(vec3) == false)"), "");
+    EXPECT_NE(lua.failure("setmetatable(vec3(1), {})").find("protected metatable"), std::string::npos);
+    // Plain metatables still work.
+    EXPECT_EQ(lua.failure("local t = setmetatable({}, {__index = function() return 7 end}); assert(t.x == 7)"), "");
+}
+
+TEST(LuaSandbox, RefusesCompiledChunksEverywhere)
+{
+    SandboxedHost lua;
+    // A chunk is compiled when it starts with the signature byte; the rest does not matter.
+    const std::string bytecode = "\x1bLuaT\x00\x19\x93\r\n\x1a\n\x04\x08\x08";
+    const std::string quoted = "'\\27LuaT\\0\\25\\147\\r\\n\\26\\n\\4\\8\\8'";
+    for (const char* mode : {"nil", "'b'", "'bt'", "'t'"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(lua.failure("local f, e = load(" + quoted + ", 'x', " + mode +
+                              "); assert(f == nil and e:find('binary chunk'), e)"),
+                  "");
+    }
+    EXPECT_EQ(lua.failure("assert(load('return 1 + 1')() == 2)"), "");
+    EXPECT_NE(lua.failure(bytecode).find("binary chunk"), std::string::npos);
+
+    lua.project.write("Compiled.lua", bytecode);
+    std::string error;
+    EXPECT_EQ(lua.host.create("Compiled.lua", 1, error), nullptr);
+    EXPECT_NE(error.find("binary chunk"), std::string::npos) << error;
+
+    lua.project.write("Scripts/compiled.lua", bytecode);
+    EXPECT_NE(lua.failure("require('compiled')").find("binary chunk"), std::string::npos);
+}
+
+TEST(LuaSandbox, EndlessLoopsEndAtTheDeadlineHoweverTheyAreWrapped)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"plain", "while true do end"},
+        {"pcall", "while true do pcall(function() while true do end end) end"},
+        {"nested pcall", "pcall(function() while true do pcall(function() while true do end end) end end)"},
+        {"xpcall", "while true do xpcall(function() while true do end end, function(e) return e end) end"},
+        {"xpcall handler that loops", "xpcall(function() while true do end end, function() while true do end end)"},
+        {"error with a looping handler", "xpcall(error, function() while true do end end, 'x'); while true do end"},
+        {"coroutine.resume",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"coroutine with pcall inside",
+         "local co = coroutine.create(function() while true do pcall(function() while true do end end) end end)\n"
+         "while true do coroutine.resume(co) end"},
+        {"coroutine.wrap", "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+        {"coroutines made before the deadline",
+         "local cos = {}\n"
+         "for i = 1, 50 do cos[i] = coroutine.create(function() while true do pcall(coroutine.yield) end end) end\n"
+         "while true do for i = 1, 50 do coroutine.resume(cos[i]) end end"},
+        {"load reader", "while true do load(function() while true do end end) end"},
+        {"error object with a looping __tostring",
+         "error(setmetatable({}, {__tostring = function() while true do end end}))"},
+        {"close handler", "do local x <close> = setmetatable({}, {__close = function() while true do end end}) end"},
+        {"close handler of a dead coroutine",
+         "local co = coroutine.create(function()\n"
+         "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+         "  while true do end end)\n"
+         "coroutine.resume(co); coroutine.close(co)"},
+        {"close handler of a coroutine the deadline ended, closed by the next call",
+         "victim = coroutine.create(function()\n"
+         "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+         "  while true do end end)\n"
+         "coroutine.resume(victim)"},
+        {"close handler in coroutine.wrap",
+         "coroutine.wrap(function()\n"
+         "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+         "  while true do end end)()"},
+    };
+    SandboxedHost lua;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string error = lua.failure(c.code);
+        EXPECT_NE(error.find(kTooLong), std::string::npos) << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // The next call starts afresh (and closing what the deadline ended cannot hang it).
+        EXPECT_EQ(lua.failure("if victim then coroutine.close(victim) end\n"
+                              "local n = 0; for i = 1, 100000 do n = n + i end"),
+                  "");
+    }
+}
+
+TEST(LuaSandbox, AModuleLoopingAtRequireEndsAtTheDeadline)
+{
+    SandboxedHost lua;
+    lua.project.write("Scripts/spin.lua", "while true do end");
+    EXPECT_NE(lua.failure("pcall(require, 'spin'); while true do end").find(kTooLong), std::string::npos);
+    EXPECT_NE(lua.failure("require('spin')").find(kTooLong), std::string::npos);
+}
+
+TEST(LuaSandbox, MemoryPastTheCapFailsAndTheStateStaysUsable)
+{
+    SandboxedHost lua;
+    lua.host.setBudget(std::chrono::seconds(30));
+    // 2 GiB less one byte: the string library refuses larger results itself.
+    for (const char* code : {"local k = ('x'):rep(1024) local t = {} for i = 1, 1e6 do t[i] = k:rep(1024) end",
+                             "local s = string.rep('x', 2 ^ 31 - 1)", "local s = ('x'):rep(1 << 27) .. ('y'):rep(1 << 27)",
+                             "local t = {} for i = 1, 1e9 do t[i] = i end"}) {
+        SCOPED_TRACE(code);
+        const std::string error = lua.failure(code);
+        EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+        EXPECT_EQ(lua.failure("local t = {} for i = 1, 1000 do t[i] = string.rep('x', 1000) end"), "");
+    }
+}
+
+TEST(LuaSandbox, DeepRecursionAndBadErrorObjectsFailCleanly)
+{
+    struct Case {
+        const char* code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"local function f() return 1 + f() end f()", "stack overflow"},
+        {"local t = setmetatable({}, {__index = function(t, k) return t[k] end}) local x = t.x", "stack overflow"},
+        {"local t = setmetatable({}, {__tostring = function(t) return tostring(t) end}) tostring(t)", "stack overflow"},
+        {"local function f() return pcall(f) end f() error('after')", "after"},
+        {"string.rep('x', 100):find(string.rep('(', 40) .. 'x' .. string.rep(')', 40))", "too many captures"},
+        {"error({})", "(error object is a table value)"},
+        {"error()", "(error object is a nil value)"},
+        {"error(setmetatable({}, {__tostring = function() return 'custom' end}))", "custom"},
+        {"error(setmetatable({}, {__tostring = function() return {} end}))", "(error object is a table value)"},
+        {"error(42)", "42"},
+        {"local s = ('x'):rep(100) for i = 1, 200 do s = {s} end error(s)", "(error object is a table value)"},
+    };
+    SandboxedHost lua;
+    lua.host.setBudget(std::chrono::seconds(30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string error = lua.failure(c.code);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    EXPECT_EQ(lua.failure("assert(true)"), "");
+}
+
+} // namespace
+} // namespace orvane::test
