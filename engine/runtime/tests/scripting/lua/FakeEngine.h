@@ -178,7 +178,8 @@ inline FakeEngine::FakeEngine()
         of(u).record("input", {static_cast<double>(op), static_cast<double>(index)}, name);
         return 0.0f;
     };
-    api.save = [](void*, int, const char*, const char*, double, char*, int, double*) { return 0; };
+    // Nothing is saved: op 3 (a text) answers "no text".
+    api.save = [](void*, int op, const char*, const char*, double, char*, int, double*) { return op == 3 ? -1 : 0; };
     api.vehicle = [](void*, std::uint64_t, int, const float*, float*) { return 0; };
     api.ragdoll = [](void*, std::uint64_t, int) { return 0; };
     api.localize = [](void* u, int op, const char* text, char* out, int size) {
