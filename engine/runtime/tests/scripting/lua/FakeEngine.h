@@ -4,16 +4,15 @@
 // keeps entity positions, records every call by slot name with its numbers and text,
 // and answers with values a test sets. Every slot is filled.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <orvane/script/EngineApi.h>
-#include <orvane/test/Files.h>
 
 namespace orvane::test {
 
@@ -198,26 +197,5 @@ inline FakeEngine::FakeEngine()
     api.animState = [](void*, std::uint64_t, char*, int) { return -1; };
     api.audioBus = [](void*, const char*, int, float) { return 0.0f; };
 }
-
-// A project folder for class files and modules; written files get a fresh time.
-struct LuaProject {
-    explicit LuaProject(std::filesystem::path root) : root(std::move(root)) {}
-
-    void write(const std::string& file, const std::string& text) const
-    {
-        const auto path = root / file;
-        std::filesystem::create_directories(path.parent_path());
-        writeFileBytes(path, text);
-    }
-
-    // Moves the file's modification time, as saving it in an editor would.
-    void touch(const std::string& file, int seconds = 2) const
-    {
-        const auto path = root / file;
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
-    }
-
-    std::filesystem::path root;
-};
 
 } // namespace orvane::test

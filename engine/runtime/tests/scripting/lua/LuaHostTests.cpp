@@ -12,6 +12,7 @@
 #include <orvane/test/TempDir.h>
 
 #include "scripting/lua/FakeEngine.h"
+#include "scripting/lua/LuaProject.h"
 
 namespace orvane::test {
 namespace {
