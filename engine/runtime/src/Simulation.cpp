@@ -68,54 +68,6 @@ Simulation::Impl::~Impl()
     scripts.reset();
 }
 
-void Simulation::Impl::installPhysics(std::unique_ptr<PhysicsWorld> world)
-{
-    physics = std::move(world);
-    if (scripts != nullptr) {
-        scripts->setPhysics(physics.get());
-    }
-}
-
-void Simulation::Impl::installAnimation(std::unique_ptr<AnimationSystem> system)
-{
-    animation = std::move(system);
-    if (scripts != nullptr) {
-        scripts->setAnimation(animation.get());
-    }
-}
-
-void Simulation::Impl::installAudio(std::unique_ptr<AudioWorld> world)
-{
-    audio = std::move(world);
-    if (scripts != nullptr) {
-        scripts->setAudio(audio.get());
-    }
-}
-
-void Simulation::Impl::installNavigation(std::unique_ptr<NavigationWorld> world)
-{
-    navigation = std::move(world);
-    if (scripts != nullptr) {
-        scripts->setNavigation(navigation.get());
-    }
-}
-
-void Simulation::Impl::installTimelines(std::unique_ptr<TimelineSystem> system)
-{
-    timelines = std::move(system);
-    if (scripts != nullptr) {
-        scripts->setTimelines(timelines.get());
-    }
-}
-
-void Simulation::Impl::installSaveData(std::unique_ptr<SaveData> store)
-{
-    saveData = std::move(store);
-    if (scripts != nullptr) {
-        scripts->setSaveData(saveData.get());
-    }
-}
-
 std::unique_ptr<NavigationWorld> Simulation::Impl::makeNavigation() const
 {
     auto world = std::make_unique<NavigationWorld>(scene);
@@ -164,7 +116,7 @@ void Simulation::Impl::step()
     // Behaviours may have spawned the scene's first collider.
     if (physics == nullptr) {
         if (auto world = makePhysicsIfNeeded()) {
-            installPhysics(std::move(world));
+            install(physics, std::move(world), &ScriptRunner::setPhysics);
         }
     }
     navigation->update(dt, physics.get());
@@ -233,15 +185,17 @@ void Simulation::setProjectRoot(std::filesystem::path root)
     }
     impl.navigation->setProjectRoot(impl.projectRoot);
     impl.localization->load(impl.projectRoot);
-    impl.installTimelines(std::make_unique<TimelineSystem>(impl.scene, impl.projectRoot));
+    impl.install(impl.timelines, std::make_unique<TimelineSystem>(impl.scene, impl.projectRoot),
+                 &ScriptRunner::setTimelines);
     if (AnimationSystem::sceneHasAnimators(impl.scene)) {
-        impl.installAnimation(std::make_unique<AnimationSystem>(impl.scene, impl.projectRoot));
+        impl.install(impl.animation, std::make_unique<AnimationSystem>(impl.scene, impl.projectRoot),
+                     &ScriptRunner::setAnimation);
     }
 }
 
 void Simulation::setSaveFile(std::filesystem::path file)
 {
-    impl_->installSaveData(std::make_unique<SaveData>(std::move(file)));
+    impl_->install(impl_->saveData, std::make_unique<SaveData>(std::move(file)), &ScriptRunner::setSaveData);
 }
 
 void Simulation::setScripts(std::shared_ptr<ScriptModule> library, const InputState* input)
@@ -274,7 +228,7 @@ void Simulation::setAudio(std::unique_ptr<AudioWorld> audio)
     if (audio != nullptr) {
         impl.audioUsesDevice = audio->usesDevice();
     }
-    impl.installAudio(std::move(audio));
+    impl.install(impl.audio, std::move(audio), &ScriptRunner::setAudio);
 }
 
 void Simulation::setGameMenuOpen(bool open)

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include <orvane/runtime/DebugDraw.h>
 #include <orvane/runtime/HudCanvas.h>
 #include <orvane/runtime/Simulation.h>
 #include <orvane/runtime/TimelineSystem.h>
+#include <orvane/script/ScriptRunner.h>
 
 #include "MotionPasses.h"
 
@@ -21,7 +23,6 @@ class Localization;
 class NavigationWorld;
 class PhysicsWorld;
 class SaveData;
-class ScriptRunner;
 
 struct Simulation::Impl {
     Impl(Scene& scene, double step);
@@ -30,14 +31,16 @@ struct Simulation::Impl {
     void step();
     Result<void> loadScene(const std::filesystem::path& request);
 
-    // Each replaces its system (null: none) and hands the runner, when there is one,
-    // the new pointer in the same breath, so the runner never keeps a freed one.
-    void installPhysics(std::unique_ptr<PhysicsWorld> world);
-    void installAnimation(std::unique_ptr<AnimationSystem> system);
-    void installAudio(std::unique_ptr<AudioWorld> world);
-    void installNavigation(std::unique_ptr<NavigationWorld> world);
-    void installTimelines(std::unique_ptr<TimelineSystem> system);
-    void installSaveData(std::unique_ptr<SaveData> store);
+    // Replaces a system (null: none) and hands the runner, when there is one, the new
+    // pointer in the same breath, so the runner never keeps a freed one.
+    template <typename System>
+    void install(std::unique_ptr<System>& slot, std::unique_ptr<System> fresh, void (ScriptRunner::*hand)(System*))
+    {
+        slot = std::move(fresh);
+        if (scripts != nullptr) {
+            (scripts.get()->*hand)(slot.get());
+        }
+    }
 
     // A navigation world over the scene with the default mesh settings, knowing the
     // project folder.

@@ -45,15 +45,15 @@ Result<void> Simulation::Impl::loadScene(const std::filesystem::path& request)
     if (scripts != nullptr) {
         scripts->restart();
     }
-    installPhysics(nullptr);
-    installAnimation(nullptr);
+    install(physics, {}, &ScriptRunner::setPhysics);
+    install(animation, {}, &ScriptRunner::setAnimation);
     const bool hadAudio = audio != nullptr;
-    installAudio(nullptr);
+    install(audio, {}, &ScriptRunner::setAudio);
     basePositions.clear();
     hud.clear();
     debugDraw.clear();
-    installNavigation(makeNavigation());
-    installTimelines(std::make_unique<TimelineSystem>(scene, projectRoot));
+    install(navigation, makeNavigation(), &ScriptRunner::setNavigation);
+    install(timelines, std::make_unique<TimelineSystem>(scene, projectRoot), &ScriptRunner::setTimelines);
 
     const nlohmann::json document = SceneSerializer::toJson(**loaded);
     loaded->reset();
@@ -62,12 +62,12 @@ Result<void> Simulation::Impl::loadScene(const std::filesystem::path& request)
     }
 
     scene.updateWorldTransforms();
-    installPhysics(makePhysicsIfNeeded());
-    installAnimation(makeAnimationIfNeeded());
+    install(physics, makePhysicsIfNeeded(), &ScriptRunner::setPhysics);
+    install(animation, makeAnimationIfNeeded(), &ScriptRunner::setAnimation);
     if (hadAudio || AudioWorld::sceneHasAudio(scene)) {
         auto made = AudioWorld::create(scene, AudioWorld::Options{projectRoot, audioUsesDevice});
         if (made) {
-            installAudio(std::move(*made));
+            install(audio, std::move(*made), &ScriptRunner::setAudio);
         } else {
             log::warn("Simulation", "{} - no sound in {}", made.error().message, shown);
         }
