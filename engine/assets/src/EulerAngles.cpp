@@ -6,18 +6,13 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include <orvane/assets/Quaternions.h>
+#include <orvane/core/MathUtils.h>
 
 namespace orvane {
-namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
-
-} // namespace
 
 glm::mat3 eulerDegreesToMatrix(const glm::vec3& degrees)
 {
-    const glm::vec3 radians = degrees * kDegreesToRadians;
+    const glm::vec3 radians = degrees * kRadiansPerDegree;
     return glm::mat3(glm::eulerAngleYXZ(radians.y, radians.x, radians.z));
 }
 
@@ -33,7 +28,7 @@ glm::vec3 eulerDegreesFromMatrix(const glm::mat3& m)
     const float s = std::sin(yaw);
     const float c = std::cos(yaw);
     const float roll = std::atan2(s * m[1][2] - c * m[1][0], c * m[0][0] - s * m[0][2]);
-    return glm::vec3(pitch, yaw, roll) * kRadiansToDegrees;
+    return glm::vec3(pitch, yaw, roll) * kDegreesPerRadian;
 }
 
 glm::vec3 eulerDegreesFromQuat(const glm::quat& rotation)

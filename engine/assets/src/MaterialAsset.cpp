@@ -10,6 +10,7 @@
 
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonText.h>
+#include <orvane/core/MathUtils.h>
 
 namespace orvane {
 namespace {
@@ -103,8 +104,7 @@ private:
 // The name of the first float member that is infinite or not a number, if any.
 const char* firstNonFiniteKey(const MaterialAsset& material)
 {
-    const auto finite = [](glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    if (!finite(material.baseColor)) {
+    if (!isFinite(material.baseColor)) {
         return "baseColor";
     }
     if (!std::isfinite(material.metallic)) {
@@ -113,7 +113,7 @@ const char* firstNonFiniteKey(const MaterialAsset& material)
     if (!std::isfinite(material.roughness)) {
         return "roughness";
     }
-    if (!finite(material.emissive)) {
+    if (!isFinite(material.emissive)) {
         return "emissive";
     }
     if (!std::isfinite(material.emissiveStrength)) {

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
+
+#include <orvane/core/MathUtils.h>
 
 namespace orvane {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 Vertex makeVertex(const glm::vec3& position, const glm::vec3& normal, const glm::vec2& uv)
 {

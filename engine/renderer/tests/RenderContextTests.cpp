@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/PipelineDesc.h>
 #include <orvane/frame/PipelineTable.h>
@@ -128,8 +129,7 @@ TEST_F(RenderContextTest, PlacedBuffersShareHeapsUntilOneIsFullOrTheBufferIsTooL
     EXPECT_EQ(context->heaps()[0].heap->getDesc().debugName, "MeshHeap");
     EXPECT_EQ(context->heaps()[0].heap->getDesc().capacity, RenderContext::kBufferHeapBytes);
     const gpu::MemoryRequirements needs = gpu.getBufferMemoryRequirements(a);
-    const std::uint64_t align = std::max<std::uint64_t>(needs.alignment, 1);
-    const std::uint64_t secondOffset = (needs.size + align - 1) / align * align;
+    const std::uint64_t secondOffset = alignUp(needs.size, std::max<std::uint64_t>(needs.alignment, 1));
     EXPECT_EQ(context->heaps()[0].used, secondOffset + gpu.getBufferMemoryRequirements(b).size)
         << "the second buffer follows the first at the next aligned offset";
     EXPECT_EQ(readBuffer(gpu, a, first.size()), first);

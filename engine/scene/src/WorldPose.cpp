@@ -1,6 +1,5 @@
 #include <orvane/scene/WorldPose.h>
 
-#include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -26,18 +25,6 @@ WorldPose decomposeTransform(const glm::mat4& matrix)
     }
     pose.rotation = normalizedOrIdentity(glm::quat_cast(axes));
     return pose;
-}
-
-bool isFinite(const glm::mat4& matrix)
-{
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            if (!std::isfinite(matrix[column][row])) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 std::optional<glm::mat4> parentWorldMatrix(const Scene& scene, Entity entity)

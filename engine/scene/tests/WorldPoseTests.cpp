@@ -1,7 +1,6 @@
 #include <orvane/scene/WorldPose.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <orvane/assets/EulerAngles.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/Scene.h>
 
 #include "VectorNear.h"
@@ -82,15 +82,7 @@ TEST(WorldPose, DecomposesScaleAndSurvivesDegenerateAxes)
     const glm::mat4 flat = glm::scale(glm::mat4(1.0f), {3.0f, 0.0f, 2.0f});
     const WorldPose pose = decomposeTransform(flat);
     expectNear(pose.scale, {3.0f, 0.0f, 2.0f});
-    EXPECT_TRUE(std::isfinite(pose.rotation.w) && std::isfinite(pose.rotation.x) && std::isfinite(pose.rotation.y) &&
-                std::isfinite(pose.rotation.z));
-
-    EXPECT_TRUE(isFinite(flat));
-    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        glm::mat4 matrix(1.0f);
-        matrix[2][3] = bad;
-        EXPECT_FALSE(isFinite(matrix));
-    }
+    EXPECT_TRUE(isFinite(pose.rotation));
 }
 
 } // namespace

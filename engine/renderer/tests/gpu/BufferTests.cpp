@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/core/MathUtils.h>
+
 #include "GpuDeviceTest.h"
 
 namespace orvane::gpu::test {
@@ -105,7 +107,7 @@ TEST_F(BufferTest, VirtualBuffersArePlacedInAHeapAndHoldData)
     const MemoryRequirements needs = gpu->getBufferMemoryRequirements(a);
     ASSERT_GE(needs.size, 100u);
     ASSERT_GT(needs.alignment, 0u);
-    const std::uint64_t second = (needs.size + needs.alignment - 1) / needs.alignment * needs.alignment;
+    const std::uint64_t second = alignUp(needs.size, needs.alignment);
 
     EXPECT_FALSE(gpu->bindBufferMemory(a, heap, 1 << 20)); // does not fit
     if (needs.alignment > 1) {

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/PipelineTable.h>
 
@@ -228,7 +229,7 @@ TEST_F(ShaderDrawTest, OpaqueMeshesAreLitThroughTheirObjectsAndReadTheirBaseColo
     const std::uint32_t right = 20;
     EXPECT_NEAR(at(left, 1) - at(left, 0), emission.g - emission.r, 0.01f);
     EXPECT_NEAR(at(left, 2) - at(left, 0), emission.b - emission.r, 0.01f);
-    const float diffuse = 0.96f / 3.14159265f * 3.0f; // (1 - F0) x albedo / pi x radiance
+    const float diffuse = 0.96f / kPi * 3.0f; // (1 - F0) x albedo / pi x radiance
     EXPECT_NEAR(at(right, 0) - at(right, 1), diffuse, 0.03f);
     EXPECT_NEAR(at(right, 1), at(right, 2), 0.005f);
     EXPECT_EQ(pixels[3], 0.0f) << "the corner, outside both quads, is not drawn";

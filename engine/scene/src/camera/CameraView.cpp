@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
@@ -13,7 +14,6 @@
 namespace orvane {
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kMinNearPlane = 0.0001f;
 constexpr float kMinFovDegrees = 1.0f;
 constexpr float kMaxFovDegrees = 179.0f;

@@ -5,13 +5,12 @@
 
 #include <glm/geometric.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/input/InputState.h>
 
 namespace orvane {
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kSpeedStepPerScroll = 1.2f;
 constexpr float kPanPerUnitAndSpeed = 0.0025f;
 constexpr float kDollyPerSpeed = 0.25f;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/JsonText.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/EnvironmentSettings.h>
 
 namespace orvane {
@@ -89,8 +90,7 @@ void SceneSerializer::applyEnvironment(EnvironmentSettings& settings, const Json
     for (const ColourSetting& setting : kColourSettings) {
         if (const Json* value = jsonMember(environment, setting.key)) {
             glm::vec3 colour(0.0f);
-            if (readJsonFloats(*value, std::span<float>(&colour.x, 3)) && std::isfinite(colour.x) &&
-                std::isfinite(colour.y) && std::isfinite(colour.z)) {
+            if (readJsonFloats(*value, std::span<float>(&colour.x, 3)) && isFinite(colour)) {
                 settings.*setting.member = colour;
             }
         }

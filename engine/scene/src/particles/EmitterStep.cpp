@@ -8,13 +8,12 @@
 #include <glm/mat3x3.hpp>
 #include <glm/vec4.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/ParticleSimulation.h>
 
 namespace orvane::particles {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kMaxSpawnCount = static_cast<float>(kMaxParticlesPerEmitter);
 
 using Particle = ParticleStateComponent::Particle;
@@ -162,7 +161,7 @@ void simulateEmitter(const ParticleEmitterComponent& emitter, ParticleStateCompo
     if (count == 0) {
         return;
     }
-    const float spreadCosine = coneCosine(emitter.spread * kDegreesToRadians);
+    const float spreadCosine = coneCosine(emitter.spread * kRadiansPerDegree);
     Random random(state.rng);
     for (std::int64_t i = 0; i < count; ++i) {
         state.particles.push_back(spawnOne(emitter, spreadCosine, random, world, dt));

@@ -6,6 +6,7 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/TerrainData.h>
 
@@ -16,8 +17,6 @@ namespace orvane {
 namespace {
 
 using terrain::hashCombine;
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // SplitMix64 seeded from the component's seed; draws floats in [0, 1) from the top 24 bits.
 class SplitMix {
@@ -50,7 +49,7 @@ std::vector<glm::mat4> foliageInstances(const Scene& scene, Entity entity, const
         return {};
     }
     const glm::vec3 origin(scene.worldMatrix(entity)[3]);
-    const float cosLimit = std::cos(std::clamp(foliage->maxSlope, 0.0f, 90.0f) * kDegreesToRadians);
+    const float cosLimit = std::cos(std::clamp(foliage->maxSlope, 0.0f, 90.0f) * kRadiansPerDegree);
     std::optional<terrain::TerrainCover> cover;
     if (foliage->onTerrain) {
         cover.emplace(scene, projectRoot);

@@ -12,6 +12,7 @@
 
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonText.h>
+#include <orvane/core/MathUtils.h>
 
 #include "timeline/TimelineFormat.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 using Json = nlohmann::json;
 using TrackKind = TimelineAsset::TrackKind;
-
-bool finite(const glm::vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 Json vectorToJson(const glm::vec3& v)
 {
@@ -43,7 +39,7 @@ std::optional<std::string> firstNonFinite(const TimelineAsset& timeline)
         for (std::size_t k = 0; k < track.keys.size(); ++k) {
             const TimelineAsset::Key& key = track.keys[k];
             const bool posed = track.kind == TrackKind::Transform;
-            if (!std::isfinite(key.time) || (posed && (!finite(key.position) || !finite(key.rotation)))) {
+            if (!std::isfinite(key.time) || (posed && (!isFinite(key.position) || !isFinite(key.rotation)))) {
                 return fmt::format("tracks[{}].keys[{}] holds a number that is not finite", t, k);
             }
         }

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec4.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
@@ -15,7 +16,6 @@
 namespace orvane {
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
 
 void expectMatrixNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance = 1e-5f)
 {
@@ -35,7 +35,7 @@ float depthOf(const glm::mat4& projection, const glm::vec3& cameraSpace)
 
 TEST(CameraProjection, IsReverseZWithoutFarPlaneAndFlipsY)
 {
-    const glm::mat4 projection = perspectiveReverseZ(90.0f * kDegrees, 2.0f, 0.1f);
+    const glm::mat4 projection = perspectiveReverseZ(90.0f * kRadiansPerDegree, 2.0f, 0.1f);
     glm::mat4 expected(0.0f);
     expected[0][0] = 0.5f;
     expected[1][1] = -1.0f;
@@ -72,7 +72,7 @@ TEST(CameraProjection, MakeCameraViewClampsItsLens)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CameraView view = makeCameraView(glm::mat4(1.0f), c.fov, c.nearPlane, c.aspect);
-        EXPECT_NEAR(view.fovY, c.fovDegrees * kDegrees, 1e-6f);
+        EXPECT_NEAR(view.fovY, c.fovDegrees * kRadiansPerDegree, 1e-6f);
         EXPECT_FLOAT_EQ(view.nearPlane, c.expectedNear);
         EXPECT_FLOAT_EQ(view.aspect, c.expectedAspect);
         expectMatrixNear(view.projection, perspectiveReverseZ(view.fovY, view.aspect, view.nearPlane));
@@ -99,7 +99,7 @@ TEST(SceneCamera, WithoutCamerasLooksFromTheDefaultViewpoint)
     const Scene scene("Empty");
     const CameraView view = sceneCameraView(scene, 1.5f);
     EXPECT_NEAR(glm::length(view.position - glm::vec3(0.0f, 3.0f, 8.0f)), 0.0f, 1e-5f);
-    EXPECT_NEAR(view.fovY, 60.0f * kDegrees, 1e-6f);
+    EXPECT_NEAR(view.fovY, 60.0f * kRadiansPerDegree, 1e-6f);
     EXPECT_FLOAT_EQ(view.nearPlane, 0.05f);
     EXPECT_FLOAT_EQ(view.aspect, 1.5f);
     // The target lies on the view axis.
@@ -123,7 +123,7 @@ TEST(SceneCamera, UsesThePrimaryCameraThroughItsParentChain)
 
     const CameraView view = sceneCameraView(scene, 2.0f);
     EXPECT_NEAR(glm::length(view.position - glm::vec3(10.0f, 1.0f, 0.0f)), 0.0f, 1e-5f);
-    EXPECT_NEAR(view.fovY, 45.0f * kDegrees, 1e-6f);
+    EXPECT_NEAR(view.fovY, 45.0f * kRadiansPerDegree, 1e-6f);
     EXPECT_FLOAT_EQ(view.nearPlane, 0.3f);
     // Yawed by 90 degrees the camera looks down world -X.
     const glm::vec4 ahead = view.view * glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);

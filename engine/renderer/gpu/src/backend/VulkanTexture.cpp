@@ -5,6 +5,8 @@
 #include <numeric>
 #include <string>
 
+#include <orvane/core/MathUtils.h>
+
 #include "VulkanConversions.h"
 
 namespace orvane::gpu::vulkan {
@@ -12,11 +14,6 @@ namespace {
 
 constexpr std::uint64_t kStagingRowAlignment = 256;
 constexpr std::uint64_t kStagingRegionAlignment = 512;
-
-std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
 
 std::string describeProblem(const Context& context, const TextureDesc& desc)
 {

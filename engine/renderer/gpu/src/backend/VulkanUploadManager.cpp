@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include <orvane/core/MathUtils.h>
+
 #include "VulkanQueue.h"
 
 namespace orvane::gpu::vulkan {
-namespace {
-
-std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
-
-} // namespace
 
 UploadChunk::UploadChunk(
     const Context& deviceContext, vk::Buffer chunkBuffer, const Allocation& chunkAllocation, std::uint64_t chunkSize)

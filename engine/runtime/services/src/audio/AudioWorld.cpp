@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
@@ -135,7 +136,7 @@ void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSour
     }
     if (source.spatial) {
         const glm::vec3 position(scene.worldMatrix(entity)[3]);
-        if (std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)) {
+        if (isFinite(position)) {
             alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
             alSource3f(id, AL_POSITION, position.x, position.y, position.z);
         }
@@ -261,11 +262,10 @@ float AudioWorld::cursorSeconds(Entity entity) const
 
 void AudioWorld::setListener(const glm::vec3& position, const glm::vec3& direction, const glm::vec3& up)
 {
-    const std::array<float, 6> orientation{direction.x, direction.y, direction.z, up.x, up.y, up.z};
-    if (!std::ranges::all_of(orientation, [](float v) { return std::isfinite(v); }) || !std::isfinite(position.x) ||
-        !std::isfinite(position.y) || !std::isfinite(position.z)) {
+    if (!isFinite(position) || !isFinite(direction) || !isFinite(up)) {
         return;
     }
+    const std::array<float, 6> orientation{direction.x, direction.y, direction.z, up.x, up.y, up.z};
     const audio::ContextScope scope(*impl_->engine);
     alListener3f(AL_POSITION, position.x, position.y, position.z);
     alListenerfv(AL_ORIENTATION, orientation.data());

@@ -7,17 +7,16 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/TerrainGeometry.h>
 #include <orvane/scene/WorldComponents.h>
-#include <orvane/scene/WorldPose.h>
 
 namespace orvane {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kRings = 7;
 constexpr int kRingPoints = 10;
 

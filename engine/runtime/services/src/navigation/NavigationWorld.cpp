@@ -15,6 +15,7 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/PhysicsWorld.h>
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/PhysicsComponents.h>
@@ -35,7 +36,6 @@ constexpr float kSearchExtents[3] = {2.0f, 4.0f, 2.0f};
 constexpr int kMaxPathPolygons = 512;
 constexpr int kMaxSearchNodes = 4096;
 constexpr int kMaxAgents = 256;
-constexpr float kDegreesPerRadian = 57.29578f;
 
 struct QueryDeleter {
     void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }

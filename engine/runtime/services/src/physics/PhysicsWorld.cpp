@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/WorldComponents.h>
 
 #include "physics/BulletMath.h"
-#include "physics/Finite.h"
 #include "physics/PhysicsWorldImpl.h"
 
 namespace orvane {
@@ -142,7 +142,7 @@ const std::filesystem::path& PhysicsWorld::projectRoot() const
 
 void PhysicsWorld::setGravity(const glm::vec3& gravity)
 {
-    if (!physics::isFinite(gravity)) {
+    if (!isFinite(gravity)) {
         log::warn("Physics", "ignoring a gravity that is not finite");
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
@@ -14,7 +15,6 @@
 
 #include "physics/BodyDefaults.h"
 #include "physics/BulletMath.h"
-#include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 constexpr float kMinMass = 0.001f;
 
-using physics::isFinite;
-
+// One NaN or infinity in a body's values poisons every body it touches inside Bullet,
+// so a component is checked before it is built.
 bool finite(const ColliderComponent& c)
 {
     return isFinite(c.size) && isFinite(c.radius) && isFinite(c.height) && isFinite(c.offset);
@@ -119,7 +119,7 @@ void PhysicsWorld::Impl::createBody(Entity entity)
     const ColliderComponent& collider = registry.get<ColliderComponent>(entity);
     const RigidBodyComponent* rigidBody = registry.tryGet<RigidBodyComponent>(entity);
     const glm::mat4 worldPose = scene.worldMatrix(entity);
-    if (!orvane::isFinite(worldPose) || !finite(collider) || (rigidBody != nullptr && !finite(*rigidBody))) {
+    if (!isFinite(worldPose) || !finite(collider) || (rigidBody != nullptr && !finite(*rigidBody))) {
         if (firstWarning(entity, kWarnBodyValues)) {
             log::warn("Physics", "skipping the collider of '{}': its transform, collider or rigid body holds a value "
                                  "that is not finite", scene.nameOf(entity));
@@ -239,7 +239,7 @@ void PhysicsWorld::Impl::followKinematics()
     for (Body* record : kinematicList) {
         const Entity entity = record->entity;
         const glm::mat4 worldPose = scene.worldMatrix(entity);
-        if (!orvane::isFinite(worldPose)) {
+        if (!isFinite(worldPose)) {
             if (firstWarning(entity, kWarnKinematicPose)) {
                 log::warn("Physics", "'{}' has a transform that is not finite; its kinematic body stays where it is",
                           scene.nameOf(entity));

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/PhysicsWorld.h>
 
 #include "physics/BulletMath.h"
@@ -14,11 +15,6 @@ namespace orvane {
 namespace {
 
 constexpr float kMinDirectionLength = 1e-6f;
-
-bool finite(const glm::vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 btRigidBody* dynamicBody(PhysicsWorld::Impl& impl, Entity entity)
 {
@@ -34,7 +30,7 @@ btRigidBody* dynamicBody(PhysicsWorld::Impl& impl, Entity entity)
 std::optional<PhysicsWorld::RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
                                                           float maxDistance) const
 {
-    if (!finite(origin) || !finite(direction) || !std::isfinite(maxDistance) || !(maxDistance > 0.0f)) {
+    if (!isFinite(origin) || !isFinite(direction) || !isFinite(maxDistance) || !(maxDistance > 0.0f)) {
         return std::nullopt;
     }
     const float length = glm::length(direction);
@@ -62,7 +58,7 @@ std::optional<PhysicsWorld::RayHit> PhysicsWorld::raycast(const glm::vec3& origi
 bool PhysicsWorld::addForce(Entity entity, const glm::vec3& vector, bool impulse)
 {
     btRigidBody* body = dynamicBody(*impl_, entity);
-    if (body == nullptr || !finite(vector)) {
+    if (body == nullptr || !isFinite(vector)) {
         return false;
     }
     if (impulse) {
@@ -83,7 +79,7 @@ glm::vec3 PhysicsWorld::linearVelocity(Entity entity) const
 bool PhysicsWorld::setLinearVelocity(Entity entity, const glm::vec3& velocity)
 {
     btRigidBody* body = dynamicBody(*impl_, entity);
-    if (body == nullptr || !finite(velocity)) {
+    if (body == nullptr || !isFinite(velocity)) {
         return false;
     }
     body->setLinearVelocity(physics::toBullet(velocity));

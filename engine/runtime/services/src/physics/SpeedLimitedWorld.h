@@ -6,10 +6,12 @@
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
+#include <orvane/core/MathUtils.h>
+
 namespace orvane::physics {
 
-inline constexpr float kMaxLinearSpeed = 500.0f;              // m/s
-inline constexpr float kMaxAngularSpeed = 0.25f * 3.14159265f * 60.0f; // rad/s, about 47.12
+inline constexpr float kMaxLinearSpeed = 500.0f;               // m/s
+inline constexpr float kMaxAngularSpeed = 0.25f * kPi * 60.0f; // rad/s, about 47.12
 
 void clampVelocities(btRigidBody& body);
 

@@ -8,14 +8,13 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/JointSettings.h>
 
 #include "services/physics/PhysicsScenes.h"
 
 namespace orvane::runtime_tests {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 JointComponent hinge(const glm::vec3& anchor, const glm::vec3& axis)
 {

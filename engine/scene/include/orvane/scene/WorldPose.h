@@ -5,8 +5,8 @@
 // splitting a world matrix into position, rotation and scale, and setting an
 // entity's world pose under its parent.
 //
-// Pure functions on values; the caller checks that matrices are finite (isFinite)
-// before relying on the result. Safe from any thread for values it owns.
+// Pure functions on values; the caller checks that matrices are finite (the core's
+// isFinite) before relying on the result. Safe from any thread for values it owns.
 
 #include <optional>
 
@@ -30,9 +30,6 @@ struct WorldPose {
 // Translation column, the lengths of the three axis columns as scale, and the
 // rotation of the normalised axes (identity when that degenerates).
 ORVANE_SCENE_API WorldPose decomposeTransform(const glm::mat4& matrix);
-
-// True when no element is NaN or infinite.
-ORVANE_SCENE_API bool isFinite(const glm::mat4& matrix);
 
 // The world matrix of the entity's parent, computed now; none for a root.
 ORVANE_SCENE_API std::optional<glm::mat4> parentWorldMatrix(const Scene& scene, Entity entity);

@@ -5,9 +5,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/WorldComponents.h>
-#include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
 #include "physics/PhysicsWorldImpl.h"
@@ -72,7 +72,7 @@ void physics::BuoyancyPass::beforeSolve(float dt)
         const WaterComponent& water = registry.get<WaterComponent>(entity);
         const glm::mat4 pose = core_.scene.worldMatrix(entity);
         const glm::vec3 normal(pose[1]);
-        if (!(water.buoyancy > 0.0f) || !std::isfinite(water.buoyancy) || !orvane::isFinite(pose) ||
+        if (!(water.buoyancy > 0.0f) || !std::isfinite(water.buoyancy) || !isFinite(pose) ||
             !(glm::length(normal) > 0.0f)) {
             continue;
         }

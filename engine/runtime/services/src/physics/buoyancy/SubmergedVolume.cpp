@@ -10,12 +10,13 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 
+#include <orvane/core/MathUtils.h>
+
 #include "physics/BulletMath.h"
 
 namespace orvane::physics {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kCapsuleSegments = 24; // around the axis
 constexpr int kCapsuleRings = 6;     // per half sphere
 

@@ -7,6 +7,7 @@
 #include <glm/trigonometric.hpp>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/ColliderGeometry.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
@@ -23,13 +24,8 @@ constexpr float kTeleportDistance = 0.0001f;
 
 bool finite(const CharacterControllerComponent& c)
 {
-    return std::isfinite(c.height) && std::isfinite(c.radius) && std::isfinite(c.maxSlope) &&
-           std::isfinite(c.stepHeight) && std::isfinite(c.gravityFactor);
-}
-
-bool finite(const glm::vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return isFinite(c.height) && isFinite(c.radius) && isFinite(c.maxSlope) && isFinite(c.stepHeight) &&
+           isFinite(c.gravityFactor);
 }
 
 // Reports what characters start touching into the world's collector.
@@ -60,7 +56,7 @@ void physics::CharacterPass::create(Entity entity)
 {
     const auto& controller = core_.scene.registry().get<CharacterControllerComponent>(entity);
     const glm::vec3 position(core_.scene.worldMatrix(entity)[3]);
-    if (!finite(controller) || !finite(position)) {
+    if (!finite(controller) || !isFinite(position)) {
         if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnCharacterValues)) {
             log::warn("Physics", "skipping the character controller of '{}': its position or settings hold a value "
                                  "that is not finite", core_.scene.nameOf(entity));
@@ -88,7 +84,7 @@ void physics::CharacterPass::afterSolve(float dt)
     for (auto& [entity, record] : characters_) {
         physics::CharacterMover& mover = *record.mover;
         const glm::vec3 entityPosition(core_.scene.worldMatrix(entity)[3]);
-        if (!finite(entityPosition)) {
+        if (!isFinite(entityPosition)) {
             if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnCharacterValues)) {
                 log::warn("Physics", "'{}' has a position that is not finite; its character stays where it is",
                           core_.scene.nameOf(entity));
@@ -153,7 +149,7 @@ void physics::CharacterPass::clear()
 bool physics::CharacterPass::move(Entity entity, const glm::vec3& velocity)
 {
     const auto found = characters_.find(entity);
-    if (found == characters_.end() || !finite(velocity)) {
+    if (found == characters_.end() || !isFinite(velocity)) {
         return false;
     }
     found->second.wantedVelocity = {velocity.x, 0.0f, velocity.z};

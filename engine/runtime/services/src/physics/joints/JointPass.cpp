@@ -7,9 +7,9 @@
 #include <glm/mat3x3.hpp>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
-#include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
 #include "physics/PhysicsWorldImpl.h"
@@ -80,7 +80,7 @@ void physics::JointPass::create(Entity entity, const JointComponent& joint)
     }
     const JointSettings settings = jointSettings(joint);
     const glm::mat4 pose = core_.scene.worldMatrix(entity);
-    if (!settings.finite || !orvane::isFinite(pose)) {
+    if (!settings.finite || !isFinite(pose)) {
         if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnJointValues)) {
             log::warn("Physics", "skipping the joint of '{}': its transform or joint holds a value that is not finite",
                       core_.scene.nameOf(entity));

@@ -6,22 +6,18 @@
 
 #include <glm/trigonometric.hpp>
 
+#include <orvane/core/MathUtils.h>
+
 namespace orvane {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMaxHingeDegrees = 180.0f;
-
-bool finite(const glm::vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 bool finite(const JointComponent& joint)
 {
-    return finite(joint.anchor) && finite(joint.axis) && std::isfinite(joint.minLimit) &&
-           std::isfinite(joint.maxLimit) && std::isfinite(joint.minDistance) && std::isfinite(joint.maxDistance) &&
-           std::isfinite(joint.spring) && std::isfinite(joint.motorSpeed) && std::isfinite(joint.motorForce);
+    return isFinite(joint.anchor) && isFinite(joint.axis) && isFinite(joint.minLimit) && isFinite(joint.maxLimit) &&
+           isFinite(joint.minDistance) && isFinite(joint.maxDistance) && isFinite(joint.spring) &&
+           isFinite(joint.motorSpeed) && isFinite(joint.motorForce);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/RagdollLayout.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
@@ -17,7 +18,6 @@
 
 #include "physics/BodyDefaults.h"
 #include "physics/BulletMath.h"
-#include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
 #include "physics/joints/JointFrames.h"
@@ -33,9 +33,8 @@ constexpr float kParallel = 0.9999999f;
 
 bool finite(const RagdollPart& part)
 {
-    return physics::isFinite(part.position) && physics::isFinite(part.scale) && physics::isFinite(part.direction) &&
-           physics::isFinite(part.length) && std::isfinite(part.rotation.w) && std::isfinite(part.rotation.x) &&
-           std::isfinite(part.rotation.y) && std::isfinite(part.rotation.z);
+    return isFinite(part.position) && isFinite(part.scale) && isFinite(part.direction) && isFinite(part.length) &&
+           isFinite(part.rotation);
 }
 
 // The shortest turn from +Y onto the unit direction.

@@ -7,14 +7,13 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/TerrainData.h>
 #include <orvane/scene/TerrainGeometry.h>
-#include <orvane/scene/WorldPose.h>
 
 #include "physics/BodyDefaults.h"
-#include "physics/Finite.h"
 #include "physics/ObjectTags.h"
 #include "physics/PhysicsWorldImpl.h"
 
@@ -83,7 +82,7 @@ void physics::TerrainPass::create(Entity entity, const TerrainComponent& terrain
         failedTerrains_[entity] = key;
     };
     const glm::mat4 pose = core_.scene.worldMatrix(entity);
-    if (!orvane::isFinite(pose)) {
+    if (!isFinite(pose)) {
         fail("its world transform is not finite");
         return;
     }
@@ -92,7 +91,7 @@ void physics::TerrainPass::create(Entity entity, const TerrainComponent& terrain
     std::vector<std::uint32_t> indices;
     terrainTriangles(*grid, pose, positions, indices);
     for (const glm::vec3& position : positions) {
-        if (!physics::isFinite(position)) {
+        if (!isFinite(position)) {
             fail("a vertex lies out of range (its position is not finite)");
             return;
         }

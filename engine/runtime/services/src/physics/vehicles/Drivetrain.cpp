@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include <orvane/core/MathUtils.h>
+
 namespace orvane::physics {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr float kShiftDownRpm = 2000.0f;
 constexpr float kSwitchTime = 0.5f;
 constexpr float kClutchReleaseTime = 0.3f;
 constexpr float kSwitchLatency = 0.5f;
-constexpr float kRadPerSecondToRpm = 60.0f / 6.28318531f;
+constexpr float kRadPerSecondToRpm = 60.0f / (2.0f * kPi);
 
 // Torque over engine speed, both as shares of their maxima: (0, 0.8), (0.66, 1), (1, 0.8).
 float normalizedTorque(float speedShare)

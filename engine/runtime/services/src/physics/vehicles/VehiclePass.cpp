@@ -9,12 +9,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneMirror.h>
 #include <orvane/scene/WorldPose.h>
 
 #include "physics/BulletMath.h"
-#include "physics/Finite.h"
 #include "physics/PhysicsWorldImpl.h"
 
 namespace orvane {
@@ -25,8 +25,8 @@ constexpr std::array<std::string_view, kVehicleWheelCount> kWheelNames{"Wheel FL
 
 bool finite(const VehicleComponent& v)
 {
-    return physics::isFinite(v.wheelRadius) && physics::isFinite(v.wheelWidth) &&
-           physics::isFinite(v.suspensionLength) && physics::isFinite(v.engineTorque) && physics::isFinite(v.maxSteer);
+    return isFinite(v.wheelRadius) && isFinite(v.wheelWidth) &&
+           isFinite(v.suspensionLength) && isFinite(v.engineTorque) && isFinite(v.maxSteer);
 }
 
 } // namespace
@@ -138,8 +138,8 @@ bool physics::VehiclePass::drive(Entity entity, float forward, float right, floa
 {
     const auto found = vehicles_.find(entity);
     if (found == vehicles_.end() || found->second.controller == nullptr ||
-        !(physics::isFinite(forward) && physics::isFinite(right) && physics::isFinite(brake) &&
-          physics::isFinite(handBrake))) {
+        !(isFinite(forward) && isFinite(right) && isFinite(brake) &&
+          isFinite(handBrake))) {
         return false;
     }
     physics::VehicleController& controller = *found->second.controller;
