@@ -4,6 +4,7 @@
 
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/assets/ImportedModel.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
 #include <orvane/scene/ModelInstantiation.h>

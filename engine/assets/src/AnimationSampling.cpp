@@ -5,6 +5,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <orvane/assets/ImportedModel.h>
 #include <orvane/assets/Quaternions.h>
 
 namespace orvane {

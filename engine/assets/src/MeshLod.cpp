@@ -10,6 +10,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <orvane/assets/MeshData.h>
+
 namespace orvane {
 namespace {
 

@@ -3,6 +3,7 @@
 // always of unit length, and which pose parts a channel may touch.
 
 #include <orvane/assets/AnimationSampling.h>
+#include <orvane/assets/ImportedModel.h>
 
 #include <cmath>
 #include <limits>

@@ -12,6 +12,9 @@
 #include <unordered_map>
 
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/assets/Image.h>
+#include <orvane/assets/ImportedModel.h>
+#include <orvane/assets/MaterialAsset.h>
 
 #include "AssetSlot.h"
 #include "MaterialCache.h"

@@ -2,6 +2,7 @@
 // file at most every half second on the library's steady clock (a test clock here).
 
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/assets/MaterialAsset.h>
 
 #include <atomic>
 #include <chrono>

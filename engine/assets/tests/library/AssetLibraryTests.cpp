@@ -2,6 +2,7 @@
 // between threads, failure caching and the cache maintenance operations.
 
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/assets/ImportedModel.h>
 
 #include <latch>
 #include <string>

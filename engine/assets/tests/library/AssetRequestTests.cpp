@@ -2,6 +2,8 @@
 // blocking getter's pointer; and the loads that must not wait for a queued job.
 
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/assets/Image.h>
+#include <orvane/assets/ImportedModel.h>
 
 #include <atomic>
 #include <chrono>

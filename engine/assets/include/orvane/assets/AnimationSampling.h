@@ -19,7 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include <orvane/assets/Export.h>
-#include <orvane/assets/ImportedModel.h>
+#include <orvane/assets/Fwd.h>
 
 namespace orvane {
 

@@ -33,9 +33,7 @@
 
 #include <orvane/assets/AssetRequest.h>
 #include <orvane/assets/Export.h>
-#include <orvane/assets/Image.h>
-#include <orvane/assets/ImportedModel.h>
-#include <orvane/assets/MaterialAsset.h>
+#include <orvane/assets/Fwd.h>
 #include <orvane/core/Error.h>
 
 namespace orvane {

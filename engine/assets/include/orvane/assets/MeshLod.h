@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <orvane/assets/Export.h>
-#include <orvane/assets/MeshData.h>
+#include <orvane/assets/Fwd.h>
 
 namespace orvane {
 

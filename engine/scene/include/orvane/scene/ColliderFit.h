@@ -7,11 +7,11 @@
 // enumeration, and a mesh asset without bounds, only reset the offset. Pure; no
 // failures.
 
+#include <orvane/assets/Fwd.h>
 #include <orvane/scene/Export.h>
 
 namespace orvane {
 
-struct Aabb;
 struct ColliderComponent;
 struct MeshRendererComponent;
 

@@ -14,13 +14,12 @@
 
 #include <string_view>
 
+#include <orvane/assets/Fwd.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/Export.h>
 #include <orvane/scene/Fwd.h>
 
 namespace orvane {
-
-struct ImportedModel;
 
 // The root entity, named rootName, under parent (null: the scene's top level).
 // modelKey is the asset library's key of the model; mesh and texture keys start with it.

@@ -17,13 +17,13 @@
 #include <glm/vec3.hpp>
 
 #include <orvane/assets/Aabb.h>
+#include <orvane/assets/Fwd.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/Export.h>
 #include <orvane/scene/Fwd.h>
 
 namespace orvane {
 
-class AssetLibrary;
 struct CameraView;
 
 struct Ray {
