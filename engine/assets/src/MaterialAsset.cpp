@@ -2,13 +2,15 @@
 #include <orvane/assets/MaterialJson.h>
 
 #include <cmath>
-#include <optional>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/MathUtils.h>
 
@@ -17,89 +19,19 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Reads keys one after another into a record; the first key that fails decides
-// the error and every later read is skipped. An absent key is no failure.
-class KeyReader {
-public:
-    explicit KeyReader(const Json& document) : document_(document) {}
-
-    void colour(const char* key, glm::vec3& target)
-    {
-        const Json* value = find(key);
-        if (value == nullptr) {
-            return;
-        }
-        if (!readJsonFloats(*value, std::span<float>(&target.x, 3))) {
-            fail(makeError("'{}' must be [x, y, z]", key));
-        }
-    }
-
-    void number(const char* key, float& target)
-    {
-        const Json* value = find(key);
-        if (value == nullptr) {
-            return;
-        }
-        const std::optional<float> number = readJsonFloat(*value);
-        if (!number) {
-            fail(makeError("'{}' must be a number", key));
-            return;
-        }
-        target = *number;
-    }
-
-    // Integers keep their low 32 bits; floating numbers are truncated toward zero
-    // and must then fit in 32 bits.
-    void pattern(const char* key, std::int32_t& target)
-    {
-        const Json* value = find(key);
-        if (value == nullptr) {
-            return;
-        }
-        if (value->is_number_unsigned()) {
-            target = static_cast<std::int32_t>(static_cast<std::uint32_t>(value->get<std::uint64_t>()));
-            return;
-        }
-        if (value->is_number_integer()) {
-            target = static_cast<std::int32_t>(static_cast<std::uint32_t>(value->get<std::int64_t>()));
-            return;
-        }
-        if (value->is_number_float()) {
-            const double truncated = std::trunc(value->get<double>());
-            if (truncated >= -2147483648.0 && truncated <= 2147483647.0) {
-                target = static_cast<std::int32_t>(truncated);
-                return;
-            }
-        }
-        fail(makeError("'{}' must be a number", key));
-    }
-
-    void text(const char* key, std::string& target)
-    {
-        const Json* value = find(key);
-        if (value == nullptr) {
-            return;
-        }
-        if (!value->is_string()) {
-            fail(makeError("'{}' must be a string", key));
-            return;
-        }
-        target = value->get_ref<const std::string&>();
-    }
-
-    const std::optional<Error>& error() const { return error_; }
-
-private:
-    const Json* find(const char* key) const
-    {
-        return error_ ? nullptr : jsonMember(document_, key);
-    }
-
-    void fail(std::unexpected<Error> failure) { error_ = std::move(failure.error()); }
-
-    const Json& document_;
-    std::optional<Error> error_;
+// Integers keep their low 32 bits; floating numbers are truncated toward zero and
+// must then fit in 32 bits.
+constexpr JsonWholeRule kPatternRule{
+    .fractions = true,
+    .outOfRange = JsonOutOfRange::KeepLow32Bits,
+    .lowest = std::numeric_limits<std::int32_t>::min(),
+    .highest = std::numeric_limits<std::int32_t>::max(),
 };
+
+std::span<float> components(glm::vec3& colour)
+{
+    return std::span<float>(&colour.x, 3);
+}
 
 // The name of the first float member that is infinite or not a number, if any.
 const char* firstNonFiniteKey(const MaterialAsset& material)
@@ -152,13 +84,13 @@ Result<MaterialAsset> materialFromJson(const Json& document)
         return makeError("a material must be a JSON object");
     }
     MaterialAsset material;
-    KeyReader read(document);
-    read.colour("baseColor", material.baseColor);
+    JsonObjectReader read(document);
+    read.floats("baseColor", components(material.baseColor));
     read.number("metallic", material.metallic);
     read.number("roughness", material.roughness);
-    read.colour("emissive", material.emissive);
+    read.floats("emissive", components(material.emissive));
     read.number("emissiveStrength", material.emissiveStrength);
-    read.pattern("pattern", material.pattern);
+    read.whole("pattern", material.pattern, kPatternRule);
     read.text("baseColorTexture", material.baseColorTexture);
     read.text("metallicRoughnessTexture", material.metallicRoughnessTexture);
     read.text("normalTexture", material.normalTexture);
@@ -171,13 +103,12 @@ Result<MaterialAsset> materialFromJson(const Json& document)
 
 Result<MaterialAsset> loadMaterial(const std::filesystem::path& file)
 {
-    auto text = fs::readTextFile(file);
-    if (!text) {
-        return std::unexpected(std::move(text.error()));
-    }
     // Text that is not UTF-8 fails like any syntax error.
-    const auto document = parseJson(*text);
+    JsonFileResult<Json> document = readJsonFile(file);
     if (!document) {
+        if (document.error().fault == JsonFileFault::Unreadable) {
+            return std::unexpected(std::move(document.error().error));
+        }
         return makeError("{}: not valid JSON", file.string());
     }
     auto material = materialFromJson(*document);

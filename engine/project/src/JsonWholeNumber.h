@@ -1,17 +1,13 @@
 #pragma once
 
-// Reads a JSON member that the project files store as a whole number.
+// How the project files read a member stored as a whole number.
 
-#include <cstdint>
-#include <optional>
-
-#include <nlohmann/json_fwd.hpp>
+#include <orvane/core/JsonObjectReader.h>
 
 namespace orvane::project {
 
 // Integers that fit into 64 signed bits, and finite floating-point numbers within
 // that range truncated toward zero (as a hand-edited "created": 1.7e9 is meant).
-// Nothing for every other value.
-std::optional<std::int64_t> readWholeNumber(const nlohmann::json& value);
+inline constexpr JsonWholeRule kWholeNumbers{.fractions = true};
 
 } // namespace orvane::project

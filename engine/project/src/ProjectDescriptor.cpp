@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 
 #include "EngineVersion.h"
@@ -41,25 +42,6 @@ std::optional<std::filesystem::path> findDescriptor(const std::filesystem::path&
     return std::nullopt;
 }
 
-// Members that are missing take their default; one of the wrong JSON type fails.
-std::optional<std::string> readText(const Json& document, const char* key, std::string fallback)
-{
-    const auto member = document.find(key);
-    if (member == document.end()) {
-        return fallback;
-    }
-    if (!member->is_string()) {
-        return std::nullopt;
-    }
-    return member->get<std::string>();
-}
-
-std::optional<std::int64_t> readWhole(const Json& document, const char* key)
-{
-    const auto member = document.find(key);
-    return member == document.end() ? std::optional<std::int64_t>(0) : project::readWholeNumber(*member);
-}
-
 } // namespace
 
 Result<Project> Project::load(const std::filesystem::path& path)
@@ -74,51 +56,50 @@ Result<Project> Project::load(const std::filesystem::path& path)
         descriptor = *found;
     }
 
-    Result<std::string> text = fs::readTextFile(descriptor);
-    if (!text) {
-        return std::unexpected(text.error());
-    }
     const auto notADescriptor = [&] {
         return makeError("'{}' is not a Orvane project descriptor", descriptor.string());
     };
-    const Result<Json> parsed = parseJson(*text);
-    if (!parsed || !parsed->is_object()) {
+    const JsonFileResult<Json> document = readJsonObjectFile(descriptor);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+        return std::unexpected(document.error().error);
+    }
+    if (!document) {
         return notADescriptor();
     }
-    const Json& document = *parsed;
-    const auto format = document.find("format");
-    if (format == document.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat) {
+    const auto format = document->find("format");
+    if (format == document->end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat) {
         return notADescriptor();
     }
 
-    const std::optional<std::int64_t> version = readWhole(document, "version");
-    if (!version) {
+    // Members that are missing take their default; one of the wrong JSON type fails.
+    JsonObjectReader read(*document);
+    std::int64_t version = 0;
+    read.whole("version", version, project::kWholeNumbers);
+    if (read.error()) {
         return notADescriptor();
     }
-    if (*version > kVersion) {
-        return makeError("project '{}' was saved by a newer engine (format {})", descriptor.string(), *version);
+    if (version > kVersion) {
+        return makeError("project '{}' was saved by a newer engine (format {})", descriptor.string(), version);
     }
 
     Project project;
     project.descriptorFile_ = project::absoluteNormal(descriptor);
     project.rootDir_ = project.descriptorFile_.parent_path();
-    auto name = readText(document, "name", project.descriptorFile_.stem().string());
-    auto description = readText(document, "description", "");
-    auto engineVersion = readText(document, "engineVersion", "");
-    auto defaultScene = readText(document, "defaultScene", kDefaultScene);
-    const std::optional<std::int64_t> created = readWhole(document, "created");
-    if (!name || !description || !engineVersion || !defaultScene || !created) {
+    std::string name = project.descriptorFile_.stem().string();
+    project.defaultScene_ = kDefaultScene;
+    read.text("name", name);
+    read.text("description", project.description_);
+    read.text("engineVersion", project.engineVersion_);
+    read.text("defaultScene", project.defaultScene_);
+    read.whole("created", project.created_, project::kWholeNumbers);
+    if (read.error()) {
         return notADescriptor();
     }
-    if (!isValidName(*name)) {
+    if (!isValidName(name)) {
         return makeError("project '{}' has an invalid name {:?}: use letters, digits, spaces, '-' or '_' (max 64)",
-                         descriptor.string(), *name);
+                         descriptor.string(), name);
     }
-    project.name_ = std::move(*name);
-    project.description_ = std::move(*description);
-    project.engineVersion_ = std::move(*engineVersion);
-    project.defaultScene_ = std::move(*defaultScene);
-    project.created_ = *created;
+    project.name_ = std::move(name);
     return project;
 }
 

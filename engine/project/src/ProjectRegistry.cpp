@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/Paths.h>
@@ -29,28 +30,16 @@ constexpr int kFileVersion = 1;
 // object with a string "path", or whose "name" or "lastOpened" has the wrong type.
 std::optional<RecentProject> readEntry(const Json& element)
 {
-    if (!element.is_object()) {
-        return std::nullopt;
-    }
-    const auto path = element.find("path");
-    if (path == element.end() || !path->is_string()) {
-        return std::nullopt;
-    }
     RecentProject entry;
-    entry.path = path->get<std::string>();
-    if (const auto name = element.find("name"); name != element.end()) {
-        if (!name->is_string()) {
-            return std::nullopt;
-        }
-        entry.name = name->get<std::string>();
+    std::string path;
+    JsonObjectReader read(element);
+    const bool hasPath = read.text("path", path);
+    read.text("name", entry.name);
+    read.whole("lastOpened", entry.lastOpened, project::kWholeNumbers);
+    if (!hasPath || read.error()) {
+        return std::nullopt;
     }
-    if (const auto lastOpened = element.find("lastOpened"); lastOpened != element.end()) {
-        const std::optional<std::int64_t> seconds = project::readWholeNumber(*lastOpened);
-        if (!seconds) {
-            return std::nullopt;
-        }
-        entry.lastOpened = *seconds;
-    }
+    entry.path = path;
     return entry;
 }
 
@@ -70,18 +59,12 @@ Result<void> ProjectRegistry::load()
     if (!std::filesystem::exists(storageFile_, error) || error) {
         return {};
     }
-    Result<std::string> text = fs::readTextFile(storageFile_);
-    if (!text) {
-        return std::unexpected(text.error());
+    const JsonFileResult<Json> document = readJsonObjectFile(storageFile_);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+        return std::unexpected(document.error().error);
     }
-    const Result<Json> document = parseJson(*text);
-    const Json* projects = nullptr;
-    if (document && document->is_object()) {
-        if (const auto found = document->find("projects"); found != document->end() && found->is_array()) {
-            projects = &*found;
-        }
-    }
-    if (projects == nullptr) {
+    const Json* projects = document ? jsonMember(*document, "projects") : nullptr;
+    if (projects == nullptr || !projects->is_array()) {
         return makeError("recent project list '{}' is corrupt", storageFile_.string());
     }
     for (const Json& element : *projects) {

@@ -4,16 +4,15 @@
 #include <orvane/scene/TimelineFile.h>
 
 #include <algorithm>
-#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/FileSystem.h>
-#include <orvane/core/JsonText.h>
+#include <orvane/core/JsonObjectReader.h>
 
 #include "timeline/TimelineFormat.h"
 
@@ -34,97 +33,28 @@ std::optional<TrackKind> kindNamed(std::string_view name)
     return std::nullopt;
 }
 
-// Reads the members of one object; the first member of the wrong type decides the
-// error and later reads do nothing. Absent members keep the target's value.
-class MemberReader {
-public:
-    MemberReader(const Json& object, std::string where, std::optional<Error>& error)
-        : object_(object), where_(std::move(where)), error_(error)
-    {
-    }
+// Messages name the member under its place in the file ("tracks[0].keys[1]: ").
+JsonMemberWording at(const std::string& where)
+{
+    return {where.empty() ? std::string() : where + ": "};
+}
 
-    void number(const char* key, float& target)
-    {
-        if (const Json* value = find(key)) {
-            if (const std::optional<float> read = readJsonFloat(*value)) {
-                target = *read;
-            } else {
-                fail(key, "a number");
-            }
-        }
-    }
-
-    void boolean(const char* key, bool& target)
-    {
-        if (const Json* value = find(key)) {
-            if (value->is_boolean()) {
-                target = value->get<bool>();
-            } else {
-                fail(key, "true or false");
-            }
-        }
-    }
-
-    void text(const char* key, std::string& target)
-    {
-        if (const Json* value = find(key)) {
-            if (value->is_string()) {
-                target = value->get_ref<const std::string&>();
-            } else {
-                fail(key, "a string");
-            }
-        }
-    }
-
-    // Anything but three numbers reads as zero, as older files may hold other shapes.
-    void vector(const char* key, glm::vec3& target)
-    {
-        if (const Json* value = find(key)) {
-            std::array<float, 3> read{};
-            target = readJsonFloats(*value, read) ? glm::vec3(read[0], read[1], read[2]) : glm::vec3(0.0f);
-        }
-    }
-
-    // The member's elements, or null (absent, or with the error set when not an array).
-    const Json* array(const char* key)
-    {
-        const Json* value = find(key);
-        if (value != nullptr && !value->is_array()) {
-            fail(key, "an array");
-            return nullptr;
-        }
-        return value;
-    }
-
-private:
-    const Json* find(const char* key) const
-    {
-        if (error_) {
-            return nullptr;
-        }
-        const auto found = object_.find(key);
-        return found == object_.end() ? nullptr : &*found;
-    }
-
-    void fail(const char* key, const char* expected)
-    {
-        error_ = Error{fmt::format("{}'{}' must be {}", where_.empty() ? "" : where_ + ": ", key, expected)};
-    }
-
-    const Json& object_;
-    std::string where_;
-    std::optional<Error>& error_;
-};
+std::span<float> components(glm::vec3& v)
+{
+    return std::span<float>(&v.x, 3);
+}
 
 void readKey(const Json& object, const std::string& where, TimelineAsset::Track& track, std::optional<Error>& error)
 {
     TimelineAsset::Key key;
-    MemberReader read(object, where, error);
+    JsonObjectReader read(object, at(where));
     read.number("t", key.time);
-    read.vector("position", key.position);
-    read.vector("rotation", key.rotation);
+    // Anything but three numbers reads as zero, as older files may hold other shapes.
+    read.floats("position", components(key.position), JsonMismatch::Reset);
+    read.floats("rotation", components(key.rotation), JsonMismatch::Reset);
     read.boolean("visible", key.visible);
     read.text("text", key.text);
+    error = read.error();
     if (!error) {
         TimelineAsset::setKey(track, key);
     }
@@ -135,11 +65,12 @@ std::optional<TimelineAsset::Track> readTrack(const Json& object, const std::str
 {
     TimelineAsset::Track track;
     std::string kind = toString(TrackKind::Transform);
-    MemberReader read(object, where, error);
+    JsonObjectReader read(object, at(where));
     read.text("kind", kind);
     read.text("target", track.target);
     read.boolean("smooth", track.smooth);
     const Json* keys = read.array("keys");
+    error = read.error();
     if (error) {
         return std::nullopt;
     }
@@ -164,10 +95,10 @@ std::optional<TimelineAsset::Track> readTrack(const Json& object, const std::str
 Result<TimelineAsset> readDocument(const Json& document)
 {
     TimelineAsset timeline;
-    std::optional<Error> error;
-    MemberReader read(document, "", error);
+    JsonObjectReader read(document);
     read.number("duration", timeline.duration);
     const Json* tracks = read.array("tracks");
+    std::optional<Error> error = read.error();
     if (tracks != nullptr) {
         for (std::size_t i = 0; i < tracks->size() && !error; ++i) {
             const std::string where = fmt::format("tracks[{}]", i);
@@ -191,12 +122,11 @@ Result<TimelineAsset> readDocument(const Json& document)
 
 Result<TimelineAsset> loadTimeline(const std::filesystem::path& file)
 {
-    const Result<std::string> text = fs::readTextFile(file);
-    if (!text) {
+    const JsonFileResult<Json> document = readJsonObjectFile(file);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
         return makeError("cannot open {}", file.string());
     }
-    const Result<Json> document = parseJson(*text);
-    if (!document || !document->is_object()) {
+    if (!document) {
         return makeError("{} is not a Orvane timeline", file.string());
     }
     const auto format = document->find("format");

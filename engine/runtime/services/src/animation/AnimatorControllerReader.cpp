@@ -3,11 +3,12 @@
 // where a wrong type would otherwise be silently guessed at: such a file fails with
 // a message naming the key.
 
-#include <cmath>
+#include <algorithm>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/runtime/AnimatorStateMachine.h>
 
@@ -30,32 +31,10 @@ private:
 
 namespace {
 
-// The member as text: the fallback when absent, an error when of another type.
-Result<std::string> textMember(const json& object, std::string_view key, std::string_view fallback,
-                               std::string_view owner)
+// Messages name the member and what holds it: "\"speed\" of animator state 'Run'".
+JsonMemberWording of(const std::string& owner)
 {
-    const json* value = jsonMember(object, key);
-    if (value == nullptr) {
-        return std::string(fallback);
-    }
-    if (!value->is_string()) {
-        return makeError("\"{}\" of {} must be a string", key, owner);
-    }
-    return value->get_ref<const std::string&>();
-}
-
-// The member as a finite float: the fallback when absent, an error otherwise.
-Result<float> numberMember(const json& object, std::string_view key, float fallback, std::string_view owner)
-{
-    const json* value = jsonMember(object, key);
-    if (value == nullptr) {
-        return fallback;
-    }
-    const std::optional<float> number = readJsonFloat(*value);
-    if (!number || !std::isfinite(*number)) {
-        return makeError("\"{}\" of {} must be a finite number", key, owner);
-    }
-    return *number;
+    return {"", '"', " of " + owner};
 }
 
 bool hasStringName(const json& element)
@@ -138,26 +117,17 @@ Result<void> AnimatorControllerReader::readStates(const json& document, Animator
         }
         AnimatorStateMachine::State state;
         state.name = element["name"].get<std::string>();
-        const std::string owner = fmt::format("animator state '{}'", state.name);
         if (stateIndices_.contains(state.name)) {
             return makeError("animator state '{}' is defined twice", state.name);
         }
-        Result<std::string> clip = textMember(element, "clip", state.name, owner);
-        if (!clip) {
-            return std::unexpected(clip.error());
+        state.clip = state.name;
+        JsonObjectReader read(element, of(fmt::format("animator state '{}'", state.name)));
+        read.text("clip", state.clip);
+        read.boolean("loop", state.loop);
+        read.number("speed", state.speed, JsonFloatRule::Finite);
+        if (read.error()) {
+            return std::unexpected(*read.error());
         }
-        state.clip = std::move(*clip);
-        if (const json* loop = jsonMember(element, "loop"); loop != nullptr) {
-            if (!loop->is_boolean()) {
-                return makeError("\"loop\" of {} must be true or false", owner);
-            }
-            state.loop = loop->get<bool>();
-        }
-        Result<float> speed = numberMember(element, "speed", 1.0f, owner);
-        if (!speed) {
-            return std::unexpected(speed.error());
-        }
-        state.speed = *speed;
         stateIndices_.emplace(state.name, static_cast<std::int32_t>(machine.states_.size()));
         machine.states_.push_back(std::move(state));
     }
@@ -184,32 +154,37 @@ Result<void> AnimatorControllerReader::readTransitions(const json& document, Ani
         if (!element.is_object()) {
             continue;
         }
-        const std::string owner = fmt::format("transition {}", i);
+        const JsonMemberWording wording = of(fmt::format("transition {}", i));
         AnimatorStateMachine::Transition transition;
-        Result<std::string> from = textMember(element, "from", "*", owner);
-        Result<std::string> to = from ? textMember(element, "to", "", owner) : from;
-        if (!to) {
-            return std::unexpected(to.error());
+        std::string from = "*";
+        std::string to;
+        JsonObjectReader read(element, wording);
+        read.text("from", from);
+        read.text("to", to);
+        if (read.error()) {
+            return std::unexpected(*read.error());
         }
-        if (*from != "*") {
-            Result<std::int32_t> index = stateIndex(*from, "transition from unknown state '{}'");
+        if (from != "*") {
+            Result<std::int32_t> index = stateIndex(from, "transition from unknown state '{}'");
             if (!index) {
                 return std::unexpected(index.error());
             }
             transition.from = *index;
         }
-        Result<std::int32_t> target = stateIndex(*to, "transition to unknown state '{}'");
+        Result<std::int32_t> target = stateIndex(to, "transition to unknown state '{}'");
         if (!target) {
             return std::unexpected(target.error());
         }
         transition.to = *target;
-        Result<float> duration = numberMember(element, "duration", 0.2f, owner);
-        Result<float> exitTime = duration ? numberMember(element, "exitTime", 0.0f, owner) : duration;
-        if (!exitTime) {
-            return std::unexpected(exitTime.error());
+        float duration = 0.2f;
+        float exitTime = 0.0f;
+        read.number("duration", duration, JsonFloatRule::Finite);
+        read.number("exitTime", exitTime, JsonFloatRule::Finite);
+        if (read.error()) {
+            return std::unexpected(*read.error());
         }
-        transition.duration = std::max(*duration, 0.0f);
-        transition.exitTime = std::max(*exitTime, 0.0f);
+        transition.duration = std::max(duration, 0.0f);
+        transition.exitTime = std::max(exitTime, 0.0f);
 
         const json* conditions = jsonMember(element, "conditions");
         if (conditions != nullptr && conditions->is_array()) {
@@ -218,16 +193,15 @@ Result<void> AnimatorControllerReader::readTransitions(const json& document, Ani
                     continue;
                 }
                 AnimatorStateMachine::Condition condition;
-                Result<std::string> parameter = textMember(item, "parameter", "", owner);
-                Result<std::string> op = parameter ? textMember(item, "op", "true", owner) : parameter;
-                if (!op) {
-                    return std::unexpected(op.error());
+                JsonObjectReader fields(item, wording);
+                fields.text("parameter", condition.parameter);
+                fields.text("op", condition.op);
+                if (fields.error()) {
+                    return std::unexpected(*fields.error());
                 }
-                if (machine.findParam(*parameter) == nullptr) {
-                    return makeError("condition uses unknown parameter '{}'", *parameter);
+                if (machine.findParam(condition.parameter) == nullptr) {
+                    return makeError("condition uses unknown parameter '{}'", condition.parameter);
                 }
-                condition.parameter = std::move(*parameter);
-                condition.op = std::move(*op);
                 // Only numbers count; true and false compare as 0 like any other type.
                 if (const json* value = jsonMember(item, "value"); value != nullptr && value->is_number()) {
                     condition.value = readJsonFloat(*value).value_or(0.0f);

@@ -3,8 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/FileSystem.h>
-#include <orvane/core/JsonText.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/runtime/AnimatorStateMachine.h>
 
 namespace orvane {
@@ -48,11 +47,10 @@ std::size_t AnimatorStateMachine::NameHash::operator()(std::string_view text) co
 
 Result<AnimatorStateMachine> AnimatorStateMachine::load(const std::filesystem::path& file)
 {
-    Result<std::string> text = fs::readTextFile(file);
-    if (!text) {
+    const JsonFileResult<nlohmann::json> document = readJsonFile(file);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
         return makeError("cannot open {}", file.string());
     }
-    Result<nlohmann::json> document = parseJson(*text);
     if (!document) {
         return makeError("{} is not valid JSON", file.string());
     }
