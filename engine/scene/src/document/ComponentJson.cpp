@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/ComponentRegistry.h>
@@ -39,23 +40,20 @@ struct ReadField {
 // Integers only: 2.0 and 2e3 are floating numbers in JSON and are refused.
 ReadField readInteger(const Json& value)
 {
-    if (!value.is_number_integer()) {
-        return {};
-    }
-    constexpr auto kLowest = std::numeric_limits<std::int32_t>::min();
-    constexpr auto kHighest = std::numeric_limits<std::int32_t>::max();
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(kHighest)) {
-            return {Reading::OutOfRange, {}};
-        }
-        return {Reading::Read, FieldValue(static_cast<std::int32_t>(number))};
-    }
-    const auto number = value.get<std::int64_t>();
-    if (number < kLowest || number > kHighest) {
+    constexpr JsonWholeRule kInt32{
+        .lowest = std::numeric_limits<std::int32_t>::min(),
+        .highest = std::numeric_limits<std::int32_t>::max(),
+    };
+    const JsonWholeNumber number = readJsonWholeNumber(value, kInt32);
+    switch (number.outcome) {
+    case JsonWholeOutcome::Read:
+        return {Reading::Read, FieldValue(static_cast<std::int32_t>(number.value))};
+    case JsonWholeOutcome::OutOfRange:
         return {Reading::OutOfRange, {}};
+    case JsonWholeOutcome::WrongType:
+        break;
     }
-    return {Reading::Read, FieldValue(static_cast<std::int32_t>(number))};
+    return {};
 }
 
 ReadField readField(FieldKind kind, const Json& value)

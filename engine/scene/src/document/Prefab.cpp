@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/scene/Scene.h>
@@ -27,6 +28,15 @@ bool isPrefabDocument(const Json& document)
     const Json* entities = jsonMember(document, "entities");
     return format != nullptr && format->is_string() && format->get_ref<const std::string&>() == kPrefabFormat &&
            entities != nullptr && entities->is_array() && !entities->empty();
+}
+
+// The parsed document when it is a prefab (null: the text was no JSON).
+Result<Json> prefabDocument(Json* document, std::string_view fileName)
+{
+    if (document == nullptr || !isPrefabDocument(*document)) {
+        return makeError("{} is not a Orvane prefab", fileName);
+    }
+    return std::move(*document);
 }
 
 // Creates the records' entities; on failure the caller destroys the returned root,
@@ -115,20 +125,17 @@ Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::
 
 Result<Json> prefabFromString(std::string_view text, std::string_view fileName)
 {
-    auto document = parseJson(text);
-    if (!document || !isPrefabDocument(*document)) {
-        return makeError("{} is not a Orvane prefab", fileName);
-    }
-    return std::move(*document);
+    Result<Json> document = parseJson(text);
+    return prefabDocument(document ? &*document : nullptr, fileName);
 }
 
 Result<Json> loadPrefab(const std::filesystem::path& file)
 {
-    auto text = fs::readTextFile(file);
-    if (!text) {
-        return std::unexpected(std::move(text.error()));
+    JsonFileResult<Json> document = readJsonFile(file);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+        return std::unexpected(std::move(document.error().error));
     }
-    return prefabFromString(*text, file.filename().string());
+    return prefabDocument(document ? &*document : nullptr, file.filename().string());
 }
 
 bool isPrefabFile(const std::filesystem::path& file)

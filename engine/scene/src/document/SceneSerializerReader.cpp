@@ -2,15 +2,13 @@
 
 #include <orvane/scene/SceneSerializer.h>
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/Uuid.h>
@@ -25,31 +23,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The JSON library's integer conversion: a fraction is dropped and true counts as 1.
-// Nothing for other types and for numbers outside the 64-bit range.
-std::optional<std::int64_t> integerConversion(const Json& value)
+// The version as the JSON library converts it to an integer: a fraction is dropped
+// and true counts as 1; other types and numbers outside 64 bits are refused.
+constexpr JsonWholeRule kVersionRule{.fractions = true, .booleans = true};
+
+std::unexpected<Error> notJson()
 {
-    if (value.is_boolean()) {
-        return value.get<bool>() ? 1 : 0;
-    }
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double truncated = std::trunc(value.get<double>());
-        // 2^63 is the first value beyond the range; both bounds are exact doubles.
-        if (truncated >= -9223372036854775808.0 && truncated < 9223372036854775808.0) {
-            return static_cast<std::int64_t>(truncated);
-        }
-    }
-    return std::nullopt;
+    return makeError("scene file is not valid JSON");
 }
 
 std::string compactText(const Json& value)
@@ -66,7 +46,7 @@ Result<void> checkFormat(const Json& document)
     const Json* versionValue = jsonMember(document, "version");
     std::int64_t version = 0;
     if (versionValue != nullptr) {
-        const std::optional<std::int64_t> converted = integerConversion(*versionValue);
+        const std::optional<std::int64_t> converted = jsonWholeNumber(*versionValue, kVersionRule);
         if (!converted) {
             return makeError("unsupported scene format version {} (supported: 1..{})", compactText(*versionValue),
                              document::kSceneVersion);
@@ -210,18 +190,18 @@ Result<std::unique_ptr<Scene>> SceneSerializer::fromString(std::string_view text
 {
     const auto document = parseJson(text);
     if (!document) {
-        return makeError("scene file is not valid JSON");
+        return notJson();
     }
     return fromJson(*document);
 }
 
 Result<std::unique_ptr<Scene>> SceneSerializer::load(const std::filesystem::path& file)
 {
-    auto text = fs::readTextFile(file);
-    if (!text) {
-        return std::unexpected(std::move(text.error()));
+    const JsonFileResult<Json> document = readJsonFile(file);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+        return std::unexpected(document.error().error);
     }
-    auto scene = fromString(*text);
+    Result<std::unique_ptr<Scene>> scene = document ? fromJson(*document) : notJson();
     if (!scene) {
         return makeError("{}: {}", file.string(), scene.error().message);
     }

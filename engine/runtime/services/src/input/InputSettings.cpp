@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 
 #include "input/InputNames.h"
@@ -83,9 +83,7 @@ Result<InputActions::Axis> readAxis(const std::string& name, const json& value)
         axis.gamepad = static_cast<GamepadAxis>(*index);
     }
     // A non-boolean "invert" counts as false rather than failing the file.
-    if (const json* invert = jsonMember(value, "invert"); invert != nullptr && invert->is_boolean()) {
-        axis.invert = invert->get<bool>();
-    }
+    JsonObjectReader(value).boolean("invert", axis.invert, JsonMismatch::Keep);
     return axis;
 }
 
@@ -163,13 +161,12 @@ Result<InputActions> InputActions::forProject(const std::filesystem::path& proje
     if (!std::filesystem::is_regular_file(file, error)) {
         return set;
     }
-    const auto text = fs::readTextFile(file);
-    if (!text) {
-        return std::unexpected(text.error());
+    const JsonFileResult<json> document = readJsonFile(file);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+        return std::unexpected(document.error().error);
     }
-    const auto document = parseJson(*text);
     if (!document) {
-        return makeError("{}: {}", file.string(), document.error().message);
+        return makeError("{}: {}", file.string(), document.error().error.message);
     }
     if (auto applied = set.apply(*document); !applied) {
         return makeError("{}: {}", file.string(), applied.error().message);

@@ -4,28 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/FileSystem.h>
-#include <orvane/core/JsonText.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/Log.h>
 
 namespace orvane {
 namespace {
 
 constexpr std::string_view kFallbackLanguage = "en";
-
-// The file's object, or nothing for unreadable, malformed and non-object files.
-std::optional<nlohmann::json> readTextsObject(const std::filesystem::path& file)
-{
-    const auto text = fs::readTextFile(file);
-    if (!text) {
-        return std::nullopt;
-    }
-    auto document = parseJson(*text);
-    if (!document || !document->is_object()) {
-        return std::nullopt;
-    }
-    return std::move(*document);
-}
 
 } // namespace
 
@@ -47,7 +32,7 @@ std::size_t Localization::load(const std::filesystem::path& projectRoot)
         if (file.extension() != ".json" || !entries->is_regular_file(status)) {
             continue;
         }
-        const auto document = readTextsObject(file);
+        const JsonFileResult<nlohmann::json> document = readJsonObjectFile(file);
         if (!document) {
             log::warn("Localization", "{} is not a JSON object of texts", file.filename().string());
             continue;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 
 namespace orvane {
@@ -12,33 +13,22 @@ namespace orvane {
 GameSettings GameSettings::load(const std::filesystem::path& file)
 {
     GameSettings settings;
-    const auto text = fs::readTextFile(file);
-    if (!text) {
+    const JsonFileResult<nlohmann::json> document = readJsonObjectFile(file);
+    if (!document) {
         return settings;
     }
-    const auto document = parseJson(*text);
-    if (!document || !document->is_object()) {
-        return settings;
+    // A member of the wrong type keeps its default.
+    constexpr JsonMismatch kKeep = JsonMismatch::Keep;
+    JsonObjectReader read(*document);
+    if (read.number("masterVolume", settings.masterVolume, JsonFloatRule::Any, kKeep)) {
+        settings.masterVolume = std::clamp(settings.masterVolume, 0.0f, 1.0f);
     }
-    using nlohmann::json;
-    if (const json* volume = jsonMember(*document, "masterVolume")) {
-        if (const auto value = readJsonFloat(*volume)) {
-            settings.masterVolume = std::clamp(*value, 0.0f, 1.0f);
-        }
-    }
-    // Any number is taken, whole or not; clamping first keeps the conversion in range.
-    if (const json* quality = jsonMember(*document, "quality"); quality != nullptr && quality->is_number()) {
-        settings.quality = static_cast<std::int32_t>(std::clamp(quality->get<double>(), 0.0, 2.0));
-    }
-    if (const json* fullscreen = jsonMember(*document, "fullscreen"); fullscreen != nullptr && fullscreen->is_boolean()) {
-        settings.fullscreen = fullscreen->get<bool>();
-    }
-    if (const json* vsync = jsonMember(*document, "vsync"); vsync != nullptr && vsync->is_boolean()) {
-        settings.vsync = vsync->get<bool>();
-    }
-    if (const json* language = jsonMember(*document, "language"); language != nullptr && language->is_string()) {
-        settings.language = language->get<std::string>();
-    }
+    // Any number is taken, whole or not, and brought into range.
+    read.whole("quality", settings.quality,
+               {.fractions = true, .outOfRange = JsonOutOfRange::Clamp, .lowest = 0, .highest = 2}, kKeep);
+    read.boolean("fullscreen", settings.fullscreen, kKeep);
+    read.boolean("vsync", settings.vsync, kKeep);
+    read.text("language", settings.language, kKeep);
     return settings;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 
@@ -47,9 +48,8 @@ void SaveData::read()
     if (path_.empty() || !std::filesystem::is_regular_file(path_, error)) {
         return;
     }
-    auto text = fs::readTextFile(path_);
-    auto document = text ? parseJson(*text) : Result<nlohmann::json>(std::unexpected(text.error()));
-    if (!document || !document->is_object()) {
+    const JsonFileResult<nlohmann::json> document = readJsonObjectFile(path_);
+    if (!document) {
         log::warn(kCategory, "{} is not a save file - starting with no saved values", path_.string());
         corruptOnDisk_ = true;
         return;
