@@ -72,6 +72,14 @@ int runProjectActions(const AppOptions& options)
         log::error(kHeadlessCategory, "{}", project.error().message);
         return kExitFailure;
     }
+    // The descriptor comes from outside, and imports write the default scene back:
+    // a scene path that leads out of the project folder is refused.
+    const std::string sceneInProject = project->relativePath(project->defaultScenePath());
+    if (sceneInProject.empty() || sceneInProject == ".." || sceneInProject.starts_with("../")) {
+        log::error(kHeadlessCategory, "project '{}' names a default scene outside its folder: '{}'", project->name(),
+            project->defaultScene());
+        return kExitFailure;
+    }
     Result<std::unique_ptr<Scene>> scene = SceneSerializer::load(project->defaultScenePath());
     if (!scene) {
         log::error(kHeadlessCategory, "{}", scene.error().message);

@@ -140,6 +140,25 @@ TEST_F(HeadlessImport, AFailedImportLeavesTheSceneFileAsItWas)
     EXPECT_TRUE(std::filesystem::exists(models() / "crate.gltf"));
 }
 
+// Imports write the default scene back, so a descriptor from elsewhere must not
+// point that write at another project's scene.
+TEST_F(HeadlessImport, NeverWritesASceneOutsideTheProject)
+{
+    const auto crate = writeTriangleModel(run_.work() / "downloads", "crate");
+    std::filesystem::create_directories(run_.work() / "Intruder");
+    test::writeFileBytes(run_.work() / "Intruder/Intruder.orvane",
+        R"({"format": "orvane.project", "version": 1, "name": "Intruder", )"
+        R"("defaultScene": "../Game/Content/Scenes/Main.oscene"})");
+    const std::string sceneBefore = test::readFileBytes(sceneFile());
+
+    const auto result = run_.editor({"--headless", "--project", "Intruder", "--import", qtPath(crate)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(contains(result.err, "[error] [Headless] project 'Intruder' names a default scene outside its folder"))
+        << result.err;
+    EXPECT_EQ(test::readFileBytes(sceneFile()), sceneBefore);
+    EXPECT_FALSE(std::filesystem::exists(run_.work() / "Intruder/Content/Models"));
+}
+
 TEST_F(HeadlessImport, ASampleModelImportsWithItsEmbeddedTexture)
 {
     const char* data = std::getenv("ORVANE_TESTDATA_DIR");

@@ -63,6 +63,11 @@ TEST(Headless, AProjectOrSceneThatCannotBeLoadedFailsWithTheLoadError)
     std::filesystem::create_directories(work / "Escape");
     test::writeFileBytes(work / "Escape/Escape.orvane",
         R"({"format": "orvane.project", "version": 1, "name": "../../Stolen", "defaultScene": "Content/Scenes/Main.oscene"})");
+    // Nor may its default scene lie outside the project.
+    ASSERT_EQ(run.editor({"--headless", "--create", "Victim"}).exitCode, 0);
+    std::filesystem::create_directories(work / "Outside");
+    test::writeFileBytes(work / "Outside/Outside.orvane",
+        R"({"format": "orvane.project", "version": 1, "name": "Outside", "defaultScene": "../Victim/Content/Scenes/Main.oscene"})");
     ASSERT_EQ(run.editor({"--headless", "--create", "NoScene"}).exitCode, 0);
     std::filesystem::remove(work / "NoScene/Content/Scenes/Main.oscene");
 
@@ -75,6 +80,9 @@ TEST(Headless, AProjectOrSceneThatCannotBeLoadedFailsWithTheLoadError)
         {"no project there", "Missing", "[error] [Headless] "},
         {"unsafe name", "Escape", "[error] [Headless] project '"},
         {"default scene missing", "NoScene", "[error] [Headless] "},
+        {"default scene outside", "Outside",
+            "[error] [Headless] project 'Outside' names a default scene outside its folder: "
+            "'../Victim/Content/Scenes/Main.oscene'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
