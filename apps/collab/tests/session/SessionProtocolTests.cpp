@@ -1,0 +1,162 @@
+#include <orvane/collab/MessageMembers.h>
+#include <orvane/collab/SessionProtocol.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include <QHostAddress>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "session/AdmissionThrottle.h"
+
+namespace orvane::collab {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(MessageMembers, TypedReadsOfHostileMembers)
+{
+    const Json message = Json::parse(R"({"t":"x","int":-7,"big":4294967296,"unsigned":18446744073709551615,
+        "float":1.5,"whole float":2.0,"text":"hé","flag":true,"list":[1],"null":null})");
+    // Missing members give the fallback; members of another type give nothing.
+    EXPECT_EQ(intMember(message, "int"), -7);
+    EXPECT_EQ(intMember(message, "missing", 3), 3);
+    EXPECT_EQ(intMember(message, "big"), std::nullopt);
+    EXPECT_EQ(intMember(message, "whole float"), std::nullopt);
+    EXPECT_EQ(intMember(message, "text"), std::nullopt);
+    EXPECT_EQ(intMember(message, "null"), std::nullopt);
+    EXPECT_EQ(intMember(Json::parse(R"({"v":2147483647})"), "v"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(intMember(Json::parse(R"({"v":-2147483649})"), "v"), std::nullopt);
+
+    EXPECT_EQ(u64Member(message, "unsigned"), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(u64Member(message, "big"), 4294967296u);
+    EXPECT_EQ(u64Member(message, "int"), std::nullopt);
+    EXPECT_EQ(u64Member(message, "float"), std::nullopt);
+
+    EXPECT_EQ(numberMember(message, "float"), 1.5);
+    EXPECT_EQ(numberMember(message, "int"), -7.0);
+    EXPECT_EQ(numberMember(message, "missing"), 0.0);
+    EXPECT_EQ(numberMember(message, "text"), std::nullopt);
+
+    EXPECT_EQ(boolMember(message, "flag"), true);
+    EXPECT_EQ(boolMember(message, "missing"), false);
+    EXPECT_EQ(boolMember(message, "int"), std::nullopt);
+
+    EXPECT_EQ(stringMember(message, "text"), QString::fromUtf8("hé"));
+    EXPECT_EQ(stringMember(message, "missing", "Guest"), QString("Guest"));
+    EXPECT_EQ(stringMember(message, "list"), std::nullopt);
+
+    // Not an object: every member is missing.
+    EXPECT_EQ(intMember(Json::array({1, 2}), "v", 9), 9);
+    EXPECT_EQ(stringMember(Json(), "name"), QString());
+}
+
+TEST(SessionProtocol, ReasonsAndColors)
+{
+    EXPECT_EQ(versionMismatchReason(), "This session uses a different Orvane version (protocol 1).");
+    EXPECT_EQ(wrongPasswordReason(), "Wrong session password.");
+    EXPECT_EQ(sessionFullReason(), "The session is full.");
+    EXPECT_EQ(participantColor(1), "#f2a03d");
+    EXPECT_EQ(participantColor(2), "#4fb3ff");
+    EXPECT_EQ(participantColor(3), "#7bd88f");
+    EXPECT_EQ(participantColor(8), "#ff8c66");
+    EXPECT_EQ(participantColor(9), "#f2a03d");
+    EXPECT_EQ(participantColor(17), "#f2a03d");
+}
+
+TEST(SessionProtocol, PresenceCheckAndStrip)
+{
+    struct Case {
+        const char* name;
+        Json presence;
+        bool acceptable;
+        Json stored;
+    };
+    const Case cases[] = {
+        {"all three, extra members dropped",
+         Json::parse(R"({"t":"presence","p":[1,2.5,-3],"f":[0,0,1],"s":"Cube","x":1,"id":99})"), true,
+         Json::parse(R"({"p":[1,2.5,-3],"f":[0,0,1],"s":"Cube"})")},
+        {"only s", Json::parse(R"({"s":""})"), true, Json::parse(R"({"s":""})")},
+        {"nothing", Json::object(), true, Json::object()},
+        {"not an object", Json::array({1, 2, 3}), true, Json::object()},
+        {"p of two numbers", Json::parse(R"({"p":[1,2]})"), false, Json::parse(R"({"p":[1,2]})")},
+        {"p of four numbers", Json::parse(R"({"p":[1,2,3,4]})"), false, Json::parse(R"({"p":[1,2,3,4]})")},
+        {"f with a string", Json::parse(R"({"f":[1,"2",3]})"), false, Json::parse(R"({"f":[1,"2",3]})")},
+        {"p not an array", Json::parse(R"({"p":"abc"})"), false, Json::parse(R"({"p":"abc"})")},
+        {"s not a string", Json::parse(R"({"s":5})"), false, Json::parse(R"({"s":5})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(presenceAcceptable(c.presence), c.acceptable);
+        EXPECT_EQ(storedPresence(c.presence), c.stored);
+    }
+}
+
+TEST(SessionProtocol, ChatAndPassword)
+{
+    EXPECT_EQ(relayedChatText("  hello  "), "hello");
+    EXPECT_EQ(relayedChatText("   "), "");
+    EXPECT_EQ(relayedChatText(QString(600, u'x')), QString(500, u'x'));
+    // Cut first, then trimmed: trailing spaces inside the first 500 units go.
+    EXPECT_EQ(relayedChatText(QString(498, u'x') + "   yz"), QString(498, u'x'));
+
+    EXPECT_TRUE(sessionPasswordMatches("s3cret", "s3cret"));
+    EXPECT_TRUE(sessionPasswordMatches(QString::fromUtf8("pässwört"), QString::fromUtf8("pässwört")));
+    EXPECT_FALSE(sessionPasswordMatches("s3cret", "S3cret"));
+    EXPECT_FALSE(sessionPasswordMatches("s3cret", "s3cret "));
+    EXPECT_FALSE(sessionPasswordMatches("s3cret", ""));
+}
+
+TEST(AdmissionThrottle, DelaysGuessesAfterFiveWrongPasswords)
+{
+    using namespace std::chrono_literals;
+    AdmissionThrottle throttle;
+    const QHostAddress guesser("192.0.2.7");
+    const QHostAddress other("192.0.2.8");
+    auto now = AdmissionThrottle::Clock::time_point{} + 1h;
+
+    const std::chrono::milliseconds expected[] = {0ms, 0ms, 0ms, 0ms, 0ms, 1s, 2s, 4s, 8s, 16s, 30s, 30s};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(throttle.wrongPassword(guesser, now), expected[i]);
+        now += 1s;
+    }
+    // Another address and the same one mapped into IPv6.
+    EXPECT_EQ(throttle.wrongPassword(other, now), 0ms);
+    EXPECT_EQ(throttle.wrongPassword(QHostAddress("::ffff:192.0.2.7"), now), 30s);
+
+    // A right password resets the count.
+    throttle.admitted(guesser);
+    EXPECT_EQ(throttle.wrongPassword(guesser, now), 0ms);
+
+    // Ten idle minutes expire a count.
+    for (int i = 0; i < 6; ++i) {
+        throttle.wrongPassword(other, now);
+    }
+    now += AdmissionThrottle::kExpiry;
+    EXPECT_EQ(throttle.wrongPassword(other, now), 0ms);
+}
+
+TEST(AdmissionThrottle, RemembersABoundedNumberOfAddresses)
+{
+    AdmissionThrottle throttle;
+    auto now = AdmissionThrottle::Clock::time_point{} + std::chrono::hours(1);
+    const QHostAddress first("10.0.0.1");
+    for (int i = 0; i < 6; ++i) {
+        throttle.wrongPassword(first, now);
+    }
+    for (quint32 i = 0; i < 5000; ++i) {
+        now += std::chrono::milliseconds(1);
+        throttle.wrongPassword(QHostAddress(0x0B000000u + i), now);
+    }
+    EXPECT_EQ(throttle.addressCount(), AdmissionThrottle::kMaxAddresses);
+    // The longest idle address was forgotten first.
+    EXPECT_EQ(throttle.wrongPassword(first, now), std::chrono::milliseconds(0));
+}
+
+} // namespace
+} // namespace orvane::collab
