@@ -215,5 +215,36 @@ TEST(Simulation, SetScriptsMakesARunnerForScriptedScenesAndReloadsAnExistingOne)
     EXPECT_EQ(behaviours.entities("update").size(), 1u);
 }
 
+TEST(Simulation, GameMenuRequestsAndStateTravelBetweenBehavioursAndTheOwner)
+{
+    SimulationProject project;
+    addScripted(project.scene, "pause", "Pause");
+    int ask = -1; // the menu call a behaviour makes next: 0 main page, 2 settings, 1 is it open
+    std::vector<int> answers;
+    TestBehaviours behaviours({{.name = "Pause", .update = [&](TestBehaviours::Instance& self, float) {
+                                    answers.push_back(self.api->gameMenu(self.api->user, ask));
+                                    return 0;
+                                }}});
+    Simulation simulation(project.scene, kSixtieth);
+    simulation.setScripts(behaviours.module, &project.input);
+
+    struct Case {
+        int ask;
+        bool open;
+        int request; // what the owner takes after the step
+        int answer;  // what the behaviour got
+    };
+    const Case cases[] = {{0, false, 1, 1}, {2, false, 2, 1}, {1, true, 0, 1}, {1, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ask);
+        ask = c.ask;
+        simulation.setGameMenuOpen(c.open);
+        simulation.step();
+        EXPECT_EQ(answers.back(), c.answer);
+        EXPECT_EQ(simulation.takeGameMenuRequest(), c.request);
+        EXPECT_EQ(simulation.takeGameMenuRequest(), 0);
+    }
+}
+
 } // namespace
 } // namespace orvane::test
