@@ -64,7 +64,7 @@ Simulation::Impl::Impl(Scene& scene, double step)
 
 Simulation::Impl::~Impl()
 {
-    // The runner's behaviours may still call the systems while they are destroyed.
+    // Behaviours may call the systems while they are destroyed, so they go first.
     scripts.reset();
 }
 
@@ -107,8 +107,7 @@ void Simulation::Impl::step()
     }
     runRotators(scene, dt);
     runOscillators(scene, basePositions, startTime + static_cast<double>(dt));
-    static const TimelineSystem::SoundStarter kSilent;
-    timelines->update(dt, animation.get(), audio != nullptr ? startSound : kSilent);
+    timelines->update(dt, animation.get(), startSound);
     if (animation != nullptr) {
         animation->update(dt);
     }

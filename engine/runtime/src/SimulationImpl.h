@@ -69,7 +69,8 @@ struct Simulation::Impl {
     HudCanvas hud;
     DebugDraw debugDraw;
     std::unique_ptr<ScriptRunner> scripts;
-    // Timeline sound tracks start their source on the audio world while there is one.
+    // Timeline sound tracks start their source on the audio world while there is one
+    // (and do nothing without one).
     TimelineSystem::SoundStarter startSound;
 };
 
