@@ -507,16 +507,29 @@ endfunction()
 
 # orvane_tests(<library> SOURCES ... [LINKS <extra targets>...] [ENVIRONMENT VAR=value...])
 # One GoogleTest executable per library, <library>_tests, each test its own CTest case.
+# orvane_tests(<library> [NAME <program>] [XVFB] SOURCES ... LINKS ... ENVIRONMENT ...)
+# The library's GoogleTest program (<library>_tests unless NAME gives another), each
+# test registered with CTest under the library's label. With XVFB the listing and
+# every test run under `xvfb-run -a`, on an X display of their own: for tests that
+# open windows.
 function(orvane_tests library)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "NAME" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   set(target ${library}_tests)
+  if(ARG_NAME)
+    set(target ${ARG_NAME})
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE
     ${library} ${ARG_LINKS} orvane_test_support orvane_warnings GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(ARG_XVFB)
+    find_program(ORVANE_XVFB_RUN xvfb-run REQUIRED)
+    # gtest_discover_tests runs the listing and the tests through the target's emulator.
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${ORVANE_XVFB_RUN} -a)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

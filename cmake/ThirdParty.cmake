@@ -51,6 +51,8 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 if(ORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  # The renderer's presentation tests open X windows of their own under Xvfb.
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET GLOBAL xcb)
 endif()
 if(ORVANE_BUILD_BENCHMARKS)
   find_package(benchmark QUIET)

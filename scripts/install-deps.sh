@@ -16,7 +16,7 @@ packages=(
   libvulkan-dev vulkan-validationlayers mesa-vulkan-drivers glslang-tools spirv-tools
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev libassimp-dev
-  xvfb xauth fonts-dejavu-core clang-16 libclang-rt-16-dev llvm-16
+  xvfb xauth libxcb1-dev fonts-dejavu-core clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()

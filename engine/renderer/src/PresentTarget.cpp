@@ -1,9 +1,11 @@
 #include <orvane/render/PresentTarget.h>
 
+#include <exception>
 #include <string>
 
 #include <fmt/format.h>
 
+#include <orvane/core/Log.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/gpu/ResourceStates.h>
 #include <orvane/render/RenderContext.h>
@@ -42,7 +44,12 @@ PresentTarget::PresentTarget(RenderContext& context, VkSurfaceKHR surface, VkExt
 
 PresentTarget::~PresentTarget()
 {
-    context_.gpu()->waitForIdle();
+    try {
+        context_.gpu()->waitForIdle();
+    } catch (const std::exception& e) {
+        // A lost device has nothing left to wait for; the images go either way.
+        log::error("Renderer", "present target wait failed: {}", e.what());
+    }
     images_.clear();
     context_.gpu()->runGarbageCollection();
     swapchain_.reset();

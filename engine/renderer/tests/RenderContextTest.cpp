@@ -15,7 +15,7 @@ RenderContextConfig validatedConfig()
 
 void RenderContextTest::SetUp()
 {
-    ASSERT_NO_THROW(context = std::make_unique<RenderContext>(validatedConfig()));
+    ASSERT_NO_THROW(context = std::make_unique<RenderContext>(contextConfig()));
 }
 
 void RenderContextTest::TearDown()

@@ -25,6 +25,8 @@ class RenderContextTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // What SetUp makes the context with: validatedConfig() unless a test needs more.
+    virtual RenderContextConfig contextConfig() const { return validatedConfig(); }
 
     // The rendering layer's errors since the last call, which no longer fail the test.
     std::vector<std::string> takeLayerErrors();

@@ -37,6 +37,11 @@ Swapchain::~Swapchain()
 
 bool Swapchain::recreate(VkExtent2D requested)
 {
+    // A window of no size is minimised, even where the surface reports a size of its
+    // own (X11 windows are at least 1 × 1): nothing to present to.
+    if (requested.width == 0 || requested.height == 0) {
+        return false;
+    }
     const auto& vk = detail::vulkanApi();
     const VkPhysicalDevice physical = device_.physical();
 

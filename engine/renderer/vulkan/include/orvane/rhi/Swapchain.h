@@ -40,8 +40,8 @@ public:
     Swapchain& operator=(const Swapchain&) = delete;
 
     // A new swapchain for `requested` (used when the surface lets the swapchain decide
-    // its size), replacing the current one after the device is idle. False when the
-    // surface is lost or has zero size.
+    // its size), replacing the current one after the device is idle. False, changing
+    // nothing, when the surface is lost or `requested` or the surface has zero size.
     bool recreate(VkExtent2D requested);
     // vkAcquireNextImageKHR signalling `signal`, no fence.
     SwapchainStatus acquire(VkSemaphore signal, std::uint32_t& imageIndex, std::uint64_t timeoutNs);
