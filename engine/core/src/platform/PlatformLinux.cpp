@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <system_error>
 
+#include <signal.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,6 +68,21 @@ bool secureRandomBytes(std::span<std::byte> buffer)
         filled += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+std::uint32_t currentProcessId()
+{
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+bool processAlive(std::uint64_t processId)
+{
+    // kill(0, ...) and negative ids address process groups, not one process.
+    if (processId == 0 || processId > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
+        return false;
+    }
+    // Signal 0 only checks; EPERM means the process exists but belongs to someone else.
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 } // namespace orvane::platform

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include <orvane/core/Error.h>
 #include <orvane/core/Export.h>
 
 namespace orvane::platform {
@@ -32,5 +33,27 @@ ORVANE_CORE_API std::optional<std::tm> localTime(std::int64_t secondsSince1970);
 
 // Fills the buffer from the system's cryptographic random source; false on failure.
 ORVANE_CORE_API bool secureRandomBytes(std::span<std::byte> buffer);
+
+// Operating-system id of the calling process.
+ORVANE_CORE_API std::uint32_t currentProcessId();
+
+// Whether a process with this id exists (also one of another user). Id 0 and ids the
+// system cannot hold are never alive. An id may be reused once its process has ended.
+ORVANE_CORE_API bool processAlive(std::uint64_t processId);
+
+// A shared library loaded into the process; null means none.
+using LibraryHandle = void*;
+
+// Loads a shared library and binds all of its symbols at once, keeping them out of
+// the global scope (another library loaded later never binds to them). Loading runs
+// the library's initialisers: only for code this program built or trusts. The error
+// is the system's text.
+ORVANE_CORE_API Result<LibraryHandle> openLibrary(const std::filesystem::path& file);
+
+// The address of an exported symbol of the library; null when it has none.
+ORVANE_CORE_API void* librarySymbol(LibraryHandle library, const char* name);
+
+// Drops one load of the library; the system unloads it with its last load.
+ORVANE_CORE_API void closeLibrary(LibraryHandle library);
 
 } // namespace orvane::platform

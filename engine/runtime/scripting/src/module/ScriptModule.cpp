@@ -1,6 +1,9 @@
 #include <orvane/script/ScriptModule.h>
 
+#include <system_error>
 #include <utility>
+
+#include <orvane/core/Platform.h>
 
 namespace orvane {
 
@@ -9,7 +12,15 @@ ScriptModule::ScriptModule(const EntryPoints& entryPoints, std::vector<std::stri
 {
 }
 
-ScriptModule::~ScriptModule() = default;
+ScriptModule::~ScriptModule()
+{
+    // Unloaded first: the copy is still mapped while the library is loaded.
+    platform::closeLibrary(library_);
+    if (!loadedPath_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(loadedPath_, ignored);
+    }
+}
 
 Result<std::shared_ptr<ScriptModule>> ScriptModule::fromFunctions(const EntryPoints& entryPoints,
                                                                   std::vector<std::string> names)

@@ -110,6 +110,8 @@ struct EngineApi {
 } // extern "C"
 
 // The layout game libraries compile in: version at 0, user at 8, slot k at 16 + 8k.
+// The SDK (sdk/include/orvane/Script.hpp) declares the same table for them and checks
+// the same offsets.
 static_assert(offsetof(EngineApi, version) == 0);
 static_assert(offsetof(EngineApi, user) == 8);
 static_assert(offsetof(EngineApi, log) == 16 + 8 * 0);
