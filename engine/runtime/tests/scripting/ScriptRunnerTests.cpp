@@ -226,7 +226,7 @@ TEST(ScriptRunner, CreationFailuresAreLoggedOnceAndNotRetried)
         {"create returns null", "Broken", true, LogLevel::Error, "creating Broken failed: out of parts"},
         {"empty text", "", true, LogLevel::Warn, ""},
         {"Lua script", "Scripts/player.lua", true, LogLevel::Error,
-         "Scripts/player.lua (entity 'e'): Lua behaviours are not available in this build"},
+         "Scripts/player.lua (entity 'e'): Scripts/player.lua not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/script/EngineApi.h>
+#include <orvane/script/LuaHost.h>
 #include <orvane/script/ScriptModule.h>
 
 #include "api/EngineTable.h"
@@ -19,6 +20,8 @@ namespace orvane {
 namespace {
 
 constexpr const char* kCategory = "Script";
+// Script files are looked at no more often than this, in simulated seconds.
+constexpr double kScriptCheckInterval = 0.5;
 
 } // namespace
 
@@ -29,6 +32,7 @@ struct ScriptRunner::Impl {
         Kind kind = Kind::Native;
         const std::string* behaviour = nullptr; // in behaviourTexts
         void* handle = nullptr;                 // the module's instance (native only)
+        std::unique_ptr<LuaInstance> lua;       // Lua only
     };
 
     Impl(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
@@ -63,11 +67,13 @@ struct ScriptRunner::Impl {
             return false;
         }
         const Kind kind = kindOf(behaviour);
-        if (kind != Kind::Native) {
-            // Lua scripts and graphs run once their hosts are part of the runtime.
+        if (kind == Kind::Lua) {
+            return createLuaInstance(entity, std::move(behaviour));
+        }
+        if (kind == Kind::Graph) {
+            // Graphs run once their runtime is part of the runtime library.
             log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity),
-                       kind == Kind::Lua ? "Lua behaviours are not available in this build"
-                                         : "visual-script graphs are not available in this build");
+                       "visual-script graphs are not available in this build");
             return false;
         }
         if (module == nullptr) {
@@ -86,7 +92,23 @@ struct ScriptRunner::Impl {
             log::error(kCategory, "creating {} failed: {}", behaviour, libraryError());
             return false;
         }
-        instances.push_back(Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle});
+        instances.push_back(Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle, {}});
+        return true;
+    }
+
+    bool createLuaInstance(Entity entity, std::string behaviour)
+    {
+        if (lua == nullptr) {
+            lua = std::make_unique<LuaHost>(&api, context.projectRoot);
+        }
+        std::string error;
+        auto instance = lua->create(behaviour, std::uint64_t{toIntegral(entity)}, error);
+        if (instance == nullptr) {
+            log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity), error);
+            return false;
+        }
+        instances.push_back(Instance{entity, Kind::Lua, &*behaviourTexts.insert(std::move(behaviour)).first, nullptr,
+                                     std::move(instance)});
         return true;
     }
 
@@ -151,11 +173,81 @@ struct ScriptRunner::Impl {
 
     // ----- Calls into behaviours; true on success
 
-    bool callStart(Instance& instance) { return module->entryPoints().start(instance.handle) == 0; }
+    bool callStart(Instance& instance)
+    {
+        if (instance.kind == Kind::Lua) {
+            return instance.lua->start();
+        }
+        return module->entryPoints().start(instance.handle) == 0;
+    }
+
+    bool callUpdate(Instance& instance, float dt)
+    {
+        if (instance.kind == Kind::Lua) {
+            return instance.lua->update(dt);
+        }
+        return module->entryPoints().update(instance.handle, dt) == 0;
+    }
 
     bool callCollision(Instance& instance, Entity other)
     {
+        if (instance.kind == Kind::Lua) {
+            return instance.lua->collision(std::uint64_t{toIntegral(other)});
+        }
         return module->entryPoints().collision(instance.handle, std::uint64_t{toIntegral(other)}) == 0;
+    }
+
+    // ----- Script files that changed on disk
+
+    void checkScriptFiles(double time)
+    {
+        if (time < nextScriptCheck) {
+            return;
+        }
+        nextScriptCheck = time + kScriptCheckInterval;
+        const std::vector<std::string> changed = lua != nullptr ? lua->changedFiles() : std::vector<std::string>{};
+        for (const std::string& behaviour : changed) {
+            restartBehaviour(behaviour);
+        }
+        if (!changed.empty()) {
+            startNewInstances();
+        }
+    }
+
+    // Drops the instances of one behaviour and forgets its entities, so the next walk
+    // for new instances makes them again from the changed file.
+    void restartBehaviour(const std::string& behaviour)
+    {
+        const std::size_t dropped = dropInstancesWhere(
+            [&](const Instance& instance) { return *instance.behaviour == behaviour; });
+        forgetEntitiesWhere([&](const std::string& text) { return text == behaviour; });
+        log::info(kCategory, "reloaded {} ({} instances)", behaviour, dropped);
+    }
+
+    // Releases and erases the instances `drop` picks; how many.
+    template <typename Pick>
+    std::size_t dropInstancesWhere(Pick drop)
+    {
+        return std::erase_if(instances, [&](Instance& instance) {
+            if (!drop(instance)) {
+                return false;
+            }
+            release(instance);
+            return true;
+        });
+    }
+
+    // Forgets the entities whose behaviour text `pick` picks, and has the next walk
+    // for new instances look at every script component again.
+    template <typename Pick>
+    void forgetEntitiesWhere(Pick pick)
+    {
+        for (const Entity entity : scene.registry().view<const ScriptComponent>()) {
+            if (pick(scene.registry().get<ScriptComponent>(entity).behaviour)) {
+                known.erase(entity);
+            }
+        }
+        walked = false;
     }
 
     // ----- Failures and release
@@ -164,7 +256,7 @@ struct ScriptRunner::Impl {
     {
         Instance& instance = instances[index];
         log::error(kCategory, "{}.{} on '{}' failed: {} - behaviour disabled", *instance.behaviour, phase,
-                   entityName(instance.entity), libraryError());
+                   entityName(instance.entity), errorOf(instance));
         release(instance);
         instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(index));
     }
@@ -175,6 +267,7 @@ struct ScriptRunner::Impl {
             module->entryPoints().destroy(instance.handle);
         }
         instance.handle = nullptr;
+        instance.lua.reset();
     }
 
     void destroyInstances()
@@ -185,6 +278,14 @@ struct ScriptRunner::Impl {
         instances.clear();
         known.clear();
         walked = false;
+    }
+
+    std::string errorOf(const Instance& instance) const
+    {
+        if (instance.kind == Kind::Lua) {
+            return instance.lua == nullptr || instance.lua->error().empty() ? "?" : instance.lua->error();
+        }
+        return libraryError();
     }
 
     std::string libraryError() const
@@ -200,11 +301,14 @@ struct ScriptRunner::Impl {
     std::shared_ptr<ScriptModule> module;
     Context context;
     script::EngineApi api{};
+    // Made on the first Lua behaviour; its instances go before it.
+    std::unique_ptr<LuaHost> lua;
     std::vector<Instance> instances; // in creation order
     KnownEntities known;
     // Every behaviour text an instance was made for; nodes stay put, instances point in.
     std::unordered_set<std::string> behaviourTexts;
     bool started = false;
+    double nextScriptCheck = 0.0; // simulated time of the next look at script files
     // The script storage as the last walk for new instances found it: while it has
     // neither grown nor lost a component since, no entity has gained one.
     bool walked = false;
@@ -232,7 +336,15 @@ void ScriptRunner::setMenuOpen(bool open) { impl_->context.menuOpen = open; }
 
 void ScriptRunner::setProjectRoot(std::filesystem::path root)
 {
-    Context& context = impl_->context;
+    Impl& impl = *impl_;
+    Context& context = impl.context;
+    if (root != context.projectRoot) {
+        // Script files resolve against the root: Lua behaviours come back at the end of
+        // the next step, from the new folder (those that failed under the old one too).
+        impl.dropInstancesWhere([](const Impl::Instance& instance) { return instance.kind == Kind::Lua; });
+        impl.forgetEntitiesWhere([](const std::string& behaviour) { return kindOf(behaviour) == Kind::Lua; });
+        impl.lua.reset();
+    }
     context.projectRoot = std::move(root);
     auto actions = InputActions::forProject(context.projectRoot);
     if (actions) {
@@ -257,19 +369,18 @@ void ScriptRunner::update(float dt, double time)
         .submit = context.actions.pressed("Submit"),
     };
     context.ui.beginStep(context.input, context.hud, navigation);
-    if (!impl.started) {
+    if (impl.started) {
+        impl.checkScriptFiles(time);
+    } else {
         impl.createInstances();
     }
-    if (!impl.instances.empty()) {
-        const ScriptModule::UpdateFn updateFn = impl.module->entryPoints().update;
-        for (std::size_t index = 0; index < impl.instances.size();) {
-            Impl::Instance& instance = impl.instances[index];
-            // Removed entities wait for the end of the step.
-            if (!impl.scene.isValid(instance.entity) || updateFn(instance.handle, dt) == 0) {
-                ++index;
-            } else {
-                impl.disable(index, "update");
-            }
+    for (std::size_t index = 0; index < impl.instances.size();) {
+        Impl::Instance& instance = impl.instances[index];
+        // Removed entities wait for the end of the step.
+        if (!impl.scene.isValid(instance.entity) || impl.callUpdate(instance, dt)) {
+            ++index;
+        } else {
+            impl.disable(index, "update");
         }
     }
     impl.finishStep();

@@ -16,6 +16,11 @@
 // at the end of the step in which they appeared. dispatchCollisions, called after
 // the physics step, runs the end-of-step work again.
 //
+// Lua behaviours run in one sandboxed Lua host (LuaHost.h), made on the first of them
+// with the project folder it then keeps. Every 0.5 simulated seconds the class files
+// loaded so far are looked at; saving one restarts exactly its instances ("reloaded
+// <file> (<n> instances)"), saving only a module restarts nothing.
+//
 // Failures never stop a step: a behaviour whose creation fails is logged once and not
 // retried; one whose start, update or collision fails is logged as
 // "<behaviour>.<phase> on '<entity>' failed: <error> - behaviour disabled" and
@@ -73,10 +78,11 @@ public:
     // Whether the game menu is open, for behaviours that ask.
     void setMenuOpen(bool open);
 
-    // The project folder: prefabs and scenes resolve below it, and its input settings
-    // ("Config/Input.json") become the input actions; unreadable settings are logged
-    // ("<error> - using the default input settings", category "Input") and the
-    // defaults are used.
+    // The project folder: prefabs, scenes and script files resolve below it, and its
+    // input settings ("Config/Input.json") become the input actions; unreadable
+    // settings are logged ("<error> - using the default input settings", category
+    // "Input") and the defaults are used. A different folder drops the Lua host and its
+    // instances; Lua behaviours come back at the end of the next step, from there.
     void setProjectRoot(std::filesystem::path root);
 
     // One fixed step of dt seconds; `time` is the simulated seconds since play began.

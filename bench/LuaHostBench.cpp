@@ -1,0 +1,315 @@
+// Times LuaInstance::update on instances of a Lua class that moves its entity by a
+// vec3 step each update (the prelude's moveBy: read the position through the engine
+// table, write it moved) against the same "_tick" and "update" calls made with bare
+// lua_pcall on a plain luaL_newstate that ran the same prelude over engine functions
+// doing the same conversions and callbacks; and against that peer with a count hook
+// that reads the clock every 10,000 instructions, as a deadline needs. The ratio is
+// what the host adds per call: its protected entry, the message handler and the
+// deadline. Sizes: 100, 1,000 and 10,000 instances; each run times a batch of steps
+// of all sides back to back and yields one ratio per peer. The hook alone makes Lua
+// check every instruction, so the hooked peer is the one that differs from the host
+// only by what the host adds.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include <orvane/core/Logger.h>
+#include <orvane/script/EngineApi.h>
+#include <orvane/script/LuaHost.h>
+#include <orvane/script/ScriptNames.h>
+
+#include "RatioSummary.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kStep = 1.0f / 60.0f;
+// Steps per run: enough for about 200,000 updates a side, at least 10.
+int stepsPerRun(int instances)
+{
+    return std::max(10, 200000 / instances);
+}
+constexpr int kRuns = 15;
+
+constexpr const char* kMoverClass = R"(
+local Mover = Behaviour:extend()
+function Mover:start() self.step = vec3(0.01, 0, 0) end
+function Mover:update(dt) self:moveBy(self.step) end
+return Mover
+)";
+
+// Entity positions behind the two transform slots; entity e is positions[e].
+struct World {
+    std::vector<std::array<float, 3>> positions;
+    orvane::script::EngineApi api{};
+
+    explicit World(std::size_t count) : positions(count)
+    {
+        api.version = orvane::script::kEngineApiVersion;
+        api.user = this;
+        api.log = [](void*, int, const char*) {};
+        api.getTransform = [](void* user, std::uint64_t e, int which, float* out) {
+            auto& world = *static_cast<World*>(user);
+            if (e >= world.positions.size() || which != 0) {
+                return 0;
+            }
+            std::copy(world.positions[e].begin(), world.positions[e].end(), out);
+            return 1;
+        };
+        api.setTransform = [](void* user, std::uint64_t e, int which, const float* in) {
+            auto& world = *static_cast<World*>(user);
+            if (e >= world.positions.size() || which != 0) {
+                return 0;
+            }
+            std::copy(in, in + 3, world.positions[e].begin());
+            return 1;
+        };
+    }
+};
+
+// ----- The peer's engine functions: the same conversions over the same slots.
+
+const orvane::script::EngineApi& peerApi(lua_State* state)
+{
+    return **static_cast<const orvane::script::EngineApi**>(lua_getextraspace(state));
+}
+
+std::uint64_t peerEntity(lua_State* state, int index)
+{
+    return lua_isnoneornil(state, index) ? orvane::script::kNoEntity
+                                         : static_cast<std::uint64_t>(luaL_checkinteger(state, index));
+}
+
+int peerGetTransform(lua_State* state)
+{
+    const std::uint64_t e = peerEntity(state, 1);
+    const int which = static_cast<int>(luaL_checkinteger(state, 2));
+    float out[3] = {};
+    const auto& api = peerApi(state);
+    if (api.getTransform(api.user, e, which, out) == 0) {
+        lua_pushnil(state);
+        return 1;
+    }
+    for (const float value : out) {
+        lua_pushnumber(state, value);
+    }
+    return 3;
+}
+
+int peerSetTransform(lua_State* state)
+{
+    const std::uint64_t e = peerEntity(state, 1);
+    const int which = static_cast<int>(luaL_checkinteger(state, 2));
+    float in[3];
+    for (int i = 0; i < 3; ++i) {
+        in[i] = static_cast<float>(luaL_checknumber(state, 3 + i));
+    }
+    const auto& api = peerApi(state);
+    lua_pushboolean(state, api.setTransform(api.user, e, which, in) != 0);
+    return 1;
+}
+
+template <std::size_t N>
+void pushPeerNames(lua_State* state, const std::array<std::string_view, N>& names)
+{
+    lua_createtable(state, 0, static_cast<int>(N));
+    for (std::size_t i = 0; i < N; ++i) {
+        lua_pushlstring(state, names[i].data(), names[i].size());
+        lua_pushinteger(state, static_cast<lua_Integer>(i));
+        lua_rawset(state, -3);
+    }
+}
+
+int peerNames(lua_State* state)
+{
+    pushPeerNames(state, orvane::script_names::keys);
+    pushPeerNames(state, orvane::script_names::mouseButtons);
+    pushPeerNames(state, orvane::script_names::gamepadButtons);
+    pushPeerNames(state, orvane::script_names::gamepadAxes);
+    return 4;
+}
+
+int peerLog(lua_State*) { return 0; }
+
+Clock::time_point gPeerDeadline;
+
+void peerDeadlineHook(lua_State* state, lua_Debug*)
+{
+    if (Clock::now() > gPeerDeadline) {
+        luaL_error(state, "the script ran for too long (an endless loop?)");
+    }
+}
+
+// A plain state with the prelude and instances of the mover class, driven with lua_pcall.
+class PeerState {
+public:
+    PeerState(const std::string& prelude, World& world, bool hooked) : state_(luaL_newstate())
+    {
+        luaL_openlibs(state_);
+        *static_cast<const orvane::script::EngineApi**>(lua_getextraspace(state_)) = &world.api;
+        if (hooked) {
+            lua_sethook(state_, peerDeadlineHook, LUA_MASKCOUNT, 10000);
+        }
+        check(luaL_loadbufferx(state_, prelude.data(), prelude.size(), "=LuaPrelude.lua", "t"));
+        const luaL_Reg functions[] = {{"log", peerLog},
+                                      {"getTransform", peerGetTransform},
+                                      {"setTransform", peerSetTransform},
+                                      {"names", peerNames},
+                                      {nullptr, nullptr}};
+        lua_createtable(state_, 0, 52);
+        luaL_setfuncs(state_, functions, 0);
+        check(lua_pcall(state_, 1, 1, 0));
+        lua_getfield(state_, -1, "class");
+        check(luaL_loadstring(state_, kMoverClass));
+        check(lua_pcall(state_, 0, 1, 0));
+        lua_pushliteral(state_, "Mover.lua");
+        check(lua_pcall(state_, 2, 1, 0));
+        for (std::size_t e = 0; e < world.positions.size(); ++e) {
+            lua_getfield(state_, -2, "new");
+            lua_pushvalue(state_, -2);
+            lua_pushinteger(state_, static_cast<lua_Integer>(e));
+            check(lua_pcall(state_, 2, 1, 0));
+            refs_.push_back(luaL_ref(state_, LUA_REGISTRYINDEX));
+            call(refs_.back(), "start", false);
+        }
+        lua_settop(state_, 0);
+    }
+    ~PeerState() { lua_close(state_); }
+
+    void step()
+    {
+        for (const int ref : refs_) {
+            if (call(ref, "_tick", true)) {
+                call(ref, "update", true);
+            }
+        }
+    }
+
+private:
+    bool call(int ref, const char* method, bool withStep)
+    {
+        gPeerDeadline = Clock::now() + std::chrono::seconds(5);
+        lua_rawgeti(state_, LUA_REGISTRYINDEX, ref);
+        lua_getfield(state_, -1, method);
+        lua_insert(state_, -2);
+        if (withStep) {
+            lua_pushnumber(state_, kStep);
+        }
+        const bool ok = lua_pcall(state_, withStep ? 2 : 1, 0, 0) == LUA_OK;
+        if (!ok) {
+            lua_pop(state_, 1);
+        }
+        return ok;
+    }
+
+    void check(int status)
+    {
+        if (status != LUA_OK) {
+            std::fprintf(stderr, "peer: %s\n", lua_tostring(state_, -1));
+            std::exit(1);
+        }
+    }
+
+    lua_State* state_;
+    std::vector<int> refs_;
+};
+
+template <typename F>
+double secondsFor(int steps, F&& step)
+{
+    const auto begin = Clock::now();
+    for (int i = 0; i < steps; ++i) {
+        step();
+    }
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+std::string readPrelude()
+{
+    std::ifstream in(ORVANE_LUA_PRELUDE_FILE, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+int main()
+{
+    orvane::Logger::instance().setMinLevel(orvane::LogLevel::Error);
+    const std::string prelude = readPrelude();
+    // The class file's project: a folder of its own under the temporary folder.
+    const std::filesystem::path project =
+        std::filesystem::temp_directory_path() / ("orvane-lua-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(project);
+    std::ofstream(project / "Mover.lua") << kMoverClass;
+
+    orvane::bench::RatioLine bareLines[3];
+    orvane::bench::RatioLine hookedLines[3];
+    std::printf("instances | host min (us per step) | bare pcall min | bare pcall with hook min\n");
+    int size = 0;
+    for (const int count : {100, 1000, 10000}) {
+        World ours(static_cast<std::size_t>(count));
+        World bare(static_cast<std::size_t>(count));
+        World hooked(static_cast<std::size_t>(count));
+        orvane::LuaHost host(&ours.api, project);
+        std::vector<std::unique_ptr<orvane::LuaInstance>> instances;
+        for (int e = 0; e < count; ++e) {
+            std::string error;
+            instances.push_back(host.create("Mover.lua", static_cast<std::uint64_t>(e), error));
+            if (instances.back() == nullptr || !instances.back()->start()) {
+                std::fprintf(stderr, "host: %s\n", error.c_str());
+                std::filesystem::remove_all(project);
+                return 1;
+            }
+        }
+        PeerState barePeer(prelude, bare, false);
+        PeerState hookedPeer(prelude, hooked, true);
+
+        bareLines[size].label = std::to_string(count) + " instances, bare lua_pcall";
+        hookedLines[size].label = std::to_string(count) + " instances, lua_pcall with a count hook";
+        double oursMin = 1e30;
+        double bareMin = 1e30;
+        double hookedMin = 1e30;
+        for (int run = 0; run < kRuns; ++run) {
+            const int steps = stepsPerRun(count);
+            const double oursTime = secondsFor(steps, [&] {
+                for (const auto& instance : instances) {
+                    instance->update(kStep);
+                }
+            });
+            const double bareTime = secondsFor(steps, [&] { barePeer.step(); });
+            const double hookedTime = secondsFor(steps, [&] { hookedPeer.step(); });
+            bareLines[size].ratios.push_back(oursTime / bareTime);
+            hookedLines[size].ratios.push_back(oursTime / hookedTime);
+            oursMin = std::min(oursMin, oursTime / steps);
+            bareMin = std::min(bareMin, bareTime / steps);
+            hookedMin = std::min(hookedMin, hookedTime / steps);
+        }
+        if (ours.positions.back() != bare.positions.back() || ours.positions.back() != hooked.positions.back()) {
+            std::fprintf(stderr, "the sides moved their entities differently\n");
+            std::filesystem::remove_all(project);
+            return 1;
+        }
+        std::printf("%9d | %21.2f | %14.2f | %24.2f\n", count, oursMin * 1e6, bareMin * 1e6, hookedMin * 1e6);
+        ++size;
+    }
+    std::filesystem::remove_all(project);
+    std::vector<orvane::bench::RatioLine> lines(std::begin(bareLines), std::end(bareLines));
+    lines.insert(lines.end(), std::begin(hookedLines), std::end(hookedLines));
+    orvane::bench::printRatioSummary(stdout, "LuaInstance::update / the same calls by lua_pcall on a plain state", lines);
+    return 0;
+}

@@ -1,0 +1,145 @@
+// The runner's Lua behaviours over a real scene and a temporary project.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/core/Logger.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/script/ScriptRunner.h>
+#include <orvane/test/LogCapture.h>
+#include <orvane/test/TempDir.h>
+
+#include "scripting/ScriptScenes.h"
+#include "scripting/lua/LuaProject.h"
+
+namespace orvane::test {
+namespace {
+
+constexpr const char* kMoverClass = R"(
+local Mover = Behaviour:extend()
+function Mover:update(dt) self:moveBy(vec3(1, 0, 0)) end
+return Mover
+)";
+
+struct LuaScene {
+    LuaScene() { runner.setProjectRoot(folder.path()); }
+
+    void step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            runner.update(kScriptStep, time);
+            time += kScriptStep;
+        }
+    }
+
+    float x(Entity entity) { return scene.registry().get<TransformComponent>(entity).position.x; }
+
+    TempDir folder;
+    LuaProject project{folder.path()};
+    Scene scene{"lua"};
+    ScriptRunner runner{scene, nullptr, nullptr};
+    double time = 0.0;
+};
+
+TEST(ScriptRunnerLua, RunsLuaBehavioursWithoutAGameLibrary)
+{
+    LuaScene lua;
+    lua.project.write("Scripts/Mover.lua", kMoverClass);
+    const Entity mover = addScripted(lua.scene, "mover", "Scripts/Mover.lua");
+    lua.step(3);
+    EXPECT_EQ(lua.runner.instanceCount(), 1u);
+    EXPECT_EQ(lua.x(mover), 3.0f);
+    // No onCollision: contacts pass by.
+    const Entity other = lua.scene.createEntity("other");
+    lua.runner.dispatchCollisions({{mover, other}});
+    lua.step();
+    EXPECT_EQ(lua.runner.instanceCount(), 1u);
+    EXPECT_EQ(lua.x(mover), 4.0f);
+}
+
+TEST(ScriptRunnerLua, LogsWhatKeepsABehaviourFromRunning)
+{
+    LuaScene lua;
+    lua.project.write("Scripts/Number.lua", "return 1");
+    lua.project.write("Scripts/Stops.lua", "local B = Behaviour:extend()\n"
+                                           "function B:update() self:keyDown('Spcae') end\nreturn B");
+    addScripted(lua.scene, "a", "Scripts/Missing.lua");
+    addScripted(lua.scene, "b", "../Elsewhere.lua");
+    addScripted(lua.scene, "c", "Scripts/Number.lua");
+    addScripted(lua.scene, "d", "Scripts/Number.lua");
+    addScripted(lua.scene, "e", "Scripts/Stops.lua");
+    LogCapture log;
+    lua.step(2);
+    const auto errors = log.texts(LogLevel::Error, "Script");
+    const auto has = [&](const std::string& text) {
+        return std::any_of(errors.begin(), errors.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("Scripts/Missing.lua (entity 'a'): Scripts/Missing.lua not found"));
+    EXPECT_TRUE(has("../Elsewhere.lua (entity 'b'): '../Elsewhere.lua' must be a path inside the project"));
+    // c and d share the class: whichever comes first reads it, the other hears it failed.
+    EXPECT_TRUE(has("): Scripts/Number.lua must return a behaviour table"));
+    EXPECT_TRUE(has("): Scripts/Number.lua failed to load (fix it and save)"));
+    EXPECT_TRUE(has("Scripts/Stops.lua.update on 'e' failed: Scripts/Stops.lua:2: unknown key 'Spcae'"));
+    // Each once: failures are not retried every step.
+    EXPECT_EQ(errors.size(), 5u);
+    EXPECT_EQ(lua.runner.instanceCount(), 0u);
+}
+
+TEST(ScriptRunnerLua, SavingAClassFileRestartsExactlyItsInstances)
+{
+    LuaScene lua;
+    lua.project.write("Scripts/Mover.lua", kMoverClass);
+    lua.project.write("Scripts/Other.lua", kMoverClass);
+    lua.project.write("Scripts/util/step.lua", "return 1");
+    const Entity first = addScripted(lua.scene, "first", "Scripts/Mover.lua");
+    const Entity second = addScripted(lua.scene, "second", "Scripts/Mover.lua");
+    const Entity other = addScripted(lua.scene, "other", "Scripts/Other.lua");
+    lua.step();
+    LogCapture log;
+
+    // A module alone restarts nothing.
+    lua.project.touch("Scripts/util/step.lua");
+    lua.step(31);
+    EXPECT_TRUE(log.texts(LogLevel::Info, "Script").empty());
+
+    lua.project.write("Scripts/Mover.lua", "local M = Behaviour:extend()\n"
+                                           "function M:update() self:moveBy(vec3(10, 0, 0)) end\nreturn M");
+    lua.project.touch("Scripts/Mover.lua", 5);
+    const float otherBefore = lua.x(other);
+    const float firstBefore = lua.x(first);
+    lua.step(31); // a little over 0.5 simulated seconds
+    EXPECT_EQ(log.texts(LogLevel::Info, "Script"), (std::vector<std::string>{"reloaded Scripts/Mover.lua (2 instances)"}));
+    EXPECT_EQ(lua.runner.instanceCount(), 3u);
+    EXPECT_GE(lua.x(first) - firstBefore, 10.0f);
+    EXPECT_EQ(lua.x(first) - lua.x(second), 0.0f);
+    EXPECT_EQ(lua.x(other) - otherBefore, 31.0f);
+}
+
+TEST(ScriptRunnerLua, ANewProjectRootBringsLuaBehavioursBackFromThere)
+{
+    LuaScene lua;
+    lua.project.write("Scripts/Mover.lua", kMoverClass);
+    const Entity mover = addScripted(lua.scene, "mover", "Scripts/Mover.lua");
+    lua.step();
+    ASSERT_EQ(lua.runner.instanceCount(), 1u);
+
+    TempDir otherFolder;
+    LuaProject otherProject(otherFolder.path());
+    otherProject.write("Scripts/Mover.lua", "local M = Behaviour:extend()\n"
+                                            "function M:update() self:moveBy(vec3(-100, 0, 0)) end\nreturn M");
+    lua.runner.setProjectRoot(otherFolder.path());
+    EXPECT_EQ(lua.runner.instanceCount(), 0u);
+    // Made again at the end of the next step, started, then updated from the next.
+    lua.step();
+    EXPECT_EQ(lua.runner.instanceCount(), 1u);
+    const float before = lua.x(mover);
+    lua.step();
+    EXPECT_EQ(lua.x(mover) - before, -100.0f);
+}
+
+} // namespace
+} // namespace orvane::test
