@@ -124,8 +124,13 @@ int luaForgetClasses(lua_State* state)
 } // namespace
 
 LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectRoot)
-    : api(api), projectRoot(std::move(projectRoot)), rootText(this->projectRoot.string())
+    : api(api), projectRoot(std::move(projectRoot)),
+      rootText(this->projectRoot.empty() ? std::string(".") : this->projectRoot.string())
 {
+    // Every engine function calls through the table.
+    if (api == nullptr) {
+        return;
+    }
     state = lua_newstate(luaCountedAllocate, this);
     if (state == nullptr) {
         return;
@@ -135,7 +140,7 @@ LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectR
     installDeadlineHook(state);
     std::string error;
     ready = protectedRun(luaBuildState, nullptr, error);
-    if (!ready && api != nullptr && api->log != nullptr) {
+    if (!ready && api->log != nullptr) {
         api->log(api->user, 2, error.c_str());
     }
 }

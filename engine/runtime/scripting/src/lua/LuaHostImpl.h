@@ -44,7 +44,7 @@ struct LuaHost::Impl {
     bool ready = false;
     const script::EngineApi* api = nullptr;
     std::filesystem::path projectRoot;
-    std::string rootText; // projectRoot as text, for the module loader's C file access
+    std::string rootText; // projectRoot as text ("." for none), for the module loader's C file access
     std::unordered_map<std::string, ClassEntry> classes;
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::milliseconds budget = kDefaultBudget;

@@ -138,6 +138,18 @@ TEST(LuaHost, ReportsEachKindOfBrokenClass)
     EXPECT_EQ(lua.createError("Number.lua"), "Number.lua failed to load (fix it and save)");
 }
 
+TEST(LuaHost, WithoutAnEngineTableNothingRuns)
+{
+    TempDir folder;
+    LuaHost host(nullptr, folder.path());
+    EXPECT_FALSE(host.ready());
+    std::string error;
+    EXPECT_EQ(host.create("Any.lua", kEntity, error), nullptr);
+    EXPECT_EQ(error, "Lua is not available");
+    EXPECT_FALSE(host.run("return", error));
+    EXPECT_EQ(error, "Lua is not available");
+}
+
 TEST(LuaHost, FailuresInsideCallsBecomeTheInstanceError)
 {
     LuaFixture lua;

@@ -56,7 +56,8 @@ public:
 
     // Builds the state and runs the prelude over `api`. When either fails the failure
     // is logged through api->log (level 2) and every create fails with "Lua is not
-    // available". `api` must outlive the host.
+    // available" (so it does without an api). `api` must outlive the host. Files
+    // resolve below `projectRoot` (the working folder when it is empty).
     LuaHost(const script::EngineApi* api, std::filesystem::path projectRoot);
     ~LuaHost();
     LuaHost(const LuaHost&) = delete;
