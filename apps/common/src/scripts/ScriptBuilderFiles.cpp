@@ -1,0 +1,75 @@
+// The script builder's files: the generated project, new behaviours and where the
+// SDK headers are.
+
+#include <orvane/appcommon/ScriptBuilder.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "scripts/GeneratedProject.h"
+
+namespace orvane::app {
+
+QString ScriptBuilder::sdkIncludeDir()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        QDir(programFolder).filePath(QStringLiteral("../include")),
+        QDir(programFolder).filePath(QStringLiteral("include")),
+        QStringLiteral(ORVANE_SDK_SOURCE_INCLUDE_DIR),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(QDir(candidate).filePath(QStringLiteral("orvane/Script.hpp"))).isFile()) {
+            return QDir(candidate).absolutePath();
+        }
+    }
+    return {};
+}
+
+bool ScriptBuilder::prepareSources(QString* error)
+{
+    if (sdkIncludeDir().isEmpty()) {
+        if (error != nullptr) {
+            *error = tr("The Orvane SDK headers (include/orvane/Script.hpp) are missing next to the editor.");
+        }
+        return false;
+    }
+    const QDir build(buildDir());
+    if (!QDir().mkpath(build.filePath(QStringLiteral("src"))) || !QDir().mkpath(build.filePath(QStringLiteral("bin")))) {
+        if (error != nullptr) {
+            *error = tr("cannot create %1").arg(buildDir());
+        }
+        return false;
+    }
+    return scripts::writeIfChanged(build.filePath(QStringLiteral("src/CMakeLists.txt")), scripts::cmakeProjectText(),
+                                   error) &&
+           scripts::writeIfChanged(build.filePath(QStringLiteral("src/orvane_module.cpp")), scripts::entryPointText(),
+                                   error);
+}
+
+bool ScriptBuilder::createBehaviour(const QString& className, QString* error)
+{
+    if (!scripts::isValidClassName(className)) {
+        if (error != nullptr) {
+            *error = tr("'%1' is not a valid C++ class name.").arg(className);
+        }
+        return false;
+    }
+    if (!QDir().mkpath(scriptsDir())) {
+        if (error != nullptr) {
+            *error = tr("cannot create %1").arg(scriptsDir());
+        }
+        return false;
+    }
+    const QString target = QDir(scriptsDir()).filePath(className + QStringLiteral(".cpp"));
+    if (QFileInfo::exists(target)) {
+        if (error != nullptr) {
+            *error = tr("%1 already exists.").arg(target);
+        }
+        return false;
+    }
+    return scripts::writeIfChanged(target, scripts::behaviourText(className), error);
+}
+
+} // namespace orvane::app
