@@ -9,29 +9,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include <orvane/input/InputNames.h>
+
 namespace orvane::script_names {
 
-inline constexpr std::array<std::string_view, 48> keys{
-    "W", "A", "S", "D", "Q", "E", "F",
-    "Up", "Down", "Left", "Right",
-    "Space", "LeftShift", "LeftCtrl", "LeftAlt", "Escape", "Enter", "Tab", "Backspace",
-    "B", "C", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "R", "T", "U", "V", "X", "Y", "Z",
-    "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9",
-};
-
-inline constexpr std::array<std::string_view, 3> mouseButtons{"Left", "Right", "Middle"};
-
-inline constexpr std::array<std::string_view, 15> gamepadButtons{
-    "A", "B", "X", "Y",
-    "LeftBumper", "RightBumper",
-    "Back", "Start", "Guide",
-    "LeftStick", "RightStick",
-    "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
-};
-
-inline constexpr std::array<std::string_view, 6> gamepadAxes{
-    "LeftX", "LeftY", "RightX", "RightY", "LeftTrigger", "RightTrigger",
-};
+// The input library's tables under the names scripts know them by.
+inline constexpr const std::array<std::string_view, 48>& keys = input_names::keys;
+inline constexpr const std::array<std::string_view, 3>& mouseButtons = input_names::mouseButtons;
+inline constexpr const std::array<std::string_view, 15>& gamepadButtons = input_names::gamepadButtons;
+inline constexpr const std::array<std::string_view, 6>& gamepadAxes = input_names::gamepadAxes;
 
 // The position of the first entry equal to `name` (exact, case-sensitive); -1 when none.
 template <std::size_t N>
