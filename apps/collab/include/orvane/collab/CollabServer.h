@@ -1,0 +1,155 @@
+#pragma once
+
+// Hosts one live editing session: listens with TLS on a TCP port (and with a UDP
+// socket on the same port number), admits participants that say "hello" with
+// protocol version 1 and the session password, keeps the authoritative copy of the
+// session's scene and its sequence number, and ends connections that misbehave.
+//
+// Each accepted connection must say "hello" within 10 s; before that only a 64 KiB
+// message is read and anything but "hello" ends the connection ("expected hello",
+// "data before hello", the frame reader's texts, "no hello"). Refusals are sent as
+// "reject" with "This session uses a different Orvane version (protocol 1).", "Wrong
+// session password." or "The session is full.", then the connection is closed.
+//
+// Admitted participants' changes ("patch") are applied to the host's scene, numbered
+// and relayed to everyone, their author included; files a change refers to that the
+// project lacks are asked of its author, and announced to all once they arrived.
+// Files are served on request, presence is checked, stripped to "p", "f" and "s" and
+// relayed to the others, chat lines are trimmed and relayed, "resync" gets the scene,
+// "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
+//
+// Peers are untrusted: a "hello" whose members have the wrong JSON type is dropped as
+// "malformed message"; wrong passwords from one address are refused ever more slowly
+// after the fifth; at most four connections per address may wait unadmitted; a peer
+// whose unsent output passes 96 MiB is dropped ("send buffer overflow"); no handler
+// lets an exception escape.
+//
+// Everything runs on the thread that owns the object (the main thread's event loop);
+// nothing is locked. Records of connections that end are destroyed on the next turn
+// of the event loop, so handlers may drop peers while they run.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTimer>
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/collab/Export.h>
+#include <orvane/core/Error.h>
+
+class QSslServer;
+class QSslSocket;
+class QTcpSocket;
+class QUdpSocket;
+
+namespace orvane {
+class Scene;
+}
+
+namespace orvane::collab {
+
+class AdmissionThrottle;
+struct AssetChunk;
+struct Frame;
+
+class ORVANE_COLLAB_API CollabServer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::uint16_t port = 7777; // the UDP socket takes the port the TCP server got
+        QHostAddress bindAddress = QHostAddress(QHostAddress::Any);
+        QString password;    // empty: no password is asked
+        QString sessionName; // sent in "welcome" and logged
+        QString projectName; // sent in "welcome"
+        QString projectRoot; // assets are served from and written to this folder
+        int maxClients = 16; // connections held at once, admitted or not
+        QSslCertificate certificate;
+        QSslKey privateKey;
+        QByteArray fingerprint; // hexadecimal, for display and logging
+    };
+
+    struct Peer; // one per accepted connection
+
+    explicit CollabServer(QObject* parent = nullptr);
+    ~CollabServer() override;
+    CollabServer(const CollabServer&) = delete;
+    CollabServer& operator=(const CollabServer&) = delete;
+
+    // Stops, then hosts the scene document. Errors: the scene serializer's own, "TLS
+    // is not available: Qt's OpenSSL backend (or OpenSSL itself) is missing", "the
+    // session needs a host certificate", "cannot listen on TCP port <port>: <text>".
+    // A UDP port that cannot be bound is no error: presence then goes over TCP.
+    std::expected<void, Error> start(const Options& options, const nlohmann::json& scene);
+    // Cuts every connection without a message and stops listening.
+    void stop();
+
+    bool isRunning() const;
+    unsigned short port() const;   // the TCP server's port; 0 when stopped
+    int clientCount() const;       // admitted participants
+    bool udpAvailable() const;
+    unsigned long long sequence() const { return sequence_; }
+    const QByteArray& fingerprint() const { return options_.fingerprint; }
+    // The scene serializer's document of the current scene; null when there is none.
+    nlohmann::json document() const;
+
+signals:
+    // After a participant was admitted and after an admitted participant was removed.
+    void clientsChanged();
+
+private:
+    friend struct CollabServerTesting;
+
+    void onNewConnection();
+    void onReadable(Peer& peer);
+    void handle(Peer& peer, const Frame& frame);
+    void admit(Peer& peer, const nlohmann::json& hello);
+    void refuse(Peer& peer, const QString& reason);
+    void applyPatch(Peer& peer, const nlohmann::json& document);
+    void fetchMissingAssets(Peer& peer, const std::vector<std::string>& paths);
+    void receiveChunk(Peer& peer, const AssetChunk& chunk);
+    void serveAsset(Peer& peer, const QString& path);
+    void forgetAsset(Peer& peer, const QString& path);
+    void onDatagrams();
+    void sendDatagram(Peer& peer, nlohmann::json message);
+    void relayPresence(const Peer& author);
+    void sendDigest();
+    void send(Peer& peer, const nlohmann::json& message);
+    void broadcast(const nlohmann::json& message, const Peer* except);
+    void write(Peer& peer, const QByteArray& bytes);
+    void dropOverflowing();
+    void drop(Peer& peer, const QString& reason);
+    void remove(QTcpSocket* socket);
+    Peer* findPeer(int id);
+    Peer* findPeer(const QTcpSocket* socket);
+    nlohmann::json userJson(const Peer& peer) const;
+
+    Options options_;
+    std::unique_ptr<QSslServer> tcpServer_;
+    std::unique_ptr<QUdpSocket> udpSocket_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    std::vector<std::unique_ptr<Peer>> retired_;
+    std::unique_ptr<Scene> scene_;
+    std::uint64_t sequence_ = 0;
+    int nextId_ = 1;
+    std::map<QString, int> pendingAssets_;
+    QTimer digestTimer_;
+    std::unique_ptr<AdmissionThrottle> throttle_;
+    std::chrono::milliseconds helloDeadline_{10'000};
+    // A peer that lets more than this wait unsent (the message limit plus slack) is
+    // not reading; dropping it keeps the host's memory bounded.
+    qint64 maxUnsentBytes_ = 96LL * 1024 * 1024;
+};
+
+} // namespace orvane::collab

@@ -1,0 +1,90 @@
+#pragma once
+
+// A session participant reduced to its wire: a TLS socket that trusts any host
+// certificate, a frame reader and an inbox of received messages, so tests can send
+// any message, in any order, or any bytes at all, and see what the host answers.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QHostAddress>
+#include <QSslSocket>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include <orvane/collab/Frame.h>
+#include <orvane/collab/FrameReader.h>
+
+namespace orvane::collab::test {
+
+class RawParticipant {
+public:
+    // Connects from `from` (any loopback address) to the host on 127.0.0.1.
+    explicit RawParticipant(quint16 port, const QHostAddress& from = QHostAddress::LocalHost)
+    {
+        socket_.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket_.bind(from);
+        QObject::connect(&socket_, &QSslSocket::readyRead, [this] { read(); });
+        QObject::connect(&socket_, &QSslSocket::disconnected, [this] { closed_ = true; });
+        socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    }
+
+    bool waitEncrypted() { return QTest::qWaitFor([&] { return socket_.isEncrypted(); }, 10'000); }
+
+    void send(const nlohmann::json& message) { socket_.write(encodeMessage(message)); }
+    void sendBytes(const QByteArray& bytes) { socket_.write(bytes); }
+    void hello(const std::string& name, const std::string& password = {})
+    {
+        send({{"t", "hello"}, {"v", 1}, {"name", name}, {"password", password}});
+    }
+
+    // The first message of that type not taken yet, waiting up to `ms` for it.
+    std::optional<nlohmann::json> take(const std::string& type, int ms = 10'000)
+    {
+        std::optional<nlohmann::json> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                const auto it = std::find_if(inbox_.begin(), inbox_.end(),
+                                             [&](const nlohmann::json& m) { return m["t"] == type; });
+                if (it != inbox_.end()) {
+                    found = *it;
+                    inbox_.erase(it);
+                }
+                return found.has_value();
+            },
+            ms);
+        return found;
+    }
+    // Whether a message of that type arrives within `ms`; leaves it in the inbox.
+    bool receives(const std::string& type, int ms)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(inbox_.begin(), inbox_.end(), [&](const nlohmann::json& m) { return m["t"] == type; });
+            },
+            ms);
+    }
+    bool waitClosed(int ms = 10'000) { return QTest::qWaitFor([&] { return closed_; }, ms); }
+    bool closed() const { return closed_; }
+    QSslSocket& socket() { return socket_; }
+
+private:
+    void read()
+    {
+        reader_.append(socket_.readAll());
+        while (auto frame = reader_.next()) {
+            if (frame->kind == 0) {
+                inbox_.push_back(std::move(frame->message));
+            }
+        }
+    }
+
+    QSslSocket socket_;
+    FrameReader reader_;
+    std::vector<nlohmann::json> inbox_;
+    bool closed_ = false;
+};
+
+} // namespace orvane::collab::test
