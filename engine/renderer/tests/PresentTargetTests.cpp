@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/core/LogLevel.h>
+#include <orvane/gpu/Device.h>
 #include <orvane/render/PresentTarget.h>
 #include <orvane/rhi/Swapchain.h>
 
@@ -154,6 +155,26 @@ TEST_F(PresentTest, ResizingToANewSizeRecreatesTheSwapchainOnTheNextFrameAndTheS
     EXPECT_EQ(renderer->stats().extent.height, 150u);
     EXPECT_EQ(builder->calls.back().extent.width, 200u);
     EXPECT_EQ(centre(), (Rgb{255, 0, 255}));
+}
+
+TEST_F(PresentTest, ResizingDropsTheCachedFramebuffersOfTheOldSize)
+{
+    // Each slot's pool holds a scratch image of the old size, and the cache one
+    // framebuffer for each. After the resize the pools still hold the old images (they
+    // age out later), and the first frame adds one image and one framebuffer of the
+    // new size: with the cache cleared, the two old framebuffers are gone.
+    builder->scratch = true;
+    renderFrames(2);
+    const auto settledObjects = [&] {
+        renderer->waitIdle();
+        context->gpu()->runGarbageCollection();
+        return context->gpu()->liveObjectCount();
+    };
+    const std::size_t before = settledObjects();
+    window->resize(200, 150);
+    target->resize({200, 150});
+    renderFrames(1);
+    EXPECT_EQ(settledObjects(), before);
 }
 
 TEST_F(PresentTest, AMinimisedWindowSkipsFramesUntilItHasASizeAgain)

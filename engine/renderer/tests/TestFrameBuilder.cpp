@@ -21,6 +21,13 @@ SceneDrawStats TestFrameBuilder::build(RenderGraph& graph, FrameResources&, cons
         throw TestFrameFailure("build failed");
     }
 
+    if (scratch) {
+        const RGImage image = graph.createImage(
+            "Scratch", TransientImageDesc{gpu::Format::RGBA16_FLOAT, extent.width, extent.height});
+        graph.addRasterPass(
+            "Scratch", [image](PassBuilder& pass) { pass.writeColor(image, LoadOp::Clear, glm::vec4(0.0f)); },
+            [](PassContext&) {});
+    }
     if (picture == Picture::Clear) {
         graph.addRasterPass(
             "Clear", [&](PassBuilder& pass) { pass.writeColor(output, LoadOp::Clear, color); }, [](PassContext&) {});

@@ -45,6 +45,9 @@ public:
     static std::vector<std::uint8_t> gradient(std::uint32_t width, std::uint32_t height);
 
     Picture picture = Picture::Gradient;
+    // First clears a graph image of the output's size, whose framebuffer the frame
+    // driver's cache keeps.
+    bool scratch = false;
     glm::vec4 color{0.0f, 0.5f, 1.0f, 1.0f};
     // Fails the frame whose call number (from 1) this is; 0 never.
     std::uint32_t failOnCall = 0;
