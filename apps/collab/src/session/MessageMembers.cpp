@@ -5,44 +5,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/JsonText.h>
+
 namespace orvane::collab {
-namespace {
-
-// The member, or null when it is missing or the message is not an object.
-const nlohmann::json* findMember(const nlohmann::json& message, std::string_view key)
-{
-    if (!message.is_object()) {
-        return nullptr;
-    }
-    const auto found = message.find(key);
-    return found == message.end() ? nullptr : &*found;
-}
-
-} // namespace
 
 std::optional<std::int32_t> intMember(const nlohmann::json& message, std::string_view key, std::int32_t fallback)
 {
-    const nlohmann::json* member = findMember(message, key);
+    const nlohmann::json* member = jsonMember(message, key);
     if (member == nullptr) {
         return fallback;
     }
-    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-    if (member->is_number_unsigned()) {
-        const auto value = member->get<std::uint64_t>();
-        return value <= static_cast<std::uint64_t>(kMax) ? std::optional(static_cast<std::int32_t>(value))
-                                                         : std::nullopt;
-    }
-    if (member->is_number_integer()) {
-        const auto value = member->get<std::int64_t>();
-        return value >= kMin && value <= kMax ? std::optional(static_cast<std::int32_t>(value)) : std::nullopt;
-    }
-    return std::nullopt;
+    JsonWholeRule rule;
+    rule.lowest = std::numeric_limits<std::int32_t>::min();
+    rule.highest = std::numeric_limits<std::int32_t>::max();
+    const auto value = jsonWholeNumber(*member, rule);
+    return value ? std::optional(static_cast<std::int32_t>(*value)) : std::nullopt;
 }
 
 std::optional<std::uint64_t> u64Member(const nlohmann::json& message, std::string_view key, std::uint64_t fallback)
 {
-    const nlohmann::json* member = findMember(message, key);
+    const nlohmann::json* member = jsonMember(message, key);
     if (member == nullptr) {
         return fallback;
     }
@@ -57,7 +40,7 @@ std::optional<std::uint64_t> u64Member(const nlohmann::json& message, std::strin
 
 std::optional<double> numberMember(const nlohmann::json& message, std::string_view key, double fallback)
 {
-    const nlohmann::json* member = findMember(message, key);
+    const nlohmann::json* member = jsonMember(message, key);
     if (member == nullptr) {
         return fallback;
     }
@@ -66,7 +49,7 @@ std::optional<double> numberMember(const nlohmann::json& message, std::string_vi
 
 std::optional<bool> boolMember(const nlohmann::json& message, std::string_view key, bool fallback)
 {
-    const nlohmann::json* member = findMember(message, key);
+    const nlohmann::json* member = jsonMember(message, key);
     if (member == nullptr) {
         return fallback;
     }
@@ -75,7 +58,7 @@ std::optional<bool> boolMember(const nlohmann::json& message, std::string_view k
 
 std::optional<QString> stringMember(const nlohmann::json& message, std::string_view key, const QString& fallback)
 {
-    const nlohmann::json* member = findMember(message, key);
+    const nlohmann::json* member = jsonMember(message, key);
     if (member == nullptr) {
         return fallback;
     }

@@ -17,6 +17,7 @@
 #include <orvane/collab/Datagram.h>
 #include <orvane/collab/Frame.h>
 #include <orvane/collab/HostIdentity.h>
+#include <orvane/collab/SceneDigest.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneIndex.h>
@@ -470,6 +471,22 @@ TEST_F(CollabServerTest, PresenceIsCheckedStrippedAndRelayedToTheOthers)
     auto c = join("Cy");
     const auto welcome = c->take("welcome");
     EXPECT_EQ((*welcome)["presence"], Json::parse(R"([{"id":1,"f":[0,0,1]}])"));
+}
+
+TEST_F(CollabServerTest, DigestGoesOutOnlyWhileSomeoneIsAdmitted)
+{
+    startHost(hostOptions());
+    auto waiting = connect();
+    EXPECT_FALSE(waiting->receives("digest", 3'500));
+    waiting->hello("Ada");
+    const auto digest = waiting->take("digest", 5'000);
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ((*digest)["seq"], 0);
+    waiting->send({{"t", "resync"}});
+    const auto snapshot = waiting->take("snapshot");
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ((*snapshot)["seq"], 0);
+    EXPECT_EQ(sceneDigest((*snapshot)["scene"]).toStdString(), (*digest)["digest"]);
 }
 
 // The UDP end of a participant: sends sealed messages to the host and opens what
