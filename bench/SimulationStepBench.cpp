@@ -7,10 +7,10 @@
 // rest positions, the checks of which systems exist and the calls between them.
 //
 // Scenes of 250, 1,000 and 4,000 entities: dynamic boxes dropped onto a floor,
-// rotators, oscillators, native behaviours that move their entity (in-process
-// behaviours wrapped with ScriptModule::fromFunctions), particle emitters, navigation
-// agents whose behaviour walks them between two corners, and eight looping sound
-// sources on an offline (loopback) audio world. Both copies step in lockstep: each
+// rotators, oscillators, native behaviours that move their entity, particle emitters,
+// navigation agents whose behaviour walks them between two corners (both behaviours
+// from a game library built beside this program, bench/modules/), and eight looping
+// sound sources on an offline (loopback) audio world. Both copies step in lockstep: each
 // run times a batch of steps of one side, then of the other, the side that goes
 // first alternating from run to run, and yields one ratio.
 
@@ -32,11 +32,11 @@
 #include <glm/ext/quaternion_trigonometric.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <glm/trigonometric.hpp>
 #include <sndfile.h>
 
 #include <orvane/assets/EulerAngles.h>
 #include <orvane/core/Logger.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/AudioWorld.h>
 #include <orvane/runtime/DebugDraw.h>
 #include <orvane/runtime/HudCanvas.h>
@@ -52,7 +52,6 @@
 #include <orvane/scene/ParticleSimulation.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
-#include <orvane/script/EngineApi.h>
 #include <orvane/script/ScriptModule.h>
 #include <orvane/script/ScriptRunner.h>
 
@@ -68,60 +67,6 @@ constexpr int kWarmUpSteps = 120;
 constexpr int kStepsPerRun = 60;
 constexpr int kRuns = 21;
 constexpr int kSoundSources = 8;
-constexpr float kCorner = 25.0f; // agents walk between (-kCorner, 0, -kCorner) and (kCorner, 0, kCorner)
-
-// ----- Behaviours
-
-constexpr int kWalkerClass = 1;
-
-struct Behaviour {
-    const orvane::script::EngineApi* api;
-    std::uint64_t entity;
-    int type; // class index
-};
-
-void* createBehaviour(int type, const orvane::script::EngineApi* api, std::uint64_t entity)
-{
-    return new Behaviour{api, entity, type};
-}
-
-int startBehaviour(void*) { return 0; }
-
-// Class 0, "Mover": drifts its entity along x. Class 1, "Walker": sends its agent to
-// the far corner whenever it has stopped.
-int updateMover(const Behaviour& self, float dt)
-{
-    float position[3];
-    if (self.api->getTransform(self.api->user, self.entity, 0, position) == 0) {
-        return 1;
-    }
-    position[0] += 0.1f * dt;
-    return self.api->setTransform(self.api->user, self.entity, 0, position) == 1 ? 0 : 1;
-}
-
-int updateWalker(const Behaviour& self)
-{
-    const orvane::script::EngineApi& api = *self.api;
-    if (api.navigation(api.user, self.entity, 3, nullptr, nullptr, nullptr, 0) == 1) {
-        return 0;
-    }
-    float position[3];
-    api.getTransform(api.user, self.entity, 0, position);
-    const float side = position[0] < 0.0f ? kCorner : -kCorner;
-    const float target[3] = {side, 0.0f, side};
-    api.navigation(api.user, self.entity, 1, target, nullptr, nullptr, 0);
-    return 0;
-}
-
-int updateBehaviour(void* instance, float dt)
-{
-    const Behaviour& self = *static_cast<Behaviour*>(instance);
-    return self.type == kWalkerClass ? updateWalker(self) : updateMover(self, dt);
-}
-
-void destroyBehaviour(void* instance) { delete static_cast<Behaviour*>(instance); }
-int collideBehaviour(void*, std::uint64_t) { return 0; }
-const char* behaviourError() { return "behaviour failed"; }
 
 // ----- Scenes
 
@@ -280,7 +225,7 @@ struct HandWrittenSide {
                     return;
                 }
                 const glm::mat3 turn =
-                    glm::mat3_cast(glm::angleAxis(glm::radians(rotator.speed * dt), rotator.axis / length));
+                    glm::mat3_cast(glm::angleAxis(rotator.speed * dt * kRadiansPerDegree, rotator.axis / length));
                 transform.rotation = eulerDegreesFromMatrix(eulerDegreesToMatrix(transform.rotation) * turn);
             });
         const double end = time + static_cast<double>(dt);
@@ -350,16 +295,14 @@ double secondsFor(Side& side, int steps)
 int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Error);
-    auto module = orvane::ScriptModule::fromFunctions({&createBehaviour, &startBehaviour, &updateBehaviour,
-                                                       &destroyBehaviour, &collideBehaviour, &behaviourError},
-                                                      {"Mover", "Walker"});
+    const auto root = std::filesystem::temp_directory_path() / ("orvane-bench-simulation-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    writeTone(root / "tone.wav");
+    auto module = orvane::ScriptModule::load(ORVANE_BENCH_GAME_LIBRARY, root / "loaded");
     if (!module) {
         std::fprintf(stderr, "%s\n", module.error().message.c_str());
         return 1;
     }
-    const auto root = std::filesystem::temp_directory_path() / ("orvane-bench-simulation-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    writeTone(root / "tone.wav");
 
     std::vector<orvane::bench::RatioLine> lines;
     std::printf("entities | behaviours | Simulation::step min (us) | hand-written step min (us) | copies apart (m)\n");
@@ -391,6 +334,7 @@ int main()
                     static_cast<double>(largestDifference(ours.scene, peer.scene)));
         lines.push_back(std::move(line));
     }
+    module->reset(); // unloads the library and deletes its copy
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     orvane::bench::printRatioSummary(stdout, "Simulation::step / the same systems called by hand", lines);

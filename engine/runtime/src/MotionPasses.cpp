@@ -1,13 +1,14 @@
 #include "MotionPasses.h"
 
 #include <cmath>
+#include <numbers>
 
 #include <glm/ext/quaternion_trigonometric.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <glm/trigonometric.hpp>
 
 #include <orvane/assets/EulerAngles.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
@@ -18,7 +19,7 @@ namespace orvane {
 namespace {
 
 constexpr float kMinRotatorAxisLength = 1e-6f;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 } // namespace
 
@@ -31,7 +32,7 @@ void runRotators(Scene& scene, float dt)
                 return;
             }
             const glm::mat3 turn =
-                glm::mat3_cast(glm::angleAxis(glm::radians(rotator.speed * dt), rotator.axis / length));
+                glm::mat3_cast(glm::angleAxis(rotator.speed * dt * kRadiansPerDegree, rotator.axis / length));
             // Turning after the entity's own rotation takes the axis in its local frame.
             transform.rotation = eulerDegreesFromMatrix(eulerDegreesToMatrix(transform.rotation) * turn);
         });

@@ -1,11 +1,11 @@
 #include <orvane/runtime/Simulation.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
 #include <orvane/core/Log.h>
+#include <orvane/core/MathUtils.h>
 #include <orvane/runtime/AnimationSystem.h>
 #include <orvane/runtime/AudioWorld.h>
 #include <orvane/runtime/Localization.h>
@@ -29,7 +29,7 @@ constexpr double kStepTolerance = 1e-9;
 
 double stepLength(double step)
 {
-    return std::isfinite(step) && step > 0.0 ? step : kDefaultStep;
+    return isFinite(step) && step > 0.0 ? step : kDefaultStep;
 }
 
 bool sceneHasScripts(const Scene& scene)
