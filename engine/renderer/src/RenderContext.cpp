@@ -9,6 +9,7 @@
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/PipelineFactory.h>
 #include <orvane/frame/ShaderLibrary.h>
+#include <orvane/render/MeshCache.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/gpu/Validation.h>
 #include <orvane/rhi/Device.h>
@@ -102,6 +103,8 @@ RenderContext::RenderContext(const RenderContextConfig& config)
 
         // The frame layout's fourth sampler slot repeats the first.
         samplers_[3] = samplers_[kLinearClampSampler];
+
+        meshes_ = std::make_unique<MeshCache>(*this);
     } catch (...) {
         release();
         throw;
@@ -128,8 +131,8 @@ void RenderContext::release() noexcept
         }
     };
     onTheGpu("waiting for the GPU", [this] { gpu_->waitForIdle(); });
-    // The GPU caches, once the context has them, go here: before the heaps, table
-    // and samplers they use.
+    // The GPU caches go first: before the heaps, table and samplers they use.
+    meshes_.reset();
     uploadList_.reset();
     heaps_.clear();
     onTheGpu("collecting finished submissions", [this] { gpu_->runGarbageCollection(); });

@@ -13,7 +13,7 @@
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/VulkanError.h>
 
-#include "HeapPlacement.h"
+#include "HeapRanges.h"
 
 namespace orvane::render {
 
@@ -62,10 +62,19 @@ bool RenderContext::placeInHeap(gpu::IBuffer* buffer)
     if (needs.size == 0 || needs.size > kBufferHeapBytes) {
         return false;
     }
-    for (BufferHeap& heap : heaps_) {
-        const auto offset = placementOffset(heap.used, needs.size, needs.alignment, kBufferHeapBytes);
-        if (offset && gpu_->bindBufferMemory(buffer, heap.heap, *offset)) {
-            heap.used = *offset + needs.size;
+    const auto placeIn = [&](const BufferHeap& heap) {
+        const auto offset = heap.ranges->allocate(needs.size, needs.alignment);
+        if (!offset) {
+            return false;
+        }
+        if (!gpu_->bindBufferMemory(buffer, heap.heap, *offset)) {
+            heap.ranges->release(*offset, needs.size);
+            return false;
+        }
+        return true;
+    };
+    for (const BufferHeap& heap : heaps_) {
+        if (placeIn(heap)) {
             return true;
         }
     }
@@ -73,12 +82,25 @@ bool RenderContext::placeInHeap(gpu::IBuffer* buffer)
     desc.capacity = kBufferHeapBytes;
     desc.type = gpu::HeapType::DeviceLocal;
     desc.debugName = "MeshHeap";
-    gpu::HeapHandle heap = gpu_->createHeap(desc);
-    if (!heap || !gpu_->bindBufferMemory(buffer, heap, 0)) {
+    BufferHeap heap{gpu_->createHeap(desc), std::make_shared<HeapRanges>(kBufferHeapBytes)};
+    if (!heap.heap) {
         return false;
     }
-    heaps_.push_back({std::move(heap), needs.size});
+    // The buffer gives its range back when it is destroyed, possibly after the
+    // context's heap list is gone, so the hook shares the ranges.
+    heap.heap->setReleaseHook([ranges = heap.ranges](std::uint64_t offset, std::uint64_t size) {
+        ranges->release(offset, size);
+    });
+    if (!placeIn(heap)) {
+        return false;
+    }
+    heaps_.push_back(std::move(heap));
     return true;
+}
+
+std::uint64_t RenderContext::BufferHeap::used() const
+{
+    return ranges ? ranges->used() : 0;
 }
 
 gpu::TextureHandle RenderContext::createTexture(std::span<const std::span<const std::byte>> mips,

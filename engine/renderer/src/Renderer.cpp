@@ -9,6 +9,7 @@
 #include <orvane/frame/GraphRuntime.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/gpu/Device.h>
+#include <orvane/render/MeshCache.h>
 #include <orvane/render/PresentTarget.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/Swapchain.h>
@@ -143,9 +144,8 @@ void Renderer::invalidateAssetFile(const std::filesystem::path& path)
 {
     waitIdle();
     const std::string key = path.lexically_normal().generic_string();
-    // The mesh and texture caches answer here once the render context holds them;
-    // until then no cache holds a file.
-    const std::size_t meshes = 0;
+    const std::size_t meshes = context_.meshes().invalidateFile(key);
+    // The texture cache answers here once the render context holds it.
     const std::size_t textures = 0;
     context_.gpu()->runGarbageCollection();
     if (meshes + textures != 0) {

@@ -118,7 +118,8 @@ TEST_F(RenderContextTest, BuffersTakeTheirSizeUsageAndStateFromWhatTheyHold)
 TEST_F(RenderContextTest, PlacedBuffersShareHeapsUntilOneIsFullOrTheBufferIsTooLarge)
 {
     gpu::IDevice& gpu = *context->gpu();
-    ASSERT_TRUE(context->heaps().empty());
+    ASSERT_EQ(context->heaps().size(), 1u) << "the mesh cache's primitives open the first heap";
+    const std::uint64_t primitives = context->heaps()[0].used();
 
     const std::vector<std::byte> first = pattern(100, 1);
     const std::vector<std::byte> second = pattern(100, 2);
@@ -128,10 +129,9 @@ TEST_F(RenderContextTest, PlacedBuffersShareHeapsUntilOneIsFullOrTheBufferIsTooL
     ASSERT_EQ(context->heaps().size(), 1u);
     EXPECT_EQ(context->heaps()[0].heap->getDesc().debugName, "MeshHeap");
     EXPECT_EQ(context->heaps()[0].heap->getDesc().capacity, RenderContext::kBufferHeapBytes);
-    const gpu::MemoryRequirements needs = gpu.getBufferMemoryRequirements(a);
-    const std::uint64_t secondOffset = alignUp(needs.size, std::max<std::uint64_t>(needs.alignment, 1));
-    EXPECT_EQ(context->heaps()[0].used, secondOffset + gpu.getBufferMemoryRequirements(b).size)
-        << "the second buffer follows the first at the next aligned offset";
+    const std::uint64_t bothSizes
+        = gpu.getBufferMemoryRequirements(a).size + gpu.getBufferMemoryRequirements(b).size;
+    EXPECT_EQ(context->heaps()[0].used(), primitives + bothSizes);
     EXPECT_EQ(readBuffer(gpu, a, first.size()), first);
     EXPECT_EQ(readBuffer(gpu, b, second.size()), second);
 
@@ -146,8 +146,32 @@ TEST_F(RenderContextTest, PlacedBuffersShareHeapsUntilOneIsFullOrTheBufferIsTooL
     gpu::BufferHandle d = context->createBuffer(large, false, false, "D", true);
     ASSERT_EQ(context->heaps().size(), 2u) << "the next 40 MiB open a second heap";
     EXPECT_EQ(context->heaps()[1].heap->getDesc().debugName, "MeshHeap");
-    EXPECT_EQ(context->heaps()[1].used, gpu.getBufferMemoryRequirements(d).size);
+    EXPECT_EQ(context->heaps()[1].used(), gpu.getBufferMemoryRequirements(d).size);
     EXPECT_TRUE(c->getDesc().isVirtual && d->getDesc().isVirtual);
+}
+
+TEST_F(RenderContextTest, ADestroyedPlacedBufferGivesItsRangeBackForTheNextOne)
+{
+    gpu::IDevice& gpu = *context->gpu();
+    const std::uint64_t primitives = context->heaps().at(0).used();
+    const std::vector<std::byte> large(40 * kMiB, std::byte{3});
+    for (int round = 0; round < 5; ++round) {
+        gpu::BufferHandle buffer = context->createBuffer(large, false, false, "Reloaded", true);
+        ASSERT_TRUE(buffer->getDesc().isVirtual);
+        EXPECT_EQ(context->heaps()[0].used(), primitives + gpu.getBufferMemoryRequirements(buffer).size);
+        buffer.reset();
+        // The upload still holds the buffer until its submission has completed.
+        gpu.waitForIdle();
+        gpu.runGarbageCollection();
+        EXPECT_EQ(context->heaps()[0].used(), primitives) << "round " << round;
+    }
+    EXPECT_EQ(context->heaps().size(), 1u) << "five 40 MiB buffers one after the other fit one heap";
+
+    // A buffer still alive keeps its range; what follows goes behind it.
+    gpu::BufferHandle kept = context->createBuffer(pattern(100, 1), true, false, "Kept", true);
+    gpu::BufferHandle next = context->createBuffer(pattern(100, 2), true, false, "Next", true);
+    EXPECT_EQ(readBuffer(gpu, kept, 100), pattern(100, 1));
+    EXPECT_EQ(readBuffer(gpu, next, 100), pattern(100, 2));
 }
 
 // Texel (x, y) of level `level`: the level in red, the row in green, the column in blue.

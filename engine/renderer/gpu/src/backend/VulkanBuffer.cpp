@@ -1,6 +1,7 @@
 #include "VulkanBuffer.h"
 
 #include <string>
+#include <utility>
 
 namespace orvane::gpu::vulkan {
 namespace {
@@ -69,6 +70,20 @@ Heap::~Heap()
     freeMemory(context_, allocation);
 }
 
+void Heap::setReleaseHook(HeapRangeReleased hook)
+{
+    const std::lock_guard lock(hookMutex_);
+    releaseHook_ = std::move(hook);
+}
+
+void Heap::rangeReleased(std::uint64_t offset, std::uint64_t size) noexcept
+{
+    const std::lock_guard lock(hookMutex_);
+    if (releaseHook_) {
+        releaseHook_(offset, size);
+    }
+}
+
 Buffer::Buffer(Context& context, const BufferDesc& bufferDesc, vk::Buffer vkBuffer, const Allocation& allocation)
     : DeviceObject(context)
     , desc(bufferDesc)
@@ -86,6 +101,9 @@ Buffer::~Buffer()
 {
     context_.device.destroyBuffer(buffer);
     freeMemory(context_, allocation_);
+    if (heap_) {
+        heap_->rangeReleased(heapOffset_, requirements.size);
+    }
 }
 
 bool Buffer::bind(Heap& heap, std::uint64_t offset)
@@ -121,6 +139,7 @@ bool Buffer::bind(Heap& heap, std::uint64_t offset)
         return refuse(std::string(resultName(result)));
     }
     heap_ = &heap;
+    heapOffset_ = offset;
     if (heap.allocation.mapped != nullptr) {
         mapped_ = heap.allocation.mapped + offset;
     }

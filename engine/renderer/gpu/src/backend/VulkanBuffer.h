@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include <vulkan/vulkan.hpp>
 
@@ -23,9 +24,16 @@ public:
     ~Heap() override;
 
     const HeapDesc& getDesc() const override { return desc; }
+    void setReleaseHook(HeapRangeReleased hook) override;
+    // Tells the hook that a placed buffer's range is free.
+    void rangeReleased(std::uint64_t offset, std::uint64_t size) noexcept;
 
     const HeapDesc desc;
     const Allocation allocation;
+
+private:
+    std::mutex hookMutex_;
+    HeapRangeReleased releaseHook_;
 };
 
 class Buffer final : public DeviceObject<IBuffer> {
@@ -49,6 +57,7 @@ public:
 private:
     const Allocation allocation_;
     RefCountPtr<Heap> heap_;
+    std::uint64_t heapOffset_ = 0;
     std::byte* mapped_ = nullptr;
     std::atomic<bool> bound_{false};
 };

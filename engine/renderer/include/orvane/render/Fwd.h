@@ -9,6 +9,7 @@
 
 namespace orvane::render {
 
+class MeshCache;
 class PresentTarget;
 class RenderContext;
 class Renderer;

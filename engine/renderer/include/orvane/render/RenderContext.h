@@ -4,7 +4,8 @@
 // the rendering layer's device on them (behind its checking layer when validation is
 // asked for), and what every frame and window shares: the bindless texture table,
 // the shader library, the frame binding layout, four samplers, the colour and depth
-// formats, the 64 MiB heaps that placed buffers share and one upload command list.
+// formats, the 64 MiB heaps that placed buffers share, one upload command list and
+// the mesh cache.
 // It creates buffers, textures and pipelines, and reports the machine's GPUs without
 // a context (describeDevices). A windowed process shares one context between its
 // windows; a headless run makes its own. One context lives at a time: the rendering
@@ -51,6 +52,8 @@
 
 namespace orvane::render {
 
+class HeapRanges;
+
 struct RenderContextConfig {
     // The Khronos validation layer on the instance and the rendering layer's checking
     // layer on the device.
@@ -64,11 +67,14 @@ struct RenderContextConfig {
 
 class ORVANE_RENDERER_API RenderContext {
 public:
-    // One block of device memory that placed buffers are handed out from, front to
-    // back; `used` bytes from its start are taken and never given back.
-    struct BufferHeap {
+    // One block of device memory that placed buffers share: each goes in the lowest
+    // free range that holds it, and a destroyed buffer's range is free again.
+    struct ORVANE_RENDERER_API BufferHeap {
         gpu::HeapHandle heap;
-        std::uint64_t used = 0;
+        std::shared_ptr<HeapRanges> ranges;
+
+        // Bytes held by placed buffers that still exist.
+        std::uint64_t used() const;
     };
     static constexpr std::uint64_t kBufferHeapBytes = 64ull << 20;
 
@@ -107,6 +113,8 @@ public:
     gpu::Format depthFormat() const { return depthFormat_; }
     // The heaps placed buffers live in, in the order they were opened.
     const std::vector<BufferHeap>& heaps() const { return heaps_; }
+    // The GPU copies of primitive, model and procedural meshes.
+    MeshCache& meshes() const { return *meshes_; }
 
     // A buffer of max(data size, 4) bytes named `name`, kept in its initial state:
     // the vertex-buffer state with `vertex`, else the index-buffer state with
@@ -161,8 +169,9 @@ private:
     std::array<gpu::SamplerHandle, 4> samplers_;
     gpu::Format depthFormat_ = gpu::Format::D32;
     std::vector<BufferHeap> heaps_;
-    // The mesh, texture and environment caches join here, made last and released
-    // first, once they exist.
+    // The GPU caches, made last and released first; the texture and environment
+    // caches join the mesh cache here.
+    std::unique_ptr<MeshCache> meshes_;
     std::thread::id creatingThread_;
 };
 

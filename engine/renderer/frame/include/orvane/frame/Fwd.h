@@ -23,6 +23,7 @@ class ShaderLibrary;
 class TransientImagePool;
 struct DynamicBuffer;
 struct FrameResources;
+struct GpuMesh;
 struct GpuTiming;
 struct GraphRuntime;
 struct ImportedImage;
