@@ -1,0 +1,101 @@
+#include "nodes/NodeBuilders.h"
+
+#include <utility>
+
+namespace orvane::visual {
+
+PinDef execPin(std::string_view name, std::string_view label)
+{
+    return PinDef{name, PinType::exec, label, 0.0, {}, PinHint::None};
+}
+
+PinDef numberPin(std::string_view name, double defaultNumber, std::string_view label)
+{
+    return PinDef{name, PinType::number, label, defaultNumber, {}, PinHint::None};
+}
+
+PinDef boolPin(std::string_view name, bool defaultValue)
+{
+    return PinDef{name, PinType::boolean, {}, defaultValue ? 1.0 : 0.0, {}, PinHint::None};
+}
+
+PinDef vec3Pin(std::string_view name, std::string_view defaultText)
+{
+    return PinDef{name, PinType::vec3, {}, 0.0, defaultText, PinHint::None};
+}
+
+PinDef stringPin(std::string_view name, std::string_view defaultText, PinHint hint)
+{
+    return PinDef{name, PinType::string, {}, 0.0, defaultText, hint};
+}
+
+PinDef entityPin(std::string_view name)
+{
+    return PinDef{name, PinType::entity, {}, 0.0, {}, PinHint::None};
+}
+
+PinDef anyPin(std::string_view name)
+{
+    return PinDef{name, PinType::any, {}, 0.0, {}, PinHint::None};
+}
+
+NodeDef event(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs)
+{
+    outputs.insert(outputs.begin(), execPin("exec", " "));
+    return NodeDef{id, label, "Events", description, std::move(inputs), std::move(outputs), true, false,
+                   [](Exec&) {}};
+}
+
+NodeDef flowNode(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs,
+                 NodeBody body)
+{
+    inputs.insert(inputs.begin(), execPin("in"));
+    return NodeDef{id, label, "Flow", description, std::move(inputs), std::move(outputs), false, false, std::move(body)};
+}
+
+NodeDef action(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
+               Pins inputs, Pins outputs, NodeBody body)
+{
+    inputs.insert(inputs.begin(), execPin("in"));
+    outputs.insert(outputs.begin(), execPin("then"));
+    return NodeDef{id,
+                   label,
+                   category,
+                   description,
+                   std::move(inputs),
+                   std::move(outputs),
+                   false,
+                   false,
+                   [body = std::move(body)](Exec& exec) {
+                       body(exec);
+                       exec.fire(0);
+                   }};
+}
+
+NodeDef pureNode(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
+                 Pins inputs, Pins outputs, NodeBody body)
+{
+    return NodeDef{id, label, category, description, std::move(inputs), std::move(outputs), false, true, std::move(body)};
+}
+
+NodeDef unaryMath(std::string_view id, std::string_view label, double (*function)(double))
+{
+    return pureNode(id, label, "Math", label, {numberPin("value")}, {numberPin("result")},
+                    [function](Exec& exec) { exec.out(0, Value::ofNumber(function(exec.number(0)))); });
+}
+
+NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description,
+                   double (*function)(double, double), double bDefault)
+{
+    return pureNode(id, label, "Math", description, {numberPin("a"), numberPin("b", bDefault)}, {numberPin("result")},
+                    [function](Exec& exec) { exec.out(0, Value::ofNumber(function(exec.number(0), exec.number(1)))); });
+}
+
+NodeDef compare(std::string_view id, std::string_view label, bool (*function)(double, double))
+{
+    return pureNode(id, label, "Logic", "Compares two numbers.", {numberPin("a"), numberPin("b")},
+                    {boolPin("result")},
+                    [function](Exec& exec) { exec.out(0, Value::ofBool(function(exec.number(0), exec.number(1)))); });
+}
+
+} // namespace orvane::visual

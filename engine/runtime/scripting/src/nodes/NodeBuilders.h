@@ -1,0 +1,44 @@
+#pragma once
+
+// The pin factories and node builders every node family is written with. Builders
+// add the exec pins and fix the category and the flags, so pin indexes follow from
+// the builder: flow and action nodes put input 0 "in" in front, event and action
+// nodes put output 0 ("exec", "then") in front.
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include <orvane/script/GraphInstance.h>
+#include <orvane/script/NodeCatalogue.h>
+
+namespace orvane::visual {
+
+using NodeBody = std::function<void(Exec&)>;
+using Pins = std::vector<PinDef>;
+
+PinDef execPin(std::string_view name, std::string_view label = {});
+PinDef numberPin(std::string_view name, double defaultNumber = 0.0, std::string_view label = {});
+PinDef boolPin(std::string_view name, bool defaultValue = false);
+PinDef vec3Pin(std::string_view name, std::string_view defaultText = {});
+PinDef stringPin(std::string_view name, std::string_view defaultText = {}, PinHint hint = PinHint::None);
+PinDef entityPin(std::string_view name);
+PinDef anyPin(std::string_view name);
+
+NodeDef event(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs);
+NodeDef flowNode(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs,
+                 NodeBody body);
+NodeDef action(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
+               Pins inputs, Pins outputs, NodeBody body);
+NodeDef pureNode(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
+                 Pins inputs, Pins outputs, NodeBody body);
+NodeDef unaryMath(std::string_view id, std::string_view label, double (*function)(double));
+NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description,
+                   double (*function)(double, double), double bDefault);
+NodeDef compare(std::string_view id, std::string_view label, bool (*function)(double, double));
+
+// The node families, each appended in catalogue order.
+void appendEventNodes(std::vector<NodeDef>& library);
+void appendFlowNodes(std::vector<NodeDef>& library);
+
+} // namespace orvane::visual
