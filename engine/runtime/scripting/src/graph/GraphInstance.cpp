@@ -97,14 +97,12 @@ bool GraphInstance::update(float dt)
     }
 
     std::vector<Pending> due;
-    std::erase_if(pending_, [&](Pending& entry) {
+    std::vector<Pending> waiting;
+    for (Pending entry : pending_) {
         entry.remaining -= dt;
-        if (entry.remaining > kDelayDueWithin) {
-            return false;
-        }
-        due.push_back(entry);
-        return true;
-    });
+        (entry.remaining > kDelayDueWithin ? waiting : due).push_back(entry);
+    }
+    pending_ = std::move(waiting);
     for (const Pending& entry : due) {
         runs_ = 0;
         runExec(entry.node, entry.pin);

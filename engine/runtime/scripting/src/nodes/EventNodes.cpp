@@ -22,7 +22,7 @@ void appendEventNodes(std::vector<NodeDef>& library)
     library.push_back(event("event.collision", "On Collision", "This entity started touching another one.", {},
                             {entityPin("other")}));
     library.push_back(event("event.key", "On Key Pressed", "A key went down this step.",
-                            {stringPin("key", "Space", PinHint::Key)}, {}));
+                            {stringPin("key", "Space", PinHint::key)}, {}));
     library.push_back(event("event.action", "On Action Pressed", "An input action (Config/Input.json) was pressed.",
                             {stringPin("action", "Jump")}, {}));
     library.push_back(event("event.every", "Every N Seconds", "Runs repeatedly at a fixed interval.",

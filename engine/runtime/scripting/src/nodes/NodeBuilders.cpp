@@ -6,22 +6,22 @@ namespace orvane::visual {
 
 PinDef execPin(std::string_view name, std::string_view label)
 {
-    return PinDef{name, PinType::exec, label, 0.0, {}, PinHint::None};
+    return PinDef{name, PinType::exec, label, 0.0, {}, PinHint::none};
 }
 
 PinDef numberPin(std::string_view name, double defaultNumber, std::string_view label)
 {
-    return PinDef{name, PinType::number, label, defaultNumber, {}, PinHint::None};
+    return PinDef{name, PinType::number, label, defaultNumber, {}, PinHint::none};
 }
 
 PinDef boolPin(std::string_view name, bool defaultValue)
 {
-    return PinDef{name, PinType::boolean, {}, defaultValue ? 1.0 : 0.0, {}, PinHint::None};
+    return PinDef{name, PinType::boolean, {}, defaultValue ? 1.0 : 0.0, {}, PinHint::none};
 }
 
 PinDef vec3Pin(std::string_view name, std::string_view defaultText)
 {
-    return PinDef{name, PinType::vec3, {}, 0.0, defaultText, PinHint::None};
+    return PinDef{name, PinType::vec3, {}, 0.0, defaultText, PinHint::none};
 }
 
 PinDef stringPin(std::string_view name, std::string_view defaultText, PinHint hint)
@@ -31,12 +31,12 @@ PinDef stringPin(std::string_view name, std::string_view defaultText, PinHint hi
 
 PinDef entityPin(std::string_view name)
 {
-    return PinDef{name, PinType::entity, {}, 0.0, {}, PinHint::None};
+    return PinDef{name, PinType::entity, {}, 0.0, {}, PinHint::none};
 }
 
 PinDef anyPin(std::string_view name)
 {
-    return PinDef{name, PinType::any, {}, 0.0, {}, PinHint::None};
+    return PinDef{name, PinType::any, {}, 0.0, {}, PinHint::none};
 }
 
 NodeDef event(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs)

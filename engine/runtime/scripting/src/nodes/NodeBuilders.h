@@ -21,7 +21,7 @@ PinDef execPin(std::string_view name, std::string_view label = {});
 PinDef numberPin(std::string_view name, double defaultNumber = 0.0, std::string_view label = {});
 PinDef boolPin(std::string_view name, bool defaultValue = false);
 PinDef vec3Pin(std::string_view name, std::string_view defaultText = {});
-PinDef stringPin(std::string_view name, std::string_view defaultText = {}, PinHint hint = PinHint::None);
+PinDef stringPin(std::string_view name, std::string_view defaultText = {}, PinHint hint = PinHint::none);
 PinDef entityPin(std::string_view name);
 PinDef anyPin(std::string_view name);
 

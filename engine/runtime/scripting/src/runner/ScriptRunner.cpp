@@ -1,13 +1,21 @@
 #include <orvane/script/ScriptRunner.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include <orvane/core/Log.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/script/EngineApi.h>
+#include <orvane/script/Graph.h>
+#include <orvane/script/GraphInstance.h>
 #include <orvane/script/LuaHost.h>
 #include <orvane/script/ScriptModule.h>
 
@@ -33,6 +41,14 @@ struct ScriptRunner::Impl {
         const std::string* behaviour = nullptr; // in behaviourTexts
         void* handle = nullptr;                 // the module's instance (native only)
         std::unique_ptr<LuaInstance> lua;       // Lua only
+        std::unique_ptr<visual::GraphInstance> graph; // graph only
+    };
+
+    // A parsed graph file, shared by its instances; null when the file failed to load,
+    // so that an unchanged broken file is not parsed again for every entity.
+    struct GraphEntry {
+        std::shared_ptr<const visual::Graph> graph;
+        std::filesystem::file_time_type modified = std::filesystem::file_time_type::min();
     };
 
     Impl(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
@@ -71,10 +87,7 @@ struct ScriptRunner::Impl {
             return createLuaInstance(entity, std::move(behaviour));
         }
         if (kind == Kind::Graph) {
-            // Graphs run once their runtime is part of the runtime library.
-            log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity),
-                       "visual-script graphs are not available in this build");
-            return false;
+            return createGraphInstance(entity, std::move(behaviour));
         }
         if (module == nullptr) {
             log::warn(kCategory, "'{}' (entity '{}') is a C++ behaviour, but the project has no compiled game library",
@@ -92,7 +105,7 @@ struct ScriptRunner::Impl {
             log::error(kCategory, "creating {} failed: {}", behaviour, libraryError());
             return false;
         }
-        instances.push_back(Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle, {}});
+        instances.push_back(Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle, {}, {}});
         return true;
     }
 
@@ -108,8 +121,63 @@ struct ScriptRunner::Impl {
             return false;
         }
         instances.push_back(Instance{entity, Kind::Lua, &*behaviourTexts.insert(std::move(behaviour)).first, nullptr,
-                                     std::move(instance)});
+                                     std::move(instance), {}});
         return true;
+    }
+
+    bool createGraphInstance(Entity entity, std::string behaviour)
+    {
+        std::string error;
+        auto parsed = graph(behaviour, error);
+        if (parsed == nullptr) {
+            log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity), error);
+            return false;
+        }
+        auto instance = std::make_unique<visual::GraphInstance>(std::move(parsed), &api,
+                                                                std::uint64_t{toIntegral(entity)});
+        instances.push_back(Instance{entity, Kind::Graph, &*behaviourTexts.insert(std::move(behaviour)).first, nullptr,
+                                     nullptr, std::move(instance)});
+        return true;
+    }
+
+    // The graph file of a behaviour text, inside the project folder (the working folder
+    // without one): texts come from scenes that other people write.
+    Result<std::filesystem::path> graphFile(const std::string& behaviour) const
+    {
+        const std::filesystem::path root = context.projectRoot.empty() ? std::filesystem::path(".") : context.projectRoot;
+        return resolveProjectPath(root, behaviour);
+    }
+
+    std::shared_ptr<const visual::Graph> graph(const std::string& behaviour, std::string& error)
+    {
+        if (const auto found = graphs.find(behaviour); found != graphs.end()) {
+            if (found->second.graph == nullptr) {
+                error = fmt::format("{} failed to load (fix it and save)", behaviour);
+            }
+            return found->second.graph;
+        }
+        const auto file = graphFile(behaviour);
+        if (!file) {
+            error = fmt::format("'{}' must be a path inside the project", behaviour);
+            return nullptr;
+        }
+        GraphEntry entry;
+        std::error_code failed;
+        entry.modified = std::filesystem::last_write_time(*file, failed);
+        if (failed) {
+            entry.modified = std::filesystem::file_time_type::min();
+        }
+        std::vector<std::string> warnings;
+        auto loaded = visual::Graph::load(*file, &warnings);
+        for (const std::string& warning : warnings) {
+            log::warn(kCategory, "{}: {}", behaviour, warning);
+        }
+        if (loaded) {
+            entry.graph = std::move(*loaded);
+        } else {
+            error = loaded.error().message;
+        }
+        return graphs.insert_or_assign(behaviour, std::move(entry)).first->second.graph;
     }
 
     void startFrom(std::size_t first)
@@ -178,6 +246,9 @@ struct ScriptRunner::Impl {
         if (instance.kind == Kind::Lua) {
             return instance.lua->start();
         }
+        if (instance.kind == Kind::Graph) {
+            return instance.graph->start();
+        }
         return module->entryPoints().start(instance.handle) == 0;
     }
 
@@ -186,6 +257,9 @@ struct ScriptRunner::Impl {
         if (instance.kind == Kind::Lua) {
             return instance.lua->update(dt);
         }
+        if (instance.kind == Kind::Graph) {
+            return instance.graph->update(dt);
+        }
         return module->entryPoints().update(instance.handle, dt) == 0;
     }
 
@@ -193,6 +267,9 @@ struct ScriptRunner::Impl {
     {
         if (instance.kind == Kind::Lua) {
             return instance.lua->collision(std::uint64_t{toIntegral(other)});
+        }
+        if (instance.kind == Kind::Graph) {
+            return instance.graph->collision(std::uint64_t{toIntegral(other)});
         }
         return module->entryPoints().collision(instance.handle, std::uint64_t{toIntegral(other)}) == 0;
     }
@@ -205,7 +282,17 @@ struct ScriptRunner::Impl {
             return;
         }
         nextScriptCheck = time + kScriptCheckInterval;
-        const std::vector<std::string> changed = lua != nullptr ? lua->changedFiles() : std::vector<std::string>{};
+        std::vector<std::string> changed = lua != nullptr ? lua->changedFiles() : std::vector<std::string>{};
+        std::erase_if(graphs, [&](const auto& cached) {
+            const auto file = graphFile(cached.first);
+            std::error_code failed;
+            const auto modified = file ? std::filesystem::last_write_time(*file, failed) : cached.second.modified;
+            if (failed || modified == cached.second.modified) {
+                return false;
+            }
+            changed.push_back(cached.first);
+            return true;
+        });
         for (const std::string& behaviour : changed) {
             restartBehaviour(behaviour);
         }
@@ -268,6 +355,7 @@ struct ScriptRunner::Impl {
         }
         instance.handle = nullptr;
         instance.lua.reset();
+        instance.graph.reset();
     }
 
     void destroyInstances()
@@ -284,6 +372,9 @@ struct ScriptRunner::Impl {
     {
         if (instance.kind == Kind::Lua) {
             return instance.lua == nullptr || instance.lua->error().empty() ? "?" : instance.lua->error();
+        }
+        if (instance.kind == Kind::Graph) {
+            return instance.graph == nullptr || instance.graph->error().empty() ? "?" : instance.graph->error();
         }
         return libraryError();
     }
@@ -303,6 +394,8 @@ struct ScriptRunner::Impl {
     script::EngineApi api{};
     // Made on the first Lua behaviour; its instances go before it.
     std::unique_ptr<LuaHost> lua;
+    // Parsed graph files by behaviour text.
+    std::unordered_map<std::string, GraphEntry> graphs;
     std::vector<Instance> instances; // in creation order
     KnownEntities known;
     // Every behaviour text an instance was made for; nodes stay put, instances point in.
@@ -339,11 +432,14 @@ void ScriptRunner::setProjectRoot(std::filesystem::path root)
     Impl& impl = *impl_;
     Context& context = impl.context;
     if (root != context.projectRoot) {
-        // Script files resolve against the root: Lua behaviours come back at the end of
-        // the next step, from the new folder (those that failed under the old one too).
-        impl.dropInstancesWhere([](const Impl::Instance& instance) { return instance.kind == Kind::Lua; });
-        impl.forgetEntitiesWhere([](const std::string& behaviour) { return kindOf(behaviour) == Kind::Lua; });
+        // Script files resolve against the root: Lua and graph behaviours come back at
+        // the end of the next step, from the new folder (those that failed under the old
+        // one too).
+        impl.dropInstancesWhere(
+            [](const Impl::Instance& instance) { return instance.kind == Kind::Lua || instance.kind == Kind::Graph; });
+        impl.forgetEntitiesWhere([](const std::string& behaviour) { return kindOf(behaviour) != Kind::Native; });
         impl.lua.reset();
+        impl.graphs.clear();
     }
     context.projectRoot = std::move(root);
     auto actions = InputActions::forProject(context.projectRoot);

@@ -59,7 +59,7 @@ TEST(NodeCatalogue, BuildersPlaceTheExecPins)
     const auto* reroute = findNode("data.reroute");
     EXPECT_TRUE(reroute->pure);
     EXPECT_EQ(reroute->inputs[0].type, PinType::any);
-    EXPECT_EQ(findNode("event.key")->inputs[0].hint, visual::PinHint::Key);
+    EXPECT_EQ(findNode("event.key")->inputs[0].hint, visual::PinHint::key);
 }
 
 TEST(NodeCatalogue, GivesPinDefaults)

@@ -22,14 +22,15 @@ namespace orvane::visual {
 class Exec;
 
 // What the text of a string pin names, for editors; the runtime ignores it.
+// Lower-case names: window-system headers define None as a macro.
 enum class PinHint : std::uint8_t {
-    None = 0,
-    Key = 1,
-    MouseButton = 2,
-    GamepadButton = 3,
-    GamepadAxis = 4,
-    Variable = 5,
-    Asset = 6,
+    none = 0,
+    key = 1,
+    mouseButton = 2,
+    gamepadButton = 3,
+    gamepadAxis = 4,
+    variable = 5,
+    asset = 6,
 };
 
 struct PinDef {
@@ -38,7 +39,7 @@ struct PinDef {
     std::string_view label; // empty: editors show the name
     double defaultNumber = 0.0;
     std::string_view defaultText; // vec3 pins: "x,y,z"
-    PinHint hint = PinHint::None;
+    PinHint hint = PinHint::none;
 };
 
 struct ORVANE_SCRIPT_API NodeDef {
