@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <orvane/core/JsonText.h>
 #include <orvane/script/EngineApi.h>
 #include <orvane/script/Graph.h>
