@@ -369,7 +369,25 @@ function(_orvane_check_headers name include_root)
   file(CONFIGURE OUTPUT ${dir}/window_system_macros.cpp
     CONTENT "${qt_includes}\n${_orvane_window_system_macros}${all_includes}${_orvane_window_system_checks}")
   add_library(${name}_header_check OBJECT ${sources} ${dir}/window_system_macros.cpp)
+  # Each header alone is the point: never batched, whatever CMAKE_UNITY_BUILD says.
+  set_target_properties(${name}_header_check PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name}_header_check PRIVATE ${name} ${ARGN} orvane_warnings)
+endfunction()
+
+# Unity builds (ORVANE_UNITY_BUILD): the sources of a library, an area or a test
+# program compile in batches, one unit per batch that includes its files in turn, so
+# the headers they share (the standard library, fmt, glm, GoogleTest) are parsed once
+# per batch instead of once per file. Names with internal linkage (anonymous
+# namespaces, statics) must therefore differ between the files of one target. A file
+# that must stay alone (it defines a third-party implementation macro, say) sets
+# SKIP_UNITY_BUILD_INCLUSION; files with their own compile definitions or options
+# stay alone anyway. Every public header still compiles alone (_orvane_check_headers,
+# never batched); turn the option off to compile every source on its own too.
+set(ORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unit of a unity build")
+function(_orvane_batch_sources target)
+  if(ORVANE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH_SIZE})
+  endif()
 endfunction()
 
 # orvane_library(NAME <target> SOURCES ... [LINKS <engine libs>...]
@@ -385,6 +403,7 @@ function(orvane_library)
   string(TOUPPER ${short} upper)
 
   add_library(${ARG_NAME} SHARED ${ARG_SOURCES})
+  _orvane_batch_sources(${ARG_NAME})
   set(export_header ${CMAKE_CURRENT_BINARY_DIR}/include/orvane/${short}/Export.h)
   generate_export_header(${ARG_NAME}
     BASE_NAME ORVANE_${upper}
@@ -454,6 +473,7 @@ function(orvane_inner_area parent area)
 
   list(TRANSFORM ARG_SOURCES PREPEND ${folder}/)
   add_library(${name} OBJECT ${ARG_SOURCES})
+  _orvane_batch_sources(${name})
 
   # The area's symbols are exported from the deliverable's shared library.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL ${parent}_EXPORTS)
@@ -522,6 +542,7 @@ function(orvane_tests library)
     set(target ${ARG_NAME})
   endif()
   add_executable(${target} ${ARG_SOURCES})
+  _orvane_batch_sources(${target})
   target_link_libraries(${target} PRIVATE
     ${library} ${ARG_LINKS} orvane_test_support orvane_warnings GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

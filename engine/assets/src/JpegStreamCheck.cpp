@@ -11,9 +11,9 @@ constexpr int kNoMarker = 0xFF;
 
 // Reads bytes the way the decoder does: zeros once the end is passed, and a skip
 // may carry the position beyond the end.
-class ByteReader {
+class JpegByteReader {
 public:
-    explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit JpegByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool atEnd() const { return position_ >= bytes_.size(); }
     // True once a read or skip went beyond the last byte.
@@ -48,7 +48,7 @@ private:
 
 // A marker as the decoder takes it: 0xFF, any fill bytes, then the code; kNoMarker
 // (one byte consumed) when no 0xFF starts here.
-int nextMarker(ByteReader& reader)
+int nextMarker(JpegByteReader& reader)
 {
     int x = reader.next();
     if (x != 0xFF) {
@@ -65,7 +65,7 @@ enum class Segment { Read, Refused, Oversized };
 // One table-defining or skipped segment after its marker, as the decoder reads it.
 // Refused: the decoder stops with an error here. Oversized: a Huffman table the
 // decoder would overflow on.
-Segment readSegment(ByteReader& reader, int marker)
+Segment readSegment(JpegByteReader& reader, int marker)
 {
     switch (marker) {
     case 0xDD: // restart interval
@@ -123,7 +123,7 @@ Segment readSegment(ByteReader& reader, int marker)
 // the next marker it can act on is the first 0xFF (plus fill) followed by a code
 // that is neither a stuffed zero nor a restart marker. The reader is left after
 // that code; kNoMarker at the end of the data.
-int markerAfterScan(ByteReader& reader, std::size_t size)
+int markerAfterScan(JpegByteReader& reader, std::size_t size)
 {
     std::size_t index = reader.position();
     while (index < size) {
@@ -178,7 +178,7 @@ struct Frame {
 };
 
 // Reads the frame header as the decoder does; false where the decoder refuses it.
-bool readFrame(ByteReader& reader, int marker, Frame& frame)
+bool readFrame(JpegByteReader& reader, int marker, Frame& frame)
 {
     const int length = reader.next16();
     const int precision = reader.next();
@@ -212,7 +212,7 @@ bool readFrame(ByteReader& reader, int marker, Frame& frame)
 // progressive AC scan can cover any number of blocks with one end-of-band run.
 // Marks the components whose DC coefficients the scan codes. Returns -1 where the
 // decoder refuses the scan header.
-std::int64_t minimumScanBits(ByteReader& reader, const Frame& frame, std::array<bool, 4>& coded)
+std::int64_t minimumScanBits(JpegByteReader& reader, const Frame& frame, std::array<bool, 4>& coded)
 {
     const int length = reader.next16();
     const int count = reader.next();
@@ -244,7 +244,7 @@ std::int64_t minimumScanBits(ByteReader& reader, const Frame& frame, std::array<
     return static_cast<std::int64_t>(frame.progressive ? blocks : blocks * 2);
 }
 
-JpegStream endOfWalk(const ByteReader& reader)
+JpegStream endOfWalk(const JpegByteReader& reader)
 {
     return reader.overran() ? JpegStream::Truncated : JpegStream::Readable;
 }
@@ -253,7 +253,7 @@ JpegStream endOfWalk(const ByteReader& reader)
 
 JpegStream checkJpegStream(std::span<const std::uint8_t> bytes)
 {
-    ByteReader reader(bytes);
+    JpegByteReader reader(bytes);
     if (nextMarker(reader) != 0xD8) {
         return JpegStream::Readable; // not a JPEG file
     }

@@ -8,9 +8,9 @@ namespace orvane::detail {
 namespace {
 
 // Reads bytes the way the decoder does: zeros once the end is passed.
-class ByteReader {
+class RadianceByteReader {
 public:
-    explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit RadianceByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool atEnd() const { return position_ >= bytes_.size(); }
     // True once a read or skip wanted bytes beyond the last one.
@@ -42,7 +42,7 @@ private:
 // One header line as the decoder splits it: at most 1023 characters kept (the rest
 // of a longer line is skipped), the newline consumed, and the very last byte of
 // the file dropped when no newline ends it.
-std::string nextHeaderLine(ByteReader& reader)
+std::string nextHeaderLine(RadianceByteReader& reader)
 {
     constexpr std::size_t kMaxKept = 1023;
     std::string line;
@@ -62,7 +62,7 @@ std::string nextHeaderLine(ByteReader& reader)
 // The header is compared as C strings, as the decoder does, so an embedded NUL
 // ends a line's meaningful text there. Returns false when the decoder would refuse
 // the header; otherwise the reader stands at the first pixel byte.
-bool readHeader(ByteReader& reader, int& width, int& height)
+bool readHeader(RadianceByteReader& reader, int& width, int& height)
 {
     const std::string magic = nextHeaderLine(reader);
     if (std::strcmp(magic.c_str(), "#?RADIANCE") != 0 && std::strcmp(magic.c_str(), "#?RGBE") != 0) {
@@ -103,7 +103,7 @@ bool readHeader(ByteReader& reader, int& width, int& height)
 
 RadianceStream checkRadianceStream(std::span<const std::uint8_t> bytes)
 {
-    ByteReader reader(bytes);
+    RadianceByteReader reader(bytes);
     int width = 0;
     int height = 0;
     if (!readHeader(reader, width, height) || width < 1 || height < 1) {

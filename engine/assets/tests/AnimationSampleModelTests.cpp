@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/test/Files.h>
+
+#include "gltf/GltfTestFiles.h"
 
 namespace orvane {
 namespace {
@@ -151,15 +152,9 @@ Key expectedAt(const std::vector<Key>& times, const std::vector<Key>& values, do
     return result;
 }
 
-std::filesystem::path sampleFolder()
-{
-    const char* root = std::getenv("ORVANE_TESTDATA_DIR");
-    return root == nullptr || *root == '\0' ? std::filesystem::path() : std::filesystem::path(root) / "gltf";
-}
-
 TEST(AnimationSampleModels, PosesMatchTheKeysOfTheFile)
 {
-    const std::filesystem::path folder = sampleFolder();
+    const std::filesystem::path folder = test::sampleModelFolder();
     if (folder.empty() || !std::filesystem::is_directory(folder)) {
         GTEST_SKIP() << "glTF sample models not found: set ORVANE_TESTDATA_DIR (CMake cache variable) to the shared "
                         "test data folder";

@@ -78,6 +78,12 @@ bool worthSharing(std::int64_t spent, std::size_t done, std::size_t unclaimed)
                             2.0 * static_cast<double>(kSoloTicks) * static_cast<double>(done);
 }
 
+} // namespace
+
+// The call and slot records are fields of JobSystem::Coordination, which has linkage,
+// so they are not in the anonymous namespace.
+namespace jobs {
+
 // One parallelFor call, on its caller's stack. Helpers reach it only through a
 // slot they have joined, and the caller returns only after every helper has left
 // the slot, so the record outlives every access.
@@ -193,6 +199,10 @@ struct alignas(64) ParallelSlot {
     }
 };
 
+} // namespace jobs
+
+namespace {
+
 enum class Help { none, notYet, helped };
 
 } // namespace
@@ -203,7 +213,7 @@ enum class Help { none, notYet, helped };
 struct JobSystem::Coordination {
     static constexpr std::size_t kSlotCount = 64;
 
-    std::array<ParallelSlot, kSlotCount> slots;
+    std::array<jobs::ParallelSlot, kSlotCount> slots;
     // Slots no call owns, and slots whose call may still have unclaimed chunks.
     alignas(64) std::atomic<std::uint64_t> freeSlots{~std::uint64_t{0}};
     alignas(64) std::atomic<std::uint64_t> openSlots{0};
@@ -247,7 +257,7 @@ struct JobSystem::Coordination {
         sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
 
-    ParallelSlot* acquireSlot()
+    jobs::ParallelSlot* acquireSlot()
     {
         std::uint64_t free = freeSlots.load(std::memory_order_relaxed);
         while (free != 0) {
@@ -259,19 +269,19 @@ struct JobSystem::Coordination {
         return nullptr;
     }
 
-    std::uint64_t bitOf(const ParallelSlot& slot) const
+    std::uint64_t bitOf(const jobs::ParallelSlot& slot) const
     {
         return std::uint64_t{1} << static_cast<unsigned>(&slot - slots.data());
     }
 
     // Spinning workers see the call at once; sleeping ones only when woken.
-    void publish(ParallelSlot& slot, ParallelCall& call, std::int64_t firstHelp)
+    void publish(jobs::ParallelSlot& slot, jobs::ParallelCall& call, std::int64_t firstHelp)
     {
         slot.open(call, firstHelp);
         openSlots.fetch_or(bitOf(slot), std::memory_order_seq_cst);
     }
 
-    void retire(ParallelSlot& slot)
+    void retire(jobs::ParallelSlot& slot)
     {
         openSlots.fetch_and(~bitOf(slot), std::memory_order_relaxed);
         slot.close();
@@ -286,7 +296,7 @@ struct JobSystem::Coordination {
         while (open != 0) {
             const auto index = static_cast<std::size_t>(std::countr_zero(open));
             open &= open - 1;
-            ParallelSlot& slot = slots[index];
+            jobs::ParallelSlot& slot = slots[index];
             if (slot.helpFrom.load(std::memory_order_relaxed) > nowTicks()) {
                 result = Help::notYet;
                 continue;
@@ -413,9 +423,9 @@ void JobSystem::parallelFor(std::size_t count, std::size_t grain, FunctionRef<vo
         return;
     }
 
-    ParallelCall call(count, chunkSize, chunkCount, fn);
+    jobs::ParallelCall call(count, chunkSize, chunkCount, fn);
     // With every slot taken by calls in progress, the caller runs its loop alone.
-    ParallelSlot* slot = coordination_->acquireSlot();
+    jobs::ParallelSlot* slot = coordination_->acquireSlot();
     if (slot == nullptr) {
         call.runChunks();
     } else {

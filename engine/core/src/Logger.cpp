@@ -34,7 +34,7 @@ private:
     std::unique_lock<std::mutex> lock_;
 };
 
-std::int64_t nowTicks()
+std::int64_t timestampTicks()
 {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
     return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -64,7 +64,7 @@ Logger& Logger::instance()
 
 void Logger::log(LogLevel level, std::string_view category, std::string message)
 {
-    LogMessage record{level, std::string(category), std::move(message), nowTicks(), platform::currentThreadId()};
+    LogMessage record{level, std::string(category), std::move(message), timestampTicks(), platform::currentThreadId()};
     LoggerLock lock(impl_->mutex);
     for (const auto& sink : impl_->sinks) {
         sink->write(record);

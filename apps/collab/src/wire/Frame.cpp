@@ -11,9 +11,6 @@
 namespace orvane::collab {
 namespace {
 
-constexpr qsizetype kHeaderSize = 5;
-constexpr qsizetype kChunkFixedSize = 18;
-
 template <typename T>
 void putBigEndian(char* out, T value)
 {
@@ -25,7 +22,7 @@ QByteArray frameHeader(std::uint8_t kind, qsizetype payloadSize, qsizetype capac
     assert(payloadSize < static_cast<qsizetype>(std::numeric_limits<std::uint32_t>::max()));
     QByteArray frame;
     frame.reserve(capacity);
-    frame.resize(kHeaderSize);
+    frame.resize(kFrameHeaderSize);
     putBigEndian(frame.data(), static_cast<std::uint32_t>(payloadSize + 1));
     frame[4] = static_cast<char>(kind);
     return frame;
@@ -35,7 +32,7 @@ QByteArray frameHeader(std::uint8_t kind, qsizetype payloadSize, qsizetype capac
 
 QByteArray encodeFrame(std::uint8_t kind, const QByteArray& payload)
 {
-    QByteArray frame = frameHeader(kind, payload.size(), kHeaderSize + payload.size());
+    QByteArray frame = frameHeader(kind, payload.size(), kFrameHeaderSize + payload.size());
     frame.append(payload);
     return frame;
 }
@@ -44,7 +41,7 @@ QByteArray encodeMessage(const nlohmann::json& message)
 {
     const std::string text = messageText(message);
     QByteArray frame = frameHeader(static_cast<std::uint8_t>(FrameKind::Message), static_cast<qsizetype>(text.size()),
-                                   kHeaderSize + static_cast<qsizetype>(text.size()));
+                                   kFrameHeaderSize + static_cast<qsizetype>(text.size()));
     frame.append(text.data(), static_cast<qsizetype>(text.size()));
     return frame;
 }
@@ -54,7 +51,8 @@ QByteArray encodeChunk(const AssetChunk& chunk)
     const QByteArray path = chunk.path.toUtf8();
     assert(path.size() <= std::numeric_limits<std::uint16_t>::max());
     const qsizetype payloadSize = kChunkFixedSize + path.size() + chunk.data.size();
-    QByteArray frame = frameHeader(static_cast<std::uint8_t>(FrameKind::Chunk), payloadSize, kHeaderSize + payloadSize);
+    QByteArray frame =
+        frameHeader(static_cast<std::uint8_t>(FrameKind::Chunk), payloadSize, kFrameHeaderSize + payloadSize);
 
     char fixed[kChunkFixedSize];
     putBigEndian(fixed, static_cast<std::uint16_t>(path.size()));

@@ -9,8 +9,6 @@
 namespace orvane::collab {
 namespace {
 
-constexpr qsizetype kHeaderSize = 5;
-constexpr qsizetype kChunkFixedSize = 18;
 // The consumed front of the buffer is dropped once it reaches this size and is at
 // least as large as what remains, so each byte is moved a bounded number of times.
 constexpr qsizetype kCompactionThreshold = 64 * 1024;
@@ -65,7 +63,7 @@ void FrameReader::append(const QByteArray& bytes)
 std::optional<Frame> FrameReader::next()
 {
     const qsizetype available = buffer_.size() - consumed_;
-    if (failed() || available < kHeaderSize) {
+    if (failed() || available < kFrameHeaderSize) {
         return std::nullopt;
     }
     const char* start = buffer_.constData() + consumed_;
@@ -83,8 +81,8 @@ std::optional<Frame> FrameReader::next()
 
     // The payload stays in place until the frame is decoded; it counts as consumed
     // whatever the decoding finds.
-    const char* payload = start + kHeaderSize;
-    const qsizetype payloadSize = frameSize - kHeaderSize;
+    const char* payload = start + kFrameHeaderSize;
+    const qsizetype payloadSize = frameSize - kFrameHeaderSize;
     std::optional<Frame> frame;
     QString reason;
     switch (kind) {

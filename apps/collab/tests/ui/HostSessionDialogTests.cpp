@@ -15,7 +15,7 @@
 namespace orvane::collab {
 namespace {
 
-const QByteArray kFingerprint = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+const QByteArray kHostFingerprint = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 std::vector<InterfaceRecord> twoLanInterfaces()
 {
@@ -91,14 +91,15 @@ TEST_F(HostSessionDialogTest, AcceptSavesNamePortAndAddressButNotThePassword)
     child<QLineEdit>(dialog, "name")->setText("  Ada\tL ");
     child<QSpinBox>(dialog, "port")->setValue(9000);
     QTest::keyClicks(child<QLineEdit>(dialog, "password"), "pa55-word");
-    child<QLineEdit>(dialog, "publicAddress")->setText(" ORVANE://Relay.example.net:41234#" + kFingerprint.toUpper() + " ");
+    child<QLineEdit>(dialog, "publicAddress")
+        ->setText(" ORVANE://Relay.example.net:41234#" + kHostFingerprint.toUpper() + " ");
     press(dialog, QDialogButtonBox::Ok);
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.displayName(), "AdaL");
     EXPECT_EQ(dialog.password(), "pa55-word");
     EXPECT_EQ(dialog.port(), 9000);
-    const QString normalised = "Relay.example.net:41234#" + kFingerprint;
+    const QString normalised = "Relay.example.net:41234#" + kHostFingerprint;
     EXPECT_EQ(dialog.publicAddress(), normalised);
 
     const CollabPreferences saved = CollabPreferences::load();

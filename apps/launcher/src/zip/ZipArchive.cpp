@@ -14,7 +14,7 @@
 namespace orvane::launcher {
 namespace {
 
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kEntryReadChunk = 256 * 1024;
 constexpr std::uint8_t kUnixHost = 3; // ZIP_OPSYS_UNIX, the high byte of "version made by"
 constexpr std::uint32_t kDosFolderAttribute = 0x10;
 
@@ -36,7 +36,7 @@ void ZipArchive::Closer::operator()(zip* archive) const
     zip_discard(archive); // read-only: nothing to write back
 }
 
-ZipArchive::ZipArchive(zip* archive) : archive_(archive), buffer_(kReadChunk) {}
+ZipArchive::ZipArchive(zip* archive) : archive_(archive), buffer_(kEntryReadChunk) {}
 
 Result<ZipArchive> ZipArchive::open(const QString& path)
 {

@@ -25,7 +25,7 @@ Json document(Json files)
     return {{"format", "orvane.files"}, {"version", 1}, {"files", std::move(files)}};
 }
 
-Result<std::vector<FileEntry>> parse(const Json& value)
+Result<std::vector<FileEntry>> parseEntries(const Json& value)
 {
     return parseFileList(QByteArray::fromStdString(value.dump()));
 }
@@ -53,7 +53,7 @@ TEST(FileListParse, AppliesDefaultsAndKeepsNinePermissionBits)
     wideMode["mode"] = 4095;
     Json negativeMode = fileObject("c");
     negativeMode["mode"] = -1;
-    const Result<std::vector<FileEntry>> read = parse(document({noMode, wideMode, negativeMode, link}));
+    const Result<std::vector<FileEntry>> read = parseEntries(document({noMode, wideMode, negativeMode, link}));
     ASSERT_TRUE(read.has_value()) << read.error().message;
     ASSERT_EQ(read->size(), 4u);
     EXPECT_EQ((*read)[0].mode, 420);
@@ -62,7 +62,7 @@ TEST(FileListParse, AppliesDefaultsAndKeepsNinePermissionBits)
     EXPECT_EQ((*read)[2].mode, 511);
     EXPECT_EQ((*read)[3], (FileEntry{"current", 0, {}, 420, "bin/editor"}));
 
-    const Result<std::vector<FileEntry>> empty = parse(document(Json::array()));
+    const Result<std::vector<FileEntry>> empty = parseEntries(document(Json::array()));
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
 }
@@ -150,7 +150,7 @@ TEST(FileListParse, FailsTheCheckAMemberOfTheWrongTypeBelongsTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<std::vector<FileEntry>> read = parse(c.value);
+        const Result<std::vector<FileEntry>> read = parseEntries(c.value);
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error().message, c.message);
     }

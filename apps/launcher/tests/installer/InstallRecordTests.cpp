@@ -18,7 +18,7 @@
 namespace orvane::launcher {
 namespace {
 
-QString text(const std::filesystem::path& path)
+QString pathText(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
 }
@@ -26,7 +26,7 @@ QString text(const std::filesystem::path& path)
 class InstallRecords : public ::testing::Test {
 protected:
     test::TempDir root;
-    EditorInstaller installer{text(root.path())};
+    EditorInstaller installer{pathText(root.path())};
 };
 
 TEST_F(InstallRecords, ListsValidRecordsNewestFirst)
@@ -44,8 +44,8 @@ TEST_F(InstallRecords, ListsValidRecordsNewestFirst)
     EXPECT_EQ(editors[2].version, "1.0.0");
 
     const InstalledEditor& editor = editors[2];
-    EXPECT_EQ(editor.folder, text(older));
-    EXPECT_EQ(editor.executable, text(older / "bin" / "orvane-editor"));
+    EXPECT_EQ(editor.folder, pathText(older));
+    EXPECT_EQ(editor.executable, pathText(older / "bin" / "orvane-editor"));
     EXPECT_EQ(editor.source, "https://releases.example.com/1.0.0.zip");
     EXPECT_EQ(editor.installedAt, QDateTime(QDate(2024, 5, 1), QTime(12, 30), Qt::UTC));
 
@@ -111,7 +111,7 @@ TEST_F(InstallRecords, KeepsALinkThatStaysInsideItsFolder)
 
     const auto editor = installer.find(QStringLiteral("1.0.0"));
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->executable, text(dir / "orvane-editor"));
+    EXPECT_EQ(editor->executable, pathText(dir / "orvane-editor"));
 }
 
 TEST_F(InstallRecords, FindsNothingForTextThatIsNoVersion)
@@ -135,13 +135,13 @@ TEST(InstallRoot, IsEditorsInTheApplicationsLocalDataFolder)
     test::TempDir data;
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
-    EXPECT_EQ(EditorInstaller::defaultInstallRoot(), text(data / "OrvaneTests" / "LauncherTests" / "Editors"));
+    EXPECT_EQ(EditorInstaller::defaultInstallRoot(), pathText(data / "OrvaneTests" / "LauncherTests" / "Editors"));
     qputenv("XDG_DATA_HOME", old);
 }
 
 TEST_F(InstallRecords, AMissingRootHasNoEditors)
 {
-    EditorInstaller nowhere(text(root / "absent"));
+    EditorInstaller nowhere(pathText(root / "absent"));
     EXPECT_TRUE(nowhere.installed().empty());
     EXPECT_FALSE(nowhere.find(QStringLiteral("1.0.0")));
 }

@@ -7,15 +7,17 @@
 #include <QTcpSocket>
 
 namespace orvane::launcher {
-namespace {
 
-struct Route {
+// A field of TestHttpServer::Impl, which has linkage: outside the anonymous namespace.
+struct TestHttpRoute {
     int status = 200;
     QByteArray body;
     qint64 contentLength = -1; // -1: the body's size
     qint64 sent = -1;          // -1: the whole body, then close; else stall after these bytes
     QUrl location;
 };
+
+namespace {
 
 QByteArray reason(int status)
 {
@@ -39,7 +41,7 @@ QByteArray reason(int status)
 
 struct TestHttpServer::Impl {
     QTcpServer server;
-    QHash<QString, Route> routes;
+    QHash<QString, TestHttpRoute> routes;
     std::vector<Request> requests;
     std::vector<QPointer<QTcpSocket>> sockets;
 
@@ -109,7 +111,7 @@ void TestHttpServer::Impl::accept(QTcpSocket* socket)
 void TestHttpServer::Impl::answer(QTcpSocket* socket, const Request& request)
 {
     const auto found = routes.constFind(QString::fromUtf8(request.target));
-    Route route = found != routes.constEnd() ? *found : Route{404, "not found"};
+    TestHttpRoute route = found != routes.constEnd() ? *found : TestHttpRoute{404, "not found"};
     if (route.sent == 0 && route.body.isEmpty()) {
         return; // silent
     }
@@ -138,22 +140,22 @@ QUrl TestHttpServer::url(const QString& target) const
 
 void TestHttpServer::serve(const QString& target, QByteArray body)
 {
-    impl_->routes.insert(target, Route{200, std::move(body)});
+    impl_->routes.insert(target, TestHttpRoute{200, std::move(body)});
 }
 
 void TestHttpServer::serveWithLength(const QString& target, QByteArray body, qint64 contentLength)
 {
-    impl_->routes.insert(target, Route{200, std::move(body), contentLength});
+    impl_->routes.insert(target, TestHttpRoute{200, std::move(body), contentLength});
 }
 
 void TestHttpServer::stall(const QString& target, QByteArray body, qint64 sent)
 {
-    impl_->routes.insert(target, Route{200, std::move(body), -1, sent});
+    impl_->routes.insert(target, TestHttpRoute{200, std::move(body), -1, sent});
 }
 
 void TestHttpServer::redirect(const QString& target, const QUrl& location, int status)
 {
-    impl_->routes.insert(target, Route{status, {}, -1, -1, location});
+    impl_->routes.insert(target, TestHttpRoute{status, {}, -1, -1, location});
 }
 
 std::vector<TestHttpServer::Request> TestHttpServer::requests() const

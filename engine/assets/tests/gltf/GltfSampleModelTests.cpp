@@ -4,25 +4,20 @@
 #include <orvane/assets/GltfImport.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "gltf/GltfTestFiles.h"
+
 namespace orvane {
 namespace {
-
-std::filesystem::path sampleFolder()
-{
-    const char* root = std::getenv("ORVANE_TESTDATA_DIR");
-    return root == nullptr || *root == '\0' ? std::filesystem::path() : std::filesystem::path(root) / "gltf";
-}
 
 class GltfSampleModels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = sampleFolder();
+        folder_ = test::sampleModelFolder();
         if (folder_.empty() || !std::filesystem::is_directory(folder_)) {
             GTEST_SKIP() << "glTF sample models not found: set ORVANE_TESTDATA_DIR (CMake cache variable) to the "
                             "shared test data folder";

@@ -1,5 +1,6 @@
 #include "GltfTestFiles.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,12 @@
 #include <orvane/test/TempDir.h>
 
 namespace orvane::test {
+
+std::filesystem::path sampleModelFolder()
+{
+    const char* root = std::getenv("ORVANE_TESTDATA_DIR");
+    return root == nullptr || *root == '\0' ? std::filesystem::path() : std::filesystem::path(root) / "gltf";
+}
 
 std::string base64(const std::vector<std::uint8_t>& bytes)
 {

@@ -27,6 +27,10 @@ inline constexpr int kFloat = 5126;
 
 std::string base64(const std::vector<std::uint8_t>& bytes);
 
+// The glTF sample models of the shared test data (ORVANE_TESTDATA_DIR/gltf); empty
+// when the variable is not set.
+std::filesystem::path sampleModelFolder();
+
 class GltfBuilder {
 public:
     GltfBuilder();

@@ -65,10 +65,13 @@ gpu::TextureSlice sliceOf(std::uint32_t mipLevel, std::uint32_t arraySlice)
     return slice;
 }
 
+} // namespace
+
 // Where a range of indices keeps its textures: the class array (fallback, copied
-// classes), the slots and the registered textures by slot.
-struct ClassStore {
-    explicit ClassStore(std::uint32_t capacity)
+// classes), the slots and the registered textures by slot. A field of
+// BindlessTable::Impl, which has linkage: outside the anonymous namespace.
+struct BindlessClassStore {
+    explicit BindlessClassStore(std::uint32_t capacity)
         : slots(capacity)
         , textures(capacity)
     {
@@ -80,8 +83,6 @@ struct ClassStore {
     std::vector<gpu::TextureHandle> textures;
 };
 
-} // namespace
-
 struct BindlessTable::Impl {
     Impl(gpu::IDevice* device, BindlessFallbackOptions options)
         : device(device)
@@ -91,11 +92,11 @@ struct BindlessTable::Impl {
     }
 
     gpu::TextureHandle createClassArray(std::uint32_t index, std::uint32_t layers) const;
-    void grow(gpu::ICommandList& list, ClassStore& store, std::uint32_t index, std::uint32_t layers,
+    void grow(gpu::ICommandList& list, BindlessClassStore& store, std::uint32_t index, std::uint32_t layers,
         std::uint32_t written) const;
-    void copyIntoLayer(ClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source);
+    void copyIntoLayer(BindlessClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source);
     void writeClasses(gpu::IDescriptorTable* table) const;
-    ClassStore* storeOf(std::uint32_t index, std::uint32_t& slot);
+    BindlessClassStore* storeOf(std::uint32_t index, std::uint32_t& slot);
 
     gpu::IDevice* device;
     const rhi::BindlessMode mode;
@@ -105,7 +106,7 @@ struct BindlessTable::Impl {
     mutable std::mutex mutex;
     // Full mode: one store of kBindlessCapacity; fallback: the copied classes, then
     // the direct range.
-    std::vector<ClassStore> stores;
+    std::vector<BindlessClassStore> stores;
     gpu::CommandListHandle copies; // fallback: the copies into class layers
     std::uint32_t current = 0; // the table of the frame being recorded
     bool flushed = false; // fallback: between flush() and endFrame()
@@ -137,7 +138,7 @@ BindlessTable::BindlessTable(gpu::IDevice* device, std::uint32_t frameSlots, Bin
         }
         m.copies->open();
         for (std::uint32_t i = 0; i < kBindlessCopiedClasses; ++i) {
-            ClassStore& store = m.stores.emplace_back(m.options.layerLimit);
+            BindlessClassStore& store = m.stores.emplace_back(m.options.layerLimit);
             m.grow(*m.copies, store, i, m.options.initialLayers, m.options.initialLayers);
         }
         m.copies->close();
@@ -184,7 +185,7 @@ gpu::TextureHandle BindlessTable::Impl::createClassArray(std::uint32_t index, st
 // Records the move of a class into a new array of `layers` layers: the old layers
 // copied, the new ones cleared to transparent black but for `written`, which the
 // caller writes next (two writes without a barrier between them would race).
-void BindlessTable::Impl::grow(gpu::ICommandList& list, ClassStore& store, std::uint32_t index,
+void BindlessTable::Impl::grow(gpu::ICommandList& list, BindlessClassStore& store, std::uint32_t index,
     std::uint32_t layers, std::uint32_t written) const
 {
     gpu::TextureHandle array = createClassArray(index, layers);
@@ -207,7 +208,7 @@ void BindlessTable::Impl::grow(gpu::ICommandList& list, ClassStore& store, std::
 }
 
 void BindlessTable::Impl::copyIntoLayer(
-    ClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source)
+    BindlessClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source)
 {
     copies->open();
     if (layer >= store.layers) {
@@ -230,7 +231,7 @@ void BindlessTable::Impl::writeClasses(gpu::IDescriptorTable* table) const
     }
 }
 
-ClassStore* BindlessTable::Impl::storeOf(std::uint32_t index, std::uint32_t& slot)
+BindlessClassStore* BindlessTable::Impl::storeOf(std::uint32_t index, std::uint32_t& slot)
 {
     if (mode == rhi::BindlessMode::Full) {
         slot = index;
@@ -285,7 +286,7 @@ std::uint32_t BindlessTable::registerTexture(gpu::ITexture* texture, gpu::Format
     Impl& m = *impl_;
     std::lock_guard lock(m.mutex);
     if (m.mode == rhi::BindlessMode::Full) {
-        ClassStore& store = m.stores.front();
+        BindlessClassStore& store = m.stores.front();
         const std::uint32_t index = store.slots.acquire();
         m.device->writeDescriptorTable(m.tables.front(), gpu::BindingSetItem::Texture_SRV(index, texture, format));
         store.textures[index] = texture;
@@ -298,7 +299,7 @@ std::uint32_t BindlessTable::registerTexture(gpu::ITexture* texture, gpu::Format
                 + "' registered after the frame's table was written; register before the frame records",
             VK_ERROR_UNKNOWN);
     }
-    ClassStore& store = m.stores[classIndex];
+    BindlessClassStore& store = m.stores[classIndex];
     const std::uint32_t layer = store.slots.acquire();
     if (bindlessClass != BindlessClass::Direct) {
         try {
@@ -319,7 +320,7 @@ void BindlessTable::releaseTexture(std::uint32_t index)
     }
     std::lock_guard lock(impl_->mutex);
     std::uint32_t slot = 0;
-    ClassStore* store = impl_->storeOf(index, slot);
+    BindlessClassStore* store = impl_->storeOf(index, slot);
     if (store == nullptr || !store->slots.release(slot)) {
         log::warn("Renderer", "bindless index {} released but not in use; ignored", index);
         return;
@@ -331,7 +332,7 @@ gpu::ITexture* BindlessTable::texture(std::uint32_t index) const
 {
     std::lock_guard lock(impl_->mutex);
     std::uint32_t slot = 0;
-    const ClassStore* store = impl_->storeOf(index, slot);
+    const BindlessClassStore* store = impl_->storeOf(index, slot);
     return store != nullptr && store->slots.isLive(slot) ? store->textures[slot].get() : nullptr;
 }
 

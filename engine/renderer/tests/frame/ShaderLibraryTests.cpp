@@ -62,7 +62,7 @@ TEST(ShaderStageTest, TheStageFollowsTheNameAlone)
 
 TEST_F(ShaderLibraryTest, AMissingFileThrowsWithItsPathAndIsTriedAgainLater)
 {
-    test::TempDir folder;
+    orvane::test::TempDir folder;
     std::filesystem::create_directories(folder / "fallback");
     ShaderLibrary library(gpu.get(), folder.path());
     const std::filesystem::path expected = folder / "fallback" / "late.vert.spv";

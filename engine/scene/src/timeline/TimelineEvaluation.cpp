@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-using Key = TimelineAsset::Key;
+using TimelineKey = TimelineAsset::Key;
 
 glm::vec3 catmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3, float u)
 {
@@ -19,7 +19,7 @@ glm::vec3 catmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
                    (3.0f * p1 - p0 - 3.0f * p2 + p3) * u3);
 }
 
-TimelinePose poseOf(const Key& key)
+TimelinePose poseOf(const TimelineKey& key)
 {
     return {key.position, key.rotation};
 }
@@ -28,7 +28,7 @@ TimelinePose poseOf(const Key& key)
 
 std::optional<TimelinePose> evaluateTransform(const TimelineAsset::Track& track, float time)
 {
-    const std::vector<Key>& keys = track.keys;
+    const std::vector<TimelineKey>& keys = track.keys;
     if (keys.empty()) {
         return std::nullopt;
     }
@@ -40,18 +40,18 @@ std::optional<TimelinePose> evaluateTransform(const TimelineAsset::Track& track,
         return poseOf(keys.back());
     }
     const auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                       [](float t, const Key& key) { return t < key.time; });
+                                       [](float t, const TimelineKey& key) { return t < key.time; });
     const auto i1 = static_cast<std::size_t>(next - keys.begin());
     const std::size_t i0 = i1 - 1;
-    const Key& k0 = keys[i0];
-    const Key& k1 = keys[i1];
+    const TimelineKey& k0 = keys[i0];
+    const TimelineKey& k1 = keys[i1];
     const float u = std::clamp((time - k0.time) / std::max(k1.time - k0.time, 0.000001f), 0.0f, 1.0f);
 
     TimelinePose pose;
     float blend = u;
     if (track.smooth) {
-        const Key& before = i0 > 0 ? keys[i0 - 1] : k0;
-        const Key& after = i1 + 1 < keys.size() ? keys[i1 + 1] : k1;
+        const TimelineKey& before = i0 > 0 ? keys[i0 - 1] : k0;
+        const TimelineKey& after = i1 + 1 < keys.size() ? keys[i1 + 1] : k1;
         pose.position = catmullRom(before.position, k0.position, k1.position, after.position, u);
         blend = u * u * (3.0f - 2.0f * u);
     } else {
@@ -64,7 +64,7 @@ std::optional<TimelinePose> evaluateTransform(const TimelineAsset::Track& track,
 std::optional<bool> evaluateVisible(const TimelineAsset::Track& track, float time)
 {
     std::optional<bool> visible;
-    for (const Key& key : track.keys) {
+    for (const TimelineKey& key : track.keys) {
         if (!(key.time <= time)) {
             break;
         }
@@ -75,8 +75,8 @@ std::optional<bool> evaluateVisible(const TimelineAsset::Track& track, float tim
 
 std::vector<const TimelineAsset::Key*> keysBetween(const TimelineAsset::Track& track, float from, float to)
 {
-    std::vector<const Key*> crossed;
-    for (const Key& key : track.keys) {
+    std::vector<const TimelineKey*> crossed;
+    for (const TimelineKey& key : track.keys) {
         if (from < key.time && key.time <= to) {
             crossed.push_back(&key);
         }

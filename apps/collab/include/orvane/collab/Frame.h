@@ -21,6 +21,11 @@
 
 namespace orvane::collab {
 
+// The bytes of a frame's header (length and kind), and of a kind-1 payload's fixed
+// fields (path length, offset, total).
+inline constexpr qsizetype kFrameHeaderSize = 5;
+inline constexpr qsizetype kChunkFixedSize = 18;
+
 enum class FrameKind : std::uint8_t {
     Message = 0,
     Chunk = 1,

@@ -21,7 +21,7 @@
 namespace orvane {
 namespace {
 
-constexpr std::string_view kCategory = "Audio";
+constexpr std::string_view kAudioCategory = "Audio";
 constexpr std::array<std::string_view, AudioWorld::Impl::kBusCount> kBusNames{"master", "music", "sfx",
                                                                                "ui",     "voice", "ambience"};
 
@@ -91,7 +91,7 @@ bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& so
     const auto file = resolveProjectPath(root, clip);
     if (!file) {
         if (warned.insert(clip).second) {
-            log::warn(kCategory, "clip '{}' must be inside the project", clip);
+            log::warn(kAudioCategory, "clip '{}' must be inside the project", clip);
         }
         return false;
     }
@@ -109,7 +109,7 @@ bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& so
     if (!voice) {
         failed[clip] = stamp;
         if (warned.insert(clip).second) {
-            log::warn(kCategory, "cannot play '{}': {}", clip, voice.error().message);
+            log::warn(kAudioCategory, "cannot play '{}': {}", clip, voice.error().message);
         }
         return false;
     }
@@ -166,7 +166,7 @@ std::expected<std::unique_ptr<AudioWorld>, Error> AudioWorld::create(Scene& scen
         return makeError("audio unavailable: {}", engine.error().message);
     }
     impl->engine = std::move(*engine);
-    log::info(kCategory, "audio engine started ({} Hz{})", impl->engine->sampleRate(),
+    log::info(kAudioCategory, "audio engine started ({} Hz{})", impl->engine->sampleRate(),
               options.openDevice ? "" : ", no device");
     return std::unique_ptr<AudioWorld>(new AudioWorld(std::move(impl)));
 }

@@ -29,20 +29,22 @@
 
 namespace orvane {
 
+// Deleters of fields of NavigationWorld::Impl, which has linkage: outside the
+// anonymous namespace.
+struct NavQueryDeleter {
+    void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
+};
+struct NavCrowdDeleter {
+    void operator()(dtCrowd* crowd) const { dtFreeCrowd(crowd); }
+};
+
 namespace {
 
-constexpr std::string_view kCategory = "Navigation";
+constexpr std::string_view kNavigationCategory = "Navigation";
 constexpr float kSearchExtents[3] = {2.0f, 4.0f, 2.0f};
 constexpr int kMaxPathPolygons = 512;
 constexpr int kMaxSearchNodes = 4096;
 constexpr int kMaxAgents = 256;
-
-struct QueryDeleter {
-    void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
-};
-struct CrowdDeleter {
-    void operator()(dtCrowd* crowd) const { dtFreeCrowd(crowd); }
-};
 
 glm::vec3 worldPosition(const Scene& scene, Entity entity)
 {
@@ -73,8 +75,8 @@ struct NavigationWorld::Impl {
     std::filesystem::path projectRoot;
     NavMeshSettings settings;
     NavMeshPtr mesh;
-    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
-    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    std::unique_ptr<dtNavMeshQuery, NavQueryDeleter> query;
+    std::unique_ptr<dtCrowd, NavCrowdDeleter> crowd;
     dtQueryFilter filter;
     std::size_t polygonCount = 0;
     bool buildAttempted = false;
@@ -114,7 +116,7 @@ struct NavigationWorld::Impl {
         }
         polygonCount = built->polygons;
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
-        log::info(kCategory, "navigation mesh: {} polygons from {} triangles in {:.1f} ms", polygonCount,
+        log::info(kNavigationCategory, "navigation mesh: {} polygons from {} triangles in {:.1f} ms", polygonCount,
                   geometry.triangleCount(), elapsed.count());
         return {};
     }
@@ -126,7 +128,7 @@ struct NavigationWorld::Impl {
             return;
         }
         if (auto built = build(); !built && report) {
-            log::warn(kCategory, "{}", built.error().message);
+            log::warn(kNavigationCategory, "{}", built.error().message);
         }
     }
 

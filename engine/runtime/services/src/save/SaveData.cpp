@@ -14,7 +14,7 @@ namespace orvane {
 
 namespace {
 
-constexpr std::string_view kCategory = "Save";
+constexpr std::string_view kSaveCategory = "Save";
 
 // The key as the file will hold it: bad UTF-8 sequences as U+FFFD, the way the
 // writer repairs texts.
@@ -38,7 +38,7 @@ SaveData::SaveData(std::filesystem::path path, Clock clock) : path_(std::move(pa
 SaveData::~SaveData()
 {
     if (auto written = flush(); !written) {
-        log::error(kCategory, "{}", written.error().message);
+        log::error(kSaveCategory, "{}", written.error().message);
     }
 }
 
@@ -50,7 +50,7 @@ void SaveData::read()
     }
     const JsonFileResult<nlohmann::json> document = readJsonObjectFile(path_);
     if (!document) {
-        log::warn(kCategory, "{} is not a save file - starting with no saved values", path_.string());
+        log::warn(kSaveCategory, "{} is not a save file - starting with no saved values", path_.string());
         corruptOnDisk_ = true;
         return;
     }
@@ -145,7 +145,7 @@ Result<void> SaveData::keepCorruptFile()
                          error.message());
     }
     if (!error) {
-        log::error(kCategory, "{} could not be read; kept it as {} before writing new saved values", path_.string(),
+        log::error(kSaveCategory, "{} could not be read; kept it as {} before writing new saved values", path_.string(),
                    kept.string());
     }
     corruptOnDisk_ = false;
@@ -165,7 +165,7 @@ Result<void> SaveData::flush()
             // Two keys that differ only in bad bytes would be one member on disk; the
             // valid one is what the game spelled on purpose.
             const bool validKept = valid || values_.find(written) != values_.end();
-            log::warn(kCategory, "two save keys read '{}' once made valid UTF-8; keeping the value of {}", written,
+            log::warn(kSaveCategory, "two save keys read '{}' once made valid UTF-8; keeping the value of {}", written,
                       validKept ? "the key that was valid" : "the first key in byte order");
             if (!valid) {
                 continue;
@@ -203,7 +203,7 @@ void SaveData::flushIfDue()
         return;
     }
     if (auto written = flush(); !written) {
-        log::error(kCategory, "{}", written.error().message);
+        log::error(kSaveCategory, "{}", written.error().message);
     }
 }
 

@@ -27,7 +27,7 @@ Entity addCharacter(Scene& scene, const glm::vec3& position, CharacterController
     return entity;
 }
 
-std::size_t countPair(const std::vector<std::pair<Entity, Entity>>& pairs, Entity a, Entity b)
+std::size_t countOrderedPair(const std::vector<std::pair<Entity, Entity>>& pairs, Entity a, Entity b)
 {
     return static_cast<std::size_t>(
         std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == a && pair.second == b; }));
@@ -283,8 +283,8 @@ TEST(PhysicsCharacters, ContactsAreRecordedOncePerStart)
             world.step(kStep);
             scene.updateWorldTransforms();
             const auto pairs = world.takeContacts();
-            floorTouches += countPair(pairs, walker, floor);
-            gateTouches += countPair(pairs, walker, gate);
+            floorTouches += countOrderedPair(pairs, walker, floor);
+            gateTouches += countOrderedPair(pairs, walker, gate);
         }
     };
     run(60);

@@ -39,11 +39,6 @@ float yawDegrees(const Scene& scene, Entity entity)
     return glm::degrees(std::atan2(-x.z, x.x));
 }
 
-glm::vec3 worldPosition(const Scene& scene, Entity entity)
-{
-    return glm::vec3(scene.worldMatrix(entity)[3]);
-}
-
 TEST(JointSettings, ClampsLimitsDistancesSpringsAndMotors)
 {
     struct Case {

@@ -15,11 +15,6 @@
 namespace orvane::runtime_tests {
 namespace {
 
-glm::vec3 worldPosition(const Scene& scene, Entity entity)
-{
-    return glm::vec3(scene.worldMatrix(entity)[3]);
-}
-
 // Degrees between the entity's up axis and the world's: how far it is tipped over.
 // Bullet's impacts may turn a landing box about the vertical a little; that is free.
 float tiltDegrees(const Scene& scene, Entity entity)

@@ -19,6 +19,11 @@ namespace orvane::runtime_tests {
 
 inline constexpr float kStep = 1.0f / 60.0f;
 
+inline glm::vec3 worldPosition(const Scene& scene, Entity entity)
+{
+    return glm::vec3(scene.worldMatrix(entity)[3]);
+}
+
 inline Entity addCollider(Scene& scene, std::string_view name, const glm::vec3& position, const ColliderComponent& collider,
                           std::optional<BodyMotion> motion, Entity parent = nullEntity)
 {

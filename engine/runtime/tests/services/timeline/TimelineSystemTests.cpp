@@ -18,7 +18,7 @@
 namespace orvane::runtime_tests {
 namespace {
 
-using Kind = TimelineAsset::TrackKind;
+using TrackKind = TimelineAsset::TrackKind;
 
 TimelineAsset::Key key(float time, std::string text = {})
 {
@@ -35,18 +35,18 @@ struct TimelineScene {
     {
         TimelineAsset asset;
         asset.duration = 2.0f;
-        auto& events = asset.track(Kind::Event, "");
+        auto& events = asset.track(TrackKind::Event, "");
         for (const auto& [time, name] : {std::pair{0.0f, "start"}, {1.0f, "middle"}, {2.0f, "end"}}) {
             TimelineAsset::setKey(events, key(time, name));
         }
-        auto& move = asset.track(Kind::Transform, "");
+        auto& move = asset.track(TrackKind::Transform, "");
         move.smooth = false;
         for (const float time : {0.0f, 2.0f}) {
             auto k = key(time);
             k.position = {time, 0.0f, 0.0f};
             TimelineAsset::setKey(move, k);
         }
-        auto& visible = asset.track(Kind::Visible, "Door");
+        auto& visible = asset.track(TrackKind::Visible, "Door");
         TimelineAsset::setKey(visible, key(0.0f));
         auto hidden = key(1.0f);
         hidden.visible = false;
@@ -190,8 +190,8 @@ TEST(TimelineSystem, AnimationAndSoundKeysReachTheirTargets)
     writeAnimationTestModel(project.path());
     TimelineAsset asset;
     asset.duration = 1.0f;
-    TimelineAsset::setKey(asset.track(Kind::Animation, "Actor"), key(0.5f, "lift"));
-    auto& sound = asset.track(Kind::Sound, "");
+    TimelineAsset::setKey(asset.track(TrackKind::Animation, "Actor"), key(0.5f, "lift"));
+    auto& sound = asset.track(TrackKind::Sound, "");
     TimelineAsset::setKey(sound, key(0.1f));
     TimelineAsset::setKey(sound, key(0.2f));
     ASSERT_TRUE(saveTimeline(asset, project / "cut.otimeline"));

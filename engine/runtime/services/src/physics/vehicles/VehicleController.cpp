@@ -12,7 +12,6 @@
 namespace orvane::physics {
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
 constexpr float kMaxTiltDegrees = 60.0f;
 constexpr float kSpringHz = 1.5f;
 constexpr float kSpringDamping = 0.5f;
@@ -157,7 +156,7 @@ void VehicleController::pushSuspension(Wheel& wheel, Contact& contact, float dt)
 {
     const btScalar denominator = chassis_.computeImpulseDenominator(contact.point, contact.normal);
     const float mass = denominator > 0 ? 1.0f / denominator : 0.0f;
-    const float w = kTwoPi * kSpringHz;
+    const float w = 2.0f * kPi * kSpringHz;
     const float approach = -(velocityAt(&chassis_, contact.point) - velocityAt(contact.ground, contact.point))
                                 .dot(contact.normal);
     const float force = mass * (w * w * (suspensionMax_ - wheel.length) + 2.0f * kSpringDamping * w * approach);
@@ -246,7 +245,7 @@ void VehicleController::spinWheels(const std::array<Contact, kVehicleWheelCount>
             const bool braked = brake_ > 0.0f || (!wheel.front && handBrake_ > 0.0f);
             wheel.spinSpeed = braked ? 0.0f : wheel.spinSpeed * std::exp(-kAirborneSpinDamping * dt);
         }
-        wheel.spin = std::remainder(wheel.spin + wheel.spinSpeed * dt, kTwoPi);
+        wheel.spin = std::remainder(wheel.spin + wheel.spinSpeed * dt, 2.0f * kPi);
     }
 }
 
