@@ -18,6 +18,8 @@
 #include <orvane/core/Logger.h>
 #include <orvane/test/LogCapture.h>
 
+#include "VectorNear.h"
+
 namespace orvane::scene_tests {
 
 struct Marker {
@@ -41,13 +43,6 @@ std::vector<std::string> namesOf(const Scene& scene, const std::vector<Entity>& 
 }
 
 using Names = std::vector<std::string>;
-
-void expectNear(const glm::vec3& actual, const glm::vec3& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
-}
 
 TEST(SceneEntities, CreateChoosesTheIdentifierAndWarnsOnDuplicates)
 {
@@ -321,7 +316,7 @@ TEST(SceneTransforms, LocalRotationsFollowYThenXThenZ)
         SCOPED_TRACE(test.name);
         TransformComponent transform;
         transform.rotation = test.rotation;
-        expectNear(glm::vec3(transform.localMatrix() * glm::vec4(test.axis, 0.0f)), test.expected);
+        test::expectNear(glm::vec3(transform.localMatrix() * glm::vec4(test.axis, 0.0f)), test.expected, 1e-5f);
     }
 
     TransformComponent transform;
@@ -329,7 +324,7 @@ TEST(SceneTransforms, LocalRotationsFollowYThenXThenZ)
     transform.rotation = {0, 90, 0};
     transform.scale = {2, 2, 2};
     // Scaled, then rotated, then moved.
-    expectNear(glm::vec3(transform.localMatrix() * glm::vec4(1, 0, 0, 1)), {1, 2, 1});
+    test::expectNear(glm::vec3(transform.localMatrix() * glm::vec4(1, 0, 0, 1)), {1, 2, 1}, 1e-5f);
 }
 
 TEST(SceneTransforms, WorldMatricesComposeAlongTheHierarchy)
@@ -344,7 +339,7 @@ TEST(SceneTransforms, WorldMatricesComposeAlongTheHierarchy)
 
     scene.updateWorldTransforms();
     const glm::mat4 cached = scene.registry().get<WorldTransformComponent>(child).matrix;
-    expectNear(glm::vec3(cached[3]), {10, 0, -1});
+    test::expectNear(glm::vec3(cached[3]), {10, 0, -1}, 1e-5f);
     EXPECT_EQ(scene.worldMatrix(child), cached);
 
     // Reparenting keeps the local transform, so the world placement changes; the
@@ -353,10 +348,10 @@ TEST(SceneTransforms, WorldMatricesComposeAlongTheHierarchy)
     scene.registry().get<TransformComponent>(elsewhere).position = {0, 5, 0};
     ASSERT_TRUE(scene.setParent(child, elsewhere));
     EXPECT_EQ(scene.registry().get<TransformComponent>(child).position, glm::vec3(1, 0, 0));
-    expectNear(glm::vec3(scene.worldMatrix(child)[3]), {1, 5, 0});
+    test::expectNear(glm::vec3(scene.worldMatrix(child)[3]), {1, 5, 0}, 1e-5f);
     EXPECT_EQ(scene.registry().get<WorldTransformComponent>(child).matrix, cached);
     scene.updateWorldTransforms();
-    expectNear(glm::vec3(scene.registry().get<WorldTransformComponent>(child).matrix[3]), {1, 5, 0});
+    test::expectNear(glm::vec3(scene.registry().get<WorldTransformComponent>(child).matrix[3]), {1, 5, 0}, 1e-5f);
 }
 
 TEST(SceneCameras, PrimaryCameraFollowsTheWalkOrder)

@@ -10,6 +10,8 @@
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "VectorNear.h"
+
 namespace orvane::timeline_tests {
 namespace {
 
@@ -42,12 +44,7 @@ glm::mat3 rotationOf(glm::vec3 degrees)
     return glm::mat3(glm::eulerAngleYXZ(r.y, r.x, r.z));
 }
 
-void expectNear(glm::vec3 actual, glm::vec3 expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expectNear;
 
 TEST(TimelineTracks, TrackFindsByKindAndTargetOrAppends)
 {
