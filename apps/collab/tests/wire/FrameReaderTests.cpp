@@ -46,14 +46,14 @@ QByteArray nested(int depth, char open, char close)
     return "{\"t\":\"x\",\"v\":" + QByteArray(depth - 1, open) + QByteArray(depth - 1, close) + "}";
 }
 
-struct Outcome {
+struct ReadOutcome {
     std::vector<Frame> frames;
     QString error;
 };
 
-Outcome readAll(FrameReader& reader)
+ReadOutcome readAll(FrameReader& reader)
 {
-    Outcome outcome;
+    ReadOutcome outcome;
     while (auto frame = reader.next()) {
         outcome.frames.push_back(std::move(*frame));
     }
@@ -61,7 +61,7 @@ Outcome readAll(FrameReader& reader)
     return outcome;
 }
 
-Outcome readOnce(const QByteArray& bytes, std::uint32_t jsonLimit = FrameReader::kDefaultJsonLimit)
+ReadOutcome readOnce(const QByteArray& bytes, std::uint32_t jsonLimit = FrameReader::kDefaultJsonLimit)
 {
     FrameReader reader;
     reader.setJsonLimit(jsonLimit);
@@ -134,7 +134,7 @@ TEST(FrameReader, LimitsAndMalformedFrames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = readOnce(c.bytes, c.jsonLimit);
+        const ReadOutcome outcome = readOnce(c.bytes, c.jsonLimit);
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(outcome.frames.size(), c.frames);
     }
@@ -142,7 +142,7 @@ TEST(FrameReader, LimitsAndMalformedFrames)
 
 TEST(FrameReader, DecodesChunkFields)
 {
-    const Outcome noData = readOnce(encodeFrame(1, chunkPayload(3, "a/b", 5, 9, {})));
+    const ReadOutcome noData = readOnce(encodeFrame(1, chunkPayload(3, "a/b", 5, 9, {})));
     ASSERT_EQ(noData.frames.size(), 1u);
     EXPECT_EQ(noData.frames[0].kind, 1);
     EXPECT_TRUE(noData.frames[0].message.is_null());
@@ -152,7 +152,7 @@ TEST(FrameReader, DecodesChunkFields)
     EXPECT_TRUE(noData.frames[0].chunk.data.isEmpty());
 
     const std::uint64_t big = 0x0102030405060708ull;
-    const Outcome encoded = readOnce(encodeChunk({"Content/x", big, big + 1, "data"}));
+    const ReadOutcome encoded = readOnce(encodeChunk({"Content/x", big, big + 1, "data"}));
     ASSERT_EQ(encoded.frames.size(), 1u);
     EXPECT_EQ(encoded.frames[0].chunk.offset, big);
     EXPECT_EQ(encoded.frames[0].chunk.total, big + 1);
@@ -219,7 +219,7 @@ QByteArray mixedStream()
 TEST(FrameReader, PiecesGiveWhatOneAppendGives)
 {
     const QByteArray stream = mixedStream();
-    const Outcome whole = readOnce(stream);
+    const ReadOutcome whole = readOnce(stream);
     ASSERT_TRUE(whole.error.isEmpty());
     ASSERT_EQ(whole.frames.size(), 3000u);
 
@@ -254,17 +254,17 @@ TEST(FrameReader, TextRoundTripsAsUtf8)
     const Json message = {{"t", "chat"}, {"text", "Grüße, 世界 🌍"}};
     const QByteArray frame = encodeMessage(message);
     EXPECT_TRUE(frame.contains("Grüße, 世界 🌍")) << "non-ASCII text is sent as raw UTF-8, not escaped";
-    const Outcome outcome = readOnce(frame);
+    const ReadOutcome outcome = readOnce(frame);
     ASSERT_EQ(outcome.frames.size(), 1u);
     EXPECT_EQ(outcome.frames[0].message, message);
 
     // Invalid UTF-8 is sent as U+FFFD rather than failing or breaking the frame.
-    const Outcome replaced = readOnce(encodeMessage({{"t", "chat"}, {"text", "a\xff\xfe" "b"}}));
+    const ReadOutcome replaced = readOnce(encodeMessage({{"t", "chat"}, {"text", "a\xff\xfe" "b"}}));
     ASSERT_EQ(replaced.frames.size(), 1u);
     EXPECT_EQ(replaced.frames[0].message["text"], "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
 
     const QString path = QString::fromUtf8("Content/Ünïcödé/模型.glb");
-    const Outcome chunk = readOnce(encodeChunk({path, 0, 3, "abc"}));
+    const ReadOutcome chunk = readOnce(encodeChunk({path, 0, 3, "abc"}));
     ASSERT_EQ(chunk.frames.size(), 1u);
     EXPECT_EQ(chunk.frames[0].chunk.path, path);
 }
