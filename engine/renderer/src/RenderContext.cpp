@@ -10,6 +10,7 @@
 #include <orvane/frame/PipelineFactory.h>
 #include <orvane/frame/ShaderLibrary.h>
 #include <orvane/render/MeshCache.h>
+#include <orvane/render/TextureCache.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/gpu/Validation.h>
 #include <orvane/rhi/Device.h>
@@ -21,6 +22,9 @@
 
 namespace orvane::render {
 namespace {
+
+// The frame driver's slots, each with its own bindless table in the fallback mode.
+constexpr std::uint32_t kFramesInFlight = 2;
 
 constexpr std::uint64_t kHdrFeatures = VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT
     | VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BLEND_BIT;
@@ -75,7 +79,7 @@ RenderContext::RenderContext(const RenderContextConfig& config)
             gpu_ = validation_.get();
         }
 
-        bindless_ = std::make_unique<BindlessTable>(gpu_);
+        bindless_ = std::make_unique<BindlessTable>(gpu_, kFramesInFlight, config.bindlessFallback);
         shaders_ = std::make_unique<ShaderLibrary>(
             gpu_, config.shaderDir.empty() ? paths::shaderDir() : config.shaderDir);
         frameLayout_ = createFrameLayout(*gpu_);
@@ -105,6 +109,7 @@ RenderContext::RenderContext(const RenderContextConfig& config)
         samplers_[3] = samplers_[kLinearClampSampler];
 
         meshes_ = std::make_unique<MeshCache>(*this);
+        textures_ = std::make_unique<TextureCache>(*this);
     } catch (...) {
         release();
         throw;
@@ -132,6 +137,7 @@ void RenderContext::release() noexcept
     };
     onTheGpu("waiting for the GPU", [this] { gpu_->waitForIdle(); });
     // The GPU caches go first: before the heaps, table and samplers they use.
+    textures_.reset();
     meshes_.reset();
     uploadList_.reset();
     heaps_.clear();

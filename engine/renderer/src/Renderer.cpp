@@ -10,6 +10,7 @@
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/render/MeshCache.h>
+#include <orvane/render/TextureCache.h>
 #include <orvane/render/PresentTarget.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/Swapchain.h>
@@ -145,8 +146,7 @@ void Renderer::invalidateAssetFile(const std::filesystem::path& path)
     waitIdle();
     const std::string key = path.lexically_normal().generic_string();
     const std::size_t meshes = context_.meshes().invalidateFile(key);
-    // The texture cache answers here once the render context holds it.
-    const std::size_t textures = 0;
+    const std::size_t textures = context_.textures().invalidateFile(key);
     context_.gpu()->runGarbageCollection();
     if (meshes + textures != 0) {
         log::info("Renderer", "reloading {} ({} meshes, {} textures)", key, meshes, textures);

@@ -13,6 +13,7 @@ class MeshCache;
 class PresentTarget;
 class RenderContext;
 class Renderer;
+class TextureCache;
 struct CapturedImage;
 struct FrameStats;
 struct OverlayGeometry;
@@ -21,5 +22,6 @@ struct RenderSettings;
 struct SceneDrawStats;
 struct SpriteBatch;
 enum class FrameResult : std::uint32_t;
+enum class TextureColorSpace : std::uint32_t;
 
 } // namespace orvane::render

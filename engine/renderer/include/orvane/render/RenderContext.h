@@ -5,7 +5,7 @@
 // asked for), and what every frame and window shares: the bindless texture table,
 // the shader library, the frame binding layout, four samplers, the colour and depth
 // formats, the 64 MiB heaps that placed buffers share, one upload command list and
-// the mesh cache.
+// the GPU caches of meshes and textures.
 // It creates buffers, textures and pipelines, and reports the machine's GPUs without
 // a context (describeDevices). A windowed process shares one context between its
 // windows; a headless run makes its own. One context lives at a time: the rendering
@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include <orvane/frame/BindlessTable.h>
 #include <orvane/gpu/Buffer.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/gpu/Heap.h>
@@ -63,6 +64,8 @@ struct RenderContextConfig {
     rhi::DeviceSelection device;
     // Folder of the compiled shaders; empty means paths::shaderDir().
     std::filesystem::path shaderDir;
+    // The bindless table's class arrays on GPUs without descriptor indexing.
+    BindlessFallbackOptions bindlessFallback;
 };
 
 class ORVANE_RENDERER_API RenderContext {
@@ -115,6 +118,8 @@ public:
     const std::vector<BufferHeap>& heaps() const { return heaps_; }
     // The GPU copies of primitive, model and procedural meshes.
     MeshCache& meshes() const { return *meshes_; }
+    // The GPU copies of material textures, with their bindless indices.
+    TextureCache& textures() const { return *textures_; }
 
     // A buffer of max(data size, 4) bytes named `name`, kept in its initial state:
     // the vertex-buffer state with `vertex`, else the index-buffer state with
@@ -169,9 +174,9 @@ private:
     std::array<gpu::SamplerHandle, 4> samplers_;
     gpu::Format depthFormat_ = gpu::Format::D32;
     std::vector<BufferHeap> heaps_;
-    // The GPU caches, made last and released first; the texture and environment
-    // caches join the mesh cache here.
+    // The GPU caches, made last in this order and released first in the reverse one.
     std::unique_ptr<MeshCache> meshes_;
+    std::unique_ptr<TextureCache> textures_;
     std::thread::id creatingThread_;
 };
 
