@@ -23,6 +23,8 @@ struct CollabPreferences;
 struct HostIdentity;
 class KnownHosts;
 
+class SceneSync;
+
 class HostSessionDialog;
 class JoinSessionDialog;
 
