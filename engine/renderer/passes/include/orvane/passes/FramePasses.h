@@ -1,0 +1,47 @@
+#pragma once
+
+// The passes of one scene frame in the order the scene renderer adds them, each with
+// the condition under which it runs. The scene renderer walks this table once per
+// frame and adds each pass whose condition holds. Passes of later features join the
+// table at their place in the order.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include <orvane/passes/Export.h>
+
+namespace orvane::render {
+
+enum class FramePass : std::uint8_t {
+    DepthPrepass, // "DepthPrepass"
+    AmbientOcclusion, // "SSAO", "SSAOBlur"
+    Sky, // "Sky"
+    Opaque, // "Opaque"
+    Bloom, // "BloomDown<i>" …, "BloomUp<j>" …
+    Tonemap, // "Tonemap", into "LDR" with FXAA, else into the output
+    Fxaa, // "FXAA", from "LDR" into the output
+};
+
+// What the conditions read, all known before the first pass is added.
+struct FramePassConditions {
+    bool ssao = true; // allowed by the settings
+    std::size_t visibleDraws = 0; // after instance merging
+    std::uint32_t width = 0; // of the output
+    std::uint32_t height = 0;
+    bool bloom = true; // allowed by the settings
+    float bloomIntensity = 0.0f; // the scene's
+    bool fxaa = true;
+};
+
+struct FramePassRow {
+    FramePass pass;
+    std::string_view name; // the first pass's name, or the family's
+    bool (*runs)(const FramePassConditions& conditions);
+};
+
+// The table, in frame order.
+ORVANE_PASSES_API std::span<const FramePassRow> framePassTable();
+
+} // namespace orvane::render

@@ -1,0 +1,42 @@
+#pragma once
+
+// "Tonemap": the frame's current colour plus the bloom, exposed, graded and tone
+// mapped into the output (or, with FXAA, into the float image "LDR" that FXAA reads),
+// sRGB-encoded by the shader when the target format does not encode it itself.
+
+#include <cstdint>
+
+#include <orvane/frame/Fwd.h>
+#include <orvane/frame/RGImage.h>
+#include <orvane/gpu/Format.h>
+#include <orvane/passes/Export.h>
+#include <orvane/passes/PassState.h>
+
+namespace orvane::render {
+
+// Flag bits of push word 3.
+inline constexpr std::uint32_t kTonemapEncodeOutput = 1; // the target does not encode sRGB
+inline constexpr std::uint32_t kTonemapBloom = 2; // bloom ran
+inline constexpr std::uint32_t kTonemapAntiAliasing = 4; // FXAA follows
+
+struct TonemapPassInputs {
+    gpu::IGraphicsPipeline* pipeline = nullptr; // "Tonemap" made for targetFormat
+    FrameBindings bindings;
+    RGImage color; // the frame's current colour
+    RGImage bloom; // Bloom0; invalid when bloom did not run
+    std::uint32_t bloomLevels = 0;
+    RGImage target; // "LDR" with FXAA, else the output
+    gpu::Format targetFormat = gpu::Format::UNKNOWN;
+    bool fxaa = false;
+    float exposure = 1.0f; // as stored, not clamped
+    float bloomIntensity = 0.0f; // clamped to [0, 1]
+    float vignette = 0.0f; // clamped to [0, 1]
+};
+
+// The push block for the current colour's and Bloom0's bindless indices.
+ORVANE_PASSES_API PushWords tonemapWords(
+    const TonemapPassInputs& inputs, std::uint32_t colorIndex, std::uint32_t bloomIndex);
+
+ORVANE_PASSES_API void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs);
+
+} // namespace orvane::render

@@ -1,0 +1,27 @@
+#include <orvane/passes/FxaaPass.h>
+
+#include <orvane/frame/RenderGraph.h>
+#include <orvane/frame/SrgbFormat.h>
+
+namespace orvane::render {
+
+PushWords fxaaWords(std::uint32_t ldrIndex, gpu::Format outputFormat)
+{
+    return {ldrIndex, kLinearClampSamplerIndex, isSrgbFormat(outputFormat) ? 1u : 0u, 0, 0, 0, 0, 0};
+}
+
+void addFxaaPass(RenderGraph& graph, const FxaaPassInputs& inputs)
+{
+    graph.addRasterPass(
+        "FXAA",
+        [&](PassBuilder& pass) {
+            pass.sample(inputs.ldr);
+            pass.writeColor(inputs.output, LoadOp::DontCare, glm::vec4(0.0f));
+        },
+        [inputs](PassContext& context) {
+            drawFullScreen(context, inputs.pipeline, inputs.bindings, PassImages{inputs.ldr},
+                fxaaWords(context.bindlessIndex(inputs.ldr), inputs.outputFormat));
+        });
+}
+
+} // namespace orvane::render

@@ -1,0 +1,14 @@
+#include <orvane/passes/SkyPass.h>
+
+#include <orvane/frame/RenderGraph.h>
+
+namespace orvane::render {
+
+void addSkyPass(RenderGraph& graph, const SkyPassInputs& inputs)
+{
+    graph.addRasterPass(
+        "Sky", [&](PassBuilder& pass) { pass.writeColor(inputs.sceneColor, LoadOp::DontCare, glm::vec4(0.0f)); },
+        [inputs](PassContext& context) { drawFullScreen(context, inputs.pipeline, inputs.bindings, {}, PushWords{}); });
+}
+
+} // namespace orvane::render
