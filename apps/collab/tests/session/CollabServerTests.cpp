@@ -232,6 +232,26 @@ TEST_F(CollabServerTest, Admission)
     EXPECT_EQ((*thirdWelcome)["color"], "#7bd88f");
 }
 
+TEST_F(CollabServerTest, NinthParticipantWrapsToTheFirstColour)
+{
+    startHost(hostOptions());
+    const char* const colours[] = {"#f2a03d", "#4fb3ff", "#7bd88f", "#ff6b9a", "#c792ea",
+                                   "#ffd166", "#5ce1e6", "#ff8c66", "#f2a03d"};
+    std::vector<std::unique_ptr<RawParticipant>> participants;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        participants.push_back(join("P" + std::to_string(i + 1)));
+        const auto welcome = participants.back()->take("welcome");
+        ASSERT_TRUE(welcome.has_value());
+        EXPECT_EQ((*welcome)["id"], i + 1);
+        EXPECT_EQ((*welcome)["color"], colours[i]);
+    }
+    const auto joined = participants.front()->take("userJoined");
+    ASSERT_TRUE(joined.has_value());
+    EXPECT_EQ((*joined)["user"]["color"], "#4fb3ff");
+    EXPECT_EQ(server_.clientCount(), 9);
+}
+
 TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
 {
     startHost(hostOptions());
@@ -341,6 +361,8 @@ TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)
 TEST_F(CollabServerTest, PeersThatDoNotReadAreDroppedAndOthersKeepReceiving)
 {
     startHost(hostOptions(), sceneDocument(2'000));
+    // At the real 96 MiB the host would hold well over 100 MiB of plain and encrypted
+    // output in this process while other suites run beside it; the rule is the same.
     CollabServerTesting::setMaxUnsentBytes(server_, 4 * 1024 * 1024);
     auto reader = join("Ada");
     auto stalled = join("Sam");
