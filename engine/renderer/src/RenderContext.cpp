@@ -9,6 +9,7 @@
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/PipelineFactory.h>
 #include <orvane/frame/ShaderLibrary.h>
+#include <orvane/render/EnvironmentCache.h>
 #include <orvane/render/MeshCache.h>
 #include <orvane/render/TextureCache.h>
 #include <orvane/gpu/Device.h>
@@ -110,6 +111,7 @@ RenderContext::RenderContext(const RenderContextConfig& config)
 
         meshes_ = std::make_unique<MeshCache>(*this);
         textures_ = std::make_unique<TextureCache>(*this);
+        environments_ = std::make_unique<EnvironmentCache>(*this);
     } catch (...) {
         release();
         throw;
@@ -137,6 +139,7 @@ void RenderContext::release() noexcept
     };
     onTheGpu("waiting for the GPU", [this] { gpu_->waitForIdle(); });
     // The GPU caches go first: before the heaps, table and samplers they use.
+    environments_.reset();
     textures_.reset();
     meshes_.reset();
     uploadList_.reset();

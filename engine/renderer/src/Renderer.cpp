@@ -9,6 +9,7 @@
 #include <orvane/frame/GraphRuntime.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/gpu/Device.h>
+#include <orvane/render/EnvironmentCache.h>
 #include <orvane/render/MeshCache.h>
 #include <orvane/render/TextureCache.h>
 #include <orvane/render/PresentTarget.h>
@@ -147,9 +148,11 @@ void Renderer::invalidateAssetFile(const std::filesystem::path& path)
     const std::string key = path.lexically_normal().generic_string();
     const std::size_t meshes = context_.meshes().invalidateFile(key);
     const std::size_t textures = context_.textures().invalidateFile(key);
+    const std::size_t environments = context_.environments().invalidateFile(key);
     context_.gpu()->runGarbageCollection();
-    if (meshes + textures != 0) {
-        log::info("Renderer", "reloading {} ({} meshes, {} textures)", key, meshes, textures);
+    if (meshes + textures + environments != 0) {
+        log::info("Renderer", "reloading {} ({} meshes, {} textures, {} environments)", key, meshes, textures,
+                  environments);
     }
 }
 

@@ -181,7 +181,7 @@ TEST_F(MeshCacheTest, InvalidatingAFileDropsExactlyItsMeshes)
 
     dropFile("a/b.gltf");
     EXPECT_EQ(log.texts(LogLevel::Info, "Renderer"),
-              std::vector<std::string>{fmt::format("reloading {} (2 meshes, 0 textures)", fileKey("a/b.gltf"))});
+              std::vector<std::string>{fmt::format("reloading {} (2 meshes, 0 textures, 0 environments)", fileKey("a/b.gltf"))});
     EXPECT_EQ(meshes.asset(library, "a/b.gltf2#0", false), other) << "a/b.gltf2 is another file";
     EXPECT_EQ(other->vertexBuffer, otherVertices);
     EXPECT_EQ(meshes.invalidateFile(fileKey("a/b.gltf")), 0u);

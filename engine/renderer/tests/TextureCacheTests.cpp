@@ -295,7 +295,7 @@ TEST_F(TextureCacheTest, InvalidatingAFileDropsExactlyItsTexturesAndGivesTheirIn
         dropFile(c.file);
         const std::vector<std::string> info = log.texts(LogLevel::Info, "Renderer");
         ASSERT_EQ(info.size(), before + 1);
-        EXPECT_EQ(info.back(), fmt::format("reloading {} (0 meshes, {} textures)", fileKey(c.file), c.textures));
+        EXPECT_EQ(info.back(), fmt::format("reloading {} (0 meshes, {} textures, 0 environments)", fileKey(c.file), c.textures));
         for (const std::uint32_t index : c.dropped) {
             EXPECT_EQ(context->bindless().texture(index), nullptr) << "index " << index << " given back";
         }

@@ -9,6 +9,7 @@
 
 namespace orvane::render {
 
+class EnvironmentCache;
 class MeshCache;
 class PresentTarget;
 class RenderContext;

@@ -5,7 +5,7 @@
 // asked for), and what every frame and window shares: the bindless texture table,
 // the shader library, the frame binding layout, four samplers, the colour and depth
 // formats, the 64 MiB heaps that placed buffers share, one upload command list and
-// the GPU caches of meshes and textures.
+// the GPU caches of meshes, textures and sky environments.
 // It creates buffers, textures and pipelines, and reports the machine's GPUs without
 // a context (describeDevices). A windowed process shares one context between its
 // windows; a headless run makes its own. One context lives at a time: the rendering
@@ -120,6 +120,8 @@ public:
     MeshCache& meshes() const { return *meshes_; }
     // The GPU copies of material textures, with their bindless indices.
     TextureCache& textures() const { return *textures_; }
+    // The sky textures with their prefiltered lighting.
+    EnvironmentCache& environments() const { return *environments_; }
 
     // A buffer of max(data size, 4) bytes named `name`, kept in its initial state:
     // the vertex-buffer state with `vertex`, else the index-buffer state with
@@ -177,6 +179,7 @@ private:
     // The GPU caches, made last in this order and released first in the reverse one.
     std::unique_ptr<MeshCache> meshes_;
     std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<EnvironmentCache> environments_;
     std::thread::id creatingThread_;
 };
 
