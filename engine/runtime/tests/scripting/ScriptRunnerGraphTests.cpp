@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <orvane/core/Logger.h>
+#include <orvane/runtime/PhysicsWorld.h>
 #include <orvane/script/ScriptRunner.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 
 #include "scripting/ScriptScenes.h"
 #include "scripting/lua/LuaProject.h"
+#include "services/physics/PhysicsScenes.h"
 
 namespace orvane::test {
 namespace {
@@ -126,6 +128,60 @@ TEST(ScriptRunnerGraph, RefusesGraphPathsOutsideTheProject)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(anyContains(errors, absolute + " (entity 'absolute'): '" + absolute + "' must be a path inside the project"));
     EXPECT_TRUE(anyContains(errors, "/Stolen.ograph' must be a path inside the project"));
+}
+
+TEST(ScriptRunnerGraph, AWholeGraphMovesLogsAndRemovesThroughTheEngine)
+{
+    GraphScene graphs;
+    graphs.project.write("Scripts/Mover.ograph", R"({
+        "nodes": [{"id": 1, "type": "event.update"},
+                  {"id": 2, "type": "entity.translate", "inputs": {"offset": [1, 0, 0]}},
+                  {"id": 3, "type": "debug.log"}, {"id": 4, "type": "time.delta"},
+                  {"id": 5, "type": "event.collision"}, {"id": 6, "type": "entity.destroy"}],
+        "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                  {"from": 2, "fromPin": "then", "to": 3, "toPin": "in"},
+                  {"from": 4, "fromPin": "dt", "to": 3, "toPin": "message"},
+                  {"from": 5, "fromPin": "exec", "to": 6, "toPin": "in"},
+                  {"from": 5, "fromPin": "other", "to": 6, "toPin": "entity"}]
+    })");
+    const Entity mover = addScripted(graphs.scene, "mover", "Scripts/Mover.ograph");
+    const Entity rock = graphs.scene.createEntity("rock");
+    LogCapture log;
+    graphs.step(3);
+    EXPECT_EQ(graphs.scene.registry().get<TransformComponent>(mover).position, glm::vec3(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(log.texts(LogLevel::Info, "Script"), (std::vector<std::string>{"0.017", "0.017", "0.017"}));
+
+    graphs.runner.dispatchCollisions({{mover, rock}});
+    EXPECT_FALSE(graphs.scene.registry().valid(rock));
+    EXPECT_TRUE(graphs.scene.registry().valid(mover));
+    EXPECT_TRUE(log.texts(LogLevel::Error, "Script").empty());
+}
+
+TEST(ScriptRunnerGraph, ARaycastNodeHitsAPhysicsFloor)
+{
+    GraphScene graphs;
+    const Entity floor = runtime_tests::addFloor(graphs.scene);
+    graphs.scene.updateWorldTransforms();
+    PhysicsWorld world(graphs.scene);
+    graphs.runner.setPhysics(&world);
+    graphs.project.write("Scripts/Probe.ograph", R"({
+        "nodes": [{"id": 1, "type": "event.start"},
+                  {"id": 2, "type": "physics.raycast", "inputs": {"origin": [1, 4, 2], "direction": [0, -3, 0]}},
+                  {"id": 3, "type": "debug.log"}, {"id": 4, "type": "debug.log"}],
+        "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                  {"from": 2, "fromPin": "then", "to": 3, "toPin": "in"},
+                  {"from": 3, "fromPin": "then", "to": 4, "toPin": "in"},
+                  {"from": 2, "fromPin": "entity", "to": 3, "toPin": "message"},
+                  {"from": 2, "fromPin": "distance", "to": 4, "toPin": "message"}]
+    })");
+    addScripted(graphs.scene, "probe", "Scripts/Probe.ograph");
+    LogCapture log;
+    graphs.step();
+    const auto lines = log.texts(LogLevel::Info, "Script");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "#" + std::to_string(handleOf(floor)));
+    EXPECT_NEAR(std::stod(lines[1]), 4.0, 1e-3);
+    graphs.runner.setPhysics(nullptr);
 }
 
 } // namespace

@@ -40,5 +40,21 @@ NodeDef compare(std::string_view id, std::string_view label, bool (*function)(do
 // The node families, each appended in catalogue order.
 void appendEventNodes(std::vector<NodeDef>& library);
 void appendFlowNodes(std::vector<NodeDef>& library);
+void appendEntityNodes(std::vector<NodeDef>& library);
+void appendPhysicsNodes(std::vector<NodeDef>& library);
+void appendCharacterNodes(std::vector<NodeDef>& library);
+void appendInputNodes(std::vector<NodeDef>& library);
+void appendTimeNodes(std::vector<NodeDef>& library);
+void appendAudioNodes(std::vector<NodeDef>& library);
+void appendAnimationNodes(std::vector<NodeDef>& library);
+void appendEffectsNodes(std::vector<NodeDef>& library);
+void appendRenderingNodes(std::vector<NodeDef>& library);
+void appendHudNodes(std::vector<NodeDef>& library);
+void appendUiNodes(std::vector<NodeDef>& library);
+void appendGameNodes(std::vector<NodeDef>& library);
+void appendNavigationNodes(std::vector<NodeDef>& library);
+void appendTimelineNodes(std::vector<NodeDef>& library);
+void appendVehicleNodes(std::vector<NodeDef>& library);
+void appendDebugNodes(std::vector<NodeDef>& library);
 
 } // namespace orvane::visual

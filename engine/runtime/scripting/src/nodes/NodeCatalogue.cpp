@@ -12,6 +12,22 @@ std::vector<NodeDef> buildLibrary()
     std::vector<NodeDef> library;
     appendEventNodes(library);
     appendFlowNodes(library);
+    appendEntityNodes(library);
+    appendPhysicsNodes(library);
+    appendCharacterNodes(library);
+    appendInputNodes(library);
+    appendTimeNodes(library);
+    appendAudioNodes(library);
+    appendAnimationNodes(library);
+    appendEffectsNodes(library);
+    appendRenderingNodes(library);
+    appendHudNodes(library);
+    appendUiNodes(library);
+    appendGameNodes(library);
+    appendNavigationNodes(library);
+    appendTimelineNodes(library);
+    appendVehicleNodes(library);
+    appendDebugNodes(library);
     return library;
 }
 

@@ -27,9 +27,10 @@ TEST(NodeCatalogue, FindsTypesByExactId)
         EXPECT_EQ(findNode(id), nullptr) << id;
     }
 
+    // Events and flow open the catalogue.
     std::vector<std::string_view> ids;
-    for (const auto& def : library) {
-        ids.push_back(def.id);
+    for (std::size_t i = 0; i < library.size() && i < 16; ++i) {
+        ids.push_back(library[i].id);
     }
     EXPECT_EQ(ids, (std::vector<std::string_view>{
                        "event.start", "event.update", "event.collision", "event.key", "event.action", "event.every",
