@@ -14,14 +14,6 @@
 namespace orvane::test {
 namespace {
 
-constexpr std::uint64_t kSelf = kGraphSelf;
-constexpr std::uint64_t kNone = script::kNoEntity;
-
-// The lookup an entity input holding the text "hero" makes when it is read.
-EngineCall findCall(const std::string& name)
-{
-    return {1, kNone, 0, {}, name};
-}
 
 void heroAt(RecordingEngine& engine, std::array<float, 3> position, std::array<float, 3> rotation)
 {
@@ -37,7 +29,7 @@ TEST(EntityNodes, FindNameAndTransformReads)
         {"entity.find", R"({"name": "Hero"})", {findCall("Hero")}, {"none", "false"}},
         {"entity.name", R"({"entity": "hero"})", {findCall("hero"), {2, kHero}}, {"hero"}},
         // The graph's own entity has no name here: the engine answers null.
-        {"entity.name", "{}", {{2, kSelf}}, {""}},
+        {"entity.name", "{}", {{2, kGraphSelf}}, {""}},
         {"entity.valid", R"({"entity": "hero"})", {findCall("hero"), {3, kHero, 0}}, {"true"}, placedHero},
         {"entity.valid", R"({"entity": "nobody"})", {findCall("nobody"), {3, kNone, 0}}, {"false"}},
         {"entity.getPosition", R"({"entity": "hero"})", {findCall("hero"), {3, kHero, 0}}, {"(1, 2, 3)"}, placedHero},
@@ -46,9 +38,9 @@ TEST(EntityNodes, FindNameAndTransformReads)
         // A name that finds nothing leaves the starting vectors.
         {"entity.getPosition", R"({"entity": "nobody"})", {findCall("nobody"), {3, kNone, 0}}, {"(0, 0, 0)"}},
         {"entity.getScale", R"({"entity": "nobody"})", {findCall("nobody"), {3, kNone, 2}}, {"(1, 1, 1)"}},
-        {"entity.param", R"({"name": "speed", "fallback": 5})", {{15, kSelf, 0, {5.0}, "speed"}}, {"2.500"},
+        {"entity.param", R"({"name": "speed", "fallback": 5})", {{15, kGraphSelf, 0, {5.0}, "speed"}}, {"2.500"},
          [](RecordingEngine& engine) { engine.parameters["speed"] = 2.5; }},
-        {"entity.param", R"({"name": "jump", "fallback": 5})", {{15, kSelf, 0, {5.0}, "jump"}}, {"5"}},
+        {"entity.param", R"({"name": "jump", "fallback": 5})", {{15, kGraphSelf, 0, {5.0}, "jump"}}, {"5"}},
     });
 }
 
@@ -59,8 +51,8 @@ TEST(EntityNodes, TransformWritesCreationAndRemoval)
     expectNodeCases({
         {"entity.setPosition", R"({"entity": "hero", "value": [1, 2, 3]})",
          {findCall("hero"), {4, kHero, 0, {1.0, 2.0, 3.0}}}, {}},
-        {"entity.setRotation", R"({"value": [0, 45, 0]})", {{4, kSelf, 1, {0.0, 45.0, 0.0}}}, {}},
-        {"entity.setScale", "{}", {{4, kSelf, 2, {1.0, 1.0, 1.0}}}, {}},
+        {"entity.setRotation", R"({"value": [0, 45, 0]})", {{4, kGraphSelf, 1, {0.0, 45.0, 0.0}}}, {}},
+        {"entity.setScale", "{}", {{4, kGraphSelf, 2, {1.0, 1.0, 1.0}}}, {}},
         {"entity.translate", R"({"entity": "hero", "offset": [1, 0, -2]})",
          {findCall("hero"), {3, kHero, 0}, {4, kHero, 0, {2.0, 0.0, -2.0}}}, {}, placedHero},
         // Degrees add up without wrapping.
@@ -68,8 +60,8 @@ TEST(EntityNodes, TransformWritesCreationAndRemoval)
          {findCall("hero"), {3, kHero, 1}, {4, kHero, 1, {0.0, 390.0, 0.0}}}, {}, placedHero},
         {"entity.destroy", R"({"entity": "hero"})", {findCall("hero"), {12, kHero}}, {}},
         {"entity.destroy", R"({"entity": "nobody"})", {findCall("nobody"), {12, kNone}}, {}},
-        {"entity.clone", "{}", {{11, kSelf}}, {"#30"}, creates},
-        {"entity.clone", "{}", {{11, kSelf}}, {"none"}},
+        {"entity.clone", "{}", {{11, kGraphSelf}}, {"#30"}, creates},
+        {"entity.clone", "{}", {{11, kGraphSelf}}, {"none"}},
         {"entity.spawn", R"({"prefab": "Content/Prefabs/Crate.oprefab", "position": [1, 2, 3]})",
          {{17, kNone, 0, {1.0, 2.0, 3.0}, "Content/Prefabs/Crate.oprefab"}}, {"#30"}, creates},
         {"entity.spawn", "{}", {{17, kNone, 0, {0.0, 0.0, 0.0}, "Content/Prefabs/"}}, {"none"}},
@@ -86,11 +78,11 @@ TEST(EntityNodes, AnEntityInputLinkedToANumberActsOnNoEntity)
                   {"from": 3, "fromPin": "then", "to": 4, "toPin": "in"},
                   {"from": 2, "fromPin": "seconds", "to": 3, "toPin": "entity"}]
     })");
-    visual::GraphInstance instance(graph, &engine.api, kSelf);
+    visual::GraphInstance instance(graph, &engine.api, kGraphSelf);
     ASSERT_TRUE(instance.start());
     // The linked one reads the number (asking the time) and gets none; the unlinked
     // one acts on the graph's own entity.
-    EXPECT_EQ(engine.calls, (std::vector<EngineCall>{{6}, {12, kNone}, {12, kSelf}}));
+    EXPECT_EQ(engine.calls, (std::vector<EngineCall>{{6}, {12, kNone}, {12, kGraphSelf}}));
 }
 
 TEST(PhysicsNodes, BodiesRaysAndVehicles)
@@ -105,11 +97,11 @@ TEST(PhysicsNodes, BodiesRaysAndVehicles)
     expectNodeCases({
         {"physics.addForce", R"({"entity": "hero", "force": [0, 10, 0]})",
          {findCall("hero"), {9, kHero, 0, {0.0, 10.0, 0.0}}}, {}},
-        {"physics.addImpulse", R"({"impulse": [1, 0, 0]})", {{9, kSelf, 1, {1.0, 0.0, 0.0}}}, {}},
-        {"physics.setVelocity", R"({"velocity": [0, 0, -4]})", {{8, kSelf, 0, {0.0, 0.0, -4.0}}}, {}},
-        {"physics.getVelocity", "{}", {{7, kSelf}}, {"(1, 2, 3)"}, movingAndAnswering},
+        {"physics.addImpulse", R"({"impulse": [1, 0, 0]})", {{9, kGraphSelf, 1, {1.0, 0.0, 0.0}}}, {}},
+        {"physics.setVelocity", R"({"velocity": [0, 0, -4]})", {{8, kGraphSelf, 0, {0.0, 0.0, -4.0}}}, {}},
+        {"physics.getVelocity", "{}", {{7, kGraphSelf}}, {"(1, 2, 3)"}, movingAndAnswering},
         // A failed read keeps the zero vector whatever the engine left behind.
-        {"physics.getVelocity", "{}", {{7, kSelf}}, {"(0, 0, 0)"}, moving},
+        {"physics.getVelocity", "{}", {{7, kGraphSelf}}, {"(0, 0, 0)"}, moving},
         {"physics.raycast", "{}",
          {{10, kNone, 0, {0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 100.0}}},
          {"false", "none", "(0, 0, 0)", "(0, 0, 0)", "0"}},
@@ -124,8 +116,8 @@ TEST(PhysicsNodes, BodiesRaysAndVehicles)
          {"false", "none", "(0, 0, 0)", "(0, 0, 0)", "0"}},
         // Controls reach the vehicle as they are, on the graph's own entity.
         {"vehicle.drive", R"({"throttle": 1, "steering": -0.5, "brake": 0.25, "handbrake": 1})",
-         {{38, kSelf, 0, {1.0, -0.5, 0.25, 1.0}}}, {}},
-        {"vehicle.drive", R"({"throttle": 5, "steering": -3})", {{38, kSelf, 0, {5.0, -3.0, 0.0, 0.0}}}, {}},
+         {{38, kGraphSelf, 0, {1.0, -0.5, 0.25, 1.0}}}, {}},
+        {"vehicle.drive", R"({"throttle": 5, "steering": -3})", {{38, kGraphSelf, 0, {5.0, -3.0, 0.0, 0.0}}}, {}},
     });
 }
 
@@ -133,10 +125,10 @@ TEST(CharacterNodes, ActOnTheGraphsOwnEntity)
 {
     const auto standing = [](RecordingEngine& engine) { engine.replies[19] = 1; };
     expectNodeCases({
-        {"character.move", R"({"velocity": [1, 0, 2]})", {{19, kSelf, 0, {1.0, 0.0, 2.0}}}, {}},
-        {"character.jump", "{}", {{19, kSelf, 1, {6.0, 0.0}}}, {"true"}, standing},
-        {"character.jump", R"({"speed": 8.5})", {{19, kSelf, 1, {8.5, 0.0}}}, {"false"}},
-        {"character.grounded", "{}", {{19, kSelf, 2, {}}}, {"true"}, standing},
+        {"character.move", R"({"velocity": [1, 0, 2]})", {{19, kGraphSelf, 0, {1.0, 0.0, 2.0}}}, {}},
+        {"character.jump", "{}", {{19, kGraphSelf, 1, {6.0, 0.0}}}, {"true"}, standing},
+        {"character.jump", R"({"speed": 8.5})", {{19, kGraphSelf, 1, {8.5, 0.0}}}, {"false"}},
+        {"character.grounded", "{}", {{19, kGraphSelf, 2, {}}}, {"true"}, standing},
     });
 }
 
@@ -150,7 +142,7 @@ TEST(CharacterNodes, AJumpInTheAirStillRunsThen)
                   {"from": 2, "fromPin": "then", "to": 3, "toPin": "in"}]
     })",
                             {2, 1});
-    visual::GraphInstance instance(graph.graph(), &engine.api, kSelf);
+    visual::GraphInstance instance(graph.graph(), &engine.api, kGraphSelf);
     ASSERT_TRUE(instance.start());
     EXPECT_EQ(graph.log().runs, std::vector<int>{3});
     EXPECT_EQ(graph.log().watched, std::vector<std::string>{"false"});
@@ -216,7 +208,7 @@ TEST(TimeNodes, DeltaIsTheCurrentStep)
         "nodes": [{"id": 1, "type": "time.delta"}, {"id": 2, "type": "data.reroute"}],
         "links": [{"from": 1, "fromPin": "dt", "to": 2, "toPin": "value"}]
     })");
-    visual::GraphInstance instance(graph, &engine.api, kSelf);
+    visual::GraphInstance instance(graph, &engine.api, kGraphSelf);
     ASSERT_TRUE(instance.update(0.25f));
     EXPECT_EQ(instance.evaluate(1, 0).asString(), "0.250");
     EXPECT_TRUE(engine.calls.empty());

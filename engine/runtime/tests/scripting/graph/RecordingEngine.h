@@ -285,6 +285,13 @@ private:
 
 // The entity the rows below call "hero" (the graph's own entity is kGraphSelf).
 inline constexpr std::uint64_t kHero = 11;
+inline constexpr std::uint64_t kNone = script::kNoEntity;
+
+// The lookup an entity input holding a name makes when it is read.
+inline EngineCall findCall(const std::string& name)
+{
+    return {1, kNone, 0, {}, name};
+}
 
 // What one run of a node gave: the calls it made and its data outputs as text.
 struct NodeRun {

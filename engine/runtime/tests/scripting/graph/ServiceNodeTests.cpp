@@ -16,34 +16,31 @@
 namespace orvane::test {
 namespace {
 
-constexpr std::uint64_t kSelf = kGraphSelf;
-constexpr std::uint64_t kNone = script::kNoEntity;
-const EngineCall kFindHero{1, kNone, 0, {}, "hero"};
 
 TEST(ServiceNodes, AudioAnimationEffectsAndRendering)
 {
     const auto playing = [](RecordingEngine& engine) { engine.replies[16] = 1; };
     expectNodeCases({
-        {"audio.play", R"({"entity": "hero"})", {kFindHero, {16, kHero, 1}}, {}},
-        {"audio.stop", "{}", {{16, kSelf, 0}}, {}},
-        {"audio.playing", "{}", {{16, kSelf, 2}}, {"true"}, playing},
-        {"audio.playing", R"({"entity": "nobody"})", {{1, kNone, 0, {}, "nobody"}, {16, kNone, 2}}, {"false"}},
+        {"audio.play", R"({"entity": "hero"})", {findCall("hero"), {16, kHero, 1}}, {}},
+        {"audio.stop", "{}", {{16, kGraphSelf, 0}}, {}},
+        {"audio.playing", "{}", {{16, kGraphSelf, 2}}, {"true"}, playing},
+        {"audio.playing", R"({"entity": "nobody"})", {findCall("nobody"), {16, kNone, 2}}, {"false"}},
         // The clip is read before the entity; empty asks for the default clip.
-        {"anim.play", R"({"entity": "hero", "clip": "Run"})", {kFindHero, {18, kHero, 1, {}, "Run"}}, {}},
-        {"anim.play", "{}", {{18, kSelf, 1, {}, ""}}, {}},
-        {"anim.crossfade", R"({"entity": "hero", "clip": "Walk"})", {kFindHero, {34, kHero, 0, {0.25}, "Walk"}}, {}},
-        {"anim.stop", "{}", {{18, kSelf, 0, {}, ""}}, {}},
-        {"particles.burst", "{}", {{32, kSelf, 2, {20.0}}}, {}},
-        {"particles.burst", R"({"count": 2.9})", {{32, kSelf, 2, {2.0}}}, {}},
-        {"particles.burst", R"({"count": -1})", {{32, kSelf, 2, {-1.0}}}, {}},
-        {"particles.burst", R"({"count": 1e300})", {{32, kSelf, 2, {1.0 * std::numeric_limits<int>::max()}}}, {}},
-        {"particles.burst", R"({"count": -1e300})", {{32, kSelf, 2, {1.0 * std::numeric_limits<int>::min()}}}, {}},
-        {"particles.playing", "{}", {{32, kSelf, 1, {0.0}}}, {}},
-        {"particles.playing", R"({"playing": false})", {{32, kSelf, 0, {0.0}}}, {}},
-        {"render.setColor", R"({"entity": "hero", "color": [1, 0.5, 0]})", {kFindHero, {26, kHero, 0, {1.0, 0.5, 0.0}}},
+        {"anim.play", R"({"entity": "hero", "clip": "Run"})", {findCall("hero"), {18, kHero, 1, {}, "Run"}}, {}},
+        {"anim.play", "{}", {{18, kGraphSelf, 1, {}, ""}}, {}},
+        {"anim.crossfade", R"({"entity": "hero", "clip": "Walk"})", {findCall("hero"), {34, kHero, 0, {0.25}, "Walk"}}, {}},
+        {"anim.stop", "{}", {{18, kGraphSelf, 0, {}, ""}}, {}},
+        {"particles.burst", "{}", {{32, kGraphSelf, 2, {20.0}}}, {}},
+        {"particles.burst", R"({"count": 2.9})", {{32, kGraphSelf, 2, {2.0}}}, {}},
+        {"particles.burst", R"({"count": -1})", {{32, kGraphSelf, 2, {-1.0}}}, {}},
+        {"particles.burst", R"({"count": 1e300})", {{32, kGraphSelf, 2, {1.0 * std::numeric_limits<int>::max()}}}, {}},
+        {"particles.burst", R"({"count": -1e300})", {{32, kGraphSelf, 2, {1.0 * std::numeric_limits<int>::min()}}}, {}},
+        {"particles.playing", "{}", {{32, kGraphSelf, 1, {0.0}}}, {}},
+        {"particles.playing", R"({"playing": false})", {{32, kGraphSelf, 0, {0.0}}}, {}},
+        {"render.setColor", R"({"entity": "hero", "color": [1, 0.5, 0]})", {findCall("hero"), {26, kHero, 0, {1.0, 0.5, 0.0}}},
          {}},
-        {"render.setMaterial", "{}", {{25, kSelf, 0, {}, "Content/Materials/"}}, {}},
-        {"render.setMaterial", R"({"material": ""})", {{25, kSelf, 0, {}, ""}}, {}},
+        {"render.setMaterial", "{}", {{25, kGraphSelf, 0, {}, "Content/Materials/"}}, {}},
+        {"render.setMaterial", R"({"material": ""})", {{25, kGraphSelf, 0, {}, ""}}, {}},
     });
 }
 
@@ -72,10 +69,10 @@ TEST(ServiceNodes, GameServicesNavigationAndDebug)
         {"save.getNumber", R"({"key": "coins", "fallback": 7})", {{37, kNone, 1, {7.0}, "coins"}}, {"7"}},
         {"save.getNumber", R"({"key": "coins", "fallback": 7})", {{37, kNone, 1, {7.0}, "coins"}}, {"12"},
          [](RecordingEngine& engine) { engine.saved["coins"] = 12.0; }},
-        {"nav.moveTo", R"({"target": [4, 0, -2]})", {{35, kSelf, 1, {4.0, 0.0, -2.0}}}, {}},
-        {"nav.stop", "{}", {{35, kSelf, 2, {}}}, {}},
-        {"nav.moving", "{}", {{35, kSelf, 3, {}}}, {"true"}, walking},
-        {"timeline.play", R"({"entity": "hero"})", {kFindHero, {42, kHero, 0, {0.0}, ""}}, {}},
+        {"nav.moveTo", R"({"target": [4, 0, -2]})", {{35, kGraphSelf, 1, {4.0, 0.0, -2.0}}}, {}},
+        {"nav.stop", "{}", {{35, kGraphSelf, 2, {}}}, {}},
+        {"nav.moving", "{}", {{35, kGraphSelf, 3, {}}}, {"true"}, walking},
+        {"timeline.play", R"({"entity": "hero"})", {findCall("hero"), {42, kHero, 0, {0.0}, ""}}, {}},
         // An unlinked message prints what its stored value or default converts to.
         {"debug.log", "{}", {{0, kNone, 0, {}, "0"}}, {}},
         {"debug.log", R"({"message": "hello"})", {{0, kNone, 0, {}, "hello"}}, {}},
@@ -108,21 +105,21 @@ TEST(ServiceNodes, BodiesReadTheirInputsInOrder)
                   {"from": 7, "fromPin": "vector", "to": 5, "toPin": "center"},
                   {"from": 8, "fromPin": "delta", "to": 5, "toPin": "color"}]
     })");
-    visual::GraphInstance instance(graph, &engine.api, kSelf);
+    visual::GraphInstance instance(graph, &engine.api, kGraphSelf);
     engine.time = 0.5;
     ASSERT_TRUE(instance.start());
     const EngineCall moveX{36, kNone, 2, {0.0}, "MoveX"};
     const EngineCall moveY{36, kNone, 2, {0.0}, "MoveY"};
     EXPECT_EQ(engine.calls, (std::vector<EngineCall>{
                                 {6},
-                                kFindHero,
+                                findCall("hero"),
                                 {34, kHero, 0, {0.5}, "Walk"},
                                 // Sphere: centre, then colour, then radius.
                                 moveX,
                                 moveY,
                                 {27},
                                 {14},
-                                {15, kSelf, 0, {1.0}, "radius"},
+                                {15, kGraphSelf, 0, {1.0}, "radius"},
                                 {33, kNone, 2, {0.0, 0.0, -0.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 1.0}},
                             }));
 }
@@ -139,7 +136,7 @@ TEST(ServiceNodes, LoadNumberReadsItsFallbackAgainAfterAMiss)
                   {"from": 1, "fromPin": "value", "to": 3, "toPin": "value"},
                   {"from": 4, "fromPin": "exec", "to": 5, "toPin": "in"}]
     })");
-    visual::GraphInstance instance(graph, &engine.api, kSelf);
+    visual::GraphInstance instance(graph, &engine.api, kGraphSelf);
     engine.time = 1.5;
     EXPECT_EQ(instance.evaluate(2, 0).asString(), "1.500");
     const EngineCall askTime{6};
@@ -163,7 +160,7 @@ TEST(ServiceNodes, ButtonRunsThenAndClickedOnlyOnAClick)
                   {"from": 2, "fromPin": "then", "to": 10, "toPin": "in"},
                   {"from": 2, "fromPin": "clicked", "to": 11, "toPin": "in"}]
     })");
-    visual::GraphInstance instance(graph.graph(), &engine.api, kSelf);
+    visual::GraphInstance instance(graph.graph(), &engine.api, kGraphSelf);
     ASSERT_TRUE(instance.update(kGraphStep));
     EXPECT_EQ(graph.log().runs, std::vector<int>{10});
     engine.replies[29] = 1;
