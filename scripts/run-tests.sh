@@ -39,6 +39,7 @@ tsan_suites=(
     "orvane_assets_tests ^Asset(Library|LibraryMaterials|Requests|Slot)\."
     "orvane_launcher_tests ^EditorInstallThreads\."
     "orvane_renderer_tests ^RenderGraph\."
+    "orvane_renderer_tests ^Environment(Prefilter|Preparation|CacheTest)\."
 )
 tsan_targets=()
 tsan_tests=()
