@@ -4,10 +4,8 @@
 // certificate, a frame reader and an inbox of received messages, so tests can send
 // any message, in any order, or any bytes at all, and see what the host answers.
 
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QHostAddress>
 #include <QSslSocket>
@@ -16,6 +14,8 @@
 
 #include <orvane/collab/Frame.h>
 #include <orvane/collab/FrameReader.h>
+
+#include "MessageInbox.h"
 
 namespace orvane::collab::test {
 
@@ -40,32 +40,8 @@ public:
         send({{"t", "hello"}, {"v", 1}, {"name", name}, {"password", password}});
     }
 
-    // The first message of that type not taken yet, waiting up to `ms` for it.
-    std::optional<nlohmann::json> take(const std::string& type, int ms = 10'000)
-    {
-        std::optional<nlohmann::json> found;
-        (void)QTest::qWaitFor(
-            [&] {
-                const auto it = std::find_if(inbox_.begin(), inbox_.end(),
-                                             [&](const nlohmann::json& m) { return m["t"] == type; });
-                if (it != inbox_.end()) {
-                    found = *it;
-                    inbox_.erase(it);
-                }
-                return found.has_value();
-            },
-            ms);
-        return found;
-    }
-    // Whether a message of that type arrives within `ms`; leaves it in the inbox.
-    bool receives(const std::string& type, int ms)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return std::any_of(inbox_.begin(), inbox_.end(), [&](const nlohmann::json& m) { return m["t"] == type; });
-            },
-            ms);
-    }
+    std::optional<nlohmann::json> take(const std::string& type, int ms = 10'000) { return inbox_.take(type, ms); }
+    bool receives(const std::string& type, int ms) { return inbox_.receives(type, ms); }
     bool waitClosed(int ms = 10'000) { return QTest::qWaitFor([&] { return closed_; }, ms); }
     bool closed() const { return closed_; }
     QSslSocket& socket() { return socket_; }
@@ -76,14 +52,14 @@ private:
         reader_.append(socket_.readAll());
         while (auto frame = reader_.next()) {
             if (frame->kind == 0) {
-                inbox_.push_back(std::move(frame->message));
+                inbox_.add(std::move(frame->message));
             }
         }
     }
 
     QSslSocket socket_;
     FrameReader reader_;
-    std::vector<nlohmann::json> inbox_;
+    MessageInbox inbox_;
     bool closed_ = false;
 };
 

@@ -19,6 +19,9 @@ struct P256Curve;
 struct Poly1305State;
 
 struct Address;
+struct Participant;
+class CollabClient;
+class CollabServer;
 struct CollabPreferences;
 struct HostIdentity;
 class KnownHosts;
