@@ -35,11 +35,11 @@ bool logged(const orvane::test::LogCapture& log, LogLevel level, const std::stri
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-class CollabClientMessageTest : public ::testing::Test {
+// The settings base also makes the application, before the members' sockets exist.
+class CollabClientMessageTest : public test::SettingsTest {
 protected:
     CollabClientMessageTest()
     {
-        test::ensureApplication();
         QObject::connect(&client_, &CollabClient::joined, [this](const Json&, unsigned long long) { ++joinedCount_; });
         QObject::connect(&client_, &CollabClient::patchReceived,
                          [this](const ScenePatch& patch, int from, unsigned long long seq) {
