@@ -19,6 +19,7 @@
 #include <orvane/scene/CameraView.h>
 
 #include "FrameBuilder.h"
+#include "scene/SceneRenderer.h"
 
 namespace orvane::render {
 namespace {
@@ -33,6 +34,11 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 }
 
 } // namespace
+
+Renderer::Renderer(RenderContext& context)
+    : Renderer(context, std::make_unique<SceneRenderer>(context))
+{
+}
 
 Renderer::Renderer(RenderContext& context, std::unique_ptr<FrameBuilder> builder)
     : context_(context)

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/frame/FrameConstants.h>
+#include <orvane/frame/GpuLight.h>
+#include <orvane/frame/GpuObject.h>
 #include <orvane/frame/PipelineFactory.h>
 #include <orvane/frame/PipelineTable.h>
 
@@ -20,56 +24,58 @@ using test::SpirvModule;
 
 const std::filesystem::path kShaderDir = ORVANE_ENGINE_SHADER_DIR;
 
-// Byte offsets of the records shaders share with the C++ side, by the member names
-// of frame.glsl.
+// Byte offsets of the C++ records shaders share, by member name: the names are those
+// of frame.glsl, so the compiled shaders' offsets must equal these.
+#define ORVANE_RECORD_MEMBER(record, member) {#member, static_cast<std::uint32_t>(offsetof(record, member))}
 const std::map<std::string, std::uint32_t> kFrameConstantsOffsets = {
-    {"view", 0},
-    {"projection", 64},
-    {"viewProjection", 128},
-    {"inverseViewProjection", 192},
-    {"cameraTime", 256},
-    {"screen", 272},
-    {"zenithAmbient", 288},
-    {"horizonExposure", 304},
-    {"ground", 320},
-    {"sunDirection", 336},
-    {"sunColor", 352},
-    {"grid", 368},
-    {"lightCounts", 384},
-    {"cascadeViewProjection", 400},
-    {"shadowMode", 656},
-    {"cascadeTexelSize", 672},
-    {"shadowFade", 688},
-    {"fog", 704},
-    {"environment", 720},
-    {"environmentTextures", 736},
-    {"irradiance", 752},
-    {"lightGridSize", 896},
-    {"localShadowViewProjection", 912},
-    {"localShadows", 1936},
-    {"grading", 1952},
-    {"depthOfField", 1968},
-    {"sunShafts", 1984},
-    {"virtualLightRotation", 2000},
-    {"virtualLevels", 2064},
-    {"virtualDepth", 2080},
-    {"directionalLights", 2096},
+    ORVANE_RECORD_MEMBER(FrameConstants, view),
+    ORVANE_RECORD_MEMBER(FrameConstants, projection),
+    ORVANE_RECORD_MEMBER(FrameConstants, viewProjection),
+    ORVANE_RECORD_MEMBER(FrameConstants, inverseViewProjection),
+    ORVANE_RECORD_MEMBER(FrameConstants, cameraTime),
+    ORVANE_RECORD_MEMBER(FrameConstants, screen),
+    ORVANE_RECORD_MEMBER(FrameConstants, zenithAmbient),
+    ORVANE_RECORD_MEMBER(FrameConstants, horizonExposure),
+    ORVANE_RECORD_MEMBER(FrameConstants, ground),
+    ORVANE_RECORD_MEMBER(FrameConstants, sunDirection),
+    ORVANE_RECORD_MEMBER(FrameConstants, sunColor),
+    ORVANE_RECORD_MEMBER(FrameConstants, grid),
+    ORVANE_RECORD_MEMBER(FrameConstants, lightCounts),
+    ORVANE_RECORD_MEMBER(FrameConstants, cascadeViewProjection),
+    ORVANE_RECORD_MEMBER(FrameConstants, shadowMode),
+    ORVANE_RECORD_MEMBER(FrameConstants, cascadeTexelSize),
+    ORVANE_RECORD_MEMBER(FrameConstants, shadowFade),
+    ORVANE_RECORD_MEMBER(FrameConstants, fog),
+    ORVANE_RECORD_MEMBER(FrameConstants, environment),
+    ORVANE_RECORD_MEMBER(FrameConstants, environmentTextures),
+    ORVANE_RECORD_MEMBER(FrameConstants, irradiance),
+    ORVANE_RECORD_MEMBER(FrameConstants, lightGridSize),
+    ORVANE_RECORD_MEMBER(FrameConstants, localShadowViewProjection),
+    ORVANE_RECORD_MEMBER(FrameConstants, localShadows),
+    ORVANE_RECORD_MEMBER(FrameConstants, grading),
+    ORVANE_RECORD_MEMBER(FrameConstants, depthOfField),
+    ORVANE_RECORD_MEMBER(FrameConstants, sunShafts),
+    ORVANE_RECORD_MEMBER(FrameConstants, virtualLightRotation),
+    ORVANE_RECORD_MEMBER(FrameConstants, virtualLevels),
+    ORVANE_RECORD_MEMBER(FrameConstants, virtualDepth),
+    ORVANE_RECORD_MEMBER(FrameConstants, directionalLights),
 };
 const std::map<std::string, std::uint32_t> kGpuObjectOffsets = {
-    {"world", 0},
-    {"normalMatrix", 64},
-    {"baseColorMetallic", 128},
-    {"emissiveRoughness", 144},
-    {"params", 160},
-    {"textures", 176},
-    {"surface", 192},
+    ORVANE_RECORD_MEMBER(GpuObject, world),
+    ORVANE_RECORD_MEMBER(GpuObject, normalMatrix),
+    ORVANE_RECORD_MEMBER(GpuObject, baseColorMetallic),
+    ORVANE_RECORD_MEMBER(GpuObject, emissiveRoughness),
+    ORVANE_RECORD_MEMBER(GpuObject, params),
+    ORVANE_RECORD_MEMBER(GpuObject, textures),
+    ORVANE_RECORD_MEMBER(GpuObject, surface),
 };
 const std::map<std::string, std::uint32_t> kGpuLightOffsets = {
-    {"positionRange", 0},
-    {"colorIntensity", 16},
-    {"directionType", 32},
-    {"spotShadow", 48},
+    ORVANE_RECORD_MEMBER(GpuLight, positionRange),
+    ORVANE_RECORD_MEMBER(GpuLight, colorIntensity),
+    ORVANE_RECORD_MEMBER(GpuLight, directionType),
+    ORVANE_RECORD_MEMBER(GpuLight, spotShadow),
 };
+#undef ORVANE_RECORD_MEMBER
 
 struct Program {
     std::string file;
@@ -156,8 +162,8 @@ TEST(ShaderProgramTest, EntryPointsBindingsPushBlocksAndRecordLayoutsFollowTheCo
                 const char* name;
                 const std::map<std::string, std::uint32_t>& offsets;
                 std::uint32_t size;
-            } records[] = {{"FrameConstants", kFrameConstantsOffsets, 3120}, {"GpuObject", kGpuObjectOffsets, 208},
-                {"GpuLight", kGpuLightOffsets, 64}};
+            } records[] = {{"FrameConstants", kFrameConstantsOffsets, sizeof(FrameConstants)},
+                {"GpuObject", kGpuObjectOffsets, sizeof(GpuObject)}, {"GpuLight", kGpuLightOffsets, sizeof(GpuLight)}};
             for (const auto& record : records) {
                 for (const test::SpirvStruct& found : module.structs(record.name)) {
                     EXPECT_EQ(found.offsets, record.offsets) << record.name;

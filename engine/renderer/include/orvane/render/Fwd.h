@@ -20,7 +20,6 @@ struct FrameStats;
 struct OverlayGeometry;
 struct RenderContextConfig;
 struct RenderSettings;
-struct SceneDrawStats;
 struct SpriteBatch;
 enum class FrameResult : std::uint32_t;
 enum class TextureColorSpace : std::uint32_t;

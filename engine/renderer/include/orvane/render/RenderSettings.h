@@ -1,12 +1,14 @@
 #pragma once
 
 // What a viewport client hands the renderer for one frame (RenderSettings), and what
-// the scene renderer reports about the frame it built (SceneDrawStats). Plain values;
-// the pointers are borrowed for the one frame and may be null.
+// the scene renderer reports about the frame it built (SceneDrawStats, from the frame
+// area, where the passes add to it). Plain values; the pointers are borrowed for the
+// one frame and may be null.
 
 #include <cstdint>
 #include <vector>
 
+#include <orvane/frame/SceneDrawStats.h>
 #include <orvane/render/Fwd.h>
 #include <orvane/scene/Entity.h>
 
@@ -47,24 +49,6 @@ struct RenderSettings {
     float ssaoPower = 1.6f;
     bool fxaa = true;
     float lodBias = 1.0f; // 0 or less: no detail selection
-};
-
-struct SceneDrawStats {
-    std::uint32_t draws = 0;
-    std::uint32_t triangles = 0;
-    std::uint32_t visibleObjects = 0;
-    std::uint32_t culledObjects = 0;
-    std::uint32_t reducedDetailObjects = 0;
-    std::uint32_t lights = 0;
-    std::uint32_t particles = 0;
-    std::uint8_t parallelRecording = 0;
-    std::uint8_t sunShadowsUsed = 0;
-    std::uint8_t virtualShadowsUsed = 0;
-    std::uint32_t vsmResidentPages = 0;
-    std::uint32_t vsmCachedPages = 0;
-    std::uint32_t vsmRenderedPages = 0;
-    std::uint8_t environmentReady = 0;
-    std::uint8_t ssaoUsed = 0;
 };
 
 } // namespace orvane::render

@@ -50,8 +50,10 @@ class FrameBuilder;
 
 class ORVANE_RENDERER_API Renderer {
 public:
-    // Frames of `context` built by `builder` (the scene renderer's passes in the
-    // engine; tests pass their own).
+    // Frames of `context` built by the scene renderer, whose pipelines are made here:
+    // throws what their creation throws (a missing shader, rhi::VulkanError).
+    explicit Renderer(RenderContext& context);
+    // Frames of `context` built by `builder` (tests pass their own).
     Renderer(RenderContext& context, std::unique_ptr<FrameBuilder> builder);
     ~Renderer();
 

@@ -1,7 +1,11 @@
 #pragma once
 
 // One light as the shaders read it (64 bytes, four vectors), in the frame's light
-// buffer and in the frame constants' directional lights.
+// buffer and in the frame constants' directional lights. Member names and offsets
+// are those of frame.glsl. The default is the "no light" record: all 0 with the last
+// vector (-1, -1, -1, 0).
+
+#include <cstddef>
 
 #include <glm/vec4.hpp>
 
@@ -17,5 +21,9 @@ struct GpuLight {
 };
 
 static_assert(sizeof(GpuLight) == 64, "the shaders read 64-byte lights");
+static_assert(offsetof(GpuLight, positionRange) == 0);
+static_assert(offsetof(GpuLight, colorIntensity) == 16);
+static_assert(offsetof(GpuLight, directionType) == 32);
+static_assert(offsetof(GpuLight, spotShadow) == 48);
 
 } // namespace orvane::render

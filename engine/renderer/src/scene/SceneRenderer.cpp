@@ -1,0 +1,174 @@
+#include "scene/SceneRenderer.h"
+
+#include <span>
+
+#include <orvane/core/JobSystem.h>
+#include <orvane/frame/BindlessTable.h>
+#include <orvane/frame/FrameResources.h>
+#include <orvane/frame/PassBuilder.h>
+#include <orvane/frame/PassContext.h>
+#include <orvane/frame/RenderGraph.h>
+#include <orvane/render/LightGrid.h>
+#include <orvane/render/MeshCache.h>
+#include <orvane/render/RenderContext.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/scene/CameraView.h>
+#include <orvane/scene/RenderingComponents.h>
+#include <orvane/scene/Scene.h>
+
+namespace orvane::render {
+namespace {
+
+template <typename T>
+std::span<const std::byte> recordBytes(const std::vector<T>& records)
+{
+    return std::as_bytes(std::span(records));
+}
+
+} // namespace
+
+SceneRenderer::SceneRenderer(RenderContext& context)
+    : context_(context)
+    , outputDescs_(outputPipelines())
+{
+    PipelineFormats formats;
+    formats.hdr = context.hdrFormat();
+    formats.depth = context.depthFormat();
+    const auto descs = scenePipelines(formats);
+    for (std::size_t i = 0; i < descs.size(); ++i) {
+        pipelines_[i] = context.createPipeline(descs[i]);
+    }
+}
+
+SceneRenderer::~SceneRenderer()
+{
+    BindlessTable& bindless = context_.bindless();
+    for (const PersistentTexture* texture : {&hudAtlas_, &spriteAtlas_, &virtualShadowPool_, &virtualShadowPageTable_}) {
+        if (texture->bindlessIndex != kInvalidBindlessIndex) {
+            bindless.releaseTexture(texture->bindlessIndex);
+        }
+    }
+}
+
+gpu::IGraphicsPipeline* SceneRenderer::outputPipeline(OutputPass pass, gpu::Format format)
+{
+    OutputPipelineCache& cache = outputCaches_[static_cast<std::size_t>(pass)];
+    switch (pass) {
+    case OutputPass::Tonemap:
+        return outputPipeline(cache, outputDescs_.tonemap, format);
+    case OutputPass::Fxaa:
+        return outputPipeline(cache, outputDescs_.fxaa, format);
+    case OutputPass::Overlay:
+        return outputPipeline(cache, outputDescs_.overlay, format);
+    case OutputPass::Screen2D:
+        break;
+    }
+    return outputPipeline(cache, outputDescs_.screen2D, format);
+}
+
+gpu::IGraphicsPipeline* SceneRenderer::outputPipeline(
+    OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format)
+{
+    gpu::GraphicsPipelineHandle& slot = cache[static_cast<std::uint32_t>(format)];
+    if (!slot) {
+        PipelineDesc forFormat = desc;
+        forFormat.colorFormats = {format};
+        slot = context_.createPipeline(forFormat);
+    }
+    return slot.get();
+}
+
+const GpuMesh* SceneRenderer::meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait)
+{
+    if (meshRenderer.meshAsset.empty()) {
+        return &context_.meshes().primitive(meshRenderer.mesh);
+    }
+    if (assets == nullptr) {
+        return nullptr;
+    }
+    return context_.meshes().asset(*assets, meshRenderer.meshAsset, wait);
+}
+
+const GpuMesh* SceneRenderer::procedural(
+    const std::string& key, std::uint64_t version, const std::function<MeshData()>& build)
+{
+    return context_.meshes().procedural(key, version, build);
+}
+
+std::uint32_t SceneRenderer::textureIndex(AssetLibrary&, const std::string&, bool, bool)
+{
+    // Material textures join once the render context holds a texture cache.
+    return kInvalidBindlessIndex;
+}
+
+SceneRenderer::ModelSurface SceneRenderer::modelSurface(AssetLibrary& assets, const std::string& meshKey)
+{
+    return modelSurfaces_.get(assets, meshKey);
+}
+
+SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, const CameraView& camera,
+    const RenderSettings& settings, VkExtent2D extent, double time)
+{
+    gpu::IDevice* device = context_.gpu();
+    SceneFrame result;
+    FrameConstants& constants = result.constants;
+    const EnvironmentSettings& environment = scene.environment();
+
+    fillCameraConstants(constants, camera, extent.width, extent.height, time);
+    fillEnvironmentConstants(constants, environment, settings, camera);
+
+    result.lights = gatherLights(scene, settings, constants);
+    const FrameLights& lights = result.lights;
+    result.stats.lights = lights.directional + static_cast<std::uint32_t>(lights.local.size());
+    // Sun shadows, local shadow views and the virtual shadow map come with the shadow
+    // passes; until then no frame keeps culled objects and the shadow constants keep
+    // their defaults.
+    fillSunShafts(constants, lights, environment, camera);
+
+    constants.lightCounts = glm::uvec4(lights.directional, kNoShadowedSun, RenderContext::kMaterialSampler, 0u);
+    const LightGrid grid = buildLightGrid(
+        lights.local, camera.view, camera.projection, extent.width, extent.height, kLightGridTileSize);
+    constants.lightGridSize = glm::uvec4(grid.tilesX, grid.tilesY, grid.tileSize, lights.local.size());
+    const GpuLight noLight;
+    frame.framePointLights.write(device,
+        lights.local.empty() ? std::as_bytes(std::span(&noLight, 1)) : recordBytes(lights.local),
+        DynamicBuffer::Kind::Structured, sizeof(GpuLight), "FramePointLights");
+    frame.frameLightGrid.write(device, recordBytes(grid.data), DynamicBuffer::Kind::Structured,
+        sizeof(std::uint32_t), "FrameLightGrid");
+    constants.shadowMode.y = static_cast<float>(RenderContext::kShadowCompareSampler);
+
+    DrawGatherInputs inputs;
+    inputs.scene = &scene;
+    inputs.camera = &camera;
+    inputs.settings = &settings;
+    inputs.frustum = Frustum::fromViewProjection(constants.viewProjection);
+    inputs.keepCulledObjects = result.keepCulledObjects;
+    inputs.frame = ++frameCounter_;
+    inputs.jobs = &JobSystem::global();
+    gatherDraws(inputs, *this, landscape_, draws_, result.stats);
+    result.draws = &draws_;
+
+    frame.frameObjects.write(
+        device, recordBytes(draws_.objects), DynamicBuffer::Kind::Structured, sizeof(GpuObject), "FrameObjects");
+    frame.frameJoints.write(
+        device, recordBytes(draws_.joints), DynamicBuffer::Kind::Structured, sizeof(glm::mat4), "FrameJoints");
+    result.stats.draws = 2 + 2 * static_cast<std::uint32_t>(draws_.visible.size()) + (settings.showGrid ? 1 : 0);
+
+    frame.frameConstants.write(device, std::as_bytes(std::span(&constants, 1)), DynamicBuffer::Kind::Constant,
+        sizeof(FrameConstants), "FrameConstants");
+    return result;
+}
+
+SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, const Scene& scene,
+    const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format, VkExtent2D extent,
+    double time)
+{
+    const SceneFrame prepared = setUpFrame(frame, scene, camera, settings, extent, time);
+    // Until the scene passes join, the frame ends in a cleared output.
+    graph.addRasterPass(
+        "Clear", [output](PassBuilder& pass) { pass.writeColor(output, LoadOp::Clear, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)); },
+        [](PassContext&) {});
+    return prepared.stats;
+}
+
+} // namespace orvane::render

@@ -1,0 +1,128 @@
+#pragma once
+
+// The scene renderer: turns one view of a scene into the passes of one frame's
+// render graph (build, for the frame driver). It owns what outlives a frame and
+// belongs to scene drawing: the fixed pipelines of the passes (all made at
+// construction, in table order), the pipelines that draw into the output image (made
+// lazily once per output format), the model-surface cache, the landscape cache, the
+// persistent textures of the later passes with their bindless slots, and a frame
+// counter that ages the landscape cache.
+//
+// Failures: a missing shader or a pipeline the device refuses throws out of the
+// constructor (rhi::VulkanError "could not create pipeline <name>"), and so the frame
+// driver's construction fails; an output pipeline that cannot be made throws out of
+// outputPipeline and build, leaving its cache slot empty for the next frame. Missing
+// assets are no error: the item is skipped or drawn without them.
+//
+// Lifetime: the GPU is idle when it is destroyed (the frame driver waits). Threads:
+// the thread that owns the frame driver; only the draw preparation runs on the job
+// system, inside build.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <vulkan/vulkan_core.h>
+
+#include <orvane/frame/FrameConstants.h>
+#include <orvane/frame/PipelineTable.h>
+#include <orvane/frame/SceneDrawStats.h>
+#include <orvane/gpu/Format.h>
+#include <orvane/gpu/Pipeline.h>
+#include <orvane/gpu/Texture.h>
+#include <orvane/render/Fwd.h>
+#include <orvane/renderer/Export.h>
+
+#include "FrameBuilder.h"
+#include "scene/DrawGathering.h"
+#include "scene/FrameData.h"
+#include "scene/LandscapeCache.h"
+#include "scene/ModelSurfaceCache.h"
+
+namespace orvane::render {
+
+// What the frame set-up computed before any pass is added; the draw lists belong to
+// the scene renderer and stay valid until its next frame begins.
+struct SceneFrame {
+    SceneDrawStats stats;
+    FrameConstants constants; // as uploaded
+    FrameLights lights;
+    bool sunShadows = false; // sun shadows run (cascades or virtual)
+    bool virtualShadows = false; // the sun's shadows come from the virtual shadow map
+    bool keepCulledObjects = false; // culled draws keep objects and shadow-caster items
+    const DrawLists* draws = nullptr;
+};
+
+class ORVANE_RENDERER_API SceneRenderer final : public FrameBuilder, private DrawResources {
+public:
+    using ModelSurface = render::ModelSurface;
+    using LandscapeEntry = render::LandscapeEntry;
+
+    // The pipelines that draw into the output image, one cache each.
+    enum class OutputPass : std::uint8_t {
+        Tonemap,
+        Fxaa,
+        Overlay,
+        Screen2D, // sprites and HUD share it
+    };
+
+    explicit SceneRenderer(RenderContext& context);
+    ~SceneRenderer() override;
+
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& scene, const CameraView& camera,
+        const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
+        double time) override;
+
+    // The frame set-up: statistics reset, camera, screen and environment constants,
+    // the lights, the sun-shaft vector, the light grid with the uploads of the local
+    // lights and the grid, the camera frustum and the frame counter, the draw lists
+    // with the uploads of the objects and joints, the draw count, and the upload of
+    // the constants.
+    SceneFrame setUpFrame(FrameResources& frame, const Scene& scene, const CameraView& camera,
+        const RenderSettings& settings, VkExtent2D extent, double time);
+
+    gpu::IGraphicsPipeline* pipeline(ScenePipeline which) const { return pipelines_[static_cast<std::size_t>(which)]; }
+    // The pipeline of `pass` for an output of `format`: made on the first call for
+    // the format, the same one afterwards.
+    gpu::IGraphicsPipeline* outputPipeline(OutputPass pass, gpu::Format format);
+
+    std::uint64_t frameCounter() const { return frameCounter_; }
+    const LandscapeCache& landscape() const { return landscape_; }
+
+private:
+    using OutputPipelineCache = std::unordered_map<std::uint32_t, gpu::GraphicsPipelineHandle>;
+
+    // A texture the renderer keeps across frames with its bindless slot.
+    struct PersistentTexture {
+        gpu::TextureHandle texture;
+        std::uint32_t bindlessIndex = kInvalidBindlessIndex;
+    };
+
+    gpu::IGraphicsPipeline* outputPipeline(OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format);
+
+    // DrawResources
+    const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) override;
+    const GpuMesh* procedural(
+        const std::string& key, std::uint64_t version, const std::function<MeshData()>& build) override;
+    std::uint32_t textureIndex(AssetLibrary& assets, const std::string& reference, bool srgb, bool wait) override;
+    ModelSurface modelSurface(AssetLibrary& assets, const std::string& meshKey) override;
+
+    ModelSurfaceCache modelSurfaces_;
+    RenderContext& context_;
+    std::array<gpu::GraphicsPipelineHandle, kScenePipelineCount> pipelines_;
+    PersistentTexture virtualShadowPool_;
+    PersistentTexture virtualShadowPageTable_;
+    OutputPipelines outputDescs_;
+    std::array<OutputPipelineCache, 4> outputCaches_; // by OutputPass
+    PersistentTexture hudAtlas_;
+    PersistentTexture spriteAtlas_;
+    LandscapeCache landscape_;
+    std::uint64_t frameCounter_ = 0;
+    DrawLists draws_;
+};
+
+} // namespace orvane::render

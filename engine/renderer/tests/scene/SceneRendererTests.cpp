@@ -1,0 +1,144 @@
+#include "scene/SceneRenderer.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include <orvane/frame/FrameResources.h>
+#include <orvane/gpu/Device.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/scene/CameraView.h>
+#include <orvane/scene/RenderingComponents.h>
+#include <orvane/scene/Scene.h>
+
+#include "RenderContextTest.h"
+#include "gpu/GpuDeviceTest.h"
+
+namespace orvane::render::test {
+namespace {
+
+using SceneRendererTest = RenderContextTest;
+
+CameraView lookingDownMinusZ(float aspect)
+{
+    CameraView camera;
+    camera.projection = perspectiveReverseZ(camera.fovY, aspect, camera.nearPlane);
+    camera.aspect = aspect;
+    return camera;
+}
+
+std::vector<std::byte> uploaded(RenderContext& context, const DynamicBuffer& buffer, std::size_t bytes)
+{
+    return gpu::test::readBuffer(*context.gpu(), buffer.buffer, bytes);
+}
+
+TEST_F(SceneRendererTest, MakesEveryTablePipelineAndOneOutputPipelinePerFormat)
+{
+    SceneRenderer renderer(*context);
+    std::set<gpu::IGraphicsPipeline*> pipelines;
+    for (std::size_t i = 0; i < kScenePipelineCount; ++i) {
+        pipelines.insert(renderer.pipeline(static_cast<ScenePipeline>(i)));
+    }
+    EXPECT_EQ(pipelines.size(), kScenePipelineCount);
+    EXPECT_FALSE(pipelines.contains(nullptr));
+
+    using Pass = SceneRenderer::OutputPass;
+    gpu::IGraphicsPipeline* tonemap = renderer.outputPipeline(Pass::Tonemap, gpu::Format::SRGBA8_UNORM);
+    ASSERT_NE(tonemap, nullptr);
+    EXPECT_EQ(renderer.outputPipeline(Pass::Tonemap, gpu::Format::SRGBA8_UNORM), tonemap);
+    gpu::IGraphicsPipeline* hdr = renderer.outputPipeline(Pass::Tonemap, gpu::Format::RGBA16_FLOAT);
+    EXPECT_NE(hdr, nullptr);
+    EXPECT_NE(hdr, tonemap);
+    EXPECT_NE(renderer.outputPipeline(Pass::Screen2D, gpu::Format::SRGBA8_UNORM), tonemap) << "a cache of its own";
+}
+
+TEST_F(SceneRendererTest, UploadsTheGatheredFrameData)
+{
+    Scene scene("Three");
+    for (int i = 0; i < 3; ++i) {
+        const Entity entity = scene.createEntity("Mesh");
+        scene.registry().emplace<MeshRendererComponent>(entity).mesh = static_cast<MeshPrimitive>(i);
+        scene.registry().get<TransformComponent>(entity).position = {static_cast<float>(i) - 1.0f, 0.0f, -6.0f};
+    }
+    const Entity point = scene.createEntity("Point");
+    scene.registry().emplace<LightComponent>(point).type = LightType::Point;
+    scene.updateWorldTransforms();
+
+    SceneRenderer renderer(*context);
+    FrameResources frame;
+    const RenderSettings settings;
+    const SceneFrame prepared = renderer.setUpFrame(frame, scene, lookingDownMinusZ(2.0f), settings, {64, 32}, 1.5);
+
+    const std::vector<GpuObject>& objects = prepared.draws->objects;
+    ASSERT_EQ(objects.size(), 3u);
+    const auto objectBytes = uploaded(*context, frame.frameObjects, objects.size() * sizeof(GpuObject));
+    EXPECT_EQ(std::memcmp(objectBytes.data(), objects.data(), objectBytes.size()), 0);
+    std::set<float> xs;
+    for (const GpuObject& object : objects) {
+        xs.insert(object.world[3].x);
+    }
+    EXPECT_EQ(xs, (std::set<float>{-1.0f, 0.0f, 1.0f}));
+
+    const auto constantBytes = uploaded(*context, frame.frameConstants, sizeof(FrameConstants));
+    EXPECT_EQ(std::memcmp(constantBytes.data(), &prepared.constants, sizeof(FrameConstants)), 0);
+    EXPECT_EQ(prepared.constants.screen, glm::vec4(64.0f, 32.0f, 1.0f / 64.0f, 1.0f / 32.0f));
+    EXPECT_EQ(prepared.constants.cameraTime.w, 1.5f);
+    EXPECT_EQ(prepared.constants.lightGridSize, glm::uvec4(2, 1, 32, 1));
+    const auto lightBytes = uploaded(*context, frame.framePointLights, sizeof(GpuLight));
+    EXPECT_EQ(std::memcmp(lightBytes.data(), prepared.lights.local.data(), sizeof(GpuLight)), 0);
+
+    EXPECT_EQ(prepared.stats.visibleObjects, 3u);
+    EXPECT_EQ(prepared.stats.draws, 2u + 2u * 3u) << "three meshes, three draws";
+    EXPECT_EQ(prepared.stats.lights, 1u);
+    EXPECT_EQ(renderer.frameCounter(), 1u);
+}
+
+TEST_F(SceneRendererTest, AnEmptySceneUploadsOneDefaultOfEachRecordAndNoSun)
+{
+    const Scene scene("Empty");
+    SceneRenderer renderer(*context);
+    FrameResources frame;
+    RenderSettings settings;
+    settings.showGrid = true;
+    const SceneFrame prepared = renderer.setUpFrame(frame, scene, lookingDownMinusZ(1.0f), settings, {16, 16}, 0.0);
+
+    ASSERT_EQ(prepared.draws->objects.size(), 1u);
+    ASSERT_EQ(prepared.draws->joints.size(), 1u);
+    const GpuObject standardObject;
+    const GpuLight noLight;
+    const glm::mat4 identity(1.0f);
+    EXPECT_EQ(std::memcmp(uploaded(*context, frame.frameObjects, sizeof(GpuObject)).data(), &standardObject,
+                  sizeof(GpuObject)),
+        0);
+    EXPECT_EQ(std::memcmp(uploaded(*context, frame.frameJoints, sizeof(glm::mat4)).data(), &identity, sizeof(identity)), 0);
+    EXPECT_EQ(std::memcmp(uploaded(*context, frame.framePointLights, sizeof(GpuLight)).data(), &noLight, sizeof(GpuLight)), 0);
+
+    const FrameConstants& constants = prepared.constants;
+    EXPECT_EQ(constants.sunDirection, glm::vec4(0.0f));
+    EXPECT_EQ(constants.sunColor, glm::vec4(0.0f));
+    EXPECT_EQ(constants.sunShafts, glm::vec4(0.0f));
+    EXPECT_EQ(constants.lightCounts, glm::uvec4(0u, kNoShadowedSun, RenderContext::kMaterialSampler, 0u));
+    EXPECT_EQ(constants.shadowMode, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)) << "the compare sampler, every frame";
+    EXPECT_EQ(prepared.stats.draws, 3u) << "2, and 1 for the grid";
+}
+
+TEST_F(SceneRendererTest, TheFrameDriverMadeWithAContextDrawsScenes)
+{
+    Scene scene("One");
+    const Entity entity = scene.createEntity("Mesh");
+    scene.registry().emplace<MeshRendererComponent>(entity);
+    scene.registry().get<TransformComponent>(entity).position = {0.0f, 0.0f, -4.0f};
+    scene.updateWorldTransforms();
+
+    Renderer renderer(*context);
+    const auto image = renderer.capture(scene, lookingDownMinusZ(1.0f), {8, 8}, RenderSettings{});
+    ASSERT_TRUE(image.has_value()) << image.error().message;
+    EXPECT_EQ(renderer.stats().draw.visibleObjects, 1u);
+    EXPECT_EQ(renderer.stats().draw.triangles, 12u);
+}
+
+} // namespace
+} // namespace orvane::render::test
