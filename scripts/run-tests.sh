@@ -40,6 +40,7 @@ tsan_suites=(
     "orvane_launcher_tests ^EditorInstallThreads\."
     "orvane_renderer_tests ^RenderGraph\."
     "orvane_renderer_tests ^Environment(Prefilter|Preparation|CacheTest)\."
+    "orvane_renderer_tests ^DrawGatheringTest\."
 )
 tsan_targets=()
 tsan_tests=()
