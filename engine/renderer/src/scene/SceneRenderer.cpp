@@ -12,6 +12,7 @@
 #include <orvane/render/MeshCache.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
+#include <orvane/render/TextureCache.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
@@ -95,10 +96,10 @@ const GpuMesh* SceneRenderer::procedural(
     return context_.meshes().procedural(key, version, build);
 }
 
-std::uint32_t SceneRenderer::textureIndex(AssetLibrary&, const std::string&, bool, bool)
+std::uint32_t SceneRenderer::textureIndex(AssetLibrary& assets, const std::string& reference, bool srgb, bool wait)
 {
-    // Material textures join once the render context holds a texture cache.
-    return kInvalidBindlessIndex;
+    return context_.textures().index(
+        assets, reference, srgb ? TextureColorSpace::Srgb : TextureColorSpace::Linear, wait);
 }
 
 SceneRenderer::ModelSurface SceneRenderer::modelSurface(AssetLibrary& assets, const std::string& meshKey)

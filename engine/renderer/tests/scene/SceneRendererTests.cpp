@@ -3,9 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include <orvane/assets/AssetLibrary.h>
 #include <orvane/frame/FrameResources.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/render/Renderer.h>
@@ -13,6 +15,8 @@
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/TempDir.h>
 
 #include "RenderContextTest.h"
 #include "gpu/GpuDeviceTest.h"
@@ -28,6 +32,16 @@ CameraView lookingDownMinusZ(float aspect)
     camera.projection = perspectiveReverseZ(camera.fovY, aspect, camera.nearPlane);
     camera.aspect = aspect;
     return camera;
+}
+
+// A 2 x 2 uncompressed 32-bit TGA image, half of it transparent.
+std::string tgaImage()
+{
+    std::string bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+    for (int texel = 0; texel < 4; ++texel) {
+        bytes += {char(40), char(80), char(120), char(texel < 2 ? 255 : 0)};
+    }
+    return bytes;
 }
 
 std::vector<std::byte> uploaded(RenderContext& context, const DynamicBuffer& buffer, std::size_t bytes)
@@ -123,6 +137,42 @@ TEST_F(SceneRendererTest, AnEmptySceneUploadsOneDefaultOfEachRecordAndNoSun)
     EXPECT_EQ(constants.lightCounts, glm::uvec4(0u, kNoShadowedSun, RenderContext::kMaterialSampler, 0u));
     EXPECT_EQ(constants.shadowMode, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)) << "the compare sampler, every frame";
     EXPECT_EQ(prepared.stats.draws, 3u) << "2, and 1 for the grid";
+}
+
+TEST_F(SceneRendererTest, MaterialTexturesComeFromTheTextureCacheAndMakeCutOutsMasked)
+{
+    orvane::test::TempDir project;
+    orvane::test::writeFileBytes(project.path() / "leaf.tga", tgaImage());
+    AssetLibrary library(project.path());
+    Scene scene("Leaves");
+    for (const char* texture : {"leaf.tga", ""}) {
+        const Entity entity = scene.createEntity("Leaf");
+        MeshRendererComponent& renderer = scene.registry().emplace<MeshRendererComponent>(entity);
+        renderer.mesh = MeshPrimitive::Plane;
+        renderer.baseColorTexture = texture;
+        renderer.alphaCutoff = 0.5f;
+        scene.registry().get<TransformComponent>(entity).position = {texture[0] != 0 ? 1.0f : -1.0f, 0.0f, -5.0f};
+    }
+    scene.updateWorldTransforms();
+
+    SceneRenderer renderer(*context);
+    FrameResources frame;
+    RenderSettings settings;
+    settings.assets = &library;
+    settings.waitForAssets = true;
+    const SceneFrame prepared = renderer.setUpFrame(frame, scene, lookingDownMinusZ(1.0f), settings, {16, 16}, 0.0);
+
+    const DrawLists& draws = *prepared.draws;
+    ASSERT_EQ(draws.visible.size(), 2u) << "a masked and an opaque plane do not merge";
+    EXPECT_EQ(draws.visible[0].flags, 0u);
+    EXPECT_EQ(draws.visible[1].flags, kDrawAlphaMasked);
+    const GpuObject& opaque = draws.objects[draws.visible[0].firstInstance];
+    const GpuObject& masked = draws.objects[draws.visible[1].firstInstance];
+    EXPECT_EQ(opaque.textures.x, kInvalidBindlessIndex);
+    EXPECT_EQ(opaque.surface.x, 0.0f) << "no texture, nothing to cut out";
+    EXPECT_NE(masked.textures.x, kInvalidBindlessIndex);
+    EXPECT_EQ(masked.textures.y, kInvalidBindlessIndex);
+    EXPECT_EQ(masked.surface.x, 0.5f);
 }
 
 TEST_F(SceneRendererTest, TheFrameDriverMadeWithAContextDrawsScenes)
