@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/ScriptBuilder.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -17,6 +19,7 @@
 #include "ExitCodes.h"
 #include "HeadlessCategory.h"
 #include "HeadlessImport.h"
+#include "HeadlessScripts.h"
 #include "StandardOutput.h"
 
 namespace orvane::app {
@@ -94,11 +97,17 @@ int runProjectActions(const AppOptions& options)
         printResult("Project '{}' OK: scene '{}', {} entities\n", project->name(), (*scene)->name(),
             (*scene)->entityCount());
     }
+    ScriptBuilder builder(toQString(project->rootDir()));
     if (options.buildScripts) {
-        return refuseUnavailable("--build-scripts");
+        if (const int result = buildScripts(builder); result != kExitSuccess) {
+            return result;
+        }
     }
     if (options.simulateSeconds > 0.0) {
-        return refuseUnavailable("--simulate");
+        if (const int result = simulateScene(options.simulateSeconds, *project, **scene, builder);
+            result != kExitSuccess) {
+            return result;
+        }
     }
     if (!options.renderOutput.empty()) {
         return refuseUnavailable("--render");

@@ -100,22 +100,12 @@ TEST(Headless, ActionsThisBuildLacksFailAfterTheEarlierStepsRan)
 {
     const ProgramRun run;
     ASSERT_EQ(run.editor({"--headless", "--create", "Game"}).exitCode, 0);
-    struct Case {
-        QStringList args;
-        std::string message;
-    };
-    const Case cases[] = {
-        {{"--build-scripts"}, "--build-scripts is not available in this build"},
-        {{"--simulate", "1"}, "--simulate is not available in this build"},
-        {{"--render", qtPath(run.work() / "shot.png")}, "--render is not available in this build"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        const auto result = run.editor(QStringList{"--headless", "--project", "Game", "--validate"} + c.args);
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_TRUE(contains(result.out, "Project 'Game' OK: scene 'Main', ")) << result.out;
-        EXPECT_TRUE(contains(result.err, "[error] [Headless] " + c.message)) << result.err;
-    }
+    const auto result = run.editor(
+        {"--headless", "--project", "Game", "--validate", "--simulate", "0.1", "--render", qtPath(run.work() / "shot.png")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(contains(result.out, "Project 'Game' OK: scene 'Main', ")) << result.out;
+    EXPECT_TRUE(contains(result.out, "Simulated 0.100 s (6 fixed steps) in ")) << result.out;
+    EXPECT_TRUE(contains(result.err, "[error] [Headless] --render is not available in this build")) << result.err;
     EXPECT_FALSE(std::filesystem::exists(run.work() / "shot.png"));
 }
 

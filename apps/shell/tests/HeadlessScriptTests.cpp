@@ -1,0 +1,113 @@
+// Building a project's C++ behaviours and running its game from the command line:
+// the build's output and outcome, fixed-step counts, a game library that really
+// drives the scene, and a scene file that the run leaves alone.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane/test/Files.h>
+
+#include "ProgramRun.h"
+
+namespace orvane::app {
+namespace {
+
+using test::contains;
+using test::ProgramRun;
+
+// Replaces the one occurrence of `from` in the file; the test fails when there is none.
+void replaceInFile(const std::filesystem::path& file, std::string_view from, std::string_view to)
+{
+    std::string text = test::readFileBytes(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    test::writeFileBytes(file, text);
+}
+
+// The numbers that follow each "<label>" in the text, in order.
+std::vector<double> loggedValues(const std::string& text, std::string_view label)
+{
+    std::vector<double> values;
+    for (auto at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+        values.push_back(std::stod(text.substr(at + label.size())));
+    }
+    return values;
+}
+
+TEST(HeadlessSimulate, RunsWholeFixedStepsWithoutAGameLibrary)
+{
+    const ProgramRun run;
+    ASSERT_EQ(run.editor({"--headless", "--create", "Game", "--template", "physics"}).exitCode, 0);
+    const std::string sceneBefore = test::readFileBytes(run.work() / "Game/Content/Scenes/Main.oscene");
+    struct Case {
+        QString seconds;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"1", "Simulated 1.000 s (60 fixed steps) in "},
+        {"0.01", "Simulated 0.017 s (1 fixed steps) in "},
+        // 249 steps exactly, though the division comes out a hair above.
+        {"4.15", "Simulated 4.150 s (249 fixed steps) in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const auto result = run.editor({"--headless", "--project", "Game", "--simulate", c.seconds});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with(c.report)) << result.out;
+        EXPECT_TRUE(result.out.ends_with(" ms\n")) << result.out;
+        EXPECT_TRUE(contains(result.err, "[info] [Headless] no game library at ")) << result.err;
+    }
+    // Bodies fell for a second, in memory only.
+    EXPECT_EQ(test::readFileBytes(run.work() / "Game/Content/Scenes/Main.oscene"), sceneBefore);
+}
+
+TEST(HeadlessScripts, ThePlatformerBuildsAndItsGameLibraryMovesThePlayer)
+{
+    const ProgramRun run;
+    ASSERT_EQ(run.editor({"--headless", "--create", "Jump", "--template", "platformer"}).exitCode, 0);
+    // Headless runs have no keyboard: the player runs right by itself and says where it is.
+    const std::filesystem::path game = run.work() / "Jump/Scripts/Game.cpp";
+    replaceInFile(game, "Vec3 velocity{0.0f, 0.0f, 0.0f};", "Vec3 velocity{speed, 0.0f, 0.0f};");
+    replaceInFile(game, "move(velocity);", "move(velocity); log(\"player x \" + std::to_string(position().x));");
+    const std::filesystem::path sceneFile = run.work() / "Jump/Content/Scenes/Main.oscene";
+    const std::string sceneBefore = test::readFileBytes(sceneFile);
+
+    const auto result = run.editor({"--headless", "--project", "Jump", "--build-scripts", "--simulate", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string library = (run.work() / "Jump/Saved/ScriptBuild/bin/game.so").string();
+    const auto built = result.out.find("Scripts built: " + library + "\n");
+    ASSERT_NE(built, std::string::npos) << result.out;
+    // The build's own output comes first.
+    EXPECT_GT(built, 0u) << result.out;
+    EXPECT_TRUE(contains(result.out.substr(built), "Simulated 2.000 s (120 fixed steps) in ")) << result.out;
+    EXPECT_FALSE(contains(result.err, "no game library")) << result.err;
+
+    const std::vector<double> x = loggedValues(result.err, "[Script] player x ");
+    ASSERT_EQ(x.size(), 120u) << result.err;
+    EXPECT_GT(x.back(), x.front() + 5.0);
+    EXPECT_EQ(test::readFileBytes(sceneFile), sceneBefore);
+}
+
+TEST(HeadlessScripts, ACompileErrorFailsTheBuildWithTheCompilersMessage)
+{
+    const ProgramRun run;
+    ASSERT_EQ(run.editor({"--headless", "--create", "Broken", "--template", "empty"}).exitCode, 0);
+    std::filesystem::create_directories(run.work() / "Broken/Scripts");
+    test::writeFileBytes(run.work() / "Broken/Scripts/Oops.cpp", "int broken( { return 0; }\n");
+
+    const auto result = run.editor({"--headless", "--project", "Broken", "--build-scripts", "--simulate", "1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(contains(result.out, "Oops.cpp:1:")) << result.out;
+    EXPECT_TRUE(contains(result.out, "error: ")) << result.out;
+    EXPECT_FALSE(contains(result.out, "Scripts built: ")) << result.out;
+    EXPECT_FALSE(contains(result.out, "Simulated ")) << result.out;
+    EXPECT_TRUE(contains(result.err, "[error] [Headless] script build failed")) << result.err;
+}
+
+} // namespace
+} // namespace orvane::app
