@@ -1,5 +1,8 @@
 #include "EngineShaderTest.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,23 @@ void FrameConstantBytes::set(std::uint32_t byte, const glm::vec4& value)
 void FrameConstantBytes::set(std::uint32_t byte, const glm::mat4& value)
 {
     std::memcpy(&floats_[byte / 4], &value[0][0], sizeof(value));
+}
+
+std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseColorMetallic,
+    const glm::vec4& emissiveRoughness, std::uint32_t baseColorTexture)
+{
+    std::vector<float> record(52, 0.0f);
+    std::copy(&world[0][0], &world[0][0] + 16, record.begin());
+    const glm::mat4 identity(1.0f);
+    std::copy(&identity[0][0], &identity[0][0] + 16, record.begin() + 16);
+    std::copy(&baseColorMetallic[0], &baseColorMetallic[0] + 4, record.begin() + 32);
+    std::copy(&emissiveRoughness[0], &emissiveRoughness[0] + 4, record.begin() + 36);
+    const std::array<std::uint32_t, 4> textures{baseColorTexture, kInvalidBindlessIndex, kInvalidBindlessIndex,
+        kInvalidBindlessIndex};
+    for (int i = 0; i < 4; ++i) {
+        record[44 + i] = std::bit_cast<float>(textures[i]);
+    }
+    return record;
 }
 
 void EngineShaderTest::SetUp()

@@ -22,6 +22,7 @@ namespace {
 
 using gpu::Format;
 using test::FrameConstantBytes;
+using test::objectRecord;
 
 // Draws with the engine's shaders: one full-screen pass of a pipeline of the table
 // into a small target, with frame constants and push constants made up for it.
@@ -149,25 +150,6 @@ TEST_F(ShaderDrawTest, TheSkyShowsTheZenithColourAtTheTopAndTheHorizonColourLowe
         EXPECT_GE(at(row, 0), at(row - 1, 0)) << "red grows towards the horizon, row " << row;
         EXPECT_EQ(at(row, 3), 1.0f);
     }
-}
-
-// One GpuObject record as 52 floats: world matrix, identity normal matrix, base
-// colour and metallic, emissive and roughness, no textures but those given.
-std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseColorMetallic,
-    const glm::vec4& emissiveRoughness, std::uint32_t baseColorTexture = kInvalidBindlessIndex)
-{
-    std::vector<float> record(52, 0.0f);
-    std::copy(&world[0][0], &world[0][0] + 16, record.begin());
-    const glm::mat4 identity(1.0f);
-    std::copy(&identity[0][0], &identity[0][0] + 16, record.begin() + 16);
-    std::copy(&baseColorMetallic[0], &baseColorMetallic[0] + 4, record.begin() + 32);
-    std::copy(&emissiveRoughness[0], &emissiveRoughness[0] + 4, record.begin() + 36);
-    const std::array<std::uint32_t, 4> textures{baseColorTexture, kInvalidBindlessIndex, kInvalidBindlessIndex,
-        kInvalidBindlessIndex};
-    for (int i = 0; i < 4; ++i) {
-        record[44 + i] = std::bit_cast<float>(textures[i]);
-    }
-    return record;
 }
 
 TEST_F(ShaderDrawTest, OpaqueMeshesAreLitThroughTheirObjectsAndReadTheirBaseColourTexture)

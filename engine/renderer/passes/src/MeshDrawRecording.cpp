@@ -1,0 +1,32 @@
+#include "MeshDrawRecording.h"
+
+#include <orvane/frame/GpuMesh.h>
+#include <orvane/gpu/CommandList.h>
+
+namespace orvane::render {
+
+void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
+    std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push)
+{
+    gpu::GraphicsState state = standard;
+    const DrawItem* previous = nullptr;
+    for (const DrawItem& item : items) {
+        const GpuMesh& mesh = *item.mesh;
+        if (previous == nullptr || previous->mesh != item.mesh || previous->flags != item.flags) {
+            state.pipeline = pipelineFor(item);
+            state.vertexBuffers.clear();
+            state.vertexBuffers.push_back({mesh.vertexBuffer.get(), 0, 0});
+            if (mesh.skinned()) {
+                state.vertexBuffers.push_back({mesh.skinBuffer.get(), 1, 0});
+            }
+            state.indexBuffer = {mesh.indexBuffer.get(), gpu::Format::R32_UINT, 0};
+            commandList.setGraphicsState(state);
+        }
+        push[0] = item.firstInstance;
+        commandList.setPushConstants(push.data(), sizeof(push));
+        commandList.drawIndexed(gpu::DrawArguments().setVertexCount(mesh.indexCount).setInstanceCount(item.instanceCount));
+        previous = &item;
+    }
+}
+
+} // namespace orvane::render

@@ -1,0 +1,23 @@
+#pragma once
+
+// How the depth pre-pass and the opaque pass record a range of the frame's draw
+// list: starting from the standard pass state, a new pipeline, vertex and index
+// buffers only where the mesh or the flags change from the previous item, then for
+// every item its push block (word 0 its first object) and one instanced indexed draw.
+
+#include <cstddef>
+#include <functional>
+#include <span>
+
+#include <orvane/frame/DrawItem.h>
+#include <orvane/gpu/GraphicsState.h>
+#include <orvane/passes/PassState.h>
+
+namespace orvane::render {
+
+using MeshPipelineChoice = std::function<gpu::IGraphicsPipeline*(const DrawItem& item)>;
+
+void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
+    std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push);
+
+} // namespace orvane::render
