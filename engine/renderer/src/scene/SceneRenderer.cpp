@@ -1,5 +1,6 @@
 #include "scene/SceneRenderer.h"
 
+#include <array>
 #include <span>
 
 #include <orvane/core/JobSystem.h>
@@ -38,6 +39,12 @@ SceneRenderer::SceneRenderer(RenderContext& context)
     const auto descs = scenePipelines(formats);
     for (std::size_t i = 0; i < descs.size(); ++i) {
         pipelines_[i] = context.createPipeline(descs[i]);
+    }
+    if (context.passImageLayout() != nullptr) {
+        // Shown where a pass binds no image of its own (fallback bindless mode only).
+        const std::array<std::byte, 4> black{};
+        const std::array<std::span<const std::byte>, 1> mips{std::span<const std::byte>(black)};
+        passImagePlaceholder_ = context.createTexture(mips, 1, 1, gpu::Format::RGBA8_UNORM, "PassImagePlaceholder");
     }
 }
 
@@ -158,18 +165,6 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     frame.frameConstants.write(device, std::as_bytes(std::span(&constants, 1)), DynamicBuffer::Kind::Constant,
         sizeof(FrameConstants), "FrameConstants");
     return result;
-}
-
-SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, const Scene& scene,
-    const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format, VkExtent2D extent,
-    double time)
-{
-    const SceneFrame prepared = setUpFrame(frame, scene, camera, settings, extent, time);
-    // Until the scene passes join, the frame ends in a cleared output.
-    graph.addRasterPass(
-        "Clear", [output](PassBuilder& pass) { pass.writeColor(output, LoadOp::Clear, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)); },
-        [](PassContext&) {});
-    return prepared.stats;
 }
 
 } // namespace orvane::render

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <vulkan/vulkan_core.h>
 
@@ -91,6 +92,10 @@ public:
     gpu::IGraphicsPipeline* outputPipeline(OutputPass pass, gpu::Format format);
 
     std::uint64_t frameCounter() const { return frameCounter_; }
+    // The names of the passes and images of the last frame built, in the order they
+    // were added (for tests).
+    const std::vector<std::string>& lastFramePasses() const { return lastFramePasses_; }
+    const std::vector<std::string>& lastFrameImages() const { return lastFrameImages_; }
     const LandscapeCache& landscape() const { return landscape_; }
 
 private:
@@ -123,6 +128,9 @@ private:
     LandscapeCache landscape_;
     std::uint64_t frameCounter_ = 0;
     DrawLists draws_;
+    gpu::TextureHandle passImagePlaceholder_; // fallback bindless mode only
+    std::vector<std::string> lastFramePasses_;
+    std::vector<std::string> lastFrameImages_;
 };
 
 } // namespace orvane::render

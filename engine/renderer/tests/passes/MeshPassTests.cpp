@@ -21,6 +21,7 @@
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/OpaquePass.h>
 #include <orvane/passes/SkyPass.h>
+#include <orvane/passes/SsaoPass.h>
 #include <orvane/render/MeshCache.h>
 #include <orvane/scene/CameraView.h>
 
@@ -97,17 +98,24 @@ class MeshPassTest : public test::PassTest {
 protected:
     static constexpr std::uint32_t kSide = 48;
 
-    // A camera at the origin looking along -Z, under a white sun shining down and away.
+    // A camera at `eye` looking at `target` (by default from the origin along -Z),
+    // under a white sun shining down and away.
+    glm::mat4 viewProjection() const
+    {
+        return perspectiveReverseZ(glm::radians(60.0f), 1.0f, 0.1f)
+            * glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    }
+
     FrameConstantBytes cameraAndSun() const
     {
-        const glm::mat4 view
-            = glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::mat4 view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
         const glm::mat4 projection = perspectiveReverseZ(glm::radians(60.0f), 1.0f, 0.1f);
         FrameConstantBytes constants;
         constants.set(0, view);
         constants.set(64, projection);
         constants.set(128, projection * view);
         constants.set(192, glm::inverse(projection * view));
+        constants.set(256, glm::vec4(eye, 0.0f));
         constants.set(272, glm::vec4(kSide, kSide, 1.0f / kSide, 1.0f / kSide));
         constants.set(288, glm::vec4(0.05f, 0.15f, 0.6f, 0.5f));
         constants.set(304, glm::vec4(0.6f, 0.65f, 0.75f, 1.0f));
@@ -127,13 +135,24 @@ protected:
 
     const GpuMesh& cube() const { return context->meshes().primitive(MeshPrimitive::Cube); }
 
-    DrawItem item(std::uint32_t firstInstance) const
+    DrawItem item(std::uint32_t firstInstance, MeshPrimitive primitive = MeshPrimitive::Cube) const
     {
         DrawItem draw;
-        draw.mesh = &cube();
+        draw.mesh = &context->meshes().primitive(primitive);
         draw.firstInstance = firstInstance;
         return draw;
     }
+
+    // The pixel a world point lands on.
+    glm::ivec2 pixelOf(const glm::vec3& point) const
+    {
+        const glm::vec4 clip = viewProjection() * glm::vec4(point, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return glm::ivec2((ndc * 0.5f + 0.5f) * float(kSide));
+    }
+
+    glm::vec3 eye{0.0f};
+    glm::vec3 target{0.0f, 0.0f, -1.0f};
 
     struct Frame {
         RenderGraph graph;
@@ -211,6 +230,53 @@ TEST_F(MeshPassTest, TheCubeCoversTheSkyWhereThePrePassDepthIsNearerAndAnEmptyLi
             EXPECT_GT(pixel(centre).r, 2.0f * pixel(centre).b);
         }
     }
+}
+
+TEST_F(MeshPassTest, AmbientOcclusionDarkensTheFloorWhereACubeStandsOnIt)
+{
+    // A unit cube on a wide plane, seen from above and in front.
+    eye = glm::vec3(0.0f, 1.6f, 0.0f);
+    target = glm::vec3(0.0f, 0.0f, -3.0f);
+    std::vector<float> objects = test::objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, -3.0f)),
+        glm::vec4(0.8f, 0.8f, 0.8f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
+    const std::vector<float> plane = test::objectRecord(
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -3.0f)), glm::vec3(20.0f)),
+        glm::vec4(0.8f, 0.8f, 0.8f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
+    objects.insert(objects.end(), plane.begin(), plane.end());
+    const std::vector<DrawItem> draws{item(0), item(1, MeshPrimitive::Plane)};
+
+    const FrameBindings frameBindings = bindings(cameraAndSun(), objects);
+    RenderGraph graph;
+    const RGImage depth = graph.createImage("SceneDepth", {context->depthFormat(), kSide, kSide});
+    DepthPrepassInputs prepass;
+    prepass.pipelines.standard = pipeline(ScenePipeline::DepthPrepass);
+    prepass.bindings = frameBindings;
+    prepass.sceneDepth = depth;
+    prepass.draws = draws;
+    addDepthPrepass(graph, prepass);
+    const SsaoImages images = addSsaoPasses(graph,
+        {pipeline(ScenePipeline::SSAO), pipeline(ScenePipeline::SSAOBlur), frameBindings, depth, kSide, kSide, 0.6f,
+            1.6f});
+    run(graph);
+
+    const std::vector<std::byte> occlusion = gpu::test::readTexture(*context->gpu(), texture(graph, images.occlusion));
+    ASSERT_EQ(occlusion.size(), kSide * kSide);
+    // The mean over a 3 x 3 block around a point's pixel.
+    const auto around = [&](const glm::vec3& point) {
+        const glm::ivec2 at = pixelOf(point);
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                sum += std::to_integer<int>(occlusion.at(std::size_t(at.y + dy) * kSide + std::size_t(at.x + dx)));
+            }
+        }
+        return sum / 9;
+    };
+    // The crease in front of the cube's front face against open floor as far away.
+    const int contact = around({0.0f, 0.0f, -2.45f});
+    const int open = around({1.6f, 0.0f, -2.45f});
+    EXPECT_GT(open, 200);
+    EXPECT_LT(contact, open - 25);
 }
 
 TEST_F(MeshPassTest, LongListsRecordInParallelFromTheThresholdOnAndDrawTheSamePicture)

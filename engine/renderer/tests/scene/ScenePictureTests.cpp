@@ -1,0 +1,192 @@
+// Whole frames of the scene renderer captured on lavapipe, with validation and
+// synchronisation validation on: the frame's passes in order under their conditions,
+// the draw count, and the picture of an empty scene and of a small lit scene.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/ext/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <orvane/render/Renderer.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/scene/CameraView.h>
+#include <orvane/scene/RenderingComponents.h>
+#include <orvane/scene/Scene.h>
+
+#include "RenderContextTest.h"
+#include "scene/SceneRenderer.h"
+
+namespace orvane::render::test {
+namespace {
+
+// The frame driver over a scene renderer the test can still ask about its last frame.
+class ScenePictureTest : public RenderContextTest {
+protected:
+    void SetUp() override
+    {
+        RenderContextTest::SetUp();
+        ASSERT_TRUE(context);
+        auto builder = std::make_unique<SceneRenderer>(*context);
+        sceneRenderer = builder.get();
+        renderer = std::make_unique<Renderer>(*context, std::move(builder));
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        RenderContextTest::TearDown();
+    }
+
+    CapturedImage capture(const Scene& scene, std::uint32_t width, std::uint32_t height,
+        const RenderSettings& settings = {})
+    {
+        const CameraView camera = makeCameraView(
+            glm::translate(glm::mat4(1.0f), cameraPosition), 60.0f, 0.05f, float(width) / float(height));
+        auto image = renderer->capture(scene, camera, {width, height}, settings);
+        EXPECT_TRUE(image.has_value()) << image.error().message;
+        return image.value_or(CapturedImage{});
+    }
+
+    struct Rgb {
+        int r, g, b;
+    };
+    static Rgb pixel(const CapturedImage& image, std::uint32_t x, std::uint32_t y)
+    {
+        const std::size_t at = (std::size_t(y) * image.width + x) * 4;
+        return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2)};
+    }
+
+    glm::vec3 cameraPosition{0.0f, 0.5f, 0.0f}; // looking along -Z
+    SceneRenderer* sceneRenderer = nullptr;
+    std::unique_ptr<Renderer> renderer;
+};
+
+Entity addMesh(Scene& scene, MeshPrimitive primitive, const glm::vec3& position, const glm::vec3& scale,
+    const glm::vec3& color)
+{
+    const Entity entity = scene.createEntity(std::string(toString(primitive)));
+    MeshRendererComponent& mesh = scene.registry().emplace<MeshRendererComponent>(entity);
+    mesh.mesh = primitive;
+    mesh.baseColor = color;
+    TransformComponent& transform = scene.registry().get<TransformComponent>(entity);
+    transform.position = position;
+    transform.scale = scale;
+    return entity;
+}
+
+// A red unit cube 3 m ahead standing on a grey plane, under a sun from above and behind.
+void buildRedCubeOnGreyPlane(Scene& scene)
+{
+    addMesh(scene, MeshPrimitive::Cube, {0.0f, 0.5f, -3.0f}, glm::vec3(1.0f), {0.8f, 0.04f, 0.04f});
+    addMesh(scene, MeshPrimitive::Plane, {0.0f, 0.0f, -3.0f}, glm::vec3(20.0f), {0.5f, 0.5f, 0.5f});
+    const Entity sun = scene.createEntity("Sun");
+    scene.registry().emplace<LightComponent>(sun);
+    scene.registry().get<TransformComponent>(sun).rotation = {-50.0f, 20.0f, 0.0f};
+    scene.updateWorldTransforms();
+}
+
+TEST_F(ScenePictureTest, AnEmptySceneRunsThePassesItsSizeAndSettingsCallFor)
+{
+    const std::vector<std::string> bloom3{"BloomDown0", "BloomDown1", "BloomDown2", "BloomUp2", "BloomUp1"};
+    const auto passes = [](std::vector<std::string> middle, std::vector<std::string> tail) {
+        std::vector<std::string> all{"DepthPrepass", "Sky", "Opaque"};
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        bool fxaa;
+        float bloomIntensity;
+        std::vector<std::string> passes;
+        std::uint32_t draws;
+    };
+    const std::vector<Case> cases{
+        {"64 x 64, defaults", 64, 64, true, 0.05f, passes(bloom3, {"Tonemap", "FXAA"}), 2 + 5 + 1},
+        {"without FXAA", 64, 64, false, 0.05f, passes(bloom3, {"Tonemap"}), 2 + 5},
+        {"16 x 16: one bloom level", 16, 16, true, 0.05f, passes({"BloomDown0"}, {"Tonemap", "FXAA"}), 2 + 1 + 1},
+        {"15 x 200: no bloom level", 15, 200, true, 0.05f, passes({}, {"Tonemap", "FXAA"}), 2 + 1},
+        {"bloom intensity 0", 64, 64, true, 0.0f, passes({}, {"Tonemap", "FXAA"}), 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene("Empty");
+        scene.environment().bloomIntensity = c.bloomIntensity;
+        RenderSettings settings;
+        settings.fxaa = c.fxaa;
+        const CapturedImage image = capture(scene, c.width, c.height, settings);
+        ASSERT_EQ(image.pixels.size(), std::size_t(c.width) * c.height * 4);
+        EXPECT_EQ(sceneRenderer->lastFramePasses(), c.passes);
+        EXPECT_EQ(renderer->stats().draw.draws, c.draws);
+        EXPECT_EQ(renderer->stats().draw.ssaoUsed, 0) << "nothing drawn, no occlusion";
+        const std::vector<std::string>& images = sceneRenderer->lastFrameImages();
+        EXPECT_EQ(std::count(images.begin(), images.end(), "LDR"), c.fxaa ? 1 : 0);
+        EXPECT_EQ(std::count(images.begin(), images.end(), "SceneColorHDR"), 1);
+        EXPECT_EQ(std::count(images.begin(), images.end(), "SceneDepth"), 1);
+
+        // Looking at the horizon: the zenith's deep blue at the top, the pale horizon in the middle.
+        const Rgb top = pixel(image, c.width / 2, 0);
+        const Rgb middle = pixel(image, c.width / 2, c.height / 2);
+        EXPECT_GT(top.b - top.r, middle.b - middle.r + 10);
+    }
+}
+
+TEST_F(ScenePictureTest, ARedCubeOnAGreyPlaneUnderTheSunDrawsTheSameBytesTwice)
+{
+    Scene scene("Cube");
+    buildRedCubeOnGreyPlane(scene);
+    constexpr std::uint32_t side = 64;
+    const CapturedImage image = capture(scene, side, side);
+    ASSERT_EQ(image.pixels.size(), side * side * 4u);
+    const SceneDrawStats& stats = renderer->stats().draw;
+    EXPECT_EQ(stats.visibleObjects, 2u);
+    EXPECT_EQ(stats.triangles, 12u + 2u) << "the cube and the plane";
+    EXPECT_EQ(stats.ssaoUsed, 1);
+    EXPECT_EQ(stats.draws, 2u + 2u * 2u + 5u + 1u);
+    EXPECT_EQ(sceneRenderer->lastFramePasses(),
+        (std::vector<std::string>{"DepthPrepass", "SSAO", "SSAOBlur", "Sky", "Opaque", "BloomDown0", "BloomDown1",
+            "BloomDown2", "BloomUp2", "BloomUp1", "Tonemap", "FXAA"}));
+
+    const Rgb centre = pixel(image, side / 2, side / 2);
+    EXPECT_GT(centre.r, centre.g + 60);
+    EXPECT_GT(centre.r, centre.b + 60);
+    for (const std::uint32_t x : {0u, side - 1}) {
+        const Rgb corner = pixel(image, x, 0);
+        EXPECT_GT(corner.b, corner.r + 20) << "sky in the top corner " << x;
+    }
+    const Rgb floor = pixel(image, side / 2, side - 3);
+    EXPECT_LT(std::abs(floor.r - floor.g), 25) << "grey floor";
+    EXPECT_LT(std::abs(floor.g - floor.b), 25) << "grey floor";
+    EXPECT_GT(floor.g, 40);
+
+    EXPECT_EQ(capture(scene, side, side).pixels, image.pixels);
+}
+
+TEST_F(ScenePictureTest, DrawListsFromTheParallelThresholdOnRecordInParallelAndDrawTheSamePicture)
+{
+    // Four meshes in a row: four draws that no instance merging joins.
+    Scene scene("Row");
+    const std::vector<MeshPrimitive> primitives{
+        MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Cylinder, MeshPrimitive::Plane};
+    for (std::size_t i = 0; i < primitives.size(); ++i) {
+        addMesh(scene, primitives[i], {float(i) * 1.2f - 1.8f, 0.5f, -4.0f}, glm::vec3(1.0f), {0.2f, 0.6f, 0.3f});
+    }
+    scene.updateWorldTransforms();
+
+    RenderSettings settings;
+    settings.parallelThreshold = 5;
+    const CapturedImage serial = capture(scene, 48, 32, settings);
+    EXPECT_EQ(renderer->stats().draw.parallelRecording, 0);
+    settings.parallelThreshold = 4;
+    const CapturedImage parallel = capture(scene, 48, 32, settings);
+    EXPECT_EQ(renderer->stats().draw.parallelRecording, 1);
+    EXPECT_EQ(parallel.pixels, serial.pixels);
+}
+
+} // namespace
+} // namespace orvane::render::test
