@@ -139,11 +139,7 @@ FrameConstantBytes horizonCamera(std::uint32_t width, std::uint32_t height, cons
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 projection = perspectiveReverseZ(glm::radians(90.0f), float(width) / float(height), 0.1f);
     FrameConstantBytes constants;
-    constants.set(0, view);
-    constants.set(64, projection);
-    constants.set(128, projection * view);
-    constants.set(192, glm::inverse(projection * view));
-    constants.set(272, glm::vec4(width, height, 1.0f / width, 1.0f / height));
+    constants.setCamera(view, projection, width, height);
     constants.set(288, glm::vec4(zenith, 0.5f));
     constants.set(304, glm::vec4(horizon, 1.0f));
     constants.set(320, glm::vec4(0.16f, 0.14f, 0.12f, 0.0f));

@@ -111,12 +111,7 @@ protected:
         const glm::mat4 view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
         const glm::mat4 projection = perspectiveReverseZ(glm::radians(60.0f), 1.0f, 0.1f);
         FrameConstantBytes constants;
-        constants.set(0, view);
-        constants.set(64, projection);
-        constants.set(128, projection * view);
-        constants.set(192, glm::inverse(projection * view));
-        constants.set(256, glm::vec4(eye, 0.0f));
-        constants.set(272, glm::vec4(kSide, kSide, 1.0f / kSide, 1.0f / kSide));
+        constants.setCamera(view, projection, kSide, kSide);
         constants.set(288, glm::vec4(0.05f, 0.15f, 0.6f, 0.5f));
         constants.set(304, glm::vec4(0.6f, 0.65f, 0.75f, 1.0f));
         const glm::vec3 sunDirection = glm::normalize(glm::vec3(0.3f, -1.0f, -0.5f));

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include <glm/matrix.hpp>
 #include <gtest/gtest.h>
 
 #include <orvane/rhi/Device.h>
@@ -38,6 +39,17 @@ void FrameConstantBytes::set(std::uint32_t byte, const glm::vec4& value)
 void FrameConstantBytes::set(std::uint32_t byte, const glm::mat4& value)
 {
     std::memcpy(&floats_[byte / 4], &value[0][0], sizeof(value));
+}
+
+void FrameConstantBytes::setCamera(
+    const glm::mat4& view, const glm::mat4& projection, std::uint32_t width, std::uint32_t height)
+{
+    set(0, view);
+    set(64, projection);
+    set(128, projection * view);
+    set(192, glm::inverse(projection * view));
+    set(256, glm::vec4(glm::vec3(glm::inverse(view)[3]), 0.0f));
+    set(272, glm::vec4(float(width), float(height), 1.0f / float(width), 1.0f / float(height)));
 }
 
 std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseColorMetallic,

@@ -29,6 +29,9 @@ public:
     FrameConstantBytes();
     void set(std::uint32_t byte, const glm::vec4& value);
     void set(std::uint32_t byte, const glm::mat4& value);
+    // The camera block: view, projection, view-projection, its inverse, the camera
+    // position (from the view) and the screen vector of a width x height target.
+    void setCamera(const glm::mat4& view, const glm::mat4& projection, std::uint32_t width, std::uint32_t height);
     const std::vector<float>& floats() const { return floats_; }
 
 private:

@@ -128,11 +128,7 @@ TEST_F(ShaderDrawTest, TheSkyShowsTheZenithColourAtTheTopAndTheHorizonColourLowe
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 projection = reversedInfiniteProjection(glm::radians(90.0f), 1.0f, 0.1f);
     FrameConstantBytes constants;
-    constants.set(0, view);
-    constants.set(64, projection);
-    constants.set(128, projection * view);
-    constants.set(192, glm::inverse(projection * view));
-    constants.set(272, glm::vec4(side, side, 1.0f / side, 1.0f / side));
+    constants.setCamera(view, projection, side, side);
     constants.set(288, glm::vec4(zenith, 0.5f));
     constants.set(304, glm::vec4(horizon, 0.9f));
     constants.set(320, glm::vec4(0.16f, 0.14f, 0.12f, 0.0f));
