@@ -88,14 +88,21 @@ NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view
                    double (*function)(double, double), double bDefault)
 {
     return pureNode(id, label, "Math", description, {numberPin("a"), numberPin("b", bDefault)}, {numberPin("result")},
-                    [function](Exec& exec) { exec.out(0, Value::ofNumber(function(exec.number(0), exec.number(1)))); });
+                    [function](Exec& exec) {
+                        // "b" first: with pure sources that draw or count, the order shows.
+                        const double b = exec.number(1);
+                        exec.out(0, Value::ofNumber(function(exec.number(0), b)));
+                    });
 }
 
 NodeDef compare(std::string_view id, std::string_view label, bool (*function)(double, double))
 {
     return pureNode(id, label, "Logic", "Compares two numbers.", {numberPin("a"), numberPin("b")},
                     {boolPin("result")},
-                    [function](Exec& exec) { exec.out(0, Value::ofBool(function(exec.number(0), exec.number(1)))); });
+                    [function](Exec& exec) {
+                        const double b = exec.number(1);
+                        exec.out(0, Value::ofBool(function(exec.number(0), b)));
+                    });
 }
 
 } // namespace orvane::visual

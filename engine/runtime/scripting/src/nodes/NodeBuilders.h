@@ -40,6 +40,11 @@ NodeDef compare(std::string_view id, std::string_view label, bool (*function)(do
 // The node families, each appended in catalogue order.
 void appendEventNodes(std::vector<NodeDef>& library);
 void appendFlowNodes(std::vector<NodeDef>& library);
+void appendVariableNodes(std::vector<NodeDef>& library);
+void appendMathNodes(std::vector<NodeDef>& library);
+void appendLogicNodes(std::vector<NodeDef>& library);
+void appendVectorNodes(std::vector<NodeDef>& library);
+void appendTextNodes(std::vector<NodeDef>& library);
 void appendEntityNodes(std::vector<NodeDef>& library);
 void appendPhysicsNodes(std::vector<NodeDef>& library);
 void appendCharacterNodes(std::vector<NodeDef>& library);

@@ -12,6 +12,11 @@ std::vector<NodeDef> buildLibrary()
     std::vector<NodeDef> library;
     appendEventNodes(library);
     appendFlowNodes(library);
+    appendVariableNodes(library);
+    appendMathNodes(library);
+    appendLogicNodes(library);
+    appendVectorNodes(library);
+    appendTextNodes(library);
     appendEntityNodes(library);
     appendPhysicsNodes(library);
     appendCharacterNodes(library);

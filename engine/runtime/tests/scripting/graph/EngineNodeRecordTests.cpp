@@ -9,48 +9,13 @@
 
 #include <orvane/script/NodeCatalogue.h>
 
+#include "scripting/graph/PinRecords.h"
+
 namespace orvane::test {
 namespace {
 
 using visual::PinDef;
-using visual::PinHint;
 using visual::PinType;
-
-// A pin as "name:type", then "=default" (numbers and bools always, texts when not
-// empty), "#hint" and "'label'" when set.
-std::string describePin(const PinDef& pin)
-{
-    std::string text = std::string(pin.name) + ":" + std::string(visual::pinTypeName(pin.type));
-    if (pin.type == PinType::number) {
-        text += "=" + visual::formatNumber(pin.defaultNumber);
-    } else if (pin.type == PinType::boolean) {
-        text += pin.defaultNumber != 0.0 ? "=true" : "=false";
-    } else if (!pin.defaultText.empty()) {
-        text += "=" + std::string(pin.defaultText);
-    }
-    switch (pin.hint) {
-    case PinHint::none: break;
-    case PinHint::key: text += "#key"; break;
-    case PinHint::mouseButton: text += "#mouseButton"; break;
-    case PinHint::gamepadButton: text += "#gamepadButton"; break;
-    case PinHint::gamepadAxis: text += "#gamepadAxis"; break;
-    case PinHint::variable: text += "#variable"; break;
-    case PinHint::asset: text += "#asset"; break;
-    }
-    if (!pin.label.empty()) {
-        text += "'" + std::string(pin.label) + "'";
-    }
-    return text;
-}
-
-std::string describePins(const std::vector<PinDef>& pins)
-{
-    std::string text;
-    for (const PinDef& pin : pins) {
-        text += (text.empty() ? "" : " ") + describePin(pin);
-    }
-    return text;
-}
 
 struct Record {
     std::string_view id;

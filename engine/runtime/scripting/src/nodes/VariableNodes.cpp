@@ -1,0 +1,63 @@
+#include <string>
+
+#include "nodes/NodeBuilders.h"
+
+namespace orvane::visual {
+
+namespace {
+
+// A variable keeps the type it holds: a stored value is converted to it, except
+// that an entity variable takes whatever it is given.
+Value convertedForVariable(const Value& current, Value incoming)
+{
+    switch (current.type) {
+    case PinType::number:
+        return Value::ofNumber(incoming.asNumber());
+    case PinType::boolean:
+        return Value::ofBool(incoming.asBool());
+    case PinType::vec3:
+        return Value::ofVec3(incoming.asVec3());
+    case PinType::string:
+        return Value::ofString(incoming.asString());
+    default:
+        return incoming;
+    }
+}
+
+void runGetVariable(Exec& exec)
+{
+    exec.out(0, exec.instance().variable(exec.text(0)));
+}
+
+void runSetVariable(Exec& exec)
+{
+    Value incoming = exec.in(2);
+    Value& variable = exec.instance().variable(exec.text(1));
+    variable = convertedForVariable(variable, std::move(incoming));
+    exec.out(1, variable);
+}
+
+void runAddToVariable(Exec& exec)
+{
+    const std::string name = exec.text(1);
+    const double amount = exec.number(2);
+    Value& variable = exec.instance().variable(name);
+    variable = Value::ofNumber(variable.asNumber() + amount);
+    exec.out(1, variable);
+}
+
+} // namespace
+
+void appendVariableNodes(std::vector<NodeDef>& library)
+{
+    library.push_back(pureNode("var.get", "Get Variable", "Variables", "Reads a graph variable.",
+                               {stringPin("name", {}, PinHint::variable)}, {anyPin("value")}, runGetVariable));
+    library.push_back(action("var.set", "Set Variable", "Variables", "Writes a graph variable.",
+                             {stringPin("name", {}, PinHint::variable), anyPin("value")}, {anyPin("value")},
+                             runSetVariable));
+    library.push_back(action("var.add", "Add To Variable", "Variables", "Adds a number to a number variable.",
+                             {stringPin("name", {}, PinHint::variable), numberPin("amount", 1.0)},
+                             {numberPin("value")}, runAddToVariable));
+}
+
+} // namespace orvane::visual
