@@ -8,46 +8,36 @@
 
 #include <orvane/script/NodeCatalogue.h>
 
-#include "scripting/graph/PinRecords.h"
+#include "scripting/graph/NodeRecords.h"
 
 namespace orvane::test {
 namespace {
 
-struct DataNodeRecord {
-    std::string id;
-    std::string label;
-    std::string category;
-    std::string description;
-    bool pure;
-    std::string inputs; // as describePins writes them
-    std::string outputs;
-};
-
-DataNodeRecord binaryMathRecord(std::string id, std::string label, std::string description, const char* bDefault)
+NodeRecord binaryMathRecord(std::string id, std::string label, std::string description, const char* bDefault)
 {
     return {std::move(id), std::move(label), "Math", std::move(description), true,
             std::string("a:number=0 b:number=") + bDefault, "result:number=0"};
 }
 
-DataNodeRecord unaryMathRecord(std::string id, const std::string& label)
+NodeRecord unaryMathRecord(std::string id, const std::string& label)
 {
     return {std::move(id), label, "Math", label, true, "value:number=0", "result:number=0"};
 }
 
-DataNodeRecord compareRecord(std::string id, std::string label)
+NodeRecord compareRecord(std::string id, std::string label)
 {
     return {std::move(id), std::move(label), "Logic", "Compares two numbers.", true, "a:number=0 b:number=0",
             "result:bool=false"};
 }
 
-DataNodeRecord vectorRecord(std::string id, std::string label, std::string description, std::string inputs,
+NodeRecord vectorRecord(std::string id, std::string label, std::string description, std::string inputs,
                             std::string outputs)
 {
     return {std::move(id), std::move(label), "Vector", std::move(description), true, std::move(inputs),
             std::move(outputs)};
 }
 
-std::vector<DataNodeRecord> expectedDataNodeRecords()
+std::vector<NodeRecord> expectedDataNodeRecords()
 {
     const std::string twoVectors = "a:vec3=0,0,0 b:vec3=0,0,0";
     const std::string oneVector = "vector:vec3=0,0,0";
@@ -119,25 +109,9 @@ std::vector<DataNodeRecord> expectedDataNodeRecords()
 TEST(DataNodeRecords, FollowTheFlowNodesRecordForRecord)
 {
     const auto& library = visual::nodeLibrary();
-    const auto expected = expectedDataNodeRecords();
     const visual::NodeDef* valueReroute = visual::findNode("data.reroute");
     ASSERT_NE(valueReroute, nullptr);
-    const auto first = static_cast<std::size_t>(valueReroute - library.data()) + 1;
-    ASSERT_GE(library.size(), first + expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const DataNodeRecord& want = expected[i];
-        const visual::NodeDef& def = library[first + i];
-        SCOPED_TRACE(want.id);
-        EXPECT_EQ(def.id, want.id);
-        EXPECT_EQ(def.label, want.label);
-        EXPECT_EQ(def.category, want.category);
-        EXPECT_EQ(def.description, want.description);
-        EXPECT_EQ(def.pure, want.pure);
-        EXPECT_FALSE(def.event);
-        EXPECT_EQ(describePins(def.inputs), want.inputs);
-        EXPECT_EQ(describePins(def.outputs), want.outputs);
-        EXPECT_TRUE(def.body);
-    }
+    expectNodeRecords(static_cast<std::size_t>(valueReroute - library.data()) + 1, expectedDataNodeRecords());
 }
 
 } // namespace

@@ -2,14 +2,13 @@
 // and every pin with its type, default, hint and label, as a table.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <orvane/script/NodeCatalogue.h>
 
-#include "scripting/graph/PinRecords.h"
+#include "scripting/graph/NodeRecords.h"
 
 namespace orvane::test {
 namespace {
@@ -17,18 +16,8 @@ namespace {
 using visual::PinDef;
 using visual::PinType;
 
-struct Record {
-    std::string_view id;
-    std::string_view label;
-    std::string_view category;
-    std::string_view description;
-    bool pure;
-    std::string inputs;
-    std::string outputs;
-};
-
 // Action nodes: "in" in front of the inputs and "then" in front of the outputs.
-const std::vector<Record> kEngineNodeRecords{
+const std::vector<NodeRecord> kEngineNodeRecords{
     {"entity.self", "Self", "Entity", "The entity this graph runs on.", true, "", "entity:entity"},
     {"entity.find", "Find Entity", "Entity", "The first entity with this name (none if missing).", true,
      "name:string", "entity:entity found:bool=false"},
@@ -147,23 +136,9 @@ const std::vector<Record> kEngineNodeRecords{
 
 TEST(EngineNodeRecords, CloseTheCatalogueInOrder)
 {
-    const auto& library = visual::nodeLibrary();
-    ASSERT_GE(library.size(), kEngineNodeRecords.size());
-    const std::size_t first = library.size() - kEngineNodeRecords.size();
-    for (std::size_t i = 0; i < kEngineNodeRecords.size(); ++i) {
-        const Record& expected = kEngineNodeRecords[i];
-        const visual::NodeDef& def = library[first + i];
-        SCOPED_TRACE(expected.id);
-        EXPECT_EQ(def.id, expected.id);
-        EXPECT_EQ(def.label, expected.label);
-        EXPECT_EQ(def.category, expected.category);
-        EXPECT_EQ(def.description, expected.description);
-        EXPECT_FALSE(def.event);
-        EXPECT_EQ(def.pure, expected.pure);
-        EXPECT_EQ(describePins(def.inputs), expected.inputs);
-        EXPECT_EQ(describePins(def.outputs), expected.outputs);
-        EXPECT_TRUE(def.body);
-    }
+    const std::size_t size = visual::nodeLibrary().size();
+    ASSERT_GE(size, kEngineNodeRecords.size());
+    expectNodeRecords(size - kEngineNodeRecords.size(), kEngineNodeRecords);
 }
 
 TEST(EngineNodeRecords, PinDefaultsBecomeValues)

@@ -1,10 +1,13 @@
 #pragma once
 
-// Catalogue pins as one line of text each, so record tests can list a node type's
-// pins as the catalogue must hold them.
+// Catalogue records as tables: a node type's texts, flags and pins, each pin list as
+// one line of text, checked against a stretch of the catalogue.
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <orvane/script/NodeCatalogue.h>
 
@@ -44,6 +47,37 @@ inline std::string describePins(const std::vector<visual::PinDef>& pins)
         text += (text.empty() ? "" : " ") + describePin(pin);
     }
     return text;
+}
+
+struct NodeRecord {
+    std::string id;
+    std::string label;
+    std::string category;
+    std::string description;
+    bool pure;
+    std::string inputs; // as describePins writes them
+    std::string outputs;
+};
+
+// The catalogue from position `first` on holds these records, in this order.
+inline void expectNodeRecords(std::size_t first, const std::vector<NodeRecord>& records)
+{
+    const auto& library = visual::nodeLibrary();
+    ASSERT_GE(library.size(), first + records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const NodeRecord& expected = records[i];
+        const visual::NodeDef& def = library[first + i];
+        SCOPED_TRACE(expected.id);
+        EXPECT_EQ(def.id, expected.id);
+        EXPECT_EQ(def.label, expected.label);
+        EXPECT_EQ(def.category, expected.category);
+        EXPECT_EQ(def.description, expected.description);
+        EXPECT_FALSE(def.event);
+        EXPECT_EQ(def.pure, expected.pure);
+        EXPECT_EQ(describePins(def.inputs), expected.inputs);
+        EXPECT_EQ(describePins(def.outputs), expected.outputs);
+        EXPECT_TRUE(def.body);
+    }
 }
 
 } // namespace orvane::test
