@@ -36,6 +36,13 @@ TEST(NodeCatalogue, FindsTypesByExactId)
                        "event.start", "event.update", "event.collision", "event.key", "event.action", "event.every",
                        "event.timeline", "flow.branch", "flow.sequence", "flow.for", "flow.doOnce", "flow.flipFlop",
                        "flow.delay", "flow.gate", "flow.reroute", "data.reroute"}));
+
+    // The family record tables cover the rest; together they are the whole catalogue,
+    // and every id finds its own record, so no id is taken twice.
+    EXPECT_EQ(library.size(), 123u);
+    for (const auto& def : library) {
+        EXPECT_EQ(findNode(def.id), &def) << def.id;
+    }
 }
 
 TEST(NodeCatalogue, BuildersPlaceTheExecPins)
