@@ -133,7 +133,24 @@ void gatherMeshRenderers(const DrawGatherInputs& in, DrawResources& resources, s
         });
 }
 
-// World bounds, visibility and the object record of one source.
+// FNV-1a of the mesh's address, then each word of the world matrix folded in.
+std::uint64_t drawStateHash(const GpuMesh* mesh, const glm::mat4& world)
+{
+    std::uint64_t hash = kFnv1aOffsetBasis;
+    const auto address = static_cast<std::uint64_t>(std::bit_cast<std::uintptr_t>(mesh));
+    for (int byte = 0; byte < 8; ++byte) {
+        hash = fnv1aStep(hash, static_cast<std::uint8_t>(address >> (8 * byte)));
+    }
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            hash = (hash * kFnv1aPrime) ^ std::bit_cast<std::uint32_t>(world[column][row]);
+        }
+    }
+    return hash;
+}
+
+// World bounds, visibility, and the object record, detail level and state hash of a
+// source that gets an object.
 void prepareDraw(const DrawGatherInputs& in, const DrawSource& source, PreparedDraw& out)
 {
     const glm::mat4& world = *source.world;
@@ -166,22 +183,18 @@ void prepareDraw(const DrawGatherInputs& in, const DrawSource& source, PreparedD
     }
     object.params = glm::vec4(highlighted(*in.settings, source.entity) ? 1.0f : 0.0f, pattern, source.patternParam, 0.0f);
     out.object = object;
-}
 
-// FNV-1a of the mesh's address, then each word of the world matrix folded in.
-std::uint64_t drawStateHash(const GpuMesh* mesh, const glm::mat4& world)
-{
-    std::uint64_t hash = kFnv1aOffsetBasis;
-    const auto address = static_cast<std::uint64_t>(std::bit_cast<std::uintptr_t>(mesh));
-    for (int byte = 0; byte < 8; ++byte) {
-        hash = fnv1aStep(hash, static_cast<std::uint8_t>(address >> (8 * byte)));
+    const GpuMesh* mesh = source.mesh;
+    out.detail = 0;
+    if (!mesh->lods.empty() && in.settings->lodBias > 0.0f) {
+        const CameraView& camera = *in.camera;
+        const float coverage
+            = screenCoverage(glm::length(out.halfExtents), glm::length(out.centre - camera.position), camera.fovY);
+        out.detail = selectLod(coverage, static_cast<std::int32_t>(mesh->lods.size()), in.settings->lodBias);
+        mesh = &mesh->level(out.detail);
     }
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            hash = (hash * kFnv1aPrime) ^ std::bit_cast<std::uint32_t>(world[column][row]);
-        }
-    }
-    return hash;
+    out.level = mesh;
+    out.stateHash = drawStateHash(mesh, world);
 }
 
 void resolveTextures(const DrawSource& source, DrawResources& resources, AssetLibrary& assets, bool wait,
@@ -219,22 +232,25 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
 {
     const RenderSettings& settings = *in.settings;
     AssetLibrary* assets = settings.assets;
-    const CameraView& camera = *in.camera;
 
+    // Sorting by (skinned, mesh, source index) keeps gathering order among equal meshes
+    // without the buffer a stable sort would allocate.
     lists.order.resize(lists.sources.size());
     for (std::uint32_t i = 0; i < lists.order.size(); ++i) {
-        lists.order[i] = i;
+        lists.order[i] = DrawOrderKey{lists.sources[i].mesh->skinned(), lists.sources[i].mesh, i};
     }
-    std::stable_sort(lists.order.begin(), lists.order.end(), [&lists](std::uint32_t a, std::uint32_t b) {
-        const GpuMesh* meshA = lists.sources[a].mesh;
-        const GpuMesh* meshB = lists.sources[b].mesh;
-        if (meshA->skinned() != meshB->skinned()) {
-            return meshB->skinned();
+    std::sort(lists.order.begin(), lists.order.end(), [](const DrawOrderKey& a, const DrawOrderKey& b) {
+        if (a.skinned != b.skinned) {
+            return b.skinned;
         }
-        return std::less<const GpuMesh*>()(meshA, meshB);
+        if (a.mesh != b.mesh) {
+            return std::less<const GpuMesh*>()(a.mesh, b.mesh);
+        }
+        return a.source < b.source;
     });
 
-    for (const std::uint32_t i : lists.order) {
+    for (const DrawOrderKey& key : lists.order) {
+        const std::uint32_t i = key.source;
         const DrawSource& source = lists.sources[i];
         const PreparedDraw& prepared = lists.prepared[i];
         if (!prepared.visible) {
@@ -243,27 +259,19 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
                 continue;
             }
         }
-        GpuObject object = prepared.object;
+        GpuObject& object = lists.objects.emplace_back(prepared.object);
         if (prepared.visible && assets != nullptr) {
             resolveTextures(source, resources, *assets, settings.waitForAssets, object);
         }
 
-        const GpuMesh* mesh = source.mesh;
-        const bool skinned = mesh->skinned();
+        const bool skinned = source.mesh->skinned();
         if (skinned) {
             object.params.z = static_cast<float>(lists.joints.size());
             const bool appended = appendSkinJoints(*in.scene, source.entity, *source.meshRenderer, assets, lists.joints);
             object.params.w = appended ? 1.0f : 0.0f;
         }
-
-        if (!mesh->lods.empty() && settings.lodBias > 0.0f) {
-            const float coverage = screenCoverage(
-                glm::length(prepared.halfExtents), glm::length(prepared.centre - camera.position), camera.fovY);
-            const std::int32_t level = selectLod(coverage, static_cast<std::int32_t>(mesh->lods.size()), settings.lodBias);
-            mesh = &mesh->level(level);
-            if (level >= 1 && prepared.visible) {
-                ++stats.reducedDetailObjects;
-            }
+        if (prepared.detail >= 1 && prepared.visible) {
+            ++stats.reducedDetailObjects;
         }
 
         const MeshRendererComponent& surface = *source.meshRenderer;
@@ -280,12 +288,12 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
         object.surface = glm::vec4(masked ? cutoff : 0.0f, twoSided ? 1.0f : 0.0f, 0.0f, 0.0f);
 
         DrawItem item;
-        item.mesh = mesh;
-        item.firstInstance = static_cast<std::uint32_t>(lists.objects.size());
+        item.mesh = prepared.level;
+        item.firstInstance = static_cast<std::uint32_t>(lists.objects.size() - 1);
         item.centre = prepared.centre;
         item.halfExtents = prepared.halfExtents;
         item.casterId = toIntegral(source.entity);
-        item.stateHash = drawStateHash(mesh, *source.world);
+        item.stateHash = prepared.stateHash;
         item.flags = skinned ? 0 : static_cast<std::uint8_t>((twoSided ? kDrawTwoSided : 0) | (masked ? kDrawAlphaMasked : 0));
         if (prepared.visible) {
             lists.visible.push_back(item);
@@ -293,10 +301,13 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
         if (in.keepCulledObjects) {
             lists.shadowCasters.push_back(item);
         }
-        lists.objects.push_back(object);
     }
-    std::stable_sort(lists.visible.begin(), lists.visible.end(), drawOrderLess);
-    std::stable_sort(lists.shadowCasters.begin(), lists.shadowCasters.end(), drawOrderLess);
+    // Mostly already in order (one pipeline variant): then there is nothing to move.
+    for (std::vector<DrawItem>* list : {&lists.visible, &lists.shadowCasters}) {
+        if (!std::is_sorted(list->begin(), list->end(), drawOrderLess)) {
+            std::stable_sort(list->begin(), list->end(), drawOrderLess);
+        }
+    }
 }
 
 void gatherDecals(const DrawGatherInputs& in, DrawResources& resources, DrawLists& lists)

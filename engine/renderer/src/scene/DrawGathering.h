@@ -2,7 +2,8 @@
 
 // How a scene's renderable components become the frame's object list and draw lists:
 // terrains, foliage instances and visible mesh renderers become draw sources; the
-// sources are prepared in parallel (world bounds, frustum test, object record),
+// sources are prepared in parallel (world bounds, frustum test, object record,
+// detail level),
 // ordered so equal meshes lie together, given their texture indices, skin joints,
 // detail levels and surface flags, and each becomes one GpuObject and one DrawItem in
 // the visible list, the shadow-caster list or both. Decals and water surfaces follow
@@ -77,11 +78,24 @@ struct DrawSource {
 };
 
 // One source after the parallel preparation.
+// One source after the parallel preparation: its bounds and visibility, and for a
+// source that gets an object its record, the detail level to draw and its state hash.
 struct PreparedDraw {
     glm::vec3 centre{0.0f};
     glm::vec3 halfExtents{0.0f};
     bool visible = false;
+    const GpuMesh* level = nullptr; // the source's mesh or one of its coarser levels
+    std::int32_t detail = 0; // the level's number, 0 for the mesh itself
+    std::uint64_t stateHash = 0;
     GpuObject object;
+};
+
+// Where a source goes in the object list: skinned meshes last, equal meshes together,
+// otherwise in gathering order.
+struct DrawOrderKey {
+    bool skinned = false;
+    const GpuMesh* mesh = nullptr;
+    std::uint32_t source = 0;
 };
 
 struct DrawGatherInputs {
@@ -110,7 +124,7 @@ struct DrawLists {
     // Scratch of the gathering, kept for its capacity.
     std::vector<DrawSource> sources;
     std::vector<PreparedDraw> prepared;
-    std::vector<std::uint32_t> order;
+    std::vector<DrawOrderKey> order;
 };
 
 // Fills `lists` and adds culledObjects, reducedDetailObjects, visibleObjects and

@@ -8,6 +8,7 @@
 #include <glm/trigonometric.hpp>
 #include <glm/vec2.hpp>
 
+#include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/EnvironmentSettings.h>
@@ -62,6 +63,17 @@ void fillEnvironmentConstants(FrameConstants& constants, const EnvironmentSettin
     constants.depthOfField = glm::vec4(std::max(kMinFocus, environment.focusDistance),
         std::max(kMinFocus, environment.focusRange), std::clamp(environment.dofBlur, 0.0f, kMaxDofBlur),
         camera.nearPlane);
+}
+
+void fillEnvironmentMap(
+    FrameConstants& constants, const EnvironmentSettings& environment, const EnvironmentCache::Gpu& map)
+{
+    constants.environment = glm::vec4(1.0f, std::max(0.0f, environment.skyIntensity),
+        glm::radians(environment.skyRotation), static_cast<float>(std::max(map.mipCount, 1u) - 1));
+    constants.environmentTextures = glm::uvec4(map.skyIndex, map.specularIndex, RenderContext::kMaterialSampler, 0u);
+    for (std::size_t k = 0; k < kIrradianceCoefficients; ++k) {
+        constants.irradiance[k] = glm::vec4(map.irradiance[k], 0.0f);
+    }
 }
 
 GpuLight makeGpuLight(const LightComponent& light, const glm::mat4& world)

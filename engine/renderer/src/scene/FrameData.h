@@ -13,6 +13,7 @@
 
 #include <orvane/frame/FrameConstants.h>
 #include <orvane/frame/GpuLight.h>
+#include <orvane/render/EnvironmentCache.h>
 #include <orvane/renderer/Export.h>
 #include <orvane/scene/Fwd.h>
 
@@ -45,6 +46,12 @@ ORVANE_RENDERER_API void fillCameraConstants(
 // Sky, ambient, exposure, ground, grid, fog, grading and depth of field.
 ORVANE_RENDERER_API void fillEnvironmentConstants(FrameConstants& constants, const EnvironmentSettings& environment,
     const RenderSettings& settings, const CameraView& camera);
+
+// The sky environment's values: ready, sky intensity (at least 0), sky rotation in
+// radians and the highest specular mip; the sky and specular textures' bindless
+// indices with the material sampler's; the irradiance coefficients.
+ORVANE_RENDERER_API void fillEnvironmentMap(
+    FrameConstants& constants, const EnvironmentSettings& environment, const EnvironmentCache::Gpu& map);
 
 // One light as the shaders read it: world position and direction from its world
 // matrix, the spot cone clamped to [1, 89] degrees and its softness to [0, 1], no

@@ -124,6 +124,14 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
 
     fillCameraConstants(constants, camera, extent.width, extent.height, time);
     fillEnvironmentConstants(constants, environment, settings, camera);
+    if (!environment.skyTexture.empty() && settings.assets != nullptr) {
+        result.environment
+            = context_.environments().get(*settings.assets, environment.skyTexture, settings.waitForAssets);
+        if (result.environment != nullptr) {
+            fillEnvironmentMap(constants, environment, *result.environment);
+            result.stats.environmentReady = 1;
+        }
+    }
 
     result.lights = gatherLights(scene, settings, constants);
     const FrameLights& lights = result.lights;

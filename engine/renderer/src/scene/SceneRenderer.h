@@ -49,6 +49,9 @@ struct SceneFrame {
     SceneDrawStats stats;
     FrameConstants constants; // as uploaded
     FrameLights lights;
+    // The sky environment bound for the frame (its textures are the passes' to bind in
+    // the fallback mode); null when the scene has none or it is not ready.
+    const EnvironmentCache::Gpu* environment = nullptr;
     bool sunShadows = false; // sun shadows run (cascades or virtual)
     bool virtualShadows = false; // the sun's shadows come from the virtual shadow map
     bool keepCulledObjects = false; // culled draws keep objects and shadow-caster items
@@ -79,7 +82,7 @@ public:
         double time) override;
 
     // The frame set-up: statistics reset, camera, screen and environment constants,
-    // the lights, the sun-shaft vector, the light grid with the uploads of the local
+    // the sky environment (waiting for it with waitForAssets), the lights, the sun-shaft vector, the light grid with the uploads of the local
     // lights and the grid, the camera frustum and the frame counter, the draw lists
     // with the uploads of the objects and joints, the draw count, and the upload of
     // the constants.

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include <orvane/assets/AssetLibrary.h>
@@ -19,6 +20,7 @@
 #include <orvane/test/TempDir.h>
 
 #include "RenderContextTest.h"
+#include "environment/HdrTestFiles.h"
 #include "gpu/GpuDeviceTest.h"
 
 namespace orvane::render::test {
@@ -173,6 +175,40 @@ TEST_F(SceneRendererTest, MaterialTexturesComeFromTheTextureCacheAndMakeCutOutsM
     EXPECT_NE(masked.textures.x, kInvalidBindlessIndex);
     EXPECT_EQ(masked.textures.y, kInvalidBindlessIndex);
     EXPECT_EQ(masked.surface.x, 0.5f);
+}
+
+TEST_F(SceneRendererTest, TheSkyEnvironmentIsBoundOnceItIsReady)
+{
+    orvane::test::TempDir project;
+    writeHdrFile(project.path() / "sky.hdr", 64, 32, uniformColour({0.5f, 0.25f, 1.0f}));
+    AssetLibrary library(project.path());
+    Scene scene("Sky");
+    scene.environment().skyTexture = "sky.hdr";
+    scene.environment().skyIntensity = -2.0f;
+    scene.environment().skyRotation = 90.0f;
+
+    SceneRenderer renderer(*context);
+    FrameResources frame;
+    RenderSettings settings;
+    settings.assets = &library;
+    const SceneFrame loading = renderer.setUpFrame(frame, scene, lookingDownMinusZ(1.0f), settings, {16, 16}, 0.0);
+    EXPECT_EQ(loading.stats.environmentReady, 0u);
+    EXPECT_EQ(loading.environment, nullptr);
+    EXPECT_EQ(loading.constants.environment, glm::vec4(0.0f)) << "still being prepared";
+
+    settings.waitForAssets = true;
+    const SceneFrame ready = renderer.setUpFrame(frame, scene, lookingDownMinusZ(1.0f), settings, {16, 16}, 0.0);
+    EXPECT_EQ(ready.stats.environmentReady, 1u);
+    ASSERT_NE(ready.environment, nullptr);
+    const FrameConstants& constants = ready.constants;
+    EXPECT_EQ(constants.environment.x, 1.0f);
+    EXPECT_EQ(constants.environment.y, 0.0f) << "intensity at least 0";
+    EXPECT_FLOAT_EQ(constants.environment.z, glm::radians(90.0f));
+    EXPECT_EQ(constants.environment.w, static_cast<float>(ready.environment->mipCount - 1));
+    EXPECT_EQ(constants.environmentTextures, glm::uvec4(ready.environment->skyIndex, ready.environment->specularIndex,
+                                                 RenderContext::kMaterialSampler, 0u));
+    EXPECT_EQ(constants.irradiance[0], glm::vec4(ready.environment->irradiance[0], 0.0f));
+    EXPECT_GT(constants.irradiance[0].b, constants.irradiance[0].g) << "the sky's colour";
 }
 
 TEST_F(SceneRendererTest, TheFrameDriverMadeWithAContextDrawsScenes)
