@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
@@ -34,11 +35,6 @@ constexpr float kFoliageRoughness = 0.8f;
 constexpr float kTerrainPattern = 3.0f;
 constexpr int kWaterGridResolution = 256;
 constexpr float kWaveBoundsFactor = 1.5f;
-
-glm::vec3 absolute(const glm::vec3& v)
-{
-    return glm::abs(v);
-}
 
 glm::mat3 absolute(const glm::mat3& m)
 {
@@ -319,7 +315,7 @@ void gatherDecals(const DrawGatherInputs& in, DrawResources& resources, DrawList
             const glm::mat4& world = transform.matrix;
             const glm::vec3 centre(world[3]);
             const glm::vec3 halfExtents
-                = 0.5f * (absolute(glm::vec3(world[0])) + absolute(glm::vec3(world[1])) + absolute(glm::vec3(world[2])));
+                = 0.5f * (glm::abs(glm::vec3(world[0])) + glm::abs(glm::vec3(world[1])) + glm::abs(glm::vec3(world[2])));
             if (in.settings->frustumCulling && !in.frustum.intersectsAabb(centre, halfExtents)) {
                 return;
             }
@@ -344,7 +340,7 @@ void gatherWater(const DrawGatherInputs& in, DrawResources& resources, DrawLists
             surface[0] *= water.width;
             surface[2] *= water.length;
             const glm::vec3 centre(surface[3]);
-            const glm::vec3 halfExtents = 0.5f * (absolute(glm::vec3(surface[0])) + absolute(glm::vec3(surface[2])))
+            const glm::vec3 halfExtents = 0.5f * (glm::abs(glm::vec3(surface[0])) + glm::abs(glm::vec3(surface[2])))
                 + glm::vec3(0.0f, kWaveBoundsFactor * water.waveHeight, 0.0f);
             if (in.settings->frustumCulling && !in.frustum.intersectsAabb(centre, halfExtents)) {
                 return;
