@@ -3,6 +3,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 #include <orvane/scene/ComponentRegistry.h>
@@ -10,6 +13,9 @@
 
 namespace orvane::collab {
 namespace {
+
+// A model this large is not read for the files it refers to.
+constexpr qint64 kLargestExaminedModel = 67'108'864;
 
 // Appends each file once, keeping the order in which they were first seen.
 class FileList {
@@ -111,6 +117,24 @@ std::vector<std::string> gltfDependencies(const QByteArray& gltfText)
     if (model.is_object()) {
         appendUris(model, "buffers", files);
         appendUris(model, "images", files);
+    }
+    return files;
+}
+
+std::vector<std::string> receivedModelDependencies(const QString& root, const QString& path)
+{
+    std::vector<std::string> files;
+    if (!path.endsWith(QStringLiteral(".gltf"), Qt::CaseInsensitive)) {
+        return files;
+    }
+    QFile model(QDir(root).filePath(path));
+    if (!model.open(QIODevice::ReadOnly) || model.size() >= kLargestExaminedModel) {
+        return files;
+    }
+    const QString folder = QFileInfo(path).path();
+    for (const std::string& reference : gltfDependencies(model.readAll())) {
+        files.push_back(
+            QDir::cleanPath(folder + QLatin1Char('/') + QString::fromStdString(reference)).toStdString());
     }
     return files;
 }

@@ -41,7 +41,7 @@ std::string clientText(const QString& value)
 }
 
 // Host and port, never the fingerprint: for texts about reaching the host.
-QString hostAndPort(const Address& address)
+QString reachableAt(const Address& address)
 {
     return formatAddress(Address{address.host, address.port, {}});
 }
@@ -289,7 +289,7 @@ void CollabClient::onJoinTimeout(const QSslSocket* attempt)
                                .arg(QString::fromLatin1(kTunnelService.name));
     finish(tr("No answer from %1 within %2 seconds. Check that the host is still in the session and that the "
               "address is right.")
-               .arg(hostAndPort(address_))
+               .arg(reachableAt(address_))
                .arg(kJoinTimeoutMs / 1000) +
            QLatin1Char(' ') + tunnel);
 }
@@ -610,7 +610,7 @@ void CollabClient::finish(const QString& reason)
             emit left(reason);
         }
     } else {
-        log::warn("Collab", "could not join {}: {}", clientText(hostAndPort(address_)), clientText(reason));
+        log::warn("Collab", "could not join {}: {}", clientText(reachableAt(address_)), clientText(reason));
         emit joinFailed(reason);
     }
 }

@@ -471,6 +471,11 @@ void CollabServer::receiveChunk(Peer& peer, const AssetChunk& chunk)
         pendingAssets_.erase(chunk.path);
         log::info("Collab", "received {} from {}", text(chunk.path), text(peer.name));
         broadcast({{"t", "assetAvailable"}, {"path", text(chunk.path)}}, nullptr);
+        // A model's buffers and images come from the same author, or nobody could
+        // fetch them from the host.
+        if (!peer.removed) {
+            fetchMissingAssets(peer, receivedModelDependencies(options_.projectRoot, chunk.path));
+        }
         break;
     case AssetReceiver::Outcome::Failed:
         pendingAssets_.erase(chunk.path);

@@ -44,18 +44,9 @@ struct Outcome {
 
 class CollabClientJoinTest : public test::SettingsTest {
 protected:
-    CollabServer::Options options(const QString& password = {}) const
+    static CollabServer::Options options(const QString& password = {})
     {
-        CollabServer::Options result;
-        result.port = 0;
-        result.bindAddress = QHostAddress::LocalHost;
-        result.password = password;
-        result.sessionName = "Jam";
-        result.projectName = "Platformer";
-        result.certificate = test::sessionTestIdentity().certificate;
-        result.privateKey = test::sessionTestIdentity().privateKey;
-        result.fingerprint = test::sessionTestIdentity().fingerprint;
-        return result;
+        return test::sessionTestHostOptions(password);
     }
     void startServer(const CollabServer::Options& hostOptions)
     {

@@ -28,29 +28,15 @@
 #include "../assets/AssetTestProject.h"
 #include "CollabTestEnvironment.h"
 #include "RawParticipant.h"
+#include "ServerTesting.h"
+#include "SessionTestIdentity.h"
 
 namespace orvane::collab {
-
-// Reaches the host's hello deadline and its limit of unsent bytes, so that tests
-// need neither wait 10 s each nor send 96 MiB.
-struct CollabServerTesting {
-    static void setHelloDeadline(CollabServer& server, std::chrono::milliseconds deadline)
-    {
-        server.helloDeadline_ = deadline;
-    }
-    static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
-};
 
 namespace {
 
 using Json = nlohmann::json;
 using test::RawParticipant;
-
-const HostIdentity& hostIdentity()
-{
-    static const HostIdentity identity = *createHostIdentity(QStringLiteral("Orvane session host"));
-    return identity;
-}
 
 Json sceneDocument(int entities = 1)
 {
@@ -63,16 +49,7 @@ Json sceneDocument(int entities = 1)
 
 CollabServer::Options hostOptions(const QString& password = {})
 {
-    CollabServer::Options options;
-    options.port = 0;
-    options.bindAddress = QHostAddress::LocalHost;
-    options.password = password;
-    options.sessionName = "Jam";
-    options.projectName = "Platformer";
-    options.certificate = hostIdentity().certificate;
-    options.privateKey = hostIdentity().privateKey;
-    options.fingerprint = hostIdentity().fingerprint;
-    return options;
+    return test::sessionTestHostOptions(password);
 }
 
 class CollabServerTest : public ::testing::Test {
@@ -465,6 +442,33 @@ TEST_F(CollabServerTest, ChangesAndAssetsAreRelayed)
     EXPECT_TRUE(warned("upload rejected: unexpected file Content/unasked.bin"));
     EXPECT_FALSE(project.exists("Content/unasked.bin"));
     EXPECT_EQ(server_.clientCount(), 2);
+}
+
+TEST_F(CollabServerTest, ArrivedModelsBringTheirFilesFromTheirAuthor)
+{
+    test::AssetTestProject project;
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    startHost(options);
+    auto a = join("Ada");
+    a->send({{"t", "patch"}, {"patch", patchAdding(10, "Content/Models/ship.gltf#Hull", "")}});
+    const auto get = a->take("assetGet");
+    ASSERT_TRUE(get.has_value());
+    EXPECT_EQ((*get)["path"], "Content/Models/ship.gltf");
+
+    const QByteArray model = R"({"buffers":[{"uri":"ship.bin"},{"uri":"data:application/octet-stream;base64,AA=="}],)"
+                             R"("images":[{"uri":"../../Scripts/x.png"}]})";
+    a->sendBytes(encodeChunk({"Content/Models/ship.gltf", 0, static_cast<std::uint64_t>(model.size()), model}));
+    const auto buffer = a->take("assetGet");
+    ASSERT_TRUE(buffer.has_value());
+    EXPECT_EQ((*buffer)["path"], "Content/Models/ship.bin");
+    EXPECT_FALSE(a->receives("assetGet", 300)); // never outside "Content/"
+    a->sendBytes(encodeChunk({"Content/Models/ship.bin", 0, 3, "bin"}));
+    ASSERT_TRUE(a->take("assetAvailable").has_value());
+    const auto available = a->take("assetAvailable");
+    ASSERT_TRUE(available.has_value());
+    EXPECT_EQ((*available)["path"], "Content/Models/ship.bin");
+    EXPECT_EQ(project.read("Content/Models/ship.bin"), "bin");
 }
 
 TEST_F(CollabServerTest, PresenceIsCheckedStrippedAndRelayedToTheOthers)

@@ -13,7 +13,8 @@
 //
 // Admitted participants' changes ("patch") are applied to the host's scene, numbered
 // and relayed to everyone, their author included; files a change refers to that the
-// project lacks are asked of its author, and announced to all once they arrived.
+// project lacks are asked of its author, and announced to all once they arrived; a
+// glTF model that arrived brings the buffers and images it names the same way.
 // Files are served on request, presence is checked, stripped to "p", "f" and "s" and
 // relayed to the others, chat lines are trimmed and relayed, "resync" gets the scene,
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.

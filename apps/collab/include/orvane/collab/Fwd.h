@@ -22,6 +22,8 @@ struct Address;
 struct Participant;
 class CollabClient;
 class CollabServer;
+class CollabSession;
+class CollabPanel;
 struct CollabPreferences;
 struct HostIdentity;
 class KnownHosts;

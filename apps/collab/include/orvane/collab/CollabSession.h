@@ -1,0 +1,103 @@
+#pragma once
+
+// Binds a joined session client to the scene open in the editor. Every 66 ms it sends
+// the scene's local changes as one patch and the user's pose as presence (when it
+// moved, turned or changed selection, else once a second); it merges the host's
+// patches and snapshots into the scene through the scene synchroniser, compares the
+// host's digest with its own scene and asks for a snapshot when they drifted, and
+// fetches the asset files that incoming scene data refers to and the project lacks
+// (a received ".gltf" brings its buffers and images along). Paths that leave
+// "Content/" are never asked for.
+//
+// The owner creates it after the client joined, sets poseProvider, connects the
+// signals and calls begin with the welcome's scene and sequence number; it destroys
+// the session before the client. The session stops ticking when the client leaves.
+// Main thread only; sends nothing and emits nothing on destruction.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/collab/Export.h>
+#include <orvane/collab/Fwd.h>
+
+namespace orvane {
+class Scene;
+struct ScenePatch;
+} // namespace orvane
+
+namespace orvane::collab {
+
+class ORVANE_COLLAB_API CollabSession : public QObject {
+    Q_OBJECT
+
+public:
+    struct Pose {
+        glm::vec3 position{0.0f, 0.0f, 0.0f};
+        glm::vec3 forward{0.0f, 0.0f, -1.0f};
+        QString selection; // text form of the primary selected entity's identifier
+    };
+
+    // The local user's current pose; while empty no presence is sent.
+    std::function<Pose()> poseProvider;
+
+    CollabSession(CollabClient& client, Scene& scene, std::function<void(const ScenePatch&)> applyRemote,
+                  QString projectRoot, QObject* parent = nullptr);
+    ~CollabSession() override;
+    CollabSession(const CollabSession&) = delete;
+    CollabSession& operator=(const CollabSession&) = delete;
+
+    // Starts from the welcome's scene document and sequence number.
+    void begin(const nlohmann::json& scene, unsigned long long seq);
+    // One pass of outgoing changes and presence; does nothing unless joined.
+    void tick();
+
+    SceneSync& sync() { return *sync_; }
+    unsigned long long lastSequence() const { return lastSequence_; }
+
+signals:
+    // The scene was changed by another participant, a snapshot or begin.
+    void remoteChange();
+    // A requested file arrived, or the host announced one.
+    void assetsArrived();
+    // A digest mismatch made the session ask the host for the whole scene.
+    void resyncing();
+
+private:
+    friend struct CollabSessionTesting;
+
+    void onPatch(const ScenePatch& patch, int from, unsigned long long seq);
+    void onSnapshot(const nlohmann::json& scene, unsigned long long seq);
+    void onDigest(unsigned long long seq, const QString& digest);
+    void onAssetReceived(const QString& path);
+    void onAssetUnavailable(const QString& path);
+    void onAssetAvailable(const QString& path);
+    void sendLocalChanges();
+    void sendPresence();
+    void requestMissing(const std::vector<std::string>& paths);
+    bool existsInProject(const QString& path) const;
+
+    CollabClient* client_;
+    std::unique_ptr<SceneSync> sync_;
+    QString projectRoot_;
+    unsigned long long lastSequence_ = 0;
+    QTimer tickTimer_;
+    QSet<QString> requested_;
+    QSet<QString> unavailable_;
+    bool resyncPending_ = false;
+    Pose lastPose_;
+    bool poseSent_ = false;
+    QElapsedTimer presenceClock_;
+    qint64 presenceRefreshMs_ = 1000; // an idle user's presence is repeated this often
+};
+
+} // namespace orvane::collab

@@ -1,0 +1,258 @@
+#include <orvane/collab/CollabPanel.h>
+
+#include <memory>
+#include <optional>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "CollabTestEnvironment.h"
+#include "client/ScriptedHost.h"
+#include "ui/NetworkInterfaces.h"
+
+namespace orvane::collab::panel_tests {
+
+const QString kSeparator = QStringLiteral("  \u00b7  ");
+const QString kPadlock = QString::fromUcs4(U"\U0001F512");
+
+std::vector<InterfaceRecord> oneLanInterface()
+{
+    return {InterfaceRecord{true, true, false, {QHostAddress(QStringLiteral("192.168.1.20"))}}};
+}
+
+std::vector<InterfaceRecord> loopbackOnly()
+{
+    return {InterfaceRecord{true, true, true, {QHostAddress::LocalHost}}};
+}
+
+class CollabPanelTest : public test::SettingsTest {
+protected:
+    ~CollabPanelTest() override { setInterfaceSource(nullptr); }
+
+    template <typename T>
+    T* child(const char* name) const
+    {
+        T* widget = panel_.findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPushButton* button(const QString& text) const
+    {
+        for (QPushButton* candidate : panel_.findChildren<QPushButton*>()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    int page() const { return panel_.findChild<QStackedWidget*>()->currentIndex(); }
+    QStringList participantTexts() const
+    {
+        QStringList texts;
+        auto* list = child<QListWidget>("collabParticipants");
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->item(i)->text();
+        }
+        return texts;
+    }
+    QString chatText() const { return child<QTextBrowser>("collabChat")->toPlainText(); }
+    QStringList addressTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : child<QWidget>("collabAddresses")->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    }
+
+    // A client joined to a scripted host as "Ann" (1), with "Bo" (2).
+    void joinClient(CollabClient& client, test::ScriptedHost& host)
+    {
+        client.connectTo(host.address(), "Ann", {});
+        ASSERT_TRUE(host.waitHello());
+        host.welcome(1, QByteArray(32, 'k'), false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == CollabClient::Joined; }, 5000));
+    }
+
+    CollabPanel panel_;
+};
+
+TEST_F(CollabPanelTest, IdlePageAsksTheOwnerToAct)
+{
+    EXPECT_EQ(page(), 0);
+    QSignalSpy host(&panel_, &CollabPanel::hostRequested);
+    QSignalSpy join(&panel_, &CollabPanel::joinRequested);
+    QSignalSpy leave(&panel_, &CollabPanel::leaveRequested);
+    QTest::mouseClick(button(QStringLiteral("Host Session…")), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("Join Session…")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("collabLeave"), Qt::LeftButton);
+    EXPECT_EQ(host.size(), 1);
+    EXPECT_EQ(join.size(), 1);
+    EXPECT_EQ(leave.size(), 1);
+    EXPECT_TRUE(child<QLabel>("collabNote")->isHidden());
+}
+
+TEST_F(CollabPanelTest, HostingShowsTheAddressesToShare)
+{
+    const QByteArray fingerprint = test::sessionTestIdentity().fingerprint;
+    const QString lan = QStringLiteral("orvane://192.168.1.20:7777#") + QString::fromLatin1(fingerprint);
+    struct Case {
+        const char* name;
+        InterfaceSource interfaces;
+        QString publicAddress;
+        QStringList rows; // address rows, in order
+        bool hint;
+    };
+    const Case cases[] = {
+        {"one LAN address", oneLanInterface, {}, {lan}, true},
+        {"no LAN address", loopbackOnly, {}, {}, true},
+        {"unparsable public address", loopbackOnly, QStringLiteral("not an address!"), {}, false},
+        {"LAN and internet", oneLanInterface, QStringLiteral("relay-7.tunnel.example.net:41234"),
+         {lan, QStringLiteral("orvane://relay-7.tunnel.example.net:41234#") + QString::fromLatin1(fingerprint)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setInterfaceSource(c.interfaces);
+        CollabClient client;
+        panel_.attach(&client, CollabPanel::HostInfo{7777, c.publicAddress, fingerprint});
+        EXPECT_EQ(page(), 1);
+        auto* box = child<QWidget>("collabAddresses");
+        const auto copies = box->findChildren<QToolButton*>();
+        ASSERT_EQ(copies.size(), c.rows.size());
+        for (qsizetype i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(copies[i]->toolTip(), QStringLiteral("Copy %1 to the clipboard").arg(c.rows[i]));
+        }
+        auto* hint = box->findChild<QLabel*>("collabTunnelHint");
+        EXPECT_EQ(hint != nullptr, c.hint);
+        if (hint != nullptr) {
+            EXPECT_TRUE(hint->text().contains(QStringLiteral("port 7777")));
+        }
+        EXPECT_EQ(!box->isHidden(), !c.rows.isEmpty() || c.hint);
+        EXPECT_EQ(child<QLabel>("collabTitle")->text(), "<b>Hosting</b> ");
+        EXPECT_TRUE(chatText().startsWith(QStringLiteral("Session started. Share an address below.")));
+    }
+
+    // The first row: labelled "LAN", and Copy puts exactly the address on the clipboard.
+    setInterfaceSource(oneLanInterface);
+    CollabClient client;
+    panel_.attach(&client, CollabPanel::HostInfo{7777, {}, fingerprint});
+    EXPECT_TRUE(addressTexts().contains(
+        QStringLiteral("<span style='color:#8b93a1'>LAN</span>&nbsp; <b>%1</b>").arg(lan)));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(child<QWidget>("collabAddresses")->findChild<QToolButton*>(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lan);
+}
+
+TEST_F(CollabPanelTest, JoinedSessionShowsParticipantsStatusAndChat)
+{
+    test::ScriptedHost host;
+    CollabClient client;
+    joinClient(client, host);
+    panel_.selectionName = [](const QString& selection) {
+        return selection == QStringLiteral("00000000000000ff") ? QStringLiteral("Crate") : QString();
+    };
+    panel_.attach(&client, std::nullopt);
+
+    EXPECT_TRUE(child<QWidget>("collabAddresses")->isHidden());
+    EXPECT_EQ(child<QLabel>("collabTitle")->text(),
+              QStringLiteral("<b>Joined</b> Jam <span style='color:#8b93a1'>at 127.0.0.1:%1#%2</span>")
+                  .arg(host.address().port)
+                  .arg(QString::fromLatin1(test::sessionTestIdentity().fingerprint)));
+    EXPECT_EQ(chatText(), "Connected.");
+    EXPECT_EQ(participantTexts(), (QStringList{"Ann (you)", "Bo"}));
+
+    const QStringList status = child<QLabel>("collabStatus")->text().split(kSeparator);
+    ASSERT_EQ(status.size(), 4);
+    EXPECT_EQ(status[0], "2 person(s)");
+    EXPECT_EQ(status[1], "cameras via TCP");
+    EXPECT_TRUE(status[2].startsWith(kPadlock + QStringLiteral(" TLS")));
+    EXPECT_EQ(status[3], "host certificate " + formatFingerprint(test::sessionTestIdentity().fingerprint, 4));
+
+    // Selections that the owner resolves are shown; others leave the name alone.
+    host.send({{"t", "presence"}, {"id", 2}, {"s", "00000000000000ff"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return participantTexts().size() == 2 && participantTexts()[1] != "Bo"; }, 5000));
+    EXPECT_EQ(participantTexts()[1], QStringLiteral("Bo") + kSeparator + QStringLiteral("on Crate"));
+    host.send({{"t", "presence"}, {"id", 2}, {"s", "0000000000000001"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return participantTexts()[1] == "Bo"; }, 5000));
+
+    // Chat shows markup as typed; an unknown author is "Someone".
+    host.send({{"t", "chat"}, {"from", 2}, {"text", "<b>hi</b>"}});
+    host.send({{"t", "chat"}, {"from", 9}, {"text", "who?"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chatText().contains("who?"); }, 5000));
+    EXPECT_TRUE(chatText().contains(QStringLiteral("Bo: <b>hi</b>")));
+    EXPECT_TRUE(chatText().contains(QStringLiteral("Someone: who?")));
+    EXPECT_TRUE(child<QTextBrowser>("collabChat")->toHtml().contains(QStringLiteral("#4fb3ff")));
+
+    // Return sends what was typed, and only when there is something to send.
+    auto* message = child<QLineEdit>("collabMessage");
+    QTest::keyClicks(message, "   ");
+    QTest::keyClick(message, Qt::Key_Return);
+    EXPECT_EQ(message->text(), "   ");
+    message->clear();
+    QTest::keyClicks(message, "hello");
+    QTest::keyClick(message, Qt::Key_Return);
+    EXPECT_TRUE(message->text().isEmpty());
+    const auto sent = host.inbox.take("chat");
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ((*sent)["text"], "hello");
+    EXPECT_EQ(host.inbox.count("chat"), 0u);
+}
+
+TEST_F(CollabPanelTest, StatusOfAClientWithoutConnectionHasThreeParts)
+{
+    CollabClient client;
+    panel_.attach(&client, std::nullopt);
+    EXPECT_EQ(child<QLabel>("collabStatus")->text(),
+              QStringLiteral("0 person(s)") + kSeparator + QStringLiteral("cameras via TCP") + kSeparator + kPadlock +
+                  QStringLiteral(" not encrypted"));
+}
+
+TEST_F(CollabPanelTest, DetachAndAttachAgain)
+{
+    auto first = std::make_unique<CollabClient>();
+    panel_.attach(first.get(), std::nullopt);
+    panel_.detach({});
+    EXPECT_EQ(page(), 0);
+    EXPECT_TRUE(child<QLabel>("collabNote")->isHidden());
+    panel_.detach(QStringLiteral("<i>The host closed the session.</i>"));
+    EXPECT_FALSE(child<QLabel>("collabNote")->isHidden());
+    EXPECT_EQ(child<QLabel>("collabNote")->text(), "&lt;i&gt;The host closed the session.&lt;/i&gt;");
+
+    // A second attach stops listening to the first client and starts an empty chat.
+    panel_.attach(first.get(), std::nullopt);
+    CollabClient second;
+    panel_.attach(&second, std::nullopt);
+    emit first->chatReceived(1, QStringLiteral("stale"));
+    emit second.chatReceived(1, QStringLiteral("fresh"));
+    EXPECT_FALSE(chatText().contains("stale"));
+    EXPECT_TRUE(chatText().startsWith("Connected."));
+    EXPECT_TRUE(chatText().contains("fresh"));
+
+    // A client destroyed without detach: the page stays, refreshes clear the list and
+    // leave the status, and the message field sends nothing.
+    panel_.attach(first.get(), std::nullopt);
+    const QString status = child<QLabel>("collabStatus")->text();
+    first.reset();
+    auto* message = child<QLineEdit>("collabMessage");
+    QTest::keyClicks(message, "anyone?");
+    QTest::keyClick(message, Qt::Key_Return);
+    EXPECT_EQ(message->text(), "anyone?");
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(child<QLabel>("collabStatus")->text(), status);
+}
+
+} // namespace orvane::collab::panel_tests
