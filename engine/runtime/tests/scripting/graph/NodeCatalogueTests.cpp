@@ -1,6 +1,7 @@
 // The node catalogue: lookups, pin layouts the builders make, pin defaults and the
 // number format of values.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -43,6 +44,21 @@ TEST(NodeCatalogue, FindsTypesByExactId)
     for (const auto& def : library) {
         EXPECT_EQ(findNode(def.id), &def) << def.id;
     }
+}
+
+TEST(NodeCatalogue, ListsCategoriesInTheirOrder)
+{
+    // Editors group the catalogue by category in order of first appearance.
+    std::vector<std::string_view> categories;
+    for (const auto& def : visual::nodeLibrary()) {
+        if (std::find(categories.begin(), categories.end(), def.category) == categories.end()) {
+            categories.push_back(def.category);
+        }
+    }
+    EXPECT_EQ(categories, (std::vector<std::string_view>{"Events", "Flow", "Variables", "Math", "Logic", "Vector",
+                                                         "Text", "Entity", "Physics", "Character", "Input", "Time",
+                                                         "Audio", "Animation", "Effects", "Rendering", "HUD", "Game",
+                                                         "AI", "Debug"}));
 }
 
 TEST(NodeCatalogue, BuildersPlaceTheExecPins)
