@@ -9,5 +9,7 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 // A command-line error, a refused mode, no Vulkan for the device report, an unknown template.
 inline constexpr int kExitUsage = 2;
+// A headless render on a GPU or driver the renderer cannot run on.
+inline constexpr int kExitUnsupportedHardware = 3;
 
 } // namespace orvane::app

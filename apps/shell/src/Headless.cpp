@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
@@ -19,6 +18,7 @@
 #include "ExitCodes.h"
 #include "HeadlessCategory.h"
 #include "HeadlessImport.h"
+#include "HeadlessRender.h"
 #include "HeadlessScripts.h"
 #include "StandardOutput.h"
 
@@ -56,14 +56,6 @@ int createProject(const AppOptions& options)
     }
     printResult("Created project '{}' at {}\n", project->name(), project->descriptorPath().string());
     return kExitSuccess;
-}
-
-// An action whose machinery is not in this build: said plainly and failed, so a
-// script never takes a skipped step for a successful one.
-int refuseUnavailable(std::string_view option)
-{
-    log::error(kHeadlessCategory, "{} is not available in this build", option);
-    return kExitFailure;
 }
 
 int runProjectActions(const AppOptions& options)
@@ -110,7 +102,7 @@ int runProjectActions(const AppOptions& options)
         }
     }
     if (!options.renderOutput.empty()) {
-        return refuseUnavailable("--render");
+        return renderScene(options, *project, **scene);
     }
     return kExitSuccess;
 }

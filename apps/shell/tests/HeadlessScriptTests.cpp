@@ -100,8 +100,11 @@ TEST(HeadlessScripts, ACompileErrorFailsTheBuildWithTheCompilersMessage)
     std::filesystem::create_directories(run.work() / "Broken/Scripts");
     test::writeFileBytes(run.work() / "Broken/Scripts/Oops.cpp", "int broken( { return 0; }\n");
 
-    const auto result = run.editor({"--headless", "--project", "Broken", "--build-scripts", "--simulate", "1"});
+    // The failed build ends the run: neither the simulation nor the render follows.
+    const auto result = run.editor(
+        {"--headless", "--project", "Broken", "--build-scripts", "--simulate", "1", "--render", "shot.png"});
     EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(run.work() / "shot.png"));
     EXPECT_TRUE(contains(result.out, "Oops.cpp:1:")) << result.out;
     EXPECT_TRUE(contains(result.out, "error: ")) << result.out;
     EXPECT_FALSE(contains(result.out, "Scripts built: ")) << result.out;

@@ -1,5 +1,5 @@
 // The headless run as a whole: the device report, the order of its actions, and
-// how a project that cannot be loaded or an action this build lacks ends the run.
+// how a project that cannot be loaded ends the run.
 
 #include <filesystem>
 #include <string>
@@ -15,7 +15,6 @@ namespace {
 
 using test::contains;
 using test::ProgramRun;
-using test::qtPath;
 
 TEST(Headless, ReportsTheEngineAndTheDevices)
 {
@@ -94,19 +93,6 @@ TEST(Headless, AProjectOrSceneThatCannotBeLoadedFailsWithTheLoadError)
     EXPECT_TRUE(contains(run.editor({"--headless", "--project", "Escape", "--validate"}).err, "has an invalid name"));
     EXPECT_FALSE(std::filesystem::exists(work / "Stolen.orvane"));
     EXPECT_FALSE(std::filesystem::exists(work.parent_path() / "Stolen.orvane"));
-}
-
-TEST(Headless, ActionsThisBuildLacksFailAfterTheEarlierStepsRan)
-{
-    const ProgramRun run;
-    ASSERT_EQ(run.editor({"--headless", "--create", "Game"}).exitCode, 0);
-    const auto result = run.editor(
-        {"--headless", "--project", "Game", "--validate", "--simulate", "0.1", "--render", qtPath(run.work() / "shot.png")});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(contains(result.out, "Project 'Game' OK: scene 'Main', ")) << result.out;
-    EXPECT_TRUE(contains(result.out, "Simulated 0.100 s (6 fixed steps) in ")) << result.out;
-    EXPECT_TRUE(contains(result.err, "[error] [Headless] --render is not available in this build")) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(run.work() / "shot.png"));
 }
 
 } // namespace

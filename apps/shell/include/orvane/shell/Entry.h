@@ -6,7 +6,8 @@
 //
 // Exit codes: 0 success; 1 a failed headless action, an escaped standard exception
 // or a mode this build cannot open; 2 a command-line error, a mode the hub refuses,
-// a device report without Vulkan or an unknown template.
+// a device report without Vulkan or an unknown template; 3 a headless render on a GPU
+// or driver the renderer cannot run on.
 //
 // Process-wide effects: registers the console and log-file sinks with the logger,
 // creates the Qt application object, and removes ORVANE_SESSION_PASSWORD from the
