@@ -21,6 +21,28 @@ using test::contains;
 using test::ProgramRun;
 using test::qtPath;
 
+// The report line of a render of `project` to `output`, with at least one draw.
+std::regex reportLine(const std::string& project, int width, int height, const std::string& output)
+{
+    return std::regex("Rendered '" + project + "' \\(" + std::to_string(width) + "x" + std::to_string(height) +
+        "\\) on llvmpipe [^\n]* in [0-9]+\\.[0-9] ms \\(GPU [0-9]+\\.[0-9]{3} ms, [1-9][0-9]* draws, [0-9]+ "
+        "triangles\\) -> " + output + "\n");
+}
+
+// Pixels in the rectangle (fractions of the image) whose red stands well above
+// their blue: the showcase's red spheres, never its grey-blue sky.
+int reddishPixels(const QImage& image, double left, double top, double right, double bottom)
+{
+    int count = 0;
+    for (int y = int(top * image.height()); y < int(bottom * image.height()); ++y) {
+        for (int x = int(left * image.width()); x < int(right * image.width()); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += qRed(pixel) > qBlue(pixel) + 40 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 class HeadlessRender : public testing::Test {
 protected:
     void SetUp() override
@@ -58,11 +80,7 @@ TEST_F(HeadlessRender, WritesAnImageOfTheAskedSizeAndReportsTheFrame)
         SCOPED_TRACE(c.name);
         const auto result = render(c.output, c.width, c.height, c.extra);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        const std::regex report(
-            "Rendered 'Show' \\(" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-            "\\) on llvmpipe [^\n]* in [0-9]+\\.[0-9] ms \\(GPU [0-9]+\\.[0-9]{3} ms, [1-9][0-9]* draws, [1-9][0-9]* "
-            "triangles\\) -> " +
-            c.output.toStdString() + "\n");
+        const std::regex report = reportLine("Show", c.width, c.height, c.output.toStdString());
         EXPECT_TRUE(std::regex_match(result.out, report)) << result.out;
 
         const QImage image(qtPath(run.work() / c.output.toStdString()));
@@ -76,6 +94,41 @@ TEST_F(HeadlessRender, WritesAnImageOfTheAskedSizeAndReportsTheFrame)
     // The suffix chose the format.
     EXPECT_TRUE(test::readFileBytes(run.work() / "out.png").starts_with("\x89PNG"));
     EXPECT_TRUE(test::readFileBytes(run.work() / "tiny.bmp").starts_with("BM"));
+}
+
+TEST_F(HeadlessRender, TheShowcaseShowsItsSpheresTheSameEveryTime)
+{
+    ASSERT_EQ(render("first.png", 320, 180).exitCode, 0);
+    ASSERT_EQ(render("second.png", 320, 180).exitCode, 0);
+    const QImage image(qtPath(run.work() / "first.png"));
+    ASSERT_FALSE(image.isNull());
+    // The row of red spheres crosses the middle; the sky above the horizon is bare.
+    EXPECT_GT(reddishPixels(image, 0.35, 0.48, 0.65, 0.58), 200);
+    EXPECT_EQ(reddishPixels(image, 0.0, 0.0, 1.0, 0.2), 0);
+    EXPECT_EQ(test::readFileBytes(run.work() / "first.png"), test::readFileBytes(run.work() / "second.png"));
+}
+
+TEST(HeadlessRenderTemplates, EveryTemplateRendersAPictureThroughItsCamera)
+{
+    const ProgramRun run;
+    for (const char* name : {"empty", "basic", "physics", "platformer"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run.editor({"--headless", "--create", name, "--template", name}).exitCode, 0);
+        const QString output = QString(name) + ".png";
+        const auto result = run.editor(
+            {"--headless", "--project", name, "--render", output, "--width", "320", "--height", "180"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(std::regex_match(result.out, reportLine(name, 320, 180, output.toStdString()))) << result.out;
+        const QImage image(qtPath(run.work() / output.toStdString()));
+        ASSERT_EQ(image.size(), QSize(320, 180));
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; ++y) {
+            for (int x = 0; x < image.width() && !varied; ++x) {
+                varied = image.pixel(x, y) != image.pixel(0, 0);
+            }
+        }
+        EXPECT_TRUE(varied);
+    }
 }
 
 TEST_F(HeadlessRender, FailuresWriteNothingAndEndWithTheirExitCode)
