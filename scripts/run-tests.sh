@@ -41,6 +41,7 @@ tsan_suites=(
     "orvane_renderer_tests ^RenderGraph\."
     "orvane_renderer_tests ^Environment(Prefilter|Preparation|CacheTest)\."
     "orvane_renderer_tests ^DrawGatheringTest\."
+    "orvane_renderer_tests ^ShadowCasterCullingTest\."
 )
 tsan_targets=()
 tsan_tests=()
