@@ -42,6 +42,10 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     bindings.device = context_.gpu();
     bindings.passImageLayout = context_.passImageLayout();
     bindings.placeholder = passImagePlaceholder_.get();
+    if (prepared.environment != nullptr) {
+        bindings.environmentSky = prepared.environment->sky.get();
+        bindings.environmentSpecular = prepared.environment->specular.get();
+    }
 
     FramePassConditions conditions;
     conditions.ssao = settings.ssao;

@@ -12,13 +12,17 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <orvane/assets/AssetLibrary.h>
+
 #include <orvane/render/Renderer.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/test/TempDir.h>
 
 #include "RenderContextTest.h"
+#include "environment/HdrTestFiles.h"
 #include "scene/SceneRenderer.h"
 
 namespace orvane::render::test {
@@ -186,6 +190,28 @@ TEST_F(ScenePictureTest, DrawListsFromTheParallelThresholdOnRecordInParallelAndD
     const CapturedImage parallel = capture(scene, 48, 32, settings);
     EXPECT_EQ(renderer->stats().draw.parallelRecording, 1);
     EXPECT_EQ(parallel.pixels, serial.pixels);
+}
+
+TEST_F(ScenePictureTest, ASkyImageIsWhatTheSkyShows)
+{
+    // A red sky image: in the texture-table mode the sky pass binds it itself, so a
+    // frame that forgot it would show the placeholder instead.
+    orvane::test::TempDir project;
+    writeHdrFile(project.path() / "sky.hdr", 64, 32, uniformColour({1.0f, 0.05f, 0.05f}));
+    AssetLibrary library(project.path());
+    Scene scene("Red sky");
+    scene.environment().skyTexture = "sky.hdr";
+    RenderSettings settings;
+    settings.assets = &library;
+    settings.waitForAssets = true;
+
+    const CapturedImage image = capture(scene, 32, 32, settings);
+    ASSERT_EQ(renderer->stats().draw.environmentReady, 1);
+    for (const std::uint32_t y : {0u, 16u, 31u}) {
+        const Rgb sky = pixel(image, 16, y);
+        EXPECT_GT(sky.r, sky.g + 60) << "row " << y;
+        EXPECT_GT(sky.r, sky.b + 60) << "row " << y;
+    }
 }
 
 } // namespace
