@@ -1,4 +1,5 @@
 #include "LocalShadowViews.h"
+#include "ShadowViewUp.h"
 
 #include <algorithm>
 #include <array>
@@ -37,12 +38,6 @@ constexpr std::array<CubeFace, kPointShadowViews> kCubeFaces{{
     {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}},
     {{0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}},
 }};
-
-// World Y, or world Z for a view looking (almost) straight up or down.
-glm::vec3 spotShadowUp(const glm::vec3& direction)
-{
-    return std::abs(direction.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-}
 
 LocalShadowView makeLocalShadowView(const glm::vec3& position, const glm::vec3& direction, const glm::vec3& up,
     float fovY, float near, float range)
@@ -94,7 +89,7 @@ std::vector<LocalShadowView> buildLocalShadowViews(std::span<GpuLight> lights, s
         if (candidate.type == kSpotLightType) {
             const glm::vec3 direction = glm::normalize(glm::vec3(light.directionType));
             const float fov = std::min(2.0f * candidate.spotAngle + kSpotShadowFovMargin, kMaxSpotShadowFov);
-            views.push_back(makeLocalShadowView(position, direction, spotShadowUp(direction), fov, near, range));
+            views.push_back(makeLocalShadowView(position, direction, shadowViewUp(direction), fov, near, range));
         } else {
             for (const CubeFace& face : kCubeFaces) {
                 views.push_back(

@@ -1,4 +1,5 @@
 #include "SunCascades.h"
+#include "ShadowViewUp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +21,6 @@ constexpr float kCascadeRadiusSteps = 16.0f;
 constexpr float kMinSunBackOff = 60.0f;
 // Mode value of the frame constants' shadow mode vector for cascades.
 constexpr float kCascadeShadowMode = 1.0f;
-
-// The reference up of a light looking along `direction`: world Y, or world Z when the
-// light looks (almost) straight up or down, where Y would be parallel to it.
-glm::vec3 cascadeLightUp(const glm::vec3& direction)
-{
-    return std::abs(direction.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-}
 
 // The part of `value` that rounding to whole texels (halves away from zero) removes.
 float texelSnapOffset(float value, float halfResolution)
@@ -85,7 +79,7 @@ ShadowFit fitSunShadow(const CameraView& view, const glm::vec3& sunDirection, fl
 
     const glm::vec3 dir = glm::normalize(sunDirection);
     const float backOff = std::max(4.0f * radius, radius + kMinSunBackOff);
-    const glm::mat4 lightView = glm::lookAtRH(centre - dir * backOff, centre, cascadeLightUp(dir));
+    const glm::mat4 lightView = glm::lookAtRH(centre - dir * backOff, centre, shadowViewUp(dir));
     glm::mat4 ortho = glm::orthoRH_ZO(-radius, radius, -radius, radius, 0.0f, 2.0f * backOff);
 
     const glm::vec4 origin = ortho * lightView * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
