@@ -80,7 +80,7 @@ set(_orvane_allowed_orvane_assets    orvane_core)
 # UI read the per-frame input snapshot (InputState).
 set(_orvane_allowed_orvane_scene     orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_runtime   orvane_scene orvane_assets orvane_input orvane_core)
-set(_orvane_allowed_orvane_renderer  orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_renderer  orvane_runtime_types orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_project   orvane_scene orvane_core)
 # orvane_cli below: the application context and the preferences take the parsed
 # command line (AppOptions).
@@ -103,7 +103,8 @@ set(_orvane_allowed_orvane-editor    orvane_shell)
 # libraries that may not link the core); the renderer's floors (the device layer over
 # Vulkan, our rendering layer on top of it, the frame area with what every frame and
 # pass shares, and the passes; the renderer's front door sits above them all); the
-# runtime's game services and the scripting built on them; the editor's editing model
+# runtime's HUD and debug-shape data (header-only, which the renderer reads), its game
+# services and the scripting built on them; the editor's editing model
 # (selection, undo and its commands) and the panels built on it.
 set(_orvane_allowed_orvane_core_types         "")
 set(_orvane_allowed_orvane_renderer_rhi       orvane_core)
@@ -111,9 +112,10 @@ set(_orvane_allowed_orvane_renderer_gpu       orvane_renderer_rhi orvane_core)
 set(_orvane_allowed_orvane_renderer_frame     orvane_renderer_gpu orvane_renderer_rhi
                                               orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_renderer_passes    orvane_renderer_frame orvane_renderer_gpu orvane_renderer_rhi
-                                              orvane_scene orvane_assets orvane_core)
-set(_orvane_allowed_orvane_runtime_services   orvane_scene orvane_assets orvane_input orvane_core)
-set(_orvane_allowed_orvane_runtime_script     orvane_runtime_services
+                                              orvane_runtime_types orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_runtime_types      "")
+set(_orvane_allowed_orvane_runtime_services   orvane_runtime_types orvane_scene orvane_assets orvane_input orvane_core)
+set(_orvane_allowed_orvane_runtime_script     orvane_runtime_services orvane_runtime_types
                                               orvane_scene orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_editor_core        orvane_scene orvane_assets orvane_core)
 set(_orvane_allowed_orvane_editor_panels      orvane_editor_core orvane_appcommon orvane_project orvane_renderer
