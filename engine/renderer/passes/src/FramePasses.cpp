@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/SsaoPass.h>
+#include <orvane/passes/SunShaftsPass.h>
 
 namespace orvane::render {
 namespace {
@@ -17,6 +19,16 @@ bool occlusionRuns(const FramePassConditions& c)
     return ssaoRuns(c.ssao, c.visibleDraws, c.width, c.height);
 }
 
+bool shaftsRun(const FramePassConditions& c)
+{
+    return sunShaftsRun(c.sunShaftIntensity, c.sunShaftFade);
+}
+
+bool blurRuns(const FramePassConditions& c)
+{
+    return depthOfFieldRuns(c.depthOfFieldBlur);
+}
+
 // The chain itself adds nothing when the frame is too small for one level.
 bool bloomRuns(const FramePassConditions& c)
 {
@@ -28,11 +40,13 @@ bool fxaaRuns(const FramePassConditions& c)
     return c.fxaa;
 }
 
-constexpr std::array<FramePassRow, 7> kFramePassTable{{
+constexpr std::array<FramePassRow, 9> kFramePassTable{{
     {FramePass::DepthPrepass, "DepthPrepass", always},
     {FramePass::AmbientOcclusion, "SSAO", occlusionRuns},
     {FramePass::Sky, "Sky", always},
     {FramePass::Opaque, "Opaque", always},
+    {FramePass::SunShafts, "SunShafts", shaftsRun},
+    {FramePass::DepthOfField, "DepthOfField", blurRuns},
     {FramePass::Bloom, "Bloom", bloomRuns},
     {FramePass::Tonemap, "Tonemap", always},
     {FramePass::Fxaa, "FXAA", fxaaRuns},

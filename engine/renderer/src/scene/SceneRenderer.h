@@ -99,6 +99,8 @@ public:
     // were added (for tests).
     const std::vector<std::string>& lastFramePasses() const { return lastFramePasses_; }
     const std::vector<std::string>& lastFrameImages() const { return lastFrameImages_; }
+    // For each pass of lastFramePasses(), the names of the images it samples.
+    const std::vector<std::vector<std::string>>& lastFrameSamples() const { return lastFrameSamples_; }
     const LandscapeCache& landscape() const { return landscape_; }
 
 private:
@@ -134,6 +136,7 @@ private:
     gpu::TextureHandle passImagePlaceholder_; // fallback bindless mode only
     std::vector<std::string> lastFramePasses_;
     std::vector<std::string> lastFrameImages_;
+    std::vector<std::vector<std::string>> lastFrameSamples_;
 };
 
 } // namespace orvane::render

@@ -9,12 +9,14 @@
 #include <orvane/frame/FrameResources.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/BloomPass.h>
+#include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/FramePasses.h>
 #include <orvane/passes/FxaaPass.h>
 #include <orvane/passes/OpaquePass.h>
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/SsaoPass.h>
+#include <orvane/passes/SunShaftsPass.h>
 #include <orvane/passes/TonemapPass.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
@@ -55,12 +57,15 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     conditions.bloom = settings.bloom;
     conditions.bloomIntensity = environment.bloomIntensity;
     conditions.fxaa = settings.fxaa;
+    conditions.sunShaftIntensity = prepared.constants.sunShafts.z;
+    conditions.sunShaftFade = prepared.constants.sunShafts.w;
+    conditions.depthOfFieldBlur = prepared.constants.depthOfField.z;
 
     RGImage occlusion;
     RGImage ldr;
     BloomResult bloom;
     // What the post-processing reads: the scene colour until a pass replaces it.
-    const RGImage current = sceneColor;
+    RGImage current = sceneColor;
     for (const FramePassRow& row : framePassTable()) {
         if (!row.runs(conditions)) {
             continue;
@@ -106,6 +111,14 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             }
             break;
         }
+        case FramePass::SunShafts:
+            addSunShaftsPasses(graph, {pipeline(ScenePipeline::SunShafts), pipeline(ScenePipeline::SunShaftsAdd),
+                                          bindings, sceneColor, sceneDepth, width, height});
+            break;
+        case FramePass::DepthOfField:
+            current = addDepthOfFieldPass(
+                graph, {pipeline(ScenePipeline::DepthOfField), bindings, sceneColor, sceneDepth, width, height});
+            break;
         case FramePass::Bloom:
             bloom = addBloomPasses(graph,
                 {pipeline(ScenePipeline::BloomDownsample), pipeline(ScenePipeline::BloomUpsample), bindings, current,
@@ -142,8 +155,15 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     }
 
     lastFramePasses_.clear();
+    lastFrameSamples_.clear();
     for (const RenderGraph::Pass& pass : graph.passes()) {
         lastFramePasses_.push_back(pass.name);
+        std::vector<std::string>& sampled = lastFrameSamples_.emplace_back();
+        for (const RenderGraph::Access& access : pass.accesses) {
+            if (access.kind == RenderGraph::AccessKind::Sampled) {
+                sampled.push_back(graph.resources()[access.image].name);
+            }
+        }
     }
     lastFrameImages_.clear();
     for (const RenderGraph::Resource& image : graph.resources()) {

@@ -47,5 +47,39 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     EXPECT_EQ(passesFor(switchedOff), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap", "FXAA"}));
 }
 
+TEST(FramePassTable, SunShaftsAndDepthOfFieldRunBetweenTheOpaquePassAndBloom)
+{
+    FramePassConditions base;
+    base.width = 64;
+    base.height = 64;
+    base.bloomIntensity = 0.5f;
+    base.fxaa = false;
+    struct Case {
+        const char* name;
+        float intensity, fade, blur;
+        std::vector<std::string> middle;
+    };
+    const std::vector<Case> cases{
+        {"neither", 0.0f, 0.0f, 0.0f, {}},
+        {"shafts with the sun in view", 0.8f, 1.0f, 0.0f, {"SunShafts"}},
+        {"shafts faded out", 0.8f, 0.0f, 0.0f, {}},
+        {"no shaft intensity", 0.0f, 1.0f, 0.0f, {}},
+        {"blur of half a pixel", 0.0f, 0.0f, 0.5f, {}},
+        {"blur just above half a pixel", 0.0f, 0.0f, 0.51f, {"DepthOfField"}},
+        {"both", 0.3f, 0.5f, 32.0f, {"SunShafts", "DepthOfField"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePassConditions conditions = base;
+        conditions.sunShaftIntensity = c.intensity;
+        conditions.sunShaftFade = c.fade;
+        conditions.depthOfFieldBlur = c.blur;
+        std::vector<std::string> expected{"DepthPrepass", "Sky", "Opaque"};
+        expected.insert(expected.end(), c.middle.begin(), c.middle.end());
+        expected.insert(expected.end(), {"Bloom", "Tonemap"});
+        EXPECT_EQ(passesFor(conditions), expected);
+    }
+}
+
 } // namespace
 } // namespace orvane::render

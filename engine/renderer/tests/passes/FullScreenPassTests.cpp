@@ -15,9 +15,11 @@
 #include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/BloomPass.h>
+#include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/FxaaPass.h>
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/SsaoPass.h>
+#include <orvane/passes/SunShaftsPass.h>
 #include <orvane/passes/TonemapPass.h>
 #include <orvane/scene/CameraView.h>
 
@@ -128,6 +130,26 @@ TEST(SsaoRuns, OnlyWhenAllowedWithDrawsAndAtLeastEightByEight)
     EXPECT_FALSE(ssaoRuns(true, 0, 64, 64));
     EXPECT_FALSE(ssaoRuns(true, 1, 7, 100));
     EXPECT_FALSE(ssaoRuns(true, 1, 100, 7));
+}
+
+TEST(SunShaftsImage, IsHalfTheFrameInTheHdrFormatAndAtLeastOnePixel)
+{
+    struct Case {
+        std::uint32_t width, height, imageWidth, imageHeight;
+    };
+    for (const Case c : {Case{1, 1, 1, 1}, Case{1, 9, 1, 4}, Case{1, 8, 1, 4}, Case{9, 1, 4, 1}, Case{128, 72, 64, 36}}) {
+        const TransientImageDesc image = sunShaftsImage(c.width, c.height);
+        EXPECT_EQ(image.width, c.imageWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(image.height, c.imageHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(image.format, Format::RGBA16_FLOAT);
+    }
+}
+
+TEST(SunShaftsAndDepthOfFieldWords, CarryTheImagesAndTheSampler)
+{
+    EXPECT_EQ(sunShaftsWords(3, 4), (PushWords{3, 4, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sunShaftsAddWords(5), (PushWords{5, 0, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(depthOfFieldWords(6, 7), (PushWords{6, 7, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
 }
 
 using FullScreenPassTest = test::PassTest;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <orvane/frame/GpuObject.h>
+#include <orvane/passes/DepthOfFieldPass.h>
+#include <orvane/passes/SunShaftsPass.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
@@ -114,24 +116,37 @@ TEST(FrameDataTest, TheFirstDirectionalLightIsTheSun)
     EXPECT_EQ(constants.sunColor, glm::vec4(2.0f, 1.0f, 0.5f, 1.0f));
 }
 
-TEST(FrameDataTest, SunShaftsFollowTheSunOnScreen)
+TEST(FrameDataTest, SunShaftsFollowTheSunOnScreenAndFadeOutPastTheEdge)
 {
-    CameraView camera; // at the origin looking down -Z
-    camera.projection = perspectiveReverseZ(1.0f, 1.0f, 0.1f);
+    // A square 90-degree view at the origin looking down -Z, written out so that the
+    // sun's screen positions come out exact.
+    CameraView camera;
+    camera.projection = glm::mat4(0.0f);
+    camera.projection[0][0] = 1.0f;
+    camera.projection[1][1] = -1.0f;
+    camera.projection[2][3] = -1.0f;
+    camera.projection[3][2] = 0.1f;
     EnvironmentSettings environment;
-    environment.sunShafts = 0.7f;
 
+    // The sun sits 1000 units against the direction its light travels, so light
+    // travelling along (-x, 0, 1) puts it at ndc x = x.
     const struct Case {
         const char* name;
         bool hasSun;
         glm::vec3 sunTravels;
         float shafts;
         glm::vec4 expected;
+        bool passes;
     } cases[] = {
-        {"sun straight ahead", true, {0.0f, 0.0f, 1.0f}, 0.7f, {0.5f, 0.5f, 0.7f, 1.0f}},
-        {"sun behind the camera", true, {0.0f, 0.0f, -1.0f}, 0.7f, glm::vec4(0.0f)},
-        {"no shafts asked for", true, {0.0f, 0.0f, 1.0f}, 0.0f, glm::vec4(0.0f)},
-        {"no sun", false, {0.0f, 0.0f, 1.0f}, 0.7f, glm::vec4(0.0f)},
+        {"sun straight ahead", true, {0.0f, 0.0f, 1.0f}, 0.7f, {0.5f, 0.5f, 0.7f, 1.0f}, true},
+        {"sun just inside the fade", true, {-0.6f, 0.0f, 1.0f}, 0.7f, {0.8f, 0.5f, 0.7f, 1.0f}, true},
+        {"sun off screen at ndc x 1.1", true, {-1.1f, 0.0f, 1.0f}, 0.7f, {1.05f, 0.5f, 0.7f, 0.5f}, true},
+        {"sun at ndc x 1.6", true, {-1.6f, 0.0f, 1.0f}, 0.7f, {1.3f, 0.5f, 0.7f, 0.0f}, false},
+        {"sun high above at ndc y -2", true, {0.0f, -2.0f, 1.0f}, 0.7f, {0.5f, -0.5f, 0.7f, 0.0f}, false},
+        {"sun behind the camera", true, {0.0f, 0.0f, -1.0f}, 0.7f, glm::vec4(0.0f), false},
+        {"no shafts asked for", true, {0.0f, 0.0f, 1.0f}, 0.0f, glm::vec4(0.0f), false},
+        {"negative shafts", true, {0.0f, 0.0f, 1.0f}, -1.0f, glm::vec4(0.0f), false},
+        {"no sun", false, {0.0f, 0.0f, 1.0f}, 0.7f, glm::vec4(0.0f), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +158,28 @@ TEST(FrameDataTest, SunShaftsFollowTheSunOnScreen)
         environment.sunShafts = c.shafts;
         fillSunShafts(constants, lights, environment, camera);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(constants.sunShafts[i], c.expected[i], 1e-5f);
+            EXPECT_NEAR(constants.sunShafts[i], c.expected[i], 1e-6f);
         }
+        EXPECT_EQ(sunShaftsRun(constants.sunShafts.z, constants.sunShafts.w), c.passes);
+    }
+}
+
+TEST(FrameDataTest, DepthOfFieldRunsForAClampedBlurAboveHalfAPixel)
+{
+    const struct Case {
+        float dofBlur;
+        float blur; // as the shader gets it
+        bool runs;
+    } cases[] = {{0.0f, 0.0f, false}, {-3.0f, 0.0f, false}, {0.5f, 0.5f, false}, {0.51f, 0.51f, true},
+        {32.0f, 32.0f, true}, {100.0f, 32.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dofBlur);
+        EnvironmentSettings environment;
+        environment.dofBlur = c.dofBlur;
+        FrameConstants constants;
+        fillEnvironmentConstants(constants, environment, RenderSettings{}, CameraView{});
+        EXPECT_EQ(constants.depthOfField.z, c.blur);
+        EXPECT_EQ(depthOfFieldRuns(constants.depthOfField.z), c.runs);
     }
 }
 

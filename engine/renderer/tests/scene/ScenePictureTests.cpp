@@ -3,6 +3,7 @@
 // the draw count, and the picture of an empty scene and of a small lit scene.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include <orvane/assets/AssetLibrary.h>
@@ -169,6 +171,164 @@ TEST_F(ScenePictureTest, ARedCubeOnAGreyPlaneUnderTheSunDrawsTheSameBytesTwice)
     EXPECT_GT(floor.g, 40);
 
     EXPECT_EQ(capture(scene, side, side).pixels, image.pixels);
+}
+
+// A sun whose light travels towards the camera and down, so it stands 20 degrees above
+// the horizon straight ahead; `behind` turns it round to stand behind the camera.
+void addSunAhead(Scene& scene, bool behind = false)
+{
+    const Entity sun = scene.createEntity("Sun");
+    scene.registry().emplace<LightComponent>(sun);
+    scene.registry().get<TransformComponent>(sun).rotation = {-20.0f, behind ? 0.0f : 180.0f, 0.0f};
+    scene.updateWorldTransforms();
+}
+
+TEST_F(ScenePictureTest, SunShaftsAndDepthOfFieldRunOnlyWhenTheyShowAndBloomThenReadTheBlur)
+{
+    struct Case {
+        const char* name;
+        bool sun, sunBehind;
+        float sunShafts, dofBlur;
+        bool shafts, blur;
+    };
+    const std::vector<Case> cases{
+        {"shafts without a sun", false, false, 1.0f, 0.0f, false, false},
+        {"sun without shafts", true, false, 0.0f, 0.0f, false, false},
+        {"negative shafts", true, false, -1.0f, 0.0f, false, false},
+        {"sun behind the camera", true, true, 1.0f, 0.0f, false, false},
+        {"sun ahead with shafts", true, false, 1.0f, 0.0f, true, false},
+        {"blur of half a pixel", false, false, 0.0f, 0.5f, false, false},
+        {"blur just above half a pixel", false, false, 0.0f, 0.51f, false, true},
+        {"both", true, false, 0.5f, 100.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene("Effects");
+        scene.environment().bloomIntensity = 0.05f;
+        scene.environment().sunShafts = c.sunShafts;
+        scene.environment().dofBlur = c.dofBlur;
+        if (c.sun) {
+            addSunAhead(scene, c.sunBehind);
+        }
+        RenderSettings settings;
+        settings.shadows = false;
+        capture(scene, 16, 16, settings); // one bloom level
+
+        std::vector<std::string> expected{"DepthPrepass", "Sky", "Opaque"};
+        if (c.shafts) {
+            expected.insert(expected.end(), {"SunShafts", "SunShaftsAdd"});
+        }
+        if (c.blur) {
+            expected.push_back("DepthOfField");
+        }
+        expected.insert(expected.end(), {"BloomDown0", "Tonemap", "FXAA"});
+        const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
+        EXPECT_EQ(passes, expected);
+        const std::vector<std::string>& images = sceneRenderer->lastFrameImages();
+        EXPECT_EQ(std::count(images.begin(), images.end(), "SunShafts"), c.shafts ? 1 : 0);
+        EXPECT_EQ(std::count(images.begin(), images.end(), "DepthOfField"), c.blur ? 1 : 0);
+        EXPECT_EQ(renderer->stats().draw.draws, 2u + 1u + 1u) << "the effects add no draws";
+
+        const std::string colour = c.blur ? "DepthOfField" : "SceneColorHDR";
+        for (const char* reader : {"BloomDown0", "Tonemap"}) {
+            const auto at = std::find(passes.begin(), passes.end(), reader);
+            ASSERT_NE(at, passes.end());
+            const std::vector<std::string>& sampled = sceneRenderer->lastFrameSamples().at(std::size_t(at - passes.begin()));
+            EXPECT_EQ(std::count(sampled.begin(), sampled.end(), colour), 1) << reader;
+            EXPECT_EQ(sampled.front(), colour) << reader;
+        }
+    }
+}
+
+TEST_F(ScenePictureTest, SunShaftsBrightenTheSkyAroundTheSun)
+{
+    // The ground hides the lower half; the sun stands above it, ahead.
+    Scene scene("Shafts");
+    addMesh(scene, MeshPrimitive::Plane, {0.0f, 0.0f, -20.0f}, glm::vec3(60.0f), {0.3f, 0.3f, 0.3f});
+    addSunAhead(scene);
+    RenderSettings settings;
+    settings.shadows = false;
+    constexpr std::uint32_t side = 64;
+    const CapturedImage without = capture(scene, side, side, settings);
+    scene.environment().sunShafts = 1.0f;
+    const CapturedImage with = capture(scene, side, side, settings);
+    const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
+    ASSERT_EQ(std::count(passes.begin(), passes.end(), "SunShaftsAdd"), 1);
+
+    // Where the sun is on screen: 20 degrees up in a 60-degree view from 0.5 m up.
+    const glm::vec3 toSun(0.0f, std::sin(glm::radians(20.0f)), -std::cos(glm::radians(20.0f)));
+    const float ndcY = -(toSun.y / -toSun.z) / std::tan(glm::radians(30.0f));
+    const auto sunRow = static_cast<std::uint32_t>((ndcY * 0.5f + 0.5f) * side);
+    const auto brightness = [&](const CapturedImage& image, std::uint32_t x, std::uint32_t y) {
+        const Rgb p = pixel(image, x, y);
+        return p.r + p.g + p.b;
+    };
+    int brighter = 0;
+    int window = 0;
+    for (std::uint32_t y = sunRow - 6; y <= sunRow + 6; ++y) {
+        for (std::uint32_t x = side / 2 - 6; x <= side / 2 + 6; ++x) {
+            ++window;
+            EXPECT_GE(brightness(with, x, y), brightness(without, x, y)) << x << ", " << y;
+            brighter += brightness(with, x, y) > brightness(without, x, y) + 6 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(brighter, window / 2) << "most of the sky around the sun gains light";
+}
+
+TEST_F(ScenePictureTest, DepthOfFieldBlursAnEdgeFarFromTheFocusAndKeepsOneAtItSharp)
+{
+    // A white and a black box meeting at a vertical edge 3.75 m ahead on the left, and a
+    // large pair meeting 29.5 m ahead on the right, both across the middle row.
+    Scene scene("Focus");
+    const glm::vec3 white(0.9f);
+    const glm::vec3 black(0.02f);
+    addMesh(scene, MeshPrimitive::Cube, {-3.125f, 0.5f, -4.0f}, {1.75f, 1.5f, 0.5f}, white);
+    addMesh(scene, MeshPrimitive::Cube, {-1.375f, 0.5f, -4.0f}, {1.75f, 1.5f, 0.5f}, black);
+    addMesh(scene, MeshPrimitive::Cube, {11.25f, 0.5f, -30.0f}, {12.5f, 10.0f, 1.0f}, white);
+    addMesh(scene, MeshPrimitive::Cube, {23.75f, 0.5f, -30.0f}, {12.5f, 10.0f, 1.0f}, black);
+    const Entity sun = scene.createEntity("Sun"); // from behind the camera onto the faces
+    scene.registry().emplace<LightComponent>(sun);
+    scene.updateWorldTransforms();
+    scene.environment().focusDistance = 4.0f;
+    scene.environment().focusRange = 2.0f;
+
+    RenderSettings settings;
+    settings.shadows = false;
+    settings.ssao = false;
+    settings.bloom = false;
+    settings.fxaa = false;
+    constexpr std::uint32_t width = 128;
+    constexpr std::uint32_t height = 64;
+    // Where the edges fall: x / (distance × tan 30° × aspect) in ndc.
+    const auto column = [&](float x, float distance) {
+        const float ndc = x / (distance * std::tan(glm::radians(30.0f)) * 2.0f);
+        return static_cast<int>((ndc * 0.5f + 0.5f) * float(width));
+    };
+    const int nearEdge = column(-2.25f, 3.75f);
+    const int farEdge = column(17.5f, 29.5f);
+    // The steepest step between neighbours across an edge in the middle row.
+    const auto edgeContrast = [&](const CapturedImage& image, int edge) {
+        int steepest = 0;
+        for (int x = edge - 6; x < edge + 6; ++x) {
+            const Rgb a = pixel(image, std::uint32_t(x), height / 2);
+            const Rgb b = pixel(image, std::uint32_t(x + 1), height / 2);
+            steepest = std::max(steepest, std::abs((a.r + a.g + a.b) - (b.r + b.g + b.b)));
+        }
+        return steepest;
+    };
+
+    const CapturedImage sharp = capture(scene, width, height, settings);
+    scene.environment().dofBlur = 8.0f;
+    const CapturedImage blurred = capture(scene, width, height, settings);
+    EXPECT_EQ(sceneRenderer->lastFramePasses().back(), "Tonemap");
+    EXPECT_EQ(sceneRenderer->lastFramePasses().at(sceneRenderer->lastFramePasses().size() - 2), "DepthOfField");
+
+    const int nearSharp = edgeContrast(sharp, nearEdge);
+    const int farSharp = edgeContrast(sharp, farEdge);
+    ASSERT_GT(nearSharp, 150) << "a lit white face against a dark one";
+    ASSERT_GT(farSharp, 150);
+    EXPECT_GE(edgeContrast(blurred, nearEdge), nearSharp * 9 / 10) << "in focus: as sharp as without the blur";
+    EXPECT_LT(edgeContrast(blurred, farEdge), farSharp * 4 / 10) << "far behind the focus: blurred";
 }
 
 TEST_F(ScenePictureTest, DrawListsFromTheParallelThresholdOnRecordInParallelAndDrawTheSamePicture)

@@ -19,6 +19,8 @@ enum class FramePass : std::uint8_t {
     AmbientOcclusion, // "SSAO", "SSAOBlur"
     Sky, // "Sky"
     Opaque, // "Opaque"
+    SunShafts, // "SunShafts", "SunShaftsAdd"
+    DepthOfField, // "DepthOfField"
     Bloom, // "BloomDown<i>" …, "BloomUp<j>" …
     Tonemap, // "Tonemap", into "LDR" with FXAA, else into the output
     Fxaa, // "FXAA", from "LDR" into the output
@@ -32,6 +34,9 @@ struct FramePassConditions {
     std::uint32_t height = 0;
     bool bloom = true; // allowed by the settings
     float bloomIntensity = 0.0f; // the scene's
+    float sunShaftIntensity = 0.0f; // the frame's sun-shaft vector
+    float sunShaftFade = 0.0f;
+    float depthOfFieldBlur = 0.0f; // clamped to [0, 32]
     bool fxaa = true;
 };
 
