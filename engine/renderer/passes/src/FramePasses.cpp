@@ -19,6 +19,11 @@ bool occlusionRuns(const FramePassConditions& c)
     return ssaoRuns(c.ssao, c.visibleDraws, c.width, c.height);
 }
 
+bool particlesRun(const FramePassConditions& c)
+{
+    return c.particleVertices > 0;
+}
+
 bool shaftsRun(const FramePassConditions& c)
 {
     return sunShaftsRun(c.sunShaftIntensity, c.sunShaftFade);
@@ -40,11 +45,12 @@ bool fxaaRuns(const FramePassConditions& c)
     return c.fxaa;
 }
 
-constexpr std::array<FramePassRow, 9> kFramePassTable{{
+constexpr std::array<FramePassRow, 10> kFramePassTable{{
     {FramePass::DepthPrepass, "DepthPrepass", always},
     {FramePass::AmbientOcclusion, "SSAO", occlusionRuns},
     {FramePass::Sky, "Sky", always},
     {FramePass::Opaque, "Opaque", always},
+    {FramePass::Particles, "Particles", particlesRun},
     {FramePass::SunShafts, "SunShafts", shaftsRun},
     {FramePass::DepthOfField, "DepthOfField", blurRuns},
     {FramePass::Bloom, "Bloom", bloomRuns},

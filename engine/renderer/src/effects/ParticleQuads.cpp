@@ -7,6 +7,7 @@
 #include <glm/exponential.hpp>
 #include <glm/geometric.hpp>
 
+#include <orvane/passes/ParticlesPass.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/ParticleComponents.h>
 #include <orvane/scene/Scene.h>
@@ -136,10 +137,11 @@ std::vector<ParticleDraw> particleDraws(const ParticleQuads& quads)
 {
     std::vector<ParticleDraw> draws;
     if (quads.alphaVertices > 0) {
-        draws.push_back({ScenePipeline::ParticlesAlpha, 0, quads.alphaVertices, 0});
+        draws.push_back({ScenePipeline::ParticlesAlpha, 0, quads.alphaVertices, kParticleBlendAlpha});
     }
     if (quads.additiveVertices > 0) {
-        draws.push_back({ScenePipeline::ParticlesAdditive, quads.alphaVertices, quads.additiveVertices, 1});
+        draws.push_back(
+            {ScenePipeline::ParticlesAdditive, quads.alphaVertices, quads.additiveVertices, kParticleBlendAdditive});
     }
     return draws;
 }

@@ -2,6 +2,7 @@
 // then every pass of the frame table whose condition holds, in table order.
 
 #include "scene/SceneRenderer.h"
+#include "scene/SceneRendererParticles.h"
 
 #include <utility>
 
@@ -35,6 +36,8 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     const EnvironmentSettings& environment = scene.environment();
     const std::uint32_t width = extent.width;
     const std::uint32_t height = extent.height;
+    const FrameParticles particles = uploadFrameParticles(context_.gpu(), frame, scene, camera);
+    stats.particles = particles.particles;
 
     const RGImage sceneColor = graph.createImage("SceneColorHDR", {context_.hdrFormat(), width, height});
     const RGImage sceneDepth = graph.createImage("SceneDepth", {context_.depthFormat(), width, height});
@@ -54,6 +57,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     conditions.visibleDraws = visible.size();
     conditions.width = width;
     conditions.height = height;
+    conditions.particleVertices = particles.vertexCount;
     conditions.bloom = settings.bloom;
     conditions.bloomIntensity = environment.bloomIntensity;
     conditions.fxaa = settings.fxaa;
@@ -111,6 +115,9 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             }
             break;
         }
+        case FramePass::Particles:
+            addSceneParticlesPass(graph, *this, particles, bindings, sceneColor, sceneDepth);
+            break;
         case FramePass::SunShafts:
             addSunShaftsPasses(graph, {pipeline(ScenePipeline::SunShafts), pipeline(ScenePipeline::SunShaftsAdd),
                                           bindings, sceneColor, sceneDepth, width, height});

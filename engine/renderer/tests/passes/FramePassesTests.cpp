@@ -25,18 +25,22 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     all.visibleDraws = 1;
     all.width = 64;
     all.height = 64;
+    all.particleVertices = 6;
     all.bloomIntensity = 0.5f;
     EXPECT_EQ(passesFor(all),
-        (std::vector<std::string>{"DepthPrepass", "SSAO", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA"}));
+        (std::vector<std::string>{
+            "DepthPrepass", "SSAO", "Sky", "Opaque", "Particles", "Bloom", "Tonemap", "FXAA"}));
 
     FramePassConditions emptyScene = all;
     emptyScene.visibleDraws = 0;
+    emptyScene.particleVertices = 0;
     EXPECT_EQ(passesFor(emptyScene),
         (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA"}));
 
     FramePassConditions narrow = all;
     narrow.width = 7;
     narrow.height = 100;
+    narrow.particleVertices = 0;
     narrow.bloomIntensity = 0.0f;
     narrow.fxaa = false;
     EXPECT_EQ(passesFor(narrow), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap"}));
@@ -44,7 +48,8 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     FramePassConditions switchedOff = all;
     switchedOff.ssao = false;
     switchedOff.bloom = false;
-    EXPECT_EQ(passesFor(switchedOff), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap", "FXAA"}));
+    EXPECT_EQ(passesFor(switchedOff),
+        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Particles", "Tonemap", "FXAA"}));
 }
 
 TEST(FramePassTable, SunShaftsAndDepthOfFieldRunBetweenTheOpaquePassAndBloom)

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,74 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <orvane/assets/AssetLibrary.h>
-
-#include <orvane/render/Renderer.h>
 #include <orvane/render/RenderSettings.h>
-#include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/test/TempDir.h>
 
-#include "RenderContextTest.h"
 #include "environment/HdrTestFiles.h"
-#include "scene/SceneRenderer.h"
+#include "scene/ScenePictureTest.h"
 
 namespace orvane::render::test {
 namespace {
-
-// The frame driver over a scene renderer the test can still ask about its last frame.
-class ScenePictureTest : public RenderContextTest {
-protected:
-    void SetUp() override
-    {
-        RenderContextTest::SetUp();
-        ASSERT_TRUE(context);
-        auto builder = std::make_unique<SceneRenderer>(*context);
-        sceneRenderer = builder.get();
-        renderer = std::make_unique<Renderer>(*context, std::move(builder));
-    }
-    void TearDown() override
-    {
-        renderer.reset();
-        RenderContextTest::TearDown();
-    }
-
-    CapturedImage capture(const Scene& scene, std::uint32_t width, std::uint32_t height,
-        const RenderSettings& settings = {})
-    {
-        const CameraView camera = makeCameraView(
-            glm::translate(glm::mat4(1.0f), cameraPosition), 60.0f, 0.05f, float(width) / float(height));
-        auto image = renderer->capture(scene, camera, {width, height}, settings);
-        EXPECT_TRUE(image.has_value()) << image.error().message;
-        return image.value_or(CapturedImage{});
-    }
-
-    struct Rgb {
-        int r, g, b;
-    };
-    static Rgb pixel(const CapturedImage& image, std::uint32_t x, std::uint32_t y)
-    {
-        const std::size_t at = (std::size_t(y) * image.width + x) * 4;
-        return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2)};
-    }
-
-    glm::vec3 cameraPosition{0.0f, 0.5f, 0.0f}; // looking along -Z
-    SceneRenderer* sceneRenderer = nullptr;
-    std::unique_ptr<Renderer> renderer;
-};
-
-Entity addMesh(Scene& scene, MeshPrimitive primitive, const glm::vec3& position, const glm::vec3& scale,
-    const glm::vec3& color)
-{
-    const Entity entity = scene.createEntity(std::string(toString(primitive)));
-    MeshRendererComponent& mesh = scene.registry().emplace<MeshRendererComponent>(entity);
-    mesh.mesh = primitive;
-    mesh.baseColor = color;
-    TransformComponent& transform = scene.registry().get<TransformComponent>(entity);
-    transform.position = position;
-    transform.scale = scale;
-    return entity;
-}
 
 // A red unit cube 3 m ahead standing on a grey plane, under a sun from above and behind.
 void buildRedCubeOnGreyPlane(Scene& scene)

@@ -19,6 +19,7 @@ enum class FramePass : std::uint8_t {
     AmbientOcclusion, // "SSAO", "SSAOBlur"
     Sky, // "Sky"
     Opaque, // "Opaque"
+    Particles, // "Particles"
     SunShafts, // "SunShafts", "SunShaftsAdd"
     DepthOfField, // "DepthOfField"
     Bloom, // "BloomDown<i>" …, "BloomUp<j>" …
@@ -32,6 +33,7 @@ struct FramePassConditions {
     std::size_t visibleDraws = 0; // after instance merging
     std::uint32_t width = 0; // of the output
     std::uint32_t height = 0;
+    std::uint32_t particleVertices = 0; // in the frame's particle vertex buffer
     bool bloom = true; // allowed by the settings
     float bloomIntensity = 0.0f; // the scene's
     float sunShaftIntensity = 0.0f; // the frame's sun-shaft vector
