@@ -19,6 +19,21 @@ bool occlusionRuns(const FramePassConditions& c)
     return ssaoRuns(c.ssao, c.visibleDraws, c.width, c.height);
 }
 
+bool decalsRun(const FramePassConditions& c)
+{
+    return c.decals > 0;
+}
+
+bool waterRuns(const FramePassConditions& c)
+{
+    return c.waterSurfaces > 0;
+}
+
+bool gridRuns(const FramePassConditions& c)
+{
+    return c.showGrid;
+}
+
 bool particlesRun(const FramePassConditions& c)
 {
     return c.particleVertices > 0;
@@ -45,11 +60,14 @@ bool fxaaRuns(const FramePassConditions& c)
     return c.fxaa;
 }
 
-constexpr std::array<FramePassRow, 10> kFramePassTable{{
+constexpr std::array<FramePassRow, 13> kFramePassTable{{
     {FramePass::DepthPrepass, "DepthPrepass", always},
     {FramePass::AmbientOcclusion, "SSAO", occlusionRuns},
     {FramePass::Sky, "Sky", always},
     {FramePass::Opaque, "Opaque", always},
+    {FramePass::Decals, "Decals", decalsRun},
+    {FramePass::Water, "Water", waterRuns},
+    {FramePass::Grid, "Grid", gridRuns},
     {FramePass::Particles, "Particles", particlesRun},
     {FramePass::SunShafts, "SunShafts", shaftsRun},
     {FramePass::DepthOfField, "DepthOfField", blurRuns},

@@ -5,6 +5,16 @@
 
 namespace orvane::render {
 
+void bindMeshBuffers(gpu::GraphicsState& state, const GpuMesh& mesh)
+{
+    state.vertexBuffers.clear();
+    state.vertexBuffers.push_back({mesh.vertexBuffer.get(), 0, 0});
+    if (mesh.skinned()) {
+        state.vertexBuffers.push_back({mesh.skinBuffer.get(), 1, 0});
+    }
+    state.indexBuffer = {mesh.indexBuffer.get(), gpu::Format::R32_UINT, 0};
+}
+
 void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push)
 {
@@ -14,12 +24,7 @@ void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& s
         const GpuMesh& mesh = *item.mesh;
         if (previous == nullptr || previous->mesh != item.mesh || previous->flags != item.flags) {
             state.pipeline = pipelineFor(item);
-            state.vertexBuffers.clear();
-            state.vertexBuffers.push_back({mesh.vertexBuffer.get(), 0, 0});
-            if (mesh.skinned()) {
-                state.vertexBuffers.push_back({mesh.skinBuffer.get(), 1, 0});
-            }
-            state.indexBuffer = {mesh.indexBuffer.get(), gpu::Format::R32_UINT, 0};
+            bindMeshBuffers(state, mesh);
             commandList.setGraphicsState(state);
         }
         push[0] = item.firstInstance;

@@ -15,6 +15,10 @@
 
 namespace orvane::render {
 
+// Sets the state's buffers from `mesh`: earlier vertex bindings dropped, slot 0 its
+// vertices, slot 1 its skinning data when it has any, its 32-bit indices.
+void bindMeshBuffers(gpu::GraphicsState& state, const GpuMesh& mesh);
+
 using MeshPipelineChoice = std::function<gpu::IGraphicsPipeline*(const DrawItem& item)>;
 
 void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,

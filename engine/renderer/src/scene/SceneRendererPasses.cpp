@@ -10,15 +10,18 @@
 #include <orvane/frame/FrameResources.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/BloomPass.h>
+#include <orvane/passes/DecalAndWaterPasses.h>
 #include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/FramePasses.h>
 #include <orvane/passes/FxaaPass.h>
+#include <orvane/passes/GridPass.h>
 #include <orvane/passes/OpaquePass.h>
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/SsaoPass.h>
 #include <orvane/passes/SunShaftsPass.h>
 #include <orvane/passes/TonemapPass.h>
+#include <orvane/render/MeshCache.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/scene/EnvironmentSettings.h>
@@ -61,6 +64,9 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     conditions.bloom = settings.bloom;
     conditions.bloomIntensity = environment.bloomIntensity;
     conditions.fxaa = settings.fxaa;
+    conditions.decals = prepared.draws->decals.size();
+    conditions.waterSurfaces = prepared.draws->water.size();
+    conditions.showGrid = settings.showGrid;
     conditions.sunShaftIntensity = prepared.constants.sunShafts.z;
     conditions.sunShaftFade = prepared.constants.sunShafts.w;
     conditions.depthOfFieldBlur = prepared.constants.depthOfField.z;
@@ -115,6 +121,20 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             }
             break;
         }
+        case FramePass::Decals:
+            stats.draws += addDecalPass(graph,
+                {pipeline(ScenePipeline::Decals), bindings, sceneColor, sceneDepth,
+                    &context_.meshes().primitive(MeshPrimitive::Cube), prepared.draws->decals});
+            break;
+        case FramePass::Water:
+            stats.draws += addWaterPass(graph,
+                {pipeline(ScenePipeline::Water), bindings, sceneColor, sceneDepth, prepared.draws->waterMesh,
+                    prepared.draws->water});
+            break;
+        case FramePass::Grid:
+            // Its draw is already in the count the frame set-up made.
+            addGridPass(graph, {pipeline(ScenePipeline::EditorGrid), bindings, sceneColor, sceneDepth});
+            break;
         case FramePass::Particles:
             addSceneParticlesPass(graph, *this, particles, bindings, sceneColor, sceneDepth);
             break;

@@ -1,5 +1,7 @@
 #include "RecordingCommandList.h"
 
+#include <cstring>
+
 namespace orvane::render::test {
 
 gpu::RefCountPtr<RecordingCommandList> RecordingCommandList::make(bool open)
@@ -40,6 +42,26 @@ void RecordingCommandList::clearDepthStencilTexture(
 {
     log("clearDepthStencilTexture depth=" + std::to_string(clearDepth) + " value=" + std::to_string(depth)
         + " stencil=" + std::to_string(clearStencil));
+}
+
+void RecordingCommandList::setPushConstants(const void* data, std::size_t size)
+{
+    log("setPushConstants");
+    std::vector<std::uint32_t> words(size / sizeof(std::uint32_t));
+    std::memcpy(words.data(), data, words.size() * sizeof(std::uint32_t));
+    pushWords.push_back(std::move(words));
+}
+
+void RecordingCommandList::draw(const gpu::DrawArguments& arguments)
+{
+    log("draw");
+    drawArguments.push_back(arguments);
+}
+
+void RecordingCommandList::drawIndexed(const gpu::DrawArguments& arguments)
+{
+    log("drawIndexed");
+    drawArguments.push_back(arguments);
 }
 
 } // namespace orvane::render::test

@@ -1,9 +1,10 @@
 #pragma once
 
 // A command list that records nothing on a GPU but the names of the calls made on it,
-// in order, and whether it is open: for tests of the order in which the render graph
-// records, and of its parallel splits without a device. Closing a list that is not
-// open is logged as "close while closed". One thread per list, as with real lists.
+// in order, with their push blocks and draw arguments, and whether it is open: for
+// tests of the order in which the render graph and the passes record, and of the
+// graph's parallel splits without a device. Closing a list that is not open is logged
+// as "close while closed". One thread per list, as with real lists.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,10 @@ public:
 
     std::vector<std::string> calls;
     bool isOpen = false;
+    // The 32-bit words of every push-constant block, and the arguments of every draw
+    // (indexed or not), in call order.
+    std::vector<std::vector<std::uint32_t>> pushWords;
+    std::vector<gpu::DrawArguments> drawArguments;
 
     std::uint32_t addRef() override { return ++refs_; }
     std::uint32_t release() override;
@@ -71,9 +76,9 @@ public:
     }
     gpu::ResourceStates getBufferState(gpu::IBuffer*) override { return gpu::ResourceStates::Unknown; }
     void setGraphicsState(const gpu::GraphicsState&) override { log("setGraphicsState"); }
-    void setPushConstants(const void*, std::size_t) override { log("setPushConstants"); }
-    void draw(const gpu::DrawArguments&) override { log("draw"); }
-    void drawIndexed(const gpu::DrawArguments&) override { log("drawIndexed"); }
+    void setPushConstants(const void* data, std::size_t size) override;
+    void draw(const gpu::DrawArguments& arguments) override;
+    void drawIndexed(const gpu::DrawArguments& arguments) override;
     void beginTimerQuery(gpu::ITimerQuery*) override { log("beginTimerQuery"); }
     void endTimerQuery(gpu::ITimerQuery*) override { log("endTimerQuery"); }
     void beginMarker(const char* name) override { log(std::string("marker ") + name); }

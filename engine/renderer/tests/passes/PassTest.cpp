@@ -78,7 +78,7 @@ FrameBindings PassTest::bindings(const FrameConstantBytes& constants, const std:
     return result;
 }
 
-void PassTest::run(RenderGraph& graph)
+GraphRuntime PassTest::beginFrame()
 {
     ++frameNumber_;
     frame->listsUsed = 0;
@@ -93,7 +93,12 @@ void PassTest::run(RenderGraph& graph)
     runtime.frameNumber = frameNumber_;
     runtime.newCommandList = [this] { return frame->nextList(context->gpu()); };
     runtime.bindless = &context->bindless();
+    return runtime;
+}
 
+void PassTest::run(RenderGraph& graph)
+{
+    GraphRuntime runtime = beginFrame();
     gpu::CommandListHandle first = frame->nextList(context->gpu());
     frame->profiler->beginFrame(first);
     std::vector<gpu::CommandListHandle> lists = graph.execute(std::move(first), runtime);

@@ -37,6 +37,8 @@ protected:
 
     // Begins a frame on the slot, executes `graph`, submits it and waits.
     void run(RenderGraph& graph);
+    // Begins a frame on the slot and returns what the graph executes with.
+    GraphRuntime beginFrame();
     // The names of the graph's passes, in order.
     static std::vector<std::string> passNames(const RenderGraph& graph);
     // The texture behind a graph image after run().

@@ -2,7 +2,7 @@
 
 // Whole frames of the scene renderer captured on lavapipe: the frame driver over a
 // scene renderer the test can still ask about its last frame, a camera at
-// `cameraPosition` looking along -Z, and the scenes' building blocks.
+// `cameraPosition` looking along -Z or any other, and the scenes' building blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +41,18 @@ protected:
         RenderContextTest::TearDown();
     }
 
+    // Through the camera at cameraPosition looking along -Z (60 degrees, near plane
+    // 0.05), or through `camera`.
     CapturedImage capture(const Scene& scene, std::uint32_t width, std::uint32_t height,
         const RenderSettings& settings = {})
     {
-        const CameraView camera = makeCameraView(
-            glm::translate(glm::mat4(1.0f), cameraPosition), 60.0f, 0.05f, float(width) / float(height));
+        return capture(scene,
+            makeCameraView(glm::translate(glm::mat4(1.0f), cameraPosition), 60.0f, 0.05f, float(width) / float(height)),
+            width, height, settings);
+    }
+    CapturedImage capture(const Scene& scene, const CameraView& camera, std::uint32_t width, std::uint32_t height,
+        const RenderSettings& settings = {})
+    {
         auto image = renderer->capture(scene, camera, {width, height}, settings);
         EXPECT_TRUE(image.has_value()) << image.error().message;
         return image.value_or(CapturedImage{});

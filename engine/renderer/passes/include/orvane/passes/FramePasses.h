@@ -19,6 +19,9 @@ enum class FramePass : std::uint8_t {
     AmbientOcclusion, // "SSAO", "SSAOBlur"
     Sky, // "Sky"
     Opaque, // "Opaque"
+    Decals, // "Decals"
+    Water, // "Water"
+    Grid, // "Grid"
     Particles, // "Particles"
     SunShafts, // "SunShafts", "SunShaftsAdd"
     DepthOfField, // "DepthOfField"
@@ -36,6 +39,9 @@ struct FramePassConditions {
     std::uint32_t particleVertices = 0; // in the frame's particle vertex buffer
     bool bloom = true; // allowed by the settings
     float bloomIntensity = 0.0f; // the scene's
+    std::size_t decals = 0; // that survived culling
+    std::size_t waterSurfaces = 0; // that survived culling
+    bool showGrid = false;
     float sunShaftIntensity = 0.0f; // the frame's sun-shaft vector
     float sunShaftFade = 0.0f;
     float depthOfFieldBlur = 0.0f; // clamped to [0, 32]

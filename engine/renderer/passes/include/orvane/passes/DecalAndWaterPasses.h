@@ -1,0 +1,38 @@
+#pragma once
+
+// "Decals" and "Water": drawn over the shaded scene into "SceneColorHDR", one indexed
+// draw of one mesh per listed object, each reading the scene depth (sampled, not as
+// an attachment). Decals draw the unit cube as their box volume, back faces only, and
+// multiply the scene colour by what their shader projects into the box; water draws
+// the shared water grid, alpha-blended. The state is set once per pass; each draw
+// only changes push word 0, its object.
+
+#include <cstdint>
+#include <vector>
+
+#include <orvane/frame/Fwd.h>
+#include <orvane/frame/RGImage.h>
+#include <orvane/passes/Export.h>
+#include <orvane/passes/PassState.h>
+
+namespace orvane::render {
+
+struct ObjectDrawPassInputs {
+    gpu::IGraphicsPipeline* pipeline = nullptr; // "Decals" or "Water"
+    FrameBindings bindings;
+    RGImage sceneColor; // "SceneColorHDR", drawn over
+    RGImage sceneDepth; // sampled
+    const GpuMesh* mesh = nullptr; // the unit cube or the water grid
+    std::vector<std::uint32_t> objects; // indices into the frame's objects, drawn in this order
+};
+
+// One draw's push block: its object, the scene depth's bindless index and the linear
+// clamp sampler.
+ORVANE_PASSES_API PushWords objectDrawWords(std::uint32_t object, std::uint32_t depthIndex);
+
+// Each adds its pass when `objects` is not empty and returns the draws it adds (one per
+// object).
+ORVANE_PASSES_API std::uint32_t addDecalPass(RenderGraph& graph, ObjectDrawPassInputs inputs);
+ORVANE_PASSES_API std::uint32_t addWaterPass(RenderGraph& graph, ObjectDrawPassInputs inputs);
+
+} // namespace orvane::render

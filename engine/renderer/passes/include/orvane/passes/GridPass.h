@@ -1,0 +1,23 @@
+#pragma once
+
+// "Grid": the editor's ground grid, one full-screen triangle whose shader finds the
+// ground plane per pixel and tests it against the scene depth (read only), blended
+// over the shaded scene. Everything it needs is in the frame constants.
+
+#include <orvane/frame/Fwd.h>
+#include <orvane/frame/RGImage.h>
+#include <orvane/passes/Export.h>
+#include <orvane/passes/PassState.h>
+
+namespace orvane::render {
+
+struct GridPassInputs {
+    gpu::IGraphicsPipeline* pipeline = nullptr; // "EditorGrid"
+    FrameBindings bindings;
+    RGImage sceneColor; // "SceneColorHDR", drawn over
+    RGImage sceneDepth; // read-only depth attachment
+};
+
+ORVANE_PASSES_API void addGridPass(RenderGraph& graph, const GridPassInputs& inputs);
+
+} // namespace orvane::render
