@@ -14,6 +14,16 @@ bool always(const FramePassConditions&)
     return true;
 }
 
+bool sunCascadesRun(const FramePassConditions& c)
+{
+    return c.sunCascades;
+}
+
+bool localShadowsRun(const FramePassConditions& c)
+{
+    return c.localShadowViews > 0;
+}
+
 bool occlusionRuns(const FramePassConditions& c)
 {
     return ssaoRuns(c.ssao, c.visibleDraws, c.width, c.height);
@@ -60,7 +70,10 @@ bool fxaaRuns(const FramePassConditions& c)
     return c.fxaa;
 }
 
-constexpr std::array<FramePassRow, 13> kFramePassTable{{
+// Sized by its rows, so adding one touches only its own line.
+constexpr auto kFramePassTable = std::to_array<FramePassRow>({
+    {FramePass::SunShadow, "SunShadow", sunCascadesRun},
+    {FramePass::LocalShadows, "LocalShadows", localShadowsRun},
     {FramePass::DepthPrepass, "DepthPrepass", always},
     {FramePass::AmbientOcclusion, "SSAO", occlusionRuns},
     {FramePass::Sky, "Sky", always},
@@ -74,7 +87,7 @@ constexpr std::array<FramePassRow, 13> kFramePassTable{{
     {FramePass::Bloom, "Bloom", bloomRuns},
     {FramePass::Tonemap, "Tonemap", always},
     {FramePass::Fxaa, "FXAA", fxaaRuns},
-}};
+});
 
 } // namespace
 

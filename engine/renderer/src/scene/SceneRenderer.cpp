@@ -136,12 +136,13 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     result.lights = gatherLights(scene, settings, constants);
     const FrameLights& lights = result.lights;
     result.stats.lights = lights.directional + static_cast<std::uint32_t>(lights.local.size());
-    // Sun shadows, local shadow views and the virtual shadow map come with the shadow
-    // passes; until then no frame keeps culled objects and the shadow constants keep
-    // their defaults.
+    constants.shadowMode.y = static_cast<float>(RenderContext::kShadowCompareSampler);
+    setUpShadows(result, scene, camera, settings);
     fillSunShafts(constants, lights, environment, camera);
 
-    constants.lightCounts = glm::uvec4(lights.directional, kNoShadowedSun, RenderContext::kMaterialSampler, 0u);
+    // The sun is the first directional light.
+    constants.lightCounts = glm::uvec4(
+        lights.directional, result.sunShadows ? 0u : kNoShadowedSun, RenderContext::kMaterialSampler, 0u);
     const LightGrid grid = buildLightGrid(
         lights.local, camera.view, camera.projection, extent.width, extent.height, kLightGridTileSize);
     constants.lightGridSize = glm::uvec4(grid.tilesX, grid.tilesY, grid.tileSize, lights.local.size());
@@ -151,7 +152,6 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
         DynamicBuffer::Kind::Structured, sizeof(GpuLight), "FramePointLights");
     frame.frameLightGrid.write(device, recordBytes(grid.data), DynamicBuffer::Kind::Structured,
         sizeof(std::uint32_t), "FrameLightGrid");
-    constants.shadowMode.y = static_cast<float>(RenderContext::kShadowCompareSampler);
 
     DrawGatherInputs inputs;
     inputs.scene = &scene;

@@ -40,8 +40,11 @@
 #include "scene/FrameData.h"
 #include "scene/LandscapeCache.h"
 #include "scene/ModelSurfaceCache.h"
+#include "shadows/LocalShadowViews.h"
 
 namespace orvane::render {
+
+struct FrameBindings;
 
 // What the frame set-up computed before any pass is added; the draw lists belong to
 // the scene renderer and stay valid until its next frame begins.
@@ -55,6 +58,9 @@ struct SceneFrame {
     bool sunShadows = false; // sun shadows run (cascades or virtual)
     bool virtualShadows = false; // the sun's shadows come from the virtual shadow map
     bool keepCulledObjects = false; // culled draws keep objects and shadow-caster items
+    std::uint32_t cascadeTile = 0; // side of one sun cascade tile; 0 without cascades
+    std::vector<LocalShadowView> localShadowViews; // in view order
+    std::uint32_t localShadowAtlas = 0; // side of the local shadow atlas; 0 without views
     const DrawLists* draws = nullptr;
 };
 
@@ -113,6 +119,18 @@ private:
     };
 
     gpu::IGraphicsPipeline* outputPipeline(OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format);
+
+    // The frame's shadows (SceneRendererShadows.cpp). The set-up, while the lights are
+    // gathered: which sun technique runs, the cascade constants, the local shadow
+    // views with their lights' first view written into the light records, and whether
+    // culled draws stay shadow casters.
+    void setUpShadows(SceneFrame& frame, const Scene& scene, const CameraView& camera, const RenderSettings& settings);
+    // The casters culled per cascade or view on the job system and the pass added;
+    // the draws counted. Each returns the atlas.
+    RGImage addSunShadows(RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings,
+        const RenderSettings& settings, SceneDrawStats& stats);
+    RGImage addLocalShadows(
+        RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings, SceneDrawStats& stats);
 
     // DrawResources
     const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) override;

@@ -70,7 +70,11 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     conditions.sunShaftIntensity = prepared.constants.sunShafts.z;
     conditions.sunShaftFade = prepared.constants.sunShafts.w;
     conditions.depthOfFieldBlur = prepared.constants.depthOfField.z;
+    conditions.sunCascades = prepared.sunShadows && !prepared.virtualShadows;
+    conditions.localShadowViews = prepared.localShadowViews.size();
 
+    RGImage sunShadowAtlas;
+    RGImage localShadowAtlas;
     RGImage occlusion;
     RGImage ldr;
     BloomResult bloom;
@@ -81,6 +85,12 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             continue;
         }
         switch (row.pass) {
+        case FramePass::SunShadow:
+            sunShadowAtlas = addSunShadows(graph, prepared, bindings, settings, stats);
+            break;
+        case FramePass::LocalShadows:
+            localShadowAtlas = addLocalShadows(graph, prepared, bindings, stats);
+            break;
         case FramePass::DepthPrepass: {
             DepthPrepassInputs inputs;
             inputs.pipelines = {pipeline(ScenePipeline::DepthPrepass), pipeline(ScenePipeline::DepthPrepassSkinned),
@@ -112,6 +122,8 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             inputs.bindings = bindings;
             inputs.sceneColor = sceneColor;
             inputs.sceneDepth = sceneDepth;
+            inputs.sunShadowAtlas = sunShadowAtlas;
+            inputs.localShadowAtlas = localShadowAtlas;
             inputs.occlusion = occlusion;
             inputs.shadowOption = settings.shadowOption;
             inputs.draws = visible;

@@ -31,6 +31,13 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
         (std::vector<std::string>{
             "DepthPrepass", "SSAO", "Sky", "Opaque", "Particles", "Bloom", "Tonemap", "FXAA"}));
 
+    FramePassConditions shadowed = all;
+    shadowed.sunCascades = true;
+    shadowed.localShadowViews = 1;
+    EXPECT_EQ(passesFor(shadowed),
+        (std::vector<std::string>{
+            "SunShadow", "LocalShadows", "DepthPrepass", "SSAO", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA"}));
+
     FramePassConditions emptyScene = all;
     emptyScene.visibleDraws = 0;
     emptyScene.particleVertices = 0;

@@ -15,6 +15,8 @@
 namespace orvane::render {
 
 enum class FramePass : std::uint8_t {
+    SunShadow, // "SunShadow": the sun's cascades
+    LocalShadows, // "LocalShadows"
     DepthPrepass, // "DepthPrepass"
     AmbientOcclusion, // "SSAO", "SSAOBlur"
     Sky, // "Sky"
@@ -32,6 +34,8 @@ enum class FramePass : std::uint8_t {
 
 // What the conditions read, all known before the first pass is added.
 struct FramePassConditions {
+    bool sunCascades = false; // sun shadows run without the virtual shadow map
+    std::size_t localShadowViews = 0;
     bool ssao = true; // allowed by the settings
     std::size_t visibleDraws = 0; // after instance merging
     std::uint32_t width = 0; // of the output
