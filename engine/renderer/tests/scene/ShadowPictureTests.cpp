@@ -24,7 +24,7 @@
 namespace orvane::render::test {
 namespace {
 
-bool contains(const std::vector<std::string>& names, const std::string& name)
+bool namesInclude(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -86,6 +86,21 @@ protected:
         TransformComponent& transform = scene.registry().get<TransformComponent>(entity);
         transform.position = position;
         transform.scale = scale;
+    }
+
+    // A light above the cube on its +X side, shining down past it towards -X.
+    static Entity addLocalLight(Scene& scene, LightType type, bool castShadows)
+    {
+        const Entity entity = scene.createEntity("Lamp");
+        LightComponent& light = scene.registry().emplace<LightComponent>(entity);
+        light.type = type;
+        light.intensity = 30.0f;
+        light.castShadows = castShadows;
+        TransformComponent& transform = scene.registry().get<TransformComponent>(entity);
+        transform.position = kCubeBase + glm::vec3(2.5f, 2.0f, 0.0f);
+        transform.rotation = {-26.6f, 90.0f, 0.0f};
+        scene.updateWorldTransforms();
+        return entity;
     }
 
     // The direction the light of `entity` shines, as the renderer derives it.
@@ -154,10 +169,10 @@ TEST_F(ShadowPictureTest, SunCascadesRunOnlyWithASunShadowsOnAndAResolutionAndDi
         settings.shadowDistance = c.distance;
         capture(scene, settings);
         const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
-        EXPECT_EQ(contains(passes, "SunShadow"), c.cascades);
-        EXPECT_EQ(contains(sceneRenderer->lastFrameImages(), "SunShadowAtlas"), c.cascades);
+        EXPECT_EQ(namesInclude(passes, "SunShadow"), c.cascades);
+        EXPECT_EQ(namesInclude(sceneRenderer->lastFrameImages(), "SunShadowAtlas"), c.cascades);
         EXPECT_EQ(stats().sunShadowsUsed, c.cascades ? 1 : 0);
-        EXPECT_FALSE(contains(passes, "LocalShadows"));
+        EXPECT_FALSE(namesInclude(passes, "LocalShadows"));
         if (c.cascades) {
             EXPECT_EQ(passes.front(), "SunShadow") << "shadows come before the depth pre-pass";
         }
@@ -196,6 +211,62 @@ TEST_F(ShadowPictureTest, ACubeUnderALowSunDarkensTheFloorOnItsFarSide)
     const int lit = floorBrightness(shadowed, sunSide);
     EXPECT_LT(dark - ambient, (lit - ambient) / 4) << "ambient " << ambient << ", dark " << dark << ", lit " << lit;
     EXPECT_NEAR(lit, floorBrightness(unshadowed, sunSide), 30) << "the sunny side keeps its light";
+}
+
+TEST_F(ShadowPictureTest, LocalShadowsRunOnlyForShadowedPointAndSpotLights)
+{
+    struct Case {
+        const char* name;
+        LightType type;
+        bool castShadows;
+        bool shadows;
+        bool pass;
+    };
+    const std::vector<Case> cases{
+        {"shadowed spot light", LightType::Spot, true, true, true},
+        {"shadowed point light", LightType::Point, true, true, true},
+        {"spot light without shadows", LightType::Spot, false, true, false},
+        {"shadows off", LightType::Point, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene("Lamp");
+        buildCubeOnFloor(scene, false);
+        addLocalLight(scene, c.type, c.castShadows);
+        RenderSettings settings = shadowTestSettings();
+        settings.shadows = c.shadows;
+        capture(scene, settings);
+        const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
+        EXPECT_EQ(namesInclude(passes, "LocalShadows"), c.pass);
+        EXPECT_EQ(namesInclude(sceneRenderer->lastFrameImages(), "LocalShadowAtlas"), c.pass);
+        EXPECT_FALSE(namesInclude(passes, "SunShadow"));
+        EXPECT_EQ(stats().sunShadowsUsed, 0);
+    }
+}
+
+TEST_F(ShadowPictureTest, AShadowedSpotLightDarkensTheFloorBehindACube)
+{
+    Scene scene("Lamp");
+    buildCubeOnFloor(scene, false);
+    const Entity lamp = addLocalLight(scene, LightType::Spot, false);
+    const glm::vec3 behind = kCubeBase + glm::vec3(-1.2f, 0.0f, 0.0f);
+    const glm::vec3 inFront = kCubeBase + glm::vec3(1.2f, 0.0f, 0.0f);
+    const RenderSettings settings = shadowTestSettings();
+
+    const CapturedImage open = capture(scene, settings);
+    const std::uint32_t drawsWithout = stats().draws;
+    Scene unlit("Dark");
+    buildCubeOnFloor(unlit, false);
+    const int ambient = floorBrightness(capture(unlit, settings), behind);
+    ASSERT_GT(floorBrightness(open, behind), ambient + 60) << "the lamp lights the floor behind the cube";
+
+    scene.registry().get<LightComponent>(lamp).castShadows = true;
+    const CapturedImage shadowed = capture(scene, settings);
+    EXPECT_TRUE(namesInclude(sceneRenderer->lastFramePasses(), "LocalShadows"));
+    EXPECT_EQ(stats().draws, drawsWithout + 2) << "the cube and the floor in the spot light's view";
+    const int dark = floorBrightness(shadowed, behind);
+    EXPECT_LT(dark - ambient, (floorBrightness(open, behind) - ambient) / 4) << "ambient " << ambient << ", dark " << dark;
+    EXPECT_NEAR(floorBrightness(shadowed, inFront), floorBrightness(open, inFront), 30) << "in front of the cube";
 }
 
 } // namespace
