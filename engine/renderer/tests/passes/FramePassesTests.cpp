@@ -34,9 +34,10 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     FramePassConditions shadowed = all;
     shadowed.sunCascades = true;
     shadowed.localShadowViews = 1;
-    EXPECT_EQ(passesFor(shadowed),
-        (std::vector<std::string>{
-            "SunShadow", "LocalShadows", "DepthPrepass", "SSAO", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA"}));
+    std::vector<std::string> shadowPassesFirst{"SunShadow", "LocalShadows"};
+    const std::vector<std::string> unshadowed = passesFor(all);
+    shadowPassesFirst.insert(shadowPassesFirst.end(), unshadowed.begin(), unshadowed.end());
+    EXPECT_EQ(passesFor(shadowed), shadowPassesFirst);
 
     FramePassConditions emptyScene = all;
     emptyScene.visibleDraws = 0;
