@@ -46,7 +46,7 @@ ParticleEmitterComponent emitterWith(ParticleBlend blend)
 }
 
 // A camera at the origin looking down -Z: view depth is -z.
-CameraView cameraAtOrigin()
+CameraView particleCameraAtOrigin()
 {
     return makeCameraView(glm::mat4(1.0f), 60.0f, 0.1f, 1.0f);
 }
@@ -108,7 +108,7 @@ TEST(ParticleQuadsTest, RecordsFollowTheEmitterAndTheParticlesLife)
             scene.registry().remove<WorldTransformComponent>(entity);
         }
 
-        const ParticleRecords records = gatherParticleRecords(scene, cameraAtOrigin());
+        const ParticleRecords records = gatherParticleRecords(scene, particleCameraAtOrigin());
         EXPECT_TRUE(records.additive.empty());
         ASSERT_EQ(records.alpha.size(), c.kept ? 1u : 0u);
         if (!c.kept) {
@@ -131,7 +131,7 @@ TEST(ParticleQuadsTest, IntensityScalesTheLinearColourAndAdditiveEmittersFillThe
     emitter.intensity = 3.0f;
     addEmitter(scene, emitter, {{{0, 0, -1}, 0.0f, 1.0f}, {{0, 0, -1}, 0.5f, 1.0f}});
 
-    const ParticleRecords records = gatherParticleRecords(scene, cameraAtOrigin());
+    const ParticleRecords records = gatherParticleRecords(scene, particleCameraAtOrigin());
     ASSERT_EQ(records.additive.size(), 2u);
     EXPECT_TRUE(records.alpha.empty());
     const float start = std::pow(2.0f, 2.2f) * 3.0f;
@@ -161,7 +161,7 @@ TEST(ParticleQuadsTest, SceneQuadsPutSortedAlphaParticlesBeforeAdditiveOnesInThe
     addEmitter(scene, emitterWith(ParticleBlend::Additive), {{{0, 0, -1}}, {{0, 0, -8}}});
     addEmitter(scene, emitterWith(ParticleBlend::Alpha), {{{0, 0, -2}}, {{0, 0, -9}}, {{3, 0, -5}}});
 
-    const ParticleQuads quads = sceneParticleQuads(scene, cameraAtOrigin());
+    const ParticleQuads quads = sceneParticleQuads(scene, particleCameraAtOrigin());
     ASSERT_EQ(quads.particles, 5u);
     ASSERT_EQ(quads.alphaVertices, 18u);
     ASSERT_EQ(quads.additiveVertices, 12u);
@@ -246,7 +246,7 @@ TEST(ParticleQuadsTest, EmittersWithoutLiveParticlesGiveNothing)
     ParticleEmitterComponent fading = emitterWith(ParticleBlend::Additive);
     fading.endAlpha = 0.0f;
     addEmitter(scene, fading, {{{0, 0, -1}, 2.0f, 2.0f}});
-    const ParticleQuads quads = sceneParticleQuads(scene, cameraAtOrigin());
+    const ParticleQuads quads = sceneParticleQuads(scene, particleCameraAtOrigin());
     EXPECT_EQ(quads.particles, 0u);
     EXPECT_TRUE(quads.vertices.empty());
     EXPECT_TRUE(particleDraws(quads).empty());
