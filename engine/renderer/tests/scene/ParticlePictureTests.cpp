@@ -1,7 +1,7 @@
 // The frame's particles on lavapipe, validation on: the one vertex upload, the
 // "Particles" pass under its condition, and what it draws: additive light over a
-// dark wall, depth-tested against it, and alpha squares in far-to-near order
-// whatever order their emitters come in.
+// dark wall, depth-tested against it, alpha squares in far-to-near order whatever
+// order their emitters come in, and both kinds in one frame from one buffer.
 
 #include <algorithm>
 #include <cstdlib>
@@ -224,6 +224,27 @@ TEST_F(ScenePictureTest, AlphaParticlesLookTheSameWhateverTheOrderOfTheirEmitter
 
     const Rgb centre = pixel(one, side / 2, side / 2);
     EXPECT_GT(centre.r, centre.b + 80) << "the near red square covers the far blue one";
+}
+
+
+TEST_F(ScenePictureTest, AlphaAndAdditiveParticlesOfOneFrameEachDrawTheirOwnSquares)
+{
+    // One buffer, two draws: the additive draw starts after the alpha vertices.
+    constexpr std::uint32_t side = 64;
+    Scene scene("Both");
+    addDarkWall(scene);
+    addEmitter(scene, steadyEmitter(ParticleBlend::Additive, {1.0f, 0.0f, 0.0f}, 0.8f), {{0.8f, 0.5f, -3.0f}});
+    addEmitter(scene, steadyEmitter(ParticleBlend::Alpha, {0.0f, 0.2f, 1.0f}, 0.8f), {{-0.8f, 0.5f, -3.0f}});
+    scene.updateWorldTransforms();
+    const CapturedImage image = capture(scene, side, side, withoutBloom());
+    EXPECT_EQ(renderer->stats().draw.particles, 2u);
+
+    // The camera's half-width at 3 m is tan(30 degrees) x 3, about 1.73 m.
+    const std::uint32_t offset = static_cast<std::uint32_t>(0.8f / 1.732f * float(side) / 2.0f);
+    const Rgb left = pixel(image, side / 2 - offset, side / 2);
+    const Rgb right = pixel(image, side / 2 + offset, side / 2);
+    EXPECT_GT(left.b, left.r + 80) << "the alpha square";
+    EXPECT_GT(right.r, right.b + 80) << "the additive square";
 }
 
 } // namespace
