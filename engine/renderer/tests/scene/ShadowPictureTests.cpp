@@ -211,6 +211,16 @@ TEST_F(ShadowPictureTest, ACubeUnderALowSunDarkensTheFloorOnItsFarSide)
     const int lit = floorBrightness(shadowed, sunSide);
     EXPECT_LT(dark - ambient, (lit - ambient) / 4) << "ambient " << ambient << ", dark " << dark << ", lit " << lit;
     EXPECT_NEAR(lit, floorBrightness(unshadowed, sunSide), 30) << "the sunny side keeps its light";
+
+    // The eight cascade draws reach a threshold of 8 but the two visible draws do not:
+    // only the cascades record in parallel, into the same picture.
+    settings.parallelThreshold = 9;
+    const CapturedImage serial = capture(scene, settings);
+    EXPECT_EQ(stats().parallelRecording, 0);
+    settings.parallelThreshold = 8;
+    const CapturedImage parallel = capture(scene, settings);
+    EXPECT_EQ(stats().parallelRecording, 1);
+    EXPECT_EQ(parallel.pixels, serial.pixels);
 }
 
 TEST_F(ShadowPictureTest, LocalShadowsRunOnlyForShadowedPointAndSpotLights)
@@ -244,29 +254,39 @@ TEST_F(ShadowPictureTest, LocalShadowsRunOnlyForShadowedPointAndSpotLights)
     }
 }
 
-TEST_F(ShadowPictureTest, AShadowedSpotLightDarkensTheFloorBehindACube)
+TEST_F(ShadowPictureTest, AShadowedSpotOrPointLightDarkensTheFloorBehindACube)
 {
-    Scene scene("Lamp");
-    buildCubeOnFloor(scene, false);
-    const Entity lamp = addLocalLight(scene, LightType::Spot, false);
     const glm::vec3 behind = kCubeBase + glm::vec3(-1.2f, 0.0f, 0.0f);
     const glm::vec3 inFront = kCubeBase + glm::vec3(1.2f, 0.0f, 0.0f);
     const RenderSettings settings = shadowTestSettings();
-
-    const CapturedImage open = capture(scene, settings);
-    const std::uint32_t drawsWithout = stats().draws;
     Scene unlit("Dark");
     buildCubeOnFloor(unlit, false);
     const int ambient = floorBrightness(capture(unlit, settings), behind);
-    ASSERT_GT(floorBrightness(open, behind), ambient + 60) << "the lamp lights the floor behind the cube";
 
-    scene.registry().get<LightComponent>(lamp).castShadows = true;
-    const CapturedImage shadowed = capture(scene, settings);
-    EXPECT_TRUE(namesInclude(sceneRenderer->lastFramePasses(), "LocalShadows"));
-    EXPECT_EQ(stats().draws, drawsWithout + 2) << "the cube and the floor in the spot light's view";
-    const int dark = floorBrightness(shadowed, behind);
-    EXPECT_LT(dark - ambient, (floorBrightness(open, behind) - ambient) / 4) << "ambient " << ambient << ", dark " << dark;
-    EXPECT_NEAR(floorBrightness(shadowed, inFront), floorBrightness(open, inFront), 30) << "in front of the cube";
+    struct Case {
+        const char* name;
+        LightType type;
+        std::uint32_t viewDraws; // the cube and the floor in the views that see them
+    };
+    const std::vector<Case> cases{{"spot light", LightType::Spot, 2}, {"point light", LightType::Point, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene("Lamp");
+        buildCubeOnFloor(scene, false);
+        const Entity lamp = addLocalLight(scene, c.type, false);
+        const CapturedImage open = capture(scene, settings);
+        const std::uint32_t drawsWithout = stats().draws;
+        ASSERT_GT(floorBrightness(open, behind), ambient + 60) << "the lamp lights the floor behind the cube";
+
+        scene.registry().get<LightComponent>(lamp).castShadows = true;
+        const CapturedImage shadowed = capture(scene, settings);
+        EXPECT_TRUE(namesInclude(sceneRenderer->lastFramePasses(), "LocalShadows"));
+        EXPECT_EQ(stats().draws, drawsWithout + c.viewDraws);
+        const int dark = floorBrightness(shadowed, behind);
+        EXPECT_LT(dark - ambient, (floorBrightness(open, behind) - ambient) / 4)
+            << "ambient " << ambient << ", dark " << dark;
+        EXPECT_NEAR(floorBrightness(shadowed, inFront), floorBrightness(open, inFront), 30) << "in front of the cube";
+    }
 }
 
 } // namespace
