@@ -70,6 +70,11 @@ bool fxaaRuns(const FramePassConditions& c)
     return c.fxaa;
 }
 
+bool overlayRuns(const FramePassConditions& c)
+{
+    return c.overlayVertices > 0;
+}
+
 // Sized by its rows, so adding one touches only its own line.
 constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::SunShadow, "SunShadow", sunCascadesRun},
@@ -87,6 +92,7 @@ constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::Bloom, "Bloom", bloomRuns},
     {FramePass::Tonemap, "Tonemap", always},
     {FramePass::Fxaa, "FXAA", fxaaRuns},
+    {FramePass::Overlay, "Overlay", overlayRuns},
 });
 
 } // namespace

@@ -18,7 +18,7 @@ constexpr int kDebugSphereRings = 40;
 constexpr int kDebugSphereSides = 4;
 
 // The camera's forward direction: the negated third row of the view rotation.
-glm::vec3 viewForward(const CameraView& camera)
+glm::vec3 debugViewForward(const CameraView& camera)
 {
     return -glm::vec3(camera.view[0][2], camera.view[1][2], camera.view[2][2]);
 }
@@ -28,7 +28,7 @@ glm::vec3 viewForward(const CameraView& camera)
 void appendDebugDraw(
     OverlayGeometry& geometry, const DebugDraw& debug, const CameraView& camera, std::uint32_t frameHeight)
 {
-    OverlayBuilder builder(geometry, viewForward(camera));
+    OverlayBuilder builder(geometry, debugViewForward(camera));
     // World size of one pixel at distance 1.
     const float pixel = 2.0f * std::tan(camera.fovY * 0.5f) / static_cast<float>(std::max(1u, frameHeight));
     const auto thickness = [&](const glm::vec3& at) {

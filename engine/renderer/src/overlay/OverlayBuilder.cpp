@@ -28,7 +28,7 @@ std::uint32_t packChannel(float value)
 }
 
 // A unit vector perpendicular to the unit direction d.
-glm::vec3 perpendicular(const glm::vec3& d)
+glm::vec3 overlayPerpendicular(const glm::vec3& d)
 {
     const glm::vec3 helper = std::abs(d.y) < 0.99f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
     return glm::normalize(glm::cross(d, helper));
@@ -41,7 +41,7 @@ struct AxisCircle {
     float step;
 
     AxisCircle(const glm::vec3& axis, int segments)
-        : u(perpendicular(axis))
+        : u(overlayPerpendicular(axis))
         , w(glm::cross(axis, u))
         , step(kOverlayTwoPi / static_cast<float>(segments))
     {

@@ -27,6 +27,8 @@
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
+#include "overlay/FrameOverlayPass.h"
+
 namespace orvane::render {
 
 SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, const Scene& scene,
@@ -72,6 +74,8 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     conditions.depthOfFieldBlur = prepared.constants.depthOfField.z;
     conditions.sunCascades = prepared.sunShadows && !prepared.virtualShadows;
     conditions.localShadowViews = prepared.localShadowViews.size();
+    const FrameOverlay overlay(settings, camera, height);
+    conditions.overlayVertices = overlay.vertices().size();
 
     RGImage sunShadowAtlas;
     RGImage localShadowAtlas;
@@ -188,6 +192,11 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
         }
         case FramePass::Fxaa:
             addFxaaPass(graph, {outputPipeline(OutputPass::Fxaa, outputFormat), bindings, ldr, output, outputFormat});
+            stats.draws += 1;
+            break;
+        case FramePass::Overlay:
+            addFrameOverlayPass(graph, frame, context_.gpu(), overlay,
+                {outputPipeline(OutputPass::Overlay, outputFormat), bindings, output, outputFormat});
             stats.draws += 1;
             break;
         }

@@ -22,15 +22,15 @@ namespace orvane::render {
 namespace {
 
 // At the origin looking down -Z, 60 degrees high.
-CameraView cameraAtOrigin()
+CameraView debugTestCamera()
 {
     return makeCameraView(glm::mat4(1.0f), 60.0f, 0.05f, 1.0f);
 }
 
-std::size_t debugVertices(const DebugDraw& debug, std::uint32_t height = 100)
+std::size_t debugVertexCount(const DebugDraw& debug, std::uint32_t height = 100)
 {
     OverlayGeometry geometry;
-    appendDebugDraw(geometry, debug, cameraAtOrigin(), height);
+    appendDebugDraw(geometry, debug, debugTestCamera(), height);
     return geometry.vertices.size();
 }
 
@@ -41,7 +41,7 @@ TEST(FrameOverlay, IsTheOverlayItselfUnlessDebugShapesFollowIt)
     DebugDraw none;
     DebugDraw oneLine;
     oneLine.addLine({0, 0, -5}, {1, 0, -5}, {0, 1, 0, 1});
-    const CameraView camera = cameraAtOrigin();
+    const CameraView camera = debugTestCamera();
 
     RenderSettings settings;
     EXPECT_TRUE(FrameOverlay(settings, camera, 64).vertices().empty()) << "no overlay, no debug draw";
@@ -97,7 +97,7 @@ TEST(DebugDrawOverlay, LinesBoxesAndSpheresBecomeCylindersWireBoxesAndTori)
         debug.lines = c.lines;
         debug.boxes = c.boxes;
         debug.spheres = c.spheres;
-        EXPECT_EQ(debugVertices(debug), c.vertices) << c.name;
+        EXPECT_EQ(debugVertexCount(debug), c.vertices) << c.name;
     }
 }
 
@@ -122,7 +122,7 @@ TEST(DebugDrawOverlay, StrokesAreAboutOnePixelThickAtTheirDistance)
         DebugDraw debug;
         debug.addLine(c.from, c.to, glm::vec4(1.0f));
         OverlayGeometry geometry;
-        appendDebugDraw(geometry, debug, cameraAtOrigin(), c.height);
+        appendDebugDraw(geometry, debug, debugTestCamera(), c.height);
         ASSERT_EQ(geometry.vertices.size(), 36u);
         const glm::vec3 d = glm::normalize(c.to - c.from);
         for (const OverlayVertex& vertex : geometry.vertices) {
@@ -135,7 +135,7 @@ TEST(DebugDrawOverlay, StrokesAreAboutOnePixelThickAtTheirDistance)
     DebugDraw sphere;
     sphere.addSphere({0, 0, -10}, 0.0f, glm::vec4(1.0f));
     OverlayGeometry geometry;
-    appendDebugDraw(geometry, sphere, cameraAtOrigin(), 100);
+    appendDebugDraw(geometry, sphere, debugTestCamera(), 100);
     for (const OverlayVertex& vertex : geometry.vertices) {
         EXPECT_NEAR(glm::length(vertex.position - glm::vec3(0, 0, -10)), 10.0f * pixel, 1e-5f);
     }

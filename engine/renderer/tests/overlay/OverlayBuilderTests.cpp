@@ -17,12 +17,12 @@
 namespace orvane::render {
 namespace {
 
-std::array<std::uint32_t, 4> bytes(std::uint32_t packed)
+std::array<std::uint32_t, 4> packedBytes(std::uint32_t packed)
 {
     return {packed & 0xFFu, (packed >> 8) & 0xFFu, (packed >> 16) & 0xFFu, packed >> 24};
 }
 
-const glm::vec3 kLookingDownZ{0.0f, 0.0f, -1.0f};
+const glm::vec3 kOverlayTestView{0.0f, 0.0f, -1.0f};
 
 TEST(PackColor, ClampsRoundsAndPacksRedInTheLowByte)
 {
@@ -38,7 +38,7 @@ TEST(PackColor, ClampsRoundsAndPacksRedInTheLowByte)
         {{nan, 1.0f, nan, 0.0f}, {0, 255, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(bytes(packColor(c.color)), c.bytes) << c.color.r << " " << c.color.g << " " << c.color.b;
+        EXPECT_EQ(packedBytes(packColor(c.color)), c.bytes) << c.color.r << " " << c.color.g << " " << c.color.b;
     }
     EXPECT_EQ(packColor({1.0f, 0.5f, 0.0f, 1.0f}), 0xFF0080FFu);
 }
@@ -61,7 +61,7 @@ TEST(OverlayTriangle, DarkensByHowObliquelyTheCameraSeesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OverlayGeometry geometry;
-        OverlayBuilder(geometry, kLookingDownZ).triangle(c.a, c.b, c.c, color);
+        OverlayBuilder(geometry, kOverlayTestView).triangle(c.a, c.b, c.c, color);
         ASSERT_EQ(geometry.vertices.size(), 3u);
         const std::uint32_t expected = packColor({color.r * c.shade, color.g * c.shade, color.b * c.shade, color.a});
         EXPECT_EQ(geometry.vertices[0].position, c.a);
@@ -109,7 +109,7 @@ TEST(OverlayShapes, AppendTheirVerticesAndNothingWhenDegenerate)
     for (const Case& c : cases) {
         OverlayGeometry geometry;
         geometry.vertices.push_back({});
-        OverlayBuilder builder(geometry, kLookingDownZ);
+        OverlayBuilder builder(geometry, kOverlayTestView);
         c.draw(builder);
         EXPECT_EQ(geometry.vertices.size(), 1 + c.vertices) << c.name << ": appends after what is there";
     }
@@ -128,9 +128,9 @@ TEST(OverlayShapes, BoxesFollowTheCornerTable)
     const std::array<glm::vec3, 3> axes{glm::vec3(1, 0, 0), glm::vec3(0, 2, 0), glm::vec3(0, 0, 3)};
     const std::array<glm::vec3, 3> halfAxes{axes[0] * 0.5f, axes[1] * 0.5f, axes[2] * 0.5f};
     OverlayGeometry box, solid, oriented;
-    OverlayBuilder(box, kLookingDownZ).box(center, {1, 2, 3}, color);
-    OverlayBuilder(solid, kLookingDownZ).solidBox(center, axes, color);
-    OverlayBuilder(oriented, kLookingDownZ).orientedBox(center, halfAxes, 2.0f, color);
+    OverlayBuilder(box, kOverlayTestView).box(center, {1, 2, 3}, color);
+    OverlayBuilder(solid, kOverlayTestView).solidBox(center, axes, color);
+    OverlayBuilder(oriented, kOverlayTestView).orientedBox(center, halfAxes, 2.0f, color);
     ASSERT_EQ(box.vertices.size(), 36u);
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         for (std::size_t v = 0; v < 3; ++v) {
@@ -149,7 +149,7 @@ TEST(OverlayShapes, BoxesFollowTheCornerTable)
 }
 
 // Distance of p from the line through a with unit direction d.
-float distanceFromLine(const glm::vec3& p, const glm::vec3& a, const glm::vec3& d)
+float distanceFromAxis(const glm::vec3& p, const glm::vec3& a, const glm::vec3& d)
 {
     const glm::vec3 along = p - a;
     return glm::length(along - glm::dot(along, d) * d);
@@ -172,16 +172,16 @@ TEST(OverlayShapes, CylindersAndConesLieOnTheirSurfaces)
         SCOPED_TRACE(c.name);
         const glm::vec3 d = glm::normalize(c.b - c.a);
         OverlayGeometry cylinder;
-        OverlayBuilder(cylinder, kLookingDownZ).cylinder(c.a, c.b, 0.25f, color, 8);
+        OverlayBuilder(cylinder, kOverlayTestView).cylinder(c.a, c.b, 0.25f, color, 8);
         ASSERT_EQ(cylinder.vertices.size(), 48u);
         for (const OverlayVertex& vertex : cylinder.vertices) {
-            EXPECT_NEAR(distanceFromLine(vertex.position, c.a, d), 0.25f, 1e-5f);
+            EXPECT_NEAR(distanceFromAxis(vertex.position, c.a, d), 0.25f, 1e-5f);
             const float t = glm::dot(vertex.position - c.a, d);
             EXPECT_TRUE(std::abs(t) < 1e-4f || std::abs(t - glm::length(c.b - c.a)) < 1e-4f) << t;
         }
 
         OverlayGeometry cone;
-        OverlayBuilder(cone, kLookingDownZ).cone(c.a, c.b, 0.25f, color, 8);
+        OverlayBuilder(cone, kOverlayTestView).cone(c.a, c.b, 0.25f, color, 8);
         ASSERT_EQ(cone.vertices.size(), 48u);
         for (std::size_t segment = 0; segment < 8; ++segment) {
             const OverlayVertex* side = &cone.vertices[segment * 6];
@@ -190,14 +190,14 @@ TEST(OverlayShapes, CylindersAndConesLieOnTheirSurfaces)
             EXPECT_EQ(base[2].position, c.a) << "the base closes at its centre";
             EXPECT_EQ(side[0].position, base[1].position);
             EXPECT_EQ(side[1].position, base[0].position);
-            EXPECT_NEAR(distanceFromLine(side[0].position, c.a, d), 0.25f, 1e-5f);
-            EXPECT_EQ(bytes(base[0].color)[3], 128u) << "alpha unchanged";
+            EXPECT_NEAR(distanceFromAxis(side[0].position, c.a, d), 0.25f, 1e-5f);
+            EXPECT_EQ(packedBytes(base[0].color)[3], 128u) << "alpha unchanged";
         }
     }
     // The base is 20 % darker than the side would be at the same angle: seen face-on it
     // keeps 80 % of the colour.
     OverlayGeometry faceOn;
-    OverlayBuilder(faceOn, kLookingDownZ).cone({0, 0, 0}, {0, 0, -1}, 1.0f, color, 4);
+    OverlayBuilder(faceOn, kOverlayTestView).cone({0, 0, 0}, {0, 0, -1}, 1.0f, color, 4);
     EXPECT_EQ(faceOn.vertices[3].color, packColor({0.8f, 0.8f, 0.8f, 0.5f}));
 }
 
@@ -206,7 +206,7 @@ TEST(OverlayShapes, TorusVerticesLieOnTheTube)
     const glm::vec3 center{1.0f, -2.0f, 0.5f};
     const glm::vec3 axis = glm::normalize(glm::vec3(1.0f, 1.0f, 0.0f));
     OverlayGeometry geometry;
-    OverlayBuilder(geometry, kLookingDownZ).torus(center, axis * 3.0f, 2.0f, 0.3f, glm::vec4(1.0f), 12, 5);
+    OverlayBuilder(geometry, kOverlayTestView).torus(center, axis * 3.0f, 2.0f, 0.3f, glm::vec4(1.0f), 12, 5);
     ASSERT_EQ(geometry.vertices.size(), 6u * 12u * 5u);
     for (const OverlayVertex& vertex : geometry.vertices) {
         const glm::vec3 offset = vertex.position - center;
@@ -221,7 +221,7 @@ TEST(OverlayShapes, WireBoxEdgesAreCylindersAlongTheTwelveEdges)
     const glm::vec3 center{0.0f, 1.0f, -4.0f};
     const std::array<glm::vec3, 3> axes{glm::vec3(1, 0, 0), glm::vec3(0, 0.5f, 0), glm::vec3(0, 0, 2)};
     OverlayGeometry geometry;
-    OverlayBuilder(geometry, kLookingDownZ).wireBox(center, axes, 0.05f, glm::vec4(1.0f));
+    OverlayBuilder(geometry, kOverlayTestView).wireBox(center, axes, 0.05f, glm::vec4(1.0f));
     ASSERT_EQ(geometry.vertices.size(), 432u);
     // Edge axis i, then sj, then sk as -1, +1: 36 vertices per edge.
     std::size_t edge = 0;
@@ -232,7 +232,7 @@ TEST(OverlayShapes, WireBoxEdgesAreCylindersAlongTheTwelveEdges)
                 const glm::vec3 middle = center + sj * axes[(i + 1) % 3] + sk * axes[(i + 2) % 3];
                 for (std::size_t v = edge * 36; v < (edge + 1) * 36; ++v) {
                     const glm::vec3& p = geometry.vertices[v].position;
-                    EXPECT_NEAR(distanceFromLine(p, middle, glm::normalize(along)), 0.05f, 1e-5f) << "edge " << edge;
+                    EXPECT_NEAR(distanceFromAxis(p, middle, glm::normalize(along)), 0.05f, 1e-5f) << "edge " << edge;
                     EXPECT_NEAR(std::abs(glm::dot(p - middle, glm::normalize(along))), glm::length(along), 1e-5f);
                 }
                 ++edge;

@@ -94,5 +94,17 @@ TEST(FramePassTable, SunShaftsAndDepthOfFieldRunBetweenTheOpaquePassAndBloom)
     }
 }
 
+TEST(FramePassTable, RunsTheOverlayLastWhenItHasVertices)
+{
+    FramePassConditions conditions;
+    conditions.width = 64;
+    conditions.height = 64;
+    conditions.fxaa = false;
+    EXPECT_EQ(passesFor(conditions), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap"}));
+    conditions.overlayVertices = 3;
+    EXPECT_EQ(passesFor(conditions),
+        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap", "Overlay"}));
+}
+
 } // namespace
 } // namespace orvane::render

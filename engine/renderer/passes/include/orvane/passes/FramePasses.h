@@ -30,6 +30,7 @@ enum class FramePass : std::uint8_t {
     Bloom, // "BloomDown<i>" …, "BloomUp<j>" …
     Tonemap, // "Tonemap", into "LDR" with FXAA, else into the output
     Fxaa, // "FXAA", from "LDR" into the output
+    Overlay, // "Overlay", over the output
 };
 
 // What the conditions read, all known before the first pass is added.
@@ -50,6 +51,7 @@ struct FramePassConditions {
     float sunShaftFade = 0.0f;
     float depthOfFieldBlur = 0.0f; // clamped to [0, 32]
     bool fxaa = true;
+    std::size_t overlayVertices = 0; // the overlay's and the debug shapes' together
 };
 
 struct FramePassRow {
