@@ -20,7 +20,10 @@ struct FrameStats;
 struct OverlayGeometry;
 struct RenderContextConfig;
 struct RenderSettings;
+struct Sprite;
+struct SpriteAtlas;
 struct SpriteBatch;
+struct SpriteQuad;
 enum class FrameResult : std::uint32_t;
 enum class TextureColorSpace : std::uint32_t;
 
