@@ -7,6 +7,8 @@
 // seconds since the frame driver started. Exceptions leave the frame driver's call;
 // the graph is then not executed. Called on the thread that owns the renderer.
 
+#include <cstdint>
+
 #include <vulkan/vulkan_core.h>
 
 #include <orvane/frame/FrameResources.h>
@@ -21,6 +23,10 @@ namespace orvane::render {
 class FrameBuilder {
 public:
     virtual ~FrameBuilder() = default;
+
+    // A frame begins on frame slot `slot`: the frame driver has waited for the slot's
+    // earlier frame, so nothing that frame read is in use on the GPU any more.
+    virtual void beginFrame(std::uint32_t /*slot*/) { }
 
     virtual SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& scene,
         const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format outputFormat,

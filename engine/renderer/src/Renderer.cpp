@@ -171,6 +171,7 @@ FrameResources& Renderer::beginFrame()
     frame.listsUsed = 0;
     frame.transientImages->beginFrame();
     framebufferCache_.prune(frameCounter_);
+    sceneRenderer_->beginFrame(frameSlot_);
     context_.gpu()->runGarbageCollection();
     return frame;
 }

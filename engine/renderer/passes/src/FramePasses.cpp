@@ -75,6 +75,11 @@ bool overlayRuns(const FramePassConditions& c)
     return c.overlayVertices > 0;
 }
 
+bool spritesRun(const FramePassConditions& c)
+{
+    return c.sprites;
+}
+
 // Sized by its rows, so adding one touches only its own line.
 constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::SunShadow, "SunShadow", sunCascadesRun},
@@ -93,6 +98,7 @@ constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::Tonemap, "Tonemap", always},
     {FramePass::Fxaa, "FXAA", fxaaRuns},
     {FramePass::Overlay, "Overlay", overlayRuns},
+    {FramePass::Sprites, "Sprites", spritesRun},
 });
 
 } // namespace

@@ -32,6 +32,7 @@ std::span<const std::byte> recordBytes(const std::vector<T>& records)
 SceneRenderer::SceneRenderer(RenderContext& context)
     : context_(context)
     , outputDescs_(outputPipelines())
+    , spriteAtlas_(contextAtlasDevice(context), kFrameSlots)
 {
     PipelineFormats formats;
     formats.hdr = context.hdrFormat();
@@ -51,11 +52,16 @@ SceneRenderer::SceneRenderer(RenderContext& context)
 SceneRenderer::~SceneRenderer()
 {
     BindlessTable& bindless = context_.bindless();
-    for (const PersistentTexture* texture : {&hudAtlas_, &spriteAtlas_, &virtualShadowPool_, &virtualShadowPageTable_}) {
+    for (const PersistentTexture* texture : {&hudAtlas_, &virtualShadowPool_, &virtualShadowPageTable_}) {
         if (texture->bindlessIndex != kInvalidBindlessIndex) {
             bindless.releaseTexture(texture->bindlessIndex);
         }
     }
+}
+
+void SceneRenderer::beginFrame(std::uint32_t slot)
+{
+    spriteAtlas_.beginFrame(slot);
 }
 
 gpu::IGraphicsPipeline* SceneRenderer::outputPipeline(OutputPass pass, gpu::Format format)

@@ -41,6 +41,7 @@
 #include "scene/LandscapeCache.h"
 #include "scene/ModelSurfaceCache.h"
 #include "shadows/LocalShadowViews.h"
+#include "sprites/SpriteAtlasTextures.h"
 
 namespace orvane::render {
 
@@ -86,6 +87,8 @@ public:
     SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& scene, const CameraView& camera,
         const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
         double time) override;
+    // Lets go of the sprite atlases that no frame in flight reads any more.
+    void beginFrame(std::uint32_t slot) override;
 
     // The frame set-up: statistics reset, camera, screen and environment constants,
     // the sky environment (waiting for it with waitForAssets), the lights, the sun-shaft vector, the light grid with the uploads of the local
@@ -131,6 +134,10 @@ private:
         const RenderSettings& settings, SceneDrawStats& stats);
     RGImage addLocalShadows(
         RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings, SceneDrawStats& stats);
+    // The "Sprites" pass of a batch that is not empty: false, adding nothing, when
+    // every sprite is culled.
+    bool addSprites(RenderGraph& graph, FrameResources& frame, const SpriteBatch& batch, const CameraView& camera,
+        const FrameBindings& bindings, RGImage output, gpu::Format outputFormat, VkExtent2D extent);
 
     // DrawResources
     const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) override;
@@ -147,7 +154,7 @@ private:
     OutputPipelines outputDescs_;
     std::array<OutputPipelineCache, 4> outputCaches_; // by OutputPass
     PersistentTexture hudAtlas_;
-    PersistentTexture spriteAtlas_;
+    SpriteAtlasTextures spriteAtlas_;
     LandscapeCache landscape_;
     std::uint64_t frameCounter_ = 0;
     DrawLists draws_;

@@ -24,6 +24,7 @@
 #include <orvane/render/MeshCache.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
+#include <orvane/render/SpriteBatch.h>
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
@@ -76,6 +77,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     conditions.localShadowViews = prepared.localShadowViews.size();
     const FrameOverlay overlay(settings, camera, height);
     conditions.overlayVertices = overlay.vertices().size();
+    conditions.sprites = settings.sprites != nullptr && !settings.sprites->empty();
 
     RGImage sunShadowAtlas;
     RGImage localShadowAtlas;
@@ -198,6 +200,11 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             addFrameOverlayPass(graph, frame, context_.gpu(), overlay,
                 {outputPipeline(OutputPass::Overlay, outputFormat), bindings, output, outputFormat});
             stats.draws += 1;
+            break;
+        case FramePass::Sprites:
+            if (addSprites(graph, frame, *settings.sprites, camera, bindings, output, outputFormat, extent)) {
+                stats.draws += 1;
+            }
             break;
         }
     }

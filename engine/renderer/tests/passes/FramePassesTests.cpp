@@ -27,9 +27,11 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     all.height = 64;
     all.particleVertices = 6;
     all.bloomIntensity = 0.5f;
+    all.overlayVertices = 3;
+    all.sprites = true;
     EXPECT_EQ(passesFor(all),
-        (std::vector<std::string>{
-            "DepthPrepass", "SSAO", "Sky", "Opaque", "Particles", "Bloom", "Tonemap", "FXAA"}));
+        (std::vector<std::string>{"DepthPrepass", "SSAO", "Sky", "Opaque", "Particles", "Bloom", "Tonemap", "FXAA",
+            "Overlay", "Sprites"}));
 
     FramePassConditions shadowed = all;
     shadowed.sunCascades = true;
@@ -43,7 +45,7 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     emptyScene.visibleDraws = 0;
     emptyScene.particleVertices = 0;
     EXPECT_EQ(passesFor(emptyScene),
-        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA"}));
+        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA", "Overlay", "Sprites"}));
 
     FramePassConditions narrow = all;
     narrow.width = 7;
@@ -51,13 +53,16 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     narrow.particleVertices = 0;
     narrow.bloomIntensity = 0.0f;
     narrow.fxaa = false;
+    narrow.overlayVertices = 0;
+    narrow.sprites = false;
     EXPECT_EQ(passesFor(narrow), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap"}));
 
     FramePassConditions switchedOff = all;
     switchedOff.ssao = false;
     switchedOff.bloom = false;
     EXPECT_EQ(passesFor(switchedOff),
-        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Particles", "Tonemap", "FXAA"}));
+        (std::vector<std::string>{
+            "DepthPrepass", "Sky", "Opaque", "Particles", "Tonemap", "FXAA", "Overlay", "Sprites"}));
 }
 
 TEST(FramePassTable, SunShaftsAndDepthOfFieldRunBetweenTheOpaquePassAndBloom)

@@ -13,9 +13,9 @@
 namespace orvane::render {
 namespace {
 
-constexpr float kNear = 0.5f;
+constexpr float kSpriteNear = 0.5f;
 // 64 x 64: a sprite at depth 1 lands at pixel ((x + 1) x 32, (1 - y) x 32), exactly.
-constexpr glm::vec2 kViewport{64.0f, 64.0f};
+constexpr glm::vec2 kSpriteViewport{64.0f, 64.0f};
 
 // A camera at the origin looking down -Z whose projection maps x / depth and -y / depth
 // to clip space with a factor of exactly 1, so pixel positions are exact in floats.
@@ -26,8 +26,8 @@ CameraView exactCamera()
     camera.projection[0][0] = 1.0f;
     camera.projection[1][1] = -1.0f;
     camera.projection[2][3] = -1.0f; // w = -z
-    camera.projection[3][2] = kNear;
-    camera.nearPlane = kNear;
+    camera.projection[3][2] = kSpriteNear;
+    camera.nearPlane = kSpriteNear;
     return camera;
 }
 
@@ -61,8 +61,8 @@ TEST(SpriteLayout, DropsSpritesAtOrBehindTheNearPlaneAndWhollyOutsideKeepsThoseT
     // Sprites of 16 pixels: half size 8.
     const std::vector<Case> cases{
         {"centre", {0.0f, 0.0f, -1.0f}, true},
-        {"exactly at the near plane", {0.0f, 0.0f, -kNear}, false},
-        {"just beyond the near plane", {0.0f, 0.0f, -kNear - 0.001f}, true},
+        {"exactly at the near plane", {0.0f, 0.0f, -kSpriteNear}, false},
+        {"just beyond the near plane", {0.0f, 0.0f, -kSpriteNear - 0.001f}, true},
         {"behind the camera", {0.0f, 0.0f, 1.0f}, false},
         {"right edge at x = 0", {worldX(-8.0f), 0.0f, -1.0f}, true},
         {"right edge a tenth of a pixel left of 0", {worldX(-8.1f), 0.0f, -1.0f}, false},
@@ -78,16 +78,16 @@ TEST(SpriteLayout, DropsSpritesAtOrBehindTheNearPlaneAndWhollyOutsideKeepsThoseT
         SCOPED_TRACE(c.name);
         SpriteBatch batch;
         batch.sprites = {makeSprite(c.position)};
-        const std::vector<SpriteQuad> quads = layoutSprites(batch, camera, kViewport);
+        const std::vector<SpriteQuad> quads = layoutSprites(batch, camera, kSpriteViewport);
         ASSERT_EQ(quads.size(), c.kept ? 1u : 0u);
         if (c.kept) {
-            EXPECT_NE(spriteAt(batch, camera, kViewport, (quads[0].min + quads[0].max) * 0.5f), nullptr)
+            EXPECT_NE(spriteAt(batch, camera, kSpriteViewport, (quads[0].min + quads[0].max) * 0.5f), nullptr)
                 << "what is drawn can be picked";
             continue;
         }
         for (float x : {0.0f, 32.0f, 64.0f}) {
             for (float y : {0.0f, 32.0f, 64.0f}) {
-                EXPECT_EQ(spriteAt(batch, camera, kViewport, {x, y}), nullptr) << "not drawn, not picked";
+                EXPECT_EQ(spriteAt(batch, camera, kSpriteViewport, {x, y}), nullptr) << "not drawn, not picked";
             }
         }
     }
@@ -117,7 +117,7 @@ TEST(SpriteLayout, CornersAreTheRoundedTopLeftPlusTheScaledSize)
         SpriteBatch batch;
         batch.scale = c.scale;
         batch.sprites = {makeSprite({worldX(c.cx), worldY(c.cy), -1.0f}, c.size)};
-        const std::vector<SpriteQuad> quads = layoutSprites(batch, camera, kViewport);
+        const std::vector<SpriteQuad> quads = layoutSprites(batch, camera, kSpriteViewport);
         ASSERT_EQ(quads.size(), 1u);
         EXPECT_EQ(quads[0].min, c.min);
         EXPECT_EQ(quads[0].max, c.max);
@@ -135,7 +135,7 @@ TEST(SpriteLayout, SortsFarToNearKeepingBatchOrderAmongEqualDistances)
         makeSprite({0.0f, 0.0f, -2.0f}, 16.0f, 13), // as far as the first
         makeSprite({0.0f, 0.0f, 2.0f}, 16.0f, 14), // behind: dropped
     };
-    const std::vector<SpriteQuad> quads = layoutSprites(batch, exactCamera(), kViewport);
+    const std::vector<SpriteQuad> quads = layoutSprites(batch, exactCamera(), kSpriteViewport);
     std::vector<std::uint64_t> order;
     for (const SpriteQuad& quad : quads) {
         order.push_back(quad.sprite);
@@ -171,7 +171,7 @@ TEST(SpritePicking, ReturnsTheSpriteOnTopWithInclusiveBorders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Sprite* picked = spriteAt(batch, camera, kViewport, c.point);
+        const Sprite* picked = spriteAt(batch, camera, kSpriteViewport, c.point);
         if (c.entity == 0) {
             EXPECT_EQ(picked, nullptr);
         } else {
@@ -183,7 +183,7 @@ TEST(SpritePicking, ReturnsTheSpriteOnTopWithInclusiveBorders)
     // A nearer sprite earlier in the batch is still the one on top.
     // Depth 0.51, centred on (40, 32): [36, 44] x [28, 36].
     batch.sprites.insert(batch.sprites.begin(), makeSprite({0.25f * 0.51f, 0.0f, -0.51f}, 8.0f, 3));
-    const Sprite* picked = spriteAt(batch, camera, kViewport, {40.0f, 32.0f});
+    const Sprite* picked = spriteAt(batch, camera, kSpriteViewport, {40.0f, 32.0f});
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->entity, 3u);
 }

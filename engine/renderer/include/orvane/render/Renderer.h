@@ -99,7 +99,7 @@ private:
     RenderContext& context_;
     std::unique_ptr<FrameBuilder> sceneRenderer_;
     FramebufferCache framebufferCache_;
-    std::array<FrameResources, 2> frames_;
+    std::array<FrameResources, kFrameSlots> frames_;
     std::uint32_t frameSlot_ = 0;
     std::uint64_t frameCounter_ = 0; // frames begun: presented and captured
     FrameStats stats_;

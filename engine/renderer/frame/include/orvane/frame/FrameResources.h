@@ -38,6 +38,9 @@
 
 namespace orvane::render {
 
+// Frames the frame driver keeps in flight at once, one set of FrameResources each.
+inline constexpr std::uint32_t kFrameSlots = 2;
+
 // Upload memory of the frame's command lists is taken in chunks of this size.
 inline constexpr std::uint64_t kFrameListUploadChunk = 64 * 1024;
 

@@ -31,6 +31,7 @@ enum class FramePass : std::uint8_t {
     Tonemap, // "Tonemap", into "LDR" with FXAA, else into the output
     Fxaa, // "FXAA", from "LDR" into the output
     Overlay, // "Overlay", over the output
+    Sprites, // "Sprites"
 };
 
 // What the conditions read, all known before the first pass is added.
@@ -52,6 +53,7 @@ struct FramePassConditions {
     float depthOfFieldBlur = 0.0f; // clamped to [0, 32]
     bool fxaa = true;
     std::size_t overlayVertices = 0; // the overlay's and the debug shapes' together
+    bool sprites = false; // a sprite batch with sprites and a usable atlas
 };
 
 struct FramePassRow {
