@@ -4,58 +4,40 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include <orvane/render/Renderer.h>
-#include <orvane/render/RenderSettings.h>
 #include <orvane/render/SpriteBatch.h>
-#include <orvane/scene/CameraView.h>
-#include <orvane/scene/Scene.h>
 
-#include "RenderContextTest.h"
-#include "scene/SceneRenderer.h"
+#include "scene/ScenePictureTest.h"
 
 namespace orvane::render::test {
 namespace {
 
 constexpr std::uint32_t kSpriteFrameSide = 64;
 
-class SceneSpritesTest : public RenderContextTest {
+class SceneSpritesTest : public ScenePictureTest {
 protected:
     void SetUp() override
     {
-        RenderContextTest::SetUp();
-        ASSERT_TRUE(context);
-        auto builder = std::make_unique<SceneRenderer>(*context);
-        sceneRenderer = builder.get();
-        renderer = std::make_unique<Renderer>(*context, std::move(builder));
-        camera = makeCameraView(glm::mat4(1.0f), 60.0f, 0.05f, 1.0f); // at the origin, looking down -Z
+        ScenePictureTest::SetUp();
         settings.fxaa = false; // sharp sprite edges
         settings.bloom = false;
-    }
-    void TearDown() override
-    {
-        renderer.reset();
-        RenderContextTest::TearDown();
     }
 
     CapturedImage capture()
     {
-        auto image = renderer->capture(scene, camera, {kSpriteFrameSide, kSpriteFrameSide}, settings);
-        EXPECT_TRUE(image.has_value()) << image.error().message;
-        return image.value_or(CapturedImage{});
+        return ScenePictureTest::capture(scene, camera, kSpriteFrameSide, kSpriteFrameSide, settings);
     }
 
-    static glm::ivec3 pixel(const CapturedImage& image, float x, float y)
+    static Rgb pixelAt(const CapturedImage& image, float x, float y)
     {
-        const std::size_t at = (std::size_t(y) * image.width + std::size_t(x)) * 4;
-        return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2)};
+        return pixel(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
     }
+
+    static bool isRed(Rgb rgb) { return rgb.r > 200 && rgb.g < 40 && rgb.b < 40; }
 
     static SpriteAtlas solidAtlas(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
@@ -69,16 +51,9 @@ protected:
     }
 
     Scene scene{"Sprites"};
-    CameraView camera;
+    CameraView camera = makeCameraView(glm::mat4(1.0f), 60.0f, 0.05f, 1.0f); // at the origin, looking down -Z
     RenderSettings settings;
-    SceneRenderer* sceneRenderer = nullptr;
-    std::unique_ptr<Renderer> renderer;
 };
-
-bool isRed(glm::ivec3 rgb)
-{
-    return rgb.r > 200 && rgb.g < 40 && rgb.b < 40;
-}
 
 TEST_F(SceneSpritesTest, ARedAtlasSpriteAppearsAtItsProjectedPosition)
 {
@@ -113,16 +88,16 @@ TEST_F(SceneSpritesTest, ARedAtlasSpriteAppearsAtItsProjectedPosition)
     // Every pixel whose centre lies inside the quad is red, the ring around it is not.
     for (float y = quad.min.y + 0.5f; y < quad.max.y; y += 1.0f) {
         for (float x = quad.min.x + 0.5f; x < quad.max.x; x += 1.0f) {
-            EXPECT_TRUE(isRed(pixel(image, x, y))) << "inside at " << x << ", " << y;
+            EXPECT_TRUE(isRed(pixelAt(image, x, y))) << "inside at " << x << ", " << y;
         }
     }
     for (float t = 0.5f; t < quad.max.x - quad.min.x; t += 1.0f) {
-        EXPECT_FALSE(isRed(pixel(image, quad.min.x + t, quad.min.y - 0.5f))) << "above, " << t;
-        EXPECT_FALSE(isRed(pixel(image, quad.min.x + t, quad.max.y + 0.5f))) << "below, " << t;
-        EXPECT_FALSE(isRed(pixel(image, quad.min.x - 0.5f, quad.min.y + t))) << "left, " << t;
-        EXPECT_FALSE(isRed(pixel(image, quad.max.x + 0.5f, quad.min.y + t))) << "right, " << t;
+        EXPECT_FALSE(isRed(pixelAt(image, quad.min.x + t, quad.min.y - 0.5f))) << "above, " << t;
+        EXPECT_FALSE(isRed(pixelAt(image, quad.min.x + t, quad.max.y + 0.5f))) << "below, " << t;
+        EXPECT_FALSE(isRed(pixelAt(image, quad.min.x - 0.5f, quad.min.y + t))) << "left, " << t;
+        EXPECT_FALSE(isRed(pixelAt(image, quad.max.x + 0.5f, quad.min.y + t))) << "right, " << t;
     }
-    EXPECT_FALSE(isRed(pixel(image, kSpriteFrameSide / 2.0f, kSpriteFrameSide / 2.0f)));
+    EXPECT_FALSE(isRed(pixelAt(image, kSpriteFrameSide / 2.0f, kSpriteFrameSide / 2.0f)));
 }
 
 TEST_F(SceneSpritesTest, NoSpritesPassWithoutASpriteToDraw)
@@ -176,12 +151,12 @@ TEST_F(SceneSpritesTest, ANewRevisionOfTheAtlasShowsInTheNextFrame)
     settings.sprites = &batch;
     const glm::vec2 centre(kSpriteFrameSide / 2.0f + 0.5f);
 
-    EXPECT_TRUE(isRed(pixel(capture(), centre.x, centre.y)));
+    EXPECT_TRUE(isRed(pixelAt(capture(), centre.x, centre.y)));
     for (std::uint8_t green : {std::uint8_t{255}, std::uint8_t{0}, std::uint8_t{255}}) {
         SCOPED_TRACE(int(green));
         atlas = solidAtlas(0, green, 255 - green);
         atlas.revision = green + 1u;
-        const glm::ivec3 seen = pixel(capture(), centre.x, centre.y);
+        const Rgb seen = pixelAt(capture(), centre.x, centre.y);
         EXPECT_NEAR(seen.g, green, 2);
         EXPECT_NEAR(seen.b, 255 - green, 2);
         EXPECT_LT(seen.r, 5);
