@@ -5,7 +5,9 @@
 // `outputFormat` and `extent`), and report what was drawn. The graph is executed after
 // build returns, so a pass keeps what it needs inside its own closures. `time` is in
 // seconds since the frame driver started. Exceptions leave the frame driver's call;
-// the graph is then not executed. Called on the thread that owns the renderer.
+// the graph is then not executed. After every build the frame driver reports once
+// whether the frame was submitted to the GPU, so work handed out for the frame counts
+// as done only when it was. Called on the thread that owns the renderer.
 
 #include <cstdint>
 
@@ -32,6 +34,10 @@ public:
         const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format outputFormat,
         VkExtent2D extent, double time)
         = 0;
+
+    // The frame of the last build was submitted (true), or its recording or submission
+    // failed (false). Must not throw.
+    virtual void frameSubmitted(bool /*submitted*/) { }
 };
 
 } // namespace orvane::render

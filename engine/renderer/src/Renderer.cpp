@@ -231,7 +231,13 @@ void Renderer::submit(FrameResources& frame, std::vector<gpu::CommandListHandle>
         raw.push_back(list.get());
     }
     gpu::IDevice* device = context_.gpu();
-    device->executeCommandLists(raw.data(), raw.size(), gpu::CommandQueue::Graphics);
+    try {
+        device->executeCommandLists(raw.data(), raw.size(), gpu::CommandQueue::Graphics);
+    } catch (...) {
+        sceneRenderer_->frameSubmitted(false);
+        throw;
+    }
+    sceneRenderer_->frameSubmitted(true);
     device->resetEventQuery(frame.completion);
     device->setEventQuery(frame.completion, gpu::CommandQueue::Graphics);
     frame.inFlight = true;
@@ -255,6 +261,7 @@ void Renderer::abandonFrame(FrameResources& frame)
 {
     // The render graph (or record) closed every list it opened; none was submitted.
     frame.listsUsed = 0;
+    sceneRenderer_->frameSubmitted(false);
 }
 
 void Renderer::returnAcquiredImage(FrameResources& frame, PresentTarget& target, std::uint32_t imageIndex)

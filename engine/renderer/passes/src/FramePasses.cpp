@@ -19,6 +19,11 @@ bool sunCascadesRun(const FramePassConditions& c)
     return c.sunCascades;
 }
 
+bool virtualShadowsRun(const FramePassConditions& c)
+{
+    return c.virtualShadows;
+}
+
 bool localShadowsRun(const FramePassConditions& c)
 {
     return c.localShadowViews > 0;
@@ -83,6 +88,7 @@ bool spritesRun(const FramePassConditions& c)
 // Sized by its rows, so adding one touches only its own line.
 constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::SunShadow, "SunShadow", sunCascadesRun},
+    {FramePass::VirtualShadows, "VirtualShadowPageTable", virtualShadowsRun},
     {FramePass::LocalShadows, "LocalShadows", localShadowsRun},
     {FramePass::DepthPrepass, "DepthPrepass", always},
     {FramePass::AmbientOcclusion, "SSAO", occlusionRuns},

@@ -175,6 +175,9 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     frame.frameJoints.write(
         device, recordBytes(draws_.joints), DynamicBuffer::Kind::Structured, sizeof(glm::mat4), "FrameJoints");
     result.stats.draws = 2 + 2 * static_cast<std::uint32_t>(draws_.visible.size()) + (settings.showGrid ? 1 : 0);
+    if (result.virtualShadows) {
+        setUpVirtualShadows(result, camera, settings);
+    }
 
     frame.frameConstants.write(device, std::as_bytes(std::span(&constants, 1)), DynamicBuffer::Kind::Constant,
         sizeof(FrameConstants), "FrameConstants");

@@ -5,14 +5,17 @@
 // belongs to scene drawing: the fixed pipelines of the passes (all made at
 // construction, in table order), the pipelines that draw into the output image (made
 // lazily once per output format), the model-surface cache, the landscape cache, the
-// persistent textures of the later passes with their bindless slots, and a frame
-// counter that ages the landscape cache.
+// virtual shadow map with its persistent pool and page table, the persistent
+// textures of the later passes with their bindless slots, and a frame counter that
+// ages the landscape cache.
 //
 // Failures: a missing shader or a pipeline the device refuses throws out of the
 // constructor (rhi::VulkanError "could not create pipeline <name>"), and so the frame
 // driver's construction fails; an output pipeline that cannot be made throws out of
-// outputPipeline and build, leaving its cache slot empty for the next frame. Missing
-// assets are no error: the item is skipped or drawn without them.
+// outputPipeline and build, leaving its cache slot empty for the next frame; when the
+// virtual shadow map's textures cannot be made, build throws rhi::VulkanError "could
+// not create the virtual shadow map" (VK_ERROR_OUT_OF_DEVICE_MEMORY) and tries again
+// next frame. Missing assets are no error: the item is skipped or drawn without them.
 //
 // Lifetime: the GPU is idle when it is destroyed (the frame driver waits). Threads:
 // the thread that owns the frame driver; only the draw preparation runs on the job
@@ -41,6 +44,7 @@
 #include "scene/LandscapeCache.h"
 #include "scene/ModelSurfaceCache.h"
 #include "shadows/LocalShadowViews.h"
+#include "shadows/VirtualShadowMap.h"
 #include "sprites/SpriteAtlasTextures.h"
 
 namespace orvane::render {
@@ -63,6 +67,14 @@ struct SceneFrame {
     std::vector<LocalShadowView> localShadowViews; // in view order
     std::uint32_t localShadowAtlas = 0; // side of the local shadow atlas; 0 without views
     const DrawLists* draws = nullptr;
+    // With the virtual shadow map: this frame's pages to draw and page table.
+    VsmFrame virtualShadowFrame;
+};
+
+// The images the virtual shadow map's passes leave for the opaque pass.
+struct VirtualShadowImages {
+    RGImage pool;
+    RGImage pageTable;
 };
 
 class ORVANE_RENDERER_API SceneRenderer final : public FrameBuilder, private DrawResources {
@@ -89,6 +101,8 @@ public:
         double time) override;
     // Lets go of the sprite atlases that no frame in flight reads any more.
     void beginFrame(std::uint32_t slot) override;
+    // Pages drawn by the frame of the last build stay cached only once it was submitted.
+    void frameSubmitted(bool submitted) override;
 
     // The frame set-up: statistics reset, camera, screen and environment constants,
     // the sky environment (waiting for it with waitForAssets), the lights, the sun-shaft vector, the light grid with the uploads of the local
@@ -139,6 +153,16 @@ private:
     bool addSprites(RenderGraph& graph, FrameResources& frame, const SpriteBatch& batch, const CameraView& camera,
         const FrameBindings& bindings, RGImage output, gpu::Format outputFormat, VkExtent2D extent);
 
+    // The virtual shadow map (SceneRendererVirtualShadows.cpp): its part of the frame
+    // set-up (after the draw gathering), its update from the frame's casters, its
+    // constants and statistics.
+    void setUpVirtualShadows(SceneFrame& frame, const CameraView& camera, const RenderSettings& settings);
+    // Imports the pool and the page table (made on first use) and adds the page-table
+    // upload and, when pages are due, their drawing.
+    VirtualShadowImages addVirtualShadowPasses(RenderGraph& graph, SceneFrame& frame, const FrameBindings& bindings,
+        const RenderSettings& settings, SceneDrawStats& stats);
+    void createVirtualShadowTextures();
+
     // DrawResources
     const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) override;
     const GpuMesh* procedural(
@@ -149,6 +173,7 @@ private:
     ModelSurfaceCache modelSurfaces_;
     RenderContext& context_;
     std::array<gpu::GraphicsPipelineHandle, kScenePipelineCount> pipelines_;
+    VirtualShadowMap virtualShadowMap_;
     PersistentTexture virtualShadowPool_;
     PersistentTexture virtualShadowPageTable_;
     OutputPipelines outputDescs_;

@@ -36,7 +36,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format outputFormat,
     VkExtent2D extent, double time)
 {
-    const SceneFrame prepared = setUpFrame(frame, scene, camera, settings, extent, time);
+    SceneFrame prepared = setUpFrame(frame, scene, camera, settings, extent, time);
     SceneDrawStats stats = prepared.stats;
     const std::vector<DrawItem>& visible = prepared.draws->visible;
     const EnvironmentSettings& environment = scene.environment();
@@ -59,6 +59,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     }
 
     FramePassConditions conditions;
+    conditions.virtualShadows = prepared.virtualShadows;
     conditions.ssao = settings.ssao;
     conditions.visibleDraws = visible.size();
     conditions.width = width;
@@ -81,6 +82,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
 
     RGImage sunShadowAtlas;
     RGImage localShadowAtlas;
+    VirtualShadowImages virtualShadows;
     RGImage occlusion;
     RGImage ldr;
     BloomResult bloom;
@@ -96,6 +98,9 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             break;
         case FramePass::LocalShadows:
             localShadowAtlas = addLocalShadows(graph, prepared, bindings, stats);
+            break;
+        case FramePass::VirtualShadows:
+            virtualShadows = addVirtualShadowPasses(graph, prepared, bindings, settings, stats);
             break;
         case FramePass::DepthPrepass: {
             DepthPrepassInputs inputs;
@@ -130,6 +135,8 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             inputs.sceneDepth = sceneDepth;
             inputs.sunShadowAtlas = sunShadowAtlas;
             inputs.localShadowAtlas = localShadowAtlas;
+            inputs.virtualShadowPool = virtualShadows.pool;
+            inputs.virtualShadowPageTable = virtualShadows.pageTable;
             inputs.occlusion = occlusion;
             inputs.shadowOption = settings.shadowOption;
             inputs.draws = visible;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_access.hpp>
 
 #include <orvane/core/JobSystem.h>
 #include <orvane/frame/Frustum.h>
@@ -12,9 +13,12 @@
 namespace orvane::render {
 namespace {
 
-// Runs cull(view) for every view, one view per job.
+// Pages are many and cheap to cull: several to a job.
+constexpr std::size_t kVirtualPagesPerJob = 16;
+
+// Runs cull(view) for every view, `grain` views per job.
 template <typename Cull>
-ShadowDrawLists cullShadowViews(std::size_t viewCount, JobSystem* jobs, const Cull& cull)
+ShadowDrawLists cullShadowViews(std::size_t viewCount, JobSystem* jobs, const Cull& cull, std::size_t grain = 1)
 {
     ShadowDrawLists lists(viewCount);
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -24,7 +28,7 @@ ShadowDrawLists cullShadowViews(std::size_t viewCount, JobSystem* jobs, const Cu
         }
     };
     if (jobs != nullptr) {
-        jobs->parallelFor(viewCount, 1, run);
+        jobs->parallelFor(viewCount, grain, run);
     } else {
         run(0, viewCount);
     }
@@ -59,6 +63,32 @@ ShadowDrawLists cullLocalShadowCasters(
             }
         }
     });
+}
+
+ShadowDrawLists cullVirtualPageCasters(std::span<const DrawItem> casters, const glm::mat4& lightRotation,
+    std::span<const VsmPageDraw> pages, JobSystem* jobs)
+{
+    const glm::vec3 right(glm::row(lightRotation, 0));
+    const glm::vec3 up(glm::row(lightRotation, 1));
+    std::vector<glm::vec4> rects; // min x, min y, max x, max y in light space
+    rects.reserve(casters.size());
+    for (const DrawItem& item : casters) {
+        const glm::vec2 centre(glm::dot(right, item.centre), glm::dot(up, item.centre));
+        const glm::vec2 extent(glm::dot(glm::abs(right), item.halfExtents), glm::dot(glm::abs(up), item.halfExtents));
+        rects.emplace_back(centre - extent, centre + extent);
+    }
+    return cullShadowViews(
+        pages.size(), jobs,
+        [&](std::size_t p, std::vector<DrawItem>& list) {
+            const VsmPageDraw& page = pages[p];
+            for (std::size_t i = 0; i < casters.size(); ++i) {
+                const glm::vec4& r = rects[i];
+                if (r.x <= page.max.x && r.z >= page.min.x && r.y <= page.max.y && r.w >= page.min.y) {
+                    list.push_back(casters[i]);
+                }
+            }
+        },
+        kVirtualPagesPerJob);
 }
 
 std::uint32_t shadowDrawCount(const ShadowDrawLists& lists)

@@ -41,6 +41,13 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     shadowPassesFirst.insert(shadowPassesFirst.end(), unshadowed.begin(), unshadowed.end());
     EXPECT_EQ(passesFor(shadowed), shadowPassesFirst);
 
+    FramePassConditions virtualShadows = shadowed;
+    virtualShadows.sunCascades = false;
+    virtualShadows.virtualShadows = true;
+    std::vector<std::string> virtualPassesFirst{"VirtualShadowPageTable", "LocalShadows"};
+    virtualPassesFirst.insert(virtualPassesFirst.end(), unshadowed.begin(), unshadowed.end());
+    EXPECT_EQ(passesFor(virtualShadows), virtualPassesFirst);
+
     FramePassConditions emptyScene = all;
     emptyScene.visibleDraws = 0;
     emptyScene.particleVertices = 0;

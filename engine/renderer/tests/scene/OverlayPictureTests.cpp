@@ -41,10 +41,13 @@ TEST_F(ScenePictureTest, AnOverlayWireBoxBehindTheCubeStillShowsOverIt)
     const std::array<glm::vec3, 3> axes{glm::vec3(0.5f, 0, 0), glm::vec3(0, 0.5f, 0), glm::vec3(0, 0, 0.5f)};
     OverlayBuilder(overlay, {0.0f, 0.0f, -1.0f}).wireBox({0.0f, 0.5f, -6.0f}, axes, 0.1f, {0.0f, 1.0f, 0.0f, 1.0f});
     RenderSettings settings;
-    settings.overlay = &overlay;
+    // Without shadows: a second frame would find the sun's virtual shadow pages drawn
+    // already, and the draw count compared below would differ by more than the overlay.
+    settings.shadows = false;
 
-    capture(scene, side, side);
+    capture(scene, side, side, settings);
     const std::uint32_t withoutOverlay = renderer->stats().draw.draws;
+    settings.overlay = &overlay;
     const CapturedImage image = capture(scene, side, side, settings);
     ASSERT_EQ(image.pixels.size(), side * side * 4u);
     const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();

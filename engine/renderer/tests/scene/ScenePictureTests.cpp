@@ -88,7 +88,9 @@ TEST_F(ScenePictureTest, ARedCubeOnAGreyPlaneUnderTheSunDrawsTheSameBytesTwice)
     Scene scene("Cube");
     buildRedCubeOnGreyPlane(scene);
     constexpr std::uint32_t side = 64;
-    const CapturedImage image = capture(scene, side, side);
+    RenderSettings settings;
+    settings.shadows = false; // the frame without its shadow passes (ShadowPictureTests.cpp)
+    const CapturedImage image = capture(scene, side, side, settings);
     ASSERT_EQ(image.pixels.size(), side * side * 4u);
     const SceneDrawStats& stats = renderer->stats().draw;
     EXPECT_EQ(stats.visibleObjects, 2u);
@@ -111,7 +113,7 @@ TEST_F(ScenePictureTest, ARedCubeOnAGreyPlaneUnderTheSunDrawsTheSameBytesTwice)
     EXPECT_LT(std::abs(floor.g - floor.b), 25) << "grey floor";
     EXPECT_GT(floor.g, 40);
 
-    EXPECT_EQ(capture(scene, side, side).pixels, image.pixels);
+    EXPECT_EQ(capture(scene, side, side, settings).pixels, image.pixels);
 }
 
 // A sun whose light travels towards the camera and down, so it stands 20 degrees above

@@ -1,10 +1,13 @@
 // Shadows in whole frames captured on lavapipe with validation on: which shadow
-// passes and images a frame gets under which settings, and that a caster darkens
-// the floor on its far side from the sun or from a shadowed spot light.
+// passes and images a frame gets under which settings, that a caster darkens the
+// floor on its far side from the sun (through the cascades or the virtual shadow
+// map) or from a shadowed spot light, and that virtual shadow pages stay drawn only
+// from frames that were submitted.
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,12 +15,14 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <orvane/frame/RenderGraph.h>
 #include <orvane/render/Renderer.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 
+#include "FrameBuilder.h"
 #include "RenderContextTest.h"
 #include "scene/SceneRenderer.h"
 
@@ -149,14 +154,17 @@ TEST_F(ShadowPictureTest, SunCascadesRunOnlyWithASunShadowsOnAndAResolutionAndDi
         float distance;
         bool virtualShadows; // the scene asks for the virtual shadow map
         bool cascades;
+        bool virtualMap; // the virtual shadow map is used
     };
     const std::vector<Case> cases{
-        {"sun, defaults", true, true, 256, 50.0f, false, true},
-        {"no sun", false, true, 256, 50.0f, false, false},
-        {"shadows off", true, false, 256, 50.0f, false, false},
-        {"resolution 0", true, true, 0, 50.0f, false, false},
-        {"distance 0", true, true, 256, 0.0f, false, false},
-        {"the virtual shadow map instead", true, true, 256, 50.0f, true, false},
+        {"sun, defaults", true, true, 256, 50.0f, false, true, false},
+        {"no sun", false, true, 256, 50.0f, false, false, false},
+        {"shadows off", true, false, 256, 50.0f, false, false, false},
+        {"resolution 0", true, true, 0, 50.0f, false, false, false},
+        {"distance 0", true, true, 256, 0.0f, false, false, false},
+        {"the virtual shadow map instead", true, true, 256, 50.0f, true, false, true},
+        {"the virtual shadow map without a sun", false, true, 256, 50.0f, true, false, false},
+        {"the virtual shadow map with shadows off", true, false, 256, 50.0f, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +179,10 @@ TEST_F(ShadowPictureTest, SunCascadesRunOnlyWithASunShadowsOnAndAResolutionAndDi
         const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
         EXPECT_EQ(namesInclude(passes, "SunShadow"), c.cascades);
         EXPECT_EQ(namesInclude(sceneRenderer->lastFrameImages(), "SunShadowAtlas"), c.cascades);
-        EXPECT_EQ(stats().sunShadowsUsed, c.cascades ? 1 : 0);
+        EXPECT_EQ(stats().sunShadowsUsed, c.cascades || c.virtualMap ? 1 : 0);
+        EXPECT_EQ(stats().virtualShadowsUsed, c.virtualMap ? 1 : 0);
+        EXPECT_EQ(namesInclude(passes, "VirtualShadowPageTable"), c.virtualMap);
+        EXPECT_EQ(namesInclude(sceneRenderer->lastFrameImages(), "VirtualShadowPool"), c.virtualMap);
         EXPECT_FALSE(namesInclude(passes, "LocalShadows"));
         if (c.cascades) {
             EXPECT_EQ(passes.front(), "SunShadow") << "shadows come before the depth pre-pass";
@@ -287,6 +298,115 @@ TEST_F(ShadowPictureTest, AShadowedSpotOrPointLightDarkensTheFloorBehindACube)
             << "ambient " << ambient << ", dark " << dark;
         EXPECT_NEAR(floorBrightness(shadowed, inFront), floorBrightness(open, inFront), 30) << "in front of the cube";
     }
+}
+
+// Builds frames with a scene renderer and, when asked, adds a pass whose recording
+// throws, as a failing frame would.
+class FailingFrameBuilder final : public FrameBuilder {
+public:
+    explicit FailingFrameBuilder(RenderContext& context)
+        : scene(context)
+    {
+    }
+
+    SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& drawn, const CameraView& view,
+        const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
+        double time) override
+    {
+        const SceneDrawStats stats = scene.build(graph, frame, drawn, view, settings, output, outputFormat, extent, time);
+        if (failNextFrame) {
+            failNextFrame = false;
+            graph.addPass(
+                "Failing", [](PassBuilder&) {}, [](PassContext&) { throw std::runtime_error("recording failed"); });
+        }
+        return stats;
+    }
+
+    void frameSubmitted(bool submitted) override { scene.frameSubmitted(submitted); }
+
+    SceneRenderer scene;
+    bool failNextFrame = false;
+};
+
+TEST_F(ShadowPictureTest, TheVirtualShadowMapDarkensTheFloorWhereTheCascadesDo)
+{
+    Scene scene("Shadows");
+    buildCubeOnFloor(scene, true);
+    const glm::vec3 sun = shineDirection(scene, sunLight);
+    const glm::vec3 across = glm::normalize(glm::vec3(sun.x, 0.0f, sun.z));
+    const glm::vec3 shadowSide = kCubeBase + across * 1.2f;
+    const glm::vec3 sunSide = kCubeBase - across * 1.2f;
+    RenderSettings settings = shadowTestSettings();
+    settings.vsmPageBudget = 0; // every page the view needs in the first frame
+
+    const CapturedImage cascades = capture(scene, settings);
+    ASSERT_EQ(stats().virtualShadowsUsed, 0);
+    const std::uint32_t drawsWithoutShadows = stats().draws - 8;
+
+    scene.environment().virtualShadowMaps = true;
+    const CapturedImage first = capture(scene, settings);
+    const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
+    ASSERT_GE(passes.size(), 3u);
+    EXPECT_EQ(passes[0], "VirtualShadowPageTable");
+    EXPECT_EQ(passes[1], "VirtualShadowPages");
+    EXPECT_EQ(passes[2], "DepthPrepass");
+    EXPECT_FALSE(namesInclude(passes, "SunShadow"));
+    EXPECT_TRUE(namesInclude(sceneRenderer->lastFrameImages(), "VirtualShadowPool"));
+    EXPECT_TRUE(namesInclude(sceneRenderer->lastFrameImages(), "VirtualShadowPageTable"));
+    EXPECT_FALSE(namesInclude(sceneRenderer->lastFrameImages(), "SunShadowAtlas"));
+    EXPECT_EQ(stats().sunShadowsUsed, 1);
+    EXPECT_EQ(stats().virtualShadowsUsed, 1);
+    EXPECT_GT(stats().vsmResidentPages, 0u);
+    EXPECT_EQ(stats().vsmRenderedPages, stats().vsmResidentPages);
+    EXPECT_EQ(stats().vsmCachedPages, 0u);
+    // Each page: its clear, then the casters over it.
+    EXPECT_GT(stats().draws, drawsWithoutShadows + stats().vsmRenderedPages);
+
+    const int cascadeDark = floorBrightness(cascades, shadowSide);
+    const int cascadeLit = floorBrightness(cascades, sunSide);
+    const int dark = floorBrightness(first, shadowSide);
+    const int lit = floorBrightness(first, sunSide);
+    EXPECT_LT(dark, lit - (lit - cascadeDark) / 2) << "dark " << dark << ", lit " << lit;
+    EXPECT_NEAR(dark, cascadeDark, 30);
+    EXPECT_NEAR(lit, cascadeLit, 30);
+
+    // Nothing moved: the pages drawn into the pool are read again, none drawn.
+    const CapturedImage second = capture(scene, settings);
+    EXPECT_FALSE(namesInclude(sceneRenderer->lastFramePasses(), "VirtualShadowPages"));
+    EXPECT_TRUE(namesInclude(sceneRenderer->lastFramePasses(), "VirtualShadowPageTable"));
+    EXPECT_EQ(stats().vsmRenderedPages, 0u);
+    EXPECT_EQ(stats().vsmCachedPages, stats().vsmResidentPages);
+    EXPECT_EQ(second.pixels, first.pixels);
+}
+
+TEST_F(ShadowPictureTest, PagesOfAFrameThatFailedToRecordAreDrawnByTheNextFrame)
+{
+    renderer.reset();
+    auto builder = std::make_unique<FailingFrameBuilder>(*context);
+    FailingFrameBuilder& failing = *builder;
+    sceneRenderer = &failing.scene;
+    renderer = std::make_unique<Renderer>(*context, std::move(builder));
+
+    Scene scene("Shadows");
+    buildCubeOnFloor(scene, true);
+    scene.environment().virtualShadowMaps = true;
+    RenderSettings settings = shadowTestSettings();
+    settings.vsmPageBudget = 0;
+    const glm::vec3 sun = shineDirection(scene, sunLight);
+    const glm::vec3 across = glm::normalize(glm::vec3(sun.x, 0.0f, sun.z));
+
+    failing.failNextFrame = true;
+    EXPECT_THROW(static_cast<void>(renderer->capture(scene, camera, {kWidth, kHeight}, settings)), std::runtime_error);
+    const std::uint32_t resident = stats().vsmResidentPages;
+    ASSERT_GT(stats().vsmRenderedPages, 0u);
+
+    const CapturedImage image = capture(scene, settings);
+    EXPECT_EQ(stats().vsmRenderedPages, resident) << "the failed frame's pages are drawn again";
+    EXPECT_EQ(stats().vsmCachedPages, 0u);
+    EXPECT_LT(floorBrightness(image, kCubeBase + across * 1.2f), floorBrightness(image, kCubeBase - across * 1.2f) - 60);
+
+    capture(scene, settings);
+    EXPECT_EQ(stats().vsmRenderedPages, 0u) << "a submitted frame's pages stay drawn";
 }
 
 } // namespace

@@ -86,5 +86,34 @@ TEST(ShadowCasterCullingTest, LocalViewsKeepCastersInTheirFrustumAndWithinRange)
     EXPECT_EQ(shadowDrawCount(lists), 3u);
 }
 
+TEST(ShadowCasterCullingTest, VirtualPagesKeepTheCastersWhoseFootprintTouchesTheirSquare)
+{
+    // The sun straight down: light-space x is world x, y is world z.
+    const glm::mat4 lightRotation = glm::transpose(glm::mat4(
+        glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f), glm::vec4(0.0f, -1.0f, 0.0f, 0.0f),
+        glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+    std::vector<VsmPageDraw> pages(2);
+    pages[0].min = {0.0f, 0.0f};
+    pages[0].max = {1.0f, 1.0f};
+    pages[1].min = {4.0f, 0.0f};
+    pages[1].max = {5.0f, 1.0f};
+    const GpuMesh cube;
+    const std::vector<DrawItem> casters = {
+        caster(cube, 0, {0.5f, 3.0f, 0.5f}), // over page 0, high above it
+        caster(cube, 1, {-0.5f, 0.0f, 0.5f}), // its edge on page 0's edge: one draw with object 0
+        caster(cube, 2, {2.5f, 0.0f, 0.5f}), // between the pages
+        caster(cube, 3, {4.5f, 0.0f, 1.4f}), // reaches into page 1
+    };
+    for (JobSystem* jobs : {static_cast<JobSystem*>(nullptr), &JobSystem::global()}) {
+        const ShadowDrawLists lists = cullVirtualPageCasters(casters, lightRotation, pages, jobs);
+        ASSERT_EQ(lists.size(), 2u);
+        ASSERT_EQ(lists[0].size(), 1u);
+        EXPECT_EQ(lists[0][0].firstInstance, 0u);
+        EXPECT_EQ(lists[0][0].instanceCount, 2u);
+        ASSERT_EQ(lists[1].size(), 1u);
+        EXPECT_EQ(lists[1][0].firstInstance, 3u);
+    }
+}
+
 } // namespace
 } // namespace orvane::render

@@ -53,18 +53,18 @@ struct LightRect {
 };
 
 // The light-space rectangle of a box under the straight-down sun.
-LightRect footprint(const glm::vec3& centre, float halfExtent)
+LightRect boxFootprint(const glm::vec3& centre, float halfExtent)
 {
     return {{centre.x - halfExtent, centre.z - halfExtent}, {centre.x + halfExtent, centre.z + halfExtent}};
 }
 
-bool touches(const VsmPageDraw& draw, const LightRect& rect)
+bool pageTouches(const VsmPageDraw& draw, const LightRect& rect)
 {
     return draw.min.x <= rect.max.x && draw.max.x >= rect.min.x && draw.min.y <= rect.max.y
         && draw.max.y >= rect.min.y;
 }
 
-VsmCaster box(std::uint64_t id, const glm::vec3& centre, std::uint64_t hash = 1, bool dynamic = false)
+VsmCaster boxCaster(std::uint64_t id, const glm::vec3& centre, std::uint64_t hash = 1, bool dynamic = false)
 {
     return VsmCaster{id, centre, glm::vec3(0.5f), hash, dynamic};
 }
@@ -222,7 +222,7 @@ TEST(VirtualShadowMapTest, CasterChangesRedrawThePagesUnderTheirOldAndNewFootpri
 {
     const glm::vec3 left(-2.0f, 0.0f, 0.0f);
     const glm::vec3 right(3.0f, 0.0f, 0.0f);
-    const VsmCaster bystander = box(99, {0.0f, 0.0f, -6.0f});
+    const VsmCaster bystander = boxCaster(99, {0.0f, 0.0f, -6.0f});
     struct Case {
         const char* name;
         std::vector<VsmCaster> before;
@@ -230,18 +230,18 @@ TEST(VirtualShadowMapTest, CasterChangesRedrawThePagesUnderTheirOldAndNewFootpri
         std::vector<LightRect> redrawn;
     };
     const std::vector<Case> cases = {
-        {"unchanged", {box(1, left)}, {box(1, left)}, {}},
-        {"moved", {box(1, left)}, {box(1, right)}, {footprint(left, 0.5f), footprint(right, 0.5f)}},
-        {"removed", {box(1, left)}, {}, {footprint(left, 0.5f)}},
-        {"added", {}, {box(1, right)}, {footprint(right, 0.5f)}},
+        {"unchanged", {boxCaster(1, left)}, {boxCaster(1, left)}, {}},
+        {"moved", {boxCaster(1, left)}, {boxCaster(1, right)}, {boxFootprint(left, 0.5f), boxFootprint(right, 0.5f)}},
+        {"removed", {boxCaster(1, left)}, {}, {boxFootprint(left, 0.5f)}},
+        {"added", {}, {boxCaster(1, right)}, {boxFootprint(right, 0.5f)}},
         // Large enough that its pages are found by walking every tracked page.
         {"large caster removed", {VsmCaster{1, glm::vec3(0.0f), glm::vec3(30.0f), 1, false}}, {},
-            {footprint(glm::vec3(0.0f), 30.0f)}},
-        {"changed in place", {box(1, left, 1)}, {box(1, left, 2)}, {footprint(left, 0.5f)}},
-        {"skinned", {box(1, left, 1, true)}, {box(1, left, 1, true)}, {footprint(left, 0.5f)}},
+            {boxFootprint(glm::vec3(0.0f), 30.0f)}},
+        {"changed in place", {boxCaster(1, left, 1)}, {boxCaster(1, left, 2)}, {boxFootprint(left, 0.5f)}},
+        {"skinned", {boxCaster(1, left, 1, true)}, {boxCaster(1, left, 1, true)}, {boxFootprint(left, 0.5f)}},
         // Two items of one caster: one footprint spanning both, one hash over both.
-        {"one caster of two items", {box(1, {-3.0f, 0.0f, 0.0f}), box(1, {3.0f, 0.0f, 0.0f})},
-            {box(1, {-3.0f, 0.0f, 0.0f}), box(1, {3.0f, 0.0f, 0.0f}, 2)},
+        {"one caster of two items", {boxCaster(1, {-3.0f, 0.0f, 0.0f}), boxCaster(1, {3.0f, 0.0f, 0.0f})},
+            {boxCaster(1, {-3.0f, 0.0f, 0.0f}), boxCaster(1, {3.0f, 0.0f, 0.0f}, 2)},
             {LightRect{{-3.5f, -0.5f}, {3.5f, 0.5f}}}},
     };
     for (const Case& c : cases) {
@@ -257,7 +257,7 @@ TEST(VirtualShadowMapTest, CasterChangesRedrawThePagesUnderTheirOldAndNewFootpri
         std::set<PageId> expected;
         for (const VsmPageDraw& draw : first.pageDraws) {
             for (const LightRect& rect : c.redrawn) {
-                if (touches(draw, rect)) {
+                if (pageTouches(draw, rect)) {
                     expected.insert(pageOf(draw));
                 }
             }
@@ -284,7 +284,7 @@ TEST(VirtualShadowMapTest, PagesAreValidOnlyOnceTheirFrameIsSubmitted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VirtualShadowMap map;
-        const std::vector<VsmCaster> casters = {box(1, {0.0f, 0.0f, 0.0f})};
+        const std::vector<VsmCaster> casters = {boxCaster(1, {0.0f, 0.0f, 0.0f})};
         const VsmFrame first = map.update(defaultCamera(), kSunDown, kDistance, casters, 0);
         ASSERT_FALSE(first.pageDraws.empty());
         if (c.outcome == Outcome::Submitted) {

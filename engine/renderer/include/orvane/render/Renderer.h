@@ -87,10 +87,12 @@ private:
     FrameResources& beginFrame();
     std::vector<gpu::CommandListHandle> record(FrameResources& frame, const Scene& scene, const CameraView& camera,
         const RenderSettings& settings, const ImportedImage& output, const ExtraPasses& extra);
+    // Submits the lists and tells the scene renderer whether the submission went through.
     void submit(FrameResources& frame, std::vector<gpu::CommandListHandle>& lists);
     void finish(FrameResources& frame);
     void advance();
-    // After a recording failed: the slot's lists are free again and nothing is in flight.
+    // After a recording failed: the slot's lists are free again, nothing is in flight,
+    // and the scene renderer hears that the frame was not submitted.
     void abandonFrame(FrameResources& frame);
     // Gives an acquired image back to the swapchain after its frame failed: clears it,
     // consumes the slot's acquisition semaphore and presents it.

@@ -16,6 +16,7 @@ namespace orvane::render {
 
 enum class FramePass : std::uint8_t {
     SunShadow, // "SunShadow": the sun's cascades
+    VirtualShadows, // "VirtualShadowPageTable", then "VirtualShadowPages" when pages are due
     LocalShadows, // "LocalShadows"
     DepthPrepass, // "DepthPrepass"
     AmbientOcclusion, // "SSAO", "SSAOBlur"
@@ -37,6 +38,7 @@ enum class FramePass : std::uint8_t {
 // What the conditions read, all known before the first pass is added.
 struct FramePassConditions {
     bool sunCascades = false; // sun shadows run without the virtual shadow map
+    bool virtualShadows = false; // the sun's shadows come from the virtual shadow map
     std::size_t localShadowViews = 0;
     bool ssao = true; // allowed by the settings
     std::size_t visibleDraws = 0; // after instance merging

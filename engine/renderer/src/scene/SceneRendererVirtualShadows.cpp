@@ -1,0 +1,147 @@
+// The scene renderer's virtual shadow map: its update in the frame set-up, the
+// persistent pool and page table, and the passes that upload the table and draw the
+// pages that are due. Pages drawn by a frame count as cached only once the frame
+// driver reports the frame submitted.
+
+#include "scene/SceneRenderer.h"
+
+#include <utility>
+
+#include <orvane/core/JobSystem.h>
+#include <orvane/frame/BindlessTable.h>
+#include <orvane/frame/GpuMesh.h>
+#include <orvane/frame/RenderGraph.h>
+#include <orvane/gpu/Device.h>
+#include <orvane/passes/VirtualShadowPass.h>
+#include <orvane/render/RenderContext.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/rhi/VulkanError.h>
+
+#include "shadows/ShadowCasterCulling.h"
+#include "shadows/SunCascades.h"
+
+namespace orvane::render {
+namespace {
+
+// Mode value of the frame constants' shadow mode vector for the virtual shadow map.
+constexpr float kVirtualShadowMode = 2.0f;
+
+gpu::TextureDesc virtualShadowTextureDesc(
+    const char* name, std::uint32_t width, std::uint32_t height, gpu::Format format, bool renderTarget)
+{
+    gpu::TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.dimension = gpu::TextureDimension::Texture2D;
+    desc.debugName = name;
+    desc.isShaderResource = true;
+    desc.isRenderTarget = renderTarget;
+    desc.useClearValue = renderTarget;
+    desc.clearValue = gpu::Color(1.0f);
+    desc.initialState = gpu::ResourceStates::ShaderResource;
+    desc.keepInitialState = true;
+    return desc;
+}
+
+} // namespace
+
+void SceneRenderer::setUpVirtualShadows(SceneFrame& frame, const CameraView& camera, const RenderSettings& settings)
+{
+    std::vector<VsmCaster> casters;
+    casters.reserve(draws_.shadowCasters.size());
+    for (const DrawItem& item : draws_.shadowCasters) {
+        casters.push_back(VsmCaster{
+            item.casterId, item.centre, item.halfExtents, item.stateHash, item.mesh != nullptr && item.mesh->skinned()});
+    }
+    const unsigned budget = settings.waitForAssets ? 0u : settings.vsmPageBudget;
+    frame.virtualShadowFrame
+        = virtualShadowMap_.update(camera, frame.lights.sunDirection, settings.shadowDistance, casters, budget);
+    const VsmFrame& vsm = frame.virtualShadowFrame;
+
+    FrameConstants& constants = frame.constants;
+    constants.virtualLightRotation = vsm.lightRotation;
+    constants.virtualLevels = glm::vec4(static_cast<float>(vsm.levelCount), vsm.levelZeroHalfExtent,
+        vsm.coverageFactor, static_cast<float>(kVsmLevelPages));
+    constants.virtualDepth = glm::vec4(vsm.depthOrigin, vsm.depthScale, static_cast<float>(kVsmPageTexels),
+        static_cast<float>(kVsmPoolPagesPerRow));
+    const auto pool = static_cast<float>(VirtualShadowMap::poolSize());
+    constants.shadowMode = glm::vec4(kVirtualShadowMode, constants.shadowMode.y, 1.0f / pool, pool);
+    constants.shadowFade
+        = glm::vec4(kShadowFadeStart * settings.shadowDistance, settings.shadowDistance, 0.0f, 0.0f);
+
+    SceneDrawStats& stats = frame.stats;
+    stats.sunShadowsUsed = 1;
+    stats.virtualShadowsUsed = 1;
+    stats.vsmResidentPages = vsm.residentPages;
+    stats.vsmCachedPages = vsm.cachedPages;
+    stats.vsmRenderedPages = static_cast<std::uint32_t>(vsm.pageDraws.size());
+}
+
+void SceneRenderer::frameSubmitted(bool submitted)
+{
+    if (submitted) {
+        virtualShadowMap_.confirmSubmitted();
+    } else {
+        virtualShadowMap_.discardPending();
+    }
+}
+
+void SceneRenderer::createVirtualShadowTextures()
+{
+    gpu::IDevice* device = context_.gpu();
+    gpu::TextureHandle pool = device->createTexture(virtualShadowTextureDesc(
+        "VirtualShadowPool", VirtualShadowMap::poolSize(), VirtualShadowMap::poolSize(), context_.depthFormat(), true));
+    gpu::TextureHandle pageTable = device->createTexture(virtualShadowTextureDesc(
+        "VirtualShadowPageTable", kVsmPageTableWidth, kVsmPageTableHeight, gpu::Format::RGBA32_FLOAT, false));
+    if (!pool || !pageTable) {
+        throw rhi::VulkanError("could not create the virtual shadow map", VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    }
+    // Each descriptor takes its texture's own format.
+    BindlessTable& bindless = context_.bindless();
+    virtualShadowPool_ = {pool, bindless.registerTexture(pool.get(), gpu::Format::UNKNOWN)};
+    virtualShadowPageTable_ = {pageTable, bindless.registerTexture(pageTable.get(), gpu::Format::UNKNOWN)};
+}
+
+VirtualShadowImages SceneRenderer::addVirtualShadowPasses(RenderGraph& graph, SceneFrame& frame,
+    const FrameBindings& bindings, const RenderSettings& settings, SceneDrawStats& stats)
+{
+    if (!virtualShadowPool_.texture) {
+        createVirtualShadowTextures();
+    }
+    VirtualShadowImages images;
+    images.pool = graph.importImage("VirtualShadowPool", {virtualShadowPool_.texture, virtualShadowPool_.bindlessIndex});
+    images.pageTable = graph.importImage(
+        "VirtualShadowPageTable", {virtualShadowPageTable_.texture, virtualShadowPageTable_.bindlessIndex});
+
+    VsmFrame& vsm = frame.virtualShadowFrame;
+    addVirtualShadowPageTablePass(graph, images.pageTable, std::move(vsm.pageTable));
+    if (vsm.pageDraws.empty()) {
+        return images;
+    }
+
+    ShadowDrawLists lists
+        = cullVirtualPageCasters(frame.draws->shadowCasters, vsm.lightRotation, vsm.pageDraws, &JobSystem::global());
+    VirtualShadowPagesInputs inputs;
+    inputs.clear = pipeline(ScenePipeline::VirtualShadowClear);
+    inputs.pipelines = {pipeline(ScenePipeline::SunShadow), pipeline(ScenePipeline::SunShadowSkinned),
+        pipeline(ScenePipeline::SunShadowMasked)};
+    inputs.bindings = bindings;
+    inputs.pool = images.pool;
+    inputs.pageTexels = kVsmPageTexels;
+    inputs.parallelThreshold = settings.parallelThreshold;
+    inputs.pages.reserve(vsm.pageDraws.size());
+    for (std::size_t p = 0; p < vsm.pageDraws.size(); ++p) {
+        const VsmPageDraw& page = vsm.pageDraws[p];
+        const glm::uvec2 origin(
+            (page.slot % kVsmPoolPagesPerRow) * kVsmPageTexels, (page.slot / kVsmPoolPagesPerRow) * kVsmPageTexels);
+        inputs.pages.push_back(VirtualShadowPage{origin, page.centre, page.scale, std::move(lists[p])});
+    }
+    stats.draws += virtualShadowPageDraws(inputs.pages);
+    if (addVirtualShadowPagesPass(graph, std::move(inputs))) {
+        stats.parallelRecording = 1;
+    }
+    return images;
+}
+
+} // namespace orvane::render
