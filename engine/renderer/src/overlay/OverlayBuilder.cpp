@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include <orvane/core/MathUtils.h>
 
@@ -185,18 +187,25 @@ void OverlayBuilder::torus(const glm::vec3& center, const glm::vec3& axis, float
     }
     const glm::vec3 n = glm::normalize(axis);
     const AxisCircle ring(n, rings);
+    // The tube's cosines and sines, once per torus rather than once per vertex.
     const float sideStep = kOverlayTwoPi / static_cast<float>(sides);
-    const auto point = [&](const glm::vec3& r, float theta) {
-        return center + r * (majorRadius + minorRadius * std::cos(theta)) + n * (minorRadius * std::sin(theta));
+    std::vector<glm::vec2> tube(static_cast<std::size_t>(sides) + 1);
+    for (int j = 0; j <= sides; ++j) {
+        const float theta = static_cast<float>(j) * sideStep;
+        tube[static_cast<std::size_t>(j)] = {std::cos(theta), std::sin(theta)};
+    }
+    const auto point = [&](const glm::vec3& r, const glm::vec2& angle) {
+        return center + r * (majorRadius + minorRadius * angle.x) + n * (minorRadius * angle.y);
     };
+    glm::vec3 r1 = ring.at(0);
     for (int i = 0; i < rings; ++i) {
-        const glm::vec3 r0 = ring.at(i);
-        const glm::vec3 r1 = ring.at(i + 1);
-        for (int j = 0; j < sides; ++j) {
-            const float t0 = static_cast<float>(j) * sideStep;
-            const float t1 = static_cast<float>(j + 1) * sideStep;
-            triangle(point(r0, t0), point(r1, t0), point(r1, t1), color);
-            triangle(point(r0, t0), point(r1, t1), point(r0, t1), color);
+        const glm::vec3 r0 = r1;
+        r1 = ring.at(i + 1);
+        for (std::size_t j = 0; j < static_cast<std::size_t>(sides); ++j) {
+            const glm::vec3 p00 = point(r0, tube[j]);
+            const glm::vec3 p11 = point(r1, tube[j + 1]);
+            triangle(p00, point(r1, tube[j]), p11, color);
+            triangle(p00, p11, point(r0, tube[j + 1]), color);
         }
     }
 }
