@@ -85,6 +85,11 @@ bool spritesRun(const FramePassConditions& c)
     return c.sprites;
 }
 
+bool hudRuns(const FramePassConditions& c)
+{
+    return c.hud;
+}
+
 // Sized by its rows, so adding one touches only its own line.
 constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::SunShadow, "SunShadow", sunCascadesRun},
@@ -105,6 +110,7 @@ constexpr auto kFramePassTable = std::to_array<FramePassRow>({
     {FramePass::Fxaa, "FXAA", fxaaRuns},
     {FramePass::Overlay, "Overlay", overlayRuns},
     {FramePass::Sprites, "Sprites", spritesRun},
+    {FramePass::Hud, "HUD", hudRuns},
 });
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,7 @@
 #include <orvane/renderer/Export.h>
 
 #include "FrameBuilder.h"
+#include "hud/HudFont.h"
 #include "scene/DrawGathering.h"
 #include "scene/FrameData.h"
 #include "scene/LandscapeCache.h"
@@ -136,6 +138,9 @@ private:
     };
 
     gpu::IGraphicsPipeline* outputPipeline(OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format);
+    // The "HUD" pass of `canvas` (not empty); makes the font and its atlas on first use.
+    void addHud(RenderGraph& graph, FrameResources& frame, const HudCanvas& canvas, const FrameBindings& bindings,
+        RGImage output, gpu::Format outputFormat, VkExtent2D extent);
 
     // The frame's shadows (SceneRendererShadows.cpp). The set-up, while the lights are
     // gathered: which sun technique runs, the cascade constants, the local shadow
@@ -178,6 +183,7 @@ private:
     PersistentTexture virtualShadowPageTable_;
     OutputPipelines outputDescs_;
     std::array<OutputPipelineCache, 4> outputCaches_; // by OutputPass
+    std::unique_ptr<HudFont> hudFont_; // with hudAtlas_, from the first frame with HUD content
     PersistentTexture hudAtlas_;
     SpriteAtlasTextures spriteAtlas_;
     LandscapeCache landscape_;

@@ -25,6 +25,7 @@
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/render/SpriteBatch.h>
+#include <orvane/runtime/HudCanvas.h>
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
@@ -79,6 +80,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     const FrameOverlay overlay(settings, camera, height);
     conditions.overlayVertices = overlay.vertices().size();
     conditions.sprites = settings.sprites != nullptr && !settings.sprites->empty();
+    conditions.hud = settings.hud != nullptr && !settings.hud->empty();
 
     RGImage sunShadowAtlas;
     RGImage localShadowAtlas;
@@ -212,6 +214,10 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
             if (addSprites(graph, frame, *settings.sprites, camera, bindings, output, outputFormat, extent)) {
                 stats.draws += 1;
             }
+            break;
+        case FramePass::Hud:
+            addHud(graph, frame, *settings.hud, bindings, output, outputFormat, extent);
+            stats.draws += 1;
             break;
         }
     }

@@ -70,6 +70,13 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     EXPECT_EQ(passesFor(switchedOff),
         (std::vector<std::string>{
             "DepthPrepass", "Sky", "Opaque", "Particles", "Tonemap", "FXAA", "Overlay", "Sprites"}));
+
+    // The HUD comes last, after the overlay and the sprites.
+    FramePassConditions withHud = all;
+    withHud.hud = true;
+    std::vector<std::string> hudLast = passesFor(all);
+    hudLast.push_back("HUD");
+    EXPECT_EQ(passesFor(withHud), hudLast);
 }
 
 TEST(FramePassTable, SunShaftsAndDepthOfFieldRunBetweenTheOpaquePassAndBloom)

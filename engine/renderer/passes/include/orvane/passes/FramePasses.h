@@ -33,6 +33,7 @@ enum class FramePass : std::uint8_t {
     Fxaa, // "FXAA", from "LDR" into the output
     Overlay, // "Overlay", over the output
     Sprites, // "Sprites"
+    Hud, // "HUD", over the output
 };
 
 // What the conditions read, all known before the first pass is added.
@@ -56,6 +57,7 @@ struct FramePassConditions {
     bool fxaa = true;
     std::size_t overlayVertices = 0; // the overlay's and the debug shapes' together
     bool sprites = false; // a sprite batch with sprites and a usable atlas
+    bool hud = false; // a HUD canvas with at least one rectangle or text
 };
 
 struct FramePassRow {
