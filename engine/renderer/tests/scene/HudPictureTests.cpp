@@ -3,81 +3,48 @@
 // pass without changing a pixel.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <orvane/passes/HudPass.h>
-#include <orvane/render/Renderer.h>
-#include <orvane/render/RenderSettings.h>
 #include <orvane/runtime/HudCanvas.h>
-#include <orvane/scene/CameraView.h>
-#include <orvane/scene/Scene.h>
 
-#include "RenderContextTest.h"
 #include "hud/HudFont.h"
-#include "scene/SceneRenderer.h"
+#include "scene/ScenePictureTest.h"
 
 namespace orvane::render::test {
 namespace {
 
 constexpr std::uint32_t kHudCaptureSide = 64;
 
-class HudPictureTest : public RenderContextTest {
+class HudPictureTest : public ScenePictureTest {
 protected:
-    void SetUp() override
-    {
-        RenderContextTest::SetUp();
-        ASSERT_TRUE(context);
-        auto builder = std::make_unique<SceneRenderer>(*context);
-        sceneRenderer = builder.get();
-        renderer = std::make_unique<Renderer>(*context, std::move(builder));
-    }
-    void TearDown() override
-    {
-        renderer.reset();
-        RenderContextTest::TearDown();
-    }
-
     // An empty scene with `hud` over it (none when null), 64 x 64.
-    CapturedImage capture(const HudCanvas* hud)
+    CapturedImage captureHud(const HudCanvas* hud)
     {
-        const Scene scene("Empty");
         RenderSettings settings;
         settings.hud = hud;
-        const CameraView camera = makeCameraView(glm::mat4(1.0f), 60.0f, 0.05f, 1.0f);
-        auto image = renderer->capture(scene, camera, {kHudCaptureSide, kHudCaptureSide}, settings);
-        EXPECT_TRUE(image.has_value()) << image.error().message;
-        return image.value_or(CapturedImage{});
+        return capture(Scene("Empty"), kHudCaptureSide, kHudCaptureSide, settings);
     }
-
-    static glm::ivec4 pixelAt(const CapturedImage& image, std::uint32_t x, std::uint32_t y)
-    {
-        const std::size_t at = (std::size_t(y) * image.width + x) * 4;
-        return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2), image.pixels.at(at + 3)};
-    }
-
-    SceneRenderer* sceneRenderer = nullptr;
-    std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(HudPictureTest, ARectangleOnTheDefaultCanvasColoursItsQuadrantOnly)
 {
     HudCanvas hud; // 1280 x 720 reference
     hud.addRect({0.0f, 0.0f}, {640.0f, 360.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
-    const CapturedImage image = capture(&hud);
+    const CapturedImage image = captureHud(&hud);
     ASSERT_EQ(image.pixels.size(), std::size_t(kHudCaptureSide) * kHudCaptureSide * 4);
     ASSERT_FALSE(sceneRenderer->lastFramePasses().empty());
     EXPECT_EQ(sceneRenderer->lastFramePasses().back(), "HUD");
 
-    const glm::ivec4 red(255, 0, 0, 255);
     for (std::uint32_t y = 0; y < kHudCaptureSide; ++y) {
         for (std::uint32_t x = 0; x < kHudCaptureSide; ++x) {
             const bool inside = x < kHudCaptureSide / 2 && y < kHudCaptureSide / 2;
-            const glm::ivec4 p = pixelAt(image, x, y);
-            ASSERT_EQ(p == red, inside) << x << ", " << y << ": " << p.r << " " << p.g << " " << p.b;
+            const Rgb p = pixel(image, x, y);
+            ASSERT_EQ(p.r == 255 && p.g == 0 && p.b == 0, inside) << x << ", " << y << ": " << p.r << " " << p.g
+                                                                   << " " << p.b;
         }
     }
 }
@@ -92,7 +59,7 @@ TEST_F(HudPictureTest, AGlyphCoversOnlyItsMeasuredBox)
     hud.height = float(kHudCaptureSide);
     hud.addRect({0.0f, 0.0f}, {hud.width, hud.height}, {0.0f, 0.0f, 0.0f, 1.0f});
     hud.addText(at, size, glm::vec4(1.0f), "A", HudCanvas::Align::Left, 0.0f);
-    const CapturedImage image = capture(&hud);
+    const CapturedImage image = captureHud(&hud);
     ASSERT_EQ(image.pixels.size(), std::size_t(kHudCaptureSide) * kHudCaptureSide * 4);
 
     // The box: the measured width, one line of the text size; a pixel of slack for
@@ -105,9 +72,9 @@ TEST_F(HudPictureTest, AGlyphCoversOnlyItsMeasuredBox)
     std::uint32_t covered = 0;
     for (std::uint32_t y = 0; y < kHudCaptureSide; ++y) {
         for (std::uint32_t x = 0; x < kHudCaptureSide; ++x) {
-            const glm::ivec4 p = pixelAt(image, x, y);
+            const Rgb p = pixel(image, x, y);
             if (!inBox(x, y)) {
-                ASSERT_EQ(p, glm::ivec4(0, 0, 0, 255)) << x << ", " << y;
+                ASSERT_TRUE(p.r == 0 && p.g == 0 && p.b == 0) << x << ", " << y;
             } else if (p.r > 128) {
                 ++covered;
                 EXPECT_EQ(p.r, p.g);
@@ -115,27 +82,27 @@ TEST_F(HudPictureTest, AGlyphCoversOnlyItsMeasuredBox)
             }
         }
     }
-    // An "A" 34 pixels tall and about 28 wide: a good share of its box, far from all of it.
+    // An "A" about 30 pixels tall and 28 wide: a good share of its box, far from all of it.
     EXPECT_GT(covered, 150u);
     EXPECT_LT(covered, 28u * 48u / 2u);
-    // The crossbar's middle is drawn, the space under the apex is not.
-    EXPECT_GT(pixelAt(image, std::uint32_t(at.x + width / 2.0f), std::uint32_t(at.y + 30.0f)).r, 128);
-    EXPECT_EQ(pixelAt(image, std::uint32_t(at.x + width / 2.0f), std::uint32_t(at.y + 36.0f)).r, 0);
+    // The crossbar's middle is drawn, the gap between the legs below it is not.
+    EXPECT_GT(pixel(image, std::uint32_t(at.x + width / 2.0f), std::uint32_t(at.y + 30.0f)).r, 128);
+    EXPECT_EQ(pixel(image, std::uint32_t(at.x + width / 2.0f), std::uint32_t(at.y + 36.0f)).r, 0);
 }
 
 TEST_F(HudPictureTest, AHudOfSpacesAddsThePassAndChangesNoPixel)
 {
-    const CapturedImage without = capture(nullptr);
+    const CapturedImage without = captureHud(nullptr);
     const std::uint32_t drawsWithout = renderer->stats().draw.draws;
     EXPECT_NE(sceneRenderer->lastFramePasses().back(), "HUD");
 
     HudCanvas empty;
-    capture(&empty);
+    captureHud(&empty);
     EXPECT_NE(sceneRenderer->lastFramePasses().back(), "HUD") << "an empty canvas adds no pass";
 
     HudCanvas spaces;
     spaces.addText({10.0f, 10.0f}, 40.0f, glm::vec4(1.0f), "  \xC2\xA0 ", HudCanvas::Align::Center, 100.0f);
-    const CapturedImage with = capture(&spaces);
+    const CapturedImage with = captureHud(&spaces);
     EXPECT_EQ(sceneRenderer->lastFramePasses().back(), "HUD");
     EXPECT_EQ(renderer->stats().draw.draws, drawsWithout + 1);
     EXPECT_EQ(with.pixels, without.pixels);
