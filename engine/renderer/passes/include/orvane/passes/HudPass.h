@@ -14,18 +14,11 @@
 #include <orvane/gpu/Format.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
+#include <orvane/passes/Screen2DPass.h>
 
 namespace orvane::render {
 
-struct HudPassInputs {
-    gpu::IGraphicsPipeline* pipeline = nullptr; // "HUD" made for outputFormat
-    FrameBindings bindings;
-    RGImage atlas; // the font's coverage atlas, imported with its bindless index
-    RGImage output;
-    gpu::Format outputFormat = gpu::Format::UNKNOWN;
-    gpu::IBuffer* vertices = nullptr; // "HudVertices", 32-byte 2D vertices
-    std::uint32_t vertexCount = 0;
-};
+using HudPassInputs = Screen2DPassInputs;
 
 ORVANE_PASSES_API PushWords hudWords(std::uint32_t atlasIndex, gpu::Format outputFormat);
 

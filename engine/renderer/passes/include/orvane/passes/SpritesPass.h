@@ -15,18 +15,11 @@
 #include <orvane/gpu/Format.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
+#include <orvane/passes/Screen2DPass.h>
 
 namespace orvane::render {
 
-struct SpritesPassInputs {
-    gpu::IGraphicsPipeline* pipeline = nullptr; // the 2D "HUD" pipeline made for outputFormat
-    FrameBindings bindings;
-    RGImage atlas; // the sprite atlas texture, imported with its bindless index
-    gpu::IBuffer* vertices = nullptr; // HudVertex records, 32 bytes each
-    std::uint32_t vertexCount = 0;
-    RGImage output;
-    gpu::Format outputFormat = gpu::Format::UNKNOWN;
-};
+using SpritesPassInputs = Screen2DPassInputs;
 
 ORVANE_PASSES_API PushWords spritesWords(std::uint32_t atlasIndex, gpu::Format outputFormat);
 
