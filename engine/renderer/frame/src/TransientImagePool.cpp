@@ -40,8 +40,7 @@ const PooledImage& TransientImagePool::acquire(
     return *images_.emplace_back(std::move(image));
 }
 
-gpu::TextureHandle TransientImagePool::createTexture(
-    gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
+gpu::TextureDesc pooledTextureDesc(gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
 {
     gpu::TextureDesc desc;
     desc.width = width;
@@ -55,7 +54,13 @@ gpu::TextureHandle TransientImagePool::createTexture(
     desc.clearValue = gpu::Color(0.0f);
     desc.initialState = gpu::ResourceStates::ShaderResource;
     desc.keepInitialState = true;
-    gpu::TextureHandle texture = device_->createTexture(desc);
+    return desc;
+}
+
+gpu::TextureHandle TransientImagePool::createTexture(
+    gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
+{
+    gpu::TextureHandle texture = device_->createTexture(pooledTextureDesc(format, width, height, name));
     if (!texture) {
         throw rhi::VulkanError(std::string("could not create render target ") + name, VK_ERROR_OUT_OF_DEVICE_MEMORY);
     }

@@ -11,6 +11,7 @@
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/GpuMesh.h>
 #include <orvane/frame/RenderGraph.h>
+#include <orvane/frame/TransientImagePool.h>
 #include <orvane/gpu/Device.h>
 #include <orvane/passes/VirtualShadowPass.h>
 #include <orvane/render/RenderContext.h>
@@ -26,21 +27,15 @@ namespace {
 // Mode value of the frame constants' shadow mode vector for the virtual shadow map.
 constexpr float kVirtualShadowMode = 2.0f;
 
+// Kept in the state the graph's own images keep; the pool is a depth target cleared
+// to the far depth, the page table only copied into.
 gpu::TextureDesc virtualShadowTextureDesc(
     const char* name, std::uint32_t width, std::uint32_t height, gpu::Format format, bool renderTarget)
 {
-    gpu::TextureDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.format = format;
-    desc.dimension = gpu::TextureDimension::Texture2D;
-    desc.debugName = name;
-    desc.isShaderResource = true;
+    gpu::TextureDesc desc = pooledTextureDesc(format, width, height, name);
     desc.isRenderTarget = renderTarget;
     desc.useClearValue = renderTarget;
     desc.clearValue = gpu::Color(1.0f);
-    desc.initialState = gpu::ResourceStates::ShaderResource;
-    desc.keepInitialState = true;
     return desc;
 }
 

@@ -46,6 +46,12 @@ struct PooledImage {
     bool inUse = false; // handed out since the last beginFrame
 };
 
+// What a pooled texture is made as: two-dimensional, one layer, mip level and sample,
+// a shader resource and render target cleared to 0, kept in the shader-resource state.
+// Textures that outlive frames but are used like the graph's images start from it too.
+ORVANE_FRAME_API gpu::TextureDesc pooledTextureDesc(
+    gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name);
+
 // Which pooled textures get a bindless index.
 enum class PoolIndexing : std::uint8_t {
     FullModeOnly, // only in the full bindless mode
