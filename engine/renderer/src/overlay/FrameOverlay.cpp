@@ -35,18 +35,29 @@ void appendDebugDraw(
         return std::max(glm::length(at - camera.position) * pixel, kDebugMinThickness);
     };
 
+    const auto full = [&] { return geometry.vertices.size() >= kDebugDrawVertexBudget; };
+
     for (const DebugDraw::Line& line : debug.lines) {
+        if (full()) {
+            return;
+        }
         if (glm::length(line.to - line.from) <= kDebugLineMinLength) {
             continue;
         }
         builder.cylinder(line.from, line.to, thickness((line.from + line.to) * 0.5f), line.color, kDebugLineSegments);
     }
     for (const DebugDraw::Box& box : debug.boxes) {
+        if (full()) {
+            return;
+        }
         const std::array<glm::vec3, 3> axes{glm::vec3(box.halfSize.x, 0.0f, 0.0f),
             glm::vec3(0.0f, box.halfSize.y, 0.0f), glm::vec3(0.0f, 0.0f, box.halfSize.z)};
         builder.wireBox(box.center, axes, thickness(box.center), box.color);
     }
     for (const DebugDraw::Sphere& sphere : debug.spheres) {
+        if (full()) {
+            return;
+        }
         const float stroke = thickness(sphere.center);
         for (const glm::vec3 axis : {glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)}) {
             builder.torus(sphere.center, axis, sphere.radius, stroke, sphere.color, kDebugSphereRings, kDebugSphereSides);

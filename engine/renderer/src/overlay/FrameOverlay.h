@@ -8,6 +8,7 @@
 // settings' pointers during construction only (the result may point into
 // RenderSettings::overlay, which must outlive it).
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -26,9 +27,14 @@ namespace orvane::render {
 inline constexpr float kDebugLineMinLength = 1e-5f;
 // The thinnest debug stroke, in world units.
 inline constexpr float kDebugMinThickness = 0.002f;
+// Debug shapes come from game scripts, and full lists would make about a gigabyte of
+// vertices a frame: once the geometry holds this many vertices (128 MiB), the
+// remaining shapes are not drawn this frame.
+inline constexpr std::size_t kDebugDrawVertexBudget = std::size_t{1} << 23;
 
 // Appends the shapes of `debug` for a view through `camera` on a frame `frameHeight`
-// pixels high, in list order: lines, boxes, spheres.
+// pixels high, in list order: lines, boxes, spheres, while the geometry holds fewer
+// than kDebugDrawVertexBudget vertices (the shape that crosses it is still drawn).
 ORVANE_RENDERER_API void appendDebugDraw(
     OverlayGeometry& geometry, const DebugDraw& debug, const CameraView& camera, std::uint32_t frameHeight);
 

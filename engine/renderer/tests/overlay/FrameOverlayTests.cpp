@@ -101,6 +101,28 @@ TEST(DebugDrawOverlay, LinesBoxesAndSpheresBecomeCylindersWireBoxesAndTori)
     }
 }
 
+TEST(DebugDrawOverlay, FullListsFromAScriptStopAtTheVertexBudget)
+{
+    // Full sphere and box lists would make about 66 million vertices: the shapes after
+    // the budget is reached are dropped, the earlier ones drawn in list order.
+    DebugDraw debug;
+    const glm::vec4 red{1, 0, 0, 1};
+    for (std::size_t i = 0; i < DebugDraw::kMaxItemsPerList; ++i) {
+        debug.addBox({0, 0, -3}, {1, 1, 1}, red);
+        debug.addSphere({0, 0, -3}, 1.0f, red);
+    }
+    OverlayGeometry geometry;
+    appendDebugDraw(geometry, debug, debugTestCamera(), 100);
+    EXPECT_GE(geometry.vertices.size(), kDebugDrawVertexBudget);
+    EXPECT_LT(geometry.vertices.size(), kDebugDrawVertexBudget + 3 * 960);
+
+    // Within the budget nothing is dropped.
+    DebugDraw small;
+    small.addBox({0, 0, -3}, {1, 1, 1}, red);
+    small.addSphere({0, 0, -3}, 1.0f, red);
+    EXPECT_EQ(debugVertexCount(small), 432u + 3 * 960u);
+}
+
 TEST(DebugDrawOverlay, StrokesAreAboutOnePixelThickAtTheirDistance)
 {
     // 60 degrees over 100 pixels: one pixel is 2 tan(30) / 100 of the distance.
