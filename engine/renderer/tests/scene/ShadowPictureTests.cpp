@@ -23,8 +23,8 @@
 #include <orvane/scene/Scene.h>
 
 #include "FrameBuilder.h"
-#include "RenderContextTest.h"
 #include "scene/SceneRenderer.h"
+#include "scene/ScenePictureTest.h"
 
 namespace orvane::render::test {
 namespace {
@@ -45,26 +45,18 @@ RenderSettings shadowTestSettings()
     return settings;
 }
 
-class ShadowPictureTest : public RenderContextTest {
+class ShadowPictureTest : public ScenePictureTest {
 protected:
     static constexpr std::uint32_t kWidth = 96;
     static constexpr std::uint32_t kHeight = 64;
+    static constexpr glm::vec3 kGrey{0.6f, 0.6f, 0.6f};
 
     void SetUp() override
     {
-        RenderContextTest::SetUp();
-        ASSERT_TRUE(context);
-        auto builder = std::make_unique<SceneRenderer>(*context);
-        sceneRenderer = builder.get();
-        renderer = std::make_unique<Renderer>(*context, std::move(builder));
+        ScenePictureTest::SetUp();
         // Above and in front of the cube, looking down at it.
         camera = makeCameraView(glm::inverse(glm::lookAt(glm::vec3(0.0f, 4.0f, 1.0f), kCubeBase, {0.0f, 1.0f, 0.0f})),
             60.0f, 0.05f, float(kWidth) / float(kHeight));
-    }
-    void TearDown() override
-    {
-        renderer.reset();
-        RenderContextTest::TearDown();
     }
 
     // A grey unit cube on a grey floor; the scene's sun, when asked for, comes low
@@ -72,25 +64,14 @@ protected:
     void buildCubeOnFloor(Scene& scene, bool sun)
     {
         scene.environment().virtualShadowMaps = false;
-        addMesh(scene, MeshPrimitive::Cube, kCubeBase + glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(1.0f));
-        addMesh(scene, MeshPrimitive::Plane, kCubeBase, glm::vec3(20.0f));
+        addMesh(scene, MeshPrimitive::Cube, kCubeBase + glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(1.0f), kGrey);
+        addMesh(scene, MeshPrimitive::Plane, kCubeBase, glm::vec3(20.0f), kGrey);
         if (sun) {
             sunLight = scene.createEntity("Sun");
             scene.registry().emplace<LightComponent>(sunLight);
             scene.registry().get<TransformComponent>(sunLight).rotation = {-25.0f, 90.0f, 0.0f};
         }
         scene.updateWorldTransforms();
-    }
-
-    static void addMesh(Scene& scene, MeshPrimitive primitive, const glm::vec3& position, const glm::vec3& scale)
-    {
-        const Entity entity = scene.createEntity(std::string(toString(primitive)));
-        MeshRendererComponent& mesh = scene.registry().emplace<MeshRendererComponent>(entity);
-        mesh.mesh = primitive;
-        mesh.baseColor = {0.6f, 0.6f, 0.6f};
-        TransformComponent& transform = scene.registry().get<TransformComponent>(entity);
-        transform.position = position;
-        transform.scale = scale;
     }
 
     // A light above the cube on its +X side, shining down past it towards -X.
@@ -117,9 +98,7 @@ protected:
 
     CapturedImage capture(const Scene& scene, const RenderSettings& settings)
     {
-        auto image = renderer->capture(scene, camera, {kWidth, kHeight}, settings);
-        EXPECT_TRUE(image.has_value()) << image.error().message;
-        return image.value_or(CapturedImage{});
+        return ScenePictureTest::capture(scene, camera, kWidth, kHeight, settings);
     }
 
     // Brightness (r + g + b) of the pixel showing the floor point `world`.
@@ -140,8 +119,6 @@ protected:
     static constexpr glm::vec3 kCubeBase{0.0f, 0.0f, -3.0f};
     CameraView camera;
     Entity sunLight = nullEntity;
-    SceneRenderer* sceneRenderer = nullptr;
-    std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(ShadowPictureTest, SunCascadesRunOnlyWithASunShadowsOnAndAResolutionAndDistance)
