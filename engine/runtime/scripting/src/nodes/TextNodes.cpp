@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "nodes/EngineCalls.h"
 #include "nodes/NodeBuilders.h"
 
 namespace orvane::visual {
@@ -33,11 +34,9 @@ void runNumberToText(Exec& exec)
 void runTranslate(Exec& exec)
 {
     std::string key = exec.text(0);
-    const script::EngineApi& api = exec.api();
     std::array<char, kTranslationBufferSize> buffer{};
-    const int length = api.localize != nullptr
-                           ? api.localize(api.user, 0, key.c_str(), buffer.data(), kTranslationBufferSize)
-                           : -1;
+    const int length =
+        ask(exec, &script::EngineApi::localize, -1, 0, key.c_str(), buffer.data(), kTranslationBufferSize);
     if (length < 0) {
         exec.out(0, Value::ofString(std::move(key)));
         return;

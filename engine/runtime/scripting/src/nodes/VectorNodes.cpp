@@ -1,3 +1,4 @@
+#include "nodes/EngineCalls.h"
 #include "nodes/NodeBuilders.h"
 
 namespace orvane::visual {
@@ -29,16 +30,11 @@ Value number32(float n)
     return Value::ofNumber(static_cast<double>(n));
 }
 
-float numberIn(const Exec& exec, int pin)
-{
-    return static_cast<float>(exec.number(pin));
-}
-
 void runMakeVector(Exec& exec)
 {
-    const float x = numberIn(exec, 0);
-    const float y = numberIn(exec, 1);
-    const float z = numberIn(exec, 2);
+    const float x = floatIn(exec, 0);
+    const float y = floatIn(exec, 1);
+    const float z = floatIn(exec, 2);
     exec.out(0, Value::ofVec3({x, y, z}));
 }
 
@@ -65,7 +61,7 @@ void runSubtractVectors(Exec& exec)
 void runScaleVector(Exec& exec)
 {
     const Vec3 v = exec.vec(0);
-    exec.out(0, Value::ofVec3(vectorScaled(v, numberIn(exec, 1))));
+    exec.out(0, Value::ofVec3(vectorScaled(v, floatIn(exec, 1))));
 }
 
 void runVectorLength(Exec& exec)
@@ -104,7 +100,7 @@ void runLerpVectors(Exec& exec)
 {
     const Vec3 a = exec.vec(0);
     const Vec3 b = exec.vec(1);
-    const float t = numberIn(exec, 2);
+    const float t = floatIn(exec, 2);
     exec.out(0, Value::ofVec3(vectorSum(a, vectorScaled(vectorDifference(b, a), t))));
 }
 
