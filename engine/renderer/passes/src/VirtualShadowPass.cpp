@@ -30,7 +30,7 @@ std::uint32_t virtualShadowPageDraws(const std::vector<VirtualShadowPage>& pages
 
 bool addVirtualShadowPagesPass(RenderGraph& graph, VirtualShadowPagesInputs inputs)
 {
-    const bool parallel = virtualShadowPageDraws(inputs.pages) >= inputs.parallelThreshold;
+    const bool parallel = recordsInParallel(virtualShadowPageDraws(inputs.pages), inputs.parallelThreshold);
     const RGImage pool = inputs.pool;
     graph.addRasterPass(
         "VirtualShadowPages",

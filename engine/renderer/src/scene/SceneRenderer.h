@@ -52,6 +52,7 @@
 namespace orvane::render {
 
 struct FrameBindings;
+struct ShadowPipelines;
 
 // What the frame set-up computed before any pass is added; the draw lists belong to
 // the scene renderer and stay valid until its next frame begins.
@@ -147,6 +148,9 @@ private:
     // views with their lights' first view written into the light records, and whether
     // culled draws stay shadow casters.
     void setUpShadows(SceneFrame& frame, const Scene& scene, const CameraView& camera, const RenderSettings& settings);
+    // The caster pipelines every shadow pass draws with (cascades, local views,
+    // virtual pages).
+    ShadowPipelines shadowCasterPipelines() const;
     // The casters culled per cascade or view on the job system and the pass added;
     // the draws counted. Each returns the atlas.
     RGImage addSunShadows(RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings,

@@ -20,15 +20,12 @@
 #include "shadows/SunCascades.h"
 
 namespace orvane::render {
-namespace {
 
-ShadowPipelines shadowCasterPipelines(const SceneRenderer& renderer)
+ShadowPipelines SceneRenderer::shadowCasterPipelines() const
 {
-    return {renderer.pipeline(ScenePipeline::SunShadow), renderer.pipeline(ScenePipeline::SunShadowSkinned),
-        renderer.pipeline(ScenePipeline::SunShadowMasked)};
+    return {pipeline(ScenePipeline::SunShadow), pipeline(ScenePipeline::SunShadowSkinned),
+        pipeline(ScenePipeline::SunShadowMasked)};
 }
-
-} // namespace
 
 void SceneRenderer::setUpShadows(
     SceneFrame& frame, const Scene& scene, const CameraView& camera, const RenderSettings& settings)
@@ -60,7 +57,7 @@ RGImage SceneRenderer::addSunShadows(RenderGraph& graph, const SceneFrame& frame
     stats.draws += shadowDrawCount(lists);
 
     SunShadowPassInputs inputs;
-    inputs.pipelines = shadowCasterPipelines(*this);
+    inputs.pipelines = shadowCasterPipelines();
     inputs.bindings = bindings;
     inputs.depthFormat = context_.depthFormat();
     inputs.atlasSize = 2 * frame.cascadeTile;
@@ -85,7 +82,7 @@ RGImage SceneRenderer::addLocalShadows(
     stats.draws += shadowDrawCount(lists);
 
     LocalShadowsPassInputs inputs;
-    inputs.pipelines = shadowCasterPipelines(*this);
+    inputs.pipelines = shadowCasterPipelines();
     inputs.bindings = bindings;
     inputs.depthFormat = context_.depthFormat();
     inputs.atlasSize = frame.localShadowAtlas;

@@ -119,8 +119,7 @@ VirtualShadowImages SceneRenderer::addVirtualShadowPasses(RenderGraph& graph, Sc
         = cullVirtualPageCasters(frame.draws->shadowCasters, vsm.lightRotation, vsm.pageDraws, &JobSystem::global());
     VirtualShadowPagesInputs inputs;
     inputs.clear = pipeline(ScenePipeline::VirtualShadowClear);
-    inputs.pipelines = {pipeline(ScenePipeline::SunShadow), pipeline(ScenePipeline::SunShadowSkinned),
-        pipeline(ScenePipeline::SunShadowMasked)};
+    inputs.pipelines = shadowCasterPipelines();
     inputs.bindings = bindings;
     inputs.pool = images.pool;
     inputs.pageTexels = kVsmPageTexels;
