@@ -60,6 +60,9 @@ protected:
             state.addVertexBuffer({mesh->vertices, 0, 0}).setIndexBuffer({mesh->indices, Format::R32_UINT, 0});
         }
         gpu::CommandListHandle list = openList();
+        // A mesh covers only part of the target; what it leaves must read 0, not
+        // whatever the new image's memory held.
+        list->clearTextureFloat(target, gpu::AllSubresources, gpu::Color(0.0f));
         if (depth != nullptr) {
             list->clearDepthStencilTexture(depth, gpu::AllSubresources, true, 0.0f, false, 0);
         }
