@@ -77,7 +77,6 @@ struct DrawSource {
     float patternParam = 0.0f;
 };
 
-// One source after the parallel preparation.
 // One source after the parallel preparation: its bounds and visibility, and for a
 // source that gets an object its record, the detail level to draw and its state hash.
 struct PreparedDraw {
