@@ -1,5 +1,5 @@
 #include "LocalShadowViews.h"
-#include "ShadowViewUp.h"
+#include "ShadowSpace.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,5 @@
 #include "ShadowCasterCulling.h"
+#include "ShadowSpace.h"
 
 #include <cstddef>
 
@@ -73,9 +74,7 @@ ShadowDrawLists cullVirtualPageCasters(std::span<const DrawItem> casters, const 
     std::vector<glm::vec4> rects; // min x, min y, max x, max y in light space
     rects.reserve(casters.size());
     for (const DrawItem& item : casters) {
-        const glm::vec2 centre(glm::dot(right, item.centre), glm::dot(up, item.centre));
-        const glm::vec2 extent(glm::dot(glm::abs(right), item.halfExtents), glm::dot(glm::abs(up), item.halfExtents));
-        rects.emplace_back(centre - extent, centre + extent);
+        rects.push_back(lightSpaceFootprint(right, up, item.centre, item.halfExtents));
     }
     return cullShadowViews(
         pages.size(), jobs,

@@ -1,5 +1,5 @@
 #include "SunCascades.h"
-#include "ShadowViewUp.h"
+#include "ShadowSpace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,23 +49,8 @@ std::array<float, kSunCascadeCount> cascadeSplits(float near, float far, float l
 
 ShadowFit fitSunShadow(const CameraView& view, const glm::vec3& sunDirection, float splitFar, unsigned resolution)
 {
-    const glm::mat4 camera = glm::inverse(view.view);
-    const glm::vec3 right = glm::normalize(glm::vec3(camera[0]));
-    const glm::vec3 up = glm::normalize(glm::vec3(camera[1]));
-    const glm::vec3 forward = -glm::normalize(glm::vec3(camera[2]));
-    const glm::vec3 eye(camera[3]);
-    const float t = std::tan(view.fovY * 0.5f);
-    const float a = view.aspect;
-
-    std::array<glm::vec3, 8> corners{};
-    std::size_t c = 0;
-    for (const float d : {view.nearPlane, splitFar}) {
-        for (const float sy : {-1.0f, 1.0f}) {
-            for (const float sx : {-1.0f, 1.0f}) {
-                corners[c++] = eye + forward * d + right * (sx * d * t * a) + up * (sy * d * t);
-            }
-        }
-    }
+    const std::array<glm::vec3, 8> corners
+        = viewSliceCorners(view, glm::inverse(view.view), view.nearPlane, splitFar);
     glm::vec3 centre(0.0f);
     for (const glm::vec3& corner : corners) {
         centre += corner;

@@ -1,5 +1,5 @@
 #include "VirtualShadowMap.h"
-#include "ShadowViewUp.h"
+#include "ShadowSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -182,9 +182,6 @@ VsmFrame VirtualShadowMap::update(const CameraView& view, const glm::vec3& sunDi
     invalidateCasterChanges(casters);
 
     // The pages the view needs, level by level.
-    const glm::vec3 camRight = glm::normalize(glm::vec3(camera[0]));
-    const glm::vec3 camUp = glm::normalize(glm::vec3(camera[1]));
-    const glm::vec3 forward = -glm::normalize(glm::vec3(camera[2]));
     const glm::vec2 cameraLight(glm::dot(right_, position), glm::dot(up_, position));
     std::vector<VsmNeededPage> needed;
     std::vector<glm::vec2> corners;
@@ -194,14 +191,8 @@ VsmFrame VirtualShadowMap::update(const CameraView& view, const glm::vec3& sunDi
         const float near = std::max(view.nearPlane, kVsmMinNear);
         const float far = std::max(2.0f * view.nearPlane, std::min(distance, reach));
         corners.clear();
-        for (const float depth : {near, far}) {
-            for (const float sy : {-1.0f, 1.0f}) {
-                for (const float sx : {-1.0f, 1.0f}) {
-                    const glm::vec3 p = position + forward * depth + camRight * (sx * depth * t * a)
-                        + camUp * (sy * depth * t);
-                    corners.emplace_back(glm::dot(right_, p), glm::dot(up_, p));
-                }
-            }
+        for (const glm::vec3& p : viewSliceCorners(view, camera, near, far)) {
+            corners.emplace_back(glm::dot(right_, p), glm::dot(up_, p));
         }
         const std::vector<glm::vec2> hull = vsmConvexHull(corners);
         glm::vec2 hullMin(std::numeric_limits<float>::max());
@@ -347,16 +338,17 @@ void VirtualShadowMap::invalidateCasterChanges(std::span<const VsmCaster> caster
     next.max_load_factor(1.0f);
     next.reserve(casters.size());
     for (const VsmCaster& caster : casters) {
-        const glm::vec2 centre(glm::dot(right_, caster.centre), glm::dot(up_, caster.centre));
-        const glm::vec2 extent(glm::dot(glm::abs(right_), caster.halfExtents), glm::dot(glm::abs(up_), caster.halfExtents));
+        const glm::vec4 rect = lightSpaceFootprint(right_, up_, caster.centre, caster.halfExtents);
+        const glm::vec2 min(rect.x, rect.y);
+        const glm::vec2 max(rect.z, rect.w);
         const auto [it, inserted] = next.try_emplace(caster.id);
         Resident& footprint = it->second;
         if (inserted) {
-            footprint.min = centre - extent;
-            footprint.max = centre + extent;
+            footprint.min = min;
+            footprint.max = max;
         } else {
-            footprint.min = glm::min(footprint.min, centre - extent);
-            footprint.max = glm::max(footprint.max, centre + extent);
+            footprint.min = glm::min(footprint.min, min);
+            footprint.max = glm::max(footprint.max, max);
         }
         footprint.hash ^= caster.stateHash + kVsmHashStep + (footprint.hash << 6) + (footprint.hash >> 2);
         footprint.dynamic = footprint.dynamic || caster.dynamic;
