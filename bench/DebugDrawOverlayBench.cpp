@@ -3,11 +3,12 @@
 // vertex computed where its triangle needs it) against a table-driven peer that
 // computes the ring and tube directions once per axis, each torus's 41 x 5 grid of
 // points once, and then writes the same triangles with the same shading. Both turn
-// the same 1,000 spheres (random centres and radii in front of the camera) into the
-// same vertices, which is checked before timing.
+// the same spheres (random centres and radii in front of the camera) into the
+// same vertices, which is checked before timing. 100, 1,000 and 2,500 spheres (the
+// largest that stays under the overlay's vertex budget).
 //
-// Sides take turns, the order swapped every run. Prints the median vertices per
-// millisecond of each side and, as the last lines, ours / peer time per run (min and
+// Sides take turns, the order swapped every run. Prints per size the median vertices
+// per millisecond of each side and, as the last lines, ours / peer time per run (min and
 // median; below 1: ours is faster). Argument: the number of runs (default 9).
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/ext/matrix_transform.hpp>
@@ -39,21 +41,22 @@ using Clock = std::chrono::steady_clock;
 using render::OverlayGeometry;
 using render::OverlayVertex;
 
-constexpr std::size_t kSpheres = 1'000;
+constexpr std::array<std::size_t, 3> kSphereCounts{100, 1'000, 2'500};
 constexpr int kRings = 40;
 constexpr int kSides = 4;
 constexpr std::uint32_t kFrameHeight = 720;
-constexpr std::size_t kFramesPerRun = 20;
+// Spheres converted per run and side, so every run takes some milliseconds.
+constexpr std::size_t kSpheresPerRun = 20'000;
 
-DebugDraw randomSpheres()
+DebugDraw randomSpheres(std::size_t count)
 {
-    std::mt19937 random(1234u);
+    std::mt19937 random(1234u + static_cast<unsigned>(count));
     std::uniform_real_distribution<float> across(-10.0f, 10.0f);
     std::uniform_real_distribution<float> depth(-60.0f, -3.0f);
     std::uniform_real_distribution<float> radius(0.05f, 2.0f);
     std::uniform_real_distribution<float> channel(0.0f, 1.0f);
     DebugDraw debug;
-    for (std::size_t i = 0; i < kSpheres; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         debug.addSphere({across(random), across(random) * 0.5f, depth(random)}, radius(random),
             {channel(random), channel(random), channel(random), 1.0f});
     }
@@ -160,13 +163,13 @@ bool sameVertices(const std::vector<OverlayVertex>& a, const std::vector<Overlay
 volatile std::uint64_t gDebugVertexCount = 0;
 
 template <class Build>
-double msPerFrame(Build&& build)
+double msPerFrame(Build&& build, std::size_t frames)
 {
     const Clock::time_point start = Clock::now();
-    for (std::size_t i = 0; i < kFramesPerRun; ++i) {
+    for (std::size_t i = 0; i < frames; ++i) {
         gDebugVertexCount = gDebugVertexCount + build();
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(kFramesPerRun);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
 }
 
 } // namespace
@@ -178,50 +181,40 @@ int main(int argc, char** argv)
     using namespace orvane::bench;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const CameraView camera = makeCameraView(glm::translate(glm::mat4(1.0f), {0.0f, 1.0f, 0.0f}), 60.0f, 0.1f, 16.0f / 9.0f);
-    const DebugDraw debug = randomSpheres();
     const TableTori peer(camera);
 
-    // Both sides refill a geometry that keeps its capacity, as a frame loop would.
-    OverlayGeometry oursOut;
-    OverlayGeometry peerOut;
-    const auto ours = [&] {
-        oursOut.vertices.clear();
-        render::appendDebugDraw(oursOut, debug, camera, kFrameHeight);
-        return oursOut.vertices.size();
-    };
-    const auto table = [&] {
-        peerOut.vertices.clear();
-        peer.append(peerOut, debug);
-        return peerOut.vertices.size();
-    };
-    ours();
-    table();
-    if (!sameVertices(oursOut.vertices, peerOut.vertices)) {
-        std::fprintf(stderr, "the vertices differ from the peer's\n");
-        return 1;
-    }
-
-    const double vertices = static_cast<double>(oursOut.vertices.size());
-    RatioLine line{std::to_string(kSpheres) + " spheres", {}};
-    std::vector<double> oursRate;
-    std::vector<double> peerRate;
-    for (int run = 0; run < runs; ++run) {
-        double mine = 0.0;
-        double theirs = 0.0;
-        if (run % 2 == 0) {
-            mine = msPerFrame(ours);
-            theirs = msPerFrame(table);
-        } else {
-            theirs = msPerFrame(table);
-            mine = msPerFrame(ours);
+    std::vector<RatioLine> lines;
+    for (const std::size_t count : kSphereCounts) {
+        const DebugDraw debug = randomSpheres(count);
+        // Both sides refill a geometry that keeps its capacity, as a frame loop would.
+        OverlayGeometry oursOut;
+        OverlayGeometry peerOut;
+        const auto ours = [&] {
+            oursOut.vertices.clear();
+            render::appendDebugDraw(oursOut, debug, camera, kFrameHeight);
+            return oursOut.vertices.size();
+        };
+        const auto table = [&] {
+            peerOut.vertices.clear();
+            peer.append(peerOut, debug);
+            return peerOut.vertices.size();
+        };
+        ours();
+        table();
+        if (!sameVertices(oursOut.vertices, peerOut.vertices)) {
+            std::fprintf(stderr, "%zu spheres: the vertices differ from the peer's\n", count);
+            return 1;
         }
-        oursRate.push_back(vertices / mine);
-        peerRate.push_back(vertices / theirs);
-        line.ratios.push_back(mine / theirs);
+
+        const std::size_t frames = std::max<std::size_t>(1, kSpheresPerRun / count);
+        const double vertices = static_cast<double>(oursOut.vertices.size());
+        TurnTimes times = timeInTurns(std::to_string(count) + " spheres", runs,
+            [&] { return msPerFrame(ours, frames); }, [&] { return msPerFrame(table, frames); });
+        std::printf("%zu spheres, %.0f vertices: ours %.0f vertices/ms, table-driven %.0f vertices/ms (medians)\n",
+            count, vertices, vertices / medianOf(times.ours), vertices / medianOf(times.peer));
+        lines.push_back(std::move(times.line));
     }
-    std::printf("%zu spheres, %.0f vertices: ours %.0f vertices/ms, table-driven %.0f vertices/ms (medians)\n",
-        kSpheres, vertices, medianOf(oursRate), medianOf(peerRate));
     printRatioSummary(stdout, "debug-draw conversion time / table-driven tori time per run (below 1: ours is faster):",
-        {line});
+        lines);
     return 0;
 }

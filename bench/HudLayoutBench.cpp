@@ -1,9 +1,9 @@
-// Measures HudFont::layout of one HUD text of 10,000 characters (words of ASCII and
-// Latin-1 letters, spaces, a line feed every 80 characters or so, a few characters
-// outside the font) against stb_truetype's own stbtt_GetPackedQuad loop over the same
-// packed characters and the same decoded text, appending the same 2D vertices. The
-// peer's quads are checked equal to ours before timing. Three text sizes; prints our
-// time over the peer's per run at the end.
+// Measures HudFont::layout of one HUD text of 100, 1,000 and 10,000 characters
+// (words of ASCII and Latin-1 letters, spaces, a line feed every 80 characters or so,
+// a few characters outside the font) against stb_truetype's own stbtt_GetPackedQuad
+// loop over the same packed characters and the same decoded text, appending the same
+// 2D vertices. The peer's quads are checked equal to ours before timing, at text
+// sizes 16, 24 and 48; timed at 24. Prints our time over the peer's per run at the end.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +33,9 @@ namespace {
 using render::HudFont;
 using render::HudVertex;
 
-constexpr std::size_t kCharacters = 10'000;
-constexpr float kSizes[] = {16.0f, 24.0f, 48.0f};
+constexpr std::size_t kCharacterCounts[] = {100, 1'000, 10'000};
+constexpr float kCheckedSizes[] = {16.0f, 24.0f, 48.0f};
+constexpr float kTimedSize = 24.0f;
 
 const HudFont& benchFont()
 {
@@ -42,13 +43,13 @@ const HudFont& benchFont()
     return font;
 }
 
-std::string benchText()
+std::string benchText(std::size_t count)
 {
     const char* words[] = {"Score", "Leben", "café", "Übung", "naïve", "Łódź", "€5", "ammo", "ŒUVRE", "žena"};
     std::string text;
     std::size_t characters = 0;
     std::size_t line = 0;
-    for (std::size_t i = 0; characters < kCharacters; ++i) {
+    for (std::size_t i = 0; characters < count; ++i) {
         const std::string word = words[(i * 7) % std::size(words)];
         text += word;
         // Characters, not bytes: count the lead bytes.
@@ -67,10 +68,10 @@ std::string benchText()
     return text;
 }
 
-HudCanvas benchCanvas(float size)
+HudCanvas benchCanvas(std::size_t characters, float size)
 {
     HudCanvas canvas;
-    canvas.addText({12.0f, 8.0f}, size, {1.0f, 1.0f, 1.0f, 1.0f}, benchText(), HudCanvas::Align::Left, 0.0f);
+    canvas.addText({12.0f, 8.0f}, size, {1.0f, 1.0f, 1.0f, 1.0f}, benchText(characters), HudCanvas::Align::Left, 0.0f);
     return canvas;
 }
 
@@ -148,9 +149,9 @@ bool sameQuads(const std::vector<HudVertex>& a, const std::vector<HudVertex>& b)
     return true;
 }
 
-void ourLayout(benchmark::State& state, float size)
+void ourLayout(benchmark::State& state, std::size_t characters)
 {
-    const HudCanvas canvas = benchCanvas(size);
+    const HudCanvas canvas = benchCanvas(characters, kTimedSize);
     std::vector<HudVertex> vertices;
     for (auto _ : state) {
         vertices.clear();
@@ -158,12 +159,12 @@ void ourLayout(benchmark::State& state, float size)
         benchmark::DoNotOptimize(vertices.data());
     }
     state.counters["vertices"] = static_cast<double>(vertices.size());
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCharacters));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(characters));
 }
 
-void peerLayout(benchmark::State& state, float size)
+void peerLayout(benchmark::State& state, std::size_t characters)
 {
-    const HudCanvas canvas = benchCanvas(size);
+    const HudCanvas canvas = benchCanvas(characters, kTimedSize);
     const std::vector<stbtt_packedchar> packed = packedCharacters(benchFont());
     std::vector<HudVertex> vertices;
     for (auto _ : state) {
@@ -172,19 +173,15 @@ void peerLayout(benchmark::State& state, float size)
         benchmark::DoNotOptimize(vertices.data());
     }
     state.counters["vertices"] = static_cast<double>(vertices.size());
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCharacters));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(characters));
 }
 
-std::string sizeName(float size)
-{
-    return std::to_string(static_cast<int>(size));
-}
 
 bool peerMatchesOurs()
 {
     const std::vector<stbtt_packedchar> packed = packedCharacters(benchFont());
-    for (const float size : kSizes) {
-        const HudCanvas canvas = benchCanvas(size);
+    for (const float size : kCheckedSizes) {
+        const HudCanvas canvas = benchCanvas(kCharacterCounts[std::size(kCharacterCounts) - 1], size);
         std::vector<HudVertex> ours;
         std::vector<HudVertex> theirs;
         benchFont().layout(canvas, ours);
@@ -199,10 +196,11 @@ bool peerMatchesOurs()
 
 void registerAll()
 {
-    for (const float size : kSizes) {
-        benchmark::RegisterBenchmark(("hud_font/" + sizeName(size)).c_str(), ourLayout, size)
+    for (const std::size_t characters : kCharacterCounts) {
+        const std::string name = std::to_string(characters);
+        benchmark::RegisterBenchmark(("hud_font/" + name).c_str(), ourLayout, characters)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("stb_packed_quads/" + sizeName(size)).c_str(), peerLayout, size)
+        benchmark::RegisterBenchmark(("stb_packed_quads/" + name).c_str(), peerLayout, characters)
             ->Unit(benchmark::kMicrosecond);
     }
 }
@@ -222,13 +220,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<RatioLine> lines;
-    for (const float size : kSizes) {
-        lines.push_back({"text size " + sizeName(size),
-            perRunRatios(*times, "hud_font/" + sizeName(size), "stb_packed_quads/" + sizeName(size))});
+    for (const std::size_t characters : kCharacterCounts) {
+        const std::string name = std::to_string(characters);
+        lines.push_back({name + " characters", perRunRatios(*times, "hud_font/" + name, "stb_packed_quads/" + name)});
     }
     printRatioSummary(stdout,
-        "HudFont::layout time / stb_truetype GetPackedQuad loop time per run, 10,000 characters (below 1: ours is "
-        "faster):",
+        "HudFont::layout time / stb_truetype GetPackedQuad loop time per run (below 1: ours is faster):",
         lines);
     return 0;
 }

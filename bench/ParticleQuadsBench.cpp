@@ -27,6 +27,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/ext/matrix_transform.hpp>
@@ -152,27 +153,12 @@ double msPerFrame(Build&& build, std::size_t frames)
 template <class Ours, class Peer>
 RatioLine compare(const std::string& label, int runs, std::size_t frames, Ours&& ours, Peer&& peer)
 {
-    RatioLine line{label, {}};
-    std::vector<double> oursMs;
-    std::vector<double> peerMs;
-    for (int run = 0; run < runs; ++run) {
-        double mine = 0.0;
-        double theirs = 0.0;
-        if (run % 2 == 0) {
-            mine = msPerFrame(ours, frames);
-            theirs = msPerFrame(peer, frames);
-        } else {
-            theirs = msPerFrame(peer, frames);
-            mine = msPerFrame(ours, frames);
-        }
-        oursMs.push_back(mine);
-        peerMs.push_back(theirs);
-        line.ratios.push_back(mine / theirs);
-    }
-    std::printf("%-32s ours %8.3f ms, std::sort + writes %8.3f ms (medians)\n", label.c_str(), medianOf(oursMs),
-        medianOf(peerMs));
+    TurnTimes times = timeInTurns(
+        label, runs, [&] { return msPerFrame(ours, frames); }, [&] { return msPerFrame(peer, frames); });
+    std::printf("%-32s ours %8.3f ms, std::sort + writes %8.3f ms (medians)\n", label.c_str(), medianOf(times.ours),
+        medianOf(times.peer));
     std::fflush(stdout);
-    return line;
+    return std::move(times.line);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane::bench {
@@ -41,6 +42,37 @@ struct RatioLine {
     std::string label;
     std::vector<double> ratios;
 };
+
+// The times of one comparison's two sides, run by run, with their ratios.
+struct TurnTimes {
+    RatioLine line;
+    std::vector<double> ours;
+    std::vector<double> peer;
+};
+
+// Times one comparison in `runs` runs: the two sides back to back, the side that goes
+// first swapped every run, so neither always meets warm caches or a cooled-down core.
+// `ours` and `peer` each do one run's work and return its time.
+template <typename Ours, typename Peer>
+TurnTimes timeInTurns(std::string label, int runs, Ours&& ours, Peer&& peer)
+{
+    TurnTimes times{{std::move(label), {}}, {}, {}};
+    for (int run = 0; run < runs; ++run) {
+        double mine = 0.0;
+        double theirs = 0.0;
+        if (run % 2 == 0) {
+            mine = ours();
+            theirs = peer();
+        } else {
+            theirs = peer();
+            mine = ours();
+        }
+        times.ours.push_back(mine);
+        times.peer.push_back(theirs);
+        times.line.ratios.push_back(mine / theirs);
+    }
+    return times;
+}
 
 // Prints the title and one line per comparison with the min and the median of its
 // per-run ratios; comparisons without a run (left out by a filter) are skipped, and

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -161,31 +162,14 @@ bool sameLists(const ShadowDrawLists& a, const ShadowDrawLists& b)
     return true;
 }
 
-// Runs both sides `runs` times, alternating which goes first, and returns the ratios
-// ours / peer with the two sides' median times.
+// One comparison in turns: its ratio line, with the two sides' median times.
 template <typename Ours, typename Peer>
 RatioLine compare(const std::string& label, int runs, Ours&& ours, Peer&& peer, double& oursMs, double& peerMs)
 {
-    RatioLine line{label, {}};
-    std::vector<double> mine;
-    std::vector<double> theirs;
-    for (int run = 0; run < runs; ++run) {
-        double a = 0.0;
-        double b = 0.0;
-        if (run % 2 == 0) {
-            a = ours();
-            b = peer();
-        } else {
-            b = peer();
-            a = ours();
-        }
-        mine.push_back(a);
-        theirs.push_back(b);
-        line.ratios.push_back(a / b);
-    }
-    oursMs = medianOf(mine);
-    peerMs = medianOf(theirs);
-    return line;
+    TurnTimes times = timeInTurns(label, runs, ours, peer);
+    oursMs = medianOf(times.ours);
+    peerMs = medianOf(times.peer);
+    return std::move(times.line);
 }
 
 } // namespace
