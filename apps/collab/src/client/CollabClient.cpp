@@ -1,6 +1,5 @@
 #include <orvane/collab/CollabClient.h>
 
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -27,6 +26,7 @@
 #include <orvane/scene/ScenePatch.h>
 
 #include "client/ClientMessages.h"
+#include "client/Guarded.h"
 #include "ui/TunnelService.h"
 
 namespace orvane::collab {
@@ -53,16 +53,6 @@ nlohmann::json objectMember(const nlohmann::json& message, const char* key)
 }
 
 } // namespace
-
-template <typename Handler>
-void CollabClient::guarded(const char* what, Handler&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        log::warn("Collab", "{} failed: {}", what, error.what());
-    }
-}
 
 CollabClient::CollabClient(QObject* parent) : QObject(parent), reader_(std::make_unique<FrameReader>())
 {
@@ -532,10 +522,9 @@ void CollabClient::onDatagrams()
             }
             lastHostDatagram_ = *number;
         }
-        if (lastDatagram_.isValid() && lastDatagram_.elapsed() < udpLivenessMs_) {
-            lastDatagram_.restart();
-        } else {
-            lastDatagram_.restart();
+        const bool revived = !udpActive();
+        lastDatagram_.restart();
+        if (revived) {
             heartbeat(); // announces the path at once
         }
         if (stringMember(*message, "t") == QStringLiteral("presence")) {

@@ -1,6 +1,5 @@
 #include <orvane/collab/CollabSession.h>
 
-#include <exception>
 #include <utility>
 
 #include <QDir>
@@ -17,23 +16,14 @@
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "client/Guarded.h"
+
 namespace orvane::collab {
 namespace {
 
 constexpr int kTickIntervalMs = 66;
 constexpr float kMoveThreshold = 0.001f;
 constexpr float kTurnThreshold = 0.99999f;
-
-// Runs a slot of the session, so no exception reaches Qt.
-template <typename Handler>
-void sessionGuarded(const char* what, Handler&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        log::warn("Collab", "{} failed: {}", what, error.what());
-    }
-}
 
 } // namespace
 
@@ -45,22 +35,22 @@ CollabSession::CollabSession(CollabClient& client, Scene& scene, std::function<v
       projectRoot_(std::move(projectRoot))
 {
     tickTimer_.setInterval(kTickIntervalMs);
-    connect(&tickTimer_, &QTimer::timeout, this, [this] { sessionGuarded("session tick", [this] { tick(); }); });
+    connect(&tickTimer_, &QTimer::timeout, this, [this] { guarded("session tick", [this] { tick(); }); });
     connect(client_, &CollabClient::patchReceived, this,
             [this](const ScenePatch& patch, int from, unsigned long long seq) {
-                sessionGuarded("merging a change", [&] { onPatch(patch, from, seq); });
+                guarded("merging a change", [&] { onPatch(patch, from, seq); });
             });
     connect(client_, &CollabClient::snapshotReceived, this, [this](const nlohmann::json& scene, unsigned long long seq) {
-        sessionGuarded("taking a snapshot", [&] { onSnapshot(scene, seq); });
+        guarded("taking a snapshot", [&] { onSnapshot(scene, seq); });
     });
     connect(client_, &CollabClient::digestReceived, this, [this](unsigned long long seq, const QString& digest) {
-        sessionGuarded("comparing digests", [&] { onDigest(seq, digest); });
+        guarded("comparing digests", [&] { onDigest(seq, digest); });
     });
     connect(client_, &CollabClient::assetReceived, this,
-            [this](const QString& path) { sessionGuarded("examining a file", [&] { onAssetReceived(path); }); });
+            [this](const QString& path) { guarded("examining a file", [&] { onAssetReceived(path); }); });
     connect(client_, &CollabClient::assetUnavailable, this, [this](const QString& path) { onAssetUnavailable(path); });
     connect(client_, &CollabClient::assetAvailable, this,
-            [this](const QString& path) { sessionGuarded("asking for a file", [&] { onAssetAvailable(path); }); });
+            [this](const QString& path) { guarded("asking for a file", [&] { onAssetAvailable(path); }); });
     connect(client_, &CollabClient::left, this, [this] { tickTimer_.stop(); });
 }
 

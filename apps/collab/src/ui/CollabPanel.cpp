@@ -19,6 +19,7 @@
 #include <orvane/collab/Address.h>
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/LanAddresses.h>
+#include <orvane/collab/SessionProtocol.h>
 
 #include "ui/SessionWidgets.h"
 #include "ui/TunnelService.h"
@@ -28,7 +29,6 @@ namespace {
 
 const QString kPartSeparator = QStringLiteral("  \u00b7  ");
 constexpr int kParticipantListHeight = 130;
-constexpr int kMaxMessageLength = 500;
 constexpr int kDotSize = 12;
 
 // One shareable address: a grey label, the address in bold, and a button that puts
@@ -116,7 +116,7 @@ CollabPanel::CollabPanel(QWidget* parent) : QWidget(parent)
     message_ = new QLineEdit;
     message_->setObjectName(QStringLiteral("collabMessage"));
     message_->setPlaceholderText(tr("Message everyone…"));
-    message_->setMaxLength(kMaxMessageLength);
+    message_->setMaxLength(static_cast<int>(kMaxChatLength));
     connect(message_, &QLineEdit::returnPressed, this, &CollabPanel::sendMessage);
     sessionLayout->addWidget(message_);
     auto* leave = new QPushButton(tr("Leave Session"));
@@ -145,7 +145,7 @@ void CollabPanel::attach(CollabClient* client, std::optional<HostInfo> host)
             refreshParticipants();
             refreshStatus();
         });
-        connect(client_, &CollabClient::presenceChanged, this, [this](int) { refreshParticipants(); });
+        connect(client_, &CollabClient::presenceChanged, this, [this](int) { relabelParticipants(); });
         connect(client_, &CollabClient::connectionInfoChanged, this, &CollabPanel::refreshStatus);
         connect(client_, &CollabClient::chatReceived, this, &CollabPanel::onChat);
     }
@@ -211,18 +211,39 @@ void CollabPanel::refreshParticipants()
         return;
     }
     for (const auto& [id, participant] : client_->participants()) {
-        QString text = participant.name;
-        if (id == client_->id()) {
-            text += tr(" (you)");
-        }
-        if (!participant.selection.isEmpty() && selectionName) {
-            const QString entity = selectionName(participant.selection);
-            if (!entity.isEmpty()) {
-                text += kPartSeparator + tr("on %1").arg(entity);
-            }
-        }
-        participantList_->addItem(new QListWidgetItem(colourDot(participant.color), text));
+        participantList_->addItem(new QListWidgetItem(colourDot(participant.color), participantText(id, participant)));
     }
+}
+
+void CollabPanel::relabelParticipants()
+{
+    if (!client_ || participantList_->count() != static_cast<int>(client_->participants().size())) {
+        refreshParticipants();
+        return;
+    }
+    int row = 0;
+    for (const auto& [id, participant] : client_->participants()) {
+        QListWidgetItem* item = participantList_->item(row++);
+        const QString text = participantText(id, participant);
+        if (item->text() != text) {
+            item->setText(text);
+        }
+    }
+}
+
+QString CollabPanel::participantText(int id, const Participant& participant) const
+{
+    QString text = participant.name;
+    if (id == client_->id()) {
+        text += tr(" (you)");
+    }
+    if (!participant.selection.isEmpty() && selectionName) {
+        const QString entity = selectionName(participant.selection);
+        if (!entity.isEmpty()) {
+            text += kPartSeparator + tr("on %1").arg(entity);
+        }
+    }
+    return text;
 }
 
 void CollabPanel::refreshStatus()

@@ -132,9 +132,6 @@ private:
     QString trustFailure();
     void send(const nlohmann::json& message);
     void sendDatagram(nlohmann::json message);
-    // Runs a handler of a socket or timer signal, so no exception reaches Qt.
-    template <typename Handler>
-    void guarded(const char* what, Handler&& handler);
 
     std::unique_ptr<QSslSocket> socket_;
     std::unique_ptr<QUdpSocket> udpSocket_;

@@ -62,6 +62,9 @@ private:
     void appendChat(const QString& name, const QColor& colour, const QString& text);
     void appendNote(const QString& text);
     void refreshParticipants();
+    // Presence changes only what the rows say: their texts are updated in place.
+    void relabelParticipants();
+    QString participantText(int id, const Participant& participant) const;
     void refreshStatus();
     void rebuildAddresses();
     void onChat(int from, const QString& text);
