@@ -98,7 +98,10 @@ TEST_F(HeadlessRender, WritesAnImageOfTheAskedSizeAndReportsTheFrame)
 
 TEST_F(HeadlessRender, TheShowcaseShowsItsSpheresTheSameEveryTime)
 {
-    ASSERT_EQ(render("first.png", 320, 180).exitCode, 0);
+    // Validated, so a frame that the layers object to fails here.
+    const auto first = render("first.png", 320, 180, {"--validation"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_FALSE(contains(first.err, "[error]")) << first.err;
     ASSERT_EQ(render("second.png", 320, 180).exitCode, 0);
     const QImage image(qtPath(run.work() / "first.png"));
     ASSERT_FALSE(image.isNull());
@@ -116,8 +119,9 @@ TEST(HeadlessRenderTemplates, EveryTemplateRendersAPictureThroughItsCamera)
         ASSERT_EQ(run.editor({"--headless", "--create", name, "--template", name}).exitCode, 0);
         const QString output = QString(name) + ".png";
         const auto result = run.editor(
-            {"--headless", "--project", name, "--render", output, "--width", "320", "--height", "180"});
+            {"--headless", "--project", name, "--render", output, "--width", "320", "--height", "180", "--validation"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_FALSE(contains(result.err, "[error]")) << result.err;
         EXPECT_TRUE(std::regex_match(result.out, reportLine(name, 320, 180, output.toStdString()))) << result.out;
         const QImage image(qtPath(run.work() / output.toStdString()));
         ASSERT_EQ(image.size(), QSize(320, 180));
