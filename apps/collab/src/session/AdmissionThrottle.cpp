@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
+#include "session/SourceKey.h"
+
 namespace orvane::collab {
-namespace {
-
-// An IPv4 peer counts once, whether a dual-stack socket reports it mapped into IPv6
-// or not.
-QString throttleKey(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
-}
-
-} // namespace
 
 std::chrono::milliseconds AdmissionThrottle::wrongPassword(const QHostAddress& address, Clock::time_point now)
 {
     forgetExpired(now);
-    const QString key = throttleKey(address);
+    const QString key = sourceKey(address);
     if (!counts_.contains(key) && counts_.size() >= kMaxAddresses) {
         counts_.erase(std::min_element(counts_.begin(), counts_.end(),
                                        [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
@@ -35,7 +25,7 @@ std::chrono::milliseconds AdmissionThrottle::wrongPassword(const QHostAddress& a
 
 void AdmissionThrottle::admitted(const QHostAddress& address)
 {
-    counts_.erase(throttleKey(address));
+    counts_.erase(sourceKey(address));
 }
 
 void AdmissionThrottle::forgetExpired(Clock::time_point now)

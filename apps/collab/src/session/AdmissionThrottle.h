@@ -1,11 +1,12 @@
 #pragma once
 
-// Slows down password guessing at a session host. Per source address it counts
-// consecutive wrong passwords; from the sixth on, each refusal waits before it is
-// sent, 1 s for the sixth and doubling with each further one up to 30 s. A right
-// password resets the address; a count left alone for 10 minutes expires. At most
-// kMaxAddresses addresses are remembered (the longest idle is forgotten first), so a
-// flood of addresses cannot grow the host's memory. Not thread-safe; main thread.
+// Slows down password guessing at a session host. Per source (an IPv4 address or an
+// IPv6 /64 prefix, see SourceKey.h) it counts consecutive wrong passwords; from the
+// sixth on, each refusal waits before it is sent, 1 s for the sixth and doubling
+// with each further one up to 30 s. A right password resets the source; a count left
+// alone for 10 minutes expires. At most kMaxAddresses sources are remembered (the
+// longest idle is forgotten first), so a flood of sources cannot grow the host's
+// memory. Not thread-safe; main thread.
 
 #include <chrono>
 #include <cstddef>
@@ -43,7 +44,7 @@ private:
 
     void forgetExpired(Clock::time_point now);
 
-    std::map<QString, Count> counts_; // by the address's text form
+    std::map<QString, Count> counts_; // by sourceKey
 };
 
 } // namespace orvane::collab

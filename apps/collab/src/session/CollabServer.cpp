@@ -30,6 +30,7 @@
 
 #include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
+#include "session/SourceKey.h"
 
 namespace orvane::collab {
 namespace {
@@ -38,7 +39,7 @@ constexpr std::uint32_t kAdmittedJsonLimit = 67'108'864;
 constexpr int kHandshakeTimeoutMs = 10'000;
 constexpr int kMaxPendingConnections = 8;
 constexpr int kDigestIntervalMs = 3000;
-// Connections from one address that may wait unadmitted, so that one source cannot
+// Connections from one source that may wait unadmitted, so that one source cannot
 // take every slot by connecting and never saying "hello".
 constexpr int kMaxWaitingPerAddress = 4;
 
@@ -50,13 +51,6 @@ std::string text(const QString& value)
 std::string text(const QHostAddress& address)
 {
     return address.toString().toStdString();
-}
-
-QString sameAddressKey(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 // Writes the message and closes once it has gone out; the socket deletes itself
@@ -212,10 +206,10 @@ void CollabServer::onNewConnection()
         if (socket == nullptr) {
             continue;
         }
-        const QString source = sameAddressKey(socket->peerAddress());
+        const QString source = sourceKey(socket->peerAddress());
         int waiting = 0;
         for (const auto& peer : peers_) {
-            waiting += peer->id == 0 && sameAddressKey(peer->address) == source ? 1 : 0;
+            waiting += peer->id == 0 && sourceKey(peer->address) == source ? 1 : 0;
         }
         if (static_cast<int>(peers_.size()) >= options_.maxClients || waiting >= kMaxWaitingPerAddress) {
             rejectAndClose(socket, sessionFullReason());

@@ -330,6 +330,20 @@ TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)
     EXPECT_GE(refusalTime("guess"), 950);
     EXPECT_TRUE(warned("wrong session password from 127.0.0.1"));
 
+    // A guesser held for its refusal cannot slip in while it waits: the right
+    // password and a request for the scene on the same connection get nothing.
+    auto held = connect();
+    held->hello("Eve", "guess");
+    held->hello("Eve", "s3cret");
+    held->send({{"t", "resync"}});
+    const auto reject = held->take("reject", 5'000);
+    ASSERT_TRUE(reject.has_value());
+    EXPECT_EQ((*reject)["reason"], "Wrong session password.");
+    EXPECT_TRUE(held->waitClosed());
+    EXPECT_FALSE(held->receives("welcome", 0));
+    EXPECT_FALSE(held->receives("snapshot", 0));
+    EXPECT_EQ(server_.clientCount(), 0);
+
     // A right password resets the count.
     auto ada = join("Ada", "s3cret");
     EXPECT_LT(refusalTime("guess"), 900);

@@ -141,6 +141,29 @@ TEST(AdmissionThrottle, DelaysGuessesAfterFiveWrongPasswords)
     EXPECT_EQ(throttle.wrongPassword(other, now), 0ms);
 }
 
+TEST(AdmissionThrottle, CountsOneIpv6NetworkAsOneSource)
+{
+    using namespace std::chrono_literals;
+    AdmissionThrottle throttle;
+    auto now = AdmissionThrottle::Clock::time_point{} + 1h;
+    // Every guess from a fresh address of one /64 counts against that /64.
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(throttle.wrongPassword(QHostAddress(QStringLiteral("2001:db8:1:2::%1").arg(i)), now), 0ms);
+    }
+    EXPECT_EQ(throttle.wrongPassword(QHostAddress("2001:db8:1:2:ffff:ffff:ffff:ffff"), now), 1s);
+    EXPECT_EQ(throttle.wrongPassword(QHostAddress("2001:db8:1:2:8000::"), now), 2s);
+    // The neighbouring /64 and IPv4 addresses are sources of their own.
+    EXPECT_EQ(throttle.wrongPassword(QHostAddress("2001:db8:1:3::1"), now), 0ms);
+    for (int i = 0; i < 5; ++i) {
+        throttle.wrongPassword(QHostAddress("192.0.2.1"), now);
+    }
+    EXPECT_EQ(throttle.wrongPassword(QHostAddress("192.0.2.2"), now), 0ms);
+    EXPECT_EQ(throttle.addressCount(), 4u);
+    // A right password from any address of the /64 resets it.
+    throttle.admitted(QHostAddress("2001:db8:1:2::abcd"));
+    EXPECT_EQ(throttle.wrongPassword(QHostAddress("2001:db8:1:2::1"), now), 0ms);
+}
+
 TEST(AdmissionThrottle, RemembersABoundedNumberOfAddresses)
 {
     AdmissionThrottle throttle;

@@ -298,6 +298,10 @@ TEST(ScenePatch, AppliesEverythingItCanAndReturnsTheFirstFailure)
     EXPECT_FALSE(scene->registry().allOf<CameraComponent>(b));
     EXPECT_EQ(scene->registry().get<LightComponent>(b).range, 4.0f);
     EXPECT_EQ(scene->registry().get<CameraComponent>(named(*scene, "D")).fov, 20.0f);
+    // Every entity keeps its Transform: "removed" cannot take it, nor can a full
+    // record that leaves it out.
+    EXPECT_TRUE(scene->registry().allOf<TransformComponent>(b));
+    EXPECT_TRUE(scene->registry().allOf<TransformComponent>(named(*scene, "D")));
     EXPECT_TRUE(isNull(scene->findByUuid(Uuid(0x77))));
     EXPECT_EQ(scene->environment().exposure, 2.0f);
     EXPECT_EQ(scene->name(), "Patched");

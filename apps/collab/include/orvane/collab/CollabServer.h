@@ -20,10 +20,10 @@
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
 //
 // Peers are untrusted: a "hello" whose members have the wrong JSON type is dropped as
-// "malformed message"; wrong passwords from one address are refused ever more slowly
-// after the fifth; at most four connections per address may wait unadmitted; a peer
-// whose unsent output passes 96 MiB is dropped ("send buffer overflow"); no handler
-// lets an exception escape.
+// "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
+// /64) are refused ever more slowly after the fifth; at most four connections per
+// source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped
+// ("send buffer overflow"); no handler lets an exception escape.
 //
 // Everything runs on the thread that owns the object (the main thread's event loop);
 // nothing is locked. Records of connections that end are destroyed on the next turn
