@@ -361,9 +361,10 @@ function(_orvane_check_headers name include_root)
     file(CONFIGURE OUTPUT ${dir}/${id}.cpp CONTENT "#include <${header}>\n")
     list(APPEND sources ${dir}/${id}.cpp)
     string(APPEND all_includes "#include <${header}>\n")
-    # Qt's own headers use these names (QEvent::None), so every Qt program includes
-    # them before the window system's; the check does the same and tests our headers.
-    file(STRINGS ${include_root}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<Q[A-Za-z]*[/>]")
+    # Qt's own headers use these names (QEvent::None), and so does GoogleTest, so
+    # every program includes them before the window system's; the check does the
+    # same and tests our headers.
+    file(STRINGS ${include_root}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(Q[A-Za-z]*[/>]|gtest/)")
     list(APPEND qt_includes ${lines})
   endforeach()
   list(REMOVE_DUPLICATES qt_includes)
@@ -532,8 +533,8 @@ endfunction()
 # orvane_tests(<library> [NAME <program>] [XVFB] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
 # test registered with CTest under the library's label. With XVFB the listing and
-# every test run under `xvfb-run -a`, on an X display of their own: for tests that
-# open windows.
+# every test run under `xvfb-run -a`, on an X display of their own, with Qt on that
+# display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows.
 function(orvane_tests library)
   if(NOT ORVANE_BUILD_TESTS)
     return()
@@ -552,6 +553,7 @@ function(orvane_tests library)
     find_program(ORVANE_XVFB_RUN xvfb-run REQUIRED)
     # gtest_discover_tests runs the listing and the tests through the target's emulator.
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${ORVANE_XVFB_RUN} -a)
+    list(APPEND ARG_ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

@@ -1,0 +1,70 @@
+#pragma once
+
+// Answers the next message box, input dialog or pop-up menu the code under test
+// opens, as a user would, from a timer that runs inside the dialog's own event loop:
+//
+//   auto answer = orvane::test::answerMessageBox(QMessageBox::No);
+//   window.closeProject();                 // asks "Save changes?" and gets No
+//   EXPECT_TRUE(answer.answered());
+//
+// An answer looks for QApplication::activeModalWidget() (dialogs) or
+// activePopupWidget() (menus) every few milliseconds while it lives. A dialog of
+// another kind, or one without the named button or entry, fails the test with a
+// message that names what appeared, and is closed so the test does not hang. An
+// answer destroyed before its dialog came fails the test too; wait() gives code
+// that opens its dialog later (after a reply, a timer) a bounded time.
+//
+// Main thread only; one answer per dialog, given in the order the dialogs appear.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace orvane::test {
+
+class DialogAnswer {
+public:
+    enum class Source { Modal, Popup };
+    // Gives the answer to the widget found; returns an empty text on success, else
+    // what went wrong (the widget is then closed).
+    using Respond = std::function<std::string(QWidget&)>;
+
+    static constexpr std::chrono::milliseconds kDefaultWait{5000};
+
+    DialogAnswer(std::string expected, Source source, Respond respond);
+    ~DialogAnswer();
+    DialogAnswer(DialogAnswer&&) noexcept;
+    DialogAnswer& operator=(DialogAnswer&&) = delete;
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+
+    // True once the expected dialog came and was answered as asked.
+    bool answered() const;
+
+    // Runs the event loop until the dialog came or `limit` passed. False, with a
+    // test failure naming the dialog that never appeared, when it did not come.
+    bool wait(std::chrono::milliseconds limit = kDefaultWait);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Presses `button` of the next message box.
+[[nodiscard]] DialogAnswer answerMessageBox(QMessageBox::StandardButton button);
+// Presses the message box button that reads `buttonText` (mnemonic '&' ignored).
+[[nodiscard]] DialogAnswer answerMessageBox(const QString& buttonText);
+// Enters `value` into the next input dialog (text, number or list choice) and accepts it.
+[[nodiscard]] DialogAnswer answerInputDialog(const QString& value);
+// Cancels the next input dialog.
+[[nodiscard]] DialogAnswer cancelInputDialog();
+// Chooses the entry reading `text` (mnemonic '&' ignored) of the next pop-up menu.
+[[nodiscard]] DialogAnswer pickMenuEntry(const QString& text);
+
+} // namespace orvane::test

@@ -1,0 +1,245 @@
+#include <orvane/test/DialogAnswer.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+constexpr int kPollIntervalMs = 10;
+
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+std::string describe(const QWidget& widget)
+{
+    const QString title = widget.windowTitle();
+    return std::string(widget.metaObject()->className()) +
+           (title.isEmpty() ? std::string() : " '" + title.toStdString() + "'");
+}
+
+// Closes what appeared without the answer the test asked for, so no event loop
+// waits for a user that never comes.
+void dismiss(QWidget& widget)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(&widget)) {
+        dialog->reject();
+    } else {
+        widget.close();
+    }
+}
+
+DialogAnswer messageBoxAnswer(std::string expected, std::function<QAbstractButton*(QMessageBox&)> choose)
+{
+    return DialogAnswer(std::move(expected), DialogAnswer::Source::Modal, [choose](QWidget& widget) -> std::string {
+        auto* box = qobject_cast<QMessageBox*>(&widget);
+        if (box == nullptr) {
+            return describe(widget) + " appeared instead";
+        }
+        QAbstractButton* button = choose(*box);
+        if (button == nullptr) {
+            QStringList texts;
+            for (const QAbstractButton* each : box->buttons()) {
+                texts.append(withoutMnemonic(each->text()));
+            }
+            return describe(*box) + " has no such button (it has: " + texts.join(QStringLiteral(", ")).toStdString() +
+                   ")";
+        }
+        button->click();
+        return {};
+    });
+}
+
+DialogAnswer inputDialogAnswer(std::string expected, std::function<void(QInputDialog&)> respond)
+{
+    return DialogAnswer(std::move(expected), DialogAnswer::Source::Modal, [respond](QWidget& widget) -> std::string {
+        auto* dialog = qobject_cast<QInputDialog*>(&widget);
+        if (dialog == nullptr) {
+            return describe(widget) + " appeared instead";
+        }
+        respond(*dialog);
+        return {};
+    });
+}
+
+} // namespace
+
+struct DialogAnswer::State {
+    std::string expected;
+    Source source = Source::Modal;
+    Respond respond;
+    QTimer timer;
+    bool done = false;     // the expected widget came (answered or not)
+    bool answered = false; // and was answered as asked
+    bool reported = false; // a failure about this answer was already given
+
+    // Answers still waiting, oldest first: only the oldest may take a dialog, so
+    // answers armed together take the dialogs in the order they appear.
+    static std::vector<State*>& waiting()
+    {
+        static std::vector<State*> states;
+        return states;
+    }
+
+    void stopWaiting()
+    {
+        timer.stop();
+        std::erase(waiting(), this);
+    }
+
+    void poll()
+    {
+        if (done || waiting().empty() || waiting().front() != this) {
+            return;
+        }
+        QWidget* widget =
+            source == Source::Popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+        if (widget == nullptr) {
+            return;
+        }
+        done = true;
+        stopWaiting();
+        const std::string problem = respond(*widget);
+        if (!problem.empty()) {
+            reported = true;
+            ADD_FAILURE() << "expected " << expected << ", but " << problem;
+            dismiss(*widget);
+            return;
+        }
+        answered = true;
+    }
+};
+
+DialogAnswer::DialogAnswer(std::string expected, Source source, Respond respond) : state_(std::make_unique<State>())
+{
+    state_->expected = std::move(expected);
+    state_->source = source;
+    state_->respond = std::move(respond);
+    State* state = state_.get();
+    QObject::connect(&state_->timer, &QTimer::timeout, [state] { state->poll(); });
+    State::waiting().push_back(state);
+    state_->timer.start(kPollIntervalMs);
+}
+
+DialogAnswer::DialogAnswer(DialogAnswer&&) noexcept = default;
+
+DialogAnswer::~DialogAnswer()
+{
+    if (!state_) {
+        return;
+    }
+    state_->stopWaiting();
+    if (!state_->done && !state_->reported) {
+        ADD_FAILURE() << "expected " << state_->expected << ", but none appeared";
+    }
+}
+
+bool DialogAnswer::answered() const
+{
+    return state_->answered;
+}
+
+bool DialogAnswer::wait(std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!state_->done && clock.elapsed() < limit.count()) {
+        QTest::qWait(kPollIntervalMs);
+    }
+    if (!state_->done && !state_->reported) {
+        state_->reported = true;
+        ADD_FAILURE() << "expected " << state_->expected << ", but none appeared within " << limit.count() << " ms";
+    }
+    return state_->answered;
+}
+
+DialogAnswer answerMessageBox(QMessageBox::StandardButton button)
+{
+    return messageBoxAnswer("a message box to answer with standard button " + std::to_string(button),
+                            [button](QMessageBox& box) -> QAbstractButton* { return box.button(button); });
+}
+
+DialogAnswer answerMessageBox(const QString& buttonText)
+{
+    return messageBoxAnswer("a message box to answer with '" + buttonText.toStdString() + "'",
+                            [buttonText](QMessageBox& box) -> QAbstractButton* {
+                                for (QAbstractButton* each : box.buttons()) {
+                                    if (withoutMnemonic(each->text()) == withoutMnemonic(buttonText)) {
+                                        return each;
+                                    }
+                                }
+                                return nullptr;
+                            });
+}
+
+DialogAnswer answerInputDialog(const QString& value)
+{
+    return inputDialogAnswer("an input dialog to answer with '" + value.toStdString() + "'",
+                             [value](QInputDialog& dialog) {
+                                 switch (dialog.inputMode()) {
+                                 case QInputDialog::IntInput:
+                                     dialog.setIntValue(value.toInt());
+                                     break;
+                                 case QInputDialog::DoubleInput:
+                                     dialog.setDoubleValue(value.toDouble());
+                                     break;
+                                 case QInputDialog::TextInput:
+                                     dialog.setTextValue(value);
+                                     break;
+                                 }
+                                 dialog.accept();
+                             });
+}
+
+DialogAnswer cancelInputDialog()
+{
+    return inputDialogAnswer("an input dialog to cancel", [](QInputDialog& dialog) { dialog.reject(); });
+}
+
+DialogAnswer pickMenuEntry(const QString& text)
+{
+    return DialogAnswer("a pop-up menu to choose '" + text.toStdString() + "' from", DialogAnswer::Source::Popup,
+                        [text](QWidget& widget) -> std::string {
+                            auto* menu = qobject_cast<QMenu*>(&widget);
+                            if (menu == nullptr) {
+                                return describe(widget) + " appeared instead";
+                            }
+                            QStringList entries;
+                            for (QAction* action : menu->actions()) {
+                                if (action->isSeparator()) {
+                                    continue;
+                                }
+                                if (withoutMnemonic(action->text()) != withoutMnemonic(text)) {
+                                    entries.append(withoutMnemonic(action->text()));
+                                    continue;
+                                }
+                                if (!action->isEnabled()) {
+                                    return "its entry '" + text.toStdString() + "' is disabled";
+                                }
+                                // The keyboard's way in: exec() then returns the action, as for a click.
+                                menu->setActiveAction(action);
+                                QTest::keyClick(menu, Qt::Key_Return);
+                                return {};
+                            }
+                            return "the menu has no such entry (it has: " +
+                                   entries.join(QStringLiteral(", ")).toStdString() + ")";
+                        });
+}
+
+} // namespace orvane::test

@@ -1,0 +1,55 @@
+#include <orvane/test/WindowTest.h>
+
+#include <filesystem>
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <orvane/core/Platform.h>
+#include <orvane/test/ImageRegions.h>
+
+namespace orvane::test {
+namespace {
+
+using XvfbTest = XvfbWindowTest;
+
+TEST_F(XvfbTest, RunsOnItsOwnDisplayWithAPrivateRuntimeFolder)
+{
+    EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+    const auto runtime = platform::environmentVariable("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(runtime.has_value());
+    const auto status = std::filesystem::status(*runtime);
+    EXPECT_TRUE(std::filesystem::is_directory(status));
+    EXPECT_EQ(status.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(XvfbTest, ScreenGrabOfAWindowShowsWhatItDraws)
+{
+    QWidget window;
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x20, 0xA0, 0x40));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(64, 48);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The X server shows the frame once the event loop has flushed it.
+    QImage screen;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        screen = grabWindow(*window.windowHandle());
+        if (regionHasColour(screen, screen.rect(), QColor(0x20, 0xA0, 0x40))) {
+            break;
+        }
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(screen.size(), QSize(64, 48));
+    EXPECT_TRUE(regionHasColour(screen, screen.rect(), QColor(0x20, 0xA0, 0x40)));
+    EXPECT_TRUE(imagesMatch(screen, grabWidget(window), 0));
+}
+
+} // namespace
+} // namespace orvane::test
