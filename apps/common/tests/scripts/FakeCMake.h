@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -24,18 +24,15 @@
 #include <orvane/test/Files.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
+#include <orvane/test/TestApplication.h>
 
 namespace orvane::app {
 
-// The one QCoreApplication of the test program: processes, timers and watchers need it.
+// The test program's one application (the window kit's, shared with the theme's
+// widget tests): processes, timers and watchers need it.
 inline QCoreApplication& scriptTestApplication()
 {
-    static int argc = 1;
-    static char name[] = "orvane_appcommon_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics may outlive the tests'.
-    static QCoreApplication* application = new QCoreApplication(argc, argv);
-    return *application;
+    return orvane::test::testApplication();
 }
 
 class FakeCMake {

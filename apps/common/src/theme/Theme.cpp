@@ -1,0 +1,103 @@
+#include <orvane/appcommon/Theme.h>
+
+#include <array>
+#include <utility>
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <orvane/core/Log.h>
+
+namespace orvane::app::theme {
+namespace {
+
+// First match wins; none of them ships with every system.
+constexpr std::array kPreferredFamilies{"Inter", "Inter Display", "Noto Sans", "Segoe UI", "Cantarell"};
+constexpr double kFontPointSize = 9.5;
+constexpr char kStyleSheetResource[] = ":/theme/style.qss";
+
+QPalette darkPalette()
+{
+    const QColor light(0xD7, 0xDA, 0xE0);
+    const QColor disabledText(0x5B, 0x61, 0x6C);
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Window, QColor(0x12, 0x13, 0x16)},
+        {QPalette::WindowText, light},
+        {QPalette::Text, light},
+        {QPalette::ButtonText, light},
+        {QPalette::ToolTipText, light},
+        {QPalette::Base, QColor(0x16, 0x18, 0x1C)},
+        {QPalette::AlternateBase, QColor(0x1A, 0x1C, 0x21)},
+        {QPalette::Button, QColor(0x22, 0x25, 0x2B)},
+        {QPalette::ToolTipBase, QColor(0x22, 0x25, 0x2B)},
+        {QPalette::BrightText, Qt::white},
+        {QPalette::HighlightedText, Qt::white},
+        {QPalette::Highlight, QColor(0x2B, 0x4A, 0x80)},
+        {QPalette::Link, QColor(0x4F, 0x8C, 0xFF)},
+        {QPalette::PlaceholderText, QColor(0x6B, 0x71, 0x7C)},
+    };
+    QPalette palette;
+    for (const auto& [role, colour] : roles) {
+        palette.setColor(role, colour);
+    }
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    return palette;
+}
+
+QString styleSheet()
+{
+    QFile file(QString::fromLatin1(kStyleSheetResource));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Only a broken build gets here: the sheet is compiled into this library.
+        log::error("App", "the style sheet resource {} is missing", kStyleSheetResource);
+        return {};
+    }
+    return QString::fromLatin1(file.readAll());
+}
+
+} // namespace
+
+QString chooseFontFamily(const QStringList& installed)
+{
+    for (const char* family : kPreferredFamilies) {
+        if (installed.contains(QLatin1String(family), Qt::CaseSensitive)) {
+            return QString::fromLatin1(family);
+        }
+    }
+    return {};
+}
+
+void apply(QApplication& app)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(darkPalette());
+
+    QFont font = QApplication::font();
+    if (const QString family = chooseFontFamily(QFontDatabase::families()); !family.isEmpty()) {
+        font.setFamily(family);
+    }
+    font.setPointSizeF(kFontPointSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+
+    app.setStyleSheet(styleSheet());
+}
+
+QIcon icon(const QString& name)
+{
+    const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
+    // QIcon of a missing file is not null: it only fails when first drawn.
+    if (name.isEmpty() || !QFile::exists(path)) {
+        return {};
+    }
+    return QIcon(path);
+}
+
+} // namespace orvane::app::theme
