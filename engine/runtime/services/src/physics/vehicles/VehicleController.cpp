@@ -5,6 +5,8 @@
 
 #include <glm/trigonometric.hpp>
 
+#include <orvane/core/MathUtils.h>
+
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
 #include "physics/BulletMath.h"
