@@ -35,10 +35,10 @@
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileList.h>
 #include <orvane/launcher/Platforms.h>
+#include <orvane/test/TestHttpServer.h>
 
 #include "RatioSummary.h"
 #include "RawZipWriter.h"
-#include "installer/TestHttpServer.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ using orvane::launcher::EditorInstaller;
 using orvane::launcher::FileEntry;
 using orvane::launcher::PackageInfo;
 using orvane::launcher::ReleaseInfo;
-using orvane::launcher::TestHttpServer;
+using orvane::test::TestHttpServer;
 
 constexpr int kRuns = 5;
 constexpr int kLargeFiles = 50;

@@ -21,7 +21,7 @@
 #include "TestApplication.h"
 #include "installer/EditorInstallerProbe.h"
 #include "installer/SignedFeed.h"
-#include "installer/TestHttpServer.h"
+#include <orvane/test/TestHttpServer.h>
 
 namespace orvane::launcher {
 namespace {
@@ -83,8 +83,8 @@ protected:
     }
 
     QCoreApplication& application = testApplication();
-    FeedSigner signer;
-    TestHttpServer server;
+    test::FeedSigner signer;
+    test::TestHttpServer server;
     EditorInstaller installer{QStringLiteral("/nonexistent")};
 };
 
@@ -103,7 +103,7 @@ TEST_F(EditorInstallerFeed, AcceptsASignedFeedNewestFirst)
     EXPECT_EQ(log.texts(LogLevel::Info, "Launcher"), std::vector<std::string>{"release feed: 2 releases"});
 
     EXPECT_EQ(server.requestedTargets(), (QStringList{"/editor/orvane.releases", "/editor/orvane.releases.sig"}));
-    for (const TestHttpServer::Request& request : server.requests()) {
+    for (const test::TestHttpServer::Request& request : server.requests()) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.header("User-Agent"), "OrvaneHub/0.1.0-beta.3");
     }
@@ -113,7 +113,7 @@ TEST_F(EditorInstallerFeed, ReadsTheSignatureAsRawBytesHexadecimalOrBase64)
 {
     const QByteArray feed = twoReleaseFeed();
     const QByteArray signature = signer.sign(feed);
-    const QByteArray otherKeys = FeedSigner().sign(feed);
+    const QByteArray otherKeys = test::FeedSigner().sign(feed);
     struct Case {
         const char* name;
         QByteArray body;

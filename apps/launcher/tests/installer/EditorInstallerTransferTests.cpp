@@ -19,7 +19,7 @@
 #include "TestApplication.h"
 #include "installer/EditorInstallerProbe.h"
 #include "installer/EventLoopWait.h"
-#include "installer/TestHttpServer.h"
+#include <orvane/test/TestHttpServer.h>
 
 namespace orvane::launcher {
 namespace {
@@ -41,7 +41,7 @@ protected:
 
     QCoreApplication& application = testApplication();
     test::TempDir root;
-    TestHttpServer server;
+    test::TestHttpServer server;
     EditorInstaller installer{QString::fromStdString(root.path().string())};
     EditorInstallerProbe probe{installer};
     std::vector<std::pair<qlonglong, qlonglong>> progress;

@@ -27,7 +27,7 @@
 #include "TestApplication.h"
 #include "installer/EventLoopWait.h"
 #include "installer/InstallFixtures.h"
-#include "installer/TestHttpServer.h"
+#include <orvane/test/TestHttpServer.h>
 #include "zip/RawZipWriter.h"
 
 namespace orvane::launcher {
@@ -202,7 +202,7 @@ protected:
     QCoreApplication& application = testApplication();
     test::TempDir root;
     test::TempDir scratch;
-    TestHttpServer server;
+    test::TestHttpServer server;
     EditorInstaller installer{rootPath()};
     std::vector<std::pair<qlonglong, qlonglong>> progress;
     QStringList failures;

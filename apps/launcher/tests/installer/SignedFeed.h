@@ -1,46 +1,13 @@
 #pragma once
 
-// Release feeds for the installer's tests, signed with an Ed25519 key pair that
-// libsodium makes for each signer.
-
-#include <array>
-#include <cstdlib>
+// Release feeds for the installer's tests; test::FeedSigner signs them.
 
 #include <QByteArray>
 #include <QString>
 
-#include <sodium.h>
+#include <orvane/test/FeedSigner.h>
 
 namespace orvane::launcher {
-
-class FeedSigner {
-public:
-    FeedSigner()
-    {
-        if (sodium_init() < 0) {
-            std::abort();
-        }
-        crypto_sign_keypair(publicKey_.data(), secretKey_.data());
-    }
-
-    QByteArray publicKey() const
-    {
-        return QByteArray(reinterpret_cast<const char*>(publicKey_.data()), static_cast<qsizetype>(publicKey_.size()));
-    }
-
-    // The 64-byte detached signature of the bytes.
-    QByteArray sign(const QByteArray& bytes) const
-    {
-        std::array<unsigned char, crypto_sign_BYTES> signature{};
-        crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                             static_cast<unsigned long long>(bytes.size()), secretKey_.data());
-        return QByteArray(reinterpret_cast<const char*>(signature.data()), static_cast<qsizetype>(signature.size()));
-    }
-
-private:
-    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey_{};
-    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey_{};
-};
 
 // A feed with two releases, oldest first: 1.0.0 and 1.2.0, each with a linux-x64
 // package at a feed-relative address.

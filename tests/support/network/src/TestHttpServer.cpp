@@ -1,4 +1,4 @@
-#include "installer/TestHttpServer.h"
+#include <orvane/test/TestHttpServer.h>
 
 #include <QHash>
 #include <QHostAddress>
@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace orvane::launcher {
+namespace orvane::test {
 
 // A field of TestHttpServer::Impl, which has linkage: outside the anonymous namespace.
 struct TestHttpRoute {
@@ -172,4 +172,4 @@ QStringList TestHttpServer::requestedTargets() const
     return targets;
 }
 
-} // namespace orvane::launcher
+} // namespace orvane::test

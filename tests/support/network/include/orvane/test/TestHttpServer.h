@@ -1,6 +1,6 @@
 #pragma once
 
-// A small HTTP/1.1 server for the launcher's tests: listens on 127.0.0.1 at a port
+// A small HTTP/1.1 server for tests of code that downloads (the launcher, the hub): listens on 127.0.0.1 at a port
 // the system picks, answers GET requests from bodies held in memory, one request per
 // connection ("Connection: close"), and records every request it receives. A path
 // can also answer with a body shorter or longer than its Content-Length, stall
@@ -16,7 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace orvane::launcher {
+namespace orvane::test {
 
 class TestHttpServer {
 public:
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace orvane::launcher
+} // namespace orvane::test
