@@ -86,8 +86,9 @@ set(_orvane_allowed_orvane_project   orvane_scene orvane_core)
 # command line (AppOptions).
 set(_orvane_allowed_orvane_appcommon orvane_cli orvane_project orvane_renderer orvane_scene orvane_input orvane_core)
 set(_orvane_allowed_orvane_player    orvane_appcommon orvane_runtime orvane_scene orvane_assets orvane_core)
+# orvane_input below: the editor viewport's fly camera takes the per-frame input state.
 set(_orvane_allowed_orvane_editor    orvane_appcommon orvane_collab orvane_project orvane_renderer
-                                     orvane_runtime orvane_scene orvane_assets orvane_core)
+                                     orvane_runtime orvane_scene orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_collab    orvane_scene orvane_core)
 set(_orvane_allowed_orvane_launcher  orvane_core)
 set(_orvane_allowed_orvane_hub       orvane_appcommon orvane_launcher orvane_project orvane_renderer
@@ -104,8 +105,10 @@ set(_orvane_allowed_orvane-editor    orvane_shell)
 # Vulkan, our rendering layer on top of it, the frame area with what every frame and
 # pass shares, and the passes; the renderer's front door sits above them all); the
 # runtime's HUD and debug-shape data (header-only, which the renderer reads), its game
-# services and the scripting built on them; the editor's editing model
-# (selection, undo and its commands) and the panels built on it.
+# services and the scripting built on them; the editor's floors under its window (the
+# front door): the editing model (scene, selection, undo and its commands, dirty and
+# play state: Qt Core and Gui, and only a flag for play, so no runtime), the shared
+# editor widgets (field editors) and the panels built on both.
 set(_orvane_allowed_orvane_core_types         "")
 set(_orvane_allowed_orvane_renderer_rhi       orvane_core)
 set(_orvane_allowed_orvane_renderer_gpu       orvane_renderer_rhi orvane_core)
@@ -118,8 +121,10 @@ set(_orvane_allowed_orvane_runtime_services   orvane_runtime_types orvane_scene 
 set(_orvane_allowed_orvane_runtime_script     orvane_runtime_services orvane_runtime_types
                                               orvane_scene orvane_assets orvane_input orvane_core)
 set(_orvane_allowed_orvane_editor_core        orvane_scene orvane_assets orvane_core)
-set(_orvane_allowed_orvane_editor_panels      orvane_editor_core orvane_appcommon orvane_project orvane_renderer
-                                              orvane_runtime orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_editor_widgets     orvane_editor_core orvane_appcommon orvane_scene orvane_assets orvane_core)
+set(_orvane_allowed_orvane_editor_panels      orvane_editor_widgets orvane_editor_core orvane_appcommon orvane_project
+                                              orvane_renderer orvane_runtime orvane_scene orvane_assets orvane_input
+                                              orvane_core)
 
 # Every declared deliverable and inner area, checked together once the whole tree is
 # configured (links made later by hand are seen too).
@@ -393,18 +398,25 @@ function(_orvane_batch_sources target)
   endif()
 endfunction()
 
-# orvane_library(NAME <target> SOURCES ... [LINKS <engine libs>...]
+# orvane_library(NAME <target> [FOLDER <folder>] SOURCES ... [LINKS <engine libs>...]
 #                [PUBLIC_DEPS <third-party>...] [PRIVATE_DEPS <third-party>...])
 # Declares a deliverable shared library in the current folder: public headers in
 # include/, sources and private headers in src/, export macro ORVANE_<NAME>_API in
-# <orvane/<name>/Export.h>.
+# <orvane/<name>/Export.h>. FOLDER puts the front door in a folder of its own beside
+# its inner areas (the editor's window/), SOURCES then relative to it. A deliverable
+# whose front door has no sources yet is made of its areas' objects alone.
 function(orvane_library)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;FOLDER" "SOURCES;LINKS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   _orvane_check_links(${ARG_NAME} ${ARG_LINKS} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
 
   string(REGEX REPLACE "^orvane_" "" short ${ARG_NAME})
   string(TOUPPER ${short} upper)
 
+  set(root ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(root ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+    list(TRANSFORM ARG_SOURCES PREPEND ${root}/)
+  endif()
   add_library(${ARG_NAME} SHARED ${ARG_SOURCES})
   _orvane_batch_sources(${ARG_NAME})
   set(export_header ${CMAKE_CURRENT_BINARY_DIR}/include/orvane/${short}/Export.h)
@@ -413,10 +425,10 @@ function(orvane_library)
     EXPORT_MACRO_NAME ORVANE_${upper}_API
     EXPORT_FILE_NAME ${export_header})
 
-  set(public_include ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  set(public_include ${root}/include)
   target_include_directories(${ARG_NAME}
     PUBLIC ${public_include} ${CMAKE_CURRENT_BINARY_DIR}/include
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    PRIVATE ${root}/src)
   # The folder of Export.h alone: an area under the deliverable's own prefix takes it over.
   set_property(TARGET ${ARG_NAME} PROPERTY ORVANE_EXPORT_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/include)
   target_link_libraries(${ARG_NAME}
@@ -530,24 +542,30 @@ endfunction()
 
 # orvane_tests(<library> SOURCES ... [LINKS <extra targets>...] [ENVIRONMENT VAR=value...])
 # One GoogleTest executable per library, <library>_tests, each test its own CTest case.
-# orvane_tests(<library> [NAME <program>] [XVFB] SOURCES ... LINKS ... ENVIRONMENT ...)
+# orvane_tests(<library> [NAME <program>] [XVFB] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
 # test registered with CTest under the library's label. With XVFB the listing and
 # every test run under `xvfb-run -a`, on an X display of their own, with Qt on that
 # display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows.
+# With OWN_MAIN one of the SOURCES defines main() (to make the Qt application object
+# first, say) instead of GoogleTest's.
 function(orvane_tests library)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB" "NAME" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   set(target ${library}_tests)
   if(ARG_NAME)
     set(target ${ARG_NAME})
   endif()
   add_executable(${target} ${ARG_SOURCES})
   _orvane_batch_sources(${target})
+  set(gtest_main GTest::gtest_main)
+  if(ARG_OWN_MAIN)
+    set(gtest_main "")
+  endif()
   target_link_libraries(${target} PRIVATE
-    ${library} ${ARG_LINKS} orvane_test_support orvane_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+    ${library} ${ARG_LINKS} orvane_test_support orvane_warnings GTest::gtest GTest::gmock ${gtest_main})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   if(ARG_XVFB)
     find_program(ORVANE_XVFB_RUN xvfb-run REQUIRED)

@@ -1,0 +1,2 @@
+// A panel reaching up to the window instead of signalling it.
+#include <orvane/editor/EditorWindow.h>
