@@ -1,0 +1,69 @@
+#include <orvane/appcommon/LogBridge.h>
+
+#include <utility>
+
+#include <QMetaObject>
+
+namespace orvane::app {
+namespace {
+
+constexpr std::int64_t kTicksPerMillisecond = 10000;
+
+} // namespace
+
+LogBridge::LogBridge() = default;
+LogBridge::~LogBridge() = default;
+
+UiLogEntry LogBridge::toEntry(const LogMessage& message)
+{
+    UiLogEntry entry;
+    entry.level = message.level;
+    entry.category = QString::fromStdString(message.category);
+    entry.text = QString::fromStdString(message.text);
+    entry.time = QDateTime::fromMSecsSinceEpoch(message.time / kTicksPerMillisecond);
+    return entry;
+}
+
+void LogBridge::push(const LogMessage& message)
+{
+    UiLogEntry entry = toEntry(message);
+    {
+        const std::lock_guard lock(mutex_);
+        entries_.push_back(entry);
+        if (entries_.size() > kMaxEntries) {
+            entries_.pop_front();
+        }
+    }
+    // Queued even on the bridge's own thread: the logger calls us under its lock, and
+    // a receiver that logs must not re-enter it.
+    QMetaObject::invokeMethod(
+        this, [this, entry = std::move(entry)] { emit messageLogged(entry); }, Qt::QueuedConnection);
+}
+
+std::vector<UiLogEntry> LogBridge::history() const
+{
+    const std::lock_guard lock(mutex_);
+    return {entries_.begin(), entries_.end()};
+}
+
+void LogBridge::clearHistory()
+{
+    const std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+QtLogSink::QtLogSink(LogBridge& bridge) : bridge_(&bridge) {}
+
+QtLogSink::~QtLogSink() = default;
+
+void QtLogSink::write(const LogMessage& message)
+{
+    bridge_->push(message);
+}
+
+void registerLogEntryType()
+{
+    qRegisterMetaType<UiLogEntry>("orvane::app::UiLogEntry");
+}
+
+} // namespace orvane::app
