@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QScopeGuard>
+#include <QTest>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
