@@ -2,32 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/JsonText.h>
+#include <orvane/core/JsonObjectReader.h>
 
 namespace orvane::launcher {
 
-std::optional<QString> textMember(const nlohmann::json& object, std::string_view key, const QString& fallback)
+std::optional<QString> textMember(const nlohmann::json& object, std::string_view key, std::string_view fallback)
 {
-    const nlohmann::json* member = jsonMember(object, key);
-    if (member == nullptr) {
-        return fallback;
-    }
-    if (!member->is_string()) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(member->get_ref<const std::string&>());
-}
-
-std::optional<std::uint64_t> countMember(const nlohmann::json& object, std::string_view key)
-{
-    const nlohmann::json* member = jsonMember(object, key);
-    if (member == nullptr) {
-        return 0;
-    }
-    if (!member->is_number_unsigned()) {
-        return std::nullopt;
-    }
-    return member->get<std::uint64_t>();
+    const std::optional<std::string_view> text = jsonTextMember(object, key, fallback);
+    return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())))
+                : std::nullopt;
 }
 
 QString jsonText(const nlohmann::json& value)

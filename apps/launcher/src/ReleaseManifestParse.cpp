@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/launcher/Version.h>
 
@@ -42,7 +43,7 @@ bool namesSomething(const QUrl& url)
 void readFileList(const Json& files, const QUrl& feedUrl, const QUrl& blobsUrl, PackageInfo& package)
 {
     const auto location = textMember(files, "url");
-    const auto size = countMember(files, "size");
+    const auto size = jsonCountMember(files, "size");
     const auto sha256 = textMember(files, "sha256");
     package.filesSize = size.value_or(0);
     package.filesSha256 = sha256.value_or(QString()).toUtf8().toLower();
@@ -61,7 +62,7 @@ Result<PackageInfo> readPackage(const std::string& platform, const Json& value, 
         return makeError("package {} of {} is malformed", platform, version.toStdString());
     }
     const auto location = textMember(value, "url");
-    const auto size = countMember(value, "size");
+    const auto size = jsonCountMember(value, "size");
     const auto sha256 = textMember(value, "sha256");
     if (location) {
         package.url = resolveLocation(feedUrl, *location);
@@ -91,7 +92,7 @@ Result<ReleaseInfo> readRelease(const Json& value, const QUrl& feedUrl, const QU
     }
     release.version = *version;
 
-    const auto channel = textMember(value, "channel", QStringLiteral("stable"));
+    const auto channel = textMember(value, "channel", "stable");
     const auto date = textMember(value, "date");
     const auto notes = textMember(value, "notes");
     if (!channel || !date || !notes) {
@@ -138,7 +139,7 @@ Result<ReleaseManifest> ReleaseManifest::parse(const QByteArray& feed, const QUr
     if (releases == nullptr || !releases->is_array()) {
         return makeError("the release feed has no 'releases' list");
     }
-    const auto blobs = textMember(*document, "blobs", QStringLiteral("blobs/"));
+    const auto blobs = textMember(*document, "blobs", "blobs/");
     if (!blobs) {
         return makeError("not a Orvane release feed");
     }

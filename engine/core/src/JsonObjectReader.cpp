@@ -122,6 +122,63 @@ std::optional<std::int64_t> jsonWholeNumber(const Json& value, const JsonWholeRu
     return number.outcome == JsonWholeOutcome::Read ? std::optional<std::int64_t>(number.value) : std::nullopt;
 }
 
+std::optional<std::int32_t> jsonIntMember(const Json& object, std::string_view key, std::int32_t fallback)
+{
+    const Json* member = jsonMember(object, key);
+    if (member == nullptr) {
+        return fallback;
+    }
+    const JsonWholeRule rule{.lowest = std::numeric_limits<std::int32_t>::min(),
+                             .highest = std::numeric_limits<std::int32_t>::max()};
+    const std::optional<std::int64_t> value = jsonWholeNumber(*member, rule);
+    return value ? std::optional(static_cast<std::int32_t>(*value)) : std::nullopt;
+}
+
+std::optional<std::uint64_t> jsonCountMember(const Json& object, std::string_view key, std::uint64_t fallback)
+{
+    const Json* member = jsonMember(object, key);
+    if (member == nullptr) {
+        return fallback;
+    }
+    if (member->is_number_unsigned()) {
+        return member->get<std::uint64_t>();
+    }
+    if (member->is_number_integer() && member->get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(member->get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
+std::optional<double> jsonNumberMember(const Json& object, std::string_view key, double fallback)
+{
+    const Json* member = jsonMember(object, key);
+    if (member == nullptr) {
+        return fallback;
+    }
+    return member->is_number() ? std::optional(member->get<double>()) : std::nullopt;
+}
+
+std::optional<bool> jsonBoolMember(const Json& object, std::string_view key, bool fallback)
+{
+    const Json* member = jsonMember(object, key);
+    if (member == nullptr) {
+        return fallback;
+    }
+    return member->is_boolean() ? std::optional(member->get<bool>()) : std::nullopt;
+}
+
+std::optional<std::string_view> jsonTextMember(const Json& object, std::string_view key, std::string_view fallback)
+{
+    const Json* member = jsonMember(object, key);
+    if (member == nullptr) {
+        return fallback;
+    }
+    if (!member->is_string()) {
+        return std::nullopt;
+    }
+    return std::string_view(member->get_ref<const std::string&>());
+}
+
 JsonObjectReader::JsonObjectReader(const Json& object, JsonMemberWording wording)
     : object_(object), wording_(std::move(wording))
 {

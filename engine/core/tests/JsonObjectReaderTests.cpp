@@ -176,5 +176,44 @@ TEST(JsonObjectReader, LenientReadsKeepOrResetTheTarget)
     EXPECT_EQ(JsonObjectReader(array).find("0"), nullptr);
 }
 
+// Peer messages and documents drop what they cannot use: a missing member gives the
+// fallback, a member of another type nothing.
+TEST(JsonMembers, FallbackWhenAbsentNothingWhenMistyped)
+{
+    const Json message = Json::parse(R"({"t":"x","int":-7,"big":4294967296,"unsigned":18446744073709551615,
+        "float":1.5,"whole float":2.0,"text":"hé","flag":true,"list":[1],"null":null})");
+    EXPECT_EQ(jsonIntMember(message, "int"), -7);
+    EXPECT_EQ(jsonIntMember(message, "missing", 3), 3);
+    EXPECT_EQ(jsonIntMember(message, "big"), std::nullopt);
+    EXPECT_EQ(jsonIntMember(message, "whole float"), std::nullopt);
+    EXPECT_EQ(jsonIntMember(message, "text"), std::nullopt);
+    EXPECT_EQ(jsonIntMember(message, "null"), std::nullopt);
+    EXPECT_EQ(jsonIntMember(Json::parse(R"({"v":2147483647})"), "v"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(jsonIntMember(Json::parse(R"({"v":-2147483649})"), "v"), std::nullopt);
+
+    EXPECT_EQ(jsonCountMember(message, "unsigned"), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(jsonCountMember(message, "big"), 4294967296u);
+    EXPECT_EQ(jsonCountMember(message, "missing", 5), 5u);
+    EXPECT_EQ(jsonCountMember(message, "int"), std::nullopt);
+    EXPECT_EQ(jsonCountMember(message, "float"), std::nullopt);
+
+    EXPECT_EQ(jsonNumberMember(message, "float"), 1.5);
+    EXPECT_EQ(jsonNumberMember(message, "int"), -7.0);
+    EXPECT_EQ(jsonNumberMember(message, "missing"), 0.0);
+    EXPECT_EQ(jsonNumberMember(message, "text"), std::nullopt);
+
+    EXPECT_EQ(jsonBoolMember(message, "flag"), true);
+    EXPECT_EQ(jsonBoolMember(message, "missing"), false);
+    EXPECT_EQ(jsonBoolMember(message, "int"), std::nullopt);
+
+    EXPECT_EQ(jsonTextMember(message, "text"), "hé");
+    EXPECT_EQ(jsonTextMember(message, "missing", "Guest"), "Guest");
+    EXPECT_EQ(jsonTextMember(message, "list"), std::nullopt);
+
+    // Not an object: every member is missing.
+    EXPECT_EQ(jsonIntMember(Json::array({1, 2}), "v", 9), 9);
+    EXPECT_EQ(jsonTextMember(Json(), "name"), "");
+}
+
 } // namespace
 } // namespace orvane

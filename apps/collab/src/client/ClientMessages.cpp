@@ -6,16 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/collab/MessageMembers.h>
 #include <orvane/collab/ParticipantName.h>
+#include <orvane/core/JsonObjectReader.h>
+
+#include "session/MessageMembers.h"
 
 namespace orvane::collab {
 
 std::optional<Participant> participantFromJson(const nlohmann::json& user)
 {
-    const auto id = intMember(user, "id");
+    const auto id = jsonIntMember(user, "id");
     const auto name = stringMember(user, "name");
-    const auto color = stringMember(user, "color", QStringLiteral("#ffffff"));
+    const auto color = stringMember(user, "color", "#ffffff");
     if (!id || !name || !color) {
         return std::nullopt;
     }

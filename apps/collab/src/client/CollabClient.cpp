@@ -19,14 +19,15 @@
 #include <orvane/collab/FrameReader.h>
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/KnownHosts.h>
-#include <orvane/collab/MessageMembers.h>
 #include <orvane/collab/ParticipantName.h>
 #include <orvane/collab/SessionProtocol.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/ScenePatch.h>
 
 #include "client/ClientMessages.h"
 #include "client/Guarded.h"
+#include "session/MessageMembers.h"
 #include "ui/TunnelService.h"
 
 namespace orvane::collab {
@@ -346,8 +347,8 @@ void CollabClient::handleJoined(const std::string& type, const nlohmann::json& m
 {
     bool wellFormed = true;
     if (type == "patch") {
-        const auto seq = u64Member(message, "seq");
-        const auto from = intMember(message, "from");
+        const auto seq = jsonCountMember(message, "seq");
+        const auto from = jsonIntMember(message, "from");
         wellFormed = seq && from;
         if (wellFormed) {
             const auto patch = ScenePatch::fromJson(objectMember(message, "patch"));
@@ -358,14 +359,14 @@ void CollabClient::handleJoined(const std::string& type, const nlohmann::json& m
             }
         }
     } else if (type == "snapshot") {
-        const auto seq = u64Member(message, "seq");
+        const auto seq = jsonCountMember(message, "seq");
         const nlohmann::json scene = objectMember(message, "scene");
         wellFormed = seq && scene.is_object();
         if (wellFormed) {
             emit snapshotReceived(scene, *seq);
         }
     } else if (type == "digest") {
-        const auto seq = u64Member(message, "seq");
+        const auto seq = jsonCountMember(message, "seq");
         const auto digest = stringMember(message, "digest");
         wellFormed = seq && digest;
         if (wellFormed) {
@@ -381,14 +382,14 @@ void CollabClient::handleJoined(const std::string& type, const nlohmann::json& m
             emit participantsChanged();
         }
     } else if (type == "userLeft") {
-        const auto id = intMember(message, "id");
+        const auto id = jsonIntMember(message, "id");
         wellFormed = id.has_value();
         if (wellFormed) {
             participants_.erase(*id);
             emit participantsChanged();
         }
     } else if (type == "chat") {
-        const auto from = intMember(message, "from");
+        const auto from = jsonIntMember(message, "from");
         const auto text = stringMember(message, "text");
         wellFormed = from && text;
         if (wellFormed) {
@@ -408,7 +409,7 @@ void CollabClient::handleJoined(const std::string& type, const nlohmann::json& m
             emit assetAvailable(*path);
         }
     } else if (type == "pong") {
-        const auto time = numberMember(message, "time", 0.0);
+        const auto time = jsonNumberMember(message, "time", 0.0);
         wellFormed = time.has_value();
         if (wellFormed) {
             latency_ = roundTripMs(static_cast<double>(pingClock_.elapsed()), *time);
@@ -422,12 +423,12 @@ void CollabClient::handleJoined(const std::string& type, const nlohmann::json& m
 
 void CollabClient::onWelcome(const nlohmann::json& welcome)
 {
-    const auto id = intMember(welcome, "id");
+    const auto id = jsonIntMember(welcome, "id");
     const auto udpKey = stringMember(welcome, "udpKey");
     const auto session = stringMember(welcome, "session");
     const auto project = stringMember(welcome, "project");
-    const auto udp = boolMember(welcome, "udp");
-    const auto seq = u64Member(welcome, "seq");
+    const auto udp = jsonBoolMember(welcome, "udp");
+    const auto seq = jsonCountMember(welcome, "seq");
     const nlohmann::json scene = objectMember(welcome, "scene");
     if (!id || !udpKey || !session || !project || !udp || !seq || !scene.is_object()) {
         log::debug("Collab", "ignoring malformed 'welcome' from the host");
@@ -512,7 +513,7 @@ void CollabClient::onDatagrams()
         }
         // A replayed copy of an earlier datagram is no sign of life and carries
         // nothing new.
-        const auto number = u64Member(*message, "n");
+        const auto number = jsonCountMember(*message, "n");
         if (!number) {
             continue;
         }
@@ -535,7 +536,7 @@ void CollabClient::onDatagrams()
 
 void CollabClient::updatePresence(const nlohmann::json& presence)
 {
-    const auto id = intMember(presence, "id");
+    const auto id = jsonIntMember(presence, "id");
     if (!id) {
         log::debug("Collab", "ignoring malformed 'presence' from the host");
         return;

@@ -19,10 +19,10 @@
 #include <orvane/collab/Datagram.h>
 #include <orvane/collab/Frame.h>
 #include <orvane/collab/HostIdentity.h>
-#include <orvane/collab/MessageMembers.h>
 #include <orvane/collab/ParticipantName.h>
 #include <orvane/collab/SceneDigest.h>
 #include <orvane/collab/SessionProtocol.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/ScenePatch.h>
@@ -30,6 +30,7 @@
 
 #include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
+#include "session/MessageMembers.h"
 #include "session/SourceKey.h"
 
 namespace orvane::collab {
@@ -307,12 +308,12 @@ void CollabServer::handle(Peer& peer, const Frame& frame)
         }
         return;
     } else if (type == "presenceMode") {
-        if (const auto udp = boolMember(message, "udp")) {
+        if (const auto udp = jsonBoolMember(message, "udp")) {
             peer.udpActive = *udp && peer.udpPort != 0;
             return;
         }
     } else if (type == "ping") {
-        if (const auto time = numberMember(message, "time", 0.0)) {
+        if (const auto time = jsonNumberMember(message, "time", 0.0)) {
             send(peer, {{"t", "pong"}, {"time", *time}});
             return;
         }
@@ -334,7 +335,7 @@ void CollabServer::handle(Peer& peer, const Frame& frame)
 
 void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
 {
-    const auto version = intMember(hello, "v");
+    const auto version = jsonIntMember(hello, "v");
     const auto password = stringMember(hello, "password");
     const auto name = stringMember(hello, "name");
     if (!version || !password || !name) {
@@ -533,7 +534,7 @@ void CollabServer::onDatagrams()
         }
         // A numbered datagram counts only when it is newer than every one before, so
         // a replayed copy sent from elsewhere cannot move the destination.
-        const auto number = u64Member(*message, "n");
+        const auto number = jsonCountMember(*message, "n");
         if (!number || (message->contains("n") && *number <= peer->lastDatagramNumber)) {
             continue;
         }

@@ -1,4 +1,3 @@
-#include <orvane/collab/MessageMembers.h>
 #include <orvane/collab/SessionProtocol.h>
 
 #include <chrono>
@@ -12,46 +11,19 @@
 #include <nlohmann/json.hpp>
 
 #include "session/AdmissionThrottle.h"
+#include "session/MessageMembers.h"
 
 namespace orvane::collab {
 namespace {
 
 using Json = nlohmann::json;
 
-TEST(MessageMembers, TypedReadsOfHostileMembers)
+TEST(MessageMembers, TextMembersAsUtf16)
 {
-    const Json message = Json::parse(R"({"t":"x","int":-7,"big":4294967296,"unsigned":18446744073709551615,
-        "float":1.5,"whole float":2.0,"text":"hé","flag":true,"list":[1],"null":null})");
-    // Missing members give the fallback; members of another type give nothing.
-    EXPECT_EQ(intMember(message, "int"), -7);
-    EXPECT_EQ(intMember(message, "missing", 3), 3);
-    EXPECT_EQ(intMember(message, "big"), std::nullopt);
-    EXPECT_EQ(intMember(message, "whole float"), std::nullopt);
-    EXPECT_EQ(intMember(message, "text"), std::nullopt);
-    EXPECT_EQ(intMember(message, "null"), std::nullopt);
-    EXPECT_EQ(intMember(Json::parse(R"({"v":2147483647})"), "v"), std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(intMember(Json::parse(R"({"v":-2147483649})"), "v"), std::nullopt);
-
-    EXPECT_EQ(u64Member(message, "unsigned"), std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(u64Member(message, "big"), 4294967296u);
-    EXPECT_EQ(u64Member(message, "int"), std::nullopt);
-    EXPECT_EQ(u64Member(message, "float"), std::nullopt);
-
-    EXPECT_EQ(numberMember(message, "float"), 1.5);
-    EXPECT_EQ(numberMember(message, "int"), -7.0);
-    EXPECT_EQ(numberMember(message, "missing"), 0.0);
-    EXPECT_EQ(numberMember(message, "text"), std::nullopt);
-
-    EXPECT_EQ(boolMember(message, "flag"), true);
-    EXPECT_EQ(boolMember(message, "missing"), false);
-    EXPECT_EQ(boolMember(message, "int"), std::nullopt);
-
+    const Json message = Json::parse(R"({"text":"hé","list":[1]})");
     EXPECT_EQ(stringMember(message, "text"), QString::fromUtf8("hé"));
     EXPECT_EQ(stringMember(message, "missing", "Guest"), QString("Guest"));
     EXPECT_EQ(stringMember(message, "list"), std::nullopt);
-
-    // Not an object: every member is missing.
-    EXPECT_EQ(intMember(Json::array({1, 2}), "v", 9), 9);
     EXPECT_EQ(stringMember(Json(), "name"), QString());
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/launcher/SafeEntryName.h>
 
@@ -65,7 +66,7 @@ Result<FileEntry> readEntry(const Json& object)
         return entry;
     }
 
-    const std::optional<std::uint64_t> size = countMember(object, "size");
+    const std::optional<std::uint64_t> size = jsonCountMember(object, "size");
     const std::optional<QString> sha256 = textMember(object, "sha256");
     const std::optional<int> mode = modeMember(object);
     if (!size || *size > kMaxListedFileSize || !sha256 || !isSha256Text(sha256->toLatin1()) || !mode) {

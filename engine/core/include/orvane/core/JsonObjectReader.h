@@ -81,6 +81,25 @@ ORVANE_CORE_API JsonWholeNumber readJsonWholeNumber(const nlohmann::json& value,
 // The value when the rule reads it; nothing otherwise.
 ORVANE_CORE_API std::optional<std::int64_t> jsonWholeNumber(const nlohmann::json& value, const JsonWholeRule& rule);
 
+// Members of documents and peer messages whose reader reports no error of its own
+// but drops or ignores what it cannot use: each gives the member's value, the
+// fallback when the member is absent (or the value is not an object), and nothing
+// when the member has another JSON type.
+//
+// An int is a JSON integer within the signed 32-bit range; a count a JSON integer
+// from 0 to 2^64 - 1; a number any JSON number; a bool and a text only themselves.
+// A floating-point value is never an int or a count. A text is a view into the value.
+ORVANE_CORE_API std::optional<std::int32_t> jsonIntMember(const nlohmann::json& object, std::string_view key,
+                                                          std::int32_t fallback = 0);
+ORVANE_CORE_API std::optional<std::uint64_t> jsonCountMember(const nlohmann::json& object, std::string_view key,
+                                                             std::uint64_t fallback = 0);
+ORVANE_CORE_API std::optional<double> jsonNumberMember(const nlohmann::json& object, std::string_view key,
+                                                       double fallback = 0.0);
+ORVANE_CORE_API std::optional<bool> jsonBoolMember(const nlohmann::json& object, std::string_view key,
+                                                   bool fallback = false);
+ORVANE_CORE_API std::optional<std::string_view> jsonTextMember(const nlohmann::json& object, std::string_view key,
+                                                               std::string_view fallback = {});
+
 // What a read does with a member of the wrong type.
 enum class JsonMismatch : std::uint8_t {
     Fail,  // the reader's error is set and every later read does nothing

@@ -1,5 +1,7 @@
 #include <orvane/script/Graph.h>
 
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/script/GraphTrace.h>
 #include <orvane/script/NodeCatalogue.h>
@@ -15,33 +18,25 @@ namespace orvane::visual {
 
 namespace {
 
-// Members of the wrong JSON type count as absent: files come from anywhere.
-std::string graphText(const nlohmann::json& object, const char* key)
+// Members of the wrong JSON type count as absent: files come from anywhere. Ids are
+// whole numbers; a fraction truncates, anything beyond int saturates.
+constexpr JsonWholeRule kGraphIdRule{.fractions = true,
+                                     .outOfRange = JsonOutOfRange::Clamp,
+                                     .lowest = std::numeric_limits<std::int32_t>::min(),
+                                     .highest = std::numeric_limits<std::int32_t>::max()};
+
+std::string graphText(JsonObjectReader& read, const char* key)
 {
-    const nlohmann::json* member = jsonMember(object, key);
-    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
+    std::string text;
+    read.text(key, text, JsonMismatch::Keep);
+    return text;
 }
 
-// Ids are whole numbers; a fraction truncates, anything beyond int saturates.
-int graphId(const nlohmann::json& object, const char* key, int absent)
+int graphId(JsonObjectReader& read, const char* key, int absent)
 {
-    const nlohmann::json* member = jsonMember(object, key);
-    if (member == nullptr || !member->is_number()) {
-        return absent;
-    }
-    if (member->is_number_unsigned()) {
-        const auto value = member->get<std::uint64_t>();
-        return value > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(value);
-    }
-    const std::int64_t value = member->is_number_integer() ? member->get<std::int64_t>()
-                                                           : saturatingInt64(member->get<double>());
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int>(value);
-}
-
-const nlohmann::json* graphArray(const nlohmann::json& object, const char* key)
-{
-    const nlohmann::json* member = jsonMember(object, key);
-    return member != nullptr && member->is_array() ? member : nullptr;
+    std::int32_t id = absent;
+    read.whole(key, id, kGraphIdRule, JsonMismatch::Keep);
+    return id;
 }
 
 void warn(std::vector<std::string>* warnings, std::string text)
@@ -71,30 +66,32 @@ Result<std::shared_ptr<const Graph>> Graph::parse(const nlohmann::json& document
     }
     auto graph = std::make_shared<Graph>();
 
-    if (const nlohmann::json* variables = graphArray(document, "variables")) {
+    JsonObjectReader read(document);
+    if (const nlohmann::json* variables = read.array("variables", JsonMismatch::Keep)) {
         for (const nlohmann::json& element : *variables) {
-            const nlohmann::json* name = jsonMember(element, "name");
-            if (name == nullptr || !name->is_string()) {
+            JsonObjectReader variable(element);
+            std::string name;
+            if (!variable.text("name", name, JsonMismatch::Keep)) {
                 continue;
             }
-            const nlohmann::json* typeName = jsonMember(element, "type");
-            const PinType type = typeName == nullptr || !typeName->is_string()
-                                     ? PinType::number
-                                     : pinTypeFromName(typeName->get<std::string>());
-            const nlohmann::json* value = jsonMember(element, "value");
+            std::string typeName;
+            const PinType type =
+                variable.text("type", typeName, JsonMismatch::Keep) ? pinTypeFromName(typeName) : PinType::number;
+            const nlohmann::json* value = variable.find("value");
             graph->variables_.push_back(
-                GraphVariable{name->get<std::string>(), type, Value::fromJson(value != nullptr ? *value : nullptr, type)});
+                GraphVariable{std::move(name), type, Value::fromJson(value != nullptr ? *value : nullptr, type)});
         }
     }
 
     std::unordered_map<int, int> indexOfId;
-    if (const nlohmann::json* nodes = graphArray(document, "nodes")) {
+    if (const nlohmann::json* nodes = read.array("nodes", JsonMismatch::Keep)) {
         for (const nlohmann::json& element : *nodes) {
             if (!element.is_object()) {
                 continue;
             }
-            const int id = graphId(element, "id", 0);
-            const std::string type = graphText(element, "type");
+            JsonObjectReader fields(element);
+            const int id = graphId(fields, "id", 0);
+            const std::string type = graphText(fields, "type");
             const NodeDef* def = findNode(type);
             if (def == nullptr) {
                 warn(warnings, fmt::format("node {}: unknown type '{}'", id, type));
@@ -107,7 +104,7 @@ Result<std::shared_ptr<const Graph>> Graph::parse(const nlohmann::json& document
             Node node;
             node.id = id;
             node.def = def;
-            const nlohmann::json* inputs = jsonMember(element, "inputs");
+            const nlohmann::json* inputs = fields.find("inputs");
             node.inputs.reserve(def->inputs.size());
             for (const PinDef& pin : def->inputs) {
                 const nlohmann::json* stored = inputs != nullptr ? jsonMember(*inputs, pin.name) : nullptr;
@@ -120,13 +117,14 @@ Result<std::shared_ptr<const Graph>> Graph::parse(const nlohmann::json& document
         }
     }
 
-    if (const nlohmann::json* links = graphArray(document, "links")) {
+    if (const nlohmann::json* links = read.array("links", JsonMismatch::Keep)) {
         for (const nlohmann::json& element : *links) {
             if (!element.is_object()) {
                 continue;
             }
-            const int fromId = graphId(element, "from", -1);
-            const int toId = graphId(element, "to", -1);
+            JsonObjectReader fields(element);
+            const int fromId = graphId(fields, "from", -1);
+            const int toId = graphId(fields, "to", -1);
             const auto from = indexOfId.find(fromId);
             const auto to = indexOfId.find(toId);
             if (from == indexOfId.end() || to == indexOfId.end()) {
@@ -135,8 +133,8 @@ Result<std::shared_ptr<const Graph>> Graph::parse(const nlohmann::json& document
             }
             Node& fromNode = graph->nodes[static_cast<std::size_t>(from->second)];
             Node& toNode = graph->nodes[static_cast<std::size_t>(to->second)];
-            const int fromPin = fromNode.def->outputIndex(graphText(element, "fromPin"));
-            const int toPin = toNode.def->inputIndex(graphText(element, "toPin"));
+            const int fromPin = fromNode.def->outputIndex(graphText(fields, "fromPin"));
+            const int toPin = toNode.def->inputIndex(graphText(fields, "toPin"));
             if (fromPin < 0 || toPin < 0) {
                 warn(warnings, fmt::format("link {} -> {}: unknown pin", fromId, toId));
                 continue;

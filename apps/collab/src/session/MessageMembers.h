@@ -1,0 +1,25 @@
+#pragma once
+
+// A text member of a session message as UTF-16: the core's reading of members that
+// came from a peer (the fallback when missing, nothing when of another JSON type),
+// so that a handler drops a hostile message instead of letting the JSON library throw.
+
+#include <optional>
+#include <string_view>
+
+#include <QString>
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/core/JsonObjectReader.h>
+
+namespace orvane::collab {
+
+inline std::optional<QString> stringMember(const nlohmann::json& message, std::string_view key,
+                                           std::string_view fallback = {})
+{
+    const std::optional<std::string_view> text = jsonTextMember(message, key, fallback);
+    return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())))
+                : std::nullopt;
+}
+
+} // namespace orvane::collab
