@@ -1,6 +1,7 @@
 // The runner's Lua behaviours over a real scene and a temporary project.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,60 @@ TEST(ScriptRunnerLua, LogsWhatKeepsABehaviourFromRunning)
     // Each once: failures are not retried every step.
     EXPECT_EQ(errors.size(), 5u);
     EXPECT_EQ(lua.runner.instanceCount(), 0u);
+}
+
+TEST(ScriptRunnerLua, ALoopingClassCostsOneBudgetPerStepHoweverManyInstancesRunIt)
+{
+    constexpr int kLoopers = 1000;
+    LuaScene lua;
+    lua.runner.setLuaBudget(std::chrono::milliseconds(100));
+    lua.project.write("Scripts/Mover.lua", kMoverClass);
+    lua.project.write("Scripts/Spin.lua", "local B = Behaviour:extend()\n"
+                                          "function B:update() while true do end end\nreturn B");
+    const Entity first = addScripted(lua.scene, "mover", "Scripts/Mover.lua");
+    for (int i = 0; i < kLoopers; ++i) {
+        addScripted(lua.scene, "spin" + std::to_string(i), "Scripts/Spin.lua");
+    }
+    const Entity last = addScripted(lua.scene, "last", "Scripts/Mover.lua");
+    LogCapture log;
+    const auto started = std::chrono::steady_clock::now();
+    lua.step();
+    // One budget, not one per instance (that would be 100 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    const auto errors = log.texts(LogLevel::Error, "Script");
+    EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLoopers));
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& line) {
+                                return line.find("the script ran for too long (an endless loop?)") != std::string::npos;
+                            }),
+              1);
+    for (const std::string& line : errors) {
+        EXPECT_EQ(line.rfind("Scripts/Spin.lua.update on 'spin", 0), 0u) << line;
+    }
+    // The instances on either side still ran in that step, and keep running.
+    EXPECT_EQ(lua.runner.instanceCount(), 2u);
+    lua.step();
+    EXPECT_EQ(lua.x(first), 2.0f);
+    EXPECT_EQ(lua.x(last), 2.0f);
+    EXPECT_EQ(log.texts(LogLevel::Error, "Script").size(), static_cast<std::size_t>(kLoopers));
+}
+
+TEST(ScriptRunnerLua, InstancesShareTheStepsBudget)
+{
+    LuaScene lua;
+    lua.runner.setLuaBudget(std::chrono::milliseconds(100));
+    // Each update is far inside the budget on its own; twenty of them are not.
+    lua.project.write("Scripts/Busy.lua", "local B = Behaviour:extend()\n"
+                                          "function B:update()\n"
+                                          "  local t = os.clock() while os.clock() - t < 0.02 do end\n"
+                                          "end\nreturn B");
+    for (int i = 0; i < 20; ++i) {
+        addScripted(lua.scene, "busy" + std::to_string(i), "Scripts/Busy.lua");
+    }
+    LogCapture log;
+    lua.step();
+    EXPECT_EQ(lua.runner.instanceCount(), 0u);
+    EXPECT_EQ(log.texts(LogLevel::Error, "Script").size(), 20u);
 }
 
 TEST(ScriptRunnerLua, SavingAClassFileRestartsExactlyItsInstances)

@@ -1,5 +1,7 @@
 #include "lua/LuaDeadline.h"
 
+#include <cstdlib>
+
 #include "lua/LuaHostImpl.h"
 
 namespace orvane {
@@ -49,6 +51,13 @@ void markRaisedInto(lua_State* thread)
     lua_pop(thread, 2);
 }
 
+[[noreturn]] void raiseDeadline(lua_State* state)
+{
+    luaL_error(state, "the script ran for too long (an endless loop?)");
+    // luaL_error does not return; this keeps the compiler sure of it.
+    std::abort();
+}
+
 void luaDeadlineHook(lua_State* state, lua_Debug* /*unused*/)
 {
     LuaHost::Impl& host = hostOf(state);
@@ -62,10 +71,23 @@ void luaDeadlineHook(lua_State* state, lua_Debug* /*unused*/)
     if (state != host.state) {
         markRaisedInto(state);
     }
-    luaL_error(state, "the script ran for too long (an endless loop?)");
+    raiseDeadline(state);
 }
 
 } // namespace
+
+void checkLuaDeadline(lua_State* state)
+{
+    LuaHost::Impl& host = hostOf(state);
+    if (!host.expired) {
+        if (std::chrono::steady_clock::now() <= host.deadline) {
+            return;
+        }
+        host.expired = true;
+        setHookCountEverywhere(host.state, state, 1);
+    }
+    raiseDeadline(state);
+}
 
 void installDeadlineHook(lua_State* state)
 {
@@ -104,7 +126,7 @@ bool raisedIntoByDeadline(lua_State* state, int index)
 
 void LuaHost::Impl::armDeadline()
 {
-    deadline = std::chrono::steady_clock::now() + budget;
+    deadline = inStep ? stepDeadline : std::chrono::steady_clock::now() + budget;
     if (expired) {
         expired = false;
         setHookCountEverywhere(state, state, kDeadlineCheckInstructions);

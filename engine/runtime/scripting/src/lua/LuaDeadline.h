@@ -23,6 +23,26 @@ void rememberLuaThread(lua_State* state, int index);
 // Creates the weak table of script threads; part of building the state.
 void createLuaThreadTable(lua_State* state);
 
+// Raises the deadline's error, and keeps raising it at every instruction of every
+// thread, when the running call is past its deadline. For C functions whose work
+// runs long without an instruction in between.
+void checkLuaDeadline(lua_State* state);
+
+// Counts units of work and checks the deadline every kDeadlineCheckUnits of them.
+inline constexpr unsigned kDeadlineCheckUnits = 4096;
+struct LuaWorkTicker {
+    lua_State* state = nullptr;
+    unsigned left = kDeadlineCheckUnits;
+
+    void tick()
+    {
+        if (--left == 0) {
+            left = kDeadlineCheckUnits;
+            checkLuaDeadline(state);
+        }
+    }
+};
+
 // Whether the deadline's error was raised inside the thread at `index`. A thread that error ends
 // is left with hooks off for good (the error leaves its hook half-run), so closing
 // its to-be-closed variables could run a __close that no deadline stops.

@@ -268,6 +268,17 @@ bool LuaHost::overDeadline() const
     return std::chrono::steady_clock::now() > impl_->deadline;
 }
 
+void LuaHost::beginStep()
+{
+    impl_->inStep = true;
+    impl_->stepDeadline = std::chrono::steady_clock::now() + impl_->budget;
+}
+
+void LuaHost::endStep()
+{
+    impl_->inStep = false;
+}
+
 bool LuaHost::ready() const
 {
     return impl_->ready;

@@ -35,7 +35,8 @@ struct LuaHost::Impl {
     // Runs body(data) protected, with a fresh deadline and the message handler; on an
     // error `error` gets its text. The stack is left as it was.
     bool protectedRun(lua_CFunction body, void* data, std::string& error);
-    // Starts a new deadline of `budget` from now (and lifts the previous call's expiry).
+    // Starts a new deadline: the step's inside a step, else `budget` from now (and
+    // lifts the previous call's expiry).
     void armDeadline();
 
     int loadClass(const std::string& className, std::string& error);
@@ -48,6 +49,9 @@ struct LuaHost::Impl {
     std::unordered_map<std::string, ClassEntry> classes;
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::milliseconds budget = kDefaultBudget;
+    // Inside a step: the deadline every call of the step shares.
+    bool inStep = false;
+    std::chrono::steady_clock::time_point stepDeadline{};
     // Set once the running call passed its deadline: from then on the hook raises at
     // every instruction of every thread until the next call arms a new deadline.
     bool expired = false;

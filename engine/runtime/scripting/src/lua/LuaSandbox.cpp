@@ -4,6 +4,7 @@
 
 #include <orvane/core/Log.h>
 
+#include "lua/LuaBoundedLibrary.h"
 #include "lua/LuaDeadline.h"
 #include "lua/LuaHostImpl.h"
 #include "lua/LuaModules.h"
@@ -214,6 +215,8 @@ int openLuaSandbox(lua_State* state)
     lua_getglobal(state, LUA_STRLIBNAME);
     clearField(state, "dump");
     lua_pop(state, 1);
+    replaceLuaPatternFunctions(state);
+    replaceLuaTableFunctions(state);
 
     lua_pushglobaltable(state);
     for (const char* name : {"dofile", "loadfile", "collectgarbage"}) {

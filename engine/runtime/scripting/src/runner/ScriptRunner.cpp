@@ -113,6 +113,10 @@ struct ScriptRunner::Impl {
     {
         if (lua == nullptr) {
             lua = std::make_unique<LuaHost>(&api, context.projectRoot);
+            lua->setBudget(luaBudget);
+            if (stepping) {
+                lua->beginStep();
+            }
         }
         std::string error;
         auto instance = lua->create(behaviour, std::uint64_t{toIntegral(entity)}, error);
@@ -186,7 +190,7 @@ struct ScriptRunner::Impl {
             if (callStart(instances[index])) {
                 ++index;
             } else {
-                disable(index, "start");
+                index = failed(index, "start");
             }
         }
     }
@@ -339,6 +343,56 @@ struct ScriptRunner::Impl {
 
     // ----- Failures and release
 
+    // Disables the failed instance at `index`, or, when it is a Lua instance that ran
+    // out of time, every instance of its class (and the rest of the step gets a fresh
+    // Lua budget). The index of the instance to go on with.
+    std::size_t failed(std::size_t index, const char* phase)
+    {
+        Instance& culprit = instances[index];
+        if (culprit.kind != Kind::Lua || lua == nullptr || !lua->overDeadline()) {
+            disable(index, phase);
+            return index;
+        }
+        const std::string* behaviour = culprit.behaviour;
+        const std::string error = errorOf(culprit);
+        const std::string culpritName = entityName(culprit.entity);
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            Instance& instance = instances[i];
+            if (instance.kind != Kind::Lua || instance.behaviour != behaviour) {
+                continue;
+            }
+            const std::string name = entityName(instance.entity);
+            log::error(kCategory, "{}.{} on '{}' failed: {} - behaviour disabled", *behaviour, phase, name,
+                       i == index ? error : fmt::format("the instance on '{}' ran out of the step's time", culpritName));
+            release(instance);
+            before += i < index ? 1 : 0;
+        }
+        std::erase_if(instances, [&](const Instance& instance) {
+            return instance.kind == Kind::Lua && instance.behaviour == behaviour;
+        });
+        if (stepping) {
+            lua->beginStep();
+        }
+        return index - before;
+    }
+
+    void beginLuaStep()
+    {
+        stepping = true;
+        if (lua != nullptr) {
+            lua->beginStep();
+        }
+    }
+
+    void endLuaStep()
+    {
+        stepping = false;
+        if (lua != nullptr) {
+            lua->endStep();
+        }
+    }
+
     void disable(std::size_t index, const char* phase)
     {
         Instance& instance = instances[index];
@@ -401,6 +455,9 @@ struct ScriptRunner::Impl {
     // Every behaviour text an instance was made for; nodes stay put, instances point in.
     std::unordered_set<std::string> behaviourTexts;
     bool started = false;
+    // Inside update or dispatchCollisions: Lua calls share the step's budget.
+    bool stepping = false;
+    std::chrono::milliseconds luaBudget = LuaHost::kDefaultBudget;
     double nextScriptCheck = 0.0; // simulated time of the next look at script files
     // The script storage as the last walk for new instances found it: while it has
     // neither grown nor lost a component since, no entity has gained one.
@@ -426,6 +483,14 @@ void ScriptRunner::setNavigation(NavigationWorld* navigation) { impl_->context.n
 void ScriptRunner::setLocalization(Localization* localization) { impl_->context.localization = localization; }
 void ScriptRunner::setTimelines(TimelineSystem* timelines) { impl_->context.timelines = timelines; }
 void ScriptRunner::setMenuOpen(bool open) { impl_->context.menuOpen = open; }
+
+void ScriptRunner::setLuaBudget(std::chrono::milliseconds budget)
+{
+    impl_->luaBudget = budget;
+    if (impl_->lua != nullptr) {
+        impl_->lua->setBudget(budget);
+    }
+}
 
 void ScriptRunner::setProjectRoot(std::filesystem::path root)
 {
@@ -465,6 +530,7 @@ void ScriptRunner::update(float dt, double time)
         .submit = context.actions.pressed("Submit"),
     };
     context.ui.beginStep(context.input, context.hud, navigation);
+    impl.beginLuaStep();
     if (impl.started) {
         impl.checkScriptFiles(time);
     } else {
@@ -476,10 +542,11 @@ void ScriptRunner::update(float dt, double time)
         if (!impl.scene.isValid(instance.entity) || impl.callUpdate(instance, dt)) {
             ++index;
         } else {
-            impl.disable(index, "update");
+            index = impl.failed(index, "update");
         }
     }
     impl.finishStep();
+    impl.endLuaStep();
 }
 
 void ScriptRunner::dispatchCollisions(const std::vector<std::pair<Entity, Entity>>& contacts)
@@ -492,14 +559,16 @@ void ScriptRunner::dispatchCollisions(const std::vector<std::pair<Entity, Entity
         const auto found = std::find_if(impl.instances.begin(), impl.instances.end(),
                                         [entity](const Impl::Instance& instance) { return instance.entity == entity; });
         if (found != impl.instances.end() && !impl.callCollision(*found, other)) {
-            impl.disable(static_cast<std::size_t>(found - impl.instances.begin()), "onCollision");
+            impl.failed(static_cast<std::size_t>(found - impl.instances.begin()), "onCollision");
         }
     };
+    impl.beginLuaStep();
     for (const auto& [a, b] : contacts) {
         notify(a, b);
         notify(b, a);
     }
     impl.finishStep();
+    impl.endLuaStep();
 }
 
 void ScriptRunner::reload(std::shared_ptr<ScriptModule> module)

@@ -147,6 +147,50 @@ TEST(LuaSandbox, EndlessLoopsEndAtTheDeadlineHoweverTheyAreWrapped)
     }
 }
 
+TEST(LuaSandbox, LibraryCallsThatRunLongInsideCEndAtTheDeadline)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"lazy expansions", "local s = ('a'):rep(30) s:find(('.-'):rep(12) .. 'b')"},
+        {"nested optionals", "local s = ('a'):rep(40) s:match(('a?'):rep(40) .. ('a'):rep(40))"},
+        {"gsub", "local s = ('a'):rep(40) s:gsub(('a?'):rep(40) .. ('a'):rep(40), '')"},
+        {"gmatch", "for _ in ('a'):rep(40):gmatch(('a?'):rep(40) .. ('a'):rep(40)) do end"},
+        {"find in pcall", "while true do pcall(string.find, ('a'):rep(30), ('.-'):rep(12) .. 'b') end"},
+        {"table.move", "table.move({}, 1, 1 << 62, 1)"},
+        {"table.move into another table", "table.move({}, 1, 1 << 62, 2, {})"},
+        // A C function as __index hands out empty texts without running an instruction.
+        {"table.concat", "table.concat(setmetatable({}, {__index = table.concat}), '', 1, 1 << 62)"},
+        {"table.sort of a large array", "table.sort(big)"},
+        {"table.concat of a large array", "table.concat(big, ',')"},
+    };
+    SandboxedHost lua;
+    lua.host.setBudget(std::chrono::seconds(30));
+    ASSERT_EQ(lua.failure("big = {} for i = 1, 3000000 do big[i] = -i end"), "");
+    lua.host.setBudget(std::chrono::milliseconds(50));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string error = lua.failure(c.code);
+        EXPECT_NE(error.find(kTooLong), std::string::npos) << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_EQ(lua.failure("assert(('abc'):find('b') == 2 and #table.concat({'x', 'y'}) == 2)"), "");
+    }
+    // Calls whose size the library bounds itself fail at once with their own errors.
+    const Case refused[] = {
+        {"resulting string too large", "string.rep('x', 1 << 62, 'y')"},
+        {"not enough memory", "string.rep('xy', 1 << 28)"},
+        {"invalid conversion", "string.format('%99999999d', 1)"},
+        {"too many results to unpack", "table.unpack({}, 1, 1 << 40)"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.code);
+        EXPECT_NE(lua.failure(c.code).find(c.name), std::string::npos) << lua.failure(c.code);
+    }
+}
+
 TEST(LuaSandbox, AModuleLoopingAtRequireEndsAtTheDeadline)
 {
     SandboxedHost lua;

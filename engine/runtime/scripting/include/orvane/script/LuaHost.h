@@ -12,13 +12,14 @@
 //   "Scripts/" below the project folder.
 // - Text only: every chunk (class files, modules, run, the global load whatever mode
 //   it is asked for) is refused when it is compiled bytecode.
-// - A deadline per call into Lua (budget(), 5 s by default). Past it, the running
+// - A deadline per call into Lua (budget(), 5 s by default), and inside a step
+//   (beginStep ... endStep) one deadline for all the step's calls together, so a
+//   step's Lua time stays bounded however many instances run. Past it, the running
 //   call fails with "the script ran for too long (an endless loop?)"; pcall, xpcall,
 //   coroutines and load readers cannot swallow that error, since it is raised again
 //   at the next instruction of any thread until the call has returned. The next call
-//   starts afresh. Long work inside one C function of the standard library (a
-//   pattern match that backtracks a lot, string.rep or table.move over an enormous
-//   count) is not interrupted: the deadline is checked only between instructions.
+//   starts afresh. The library functions whose work can run long inside C (pattern
+//   matching, table.concat, table.move, table.sort) check the deadline as they go.
 // - Memory: the state holds at most kLuaMemoryLimit bytes; an allocation past it
 //   fails with "not enough memory" and the state stays usable.
 // - No finalizers: setmetatable refuses a metatable with a __gc field (Lua runs them
@@ -76,8 +77,15 @@ public:
     // `error` set on a load or run error.
     bool run(const std::string& code, std::string& error);
 
-    // True once the current time is past the running call's deadline.
+    // True once the current time is past the running call's deadline; after a failed
+    // call, whether it ran out of time.
     bool overDeadline() const;
+
+    // From beginStep to endStep every call shares one deadline, `budget` from
+    // beginStep; calling beginStep again starts a fresh one (after the instances
+    // that used the last one up were disabled). Outside a step each call gets its own.
+    void beginStep();
+    void endStep();
     bool ready() const;
 
     // The time one call into Lua may take.

@@ -24,12 +24,16 @@
 // Failures never stop a step: a behaviour whose creation fails is logged once and not
 // retried; one whose start, update or collision fails is logged as
 // "<behaviour>.<phase> on '<entity>' failed: <error> - behaviour disabled" and
-// released, and the rest keep running. All lines use category "Script" (the project's
+// released, and the rest keep running. The Lua calls of one update (and of one
+// dispatchCollisions) share one time budget: an instance that runs past it disables
+// every instance of its class, each logged once, and the rest of the step gets a
+// fresh budget. So a looping class costs one budget, however many entities use it. All lines use category "Script" (the project's
 // input settings: "Input").
 //
 // The scene and every service handed in must outlive the runner (or be replaced
 // first). Not thread-safe: the thread that steps the simulation uses it.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -75,6 +79,8 @@ public:
     void setNavigation(NavigationWorld* navigation);
     void setLocalization(Localization* localization);
     void setTimelines(TimelineSystem* timelines);
+    // The time the Lua calls of one update may take together (5 s by default).
+    void setLuaBudget(std::chrono::milliseconds budget);
     // Whether the game menu is open, for behaviours that ask.
     void setMenuOpen(bool open);
 
