@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include <orvane/script/GraphTrace.h>
 #include <orvane/script/NodeCatalogue.h>
@@ -79,6 +82,7 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
 
 bool GraphInstance::start()
 {
+    runs_ = 0;
     return !failed_ && fire("event.start", nullptr);
 }
 
@@ -88,6 +92,8 @@ bool GraphInstance::update(float dt)
         return false;
     }
     dt_ = dt;
+    // One cap for the whole update: each due continuation is no fresh allowance.
+    runs_ = 0;
     if (trace_ != nullptr) {
         const std::lock_guard lock(trace_->mutex);
         ++trace_->step;
@@ -104,7 +110,6 @@ bool GraphInstance::update(float dt)
     }
     pending_ = std::move(waiting);
     for (const Pending& entry : due) {
-        runs_ = 0;
         runExec(entry.node, entry.pin);
         if (failed_) {
             return false;
@@ -121,6 +126,7 @@ bool GraphInstance::update(float dt)
 
 bool GraphInstance::collision(std::uint64_t other)
 {
+    runs_ = 0;
     return !failed_ && fire("event.collision", [this, other](int node) { return collisionEventFires(*this, node, other); });
 }
 
@@ -197,7 +203,6 @@ bool GraphInstance::fire(std::string_view eventType, const std::function<bool(in
         if (failed_) {
             break;
         }
-        runs_ = 0;
         if (filter && !filter(node)) {
             continue;
         }
@@ -214,7 +219,7 @@ void GraphInstance::runNode(int node)
     if (failed_) {
         return;
     }
-    if (++runs_ > kMaxRunsPerEntry) {
+    if (++runs_ > kMaxRunsPerCall) {
         fail("too many nodes ran in one step (an endless loop?)");
         return;
     }
@@ -247,6 +252,11 @@ void GraphInstance::record(int node)
             trace_->values[{current.id, static_cast<int>(i)}] = traceText(values[i]);
         }
     }
+}
+
+void Exec::throwTextTooLong()
+{
+    throw std::length_error(fmt::format("a text grew past the limit of {} bytes", GraphInstance::kMaxTextBytes));
 }
 
 std::uint64_t Exec::entity(int pin) const

@@ -88,6 +88,71 @@ TEST(GraphRuntime, StopsEndlessLoopsAndLeavesOtherInstancesRunning)
     EXPECT_EQ(calm.log().runs.size(), 2u);
 }
 
+TEST(GraphRuntime, CountsEveryDueContinuationOfAnUpdateAgainstOneCap)
+{
+    GraphEngine engine;
+    // 4,000 zero delays that each run 100 probes and arm themselves again: about
+    // 400,000 runs in every update, each continuation well below the cap on its own.
+    const ProbedGraph rearming(R"({
+        "nodes": [{"id": 1, "type": "event.start"},
+                  {"id": 2, "type": "flow.for", "inputs": {"first": 1, "last": 4000}},
+                  {"id": 3, "type": "flow.delay", "inputs": {"seconds": 0}},
+                  {"id": 4, "type": "flow.for", "inputs": {"first": 1, "last": 100}},
+                  {"id": 5, "type": "flow.reroute"}],
+        "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                  {"from": 2, "fromPin": "body", "to": 3, "toPin": "in"},
+                  {"from": 3, "fromPin": "completed", "to": 4, "toPin": "in"},
+                  {"from": 4, "fromPin": "body", "to": 5, "toPin": "in"},
+                  {"from": 4, "fromPin": "completed", "to": 3, "toPin": "in"}]
+    })");
+    visual::GraphInstance instance(rearming.graph(), &engine.api, kGraphSelf);
+    ASSERT_TRUE(instance.start());
+    EXPECT_FALSE(instance.update(kGraphStep));
+    EXPECT_EQ(instance.error(), "too many nodes ran in one step (an endless loop?)");
+    EXPECT_LE(rearming.log().runs.size(), visual::GraphInstance::kMaxRunsPerCall);
+}
+
+TEST(GraphRuntime, ACalmGraphKeepsRunningPastTheCapInTotal)
+{
+    GraphEngine engine;
+    const ProbedGraph calm(R"({
+        "nodes": [{"id": 1, "type": "event.update"},
+                  {"id": 2, "type": "flow.for", "inputs": {"first": 1, "last": 1000}},
+                  {"id": 3, "type": "flow.reroute"}],
+        "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                  {"from": 2, "fromPin": "body", "to": 3, "toPin": "in"}]
+    })");
+    visual::GraphInstance instance(calm.graph(), &engine.api, kGraphSelf);
+    ASSERT_TRUE(instance.start());
+    for (int step = 0; step < 300; ++step) {
+        ASSERT_TRUE(instance.update(kGraphStep)) << "step " << step << ": " << instance.error();
+    }
+    EXPECT_EQ(calm.log().runs.size(), 300'000u);
+}
+
+TEST(GraphRuntime, FailsATextThatGrowsPastTheLimit)
+{
+    GraphEngine engine;
+    // s = s .. s, 24 times: 32 MiB without a limit.
+    visual::GraphInstance instance(parseGraph(R"({
+        "variables": [{"name": "s", "type": "string", "value": "ab"}],
+        "nodes": [{"id": 1, "type": "event.start"},
+                  {"id": 2, "type": "flow.for", "inputs": {"first": 1, "last": 24}},
+                  {"id": 3, "type": "var.set", "inputs": {"name": "s"}},
+                  {"id": 4, "type": "text.concat"},
+                  {"id": 5, "type": "var.get", "inputs": {"name": "s"}}],
+        "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                  {"from": 2, "fromPin": "body", "to": 3, "toPin": "in"},
+                  {"from": 4, "fromPin": "text", "to": 3, "toPin": "value"},
+                  {"from": 5, "fromPin": "value", "to": 4, "toPin": "a"},
+                  {"from": 5, "fromPin": "value", "to": 4, "toPin": "b"}]
+    })"),
+                                   &engine.api, kGraphSelf);
+    EXPECT_FALSE(instance.start());
+    EXPECT_EQ(instance.error(), "Join Text: a text grew past the limit of 1048576 bytes");
+    EXPECT_LE(instance.variable("s").text.size(), visual::GraphInstance::kMaxTextBytes);
+}
+
 TEST(GraphRuntime, StopsSelfTriggersAndPureCyclesAtTheNestingLimit)
 {
     GraphEngine engine;

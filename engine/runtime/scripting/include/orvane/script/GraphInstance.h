@@ -6,9 +6,10 @@
 // continuations. The first failure stops the instance for good; start, update and
 // collision then return false and error() holds the first failure's text.
 //
-// Limits, so that a hostile graph cannot hang or overflow the stack: 250,000 node
-// runs per entry (an event node's run or one delayed continuation), nesting below
-// 256 (the only recursion), 4096 waiting continuations.
+// Limits, so that a hostile graph cannot hang, overflow the stack or eat the memory:
+// 250,000 node runs per call of start, update or collision (all its events and due
+// continuations together), nesting below 256 (the only recursion), 4096 waiting
+// continuations, texts of at most 1 MiB (a node writing a longer one fails the graph).
 //
 // Node bodies see the instance through Exec. Runs on the thread that steps the
 // simulation; only the trace (GraphTrace.h) is locked, never while a body runs.
@@ -38,7 +39,8 @@ public:
         int pin = 0;
     };
 
-    static constexpr std::uint64_t kMaxRunsPerEntry = 250'000;
+    static constexpr std::uint64_t kMaxRunsPerCall = 250'000;
+    static constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
     static constexpr int kMaxDepth = 256;
     static constexpr std::size_t kMaxPending = 4096;
 
@@ -113,11 +115,21 @@ public:
     // entity named by its text (none when no such name), else this graph's entity.
     std::uint64_t entity(int pin) const;
 
-    void out(int pin, Value value) const { instance_->output(node_, pin) = std::move(value); }
+    // Throws std::length_error for a text longer than GraphInstance::kMaxTextBytes,
+    // which fails the graph with the node's label.
+    void out(int pin, Value value) const
+    {
+        if (value.type == PinType::string && value.text.size() > GraphInstance::kMaxTextBytes) {
+            throwTextTooLong();
+        }
+        instance_->output(node_, pin) = std::move(value);
+    }
     void fire(int pin) const { instance_->runExec(node_, pin); }
     void fireLater(int pin, float seconds) const { instance_->schedule(node_, pin, seconds); }
 
 private:
+    [[noreturn]] static void throwTextTooLong();
+
     GraphInstance* instance_;
     int node_;
 };
