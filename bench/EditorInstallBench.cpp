@@ -1,5 +1,8 @@
 // Times editor installations over loopback HTTP, served by the launcher tests' HTTP
 // server from memory, in the same process:
+//   - the launcher's SHA-256 over a file of 64 and 256 MiB, read in the 1 MiB chunks
+//     the file lists use, against `sha256sum` on the same file (its process start,
+//     about a millisecond, is in its time);
 //   - a full installation of a 200 MiB package (50 stored files of 4 MiB) against
 //     the peer, a bare QNetworkAccessManager download of the same address to a file
 //     (no hashing, no checks, no unpacking): the installer's cost over the transfer;
@@ -8,8 +11,10 @@
 //     release from its package.
 // Everything is written in memory (/dev/shm) where the system offers it, each run
 // into a fresh root, and the two sides of a comparison take turns going first.
-// Prints wall time, MB/s, files copied and downloaded, and the ratio ours / peer
-// per comparison; the last lines are min and median of the per-run ratios.
+// Prints wall time, MB/s, files copied and downloaded, where a full installation's
+// time goes (transfer, hash, extraction, copy: medians over the runs) and the ratio
+// ours / peer per comparison; the last lines are min and median of the per-run
+// ratios, one comparison per line.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -30,11 +36,13 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 
 #include <orvane/core/Logger.h>
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileList.h>
 #include <orvane/launcher/Platforms.h>
+#include <orvane/launcher/Sha256.h>
 #include <orvane/test/TestHttpServer.h>
 
 #include "RatioSummary.h"
@@ -224,6 +232,31 @@ void printLine(const char* label, double megabytes, const Timings& timings, cons
     std::fflush(stdout);
 }
 
+// Our side of the hashing comparison: the file read in 1 MiB chunks into the
+// launcher's SHA-256, as the file lists hash installed files.
+QByteArray hashWithLauncher(const stdfs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> buffer(1u << 20);
+    orvane::launcher::Sha256 hash;
+    for (ssize_t count = 0; (count = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        hash.add(QByteArrayView(buffer.data(), count));
+    }
+    ::close(fd);
+    return hash.hexDigest();
+}
+
+QByteArray hashWithSha256sum(const stdfs::path& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("sha256sum"), {QString::fromStdString(path.string())});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "sha256sum failed\n");
+        std::abort();
+    }
+    return process.readAllStandardOutput().left(64);
+}
+
 int blobRequests(const TestHttpServer& server)
 {
     return static_cast<int>(server.requestedTargets().filter(QStringLiteral("/blobs/")).size());
@@ -246,6 +279,27 @@ int main(int argc, char** argv)
     EditorInstaller installer(QString::fromStdString(root.string()));
     std::vector<orvane::bench::RatioLine> summary;
 
+    // The launcher's hashing against sha256sum on the same file.
+    for (const std::size_t mebibytes : {std::size_t{64}, std::size_t{256}}) {
+        const stdfs::path file = work / "hashed.bin";
+        {
+            const std::string bytes = randomBytes(mebibytes << 20, random);
+            QFile out(QString::fromStdString(file.string()));
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        if (hashWithLauncher(file) != hashWithSha256sum(file)) {
+            std::fprintf(stderr, "the launcher's SHA-256 differs from sha256sum's\n");
+            return 1;
+        }
+        const Timings timings =
+            compare([&] { hashWithLauncher(file); }, [&] { hashWithSha256sum(file); }, [] {});
+        const std::string label = "SHA-256 of " + std::to_string(mebibytes) + " MiB";
+        printLine(label.c_str(), static_cast<double>(mebibytes << 20) / 1e6, timings, "launcher", "sha256sum");
+        summary.push_back({"hash " + std::to_string(mebibytes) + " MiB / sha256sum", timings.ratios});
+        stdfs::remove(file);
+    }
+
     // A full installation against a bare download of the same package.
     {
         std::vector<File> files;
@@ -256,14 +310,29 @@ int main(int argc, char** argv)
                                             false);
         QNetworkAccessManager network;
         const QString peerFile = QString::fromStdString((work / "download.zip").string());
-        const Timings timings = compare([&] { install(installer, QStringLiteral("2.0.0"), package); },
-                                        [&] { download(network, package.url, peerFile); },
-                                        [&] {
-                                            stdfs::remove_all(root);
-                                            stdfs::remove(peerFile.toStdString());
-                                        });
+        std::vector<double> transfer;
+        std::vector<double> hash;
+        std::vector<double> extraction;
+        std::vector<double> copy;
+        const Timings timings = compare(
+            [&] {
+                install(installer, QStringLiteral("2.0.0"), package);
+                const EditorInstaller::Timings split = installer.lastInstallTimings();
+                transfer.push_back(split.transfer);
+                hash.push_back(split.hash);
+                extraction.push_back(split.extraction);
+                copy.push_back(split.copy);
+            },
+            [&] { download(network, package.url, peerFile); },
+            [&] {
+                stdfs::remove_all(root);
+                stdfs::remove(peerFile.toStdString());
+            });
         printLine("full install of a 200 MiB package", static_cast<double>(package.size) / 1e6, timings, "install",
                   "bare download");
+        using orvane::bench::medianOf;
+        std::printf("full install split (medians): transfer %.3f s, hash %.3f s, extraction %.3f s, copy %.3f s\n",
+                    medianOf(transfer), medianOf(hash), medianOf(extraction), medianOf(copy));
         summary.push_back({"full install / bare download", timings.ratios});
     }
 
@@ -312,11 +381,6 @@ int main(int argc, char** argv)
     }
     stdfs::remove_all(work);
 
-    std::vector<double> all;
-    for (const orvane::bench::RatioLine& line : summary) {
-        all.insert(all.end(), line.ratios.begin(), line.ratios.end());
-    }
-    summary.push_back({"every comparison", all});
     orvane::bench::printRatioSummary(stdout, "ours / peer, per-run ratios:", summary);
     return 0;
 }

@@ -1,13 +1,16 @@
 #include <orvane/launcher/FileList.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include <QFile>
 
+#include <orvane/core/JobSystem.h>
 #include <orvane/launcher/SafeEntryName.h>
 
 #include "FileHash.h"
@@ -61,6 +64,10 @@ Result<std::vector<FileEntry>> scanFolder(const QString& folder)
     stdfs::recursive_directory_iterator walk(base, error);
     stdfs::path last = base; // where the walk was when it failed
     std::vector<FileEntry> entries;
+    // The regular files' indices in entries and their paths: hashed after the walk,
+    // several at once (an editor's files are hashed at the speed of all cores).
+    std::vector<std::size_t> toHash;
+    std::vector<stdfs::path> hashPaths;
     for (; !error && walk != stdfs::recursive_directory_iterator(); walk.increment(error)) {
         const stdfs::directory_entry& item = *walk;
         last = item.path();
@@ -92,19 +99,33 @@ Result<std::vector<FileEntry>> scanFolder(const QString& folder)
         if (error) {
             break;
         }
-        std::expected<QByteArray, FileHashFailure> hash = sha256OfFile(qtPath(item.path()));
-        if (!hash && hash.error() == FileHashFailure::CannotOpen) {
-            return makeError("cannot read {}", messagePath(item.path()));
-        }
-        if (!hash) {
-            return makeError("cannot hash {}", messagePath(item.path()));
-        }
-        entry.sha256 = std::move(*hash);
         entry.mode = isExecutable(item.path()) ? kExecutableMode : kFileMode;
+        toHash.push_back(entries.size());
+        hashPaths.push_back(item.path());
         entries.push_back(std::move(entry));
     }
     if (error) {
         return makeError("cannot read {}", messagePath(last));
+    }
+    std::vector<std::optional<FileHashFailure>> failures(toHash.size());
+    JobSystem::global().parallelFor(toHash.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            std::expected<QByteArray, FileHashFailure> hash = sha256OfFile(qtPath(hashPaths[i]));
+            if (hash) {
+                entries[toHash[i]].sha256 = std::move(*hash);
+            } else {
+                failures[i] = hash.error();
+            }
+        }
+    });
+    // The first failure in walk order is the one reported.
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (failures[i] == FileHashFailure::CannotOpen) {
+            return makeError("cannot read {}", messagePath(hashPaths[i]));
+        }
+        if (failures[i]) {
+            return makeError("cannot hash {}", messagePath(hashPaths[i]));
+        }
     }
     return entries;
 }

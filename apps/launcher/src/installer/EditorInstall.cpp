@@ -85,6 +85,7 @@ bool EditorInstaller::startJob(const ReleaseInfo& release, const PackageInfo& pa
     impl_->cancelled = false;
     impl_->deltaMode = false;
     impl_->stagingDir = root.filePath(stagingName);
+    impl_->timings = {};
     QDir(impl_->stagingDir).removeRecursively();
     return true;
 }
@@ -99,7 +100,7 @@ void EditorInstaller::startZip()
         failInstall(tr("Cannot write the download: %1").arg(impl_->file->errorString()));
         return;
     }
-    impl_->hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    impl_->hash = std::make_unique<Sha256>();
     impl_->received = 0;
     log::info("Launcher", "downloading Orvane {} from {}", impl_->release.version.toStdString(),
               impl_->package.url.toString().toStdString());
@@ -125,7 +126,7 @@ void EditorInstaller::finishDownload()
                         .arg(QString::number(impl_->received), QString::number(impl_->package.size)));
         return;
     }
-    if (impl_->hash->result().toHex() != impl_->package.sha256) {
+    if (impl_->hash->hexDigest() != impl_->package.sha256) {
         failInstall(tr("The download is corrupted (checksum mismatch)."));
         return;
     }
@@ -135,7 +136,11 @@ void EditorInstaller::finishDownload()
     const QString executable = editorExecutable(impl_->package.platform);
     runWorker<ExtractionOutcome>(
         this, [zipPath, stagingDir, executable] { return unpackPackage(zipPath, stagingDir, executable); },
-        [this](ExtractionOutcome outcome) { finishExtraction(outcome.error, outcome.root, outcome.files); });
+        [this](ExtractionOutcome outcome) {
+            impl_->timings.extraction += outcome.unpackSeconds;
+            impl_->timings.hash += outcome.scanSeconds;
+            finishExtraction(outcome.error, outcome.root, outcome.files);
+        });
 }
 
 void EditorInstaller::finishExtraction(const QString& error, const QString& packageRoot,
@@ -158,6 +163,7 @@ void EditorInstaller::finishExtraction(const QString& error, const QString& pack
 
 void EditorInstaller::finalize(const QString& packageRoot, const std::vector<FileEntry>& files)
 {
+    impl_->startPhase();
     const nlohmann::json record = {
         {"executable", editorExecutable().toStdString()},
         {"installedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
@@ -183,8 +189,13 @@ void EditorInstaller::finalize(const QString& packageRoot, const std::vector<Fil
         return;
     }
     QDir(impl_->stagingDir).removeRecursively();
+    Timings& timings = impl_->timings;
+    timings.copy += impl_->phaseSeconds();
     log::info("Launcher", "installed Orvane {} ({}, {} files) in {}", impl_->release.version.toStdString(),
               impl_->deltaMode ? "delta update" : "full package", files.size(), target.toStdString());
+    log::debug("Launcher", "installing Orvane {} took: transfer {:.3f} s, hash {:.3f} s, extraction {:.3f} s, copy {:.3f} s",
+               impl_->release.version.toStdString(), timings.transfer, timings.hash, timings.extraction, timings.copy);
+    impl_->lastTimings = timings;
 
     impl_->lastInstallWasDelta = impl_->deltaMode;
     impl_->busy = false;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +85,7 @@ void EditorInstaller::startDelta()
     log::info("Launcher", "updating to Orvane {}: fetching the file list", impl_->release.version.toStdString());
     QNetworkReply* reply = get(impl_->package.filesUrl);
     impl_->reply = reply;
+    impl_->startPhase();
     // Read as it arrives and never past one byte more than the feed announced.
     const qint64 limit = fileListReadLimit(impl_->package);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, limit] {
@@ -117,8 +117,10 @@ void EditorInstaller::finishFileList()
     }
     QByteArray& bytes = impl_->fileListBytes;
     bytes.append(reply->read(fileListReadLimit(impl_->package) - bytes.size()));
-    if (static_cast<std::uint64_t>(bytes.size()) != impl_->package.filesSize ||
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != impl_->package.filesSha256) {
+    impl_->startPhase();
+    const QByteArray listHash = Sha256::hexOf(bytes);
+    impl_->timings.hash += impl_->phaseSeconds();
+    if (static_cast<std::uint64_t>(bytes.size()) != impl_->package.filesSize || listHash != impl_->package.filesSha256) {
         fallBackToZip(QStringLiteral("file list does not match the feed"));
         return;
     }
@@ -134,6 +136,7 @@ void EditorInstaller::finishFileList()
     }
     impl_->newFiles = std::move(*files);
 
+    impl_->startPhase();
     runWorker<DeltaCopyOutcome>(
         this,
         [files = impl_->newFiles, stagingDir = impl_->stagingDir, sources = contentSources(installed())] {
@@ -144,6 +147,7 @@ void EditorInstaller::finishFileList()
 
 void EditorInstaller::finishCopy(const QString& error, std::vector<std::uint64_t> missing)
 {
+    impl_->timings.copy += impl_->phaseSeconds();
     if (impl_->cancelled) {
         failInstall(tr("Installation cancelled."));
         return;
@@ -177,7 +181,7 @@ void EditorInstaller::downloadNextBlob()
         fallBackToZip(impl_->file->errorString());
         return;
     }
-    impl_->hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    impl_->hash = std::make_unique<Sha256>();
     impl_->blobStart = impl_->received;
     // The hash is a relative reference: a folder address ending in "/" gets it appended.
     const QUrl address = impl_->package.blobsUrl.resolved(QUrl(QString::fromLatin1(entry.sha256)));
@@ -196,7 +200,7 @@ void EditorInstaller::finishBlob()
     }
     impl_->file->close();
     if (static_cast<std::uint64_t>(impl_->received - impl_->blobStart) != entry.size ||
-        impl_->hash->result().toHex() != entry.sha256) {
+        impl_->hash->hexDigest() != entry.sha256) {
         fallBackToZip(QStringLiteral("%1 does not match its checksum").arg(entry.path));
         return;
     }

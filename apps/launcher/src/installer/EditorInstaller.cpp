@@ -58,6 +58,11 @@ bool EditorInstaller::lastInstallWasDelta() const
     return impl_->lastInstallWasDelta;
 }
 
+EditorInstaller::Timings EditorInstaller::lastInstallTimings() const
+{
+    return impl_->lastTimings;
+}
+
 void EditorInstaller::cancel()
 {
     if (!impl_->busy) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,6 +18,7 @@
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileEntry.h>
 #include <orvane/launcher/ReleaseManifest.h>
+#include <orvane/launcher/Sha256.h>
 
 namespace orvane::launcher {
 
@@ -35,7 +35,7 @@ struct EditorInstaller::Impl {
     ReleaseInfo release;
     PackageInfo package;
     std::unique_ptr<QFile> file;              // what the job transfer writes
-    std::unique_ptr<QCryptographicHash> hash; // SHA-256 of what it wrote
+    std::unique_ptr<Sha256> hash;             // of what it wrote
     qint64 received = 0;                      // bytes of the running job; a delta counts all its files
     bool busy = false;
     bool cancelled = false;
@@ -49,6 +49,18 @@ struct EditorInstaller::Impl {
     std::size_t blobIndex = 0;           // position in missing of the file downloading now
     qint64 deltaTotal = 0;               // summed sizes of the missing files
     qint64 blobStart = 0;                // received when the current file's download began
+
+    using Clock = std::chrono::steady_clock;
+    EditorInstaller::Timings timings;    // of the running job; the last completed one's once it is done
+    EditorInstaller::Timings lastTimings;
+    Clock::time_point phaseStart;        // of the running transfer or worker step
+    double hashAtPhaseStart = 0.0;       // timings.hash then: a transfer's own hashing is not transfer time
+    void startPhase()
+    {
+        phaseStart = Clock::now();
+        hashAtPhaseStart = timings.hash;
+    }
+    double phaseSeconds() const { return std::chrono::duration<double>(Clock::now() - phaseStart).count(); }
 
     // A transfer with no data for this long is aborted.
     std::chrono::milliseconds transferTimeout{30000};

@@ -45,6 +45,7 @@ bool EditorInstaller::takeReply(QNetworkReply*& reply)
         return false;
     }
     reply->deleteLater();
+    impl_->timings.transfer += impl_->phaseSeconds() - (impl_->timings.hash - impl_->hashAtPhaseStart);
     // Only cancel() aborts a job reply that still reports here; any other cancelled
     // operation is the transfer timeout, which the caller reports as a failed
     // transfer rather than as the user's cancel.
@@ -72,6 +73,7 @@ void EditorInstaller::streamTo(const QUrl& url, std::uint64_t expectedSize, std:
     QNetworkReply* reply = get(url);
     reply->setReadBufferSize(kJobReadBuffer);
     impl_->reply = reply;
+    impl_->startPhase();
     const qint64 base = impl_->received;
     connect(reply, &QNetworkReply::readyRead, this,
             [this, reply, base, expectedSize] { writeChunk(reply->readAll(), base, expectedSize); });
@@ -89,7 +91,9 @@ bool EditorInstaller::writeChunk(const QByteArray& chunk, qint64 base, std::uint
     if (chunk.isEmpty()) {
         return true;
     }
-    impl_->hash->addData(chunk);
+    const Impl::Clock::time_point hashStart = Impl::Clock::now();
+    impl_->hash->add(chunk);
+    impl_->timings.hash += std::chrono::duration<double>(Impl::Clock::now() - hashStart).count();
     if (impl_->file->write(chunk) != chunk.size()) {
         const QString error = impl_->file->errorString();
         abortReply();

@@ -1,5 +1,7 @@
 #include "installer/ExtractionWorker.h"
 
+#include <chrono>
+
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileList.h>
 #include <orvane/launcher/ZipExtract.h>
@@ -10,8 +12,14 @@ namespace orvane::launcher {
 
 ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDir, const QString& executable)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto secondsSince = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     ExtractionOutcome outcome;
+    const Clock::time_point unpackStart = Clock::now();
     const Result<ExtractStats> extracted = extractZip(zipPath, stagingDir, kPackageExtractLimits);
+    outcome.unpackSeconds = secondsSince(unpackStart);
     if (!extracted) {
         outcome.error =
             EditorInstaller::tr("Cannot unpack the package: %1").arg(QString::fromStdString(extracted.error().message));
@@ -28,9 +36,11 @@ ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDi
         return outcome;
     }
     outcome.root = root;
+    const Clock::time_point scanStart = Clock::now();
     if (Result<std::vector<FileEntry>> files = scanFolder(root)) {
         outcome.files = std::move(*files);
     }
+    outcome.scanSeconds = secondsSince(scanStart);
     return outcome;
 }
 

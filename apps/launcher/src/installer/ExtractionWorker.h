@@ -17,6 +17,8 @@ struct ExtractionOutcome {
     QString error;                // the user's text; empty on success
     QString root;                 // the package root inside the staging folder
     std::vector<FileEntry> files; // the root's files; empty when the scan failed
+    double unpackSeconds = 0.0;
+    double scanSeconds = 0.0;     // listing the files, which hashes each
 };
 
 ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDir, const QString& executable);

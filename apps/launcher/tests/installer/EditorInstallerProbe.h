@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <orvane/launcher/EditorInstaller.h>
@@ -43,7 +42,7 @@ public:
         job.received = 0;
         job.file = std::make_unique<QFile>(file);
         job.file->open(QIODevice::WriteOnly | QIODevice::Truncate);
-        job.hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+        job.hash = std::make_unique<Sha256>();
         installer_.streamTo(url, size, [this, finished = std::move(finished)] {
             QNetworkReply* reply = nullptr;
             if (!installer_.takeReply(reply)) {
@@ -55,7 +54,7 @@ public:
             }
             const QByteArray rest = reply->readAll();
             state().received += rest.size();
-            state().hash->addData(rest);
+            state().hash->add(rest);
             state().file->write(rest);
             state().file->close();
             finished(*reply);

@@ -60,7 +60,7 @@ TEST_F(EditorInstallerTransfer, StreamsADownloadToItsFileWithProgress)
 
     ASSERT_TRUE(finished) << failures.join(u'\n').toStdString();
     EXPECT_EQ(test::readFileBytes(download().toStdString()), body.toStdString());
-    EXPECT_EQ(probe.state().hash->result(), QCryptographicHash::hash(body, QCryptographicHash::Sha256));
+    EXPECT_EQ(probe.state().hash->hexDigest(), QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
     ASSERT_FALSE(progress.empty());
     qlonglong previous = 0;
     for (const auto& [received, total] : progress) {

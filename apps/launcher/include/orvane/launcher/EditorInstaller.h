@@ -67,6 +67,15 @@ public:
     bool busy() const;
     bool lastInstallWasDelta() const;
 
+    // Where the last completed installation's time went, in seconds of wall time.
+    struct Timings {
+        double transfer = 0.0;   // receiving and writing the downloads, their hashing left out
+        double hash = 0.0;       // hashing the downloads, the file list and the unpacked files
+        double extraction = 0.0; // unpacking the package
+        double copy = 0.0;       // copying unchanged files, recording the version, moving it into place
+    };
+    Timings lastInstallTimings() const;
+
     // Asks the running job to stop; it ends with installFailed("Installation
     // cancelled.") at its next transfer. Nothing while idle.
     void cancel();
