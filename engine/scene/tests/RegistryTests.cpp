@@ -159,6 +159,37 @@ TEST(Registry, ComponentAddressesStayPutWhileMoreAreAdded)
     }
 }
 
+// Pages tile every entity index's position without gap or overlap, grow to their
+// full size and hold each page's values side by side (a view walks them by pointer).
+TEST(Registry, ComponentPagesTileThePositionsAndKeepEachPageContiguous)
+{
+    const std::size_t lastPage = componentPageOf(kEntityIndexMask);
+    for (std::size_t page = 0; page <= lastPage; ++page) {
+        SCOPED_TRACE(page);
+        const std::size_t begin = componentPageBegin(page);
+        ASSERT_GT(componentPageSize(page), 0u);
+        ASSERT_LE(componentPageSize(page), kComponentPageSize);
+        ASSERT_EQ(componentPageOf(begin), page);
+        ASSERT_EQ(componentPageOf(begin + componentPageSize(page) - 1), page);
+        if (page > 0) {
+            ASSERT_GE(componentPageSize(page), componentPageSize(page - 1));
+        }
+    }
+    EXPECT_EQ(componentPageSize(lastPage), kComponentPageSize);
+
+    ComponentStorage<Position> storage;
+    const std::size_t count = componentPageBegin(kGrowingComponentPages + 1) + 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        storage.emplace(makeEntity(static_cast<std::uint32_t>(i), 0), static_cast<float>(i), 0.0f);
+    }
+    for (std::size_t page = 0; componentPageBegin(page) < count; ++page) {
+        const std::size_t begin = componentPageBegin(page);
+        for (std::size_t position = begin; position < std::min(count, begin + componentPageSize(page)); ++position) {
+            ASSERT_EQ(&storage.valueAt(position), storage.pageAt(page) + (position - begin)) << position;
+        }
+    }
+}
+
 // Random creates, destroys, emplaces and removes against a plain model.
 TEST(Registry, AgreesWithAModelUnderRandomChanges)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The storage of one component type: a sparse set of entities plus their values in
-// pages of kPageSize elements. Pages never move, so a component's address stays the
+// pages (componentPageOf). Pages never move, so a component's address stays the
 // same while other components of its type are added; a removal moves the last value
 // into the freed position (the only way a value changes its address).
 
@@ -25,8 +25,6 @@ class ComponentStorage final : public SparseSet {
     static_assert(std::is_move_constructible_v<T>, "components must be move-constructible");
 
 public:
-    static constexpr std::size_t kPageSize = kComponentPageSize;
-
     ComponentStorage()
         : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), std::is_copy_constructible_v<T>)
     {
@@ -49,7 +47,7 @@ public:
         std::uint32_t& slot = sparseSlot(entityIndex(entity));
         reservePacked();
         const std::size_t position = size();
-        if (position == pageCount_ * kPageSize) {
+        if (position == componentPageBegin(pageCount_)) {
             addPage();
         }
         T* value = std::construct_at(address(position), std::forward<Args>(args)...);
@@ -94,8 +92,8 @@ public:
     T& valueAt(std::size_t position) { return *address(position); }
     const T& valueAt(std::size_t position) const { return *address(position); }
 
-    // The values of packed positions [page * kPageSize, (page + 1) * kPageSize), of
-    // which those below size() are constructed. The page must exist.
+    // The values of packed positions [componentPageBegin(page), componentPageBegin(page + 1)),
+    // of which those below size() are constructed. The page must exist.
     T* pageAt(std::size_t page) { return pages_[page]; }
     const T* pageAt(std::size_t page) const { return pages_[page]; }
 
@@ -122,12 +120,14 @@ public:
 private:
     T* address(std::size_t position) const
     {
-        return pages_[position / kPageSize] + position % kPageSize;
+        const std::size_t page = componentPageOf(position);
+        return pages_[page] + (position - componentPageBegin(page));
     }
 
     void addPage()
     {
-        pages_[pageCount_] = static_cast<T*>(::operator new(sizeof(T) * kPageSize, std::align_val_t{alignof(T)}));
+        pages_[pageCount_] = static_cast<T*>(
+            ::operator new(sizeof(T) * componentPageSize(pageCount_), std::align_val_t{alignof(T)}));
         ++pageCount_;
     }
 
@@ -153,7 +153,7 @@ private:
 
     // Enough pages for a value per entity index. A fixed table, so looking up a page
     // costs one load and the table never moves while pages are added.
-    std::array<T*, kEntityIndexMask / kPageSize + 1> pages_{};
+    std::array<T*, componentPageOf(kEntityIndexMask) + 1> pages_{};
     std::size_t pageCount_ = 0;
 };
 

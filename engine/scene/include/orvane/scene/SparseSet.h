@@ -9,7 +9,7 @@
 // Code that does not know the component type (entity destruction, duplication)
 // works through the virtual operations here.
 //
-// Packed positions fall into pages of kComponentPageSize. Each page carries a stamp
+// Packed positions fall into pages (componentPageOf). Each page carries a stamp
 // that changes with every change to its entities, and the storage remembers which
 // other storages were found to hold the same entities at the same positions of a
 // page, so a view need not compare them again while neither page changes. Reading
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
@@ -32,11 +33,44 @@
 
 namespace orvane {
 
-// Positions per page of a storage's values, and per stamped page of its entities.
-// Every storage pages alike, so storages filled together keep the same entities on
-// the same page (which views exploit), and a page is long enough that walks seldom
-// cross into another allocation.
-inline constexpr std::size_t kComponentPageSize = std::size_t{1} << 14;
+// How packed positions fall into pages, of a storage's values and of the stamps of its
+// entities. The first page holds 256 positions and each next one as many as all before
+// it, up to kComponentPageSize; every later page holds kComponentPageSize. A small
+// storage (most scenes, and the many short-lived copies an editor makes) thus
+// allocates little, while a large one still walks long pages that seldom cross into
+// another allocation. Every storage pages alike, so storages filled together keep the
+// same entities on the same page (which views exploit).
+inline constexpr std::size_t kComponentPageBits = 14;
+inline constexpr std::size_t kComponentPageSize = std::size_t{1} << kComponentPageBits;
+inline constexpr std::size_t kFirstComponentPageBits = 8;
+// The growing pages, which together hold the first kComponentPageSize positions.
+inline constexpr std::size_t kGrowingComponentPages = kComponentPageBits - kFirstComponentPageBits + 1;
+
+constexpr std::size_t componentPageOf(std::size_t position)
+{
+    if (position < kComponentPageSize) {
+        return static_cast<std::size_t>(std::bit_width(position >> kFirstComponentPageBits));
+    }
+    return kGrowingComponentPages - 1 + (position >> kComponentPageBits);
+}
+
+// The first position of a page; of the page after the last one, the positions that all
+// pages before it hold.
+constexpr std::size_t componentPageBegin(std::size_t page)
+{
+    if (page == 0) {
+        return 0;
+    }
+    if (page < kGrowingComponentPages) {
+        return std::size_t{1} << (kFirstComponentPageBits + page - 1);
+    }
+    return (page - (kGrowingComponentPages - 1)) << kComponentPageBits;
+}
+
+constexpr std::size_t componentPageSize(std::size_t page)
+{
+    return componentPageBegin(page + 1) - componentPageBegin(page);
+}
 
 namespace detail {
 
@@ -111,8 +145,8 @@ public:
                 return true;
             }
         }
-        const std::size_t begin = page * kComponentPageSize;
-        const std::size_t end = std::min(size(), begin + kComponentPageSize);
+        const std::size_t begin = componentPageBegin(page);
+        const std::size_t end = std::min(size(), componentPageBegin(page + 1));
         if (other.size() < end ||
             std::memcmp(packed_.data() + begin, other.packed_.data() + begin, (end - begin) * sizeof(Entity)) != 0) {
             return false;
@@ -207,14 +241,14 @@ protected:
         for (const Entity entity : packed_) {
             sparseSlot(entityIndex(entity)) = kNoPosition;
         }
-        for (std::size_t position = 0; position < packed_.size(); position += kComponentPageSize) {
-            restamp(position);
+        for (std::size_t page = 0; componentPageBegin(page) < packed_.size(); ++page) {
+            restamp(componentPageBegin(page));
         }
         packed_.clear();
     }
 
 private:
-    static constexpr std::size_t kPackedPageCount = std::size_t{kEntityIndexMask} / kComponentPageSize + 1;
+    static constexpr std::size_t kPackedPageCount = componentPageOf(kEntityIndexMask) + 1;
     static constexpr std::size_t kFindingsPerPage = 2; // a view of three types has two others
     static constexpr std::uint64_t kStampBlock = std::uint64_t{1} << 16;
 
@@ -230,7 +264,7 @@ private:
             nextStamp_ = takeStampBlock(kStampBlock);
             stampsEnd_ = nextStamp_ + kStampBlock;
         }
-        pageStamps_[position / kComponentPageSize] = nextStamp_++;
+        pageStamps_[componentPageOf(position)] = nextStamp_++;
     }
 
     // One finding: this page with `stamp` matched another storage's page with `otherStamp`.

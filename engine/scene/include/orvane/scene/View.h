@@ -190,8 +190,8 @@ private:
             if (end == 0) {
                 return;
             }
-            const std::size_t page = (end - 1) / kComponentPageSize;
-            const std::size_t pageBegin = page * kComponentPageSize;
+            const std::size_t page = componentPageOf(end - 1);
+            const std::size_t pageBegin = componentPageBegin(page);
             if (pageAligned<Lead>(page, std::index_sequence_for<Ts...>{})) {
                 constexpr std::array<bool, kTypeCount> kAllAligned = filled(true);
                 walkBlock<Lead>(f, page, pageBegin, pageBegin, end, kAllAligned, std::index_sequence_for<Ts...>{});
