@@ -7,8 +7,10 @@
 // non-root node has a linear translation and rotation channel of 16 keys.
 //
 // Every heap allocation is counted (global operator new); the system must make none
-// in its steps after the first bind. Prints min and median per step over several runs
-// and the ratio of the medians (above 1 means the system is slower).
+// in its steps after the first bind. The two sides take turns, the order swapped
+// every run; prints min and median per step of both and the min and median of the
+// per-run ratios (above 1 means the system is slower), the ratios again as the last
+// lines, one line per size.
 
 #include <algorithm>
 #include <atomic>
@@ -35,12 +37,20 @@
 #include <orvane/scene/AnimationComponents.h>
 #include <orvane/scene/Scene.h>
 
+#include "RatioSummary.h"
+
 // Counted by the replaced global operator new (AllocationCounter.cpp).
 extern std::atomic<long long> gAllocations;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using orvane::bench::medianOf;
+using orvane::bench::minOf;
+using orvane::bench::printRatioSummary;
+using orvane::bench::RatioLine;
+using orvane::bench::timeInTurns;
+using orvane::bench::TurnTimes;
 constexpr int kNodes = 60;
 constexpr int kKeys = 16;
 constexpr float kStep = 1.0f / 60.0f;
@@ -133,29 +143,18 @@ std::vector<Rig> populate(orvane::Scene& scene, int animators)
     return rigs;
 }
 
-struct Figures {
-    double minMicros = 0.0;
-    double medianMicros = 0.0;
-    long long allocations = 0;
-};
-
+// Microseconds per step over one run of kSteps steps; counts the heap allocations.
 template <typename Step>
-Figures timeSteps(Step&& step)
+double timeRun(Step&& step, long long& allocations)
 {
-    std::vector<double> perStep;
-    long long allocations = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const long long before = gAllocations.load();
-        const auto start = Clock::now();
-        for (int i = 0; i < kSteps; ++i) {
-            step();
-        }
-        const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-        allocations += gAllocations.load() - before;
-        perStep.push_back(elapsed / kSteps);
+    const long long before = gAllocations.load();
+    const auto start = Clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+        step();
     }
-    std::sort(perStep.begin(), perStep.end());
-    return {perStep.front(), perStep[perStep.size() / 2], allocations};
+    const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    allocations += gAllocations.load() - before;
+    return elapsed / kSteps;
 }
 
 } // namespace
@@ -174,20 +173,21 @@ int main()
     const orvane::ImportedModel& model = *imported;
     const orvane::ImportedAnimation& clip = model.animations.front();
 
-    std::printf("animators x nodes | system min / median (us per step) | peer min / median | ratio | allocations after bind\n");
+    std::printf("animators x nodes | system min / median (us per step) | peer min / median | ratio min / median | "
+                "allocations after bind\n");
+    std::vector<RatioLine> lines;
     for (const int animators : {10, 50, 200}) {
         orvane::Scene systemScene("system");
         populate(systemScene, animators);
         orvane::AnimationSystem system(systemScene, folder);
         system.update(kStep); // the first step binds
-        const Figures ours = timeSteps([&] { system.update(kStep); });
 
         orvane::Scene peerScene("peer");
         const std::vector<Rig> rigs = populate(peerScene, animators);
         std::vector<std::vector<orvane::NodePose>> poses(rigs.size(), std::vector<orvane::NodePose>(kNodes));
         std::vector<float> times(rigs.size(), 0.0f);
         auto& registry = peerScene.registry();
-        const Figures peer = timeSteps([&] {
+        const auto peerStep = [&] {
             for (std::size_t r = 0; r < rigs.size(); ++r) {
                 times[r] = std::fmod(times[r] + kStep, clip.duration);
                 auto& pose = poses[r];
@@ -201,11 +201,19 @@ int main()
                     transform.rotation = orvane::eulerDegreesFromQuat(pose[n].rotation);
                 }
             }
-        });
-        std::printf("%4d x %d | %9.1f / %9.1f | %9.1f / %9.1f | %.2f | %lld\n", animators, kNodes, ours.minMicros,
-                    ours.medianMicros, peer.minMicros, peer.medianMicros, ours.medianMicros / peer.medianMicros,
-                    ours.allocations);
+        };
+        long long allocations = 0;
+        long long peerAllocations = 0;
+        const TurnTimes turns = timeInTurns(
+            std::to_string(animators) + " animators, system / peer", kRuns,
+            [&] { return timeRun([&] { system.update(kStep); }, allocations); },
+            [&] { return timeRun(peerStep, peerAllocations); });
+        std::printf("%4d x %d | %9.1f / %9.1f | %9.1f / %9.1f | %.2f / %.2f | %lld\n", animators, kNodes,
+                    minOf(turns.ours), medianOf(turns.ours), minOf(turns.peer), medianOf(turns.peer),
+                    minOf(turns.line.ratios), medianOf(turns.line.ratios), allocations);
+        lines.push_back(turns.line);
     }
     std::filesystem::remove_all(folder);
+    printRatioSummary(stdout, "system / peer, per-run ratios:", lines);
     return 0;
 }

@@ -9,8 +9,10 @@
 // the terrain's world-space triangles ready made; our build also collects them from
 // the scene, which is part of what a build costs us.
 //
-// Each size prints min and median over several runs and the ratio of ours to the
-// peer (above 1 means ours is slower).
+// Each size prints min and median over several runs of both sides, which take
+// turns going first, and the min and median of the per-run ratios of ours to the
+// peer (above 1 means ours is slower); the summary repeats the ratios, one
+// comparison per line.
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,26 +39,23 @@
 #include <orvane/scene/TerrainGeometry.h>
 #include <orvane/scene/WorldComponents.h>
 
+#include "RatioSummary.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using orvane::bench::medianOf;
+using orvane::bench::minOf;
+using orvane::bench::printRatioSummary;
+using orvane::bench::RatioLine;
+using orvane::bench::timeInTurns;
+using orvane::bench::TurnTimes;
 
 constexpr int kBuildRuns = 5;
 constexpr int kPathRuns = 5;
 constexpr int kPathPairs = 2000;
 constexpr int kMaxPolys = 512;
 constexpr float kExtents[3] = {2.0f, 4.0f, 2.0f};
-
-struct Stats {
-    double min = 0.0;
-    double median = 0.0;
-};
-
-Stats stats(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2]};
-}
 
 double seconds(const std::function<void()>& work)
 {
@@ -188,7 +188,7 @@ std::size_t rawPath(const RawMesh& raw, const dtQueryFilter& filter, const glm::
     return static_cast<std::size_t>(corners);
 }
 
-void runSize(float size, int resolution)
+void runSize(float size, int resolution, std::vector<RatioLine>& lines)
 {
     orvane::Scene scene("bench");
     const orvane::Entity terrain = scene.createEntity("terrain");
@@ -205,26 +205,24 @@ void runSize(float size, int resolution)
                              soup.indices);
     const orvane::NavMeshSettings settings;
 
-    std::vector<double> ours;
-    std::vector<double> peer;
     orvane::NavigationWorld world(scene, settings);
     RawMesh raw;
-    for (int run = 0; run < kBuildRuns; ++run) {
-        ours.push_back(seconds([&] { (void)world.build(); }));
-        RawMesh fresh;
-        peer.push_back(seconds([&] { rawBuild(soup, settings, fresh); }));
-        if (run + 1 == kBuildRuns) {
+    const std::string sizeLabel = std::to_string(static_cast<int>(size)) + " m";
+    const TurnTimes build = timeInTurns(
+        "build " + sizeLabel, kBuildRuns, [&] { return seconds([&] { (void)world.build(); }); },
+        [&] {
+            RawMesh fresh;
+            const double time = seconds([&] { rawBuild(soup, settings, fresh); });
             std::swap(raw.mesh, fresh.mesh);
             std::swap(raw.query, fresh.query);
-        }
-    }
-    const Stats ourBuild = stats(ours);
-    const Stats peerBuild = stats(peer);
+            return time;
+        });
     std::printf("build %5.0f m (%zu triangles, %zu polygons): ours min %8.1f ms median %8.1f ms | "
                 "raw Recast min %8.1f ms median %8.1f ms | ratio min %.2f median %.2f\n",
-                static_cast<double>(size), soup.indices.size() / 3, world.polygonCount(), ourBuild.min * 1e3,
-                ourBuild.median * 1e3, peerBuild.min * 1e3, peerBuild.median * 1e3, ourBuild.min / peerBuild.min,
-                ourBuild.median / peerBuild.median);
+                static_cast<double>(size), soup.indices.size() / 3, world.polygonCount(), minOf(build.ours) * 1e3,
+                medianOf(build.ours) * 1e3, minOf(build.peer) * 1e3, medianOf(build.peer) * 1e3,
+                minOf(build.line.ratios), medianOf(build.line.ratios));
+    lines.push_back(build.line);
 
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-size * 0.45f, size * 0.45f);
@@ -242,31 +240,31 @@ void runSize(float size, int resolution)
     }
     dtQueryFilter filter;
     filter.setIncludeFlags(0xffff);
-    ours.clear();
-    peer.clear();
     std::size_t ourCorners = 0;
     std::size_t peerCorners = 0;
-    for (int run = 0; run < kPathRuns; ++run) {
-        ourCorners = 0;
-        peerCorners = 0;
-        ours.push_back(seconds([&] {
-            for (const auto& [a, b] : pairs) {
-                ourCorners += world.findPath(a, b).size();
-            }
-        }));
-        peer.push_back(seconds([&] {
-            for (const auto& [a, b] : pairs) {
-                peerCorners += rawPath(raw, filter, a, b);
-            }
-        }));
-    }
-    const Stats ourPaths = stats(ours);
-    const Stats peerPaths = stats(peer);
+    const TurnTimes paths = timeInTurns("findPath " + sizeLabel, kPathRuns,
+        [&] {
+            ourCorners = 0;
+            return seconds([&] {
+                for (const auto& [a, b] : pairs) {
+                    ourCorners += world.findPath(a, b).size();
+                }
+            });
+        },
+        [&] {
+            peerCorners = 0;
+            return seconds([&] {
+                for (const auto& [a, b] : pairs) {
+                    peerCorners += rawPath(raw, filter, a, b);
+                }
+            });
+        });
     std::printf("findPath %5.0f m (%d pairs, corners ours %zu raw %zu): ours min %8.1f us median %8.1f us | "
                 "raw Detour min %8.1f us median %8.1f us | ratio min %.2f median %.2f\n",
-                static_cast<double>(size), kPathPairs, ourCorners, peerCorners, ourPaths.min * 1e6 / kPathPairs,
-                ourPaths.median * 1e6 / kPathPairs, peerPaths.min * 1e6 / kPathPairs,
-                peerPaths.median * 1e6 / kPathPairs, ourPaths.min / peerPaths.min, ourPaths.median / peerPaths.median);
+                static_cast<double>(size), kPathPairs, ourCorners, peerCorners, minOf(paths.ours) * 1e6 / kPathPairs,
+                medianOf(paths.ours) * 1e6 / kPathPairs, minOf(paths.peer) * 1e6 / kPathPairs,
+                medianOf(paths.peer) * 1e6 / kPathPairs, minOf(paths.line.ratios), medianOf(paths.line.ratios));
+    lines.push_back(paths.line);
 }
 
 } // namespace
@@ -274,8 +272,10 @@ void runSize(float size, int resolution)
 int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Warn);
-    runSize(50.0f, 33);
-    runSize(100.0f, 65);
-    runSize(200.0f, 129);
+    std::vector<RatioLine> lines;
+    runSize(50.0f, 33, lines);
+    runSize(100.0f, 65, lines);
+    runSize(200.0f, 129, lines);
+    printRatioSummary(stdout, "ours / raw Recast and Detour, per-run ratios:", lines);
     return 0;
 }

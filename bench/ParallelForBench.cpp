@@ -3,7 +3,8 @@
 //
 // Loops: a memory-bound triad over three float arrays and a compute-bound chain of
 // multiply-adds per element, each at 1e4 to 1e7 elements; an empty call (one index
-// per thread, nothing to do); and the 1e4 triad after the workers have gone idle.
+// per thread, nothing to do: compared with OpenMP only, as one thread has no call to
+// make); and the 1e4 triad after the workers have gone idle.
 // Every runner calls the same kernel function on its index ranges. OpenMP runs with
 // a static schedule of one range per thread, its usual form, on as many threads as
 // the pool has (workers plus the caller); parallelFor gets four chunks per thread.
@@ -28,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -145,6 +147,9 @@ struct Workload {
     Kernel kernel;
     std::vector<std::size_t> sizes;
     bool afterIdle;
+    // Whether one thread doing the loop is a peer: for the empty call it does
+    // nothing at all, so the call's cost is only printed, and compared with OpenMP's.
+    bool oneThreadPeer = true;
 };
 
 std::vector<Workload> workloads()
@@ -153,7 +158,7 @@ std::vector<Workload> workloads()
     return {
         {"triad", triad, {std::begin(kSizes), std::end(kSizes)}, false},
         {"compute", compute, {std::begin(kSizes), std::end(kSizes)}, false},
-        {"empty_call", nothing, {threads}, false},
+        {"empty_call", nothing, {threads}, false, false},
         {"triad_after_idle", triad, {kSizes[0]}, true},
     };
 }
@@ -228,6 +233,9 @@ void printSummary(const std::map<std::string, BenchmarkTime>& times)
     std::vector<orvane::bench::RatioLine> lines;
     for (const char* peer : {"openmp", "one_thread"}) {
         for (const Workload& workload : workloads()) {
+            if (std::string_view(peer) == "one_thread" && !workload.oneThreadPeer) {
+                continue;
+            }
             for (const std::size_t size : workload.sizes) {
                 lines.push_back({std::string(workload.name) + " " + std::to_string(size) + " vs " + peer,
                                  orvane::bench::perRunRatios(times, benchmarkName(workload, size, "parallel_for"),

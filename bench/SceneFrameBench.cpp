@@ -5,15 +5,18 @@
 // same "mesh.vert" / "mesh.frag" SPIR-V, over the same vertex and index data, the
 // same object records and frame constants and the same descriptor contents (the
 // fallback bindless mode's texture classes and pass images), timed with timestamps
-// around each pass. The figure that matters is our "Opaque" pass time over the peer's
-// colour pass time; the whole frame (GPU and wall, readback included) is printed
-// beside it with the per-pass breakdown from the renderer's profiler.
+// around each pass. The figures are our "Opaque" pass time over the peer's colour
+// pass time, and our "DepthPrepass" and "Opaque" together over the peer's two
+// passes. Our whole frame (sky, shadows, post-processing; GPU and wall, readback
+// included) has no like peer: it is printed, with the per-pass breakdown from the
+// renderer's profiler, but not compared.
 //
 // The scene: the four built-in meshes (cube, sphere, plane, cylinder) 250 times each
 // in a grid, flat materials of a few colours, one directional light; the renderer's
 // instance merging turns it into four instanced draws, and so does the peer.
 //
-// Each run renders a few frames on both sides, the order swapped every run; min and
+// Each run renders a few frames on both sides, the order swapped every frame; a run's
+// ratio is the median of its frames over the median of the peer's frames; min and
 // median over the runs of the per-run ratios are the last lines. Argument: the
 // number of runs (default 5). Needs the fallback bindless mode (as on lavapipe).
 
@@ -595,6 +598,7 @@ struct OurTimes {
     double wallMs = 0.0;
     double gpuMs = 0.0;
     double opaqueMs = 0.0;
+    double depthMs = 0.0; // the depth pre-pass
     std::map<std::string, double> passes;
 };
 
@@ -611,6 +615,8 @@ OurTimes ourFrame(render::Renderer& renderer, const Scene& scene, const render::
         times.passes[timing.name] += timing.milliseconds;
         if (timing.name == "Opaque") {
             times.opaqueMs = timing.milliseconds;
+        } else if (timing.name == "DepthPrepass") {
+            times.depthMs = timing.milliseconds;
         }
     }
     times.gpuMs = renderer.stats().gpuMs;
@@ -637,10 +643,12 @@ int run(int runs)
         renderer.stats().draw.parallelRecording != 0 ? "parallel recording" : "serial recording");
 
     RatioLine opaque{"Opaque pass / peer colour pass", {}};
-    std::vector<double> wholeFrames;
+    RatioLine depthAndOpaque{"DepthPrepass + Opaque / peer depth + colour", {}};
     for (int r = 0; r < runs; ++r) {
         std::vector<double> ours;
         std::vector<double> peers;
+        std::vector<double> ourTwoPasses;
+        std::vector<double> peerTwoPasses;
         OurTimes last;
         for (int f = 0; f < kFramesPerRun; ++f) {
             BarePeer::Times peerTimes;
@@ -653,12 +661,14 @@ int run(int runs)
             }
             ours.push_back(last.opaqueMs);
             peers.push_back(peerTimes.colorMs);
-            wholeFrames.push_back(last.gpuMs / (peerTimes.depthMs + peerTimes.colorMs));
-            std::printf("run %d frame %d: ours wall %.2f ms, GPU %.2f ms, Opaque %.2f ms; peer depth %.2f ms, "
-                        "colour %.2f ms\n",
-                r, f, last.wallMs, last.gpuMs, last.opaqueMs, peerTimes.depthMs, peerTimes.colorMs);
+            ourTwoPasses.push_back(last.depthMs + last.opaqueMs);
+            peerTwoPasses.push_back(peerTimes.depthMs + peerTimes.colorMs);
+            std::printf("run %d frame %d: ours wall %.2f ms, GPU %.2f ms, DepthPrepass %.2f ms, Opaque %.2f ms; "
+                        "peer depth %.2f ms, colour %.2f ms\n",
+                r, f, last.wallMs, last.gpuMs, last.depthMs, last.opaqueMs, peerTimes.depthMs, peerTimes.colorMs);
         }
         opaque.ratios.push_back(medianOf(ours) / medianOf(peers));
+        depthAndOpaque.ratios.push_back(medianOf(ourTwoPasses) / medianOf(peerTwoPasses));
         if (r == runs - 1) {
             std::printf("per pass (last frame):");
             for (const auto& [name, ms] : last.passes) {
@@ -667,8 +677,7 @@ int run(int runs)
             std::printf("\n");
         }
     }
-    RatioLine whole{"whole frame (GPU) / peer depth + colour", wholeFrames};
-    printRatioSummary(stdout, "ratios (above 1: ours is slower)", {whole, opaque});
+    printRatioSummary(stdout, "ratios (above 1: ours is slower)", {opaque, depthAndOpaque});
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <orvane/assets/Primitives.h>
 #include <orvane/core/JobSystem.h>
 
+#include "RatioSummary.h"
 #include "SurfaceDistance.h"
 
 namespace {
@@ -114,23 +115,12 @@ ErrorMeasure measureError(const MeshData& original, const Indices& simplified)
     return error;
 }
 
-struct Timing {
-    double medianMs = 0.0;
-    double minMs = 0.0;
-};
-
-// Runs work `runs` times and reports the median and the fastest run.
-Timing timeRuns(int runs, const std::function<void()>& work)
+// Milliseconds of one run of the work.
+double msOf(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto stop = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 Indices meshoptSimplify(const MeshData& mesh, std::size_t targetIndices)
@@ -166,50 +156,67 @@ constexpr MeshSize kMeshSizes[] = {{128, 64, 9}, {512, 256, 7}, {1024, 512, 5}};
 
 struct Simplifier {
     const char* name;
-    Timing timing;
+    std::vector<double> ms;     // per run
+    std::vector<double> ratios; // buildLods / this row, per run; empty for buildLods' own row
     std::vector<Indices> levels;
 };
 
-void compareAt(const MeshSize& size)
+void compareAt(const MeshSize& size, std::vector<orvane::bench::RatioLine>& lines)
 {
     const MeshData mesh = makeBumpySphere(size.segments, size.rings);
     const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
     std::printf("Bumpy UV sphere %u x %u: %zu vertices, %zu triangles; time over %d runs\n", size.segments,
                 size.rings, mesh.vertices.size(), mesh.indices.size() / 3, size.runs);
 
-    std::vector<orvane::MeshLod> lods;
-    Simplifier ours{"buildLods (orvane)", timeRuns(size.runs, [&] { lods = orvane::buildLods(mesh, 3, 256); }), {}};
+    // Untimed: the levels buildLods reaches, which the peers are asked for.
+    std::vector<orvane::MeshLod> lods = orvane::buildLods(mesh, 3, 256);
+    Simplifier ours{"buildLods (orvane)", {}, {}, {}};
     std::vector<std::size_t> targets;
     for (orvane::MeshLod& level : lods) {
         targets.push_back(level.indices.size());
         ours.levels.push_back(std::move(level.indices));
     }
+    // buildLods and each peer take turns, so every ratio pairs two runs made back to back.
     const auto perLevel = [&](const char* name, Indices (*simplify)(const MeshData&, std::size_t)) {
-        Simplifier peer{name, {}, std::vector<Indices>(targets.size())};
-        peer.timing = timeRuns(size.runs, [&] {
-            for (std::size_t level = 0; level < targets.size(); ++level) {
-                peer.levels[level] = simplify(mesh, targets[level]);
-            }
-        });
+        Simplifier peer{name, {}, {}, std::vector<Indices>(targets.size())};
+        orvane::bench::TurnTimes times = orvane::bench::timeInTurns(
+            std::to_string(mesh.indices.size() / 3) + " triangles, buildLods / " + name, size.runs,
+            [&] { return msOf([&] { lods = orvane::buildLods(mesh, 3, 256); }); },
+            [&] {
+                return msOf([&] {
+                    for (std::size_t level = 0; level < targets.size(); ++level) {
+                        peer.levels[level] = simplify(mesh, targets[level]);
+                    }
+                });
+            });
+        ours.ms.insert(ours.ms.end(), times.ours.begin(), times.ours.end());
+        peer.ms = std::move(times.peer);
+        peer.ratios = times.line.ratios;
+        lines.push_back(std::move(times.line));
         return peer;
     };
-    const Simplifier simplifiers[] = {std::move(ours), perLevel("meshopt_simplifySloppy", meshoptSimplifySloppy),
-                                      perLevel("meshopt_simplify", meshoptSimplify)};
+    Simplifier sloppy = perLevel("meshopt_simplifySloppy", meshoptSimplifySloppy);
+    Simplifier full = perLevel("meshopt_simplify", meshoptSimplify);
+    const Simplifier simplifiers[] = {std::move(ours), std::move(sloppy), std::move(full)};
 
-    std::printf("%-24s %20s %10s %6s %10s %12s %10s\n", "simplifier", "all levels ms", "buildLods", "level",
+    std::printf("%-24s %20s %12s %6s %10s %12s %10s\n", "simplifier", "all levels ms", "buildLods", "level",
                 "triangles", "hausdorff %", "rms %");
-    const Timing& reference = simplifiers[0].timing;
     for (const Simplifier& simplifier : simplifiers) {
         for (std::size_t level = 0; level < simplifier.levels.size(); ++level) {
             const Indices& indices = simplifier.levels[level];
             const ErrorMeasure error = measureError(mesh, indices);
             char time[48] = "";
-            char ratio[16] = "";
+            char ratio[24] = "";
             if (level == 0) {
-                std::snprintf(time, sizeof time, "%.2f (%.2f)", simplifier.timing.medianMs, simplifier.timing.minMs);
-                std::snprintf(ratio, sizeof ratio, "%.2f", reference.medianMs / simplifier.timing.medianMs);
+                using orvane::bench::medianOf;
+                using orvane::bench::minOf;
+                std::snprintf(time, sizeof time, "%.2f (%.2f)", medianOf(simplifier.ms), minOf(simplifier.ms));
+                if (!simplifier.ratios.empty()) {
+                    std::snprintf(ratio, sizeof ratio, "%.2f (%.2f)", medianOf(simplifier.ratios),
+                                  minOf(simplifier.ratios));
+                }
             }
-            std::printf("%-24s %20s %10s %6zu %10zu %12.4f %10.4f\n", level == 0 ? simplifier.name : "", time,
+            std::printf("%-24s %20s %12s %6zu %10zu %12.4f %10.4f\n", level == 0 ? simplifier.name : "", time,
                         ratio, level + 1, indices.size() / 3, 100.0 * static_cast<double>(error.hausdorff / diagonal),
                         100.0 * static_cast<double>(error.rms / diagonal));
         }
@@ -224,14 +231,17 @@ int main()
     std::printf("Levels: buildLods(mesh, 3, 256), timed whole (its cell-size search included). The meshoptimizer\n"
                 "rows make the same levels directly: one call per level, asked for the triangle count buildLods\n"
                 "reached (target error 1.0, i.e. unlimited), timed over all levels together.\n"
-                "Time: median of the runs (fastest in brackets), single thread. \"buildLods\": buildLods' median\n"
-                "time over the row's; below 1 means buildLods is faster.\n"
+                "Time: median of the runs (fastest in brackets), single thread; buildLods runs in turn with each\n"
+                "peer. \"buildLods\": median (min) of the per-run ratios buildLods / the row; below 1 means\n"
+                "buildLods is faster.\n"
                 "Error: symmetric Hausdorff distance between the original and the simplified surface, sampled at\n"
                 "every original vertex (distance to the simplified triangles) and at the centroid and edge\n"
                 "midpoints of every simplified triangle (distance to the original triangles); rms over the same\n"
                 "samples. Both in %% of the bounding diagonal.\n\n");
+    std::vector<orvane::bench::RatioLine> lines;
     for (const MeshSize& size : kMeshSizes) {
-        compareAt(size);
+        compareAt(size, lines);
     }
+    orvane::bench::printRatioSummary(stdout, "buildLods / meshoptimizer, per-run ratios:", lines);
     return 0;
 }

@@ -9,7 +9,7 @@
 // offers it so that the disk's write-back does not time one side's files during the
 // other's run, and the two sides take turns going first. Prints MB/s and entries/s of both sides and
 // the ratio of times ours / libzip loop (above 1: ours is slower); the last lines are
-// min and median of the per-run ratios over every archive.
+// min and median of the per-run ratios, one line per archive.
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +30,7 @@
 #include <orvane/core/Logger.h>
 #include <orvane/launcher/ZipExtract.h>
 
+#include "RatioSummary.h"
 #include "RawZipWriter.h"
 
 namespace {
@@ -39,17 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr int kRuns = 5;
-
-struct MinMedian {
-    double min = 0.0;
-    double median = 0.0;
-};
-
-MinMedian minMedian(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2]};
-}
 
 // Text-like bytes: a small alphabet with runs, compressing about 3:1 like binaries
 // and assets of an editor package do.
@@ -228,14 +218,15 @@ std::vector<double> compare(const Archive& archive, const stdfs::path& work)
     stdfs::remove_all(ourTarget);
     stdfs::remove_all(peerTarget);
 
-    const MinMedian our = minMedian(ours);
-    const MinMedian their = minMedian(peer);
-    const MinMedian ratio = minMedian(ratios);
+    using orvane::bench::medianOf;
+    using orvane::bench::minOf;
+    const double ourMedian = medianOf(ours);
+    const double theirMedian = medianOf(peer);
     const double megabytes = static_cast<double>(archive.bytes) / 1e6;
     std::printf("%-22s (%7.1f MB): extractZip median %7.3f s %7.1f MB/s %8.0f entries/s | "
                 "libzip loop median %7.3f s %7.1f MB/s %8.0f entries/s | ratio min %.2f median %.2f\n",
-                archive.label.c_str(), megabytes, our.median, megabytes / our.median, archive.entries / our.median,
-                their.median, megabytes / their.median, archive.entries / their.median, ratio.min, ratio.median);
+                archive.label.c_str(), megabytes, ourMedian, megabytes / ourMedian, archive.entries / ourMedian,
+                theirMedian, megabytes / theirMedian, archive.entries / theirMedian, minOf(ratios), medianOf(ratios));
     std::fflush(stdout);
     return ratios;
 }
@@ -253,15 +244,11 @@ int main()
     std::mt19937 random(63);
     const std::vector<Archive> archives{smallFiles(work, random), mediumFiles(work, random),
                                         oneLargeFile(work, random)};
-    std::vector<double> ratios;
+    std::vector<orvane::bench::RatioLine> lines;
     for (const Archive& archive : archives) {
-        const std::vector<double> some = compare(archive, work);
-        ratios.insert(ratios.end(), some.begin(), some.end());
+        lines.push_back({archive.label, compare(archive, work)});
     }
     stdfs::remove_all(work);
-    const MinMedian ratio = minMedian(ratios);
-    std::printf("extractZip / bare libzip loop, per-run ratios over every archive:\n");
-    std::printf("min %.2f\n", ratio.min);
-    std::printf("median %.2f\n", ratio.median);
+    orvane::bench::printRatioSummary(stdout, "extractZip / bare libzip loop, per-run ratios:", lines);
     return 0;
 }
