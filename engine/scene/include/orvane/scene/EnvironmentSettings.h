@@ -33,6 +33,9 @@ struct EnvironmentSettings {
     float focusRange = 6.0f;
     float sunShafts = 0.0f;
     bool virtualShadowMaps = true;
+
+    // Member by member, exactly (a NaN setting never equals itself).
+    bool operator==(const EnvironmentSettings&) const = default;
 };
 
 } // namespace orvane

@@ -1,0 +1,216 @@
+// Value edits: field and environment steps and their merging on the model's clock,
+// transform commits after drags, and play mode, where edits write at once and record
+// nothing.
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include <QSignalSpy>
+
+#include "EditorContextFixture.h"
+
+namespace orvane::editor::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ValueTest = EditorContextTest;
+
+float roughnessOf(const ValueTest& t, Entity entity)
+{
+    return std::get<float>(t.roughness.get(t.scene.registry(), entity));
+}
+
+TEST_F(ValueTest, FieldEditsMergeWithinOneSecondOfTheLastEdit)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds gap;
+        int steps;
+    };
+    for (const Case& testCase : {Case{"0.8 s apart", 800ms, 1}, Case{"1.2 s apart", 1200ms, 2}}) {
+        SCOPED_TRACE(testCase.name);
+        context.resetHistory();
+        QSignalSpy values(&context, &EditorContext::valuesChanged);
+        context.setField(id(a), mesh, roughness, 0.3f);
+        EXPECT_EQ(roughnessOf(*this, a), 0.3f);
+        advance(testCase.gap);
+        context.setField(id(a), mesh, roughness, 0.4f);
+        EXPECT_EQ(roughnessOf(*this, a), 0.4f);
+        EXPECT_EQ(values.count(), 2);
+        EXPECT_EQ(values.back().front().value<QObject*>(), nullptr);
+        ASSERT_EQ(context.undoStack().count(), testCase.steps);
+        EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Edit Mesh Renderer Roughness"));
+
+        context.undoStack().undo();
+        EXPECT_EQ(roughnessOf(*this, a), testCase.steps == 1 ? 0.5f : 0.3f);
+        context.undoStack().setIndex(0);
+        EXPECT_EQ(roughnessOf(*this, a), 0.5f);
+    }
+}
+
+TEST_F(ValueTest, AChainOfQuickEditsIsOneStepHoweverLongItLasts)
+{
+    for (int i = 1; i <= 5; ++i) {
+        context.setField(id(a), mesh, roughness, 0.1f * static_cast<float>(i));
+        advance(900ms);
+    }
+    EXPECT_EQ(context.undoStack().count(), 1);
+    context.undoStack().undo();
+    EXPECT_EQ(roughnessOf(*this, a), 0.5f);
+}
+
+TEST_F(ValueTest, FieldEditsOfOtherEntitiesOrderOrFieldsStaySeparate)
+{
+    context.setSelection({id(a), id(c)});
+    context.setFieldOnSelection(mesh, roughness, 0.3f);
+    context.setSelection({id(c), id(a)});
+    context.setFieldOnSelection(mesh, roughness, 0.4f);
+    EXPECT_EQ(context.undoStack().count(), 2);
+    context.setFieldOnSelection(mesh, *mesh.findField("metallic"), 0.7f);
+    EXPECT_EQ(context.undoStack().count(), 3);
+    context.setField(id(a), mesh, roughness, 0.9f);
+    EXPECT_EQ(context.undoStack().count(), 4);
+
+    context.undoStack().setIndex(1);
+    EXPECT_EQ(roughnessOf(*this, a), 0.3f);
+    EXPECT_EQ(roughnessOf(*this, c), 0.3f);
+    context.undoStack().setIndex(0);
+    EXPECT_EQ(roughnessOf(*this, a), 0.5f);
+    EXPECT_EQ(roughnessOf(*this, c), 0.5f);
+}
+
+TEST_F(ValueTest, FieldEditsWithNothingToChangeRecordNothing)
+{
+    context.setField(id(a), mesh, roughness, 0.5f);                    // the value it has
+    context.setField(id(b), mesh, roughness, 0.3f);                    // no mesh renderer
+    context.setField(Uuid(5), mesh, roughness, 0.3f);                  // no such entity
+    context.setSelection({id(b), Uuid(5)});
+    context.setFieldOnSelection(mesh, roughness, 0.3f);                // none has the component
+    context.setSelection({id(a), id(c)});
+    context.setFieldOnSelection(mesh, roughness, 0.5f);                // both have the value
+    EXPECT_EQ(context.undoStack().count(), 0);
+    EXPECT_FALSE(context.isDirty());
+
+    // Only the entities whose value differs join the step.
+    roughness.set(scene.registry(), c, FieldValue(0.3f));
+    context.setFieldOnSelection(mesh, roughness, 0.3f);
+    ASSERT_EQ(context.undoStack().count(), 1);
+    scene.registry().get<MeshRendererComponent>(c).roughness = 0.8f;
+    context.undoStack().undo();
+    EXPECT_EQ(roughnessOf(*this, a), 0.5f);
+    EXPECT_EQ(roughnessOf(*this, c), 0.8f);
+}
+
+TEST_F(ValueTest, EnvironmentEditsMergeUnderTheExactLabelOnly)
+{
+    const float fog = scene.environment().fogDensity;
+    const auto setFog = [&](const char* label, float density) {
+        context.setEnvironment(QString::fromUtf8(label), [density](EnvironmentSettings& s) { s.fogDensity = density; });
+    };
+    setFog("Fog", 0.1f);
+    advance(500ms);
+    setFog("Fog", 0.2f);
+    ASSERT_EQ(context.undoStack().count(), 1);
+    EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Edit Fog"));
+    EXPECT_EQ(scene.environment().fogDensity, 0.2f);
+
+    setFog("fog", 0.3f);
+    EXPECT_EQ(context.undoStack().count(), 2);
+    advance(1200ms);
+    setFog("fog", 0.4f);
+    EXPECT_EQ(context.undoStack().count(), 3);
+    setFog("fog", 0.4f); // unchanged: no step
+    context.setEnvironment(QStringLiteral("Sky"), [](EnvironmentSettings&) {});
+    EXPECT_EQ(context.undoStack().count(), 3);
+
+    context.undoStack().setIndex(0);
+    EXPECT_EQ(scene.environment().fogDensity, fog);
+    EXPECT_FALSE(context.isDirty());
+}
+
+TEST_F(ValueTest, TransformCommitsRecordOnlyRealMoves)
+{
+    auto& registry = scene.registry();
+    const TransformComponent start = registry.get<TransformComponent>(a);
+    context.commitTransform(id(a), QStringLiteral("Move"), start);
+    context.commitTransforms(QStringLiteral("Move"), {{id(a), start}, {id(c), registry.get<TransformComponent>(c)}});
+    context.commitTransforms(QStringLiteral("Move"), {});
+    EXPECT_EQ(context.undoStack().count(), 0);
+    EXPECT_FALSE(context.isDirty());
+
+    // A group drag of three entities: one step that puts all three back.
+    std::vector<std::pair<Uuid, TransformComponent>> before;
+    for (const Entity entity : {a, b, c}) {
+        before.emplace_back(id(entity), registry.get<TransformComponent>(entity));
+        registry.get<TransformComponent>(entity).position += glm::vec3(1.0f, 2.0f, 3.0f);
+    }
+    registry.get<TransformComponent>(c).rotation.y = 45.0f;
+    context.commitTransforms(QStringLiteral("Move"), before);
+    ASSERT_EQ(context.undoStack().count(), 1);
+    EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Move"));
+    EXPECT_TRUE(context.isDirty());
+
+    context.undoStack().undo();
+    for (const auto& [uuid, transform] : before) {
+        const TransformComponent& now = registry.get<TransformComponent>(scene.findByUuid(uuid));
+        EXPECT_EQ(now.position, transform.position);
+        EXPECT_EQ(now.rotation, transform.rotation);
+    }
+    EXPECT_EQ(glm::vec3(registry.get<WorldTransformComponent>(c).matrix[3]), before[2].second.position);
+    context.undoStack().redo();
+    EXPECT_EQ(registry.get<TransformComponent>(c).rotation.y, 45.0f);
+    EXPECT_EQ(registry.get<TransformComponent>(b).position, before[1].second.position + glm::vec3(1.0f, 2.0f, 3.0f));
+}
+
+TEST_F(ValueTest, TransformStepFindsItsEntityAfterUndoRecreatedIt)
+{
+    const Entity created = context.createEntity(QStringLiteral("Box"), {}, false);
+    const Uuid boxId = id(created);
+    const TransformComponent start = scene.registry().get<TransformComponent>(created);
+    scene.registry().get<TransformComponent>(created).position = {5.0f, 0.0f, 0.0f};
+    context.commitTransform(boxId, QStringLiteral("Move"), start);
+    ASSERT_EQ(context.undoStack().count(), 2);
+
+    context.undoStack().setIndex(0); // the move back, then the entity gone
+    EXPECT_EQ(scene.findByUuid(boxId), nullEntity);
+    context.undoStack().setIndex(2); // re-created with a new handle, then moved again
+    const Entity recreated = scene.findByUuid(boxId);
+    ASSERT_NE(recreated, nullEntity);
+    EXPECT_EQ(scene.registry().get<TransformComponent>(recreated).position, glm::vec3(5.0f, 0.0f, 0.0f));
+    context.undoStack().undo();
+    EXPECT_EQ(scene.registry().get<TransformComponent>(recreated).position, start.position);
+}
+
+TEST_F(ValueTest, PlayModeWritesAtOnceAndRecordsNothing)
+{
+    context.setScene(&scene, true);
+    QSignalSpy values(&context, &EditorContext::valuesChanged);
+    QSignalSpy dirty(&context, &EditorContext::dirtyChanged);
+
+    context.setField(id(a), mesh, roughness, 0.2f);
+    EXPECT_EQ(roughnessOf(*this, a), 0.2f);
+    context.setSelection({id(a), id(c)});
+    context.setFieldOnSelection(mesh, roughness, 0.9f);
+    EXPECT_EQ(roughnessOf(*this, c), 0.9f);
+    context.setEnvironment(QStringLiteral("Fog"), [](EnvironmentSettings& s) { s.fogDensity = 0.5f; });
+    EXPECT_EQ(scene.environment().fogDensity, 0.5f);
+    EXPECT_EQ(values.count(), 3);
+
+    const TransformComponent start = scene.registry().get<TransformComponent>(a);
+    scene.registry().get<TransformComponent>(a).position.z = 9.0f;
+    context.commitTransform(id(a), QStringLiteral("Move"), start);
+    context.commitTransforms(QStringLiteral("Move"), {{id(a), start}});
+    context.renameEntity(id(b), QStringLiteral("Runner"));
+    EXPECT_EQ(scene.nameOf(b), "Runner");
+    const Entity spawned = context.createEntity(QStringLiteral("Spawned"), {}, false);
+    EXPECT_NE(spawned, nullEntity);
+    context.edit(QStringLiteral("Edit"), [](Scene& s) { s.setName("Played"); });
+
+    EXPECT_EQ(context.undoStack().count(), 0);
+    EXPECT_EQ(dirty.count(), 0);
+    EXPECT_FALSE(context.isDirty());
+}
+
+} // namespace
+} // namespace orvane::editor::test
