@@ -33,6 +33,7 @@
 #include <orvane/scene/Scene.h>
 
 #include "BenchmarkTimes.h"
+#include "LevelScene.h"
 
 namespace orvane::bench {
 namespace {
@@ -40,29 +41,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::int64_t kSceneSize = 10'000;
-
-// A level-like scene: groups of ten under a hundred parents, every entity with a
-// mesh, every tenth with a light.
-std::unique_ptr<Scene> levelScene(std::int64_t count)
-{
-    auto scene = std::make_unique<Scene>("Level");
-    Entity group = nullEntity;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const Entity entity = scene->createEntity("Prop " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i + 1)),
-                                                  i % 10 == 0 ? Entity(nullEntity) : group);
-        if (i % 10 == 0) {
-            group = entity;
-        }
-        scene->registry().get<TransformComponent>(entity).position = {0.5f * float(i), 0.25f, -0.1f * float(i)};
-        auto& mesh = scene->registry().emplace<MeshRendererComponent>(entity);
-        mesh.baseColor = {0.1f, 0.7f, 0.3f};
-        mesh.roughness = 0.35f;
-        if (i % 10 == 5) {
-            scene->registry().emplace<LightComponent>(entity).intensity = 4.5f;
-        }
-    }
-    return scene;
-}
 
 // `count` siblings under the roots.
 std::unique_ptr<Scene> siblings(std::int64_t count)
