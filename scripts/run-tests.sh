@@ -56,12 +56,14 @@ step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[
 step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
 
 # The suites of the libraries that read outside input (files, images, scenes, feeds,
-# session frames), again under AddressSanitizer and UndefinedBehaviorSanitizer. Only
-# their test programs are built; their tests are picked by label. A library joins with
-# its label and targets.
+# session frames) and of the editor, whose undo history keeps and replays scene
+# changes, again under AddressSanitizer and UndefinedBehaviorSanitizer. Only their
+# test programs are built; their tests are picked by label. A library joins with its
+# label and targets.
 asan_targets=(orvane_core_tests orvane_core_exit_with_running_job orvane_assets_tests orvane_scene_tests orvane_project_tests
-              orvane_runtime_tests orvane_launcher_tests orvane_launcher_release_key_tests orvane_collab_tests)
-asan_labels='^orvane_(core|assets|scene|project|runtime|launcher|collab)$'
+              orvane_runtime_tests orvane_launcher_tests orvane_launcher_release_key_tests orvane_collab_tests
+              orvane_editor_tests)
+asan_labels='^orvane_(core|assets|scene|project|runtime|launcher|collab|editor)$'
 step asan-configure cmake --preset asan
 step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
 step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
