@@ -52,6 +52,12 @@ public:
     VkColorSpaceKHR colorSpace() const { return colorSpace_; }
     VkExtent2D extent() const { return extent_; }
     VkPresentModeKHR presentMode() const { return presentMode_; }
+    // Whether present waits for the vertical blank (FIFO, FIFO relaxed), so a frame loop
+    // that presents as fast as it can is paced by the display.
+    bool presentBlocks() const
+    {
+        return presentMode_ == VK_PRESENT_MODE_FIFO_KHR || presentMode_ == VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+    }
     // Colour attachment, plus transfer source and destination where the surface allows.
     VkImageUsageFlags imageUsage() const { return imageUsage_; }
     VkImage image(std::uint32_t index) const { return images_.at(index); }

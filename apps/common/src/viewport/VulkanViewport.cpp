@@ -1,0 +1,288 @@
+#include <orvane/appcommon/VulkanViewport.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <QExposeEvent>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVulkanInstance>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ViewportClient.h>
+#include <orvane/core/Log.h>
+#include <orvane/render/PresentTarget.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/rhi/VulkanError.h>
+#include <orvane/scene/CameraView.h>
+#include <orvane/scene/Scene.h>
+
+#include "viewport/FramePacing.h"
+
+namespace orvane::app {
+namespace {
+
+constexpr double kMaxFrameStepSeconds = 0.25;
+constexpr qint64 kStatisticsIntervalMs = 1000;
+
+VkExtent2D pixelExtentOf(const QWindow& window)
+{
+    const double ratio = window.devicePixelRatio();
+    const auto side = [ratio](int logical) {
+        return static_cast<std::uint32_t>(std::max(1.0, std::round(logical * ratio)));
+    };
+    return {side(window.width()), side(window.height())};
+}
+
+rhi::PresentPolicy policyFor(bool vsync)
+{
+    return vsync ? rhi::PresentPolicy::Vsync : rhi::PresentPolicy::Uncapped;
+}
+
+} // namespace
+
+VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
+    : context_(context), client_(client), emptyScene_(std::make_unique<Scene>("Empty")),
+      vsync_(context.options().vsync.value_or(true))
+{
+    setSurfaceType(QSurface::VulkanSurface);
+    if (QVulkanInstance* instance = context_.vulkanInstance()) {
+        setVulkanInstance(instance);
+    } else {
+        failed_ = true;
+    }
+    connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            releaseTarget();
+        }
+    });
+    frameClock_.start();
+    frameStart_.start();
+}
+
+VulkanViewport::~VulkanViewport()
+{
+    releaseTarget();
+}
+
+void VulkanViewport::setVsync(bool enabled)
+{
+    vsync_ = enabled;
+    if (target_) {
+        target_->setPolicy(policyFor(enabled));
+    }
+}
+
+QImage VulkanViewport::captureFrame(QSize size)
+{
+    render::Renderer* renderer = context_.renderer();
+    if (renderer == nullptr || failed_ || size.isEmpty()) {
+        return {};
+    }
+    try {
+        const Scene* scene = client_.viewportScene();
+        const float aspect = static_cast<float>(size.width()) / static_cast<float>(size.height());
+        const render::RenderSettings settings = client_.viewportSettings();
+        const CameraView camera = client_.viewportCamera(aspect);
+        auto captured = renderer->capture(scene != nullptr ? *scene : *emptyScene_, camera,
+            {static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height())}, settings);
+        if (!captured) {
+            return {};
+        }
+        QImage image(static_cast<int>(captured->width), static_cast<int>(captured->height), QImage::Format_RGBA8888);
+        const std::size_t rowBytes = std::size_t{captured->width} * 4;
+        for (int y = 0; y < image.height(); ++y) {
+            std::copy_n(captured->pixels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, image.scanLine(y));
+        }
+        return image;
+    } catch (const std::exception& error) {
+        log::error("Viewport", "capture failed: {}", error.what());
+        return {};
+    }
+}
+
+bool VulkanViewport::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        scheduleNextFrame();
+        return true;
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            releaseTarget();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWindow::event(event);
+}
+
+void VulkanViewport::exposeEvent(QExposeEvent* /*event*/)
+{
+    const bool exposed = isExposed();
+    log::debug("Viewport", "expose: {}", exposed ? "visible" : "hidden - rendering paused");
+    if (exposed) {
+        scheduleNextFrame();
+    } else {
+        releaseTarget();
+    }
+}
+
+bool VulkanViewport::ensureTarget()
+{
+    if (target_) {
+        return true;
+    }
+    render::Renderer* renderer = context_.renderer();
+    if (renderer == nullptr) {
+        fail(context_.rendererError());
+        return false;
+    }
+    const VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(this);
+    if (surface == VK_NULL_HANDLE) {
+        return false; // the native window does not exist yet
+    }
+    try {
+        target_ = std::make_unique<render::PresentTarget>(*context_.renderContext(), surface, pixelExtentOf(*this),
+                                                          policyFor(vsync_));
+        return true;
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Cannot create swapchain: %1").arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+void VulkanViewport::releaseTarget()
+{
+    if (!target_) {
+        return;
+    }
+    if (render::Renderer* renderer = context_.renderer()) {
+        try {
+            renderer->waitIdle();
+        } catch (const std::exception& error) {
+            log::error("Viewport", "waitIdle failed while releasing swapchain: {}", error.what());
+        }
+    }
+    target_.reset();
+}
+
+void VulkanViewport::renderFrame()
+{
+    // Hiding releases the target at once, but the server's unexpose arrives later: a
+    // frame queued in between must not make a new swapchain for a hidden window.
+    if (failed_ || !isVisible() || !isExposed()) {
+        return;
+    }
+    if (!ensureTarget()) {
+        if (!failed_) {
+            scheduleNextFrame();
+        }
+        return;
+    }
+    frameStart_.restart();
+    // The client's code and the renderer may throw; either stops this viewport for
+    // good instead of unwinding through the event loop.
+    const Scene* scene = nullptr;
+    try {
+        scene = &updateClient();
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Frame update failed: %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    try {
+        presentFrame(*scene);
+    } catch (const rhi::DeviceLostError& error) {
+        fail(QStringLiteral("The GPU device was lost (driver reset or hang). Rendering is stopped; save your work "
+                            "and restart Orvane.\n\n%1")
+                 .arg(QString::fromUtf8(error.what())));
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Rendering failed: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+const Scene& VulkanViewport::updateClient()
+{
+    const double step = std::clamp(static_cast<double>(frameClock_.nsecsElapsed()) * 1e-9, 0.0, kMaxFrameStepSeconds);
+    lastFrameIntervalMs_ = step * 1000.0;
+    frameClock_.restart();
+    client_.viewportTick(static_cast<float>(step), inputState_, isActive());
+    inputState_.endFrame();
+    const Scene* scene = client_.viewportScene();
+    return scene != nullptr ? *scene : *emptyScene_;
+}
+
+void VulkanViewport::presentFrame(const Scene& scene)
+{
+    const VkExtent2D extent = pixelExtentOf(*this);
+    const float aspect = static_cast<float>(extent.width) / static_cast<float>(extent.height);
+    target_->resize(extent);
+    render::Renderer* renderer = context_.renderer();
+    const render::RenderSettings settings = client_.viewportSettings();
+    const CameraView camera = client_.viewportCamera(aspect);
+    const render::FrameResult result = renderer->render(*target_, scene, camera, settings);
+    if (result == render::FrameResult::SurfaceLost) {
+        if (!surfaceLost_) {
+            log::warn("Viewport", "surface lost - recreating");
+        }
+        releaseTarget();
+    }
+    surfaceLost_ = result == render::FrameResult::SurfaceLost;
+    countFrame(result == render::FrameResult::Rendered);
+    if (result == render::FrameResult::Rendered) {
+        emit frameRendered();
+    }
+    scheduleNextFrame();
+}
+
+void VulkanViewport::countFrame(bool presented)
+{
+    if (!statsClock_.isValid()) {
+        statsClock_.start();
+    }
+    ++(presented ? presentedFrames_ : skippedFrames_);
+    const qint64 elapsed = statsClock_.elapsed();
+    if (elapsed >= kStatisticsIntervalMs) {
+        log::debug("Viewport", "{:.1f} frames/s presented, {} skipped (no swapchain image ready) in {:.1f} s",
+                   presentedFrames_ * 1000.0 / static_cast<double>(elapsed), skippedFrames_,
+                   static_cast<double>(elapsed) / 1000.0);
+        presentedFrames_ = 0;
+        skippedFrames_ = 0;
+        statsClock_.restart();
+    }
+}
+
+void VulkanViewport::scheduleNextFrame()
+{
+    if (framePending_ || failed_) {
+        return;
+    }
+    framePending_ = true;
+    FramePacing pacing;
+    pacing.vsync = vsync_;
+    pacing.haveTarget = target_ != nullptr;
+    pacing.presentBlocks = target_ && target_->swapchain().presentBlocks();
+    pacing.surfaceLost = surfaceLost_;
+    pacing.refreshRate = screen() != nullptr ? screen()->refreshRate() : 0.0;
+    pacing.elapsedNs = frameStart_.nsecsElapsed();
+    QTimer::singleShot(frameDelayMs(pacing), Qt::PreciseTimer, this, [this] {
+        framePending_ = false;
+        renderFrame();
+    });
+}
+
+void VulkanViewport::fail(const QString& message)
+{
+    if (failed_) {
+        return;
+    }
+    failed_ = true;
+    log::error("Viewport", "{}", message.toStdString());
+    emit renderFailed(message);
+}
+
+} // namespace orvane::app

@@ -1,0 +1,162 @@
+#include <orvane/appcommon/VulkanViewport.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/WidgetSnapshot.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/test/ImageRegions.h>
+#include <orvane/test/LogCapture.h>
+#include <orvane/test/ScopedVariable.h>
+#include <orvane/test/TestApplication.h>
+#include <orvane/test/WindowTest.h>
+
+#include "window/ViewportTestClient.h"
+
+namespace orvane::app {
+namespace {
+
+constexpr int kFrameWaitMs = 60000;
+
+AppOptions validatedOptions()
+{
+    AppOptions options;
+    options.validation = true;
+    return options;
+}
+
+class VulkanViewportTest : public orvane::test::XvfbWindowTest {
+protected:
+    // Shows the viewport at `size` and waits for `frames` more presented frames.
+    static bool showAndRender(VulkanViewport& viewport, QSize size, int frames)
+    {
+        QSignalSpy rendered(&viewport, &VulkanViewport::frameRendered);
+        viewport.resize(size);
+        viewport.show();
+        return QTest::qWaitFor([&] { return rendered.count() >= frames || viewport.hasFailed(); }, kFrameWaitMs) &&
+               !viewport.hasFailed();
+    }
+
+    // What the X server shows of the viewport once the GPU has finished.
+    QImage screenOf(VulkanViewport& viewport)
+    {
+        context_.renderer()->waitIdle();
+        QTest::qWait(20);
+        return orvane::test::grabWindow(viewport);
+    }
+
+    AppContext context_{validatedOptions()};
+    test::ViewportTestClient client_;
+};
+
+TEST_F(VulkanViewportTest, DrawsTheClientsSceneAtTheScreensPace)
+{
+    ASSERT_NE(context_.renderer(), nullptr) << context_.rendererError().toStdString();
+    VulkanViewport viewport(context_, client_);
+    ASSERT_TRUE(showAndRender(viewport, QSize(64, 48), 30));
+    EXPECT_GE(client_.steps.size(), 30u);
+    for (const float step : client_.steps) {
+        EXPECT_GE(step, 0.0f);
+        EXPECT_LE(step, 0.25f);
+    }
+    EXPECT_GT(viewport.frameIntervalMs(), 0.0);
+
+    const QImage screen = screenOf(viewport);
+    const QImage captured = viewport.captureFrame(QSize(64, 48));
+    ASSERT_FALSE(captured.isNull());
+    const QRect centre = orvane::test::centreSquare(captured.rect(), 8);
+    EXPECT_TRUE(orvane::test::regionIsUniform(captured, captured.rect(), 2.0));
+    const orvane::test::RegionStats colour = orvane::test::regionStats(captured, centre);
+    EXPECT_GT(colour.red, colour.green + 20) << "the sky's orange";
+    EXPECT_GT(colour.green, colour.blue);
+    EXPECT_TRUE(orvane::test::imagesMatch(screen, captured, 2));
+}
+
+TEST_F(VulkanViewportTest, HidingGivesTheSwapchainBackAndResizingDrawsAtTheNewSize)
+{
+    VulkanViewport viewport(context_, client_);
+    ASSERT_TRUE(showAndRender(viewport, QSize(64, 48), 3));
+    viewport.hide();
+    const std::size_t ticksWhenHidden = client_.steps.size();
+    QTest::qWait(100);
+    EXPECT_EQ(client_.steps.size(), ticksWhenHidden) << "a hidden viewport draws nothing";
+
+    ASSERT_TRUE(showAndRender(viewport, QSize(96, 40), 3));
+    const QImage screen = screenOf(viewport);
+    EXPECT_EQ(screen.size(), QSize(96, 40));
+    EXPECT_TRUE(orvane::test::imagesMatch(screen, viewport.captureFrame(QSize(96, 40)), 2));
+}
+
+TEST_F(VulkanViewportTest, AClientThatThrowsStopsTheViewportOnce)
+{
+    client_.throwOnTick = 3;
+    orvane::test::LogCapture log;
+    VulkanViewport viewport(context_, client_);
+    QSignalSpy failed(&viewport, &VulkanViewport::renderFailed);
+    QSignalSpy rendered(&viewport, &VulkanViewport::frameRendered);
+    viewport.resize(64, 48);
+    viewport.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewport.hasFailed(); }, kFrameWaitMs));
+    QTest::qWait(100);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.front().front().toString(), "Frame update failed: the client broke");
+    EXPECT_EQ(client_.steps.size(), 3u) << "no frame after the failure";
+    EXPECT_EQ(rendered.count(), 2);
+    EXPECT_EQ(log.texts(LogLevel::Error, "Viewport"), std::vector<std::string>{"Frame update failed: the client broke"});
+    EXPECT_TRUE(viewport.captureFrame(QSize(16, 16)).isNull());
+}
+
+TEST_F(VulkanViewportTest, SnapshotsPaintTheViewportIntoItsContainer)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel("Scene"));
+    // The container owns the viewport's window from here on.
+    auto* viewportWindow = new VulkanViewport(context_, client_);
+    VulkanViewport& viewport = *viewportWindow;
+    QWidget* container = QWidget::createWindowContainer(viewportWindow);
+    container->setFixedSize(64, 48);
+    layout->addWidget(container);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QImage plain = snapshotWidget(&window);
+    EXPECT_TRUE(orvane::test::imagesMatch(plain, window.grab().toImage(), 0)) << "nothing tagged: Qt's own picture";
+
+    registerViewportContainer(container, &viewport);
+    const QImage snapshot = snapshotWidget(&window);
+    const QImage frame = viewport.captureFrame(QSize(64, 48));
+    ASSERT_FALSE(frame.isNull());
+    const QRect area(container->mapTo(&window, QPoint(0, 0)), QSize(64, 48));
+    EXPECT_TRUE(orvane::test::imagesMatch(snapshot.copy(area), frame, 2));
+}
+
+// No Vulkan at all: the context fails once, the viewport is failed from the start and
+// says nothing of its own.
+TEST(VulkanViewportWithoutVulkan, IsFailedFromConstructionWithoutASignal)
+{
+    orvane::test::testApplication();
+    const orvane::test::ScopedVariable drivers("VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json");
+    const orvane::test::ScopedVariable newerDrivers("VK_DRIVER_FILES", std::nullopt);
+    orvane::test::LogCapture log;
+    AppContext context(validatedOptions());
+    test::ViewportTestClient client;
+    VulkanViewport viewport(context, client);
+    QSignalSpy failed(&viewport, &VulkanViewport::renderFailed);
+    EXPECT_TRUE(viewport.hasFailed());
+    EXPECT_EQ(context.renderer(), nullptr);
+    EXPECT_TRUE(viewport.captureFrame(QSize(16, 16)).isNull());
+    EXPECT_EQ(log.count(LogLevel::Error, "Renderer"), 1u);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_TRUE(client.steps.empty());
+}
+
+} // namespace
+} // namespace orvane::app
