@@ -1,15 +1,14 @@
-// Times LuaInstance::update on instances of a Lua class that moves its entity by a
-// vec3 step each update (the prelude's moveBy: read the position through the engine
-// table, write it moved) against the same "_tick" and "update" calls made with bare
-// lua_pcall on a plain luaL_newstate that ran the same prelude over engine functions
-// doing the same conversions and callbacks; and against that peer with a count hook
-// that reads the clock every 10,000 instructions, as a deadline needs. The ratio is
-// what the host adds per call: its protected entry, the message handler and the
-// deadline. Sizes: 100, 1,000 and 10,000 instances; each run times a batch of steps
-// of all sides back to back and yields one ratio per peer. The hook alone makes Lua
-// check every instruction, so the hooked peer is the one that differs from the host
-// only by what the host adds.
-
+// Times the Lua host against a plain luaL_newstate on the same work, in turns:
+// - LuaInstance::update on instances of a class that moves its entity by a vec3 step
+//   each update (the prelude's moveBy) against the same "_tick" and "update" calls
+//   made with bare lua_pcall on a plain state that ran the same prelude over engine
+//   functions doing the same conversions and callbacks. The ratio is what the host
+//   adds per call: its protected entry, the message handler and the deadline.
+//   Sizes: 100, 1,000 and 10,000 instances.
+// - A loop-heavy chunk (arithmetic and table writes, no calls) run by LuaHost::run
+//   against the same chunk by lua_pcall on a plain state without any hook. The ratio
+//   is what the deadline costs code that stays within its time. Sizes: 10^5, 10^6
+//   and 10^7 iterations.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -144,25 +142,13 @@ int peerNames(lua_State* state)
 
 int peerLog(lua_State*) { return 0; }
 
-Clock::time_point gPeerDeadline;
-
-void peerDeadlineHook(lua_State* state, lua_Debug*)
-{
-    if (Clock::now() > gPeerDeadline) {
-        luaL_error(state, "the script ran for too long (an endless loop?)");
-    }
-}
-
 // A plain state with the prelude and instances of the mover class, driven with lua_pcall.
 class PeerState {
 public:
-    PeerState(const std::string& prelude, World& world, bool hooked) : state_(luaL_newstate())
+    PeerState(const std::string& prelude, World& world) : state_(luaL_newstate())
     {
         luaL_openlibs(state_);
         *static_cast<const orvane::script::EngineApi**>(lua_getextraspace(state_)) = &world.api;
-        if (hooked) {
-            lua_sethook(state_, peerDeadlineHook, LUA_MASKCOUNT, 10000);
-        }
         check(luaL_loadbufferx(state_, prelude.data(), prelude.size(), "=LuaPrelude.lua", "t"));
         const luaL_Reg functions[] = {{"log", peerLog},
                                       {"getTransform", peerGetTransform},
@@ -201,7 +187,6 @@ public:
 private:
     bool call(int ref, const char* method, bool withStep)
     {
-        gPeerDeadline = Clock::now() + std::chrono::seconds(5);
         lua_rawgeti(state_, LUA_REGISTRYINDEX, ref);
         lua_getfield(state_, -1, method);
         lua_insert(state_, -2);
@@ -245,6 +230,39 @@ std::string readPrelude()
     return text.str();
 }
 
+
+// The loop-heavy chunk: `n` iterations of arithmetic, a branch and a table write.
+std::string loopChunk(int iterations)
+{
+    return "local t, s = {}, 0\n"
+           "for i = 1, " + std::to_string(iterations) + " do\n"
+           "  s = (s + i * 3) % 1000003\n"
+           "  if s % 2 == 0 then t[i % 64 + 1] = s else s = s + 1 end\n"
+           "end\n";
+}
+
+double plainChunkSeconds(lua_State* state, const std::string& chunk)
+{
+    const auto begin = Clock::now();
+    if (luaL_loadbufferx(state, chunk.data(), chunk.size(), "=chunk", "t") != LUA_OK ||
+        lua_pcall(state, 0, 0, 0) != LUA_OK) {
+        std::fprintf(stderr, "plain: %s\n", lua_tostring(state, -1));
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+double hostChunkSeconds(orvane::LuaHost& host, const std::string& chunk)
+{
+    const auto begin = Clock::now();
+    std::string error;
+    if (!host.run(chunk, error)) {
+        std::fprintf(stderr, "host: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
 } // namespace
 
 int main()
@@ -257,14 +275,11 @@ int main()
     std::filesystem::create_directories(project);
     std::ofstream(project / "Mover.lua") << kMoverClass;
 
-    orvane::bench::RatioLine bareLines[3];
-    orvane::bench::RatioLine hookedLines[3];
-    std::printf("instances | host min (us per step) | bare pcall min | bare pcall with hook min\n");
-    int size = 0;
+    std::vector<orvane::bench::RatioLine> lines;
+    std::printf("instances | host min (us per step) | bare pcall min\n");
     for (const int count : {100, 1000, 10000}) {
         World ours(static_cast<std::size_t>(count));
         World bare(static_cast<std::size_t>(count));
-        World hooked(static_cast<std::size_t>(count));
         orvane::LuaHost host(&ours.api, project);
         std::vector<std::unique_ptr<orvane::LuaInstance>> instances;
         for (int e = 0; e < count; ++e) {
@@ -276,40 +291,46 @@ int main()
                 return 1;
             }
         }
-        PeerState barePeer(prelude, bare, false);
-        PeerState hookedPeer(prelude, hooked, true);
-
-        bareLines[size].label = std::to_string(count) + " instances, bare lua_pcall";
-        hookedLines[size].label = std::to_string(count) + " instances, lua_pcall with a count hook";
-        double oursMin = 1e30;
-        double bareMin = 1e30;
-        double hookedMin = 1e30;
-        for (int run = 0; run < kRuns; ++run) {
-            const int steps = stepsPerRun(count);
-            const double oursTime = secondsFor(steps, [&] {
-                for (const auto& instance : instances) {
-                    instance->update(kStep);
-                }
-            });
-            const double bareTime = secondsFor(steps, [&] { barePeer.step(); });
-            const double hookedTime = secondsFor(steps, [&] { hookedPeer.step(); });
-            bareLines[size].ratios.push_back(oursTime / bareTime);
-            hookedLines[size].ratios.push_back(oursTime / hookedTime);
-            oursMin = std::min(oursMin, oursTime / steps);
-            bareMin = std::min(bareMin, bareTime / steps);
-            hookedMin = std::min(hookedMin, hookedTime / steps);
-        }
-        if (ours.positions.back() != bare.positions.back() || ours.positions.back() != hooked.positions.back()) {
+        PeerState barePeer(prelude, bare);
+        const int steps = stepsPerRun(count);
+        auto times = orvane::bench::timeInTurns(
+            std::to_string(count) + " instances, update against bare lua_pcall", kRuns,
+            [&] {
+                return secondsFor(steps, [&] {
+                    for (const auto& instance : instances) {
+                        instance->update(kStep);
+                    }
+                });
+            },
+            [&] { return secondsFor(steps, [&] { barePeer.step(); }); });
+        if (ours.positions.back() != bare.positions.back()) {
             std::fprintf(stderr, "the sides moved their entities differently\n");
             std::filesystem::remove_all(project);
             return 1;
         }
-        std::printf("%9d | %21.2f | %14.2f | %24.2f\n", count, oursMin * 1e6, bareMin * 1e6, hookedMin * 1e6);
-        ++size;
+        std::printf("%9d | %21.2f | %14.2f\n", count, orvane::bench::minOf(times.ours) / steps * 1e6,
+                    orvane::bench::minOf(times.peer) / steps * 1e6);
+        lines.push_back(std::move(times.line));
     }
     std::filesystem::remove_all(project);
-    std::vector<orvane::bench::RatioLine> lines(std::begin(bareLines), std::end(bareLines));
-    lines.insert(lines.end(), std::begin(hookedLines), std::end(hookedLines));
-    orvane::bench::printRatioSummary(stdout, "LuaInstance::update / the same calls by lua_pcall on a plain state", lines);
+
+    std::printf("\niterations | host min (ms) | plain min (ms)\n");
+    orvane::script::EngineApi quiet{};
+    quiet.version = orvane::script::kEngineApiVersion;
+    quiet.log = [](void*, int, const char*) {};
+    orvane::LuaHost host(&quiet, {});
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    for (const int iterations : {100000, 1000000, 10000000}) {
+        const std::string chunk = loopChunk(iterations);
+        auto times = orvane::bench::timeInTurns(
+            std::to_string(iterations) + " iterations of a loop-heavy chunk against an unhooked plain state", kRuns,
+            [&] { return hostChunkSeconds(host, chunk); }, [&] { return plainChunkSeconds(plain, chunk); });
+        std::printf("%10d | %13.2f | %14.2f\n", iterations, orvane::bench::minOf(times.ours) * 1e3,
+                    orvane::bench::minOf(times.peer) * 1e3);
+        lines.push_back(std::move(times.line));
+    }
+    lua_close(plain);
+    orvane::bench::printRatioSummary(stdout, "The Lua host / the same work by lua_pcall on a plain state", lines);
     return 0;
 }

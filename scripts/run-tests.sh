@@ -42,6 +42,7 @@ tsan_suites=(
     "orvane_renderer_tests ^Environment(Prefilter|Preparation|CacheTest)\."
     "orvane_renderer_tests ^DrawGatheringTest\."
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
+    "orvane_runtime_tests ^LuaWatchdog\."
 )
 tsan_targets=()
 tsan_tests=()

@@ -8,18 +8,22 @@ namespace orvane {
 
 namespace {
 
+using DeadlineClock = std::chrono::steady_clock;
+
 // The registry key (by address) of the weak table of threads that scripts made.
 const char kLuaThreadTableKey = 0;
 
 void luaDeadlineHook(lua_State* state, lua_Debug* /*unused*/);
 
-// Every thread of the state gets the hook with `count`: the main thread, the running
-// one and each thread a script made that still exists.
-void setHookCountEverywhere(lua_State* mainThread, lua_State* running, int count)
+// Installs the deadline's hook at every instruction (or, with `hook` null, removes
+// every hook) on each thread of the state: the main thread, the running one and each
+// thread a script made that still exists. On the script's thread only.
+void setHookEverywhere(lua_State* mainThread, lua_State* running, lua_Hook hook)
 {
-    lua_sethook(mainThread, luaDeadlineHook, LUA_MASKCOUNT, count);
+    const int mask = hook != nullptr ? LUA_MASKCOUNT : 0;
+    lua_sethook(mainThread, hook, mask, 1);
     if (running != mainThread) {
-        lua_sethook(running, luaDeadlineHook, LUA_MASKCOUNT, count);
+        lua_sethook(running, hook, mask, 1);
     }
     // Walking the table allocates nothing, so this is safe inside the hook.
     lua_rawgetp(running, LUA_REGISTRYINDEX, &kLuaThreadTableKey);
@@ -31,7 +35,7 @@ void setHookCountEverywhere(lua_State* mainThread, lua_State* running, int count
     while (lua_next(running, -2) != 0) {
         lua_pop(running, 1);
         if (lua_State* thread = lua_tothread(running, -1)) {
-            lua_sethook(thread, luaDeadlineHook, LUA_MASKCOUNT, count);
+            lua_sethook(thread, hook, mask, 1);
         }
     }
     lua_pop(running, 1);
@@ -58,15 +62,19 @@ void markRaisedInto(lua_State* thread)
     std::abort();
 }
 
+// Installed by the watchdog once the deadline passed; from then on it raises at every
+// instruction of every thread, until the next call lifts the expiry.
 void luaDeadlineHook(lua_State* state, lua_Debug* /*unused*/)
 {
     LuaHost::Impl& host = hostOf(state);
-    if (!host.expired) {
-        if (std::chrono::steady_clock::now() <= host.deadline) {
-            return;
-        }
-        host.expired = true;
-        setHookCountEverywhere(host.state, state, 1);
+    if (!host.expired.load(std::memory_order_acquire)) {
+        // Left over from an expiry that a new call lifted meanwhile.
+        lua_sethook(state, nullptr, 0, 0);
+        return;
+    }
+    if (!host.hooksSpread) {
+        host.hooksSpread = true;
+        setHookEverywhere(host.state, state, luaDeadlineHook);
     }
     if (state != host.state) {
         markRaisedInto(state);
@@ -74,24 +82,78 @@ void luaDeadlineHook(lua_State* state, lua_Debug* /*unused*/)
     raiseDeadline(state);
 }
 
+// The watchdog's thread: sleeps until the armed deadline; when it passes before a new
+// one is armed, marks the call expired and hooks the thread that runs script code.
+// lua_sethook may be called from another thread for exactly this.
+void watchDeadlines(LuaHost::Impl& host)
+{
+    std::unique_lock lock(host.watchMutex);
+    std::uint64_t fired = 0;
+    while (!host.watchStop) {
+        if (host.armed == fired) {
+            host.watchingUntil = DeadlineClock::time_point::max();
+            host.watchWake.wait(lock);
+            continue;
+        }
+        const auto deadline = host.deadline;
+        if (DeadlineClock::now() <= deadline) {
+            host.watchingUntil = deadline;
+            host.watchWake.wait_until(lock, deadline);
+            continue;
+        }
+        fired = host.armed;
+        host.expired.store(true, std::memory_order_release);
+        lua_sethook(host.state, luaDeadlineHook, LUA_MASKCOUNT, 1);
+        if (host.running != nullptr && host.running != host.state) {
+            lua_sethook(host.running, luaDeadlineHook, LUA_MASKCOUNT, 1);
+        }
+    }
+}
+
 } // namespace
+
+void startLuaWatchdog(LuaHost::Impl& host)
+{
+    host.watchdog = std::thread([&host] { watchDeadlines(host); });
+}
+
+void stopLuaWatchdog(LuaHost::Impl& host)
+{
+    if (!host.watchdog.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(host.watchMutex);
+        host.watchStop = true;
+    }
+    host.watchWake.notify_one();
+    host.watchdog.join();
+}
+
+lua_State* enterLuaThread(lua_State* thread)
+{
+    LuaHost::Impl& host = hostOf(thread);
+    const std::lock_guard lock(host.watchMutex);
+    lua_State* previous = host.running;
+    host.running = thread;
+    if (host.expired.load(std::memory_order_relaxed)) {
+        lua_sethook(thread, luaDeadlineHook, LUA_MASKCOUNT, 1);
+    }
+    return previous;
+}
+
+void leaveLuaThread(lua_State* thread, lua_State* previous)
+{
+    LuaHost::Impl& host = hostOf(thread);
+    const std::lock_guard lock(host.watchMutex);
+    host.running = previous;
+}
 
 void checkLuaDeadline(lua_State* state)
 {
-    LuaHost::Impl& host = hostOf(state);
-    if (!host.expired) {
-        if (std::chrono::steady_clock::now() <= host.deadline) {
-            return;
-        }
-        host.expired = true;
-        setHookCountEverywhere(host.state, state, 1);
+    if (hostOf(state).expired.load(std::memory_order_relaxed)) {
+        raiseDeadline(state);
     }
-    raiseDeadline(state);
-}
-
-void installDeadlineHook(lua_State* state)
-{
-    lua_sethook(state, luaDeadlineHook, LUA_MASKCOUNT, kDeadlineCheckInstructions);
 }
 
 void createLuaThreadTable(lua_State* state)
@@ -126,11 +188,42 @@ bool raisedIntoByDeadline(lua_State* state, int index)
 
 void LuaHost::Impl::armDeadline()
 {
-    deadline = inStep ? stepDeadline : std::chrono::steady_clock::now() + budget;
-    if (expired) {
-        expired = false;
-        setHookCountEverywhere(state, state, kDeadlineCheckInstructions);
+    const auto now = DeadlineClock::now();
+    bool wake = false;
+    {
+        const std::lock_guard lock(watchMutex);
+        deadline = inStep ? stepDeadline : now + budget;
+        ++armed;
+        running = state;
+        if (expired.load(std::memory_order_relaxed)) {
+            expired.store(false, std::memory_order_relaxed);
+            hooksSpread = false;
+            setHookEverywhere(state, state, nullptr);
+        }
+        wake = deadline < watchingUntil;
     }
+    if (wake) {
+        watchWake.notify_one();
+    }
+}
+
+void LuaHost::Impl::moveDeadline(std::chrono::steady_clock::time_point when)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(watchMutex);
+        deadline = when;
+        wake = deadline < watchingUntil;
+    }
+    if (wake) {
+        watchWake.notify_one();
+    }
+}
+
+bool LuaHost::Impl::pastDeadline()
+{
+    const std::lock_guard lock(watchMutex);
+    return DeadlineClock::now() > deadline;
 }
 
 } // namespace orvane

@@ -1,20 +1,29 @@
 #pragma once
 
-// The wall-clock deadline of calls into Lua. A count hook checks the clock every
-// kDeadlineCheckInstructions instructions and raises "the script ran for too long
-// (an endless loop?)" once the running call is past its deadline. Scripts can catch
-// that error (pcall, xpcall, coroutine.resume, a load reader), so once it is raised
-// the hook of every thread fires at each instruction and raises again, until the
-// host arms the next call's deadline.
+// The wall-clock deadline of calls into Lua. Code within its budget runs without any
+// hook: a watchdog thread sleeps until the running call's deadline and, when it
+// passes first, marks the call expired and installs a hook on the thread running
+// script code, which raises "the script ran for too long (an endless loop?)" at its
+// next instruction. Scripts can catch that error (pcall, xpcall, coroutine.resume, a
+// load reader), so from then on the hook of every thread fires at each instruction
+// and raises again, until the host arms the next call's deadline. C functions whose
+// work runs long check the expiry themselves (checkLuaDeadline).
 
 #include <lua.hpp>
 
+#include "lua/LuaHostImpl.h"
+
 namespace orvane {
 
-inline constexpr int kDeadlineCheckInstructions = 10000;
+// Starts the watchdog's thread of a host; stops and joins it (before the state closes).
+void startLuaWatchdog(LuaHost::Impl& host);
+void stopLuaWatchdog(LuaHost::Impl& host);
 
-// The hook on the main thread; coroutines inherit it when they are made.
-void installDeadlineHook(lua_State* state);
+// Script code is about to run on `thread` (a resumed coroutine, or one whose
+// to-be-closed variables close), so the watchdog hooks that one; returns the thread
+// that ran before, for leaveLuaThread. Nothing between the two may raise.
+lua_State* enterLuaThread(lua_State* thread);
+void leaveLuaThread(lua_State* thread, lua_State* previous);
 
 // Records a thread made by a script (weakly), so an expiry reaches it too. The
 // thread is at `index`.
@@ -29,7 +38,7 @@ void createLuaThreadTable(lua_State* state);
 void checkLuaDeadline(lua_State* state);
 
 // Counts units of work and checks the deadline every kDeadlineCheckUnits of them.
-inline constexpr unsigned kDeadlineCheckUnits = 4096;
+inline constexpr unsigned kDeadlineCheckUnits = 256;
 struct LuaWorkTicker {
     lua_State* state = nullptr;
     unsigned left = kDeadlineCheckUnits;

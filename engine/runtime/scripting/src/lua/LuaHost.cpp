@@ -137,7 +137,8 @@ LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectR
     }
     lua_atpanic(state, luaPanic);
     *static_cast<Impl**>(lua_getextraspace(state)) = this;
-    installDeadlineHook(state);
+    running = state;
+    startLuaWatchdog(*this);
     std::string error;
     ready = protectedRun(luaBuildState, nullptr, error);
     if (!ready && api->log != nullptr) {
@@ -147,6 +148,7 @@ LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectR
 
 LuaHost::Impl::~Impl()
 {
+    stopLuaWatchdog(*this);
     if (state != nullptr) {
         lua_close(state);
     }
@@ -265,7 +267,12 @@ bool LuaHost::run(const std::string& code, std::string& error)
 
 bool LuaHost::overDeadline() const
 {
-    return std::chrono::steady_clock::now() > impl_->deadline;
+    return impl_->pastDeadline();
+}
+
+void LuaHost::setDeadline(std::chrono::steady_clock::time_point when)
+{
+    impl_->moveDeadline(when);
 }
 
 void LuaHost::beginStep()

@@ -10,10 +10,15 @@
 // state therefore runs in "bodies" (plain C functions over a plain request record)
 // under protectedRun, and nothing that can allocate in the state happens outside one.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include <lua.hpp>
@@ -38,6 +43,10 @@ struct LuaHost::Impl {
     // Starts a new deadline: the step's inside a step, else `budget` from now (and
     // lifts the previous call's expiry).
     void armDeadline();
+    // Moves the running call's deadline; from any thread.
+    void moveDeadline(std::chrono::steady_clock::time_point when);
+    // Whether the current time is past the deadline.
+    bool pastDeadline();
 
     int loadClass(const std::string& className, std::string& error);
 
@@ -47,14 +56,25 @@ struct LuaHost::Impl {
     std::filesystem::path projectRoot;
     std::string rootText; // projectRoot as text ("." for none), for the module loader's C file access
     std::unordered_map<std::string, ClassEntry> classes;
+    // The watchdog (LuaDeadline.cpp). Guarded by watchMutex: deadline, armed,
+    // watchStop, watchingUntil and running.
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    std::thread watchdog;
     std::chrono::steady_clock::time_point deadline{};
+    std::uint64_t armed = 0; // deadlines armed so far
+    bool watchStop = false;
+    std::chrono::steady_clock::time_point watchingUntil = std::chrono::steady_clock::time_point::max();
+    lua_State* running = nullptr; // the thread running script code
     std::chrono::milliseconds budget = kDefaultBudget;
     // Inside a step: the deadline every call of the step shares.
     bool inStep = false;
     std::chrono::steady_clock::time_point stepDeadline{};
-    // Set once the running call passed its deadline: from then on the hook raises at
-    // every instruction of every thread until the next call arms a new deadline.
-    bool expired = false;
+    // Set by the watchdog once the running call passed its deadline: from then on the
+    // hook raises at every instruction of every thread until the next call arms a new
+    // deadline. hooksSpread (script's thread only): the hook reached every thread.
+    std::atomic<bool> expired{false};
+    bool hooksSpread = false;
     std::size_t memoryUsed = 0;
     int hostRef = LUA_NOREF; // the prelude's result (class, new)
 };

@@ -96,20 +96,83 @@ int sandboxCoroutineCreate(lua_State* state)
     return 1;
 }
 
+// Closes a thread's pending to-be-closed variables (their __close methods run on that
+// thread, so the watchdog watches it meanwhile); the status of the closing.
+int closeLuaThread(lua_State* thread)
+{
+    lua_State* previous = enterLuaThread(thread);
+    const int status = lua_resetthread(thread);
+    leaveLuaThread(thread, previous);
+    return status;
+}
+
+// coroutine.resume(co, ...): the library's results, with the watchdog watching the
+// coroutine while it runs.
+int sandboxCoroutineResume(lua_State* state)
+{
+    lua_State* thread = lua_tothread(state, 1);
+    luaL_argexpected(state, thread != nullptr, 1, "coroutine");
+    const int arguments = lua_gettop(state) - 1;
+    if (!lua_checkstack(thread, arguments)) {
+        lua_pushboolean(state, 0);
+        lua_pushliteral(state, "too many arguments to resume");
+        return 2;
+    }
+    lua_xmove(state, thread, arguments);
+    int results = 0;
+    lua_State* previous = enterLuaThread(thread);
+    const int status = lua_resume(thread, state, arguments, &results);
+    leaveLuaThread(thread, previous);
+    if (status != LUA_OK && status != LUA_YIELD) {
+        lua_pushboolean(state, 0);
+        lua_xmove(thread, state, 1);
+        return 2;
+    }
+    if (!lua_checkstack(state, results + 1)) {
+        lua_pop(thread, results);
+        lua_pushboolean(state, 0);
+        lua_pushliteral(state, "too many results to resume");
+        return 2;
+    }
+    lua_pushboolean(state, 1);
+    lua_xmove(thread, state, results);
+    return results + 1;
+}
+
+// Whether coroutine.close accepts the thread: suspended or dead, not running or
+// waiting on a coroutine it resumed.
+bool closableLuaThread(lua_State* state, lua_State* thread)
+{
+    if (thread == state) {
+        return false;
+    }
+    lua_Debug frame;
+    return lua_status(thread) != LUA_OK || lua_getstack(thread, 0, &frame) == 0;
+}
+
 // coroutine.close(co), except for a thread that the deadline's error ended: its
 // to-be-closed variables are left to the collector (see raisedIntoByDeadline).
 int sandboxCoroutineClose(lua_State* state)
 {
     lua_State* thread = lua_tothread(state, 1);
-    if (thread != nullptr && lua_status(thread) > LUA_YIELD && raisedIntoByDeadline(state, 1)) {
+    if (thread == nullptr || !closableLuaThread(state, thread)) {
+        return callOriginal(state); // its own error
+    }
+    if (lua_status(thread) > LUA_YIELD && raisedIntoByDeadline(state, 1)) {
         lua_pushboolean(state, 0);
         lua_pushliteral(state, "the script ran for too long (an endless loop?)");
         return 2;
     }
-    return callOriginal(state);
+    if (closeLuaThread(thread) == LUA_OK) {
+        lua_pushboolean(state, 1);
+        return 1;
+    }
+    lua_pushboolean(state, 0);
+    lua_xmove(thread, state, 1);
+    return 2;
 }
 
-// The function coroutine.wrap returns: upvalue 1 its thread, 2 the library's resume.
+// The function coroutine.wrap returns: upvalue 1 its thread, 2 the sandbox's resume.
 // Resumes like the library's; on an error it closes the thread (as coroutine.close
 // above) and raises the error in the caller.
 int sandboxWrappedCall(lua_State* state)
@@ -126,7 +189,7 @@ int sandboxWrappedCall(lua_State* state)
     }
     int status = lua_status(thread);
     if (status > LUA_YIELD && !raisedIntoByDeadline(state, lua_upvalueindex(1))) {
-        status = lua_resetthread(thread);
+        status = closeLuaThread(thread);
         lua_xmove(thread, state, 1);
     }
     if (status != LUA_ERRMEM && lua_type(state, -1) == LUA_TSTRING) {
@@ -137,7 +200,8 @@ int sandboxWrappedCall(lua_State* state)
     return lua_error(state);
 }
 
-// coroutine.wrap(f): a remembered thread and sandboxWrappedCall over it.
+// coroutine.wrap(f): a remembered thread and sandboxWrappedCall over it; upvalues:
+// the library's create and the sandbox's resume.
 int sandboxCoroutineWrap(lua_State* state)
 {
     lua_pushvalue(state, lua_upvalueindex(1));
@@ -229,7 +293,9 @@ int openLuaSandbox(lua_State* state)
     lua_pop(state, 1);
 
     lua_getglobal(state, LUA_COLIBNAME);
-    // wrap over the library's create and resume.
+    lua_pushcfunction(state, sandboxCoroutineResume);
+    lua_setfield(state, -2, "resume");
+    // wrap over the library's create and the sandbox's resume.
     lua_getfield(state, -1, "create");
     lua_getfield(state, -2, "resume");
     lua_pushcclosure(state, sandboxCoroutineWrap, 2);

@@ -15,7 +15,9 @@
 // - A deadline per call into Lua (budget(), 5 s by default), and inside a step
 //   (beginStep ... endStep) one deadline for all the step's calls together, so a
 //   step's Lua time stays bounded however many instances run. Past it, the running
-//   call fails with "the script ran for too long (an endless loop?)"; pcall, xpcall,
+//   call fails with "the script ran for too long (an endless loop?)"; code within
+//   its time runs without a hook (a watchdog thread hooks it once the deadline
+//   passed); pcall, xpcall,
 //   coroutines and load readers cannot swallow that error, since it is raised again
 //   at the next instruction of any thread until the call has returned. The next call
 //   starts afresh. The library functions whose work can run long inside C (pattern
@@ -31,8 +33,9 @@
 // with a traceback, "require: invalid module name '<name>'",
 // "require: <path> not found", "unknown <kind> '<name>'".
 //
-// Not thread-safe: one host per running scene, used on the simulation's thread. Its
-// instances must be destroyed before it.
+// Not thread-safe (but for setDeadline): one host per running scene, used on the
+// simulation's thread. Its instances must be destroyed before it. Each host has a
+// watchdog thread of its own that sleeps until the running call's deadline.
 
 #include <chrono>
 #include <cstddef>
@@ -86,6 +89,10 @@ public:
     // that used the last one up were disabled). Outside a step each call gets its own.
     void beginStep();
     void endStep();
+
+    // Moves the running call's deadline (an editor stopping a game that hangs). The
+    // one call that may come from another thread; the next call arms its own.
+    void setDeadline(std::chrono::steady_clock::time_point when);
     bool ready() const;
 
     // The time one call into Lua may take.
