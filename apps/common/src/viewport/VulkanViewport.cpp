@@ -11,6 +11,7 @@
 #include <QVulkanInstance>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/GamepadReader.h>
 #include <orvane/appcommon/ViewportClient.h>
 #include <orvane/core/Log.h>
 #include <orvane/render/PresentTarget.h>
@@ -45,7 +46,7 @@ rhi::PresentPolicy policyFor(bool vsync)
 
 VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
     : context_(context), client_(client), emptyScene_(std::make_unique<Scene>("Empty")),
-      vsync_(context.options().vsync.value_or(true))
+      gamepad_(std::make_unique<GamepadReader>()), vsync_(context.options().vsync.value_or(true))
 {
     setSurfaceType(QSurface::VulkanSurface);
     if (QVulkanInstance* instance = context_.vulkanInstance()) {
@@ -210,6 +211,7 @@ const Scene& VulkanViewport::updateClient()
     const double step = std::clamp(static_cast<double>(frameClock_.nsecsElapsed()) * 1e-9, 0.0, kMaxFrameStepSeconds);
     lastFrameIntervalMs_ = step * 1000.0;
     frameClock_.restart();
+    gamepad_->poll(inputState_);
     client_.viewportTick(static_cast<float>(step), inputState_, isActive());
     inputState_.endFrame();
     const Scene* scene = client_.viewportScene();

@@ -2,8 +2,8 @@
 
 // A native window (QWindow on a Vulkan surface) that shows one ViewportClient's scene
 // through the application context's shared renderer, at the screen's pace. Each
-// frame it measures the time step (clamped to 0..0.25 s), lets the client advance
-// with this window's input, asks for the scene, settings and camera, and presents.
+// frame it measures the time step (clamped to 0..0.25 s), polls the game controller,
+// lets the client advance with this window's input, asks for the scene, settings and camera, and presents.
 // The next frame is queued on the main event loop: at once when present waits for
 // the display (or vertical sync is off), else after the rest of one refresh period.
 //
@@ -34,6 +34,7 @@
 namespace orvane::app {
 
 class AppContext;
+class GamepadReader;
 class ViewportClient;
 
 class ORVANE_APPCOMMON_API VulkanViewport : public QWindow {
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<render::PresentTarget> target_;
     std::unique_ptr<Scene> emptyScene_;
     InputState inputState_;
+    std::unique_ptr<GamepadReader> gamepad_;
     QElapsedTimer frameClock_;
     QElapsedTimer frameStart_;
     bool failed_ = false;
