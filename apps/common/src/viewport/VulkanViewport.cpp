@@ -4,7 +4,9 @@
 #include <cmath>
 #include <exception>
 
+#include <QCoreApplication>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QTimer>
@@ -53,6 +55,10 @@ VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
         setVulkanInstance(instance);
     } else {
         failed_ = true;
+    }
+    canWarpPointer_ = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->installEventFilter(this);
     }
     connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
@@ -110,6 +116,19 @@ bool VulkanViewport::event(QEvent* event)
     case QEvent::UpdateRequest:
         scheduleNextFrame();
         return true;
+    case QEvent::Enter:
+        hovered_ = true;
+        break;
+    case QEvent::Leave:
+        disengage(hovered_);
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (handleDrag(event)) {
+            return true;
+        }
+        break;
     case QEvent::PlatformSurface:
         if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
             QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {

@@ -15,6 +15,16 @@
 // A lost surface is recreated; while it stays lost the warning is logged once and
 // the retry waits a refresh period.
 //
+// Input: keys, mouse buttons, pointer motion and wheel go into input() for the
+// client's tick; presses, moves, releases, clicks (a left press and release within
+// 4 pixels), drops and key presses are reported to the client. The viewport holds
+// the user's attention (is engaged) while the pointer is over it, a button was
+// pressed in it and nothing else was pressed since, or the right button steers the
+// camera (pointer hidden and kept near the centre); when that ends, every held key
+// and button is released. While engaged and embedded in a widget window, keys reach
+// it even when another widget has the focus, except for text fields; the movement
+// keys are then kept from that widget.
+//
 // Main thread only; the context must outlive the viewport, the client too.
 
 #include <cstdint>
@@ -22,6 +32,8 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWindow>
@@ -30,6 +42,8 @@
 #include <orvane/input/InputState.h>
 #include <orvane/render/Fwd.h>
 #include <orvane/scene/Fwd.h>
+
+class QWidget;
 
 namespace orvane::app {
 
@@ -50,6 +64,10 @@ public:
     // The last frame's time step in milliseconds (0..250); 0 before the first frame.
     double frameIntervalMs() const { return lastFrameIntervalMs_; }
     const InputState& input() const { return inputState_; }
+    // The widget that embeds this window (its window container): it accepts drops for
+    // the viewport, and with ORVANE_POINTER_PASSTHROUGH=1 the mouse goes to it and
+    // reaches the viewport through it.
+    void setInputContainer(QWidget* container);
     // The client's scene rendered off-screen at `size` pixels (the client is not
     // ticked, the window's swapchain not touched). Null for an empty size, a failed
     // viewport, no renderer, or a failed capture.
@@ -60,10 +78,20 @@ signals:
     void frameRendered();
     // The running viewport stopped for good; emitted once.
     void renderFailed(const QString& message);
+    // A mouse button went down in the viewport (before the client hears of it).
+    void pointerPressed();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool ensureTarget();
@@ -75,6 +103,21 @@ private:
     void countFrame(bool presented);
     void scheduleNextFrame();
     void fail(const QString& message);
+
+    // Input (VulkanViewportInput.cpp).
+    void pointerDown(QPointF position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void pointerMoved(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void pointerUp(QPointF position, Qt::MouseButton button);
+    void recordKey(const QKeyEvent& event, bool down);
+    // Drag enter, move and drop carrying URLs; false for anything else.
+    bool handleDrag(QEvent* event);
+    bool filterContainerEvent(QEvent* event);
+    bool filterWindowKey(QKeyEvent* event);
+    bool engaged() const { return hovered_ || pressed_ || looking_; }
+    // Clears one of the engagement flags; releases everything when that ends engagement.
+    void disengage(bool& flag);
+    void stopLooking();
+    void setLookCursor(bool hidden);
 
     AppContext& context_;
     ViewportClient& client_;
@@ -88,6 +131,16 @@ private:
     bool vsync_ = true;
     bool framePending_ = false;
     bool surfaceLost_ = false; // the last frame lost its surface; its warning is out
+    QPointer<QWidget> inputContainer_;
+    bool passthrough_ = false; // the mouse reaches the viewport through the container
+    QPointF lastPointerPos_;
+    QPointF pressPos_;
+    bool dragged_ = false;
+    bool hovered_ = false;
+    bool pressed_ = false;
+    bool pressClaimed_ = false;
+    bool looking_ = false;
+    bool canWarpPointer_ = true;
     double lastFrameIntervalMs_ = 0.0;
     QElapsedTimer statsClock_;
     std::int32_t presentedFrames_ = 0;
