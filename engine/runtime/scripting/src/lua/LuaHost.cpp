@@ -44,9 +44,14 @@ int luaBuildState(lua_State* state)
     }
     luaL_checkversion(state);
     pushLuaEngineFunctions(state);
-    lua_call(state, 1, 1);
+    lua_getfield(state, LUA_REGISTRYINDEX, kLuaVectorMetatableSetterKey);
+    lua_pushnil(state);
+    lua_setfield(state, LUA_REGISTRYINDEX, kLuaVectorMetatableSetterKey);
+    lua_call(state, 2, 1);
     lua_pushvalue(state, -1);
     lua_setfield(state, LUA_REGISTRYINDEX, kLuaHostKey);
+    lua_getfield(state, -1, "tick");
+    hostOf(state).tickRef = luaL_ref(state, LUA_REGISTRYINDEX);
     hostOf(state).hostRef = luaL_ref(state, LUA_REGISTRYINDEX);
     return 0;
 }
@@ -136,6 +141,9 @@ LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectR
         return;
     }
     lua_atpanic(state, luaPanic);
+    // Scripts make many short-lived tables (every vector a method returns): the
+    // generational collector frees them young, at a fraction of the full cycles' cost.
+    lua_gc(state, LUA_GCGEN, 0, 0);
     *static_cast<Impl**>(lua_getextraspace(state)) = this;
     running = state;
     startLuaWatchdog(*this);

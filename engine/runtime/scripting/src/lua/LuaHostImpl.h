@@ -76,7 +76,8 @@ struct LuaHost::Impl {
     std::atomic<bool> expired{false};
     bool hooksSpread = false;
     std::size_t memoryUsed = 0;
-    int hostRef = LUA_NOREF; // the prelude's result (class, new)
+    int hostRef = LUA_NOREF; // the prelude's result (class, new, tick)
+    int tickRef = LUA_NOREF; // the prelude's timer tick, Behaviour._tick
 };
 
 inline LuaHost::Impl& hostOf(lua_State* state)

@@ -9,9 +9,9 @@ namespace {
 struct LuaMethodCall {
     enum class Argument { None, Number, Entity };
     int ref;
-    // One method, or two called one after the other (the second only when the first
-    // succeeded), each with its own deadline.
-    const char* methods[2];
+    const char* method;
+    // Whether "_tick" (the timers) runs first, with its own deadline.
+    bool tickFirst;
     Argument argument;
     double number;
     std::uint64_t entity;
@@ -44,16 +44,33 @@ void callLuaMethod(lua_State* state, const LuaMethodCall& call, const char* meth
     lua_call(state, 2, 0);
 }
 
-// Body: the call's methods in order. Both in one protected entry, since an update
-// is two calls ("_tick", then "update") every step for every instance.
+// Whether "_tick" has anything to do: it is the prelude's, which returns at once for an
+// instance without timers, or a script's own.
+bool luaTickDue(lua_State* state, int ref)
+{
+    lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
+    lua_getfield(state, -1, "_tick");
+    lua_rawgeti(state, LUA_REGISTRYINDEX, hostOf(state).tickRef);
+    bool due = lua_rawequal(state, -1, -2) == 0;
+    if (!due) {
+        lua_pushliteral(state, "_timers");
+        due = lua_rawget(state, -4) != LUA_TNIL;
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 3);
+    return due;
+}
+
+// Body: "_tick" when due, then the method. Both in one protected entry, since an
+// update is two calls every step for every instance.
 int luaCallMethods(lua_State* state)
 {
     const auto& call = *static_cast<const LuaMethodCall*>(lua_touserdata(state, 1));
-    callLuaMethod(state, call, call.methods[0]);
-    if (call.methods[1] != nullptr) {
+    if (call.tickFirst && luaTickDue(state, call.ref)) {
+        callLuaMethod(state, call, "_tick");
         hostOf(state).armDeadline();
-        callLuaMethod(state, call, call.methods[1]);
     }
+    callLuaMethod(state, call, call.method);
     return 0;
 }
 
@@ -79,18 +96,18 @@ LuaInstance::~LuaInstance()
 
 bool LuaInstance::start()
 {
-    return runLuaMethods(*host_->impl_, error_, {ref_, {"start", nullptr}, LuaMethodCall::Argument::None, 0.0, 0});
+    return runLuaMethods(*host_->impl_, error_, {ref_, "start", false, LuaMethodCall::Argument::None, 0.0, 0});
 }
 
 bool LuaInstance::update(float dt)
 {
-    return runLuaMethods(*host_->impl_, error_, {ref_, {"_tick", "update"}, LuaMethodCall::Argument::Number, dt, 0});
+    return runLuaMethods(*host_->impl_, error_, {ref_, "update", true, LuaMethodCall::Argument::Number, dt, 0});
 }
 
 bool LuaInstance::collision(std::uint64_t other)
 {
     return runLuaMethods(*host_->impl_, error_,
-                         {ref_, {"onCollision", nullptr}, LuaMethodCall::Argument::Entity, 0.0, other});
+                         {ref_, "onCollision", false, LuaMethodCall::Argument::Entity, 0.0, other});
 }
 
 } // namespace orvane

@@ -1,8 +1,11 @@
 -- The script-facing API: vec3, math helpers, print and the Behaviour base class over
 -- the engine functions. The engine table arrives as this chunk's argument and stays
--- in a local, out of scripts' reach. Returns the host's table (class, new).
+-- in a local, out of scripts' reach, and so does the second argument, the base
+-- library's setmetatable: vectors are made often, and their metatable is the
+-- prelude's own (no finalizer), so they skip the sandbox's checks. Returns the
+-- host's table (class, new, tick).
 
-local E = ...
+local E, setVectorMetatable = ...
 
 local setmetatable, getmetatable, rawget = setmetatable, getmetatable, rawget
 local type, tostring, select, pairs, error = type, tostring, select, pairs, error
@@ -18,7 +21,7 @@ local Vec3 = {}
 local Vec3Meta = { __index = Vec3, __metatable = false }
 
 local function new3(x, y, z)
-    return setmetatable({ x = x, y = y, z = z }, Vec3Meta)
+    return setVectorMetatable({ x = x, y = y, z = z }, Vec3Meta)
 end
 
 local function isVec(v)
@@ -102,13 +105,14 @@ vec3 = setmetatable({
 }, {
     __metatable = false,
     __call = function(_, x, y, z)
+        -- Vectors are made here directly: the commonest call of all.
         if type(x) == "table" then
-            return new3(x.x or x[1] or 0, x.y or x[2] or 0, x.z or x[3] or 0)
+            return setVectorMetatable({ x = x.x or x[1] or 0, y = x.y or x[2] or 0, z = x.z or x[3] or 0 }, Vec3Meta)
         end
-        if type(x) == "number" and y == nil and z == nil then
-            return new3(x, x, x)
+        if y == nil and z == nil and type(x) == "number" then
+            return setVectorMetatable({ x = x, y = x, z = x }, Vec3Meta)
         end
-        return new3(x or 0, y or 0, z or 0)
+        return setVectorMetatable({ x = x or 0, y = y or 0, z = z or 0 }, Vec3Meta)
     end,
 })
 
@@ -227,7 +231,14 @@ local function transformOf(e, which)
     return new3(x, y, z)
 end
 
-function Behaviour:position() return transformOf(self.entity, 0) end
+function Behaviour:position()
+    local x, y, z = getTransform(self.entity, 0)
+    if x == nil then
+        x, y, z = 0, 0, 0
+    end
+    return setVectorMetatable({ x = x, y = y, z = z }, Vec3Meta)
+end
+
 function Behaviour:rotation() return transformOf(self.entity, 1) end
 function Behaviour:scale() return transformOf(self.entity, 2) end
 function Behaviour:positionOf(e) return transformOf(e, 0) end
@@ -247,7 +258,15 @@ local function addTo(e, which, v)
     return setTransform(e, which, x + v.x, y + v.y, z + v.z)
 end
 
-function Behaviour:moveBy(v) return addTo(self.entity, 0, v) end
+function Behaviour:moveBy(v)
+    local e = self.entity
+    local x, y, z = getTransform(e, 0)
+    if x == nil then
+        return false
+    end
+    return setTransform(e, 0, x + v.x, y + v.y, z + v.z)
+end
+
 function Behaviour:rotateBy(v) return addTo(self.entity, 1, v) end
 
 -- Physics
@@ -519,6 +538,9 @@ function host.class(value, file)
     end
     return value
 end
+
+-- The timers' tick, which the host skips for an instance without timers.
+host.tick = Behaviour._tick
 
 function host.new(class, entity)
     return setmetatable({ entity = entity }, class)
