@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -36,12 +38,18 @@ public:
         keys.push_back(key);
         return false;
     }
+    bool viewportAcceptsDrop(const QList<QUrl>& urls) override
+    {
+        return urls.size() == 1 && urls.front().path().endsWith(".gltf");
+    }
+    void viewportDropped(const QList<QUrl>& urls, glm::vec2) override { dropped += urls; }
 
     test::ViewportTestClient drawing;
     bool claim = false;
     int clicks = 0;
     int releases = 0;
     std::vector<int> keys;
+    QList<QUrl> dropped;
 };
 
 // A focusable widget that counts the key presses it receives.
@@ -218,6 +226,36 @@ TEST_F(ViewportInputTest, KeysOfTheHostWindowReachAnEngagedViewportUnlessTypingT
     QTest::keyRelease(host, Qt::Key_W, Qt::NoModifier);
     EXPECT_FALSE(embedded->input().isDown(Key::W));
     EXPECT_EQ(field->text(), "w");
+}
+
+TEST_F(ViewportInputTest, FileDropsAreTheClientsToAcceptPlainTextIsNot)
+{
+    struct Case {
+        const char* name;
+        QMimeData* data;
+        bool accepted;
+    };
+    QMimeData model;
+    model.setUrls({QUrl::fromLocalFile("/tmp/Crate.gltf")});
+    QMimeData image;
+    image.setUrls({QUrl::fromLocalFile("/tmp/Crate.png")});
+    QMimeData text;
+    text.setText("Crate.gltf");
+    for (const Case& c : {Case{"a model the client takes", &model, true}, Case{"a file it refuses", &image, false},
+                          Case{"plain text", &text, false}}) {
+        SCOPED_TRACE(c.name);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, c.data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(&viewport_, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        }
+    }
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &model, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewport_, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(client_.dropped, (QList<QUrl>{QUrl::fromLocalFile("/tmp/Crate.gltf")}));
 }
 
 TEST_F(ViewportInputTest, RightButtonLookHidesAndRecentresThePointer)
