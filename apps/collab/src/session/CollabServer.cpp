@@ -10,7 +10,7 @@
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslServer>
+#include <QSslSocket>
 #include <QUdpSocket>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +32,7 @@
 #include "session/HostPeer.h"
 #include "session/MessageMembers.h"
 #include "session/SourceKey.h"
+#include "session/TlsListener.h"
 
 namespace orvane::collab {
 namespace {
@@ -100,17 +101,17 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
         return makeError("the session needs a host certificate");
     }
 
-    auto server = std::make_unique<QSslServer>();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(options_.certificate);
     configuration.setPrivateKey(options_.privateKey);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server->setSslConfiguration(configuration);
-    server->setHandshakeTimeout(kHandshakeTimeoutMs);
+    auto server = std::make_unique<TlsListener>(configuration, std::chrono::milliseconds(kHandshakeTimeoutMs));
     if (!server->listen(options_.bindAddress, options_.port)) {
         return makeError("cannot listen on TCP port {}: {}", options_.port, text(server->errorString()));
     }
+    // Only connections that finished their handshake wait here, and they are taken
+    // at once; those still in it are held and capped by the listener.
     server->setMaxPendingConnections(kMaxPendingConnections);
     connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         try {
@@ -118,13 +119,6 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
         } catch (const std::exception& error) {
             log::error("Collab", "accepting a connection failed: {}", error.what());
         }
-    });
-    connect(server.get(), &QSslServer::startedEncryptionHandshake, this, [](QSslSocket* socket) {
-        log::info("Collab", "connection from {} (TLS handshake)", text(socket->peerAddress()));
-    });
-    connect(server.get(), &QSslServer::errorOccurred, this, [](QSslSocket* socket, QAbstractSocket::SocketError) {
-        log::warn("Collab", "connection from {} failed before joining: {}", text(socket->peerAddress()),
-                  text(socket->errorString()));
     });
     tcpServer_ = std::move(server);
 

@@ -9,6 +9,7 @@
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "RawParticipant.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
+#include "session/TlsListener.h"
 
 namespace orvane::collab {
 
@@ -310,6 +312,86 @@ TEST_F(CollabServerTest, FullSessionsAndWaitingConnectionsPerAddress)
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ((*full)["reason"], "The session is full.");
     EXPECT_EQ(server_.clientCount(), 2);
+}
+
+// Plain TCP connections to the host that never say a word.
+std::vector<std::unique_ptr<QTcpSocket>> silentConnections(quint16 port, int count,
+                                                           const QHostAddress& from = QHostAddress::LocalHost)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(from);
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(5'000));
+        sockets.push_back(std::move(socket));
+    }
+    return sockets;
+}
+
+bool closedByHost(QTcpSocket& socket)
+{
+    return socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+TEST_F(CollabServerTest, SilentConnectionsCannotKeepParticipantsOut)
+{
+    startHost(hostOptions());
+    auto silent = silentConnections(server_.port(), 32);
+    // A participant from the same address gets through the TLS handshake and joins
+    // within the usual waits, while the silent ones occupy the host.
+    auto participant = connect();
+    participant->hello("Ada");
+    ASSERT_TRUE(participant->take("welcome").has_value());
+
+    // Only the newest few silent connections were kept; the oldest made room.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); }) >=
+                   32 - TlsListener::kMaxHandshakesPerSource + 1;
+        },
+        5'000));
+    EXPECT_FALSE(closedByHost(*silent.back()));
+}
+
+TEST_F(CollabServerTest, HandshakesAreCappedOldestSilentFirstAndTimedOut)
+{
+    startHost(hostOptions());
+    // A connection that has started its handshake outlives silent ones from its own
+    // address that came later.
+    QTcpSocket speaking;
+    speaking.connectToHost(QHostAddress::LocalHost, server_.port());
+    ASSERT_TRUE(speaking.waitForConnected(5'000));
+    speaking.write(QByteArray("\x16\x03\x01", 3)); // the start of a TLS record, and no more
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).spoken == 1; }, 5'000));
+    auto sameAddress = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*sameAddress.front()); }, 5'000));
+    EXPECT_FALSE(closedByHost(speaking));
+
+    // Many sources together: past the overall cap the oldest silent ones go, the
+    // speaking one stays, and someone new still joins.
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int source = 2; crowd.size() < std::size_t{TlsListener::kMaxHandshakes}; ++source) {
+        auto more = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource,
+                                      QHostAddress(QStringLiteral("127.0.0.%1").arg(source)));
+        std::move(more.begin(), more.end(), std::back_inserter(crowd));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CollabServerTesting::handshakes(server_).total == TlsListener::kMaxHandshakes; }, 5'000));
+    for (const auto& socket : sameAddress) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*socket); }, 5'000));
+    }
+    EXPECT_FALSE(closedByHost(speaking));
+    auto participant = connect(QHostAddress("127.0.0.200"));
+    participant->hello("Bob");
+    ASSERT_TRUE(participant->take("welcome").has_value());
+
+    // The handshake deadline still ends whoever is left.
+    CollabServerTesting::setHandshakeTimeout(server_, std::chrono::milliseconds(200));
+    auto late = silentConnections(server_.port(), 1, QHostAddress("127.0.0.201"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*late.front()); }, 5'000));
+    EXPECT_TRUE(warned("connection from 127.0.0.201 failed before joining: no TLS handshake within 0.2 s"));
+    EXPECT_EQ(server_.clientCount(), 1);
 }
 
 TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)

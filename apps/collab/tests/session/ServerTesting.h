@@ -1,11 +1,14 @@
 #pragma once
 
-// Reaches the host's hello deadline, its limit of unsent bytes and its digest period,
-// so that tests need neither wait 10 s or 3 s nor send 96 MiB.
+// Reaches the host's hello deadline, its TLS handshake timeout, its limit of unsent
+// bytes and its digest period, so that tests need neither wait 10 s or 3 s nor send
+// 96 MiB, and counts the connections still in their TLS handshake.
 
 #include <chrono>
 
 #include <orvane/collab/CollabServer.h>
+
+#include "session/TlsListener.h"
 
 namespace orvane::collab {
 
@@ -14,6 +17,12 @@ struct CollabServerTesting {
     {
         server.helloDeadline_ = deadline;
     }
+    // For connections accepted from now on; the host must be running.
+    static void setHandshakeTimeout(CollabServer& server, std::chrono::milliseconds timeout)
+    {
+        server.tcpServer_->setHandshakeTimeout(timeout);
+    }
+    static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
 };

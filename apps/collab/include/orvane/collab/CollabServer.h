@@ -19,8 +19,10 @@
 // relayed to the others, chat lines are trimmed and relayed, "resync" gets the scene,
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
 //
-// Peers are untrusted: a "hello" whose members have the wrong JSON type is dropped as
-// "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
+// Peers are untrusted: at most a few connections per source and a few tens in all
+// may be in their TLS handshake (newcomers push out the oldest silent ones), and each
+// must finish it within 10 s; a "hello" whose members have the wrong JSON type is
+// dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
 // /64) are refused ever more slowly after the fifth; at most four connections per
 // source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped
 // ("send buffer overflow"); no handler lets an exception escape.
@@ -49,7 +51,6 @@
 #include <orvane/collab/Export.h>
 #include <orvane/core/Error.h>
 
-class QSslServer;
 class QSslSocket;
 class QTcpSocket;
 class QUdpSocket;
@@ -61,6 +62,7 @@ class Scene;
 namespace orvane::collab {
 
 class AdmissionThrottle;
+class TlsListener;
 struct AssetChunk;
 struct Frame;
 
@@ -137,7 +139,7 @@ private:
     nlohmann::json userJson(const Peer& peer) const;
 
     Options options_;
-    std::unique_ptr<QSslServer> tcpServer_;
+    std::unique_ptr<TlsListener> tcpServer_;
     std::unique_ptr<QUdpSocket> udpSocket_;
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<std::unique_ptr<Peer>> retired_;
