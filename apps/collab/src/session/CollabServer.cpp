@@ -20,7 +20,6 @@
 #include <orvane/collab/Frame.h>
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/ParticipantName.h>
-#include <orvane/collab/SceneDigest.h>
 #include <orvane/collab/SessionProtocol.h>
 #include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/Log.h>
@@ -31,6 +30,7 @@
 #include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
 #include "session/MessageMembers.h"
+#include "session/SceneDigestWorker.h"
 #include "session/SourceKey.h"
 #include "session/TlsListener.h"
 
@@ -137,6 +137,20 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
         });
     }
 
+    const std::uint64_t generation = ++digestGeneration_;
+    digests_ = std::make_unique<SceneDigestWorker>(sceneDocument, [this, generation](std::uint64_t seq,
+                                                                                     const QString& digest) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, seq, digest] {
+                try {
+                    digestReady(generation, seq, digest);
+                } catch (const std::exception& error) {
+                    log::error("Collab", "digest failed: {}", error.what());
+                }
+            },
+            Qt::QueuedConnection);
+    });
     digestTimer_.start();
     log::info("Collab", "hosting '{}' on port {} (TLS, certificate {})", text(options_.sessionName),
               tcpServer_->serverPort(), text(formatFingerprint(options_.fingerprint, 4)));
@@ -146,6 +160,9 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
 void CollabServer::stop()
 {
     digestTimer_.stop();
+    digests_.reset();
+    digest_.reset();
+    digestPending_ = false;
     while (!peers_.empty()) {
         std::unique_ptr<Peer> peer = std::move(peers_.back());
         peers_.pop_back();
@@ -423,16 +440,20 @@ void CollabServer::applyPatch(Peer& peer, const nlohmann::json& document)
         log::warn("Collab", "change from {} partly applied: {}", text(peer.name), applied.error().message);
     }
     ++sequence_;
-    broadcast({{"t", "patch"}, {"seq", sequence_}, {"from", peer.id}, {"patch", patch->toJson()}}, nullptr);
-    if (peer.removed) {
-        return;
-    }
     std::vector<std::string> paths;
     for (const nlohmann::json& record : patch->upserts) {
         const auto files = referencedAssetFiles(record);
         paths.insert(paths.end(), files.begin(), files.end());
     }
-    fetchMissingAssets(peer, paths);
+    // A patch can hold hundreds of thousands of records: they are moved, never
+    // copied, from the parsed patch into the relayed message and on to the digest.
+    nlohmann::json message = {{"t", "patch"}, {"seq", sequence_}, {"from", peer.id}};
+    message["patch"] = std::move(*patch).toJson();
+    broadcast(message, nullptr);
+    digests_->apply(std::move(message["patch"]));
+    if (!peer.removed) {
+        fetchMissingAssets(peer, paths);
+    }
 }
 
 void CollabServer::fetchMissingAssets(Peer& peer, const std::vector<std::string>& paths)
@@ -554,11 +575,29 @@ void CollabServer::sendDatagram(Peer& peer, nlohmann::json message)
 
 void CollabServer::sendDigest()
 {
-    if (!scene_ || clientCount() == 0) {
+    if (!scene_ || !digests_ || clientCount() == 0) {
         return;
     }
-    const nlohmann::json scene = SceneSerializer::toJson(*scene_);
-    broadcast({{"t", "digest"}, {"seq", sequence_}, {"digest", text(sceneDigest(scene))}}, nullptr);
+    // An unchanged scene keeps its digest; a changed one gets a new digest from the
+    // worker, one at a time, sent as soon as it is ready.
+    if (digest_ && digest_->seq == sequence_) {
+        broadcast({{"t", "digest"}, {"seq", digest_->seq}, {"digest", text(digest_->text)}}, nullptr);
+    } else if (!digestPending_) {
+        digestPending_ = true;
+        digests_->request(sequence_);
+    }
+}
+
+void CollabServer::digestReady(std::uint64_t generation, std::uint64_t seq, const QString& digest)
+{
+    if (generation != digestGeneration_ || !digests_) {
+        return; // from a session that has ended
+    }
+    digestPending_ = false;
+    digest_ = Digest{seq, digest};
+    if (clientCount() > 0) {
+        broadcast({{"t", "digest"}, {"seq", seq}, {"digest", text(digest)}}, nullptr);
+    }
 }
 
 void CollabServer::send(Peer& peer, const nlohmann::json& message)

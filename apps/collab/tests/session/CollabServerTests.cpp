@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -609,6 +610,43 @@ TEST_F(CollabServerTest, DigestGoesOutOnlyWhileSomeoneIsAdmitted)
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ((*snapshot)["seq"], 0);
     EXPECT_EQ(sceneDigest((*snapshot)["scene"]).toStdString(), (*digest)["digest"]);
+}
+
+TEST_F(CollabServerTest, DigestIsComputedAwayFromTheLoopAndOnlyAfterAChange)
+{
+    startHost(hostOptions(), sceneDocument(50));
+    CollabServerTesting::setDigestInterval(server_, 50);
+    auto a = join("Ada");
+    const auto digestsAt = [&](std::uint64_t seq, int count) {
+        std::vector<std::string> texts;
+        while (static_cast<int>(texts.size()) < count) {
+            const auto digest = a->take("digest", 5'000);
+            if (!digest.has_value()) {
+                ADD_FAILURE() << "no digest at " << seq;
+                break;
+            }
+            if ((*digest)["seq"] == seq) {
+                texts.push_back((*digest)["digest"]);
+            }
+        }
+        return texts;
+    };
+
+    // An unchanged scene is digested once however often the digest goes out.
+    const auto unchanged = digestsAt(0, 4);
+    EXPECT_EQ(CollabServerTesting::digestsComputed(server_), 1);
+    EXPECT_NE(CollabServerTesting::digestThread(server_), std::this_thread::get_id());
+    ASSERT_FALSE(unchanged.empty());
+    EXPECT_EQ(unchanged.back(), sceneDigest(server_.document()).toStdString());
+
+    // A change is digested once more, and the digest describes the changed scene.
+    a->send({{"t", "patch"}, {"patch", patchAdding(99, "", "")}});
+    ASSERT_TRUE(a->take("patch").has_value());
+    const auto changed = digestsAt(1, 4);
+    EXPECT_EQ(CollabServerTesting::digestsComputed(server_), 2);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_EQ(changed.back(), sceneDigest(server_.document()).toStdString());
+    EXPECT_NE(changed.back(), unchanged.back());
 }
 
 // The UDP end of a participant: sends sealed messages to the host and opens what

@@ -2,12 +2,15 @@
 
 // Reaches the host's hello deadline, its TLS handshake timeout, its limit of unsent
 // bytes and its digest period, so that tests need neither wait 10 s or 3 s nor send
-// 96 MiB, and counts the connections still in their TLS handshake.
+// 96 MiB; counts the connections still in their TLS handshake, and tells how many
+// scene digests were computed and on which thread.
 
 #include <chrono>
+#include <thread>
 
 #include <orvane/collab/CollabServer.h>
 
+#include "session/SceneDigestWorker.h"
 #include "session/TlsListener.h"
 
 namespace orvane::collab {
@@ -25,6 +28,9 @@ struct CollabServerTesting {
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
+    // The host must be running.
+    static int digestsComputed(const CollabServer& server) { return server.digests_->computed(); }
+    static std::thread::id digestThread(const CollabServer& server) { return server.digests_->threadId(); }
 };
 
 } // namespace orvane::collab

@@ -11,20 +11,25 @@ bool ScenePatch::empty() const
     return upserts.empty() && removals.empty() && !environment && !name;
 }
 
-Json ScenePatch::toJson() const
+Json ScenePatch::toJson() const&
+{
+    return ScenePatch(*this).toJson();
+}
+
+Json ScenePatch::toJson() &&
 {
     Json removed = Json::array();
     for (const Uuid& id : removals) {
         removed.push_back(id.toString());
     }
     Json value = Json::object();
-    value["upserts"] = Json(upserts);
+    value["upserts"] = Json(std::move(upserts));
     value["removals"] = std::move(removed);
     if (environment) {
-        value["environment"] = *environment;
+        value["environment"] = std::move(*environment);
     }
     if (name) {
-        value["name"] = *name;
+        value["name"] = std::move(*name);
     }
     return value;
 }

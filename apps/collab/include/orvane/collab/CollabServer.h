@@ -27,15 +27,18 @@
 // source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped
 // ("send buffer overflow"); no handler lets an exception escape.
 //
-// Everything runs on the thread that owns the object (the main thread's event loop);
-// nothing is locked. Records of connections that end are destroyed on the next turn
-// of the event loop, so handlers may drop peers while they run.
+// Everything runs on the thread that owns the object (the main thread's event loop),
+// except the scene digest: a thread of the host's own computes it from a copy of the
+// scene kept in step by the same patches, and only after the scene changed, so a
+// large scene never stalls the loop. Records of connections that end are destroyed
+// on the next turn of the event loop, so handlers may drop peers while they run.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,7 @@ class Scene;
 namespace orvane::collab {
 
 class AdmissionThrottle;
+class SceneDigestWorker;
 class TlsListener;
 struct AssetChunk;
 struct Frame;
@@ -128,6 +132,7 @@ private:
     void sendDatagram(Peer& peer, nlohmann::json message);
     void relayPresence(const Peer& author);
     void sendDigest();
+    void digestReady(std::uint64_t generation, std::uint64_t seq, const QString& digest);
     void send(Peer& peer, const nlohmann::json& message);
     void broadcast(const nlohmann::json& message, const Peer* except);
     void write(Peer& peer, const QByteArray& bytes);
@@ -148,6 +153,16 @@ private:
     int nextId_ = 1;
     std::map<QString, int> pendingAssets_;
     QTimer digestTimer_;
+    // The digest is computed on a thread of its own from a copy of the scene; the
+    // last one is kept and sent again while the scene stays unchanged.
+    struct Digest {
+        std::uint64_t seq;
+        QString text;
+    };
+    std::unique_ptr<SceneDigestWorker> digests_;
+    std::optional<Digest> digest_;
+    bool digestPending_ = false;
+    std::uint64_t digestGeneration_ = 0; // tells digests of an ended session apart
     std::unique_ptr<AdmissionThrottle> throttle_;
     std::chrono::milliseconds helloDeadline_{10'000};
     // A peer that lets more than this wait unsent (the message limit plus slack) is

@@ -59,7 +59,10 @@ struct ORVANE_SCENE_API ScenePatch {
     bool empty() const;
 
     // {"upserts": [...], "removals": [...]} plus "environment" and "name" when held.
-    nlohmann::json toJson() const;
+    nlohmann::json toJson() const&;
+    // The same, taking the records instead of copying them: for large patches that
+    // are not needed afterwards.
+    nlohmann::json toJson() &&;
     // Checks the shape (records are objects with a text "uuid", removals parse as
     // identifiers) and copies the records whole; the first problem is the error.
     static Result<ScenePatch> fromJson(const nlohmann::json& value);
