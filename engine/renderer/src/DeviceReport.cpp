@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "PipelineCacheFile.h"
+
 #include <orvane/rhi/VulkanError.h>
 
 namespace orvane::render {
@@ -16,7 +18,8 @@ const char* yesNo(bool value)
 
 } // namespace
 
-std::string deviceReport(std::uint32_t loaderVersion, std::span<const rhi::DeviceCandidate> candidates)
+std::string deviceReport(std::uint32_t loaderVersion, std::span<const rhi::DeviceCandidate> candidates,
+    const std::filesystem::path& cacheDir)
 {
     std::string text = fmt::format("Vulkan loader: {}\n", rhi::versionString(loaderVersion));
     auto out = std::back_inserter(text);
@@ -29,6 +32,9 @@ std::string deviceReport(std::uint32_t loaderVersion, std::span<const rhi::Devic
             yesNo(caps.timestamps), yesNo(caps.rayTracingPipeline && caps.accelerationStructure),
             yesNo(caps.rayQuery), yesNo(caps.meshShader));
         fmt::format_to(out, "    status: {}\n", candidate.suitable ? "SUITABLE" : "unsuitable - " + candidate.reason);
+        if (candidate.suitable) {
+            fmt::format_to(out, "    pipeline cache: {}\n", pipelineCacheFile(cacheDir, caps).string());
+        }
     }
     return text;
 }

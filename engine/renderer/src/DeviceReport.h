@@ -6,6 +6,7 @@
 // renderer's interface.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -14,7 +15,8 @@
 
 namespace orvane::render {
 
-ORVANE_RENDERER_API std::string deviceReport(
-    std::uint32_t loaderVersion, std::span<const rhi::DeviceCandidate> candidates);
+// A suitable GPU's entry ends with where its pipeline cache lives under `cacheDir`.
+ORVANE_RENDERER_API std::string deviceReport(std::uint32_t loaderVersion,
+    std::span<const rhi::DeviceCandidate> candidates, const std::filesystem::path& cacheDir);
 
 } // namespace orvane::render

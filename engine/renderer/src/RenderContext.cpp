@@ -20,6 +20,7 @@
 #include <orvane/rhi/VulkanError.h>
 
 #include "DeviceReport.h"
+#include "PipelineCacheFile.h"
 
 namespace orvane::render {
 namespace {
@@ -73,7 +74,14 @@ RenderContext::RenderContext(const RenderContextConfig& config)
         depthFormat_ = chooseDepthFormat(*device_);
 
         // The rendering layer sets up Vulkan-Hpp's dispatcher for the device itself.
-        vulkanGpu_ = gpu::createDevice({device_.get(), &gpu::logMessageCallback()});
+        pipelineCacheFile_ = render::pipelineCacheFile(
+            config.cacheDir.empty() ? paths::userCacheDir() : config.cacheDir, device_->caps());
+        loadedPipelineCache_ = loadPipelineCache(pipelineCacheFile_, device_->caps());
+        gpu::DeviceDesc desc;
+        desc.device = device_.get();
+        desc.messageCallback = &gpu::logMessageCallback();
+        desc.pipelineCacheData = loadedPipelineCache_;
+        vulkanGpu_ = gpu::createDevice(desc);
         gpu_ = vulkanGpu_.get();
         if (config.validation) {
             validation_ = gpu::createValidationLayer(vulkanGpu_.get());
@@ -152,6 +160,16 @@ void RenderContext::release() noexcept
     frameLayout_.reset();
     shaders_.reset();
     bindless_.reset();
+    if (vulkanGpu_) {
+        try {
+            const std::vector<std::byte> pipelines = vulkanGpu_->getPipelineCacheData();
+            if (!pipelines.empty() && pipelines != loadedPipelineCache_) {
+                savePipelineCache(pipelineCacheFile_, pipelines);
+            }
+        } catch (const std::exception& e) {
+            log::warn("Renderer", "could not save the pipeline cache: {}", e.what());
+        }
+    }
     gpu_ = nullptr;
     validation_.reset();
     vulkanGpu_.reset();
@@ -169,7 +187,8 @@ std::string RenderContext::describeDevices(bool requirePresent)
     rhi::InstanceConfig config;
     config.applicationName = "Orvane (device query)";
     const rhi::Instance instance(config);
-    return deviceReport(instance.loaderVersion(), rhi::enumerateDevices(instance.handle(), requirePresent));
+    return deviceReport(
+        instance.loaderVersion(), rhi::enumerateDevices(instance.handle(), requirePresent), paths::userCacheDir());
 }
 
 void RenderContext::assertCreatingThread() const

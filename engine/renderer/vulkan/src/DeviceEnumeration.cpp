@@ -1,5 +1,7 @@
 #include <orvane/rhi/DeviceEnumeration.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +34,7 @@ void readProperties(VkPhysicalDevice physical, GpuCapabilities& caps)
     caps.apiVersion = p.apiVersion;
     caps.vendorId = p.vendorID;
     caps.deviceId = p.deviceID;
+    std::copy(std::begin(p.pipelineCacheUUID), std::end(p.pipelineCacheUUID), caps.pipelineCacheUuid.begin());
     caps.type = p.deviceType;
     caps.timestampPeriod = limits.timestampPeriod;
     caps.maxAnisotropy = limits.maxSamplerAnisotropy;

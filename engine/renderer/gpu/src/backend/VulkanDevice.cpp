@@ -73,9 +73,32 @@ Device::Device(const DeviceDesc& desc)
     if (context_.rhi.caps().timestamps && validBits > 0 && desc.maxTimerQueries > 0) {
         timerQueries_ = makeObject<TimerQueryPool>(context_, desc.maxTimerQueries);
     }
-    const vk::PipelineCacheCreateInfo cacheInfo;
+    const vk::PipelineCacheCreateInfo cacheInfo({}, desc.pipelineCacheData.size(), desc.pipelineCacheData.data());
     if (context_.device.createPipelineCache(&cacheInfo, nullptr, &pipelineCache_) != vk::Result::eSuccess) {
         context_.warning("no pipeline cache could be created; pipelines are made without one");
+    }
+}
+
+std::vector<std::byte> Device::getPipelineCacheData()
+{
+    if (!pipelineCache_) {
+        return {};
+    }
+    // The size may grow between the two calls while other threads make pipelines.
+    for (;;) {
+        std::size_t size = 0;
+        if (context_.device.getPipelineCacheData(pipelineCache_, &size, nullptr) != vk::Result::eSuccess) {
+            return {};
+        }
+        std::vector<std::byte> data(size);
+        const vk::Result result = context_.device.getPipelineCacheData(pipelineCache_, &size, data.data());
+        if (result == vk::Result::eSuccess) {
+            data.resize(size);
+            return data;
+        }
+        if (result != vk::Result::eIncomplete) {
+            return {};
+        }
     }
 }
 

@@ -72,6 +72,7 @@ public:
     void waitForIdle() override;
 
     FormatSupport queryFormatSupport(Format format) override;
+    std::vector<std::byte> getPipelineCacheData() override;
     std::size_t liveObjectCount() const override { return context_.liveObjects.load(); }
     IMessageCallback& getMessageCallback() override { return context_.messages; }
     rhi::Device& getNativeDevice() override { return context_.rhi; }

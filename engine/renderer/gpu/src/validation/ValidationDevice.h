@@ -119,6 +119,7 @@ public:
     void waitForIdle() override { inner_->waitForIdle(); }
 
     FormatSupport queryFormatSupport(Format format) override { return inner_->queryFormatSupport(format); }
+    std::vector<std::byte> getPipelineCacheData() override { return inner_->getPipelineCacheData(); }
     std::size_t liveObjectCount() const override { return inner_->liveObjectCount(); }
     IMessageCallback& getMessageCallback() override { return inner_->getMessageCallback(); }
     rhi::Device& getNativeDevice() override { return inner_->getNativeDevice(); }

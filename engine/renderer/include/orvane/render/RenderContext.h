@@ -22,6 +22,13 @@
 // every later submission, and the rendering layer keeps what they wrote alive until
 // they have completed, so callers may drop a new buffer or texture at once.
 //
+// Pipelines are made through one driver pipeline cache that outlives the process: it
+// starts from "pipelines/<vendor>-<device>.bin" in the cache folder (a file that is
+// short, damaged or written for another GPU or driver gives one warning and is
+// ignored) and is saved there atomically when the context is destroyed, so a later
+// run makes its pipelines without compiling their shaders again where the driver
+// keeps compiled code.
+//
 // Lifetime: everything made through the context (frame drivers, windows' targets,
 // buffers, textures, pipelines) is released before it; destruction waits for the GPU.
 //
@@ -66,6 +73,8 @@ struct RenderContextConfig {
     std::filesystem::path shaderDir;
     // The bindless table's class arrays on GPUs without descriptor indexing.
     BindlessFallbackOptions bindlessFallback;
+    // Folder of the pipeline cache file kept between runs; empty means paths::userCacheDir().
+    std::filesystem::path cacheDir;
 };
 
 class ORVANE_RENDERER_API RenderContext {
@@ -154,6 +163,9 @@ public:
     // errors of instance creation pass through.
     static std::string describeDevices(bool requirePresent);
 
+    // Where this device's pipeline cache is kept between runs.
+    const std::filesystem::path& pipelineCacheFile() const { return pipelineCacheFile_; }
+
 private:
     // Places a virtual buffer in the first heap it fits, opening a new heap when it
     // fits none; false leaves the buffer without memory.
@@ -180,6 +192,8 @@ private:
     std::unique_ptr<MeshCache> meshes_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<EnvironmentCache> environments_;
+    std::filesystem::path pipelineCacheFile_;
+    std::vector<std::byte> loadedPipelineCache_; // saved again only when the driver's data changed
     std::thread::id creatingThread_;
 };
 

@@ -26,6 +26,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include <orvane/gpu/BindingLayout.h>
 #include <orvane/gpu/BindingSet.h>
@@ -71,6 +73,10 @@ struct DeviceDesc {
     rhi::Device* device = nullptr; // required; must outlive the created device
     IMessageCallback* messageCallback = nullptr; // null: logMessageCallback()
     std::uint32_t maxTimerQueries = 256; // timer queries alive at once
+    // What an earlier device's getPipelineCacheData gave, to start the pipeline cache
+    // from; read during createDevice only. The caller has checked that its header
+    // names this device; the driver ignores data it cannot use.
+    std::span<const std::byte> pipelineCacheData;
 };
 
 class IDevice : public IResource {
@@ -164,6 +170,9 @@ public:
     virtual void waitForIdle() = 0;
 
     virtual FormatSupport queryFormatSupport(Format format) = 0;
+    // The contents of the pipeline cache that every pipeline of the device goes
+    // through, for a later device's DeviceDesc; empty when there is none.
+    virtual std::vector<std::byte> getPipelineCacheData() = 0;
     // Objects created by this device and not yet destroyed (command lists, textures,
     // buffers, heaps, samplers, queries, shaders, layouts, binding sets, tables,
     // framebuffers, pipelines).

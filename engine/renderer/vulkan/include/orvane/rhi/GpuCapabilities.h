@@ -5,6 +5,7 @@
 // texture table. A plain, copyable record; GPU selection rules and device reports
 // work on it alone, so they can be exercised with made-up records.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,7 @@ struct GpuCapabilities {
     std::uint32_t apiVersion = 0;
     std::uint32_t vendorId = 0;
     std::uint32_t deviceId = 0;
+    std::array<std::uint8_t, VK_UUID_SIZE> pipelineCacheUuid{}; // which pipeline cache contents the driver takes
     VkPhysicalDeviceType type = VK_PHYSICAL_DEVICE_TYPE_OTHER;
     std::uint64_t deviceLocalBytes = 0;  // all device-local heaps together
     bool timestamps = false;             // the graphics+compute family can time work
