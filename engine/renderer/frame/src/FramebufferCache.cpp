@@ -1,30 +1,41 @@
 #include <orvane/frame/FramebufferCache.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/VulkanError.h>
 
 namespace orvane::render {
-namespace {
 
-std::vector<std::uintptr_t> keyOf(const gpu::FramebufferDesc& desc)
+std::size_t FramebufferKeyHash::operator()(const FramebufferKey& key) const
 {
-    std::vector<std::uintptr_t> key;
-    key.reserve(desc.colorAttachments.size() + 2);
-    for (const gpu::FramebufferAttachment& attachment : desc.colorAttachments) {
-        key.push_back(reinterpret_cast<std::uintptr_t>(attachment.texture));
+    std::size_t hash = std::hash<const void*>()(key.depth) ^ (key.depthReadOnly ? 0x9e3779b9u : 0u);
+    for (std::uint32_t i = 0; i < key.colorCount; ++i) {
+        hash = hash * 31 + std::hash<const void*>()(key.colors[i]);
     }
-    key.push_back(reinterpret_cast<std::uintptr_t>(desc.depthAttachment.texture));
-    key.push_back(desc.depthAttachment.isReadOnly ? 1 : 0);
-    return key;
+    return hash;
 }
-
-} // namespace
 
 gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const gpu::FramebufferDesc& desc, std::uint64_t frame)
 {
-    Entry& entry = entries_[keyOf(desc)];
+    FramebufferKey key;
+    for (const gpu::FramebufferAttachment& attachment : desc.colorAttachments) {
+        if (!key.addColor(attachment.texture)) {
+            throw std::invalid_argument("framebuffer cache: more colour attachments than a framebuffer holds");
+        }
+    }
+    key.depth = desc.depthAttachment.texture;
+    key.depthReadOnly = desc.depthAttachment.isReadOnly;
+    return get(device, key, [&] { return desc; }, frame);
+}
+
+gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const FramebufferKey& key,
+    FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame)
+{
+    Entry& entry = entries_[key];
     if (!entry.framebuffer) {
-        entry.framebuffer = device->createFramebuffer(desc);
+        entry.framebuffer = device->createFramebuffer(describe());
         if (!entry.framebuffer) {
             throw rhi::VulkanError("could not create a framebuffer", VK_ERROR_INITIALIZATION_FAILED);
         }

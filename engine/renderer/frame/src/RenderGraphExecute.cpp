@@ -106,27 +106,30 @@ gpu::IFramebuffer* RenderGraph::framebufferFor(
     if (runtime.device == nullptr) {
         throw std::invalid_argument("render graph: raster pass '" + pass.name + "' needs a device");
     }
-    gpu::FramebufferDesc desc;
-    bool writesImported = false;
+    // The cache is asked by key; the description is made only for a new framebuffer.
+    FramebufferKey key;
+    bool cacheable = runtime.framebufferCache != nullptr;
     for (const Access& access : pass.accesses) {
         const Resource& image = resources_[access.image];
-        writesImported = writesImported || (image.imported && access.kind != AccessKind::Sampled);
+        cacheable = cacheable && !(image.imported && access.kind != AccessKind::Sampled);
         switch (access.kind) {
         case AccessKind::ColorWrite:
-            desc.addColorAttachment(attachmentOf(image.texture));
+            cacheable = key.addColor(image.texture) && cacheable;
             if (access.loadOp == LoadOp::Clear) {
                 current.clearTextureFloat(image.texture, gpu::AllSubresources,
                     gpu::Color(access.clear[0], access.clear[1], access.clear[2], access.clear[3]));
             }
             break;
         case AccessKind::DepthWrite:
-            desc.setDepthAttachment(attachmentOf(image.texture));
+            key.depth = image.texture;
+            key.depthReadOnly = false;
             if (access.loadOp == LoadOp::Clear) {
                 current.clearDepthStencilTexture(image.texture, gpu::AllSubresources, true, access.clear[0], false, 0);
             }
             break;
         case AccessKind::DepthRead:
-            desc.setDepthAttachment(attachmentOf(image.texture).setReadOnly(true));
+            key.depth = image.texture;
+            key.depthReadOnly = true;
             break;
         case AccessKind::Sampled:
         case AccessKind::CopySource:
@@ -134,10 +137,22 @@ gpu::IFramebuffer* RenderGraph::framebufferFor(
             break;
         }
     }
-    if (!writesImported && runtime.framebufferCache != nullptr) {
-        return runtime.framebufferCache->get(runtime.device, desc, runtime.frameNumber);
+    const auto describe = [&] {
+        gpu::FramebufferDesc desc;
+        for (const Access& access : pass.accesses) {
+            gpu::ITexture* texture = resources_[access.image].texture;
+            if (access.kind == AccessKind::ColorWrite) {
+                desc.addColorAttachment(attachmentOf(texture));
+            } else if (access.kind == AccessKind::DepthWrite || access.kind == AccessKind::DepthRead) {
+                desc.setDepthAttachment(attachmentOf(texture).setReadOnly(access.kind == AccessKind::DepthRead));
+            }
+        }
+        return desc;
+    };
+    if (cacheable) {
+        return runtime.framebufferCache->get(runtime.device, key, describe, runtime.frameNumber);
     }
-    gpu::FramebufferHandle framebuffer = runtime.device->createFramebuffer(desc);
+    gpu::FramebufferHandle framebuffer = runtime.device->createFramebuffer(describe());
     if (!framebuffer) {
         throw rhi::VulkanError("could not create a framebuffer", VK_ERROR_INITIALIZATION_FAILED);
     }

@@ -24,11 +24,17 @@ TransientImagePool::~TransientImagePool()
 const PooledImage& TransientImagePool::acquire(
     gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
 {
-    for (const std::unique_ptr<PooledImage>& image : images_) {
-        const gpu::TextureDesc& desc = image->texture->getDesc();
-        if (!image->inUse && desc.format == format && desc.width == width && desc.height == height) {
-            image->inUse = true;
-            return *image;
+    for (std::size_t i = firstMaybeFree_; i < images_.size(); ++i) {
+        PooledImage& image = *images_[i];
+        if (image.inUse) {
+            firstMaybeFree_ += firstMaybeFree_ == i ? 1 : 0;
+            continue;
+        }
+        const gpu::TextureDesc& desc = image.texture->getDesc();
+        if (desc.format == format && desc.width == width && desc.height == height) {
+            image.inUse = true;
+            firstMaybeFree_ += firstMaybeFree_ == i ? 1 : 0;
+            return image;
         }
     }
     auto image = std::make_unique<PooledImage>();
@@ -91,11 +97,13 @@ bool TransientImagePool::releaseIdle()
         bindless_.releaseTexture((*it)->bindlessIndex);
     }
     images_.erase(idle, images_.end());
+    firstMaybeFree_ = 0;
     return true;
 }
 
 void TransientImagePool::beginFrame()
 {
+    firstMaybeFree_ = 0;
     std::erase_if(images_, [&](const std::unique_ptr<PooledImage>& image) {
         if (image->inUse) {
             image->idleFrames = 0;
@@ -114,6 +122,7 @@ void TransientImagePool::clear()
         bindless_.releaseTexture(image->bindlessIndex);
     }
     images_.clear();
+    firstMaybeFree_ = 0;
 }
 
 } // namespace orvane::render

@@ -7,26 +7,53 @@
 // attachment is read-only; the render graph always attaches mip level 0 and array
 // slice 0 in the texture's own format, so ranges and formats are not part of the key.
 // A framebuffer holds its textures, so a key's texture cannot be destroyed (and its
-// address reused) while the entry lives.
+// address reused) while the entry lives. A lookup allocates nothing: the render graph
+// asks with the key alone and describes the framebuffer only when it is missing.
 //
 // prune(frame) drops entries unused for more than kFramebufferIdleFrames frames;
 // clear() drops all (before the swapchain is recreated). Failure: "could not create a
 // framebuffer" (rhi::VulkanError, VK_ERROR_INITIALIZATION_FAILED); the next get of
 // the same key tries again. Used by the recording thread only; not thread-safe.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <vector>
+#include <unordered_map>
 
+#include <orvane/core/FunctionRef.h>
 #include <orvane/frame/Export.h>
 #include <orvane/gpu/Framebuffer.h>
 #include <orvane/gpu/Fwd.h>
+#include <orvane/gpu/Pipeline.h>
 
 namespace orvane::render {
 
 // Frames an entry may go unused and stay cached.
 inline constexpr std::uint64_t kFramebufferIdleFrames = 8;
+
+// The attachments that pick a cached framebuffer.
+struct FramebufferKey {
+    std::array<const gpu::ITexture*, gpu::BlendState::kMaxRenderTargets> colors{};
+    const gpu::ITexture* depth = nullptr;
+    std::uint32_t colorCount = 0;
+    bool depthReadOnly = false;
+
+    // False (the key unchanged) when the colour attachments are full: such a
+    // framebuffer is beyond every device and is not cached.
+    bool addColor(const gpu::ITexture* texture)
+    {
+        if (colorCount == colors.size()) {
+            return false;
+        }
+        colors[colorCount++] = texture;
+        return true;
+    }
+    bool operator==(const FramebufferKey&) const = default;
+};
+
+struct ORVANE_FRAME_API FramebufferKeyHash {
+    std::size_t operator()(const FramebufferKey& key) const;
+};
 
 class ORVANE_FRAME_API FramebufferCache {
 public:
@@ -37,6 +64,9 @@ public:
 
     // The framebuffer of `desc`, made with `device` on first use; stamped with `frame`.
     gpu::IFramebuffer* get(gpu::IDevice* device, const gpu::FramebufferDesc& desc, std::uint64_t frame);
+    // The same by key: `describe` gives the description when the entry must be made.
+    gpu::IFramebuffer* get(gpu::IDevice* device, const FramebufferKey& key,
+        FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame);
     // Once per frame, before the frame's get calls: drops every entry last used more
     // than kFramebufferIdleFrames frames before `frame`.
     void prune(std::uint64_t frame);
@@ -45,7 +75,7 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    std::map<std::vector<std::uintptr_t>, Entry> entries_;
+    std::unordered_map<FramebufferKey, Entry, FramebufferKeyHash> entries_;
 };
 
 } // namespace orvane::render

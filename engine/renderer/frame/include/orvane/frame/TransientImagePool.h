@@ -89,6 +89,9 @@ private:
     BindlessTable& bindless_;
     bool registers_;
     std::vector<std::unique_ptr<PooledImage>> images_;
+    // Every record before this index is in use this frame: acquire starts its search
+    // here, so a frame of many images of one kind does not rescan the ones it took.
+    std::size_t firstMaybeFree_ = 0;
 };
 
 } // namespace orvane::render
