@@ -17,9 +17,17 @@ namespace {
 // Pages are many and cheap to cull: several to a job.
 constexpr std::size_t kVirtualPagesPerJob = 16;
 
-// Runs cull(view) for every view, `grain` views per job.
+// Caster tests (casters times views) below which the views are culled on the calling
+// thread: a smaller frame is done before helpers would have woken and taken their
+// share, and handing them views then only adds the wait for the last of them
+// (bench_virtual_shadow_map: four cascades of 40,000 casters still ran faster on one
+// thread).
+constexpr std::size_t kParallelCullTests = 640'000;
+
+// Runs cull(view) for every view, `grain` views per job; `casters` is what each view tests.
 template <typename Cull>
-ShadowDrawLists cullShadowViews(std::size_t viewCount, JobSystem* jobs, const Cull& cull, std::size_t grain = 1)
+ShadowDrawLists cullShadowViews(
+    std::size_t viewCount, std::size_t casters, JobSystem* jobs, const Cull& cull, std::size_t grain = 1)
 {
     ShadowDrawLists lists(viewCount);
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -28,7 +36,7 @@ ShadowDrawLists cullShadowViews(std::size_t viewCount, JobSystem* jobs, const Cu
             mergeInstances(lists[v]);
         }
     };
-    if (jobs != nullptr) {
+    if (jobs != nullptr && viewCount > 1 && viewCount * casters >= kParallelCullTests) {
         jobs->parallelFor(viewCount, grain, run);
     } else {
         run(0, viewCount);
@@ -41,8 +49,12 @@ ShadowDrawLists cullShadowViews(std::size_t viewCount, JobSystem* jobs, const Cu
 ShadowDrawLists cullSunCascadeCasters(
     std::span<const DrawItem> casters, std::span<const glm::mat4> viewProjections, JobSystem* jobs)
 {
-    return cullShadowViews(viewProjections.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
+    return cullShadowViews(viewProjections.size(), casters.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
         const Frustum frustum = Frustum::fromViewProjection(viewProjections[v]);
+        // A cascade keeps a large share of the casters: one allocation instead of a
+        // growing list copied over and over (which, on helpers, also costs every core
+        // a TLB flush each time a large old block is unmapped).
+        list.reserve(casters.size());
         for (const DrawItem& item : casters) {
             if (frustum.intersectsAabb(item.centre, item.halfExtents)) {
                 list.push_back(item);
@@ -54,7 +66,7 @@ ShadowDrawLists cullSunCascadeCasters(
 ShadowDrawLists cullLocalShadowCasters(
     std::span<const DrawItem> casters, std::span<const LocalShadowView> views, JobSystem* jobs)
 {
-    return cullShadowViews(views.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
+    return cullShadowViews(views.size(), casters.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
         const LocalShadowView& view = views[v];
         const Frustum frustum = Frustum::fromViewProjection(view.viewProjection);
         for (const DrawItem& item : casters) {
@@ -77,7 +89,7 @@ ShadowDrawLists cullVirtualPageCasters(std::span<const DrawItem> casters, const 
         rects.push_back(lightSpaceFootprint(right, up, item.centre, item.halfExtents));
     }
     return cullShadowViews(
-        pages.size(), jobs,
+        pages.size(), casters.size(), jobs,
         [&](std::size_t p, std::vector<DrawItem>& list) {
             const VsmPageDraw& page = pages[p];
             for (std::size_t i = 0; i < casters.size(); ++i) {

@@ -5,7 +5,8 @@
 // light, lie within the light's range) or, for a virtual shadow page, when its
 // light-space rectangle overlaps the page's square; each list is then
 // instance-merged. Views are culled in parallel on `jobs`, each writing only its own
-// list (on the calling thread alone when `jobs` is null); the caster list is only read.
+// list, when the frame is large enough for that to pay (on the calling thread alone
+// otherwise, or when `jobs` is null); the caster list is only read.
 
 #include <cstdint>
 #include <span>
