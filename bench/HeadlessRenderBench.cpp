@@ -1,12 +1,20 @@
-// The README's render command timed as a whole process against the same capture
-// in-process on a render context that is already up: the gap between the two is
-// what a headless render pays to start (instance, device, pipelines, scene and
-// asset loading) before its one frame.
+// The README's render command against the same capture in-process on a render
+// context that is already up and warm (its pipelines made, its assets loaded).
+// Every run starts from an empty cache folder (XDG_CACHE_HOME) and renders twice:
+// the first run finds no cache, the second finds the pipeline cache the first one
+// saved and, unless MESA_SHADER_CACHE_DISABLE is set, Mesa's own shader cache. Both
+// ways are measured. From each command's log comes its first capture's time (assets
+// and pipelines included); the rest of the command is its start-up and exit.
+//
+// Prints per run the command and first-capture times of the cold and the warm run
+// and the warm in-process capture; the summary gives, for each way, the second
+// run's first capture / the warm in-process capture, one comparison per line.
 //
 // bench_headless_render [runs] [width] [height]   (defaults 5, 1280, 720)
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -29,6 +37,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +54,16 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Runs the editor headless with its state and settings in the scratch folder; false
-// when it fails, with its output shown.
-bool runEditor(const QString& editor, const QStringList& arguments, const std::filesystem::path& scratch)
+// One command's times: the whole process and its first capture, from its log.
+struct CommandTimes {
+    double commandMs = 0.0;
+    double captureMs = 0.0;
+};
+
+// Runs the editor headless with its state, settings and caches in the scratch
+// folder; nothing when it fails, with its output shown.
+std::optional<CommandTimes> runEditor(const QString& editor, const QStringList& arguments,
+    const std::filesystem::path& scratch, const std::filesystem::path& cache, bool mesaCache)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -56,16 +72,29 @@ bool runEditor(const QString& editor, const QStringList& arguments, const std::f
     environment.insert("XDG_CONFIG_HOME", home + "/config");
     environment.insert("XDG_DATA_HOME", home + "/data");
     environment.insert("XDG_STATE_HOME", home + "/state");
-    environment.insert("XDG_CACHE_HOME", home + "/cache");
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString(cache.string()));
+    if (mesaCache) {
+        environment.remove("MESA_SHADER_CACHE_DISABLE");
+    } else {
+        environment.insert("MESA_SHADER_CACHE_DISABLE", "true");
+    }
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(editor, QStringList{"--headless"} + arguments);
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    const Clock::time_point start = Clock::now();
+    process.start(editor, QStringList{"--headless", "--log-level", "info"} + arguments);
+    const bool finished = process.waitForFinished(600000);
+    CommandTimes times{millisecondsSince(start), 0.0};
+    const QString output = QString::fromUtf8(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "%s %s failed:\n%s\n", qPrintable(editor), qPrintable(arguments.join(' ')),
-            process.readAll().constData());
-        return false;
+            qPrintable(output));
+        return std::nullopt;
     }
-    return true;
+    static const QRegularExpression captured(QStringLiteral("frame captured in ([0-9.]+) ms"));
+    if (const QRegularExpressionMatch match = captured.match(output); match.hasMatch()) {
+        times.captureMs = match.captured(1).toDouble();
+    }
+    return times;
 }
 
 int run(int runs, std::uint32_t width, std::uint32_t height)
@@ -77,7 +106,7 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     const std::filesystem::path projectDir = scratch / "Demo";
     const QString project = QString::fromStdString(projectDir.string());
     const QString output = QString::fromStdString((scratch / "demo.png").string());
-    if (!runEditor(editor, {"--create", project, "--template", "showcase"}, scratch)) {
+    if (!runEditor(editor, {"--create", project, "--template", "showcase"}, scratch, scratch / "cache-create", true)) {
         return 1;
     }
 
@@ -95,6 +124,7 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     }
     orvane::render::RenderContextConfig config;
     config.device.requirePresent = false;
+    config.cacheDir = scratch / "cache-in-process";
     orvane::render::RenderContext context(config);
     orvane::render::Renderer renderer(context);
     orvane::AssetLibrary assets(loaded->rootDir());
@@ -103,44 +133,63 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     settings.waitForAssets = true;
     const orvane::CameraView camera
         = orvane::sceneCameraView(**scene, static_cast<float>(width) / static_cast<float>(height));
-    const auto capture = [&] { return renderer.capture(**scene, camera, VkExtent2D{width, height}, settings); };
-    if (!capture()) {
-        std::fprintf(stderr, "the warm-up capture failed\n");
-        return 1;
-    }
+    const auto capture = [&] {
+        const Clock::time_point start = Clock::now();
+        if (!renderer.capture(**scene, camera, VkExtent2D{width, height}, settings)) {
+            std::fprintf(stderr, "capture failed\n");
+            std::exit(1);
+        }
+        return millisecondsSince(start);
+    };
+    capture();
 
     const QStringList renderArguments{"--project", project, "--render", output, "--width",
         QString::number(width), "--height", QString::number(height)};
-    std::vector<double> commandMs;
-    std::vector<double> captureMs;
-    std::vector<double> ratios;
-    std::printf("%ux%u on %s, %d runs (ms)\n%5s %12s %12s %12s\n", width, height, context.caps().name.c_str(), runs,
-        "run", "command", "capture", "start-up");
-    for (int i = 0; i < runs; ++i) {
-        const Clock::time_point commandStart = Clock::now();
-        if (!runEditor(editor, renderArguments, scratch)) {
-            return 1;
+    std::printf("%ux%u on %s, %d runs (ms; first capture = the command's own, assets and pipelines included)\n",
+        width, height, context.caps().name.c_str(), runs);
+    std::vector<orvane::bench::RatioLine> lines;
+    int cacheFolder = 0;
+    for (const bool mesaCache : {true, false}) {
+        std::printf("\n%s\n%4s %14s %14s %14s %14s %12s %12s\n",
+            mesaCache ? "Mesa's shader cache on" : "MESA_SHADER_CACHE_DISABLE=true", "run", "cold command",
+            "cold capture", "warm command", "warm capture", "in-process", "start-up");
+        orvane::bench::RatioLine line{
+            std::string(mesaCache ? "with" : "without") + " Mesa's cache: second run's first capture / warm capture",
+            {}};
+        std::vector<double> warmCommands;
+        std::vector<double> warmCaptures;
+        std::vector<double> coldCaptures;
+        for (int i = 0; i < runs; ++i) {
+            const std::filesystem::path cache = scratch / ("cache-" + std::to_string(cacheFolder++));
+            double inProcess = 0.0;
+            if (i % 2 == 1) {
+                inProcess = capture();
+            }
+            const auto cold = runEditor(editor, renderArguments, scratch, cache, mesaCache);
+            const auto warm = cold ? runEditor(editor, renderArguments, scratch, cache, mesaCache) : std::nullopt;
+            if (!warm) {
+                return 1;
+            }
+            if (i % 2 == 0) {
+                inProcess = capture();
+            }
+            std::filesystem::remove_all(cache);
+            line.ratios.push_back(warm->captureMs / inProcess);
+            warmCommands.push_back(warm->commandMs);
+            warmCaptures.push_back(warm->captureMs);
+            coldCaptures.push_back(cold->captureMs);
+            std::printf("%4d %14.1f %14.1f %14.1f %14.1f %12.1f %12.1f\n", i + 1, cold->commandMs, cold->captureMs,
+                warm->commandMs, warm->captureMs, inProcess, warm->commandMs - warm->captureMs);
         }
-        const double command = millisecondsSince(commandStart);
-        const Clock::time_point captureStart = Clock::now();
-        if (!capture()) {
-            std::fprintf(stderr, "capture failed\n");
-            return 1;
-        }
-        const double inProcess = millisecondsSince(captureStart);
-        commandMs.push_back(command);
-        captureMs.push_back(inProcess);
-        ratios.push_back(command / inProcess);
-        std::printf("%5d %12.1f %12.1f %12.1f\n", i + 1, command, inProcess, command - inProcess);
+        using orvane::bench::medianOf;
+        std::printf("median: cold first capture %.1f ms, warm first capture %.1f ms, warm command %.1f ms, "
+                    "start-up and exit %.1f ms\n",
+            medianOf(coldCaptures), medianOf(warmCaptures), medianOf(warmCommands),
+            medianOf(warmCommands) - medianOf(warmCaptures));
+        lines.push_back(std::move(line));
     }
     std::filesystem::remove_all(scratch);
-
-    const double commandMedian = orvane::bench::medianOf(commandMs);
-    const double captureMedian = orvane::bench::medianOf(captureMs);
-    std::printf("\nmedian: command %.1f ms, in-process capture %.1f ms, start-up %.1f ms\n", commandMedian,
-        captureMedian, commandMedian - captureMedian);
-    orvane::bench::printRatioSummary(stdout, "the render command / capture on a ready context (min, median)",
-        {{"whole command", ratios}});
+    orvane::bench::printRatioSummary(stdout, "first capture of a new process / capture on a warm context", lines);
     return 0;
 }
 

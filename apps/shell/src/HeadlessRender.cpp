@@ -46,11 +46,16 @@ int renderWithRenderer(const AppOptions& options, const Project& project, const 
 
     const float aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
     const CameraView camera = sceneCameraView(scene, aspect);
+    const auto captureStart = std::chrono::steady_clock::now();
     auto captured = renderer.capture(scene, camera, VkExtent2D{options.width, options.height}, settings);
     if (!captured) {
         log::error(kHeadlessCategory, "render failed: {}", captured.error().message);
         return kExitFailure;
     }
+    // The first frame of a process: its assets' loading and its pipelines' making
+    // (quick when the pipeline and shader caches are warm) included.
+    const std::chrono::duration<double, std::milli> captureTime = std::chrono::steady_clock::now() - captureStart;
+    log::info(kHeadlessCategory, "frame captured in {:.1f} ms", captureTime.count());
 
     // Tightly packed rows, top row first: wrapped as they are, not copied.
     const QImage image(captured->pixels.data(), static_cast<int>(captured->width),
