@@ -51,10 +51,6 @@ ShadowDrawLists cullSunCascadeCasters(
 {
     return cullShadowViews(viewProjections.size(), casters.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
         const Frustum frustum = Frustum::fromViewProjection(viewProjections[v]);
-        // A cascade keeps a large share of the casters: one allocation instead of a
-        // growing list copied over and over (which, on helpers, also costs every core
-        // a TLB flush each time a large old block is unmapped).
-        list.reserve(casters.size());
         for (const DrawItem& item : casters) {
             if (frustum.intersectsAabb(item.centre, item.halfExtents)) {
                 list.push_back(item);
