@@ -147,9 +147,15 @@ double& GraphInstance::nodeState(int node)
 
 Value GraphInstance::evaluate(int node, int pin)
 {
+    return evaluated(node, pin);
+}
+
+const Value& GraphInstance::evaluated(int node, int pin)
+{
+    static const Value kMissingPin = Value::ofNumber(0.0);
     const Graph::Node& current = graph_->nodes[static_cast<std::size_t>(node)];
     if (pin < 0 || static_cast<std::size_t>(pin) >= current.inputs.size()) {
-        return Value::ofNumber(0.0);
+        return kMissingPin;
     }
     const auto [source, sourcePin] = current.sources[static_cast<std::size_t>(pin)];
     if (source < 0) {

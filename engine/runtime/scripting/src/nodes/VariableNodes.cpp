@@ -42,8 +42,9 @@ void runAddToVariable(Exec& exec)
     const std::string name = exec.text(1);
     const double amount = exec.number(2);
     Value& variable = exec.instance().variable(name);
-    variable = Value::ofNumber(variable.asNumber() + amount);
-    exec.out(1, variable);
+    const double sum = variable.asNumber() + amount;
+    variable = Value::ofNumber(sum);
+    exec.out(1, Value::ofNumber(sum));
 }
 
 } // namespace

@@ -65,6 +65,9 @@ public:
     // The input's value: its source output (a pure source runs first), else the
     // stored value; a pin that does not exist gives the number 0.
     Value evaluate(int node, int pin);
+    // The same value where it is kept (the stored input or the source's output), for
+    // bodies that only read it: valid until the next node runs.
+    const Value& evaluated(int node, int pin);
     // Runs the nodes linked to that exec output, in link order.
     void runExec(int node, int pin);
     // Queues that exec output to run after `seconds` (below 0 counts as 0).
@@ -107,10 +110,10 @@ public:
     double& state() const { return instance_->nodeState(node_); }
 
     Value in(int pin) const { return instance_->evaluate(node_, pin); }
-    double number(int pin) const { return in(pin).asNumber(); }
-    bool flag(int pin) const { return in(pin).asBool(); }
-    std::string text(int pin) const { return in(pin).asString(); }
-    script::Vec3 vec(int pin) const { return in(pin).asVec3(); }
+    double number(int pin) const { return instance_->evaluated(node_, pin).asNumber(); }
+    bool flag(int pin) const { return instance_->evaluated(node_, pin).asBool(); }
+    std::string text(int pin) const { return instance_->evaluated(node_, pin).asString(); }
+    script::Vec3 vec(int pin) const { return instance_->evaluated(node_, pin).asVec3(); }
     // Linked: the entity it carries, else none. Unlinked: a stored entity, else the
     // entity named by its text (none when no such name), else this graph's entity.
     std::uint64_t entity(int pin) const;
