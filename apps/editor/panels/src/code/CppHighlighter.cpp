@@ -1,0 +1,144 @@
+#include "CppHighlighter.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+namespace orvane::editor {
+namespace {
+
+QRegularExpression highlightWordRule(const QStringList& words)
+{
+    return QRegularExpression(QStringLiteral("\\b(") + words.join(QLatin1Char('|')) + QStringLiteral(")\\b"));
+}
+
+QTextCharFormat highlightRuleFormat(const QColor& colour, bool bold, bool italic)
+{
+    QTextCharFormat format;
+    format.setForeground(QBrush(colour));
+    if (bold) {
+        format.setFontWeight(QFont::Bold);
+    }
+    format.setFontItalic(italic);
+    return format;
+}
+
+const QColor kHighlightKeyword(198, 120, 221);
+const QColor kHighlightType(86, 182, 194);
+const QColor kHighlightInterface(229, 192, 123);
+const QColor kHighlightNumber(209, 154, 102);
+const QColor kHighlightCall(97, 175, 239);
+const QColor kHighlightPreprocessor(224, 108, 117);
+const QColor kHighlightString(152, 195, 121);
+const QColor kHighlightComment(127, 132, 142);
+
+// An identifier followed by an opening parenthesis, which stays uncoloured.
+const QString kHighlightCallPattern = QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*(?=\\s*\\()");
+// A double- or single-quoted run in which a backslash escapes the next character.
+const QString kHighlightStringPattern = QStringLiteral(R"("([^"\\]|\\.)*"|'([^'\\]|\\.)*')");
+
+} // namespace
+
+QStringList cppKeywords()
+{
+    return {
+        QStringLiteral("alignas"), QStringLiteral("auto"), QStringLiteral("break"),
+        QStringLiteral("case"), QStringLiteral("catch"), QStringLiteral("class"),
+        QStringLiteral("const"), QStringLiteral("constexpr"), QStringLiteral("continue"),
+        QStringLiteral("default"), QStringLiteral("delete"), QStringLiteral("do"),
+        QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("explicit"),
+        QStringLiteral("extern"), QStringLiteral("false"), QStringLiteral("final"),
+        QStringLiteral("for"), QStringLiteral("friend"), QStringLiteral("if"),
+        QStringLiteral("inline"), QStringLiteral("mutable"), QStringLiteral("namespace"),
+        QStringLiteral("new"), QStringLiteral("noexcept"), QStringLiteral("nullptr"),
+        QStringLiteral("operator"), QStringLiteral("override"), QStringLiteral("private"),
+        QStringLiteral("protected"), QStringLiteral("public"), QStringLiteral("return"),
+        QStringLiteral("sizeof"), QStringLiteral("static"), QStringLiteral("static_cast"),
+        QStringLiteral("struct"), QStringLiteral("switch"), QStringLiteral("template"),
+        QStringLiteral("this"), QStringLiteral("throw"), QStringLiteral("true"),
+        QStringLiteral("try"), QStringLiteral("typename"), QStringLiteral("using"),
+        QStringLiteral("virtual"), QStringLiteral("void"), QStringLiteral("volatile"),
+        QStringLiteral("while"), QStringLiteral("co_await"), QStringLiteral("co_return"),
+        QStringLiteral("concept"), QStringLiteral("requires"),
+    };
+}
+
+CppHighlighter::CppHighlighter(QTextDocument* document, bool lua)
+    : QSyntaxHighlighter(document)
+    , commentFormat(highlightRuleFormat(kHighlightComment, false, true))
+    , commentStart(QStringLiteral("/*"))
+    , commentEnd(QStringLiteral("*/"))
+{
+    const auto add = [this](QRegularExpression pattern, const QTextCharFormat& format) {
+        pattern.optimize();
+        rules.push_back({std::move(pattern), format});
+    };
+    const auto regex = [](const QString& text) { return QRegularExpression(text); };
+    if (!lua) {
+        add(highlightWordRule(cppKeywords()), highlightRuleFormat(kHighlightKeyword, true, false));
+        add(highlightWordRule({"bool", "char", "double", "float", "int", "long", "short", "unsigned",
+                               "signed", "size_t", "std", "string", "vector", "uint32_t", "int32_t",
+                               "uint64_t"}),
+            highlightRuleFormat(kHighlightType, false, false));
+        add(highlightWordRule({"Behaviour", "Vec3", "Entity", "Key", "MouseButton", "RayHit",
+                               "ORVANE_BEHAVIOUR", "kNoEntity", "start", "update", "onCollision"}),
+            highlightRuleFormat(kHighlightInterface, false, false));
+        add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?[fFuUlL]*\\b")),
+            highlightRuleFormat(kHighlightNumber, false, false));
+        add(regex(kHighlightCallPattern), highlightRuleFormat(kHighlightCall, false, false));
+        add(regex(QStringLiteral("^\\s*#\\s*\\w+.*$")), highlightRuleFormat(kHighlightPreprocessor, false, false));
+        add(regex(kHighlightStringPattern), highlightRuleFormat(kHighlightString, false, false));
+        add(regex(QStringLiteral("//[^\\n]*")), highlightRuleFormat(kHighlightComment, false, true));
+        commentFormat = highlightRuleFormat(kHighlightComment, false, true);
+        return;
+    }
+    add(highlightWordRule({"and", "break", "do", "else", "elseif", "end", "false", "for", "function",
+                           "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then",
+                           "true", "until", "while"}),
+        highlightRuleFormat(kHighlightKeyword, true, false));
+    add(highlightWordRule({"Behaviour", "vec3", "self", "extend", "start", "update", "onCollision",
+                           "print", "require", "math", "string", "table", "pairs", "ipairs", "tostring",
+                           "tonumber"}),
+        highlightRuleFormat(kHighlightInterface, false, false));
+    add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?\\b")), highlightRuleFormat(kHighlightNumber, false, false));
+    add(regex(kHighlightCallPattern), highlightRuleFormat(kHighlightCall, false, false));
+    add(regex(kHighlightStringPattern), highlightRuleFormat(kHighlightString, false, false));
+    // Two hyphens not opening a block comment run to the end of the line.
+    add(regex(QStringLiteral("--(?!\\[\\[)[^\\n]*")), commentFormat);
+    commentStart = QStringLiteral("--[[");
+    commentEnd = QStringLiteral("]]");
+}
+
+CppHighlighter::~CppHighlighter() = default;
+
+void CppHighlighter::highlightBlock(const QString& text)
+{
+    for (const Rule& rule : rules) {
+        QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()),
+                      rule.format);
+        }
+    }
+
+    // The comment pass knows nothing of strings or line comments: a block-comment
+    // opener anywhere opens one.
+    setCurrentBlockState(0);
+    const bool continues = previousBlockState() == 1;
+    qsizetype start = continues ? 0 : text.indexOf(commentStart);
+    while (start >= 0) {
+        const qsizetype skip = (continues && start == 0) ? 0 : commentStart.size();
+        const qsizetype end = text.indexOf(commentEnd, start + skip);
+        if (end < 0) {
+            setCurrentBlockState(1);
+            setFormat(static_cast<int>(start), static_cast<int>(text.size() - start), commentFormat);
+            return;
+        }
+        const qsizetype length = end - start + commentEnd.size();
+        setFormat(static_cast<int>(start), static_cast<int>(length), commentFormat);
+        start = text.indexOf(commentStart, start + length);
+    }
+}
+
+} // namespace orvane::editor

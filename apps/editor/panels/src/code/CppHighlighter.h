@@ -1,0 +1,47 @@
+#pragma once
+
+// Colours a code editor's text block by block: an ordered list of expression rules
+// (a later rule overwrites the formats of an earlier one where matches overlap), then
+// a pass for comments that span blocks. A block's state is 1 when it ends inside an
+// unfinished multi-line comment, else 0. C++ or Lua is chosen once at construction.
+
+#include <vector>
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+#include <orvane/panels/Export.h>
+
+class QTextDocument;
+
+namespace orvane::editor {
+
+// The C++ keywords, in a fixed order; keyword completion offers the same words.
+ORVANE_PANELS_API QStringList cppKeywords();
+
+class ORVANE_PANELS_API CppHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    struct Rule {
+        QRegularExpression pattern;
+        QTextCharFormat format;
+    };
+
+    // Attaches to the document, which becomes the parent.
+    CppHighlighter(QTextDocument* document, bool lua);
+    ~CppHighlighter() override;
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    std::vector<Rule> rules;
+    QTextCharFormat commentFormat;
+    QString commentStart;
+    QString commentEnd;
+};
+
+} // namespace orvane::editor
