@@ -157,7 +157,8 @@ public:
                                       {nullptr, nullptr}};
         lua_createtable(state_, 0, 52);
         luaL_setfuncs(state_, functions, 0);
-        check(lua_pcall(state_, 1, 1, 0));
+        lua_getglobal(state_, "setmetatable"); // the prelude's setter of vector metatables
+        check(lua_pcall(state_, 2, 1, 0));
         lua_getfield(state_, -1, "class");
         check(luaL_loadstring(state_, kMoverClass));
         check(lua_pcall(state_, 0, 1, 0));
