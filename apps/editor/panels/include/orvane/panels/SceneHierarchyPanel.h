@@ -1,0 +1,59 @@
+#pragma once
+
+// The scene as a tree: top-level entities in the scene's order, children under their
+// parents, each with its name and icon. The tree's selection and the editing model's
+// follow each other (the item with the keyboard focus is the primary); a search field
+// shows the entities whose names contain the text, with their ancestors; entities are
+// renamed in place, created from the "+" button or the context menu, duplicated,
+// unparented and deleted from the context menu, and reparented by dragging. Files
+// dragged in from outside are reported by filesDropped. Every change goes through the
+// model; the tree is rebuilt on each structure change and keeps the entities the user
+// collapsed collapsed. Main thread only.
+
+#include <unordered_set>
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <orvane/editor/UuidMetaType.h>
+#include <orvane/panels/Export.h>
+
+class QLineEdit;
+class QPoint;
+class QTreeWidgetItem;
+
+namespace orvane::editor {
+
+class EditorContext;
+class HierarchyTree;
+
+class ORVANE_PANELS_API SceneHierarchyPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    SceneHierarchyPanel(EditorContext& context, QWidget* parent);
+    ~SceneHierarchyPanel() override;
+
+    HierarchyTree* tree() const { return tree_; }
+
+signals:
+    // Files dropped onto the entity `target` (null: onto empty space).
+    void filesDropped(orvane::Uuid target, QList<QString> files);
+
+private:
+    void rebuild();
+    void applyFilter();
+    void syncSelection();
+    void showContextMenu(const QPoint& position);
+    void selectionToModel();
+    void renamed(QTreeWidgetItem* item);
+
+    EditorContext* context_;
+    HierarchyTree* tree_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    std::unordered_set<Uuid> collapsed_;
+    bool updating_ = false;
+};
+
+} // namespace orvane::editor
