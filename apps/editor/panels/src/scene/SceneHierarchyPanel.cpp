@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -114,11 +115,19 @@ void SceneHierarchyPanel::rebuild()
     updating_ = true;
     tree_->clear();
     if (const Scene* scene = context_->scene()) {
+        // One icon object per icon name: loading the picture per entity would cost more
+        // than the rest of the item.
+        QHash<QString, QIcon> icons;
         const std::function<void(Entity, QTreeWidgetItem*)> add = [&](Entity entity, QTreeWidgetItem* parent) {
             auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
             const Uuid id = scene->uuidOf(entity);
             item->setText(0, QString::fromStdString(scene->nameOf(entity)));
-            item->setIcon(0, entityIcon(*scene, entity));
+            const QString iconName = entityIconName(*scene, entity);
+            auto icon = icons.constFind(iconName);
+            if (icon == icons.constEnd()) {
+                icon = icons.insert(iconName, app::theme::icon(iconName));
+            }
+            item->setIcon(0, *icon);
             item->setData(0, kUuidRole, QVariant::fromValue<qulonglong>(id.value()));
             item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
             for (const Entity child : scene->childrenOf(entity)) {
