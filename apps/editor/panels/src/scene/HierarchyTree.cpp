@@ -15,6 +15,17 @@ bool fromOutsideWithFiles(const QDropEvent& event, const QTreeWidget& tree)
     return event.source() != &tree && event.mimeData() != nullptr && event.mimeData()->hasUrls();
 }
 
+// Files from outside are taken as a copy; anything else is left to the view.
+bool acceptFiles(QDropEvent& event, const QTreeWidget& tree)
+{
+    if (!fromOutsideWithFiles(event, tree)) {
+        return false;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
 enum class DropPlace { OnItem, Above, Below, Viewport };
 
 // Where a drop lands, by the rule the view draws its drop indicator with: the top and
@@ -48,36 +59,28 @@ Uuid HierarchyTree::uuidOf(const QTreeWidgetItem* item)
 
 void HierarchyTree::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (fromOutsideWithFiles(*event, *this)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
+    if (!acceptFiles(*event, *this)) {
+        QTreeWidget::dragEnterEvent(event);
     }
-    QTreeWidget::dragEnterEvent(event);
 }
 
 void HierarchyTree::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (fromOutsideWithFiles(*event, *this)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
+    if (!acceptFiles(*event, *this)) {
+        QTreeWidget::dragMoveEvent(event);
     }
-    QTreeWidget::dragMoveEvent(event);
 }
 
 void HierarchyTree::dropEvent(QDropEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (fromOutsideWithFiles(*event, *this)) {
+    if (acceptFiles(*event, *this)) {
         QList<QString> files;
         for (const QUrl& url : event->mimeData()->urls()) {
             if (url.isLocalFile()) {
                 files.append(url.toLocalFile());
             }
         }
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
         emit filesDropped(uuidOf(itemAt(position)), files);
         return;
     }
