@@ -540,8 +540,13 @@ function(orvane_executable)
   _orvane_register_unit(${ARG_NAME})
 endfunction()
 
-# orvane_tests(<library> SOURCES ... [LINKS <extra targets>...] [ENVIRONMENT VAR=value...])
-# One GoogleTest executable per library, <library>_tests, each test its own CTest case.
+# The libraries whose test programs a configure leaves out of `all` and of CTest,
+# because another build runs them: the test script configures its release build with
+# ORVANE_TESTS_RUN_ELSEWHERE in the environment (for that configure only, so a later
+# plain configure of the same folder has every program again) and runs the suites of
+# the libraries that read outside input only in its AddressSanitizer build.
+string(REPLACE " " ";" _orvane_tests_run_elsewhere "$ENV{ORVANE_TESTS_RUN_ELSEWHERE}")
+
 # orvane_tests(<library> [NAME <program>] [XVFB] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
 # test registered with CTest under the library's label. With XVFB the listing and
@@ -572,6 +577,11 @@ function(orvane_tests library)
     # gtest_discover_tests runs the listing and the tests through the target's emulator.
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${ORVANE_XVFB_RUN} -a)
     list(APPEND ARG_ENVIRONMENT QT_QPA_PLATFORM=xcb)
+  endif()
+  if(library IN_LIST _orvane_tests_run_elsewhere)
+    # Still declared, so what the library adds to its program applies where it is built.
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

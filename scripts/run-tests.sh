@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Configures, builds and runs the whole test suite with the "ci" preset.
-# Prints how long each step took, so their growth stays visible.
+# Configures, builds and runs the whole test suite: the release build with warnings
+# as errors ("ci" preset), the threaded suites under ThreadSanitizer, the suites of the
+# libraries that read outside input under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the fuzz programs. Prints how long each step took, so their growth stays visible.
+#
+#   scripts/run-tests.sh                  every group
+#   scripts/run-tests.sh asan tsan        only these groups (release, tsan, asan, fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ]; then
+    groups=(release tsan asan fuzz)
+fi
+for group in "${groups[@]}"; do
+    case $group in
+    release | tsan | asan | fuzz) ;;
+    *) echo "unknown group '$group' (release, tsan, asan, fuzz)" >&2; exit 2 ;;
+    esac
+done
+wanted() { [[ " ${groups[*]} " == *" $1 "* ]]; }
 
 # ORVANE_JOBS caps parallel compiles when several builds share one machine.
 jobs=${ORVANE_JOBS:-$(nproc)}
@@ -15,23 +32,22 @@ cpu_centiseconds() {
   awk 'NR == 2 { split($0, t, /[ms ]+/); printf "%d\n", (t[1] * 60 + t[2] + t[3] * 60 + t[4]) * 100 }' "$cpu_file"
 }
 step() {
-  local name=$1
-  shift
-  local start=$SECONDS cpu_start
-  record_cpu
-  cpu_start=$(cpu_centiseconds)
-  "$@"
-  record_cpu
-  echo "== ${name}: $((SECONDS - start)) s, CPU $((($(cpu_centiseconds) - cpu_start + 50) / 100)) s"
+    local name=$1
+    shift
+    local start=$SECONDS cpu_start
+    record_cpu
+    cpu_start=$(cpu_centiseconds)
+    "$@"
+    record_cpu
+    local cpu=$((($(cpu_centiseconds) - cpu_start + 50) / 100))
+    echo "== ${name}: $((SECONDS - start)) s, CPU ${cpu} s"
+    summary+=("$(printf '%-16s %6d s %8d s' "$name" $((SECONDS - start)) "$cpu")")
 }
+summary=()
+run_start=$SECONDS
 
-step configure cmake --preset ci
-step build cmake --build --preset ci -j "$jobs"
-step test ctest --preset ci -j "$jobs" --output-on-failure
-
-# The suites that run threads, again under ThreadSanitizer. Only their test programs
-# are built. One entry per suite: "<test target> <regular expression of its test names>".
-# Add a suite by adding its line.
+# The suites that run threads, under ThreadSanitizer. Only their test programs are
+# built. One line per suite: "<test target> <regular expression of its test names>".
 tsan_suites=(
     "orvane_core_tests ^JobSystem\."
     "orvane_scene_tests ^(Registry|View|StorageWalk|ComponentType)\."
@@ -44,6 +60,23 @@ tsan_suites=(
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
     "orvane_runtime_tests ^LuaWatchdog\."
 )
+
+# The libraries that read outside input (files, images, scenes, feeds, session
+# frames), and the editor, whose undo history keeps and replays scene changes: their
+# whole suites run under AddressSanitizer and UndefinedBehaviorSanitizer and only
+# there, so the release build leaves their test programs out. One line per library:
+# "<library> <its test programs>" (the library is also its CTest label).
+asan_suites=(
+    "orvane_core orvane_core_tests orvane_core_exit_with_running_job"
+    "orvane_assets orvane_assets_tests"
+    "orvane_scene orvane_scene_tests"
+    "orvane_project orvane_project_tests"
+    "orvane_runtime orvane_runtime_tests"
+    "orvane_launcher orvane_launcher_tests orvane_launcher_release_key_tests"
+    "orvane_collab orvane_collab_tests"
+    "orvane_editor orvane_editor_tests"
+)
+
 tsan_targets=()
 tsan_tests=()
 for suite in "${tsan_suites[@]}"; do
@@ -52,29 +85,52 @@ for suite in "${tsan_suites[@]}"; do
     tsan_tests+=("$tests")
 done
 tsan_regex=$(IFS='|'; echo "${tsan_tests[*]}")
-step tsan-configure cmake --preset tsan
-step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
-step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
 
-# The suites of the libraries that read outside input (files, images, scenes, feeds,
-# session frames) and of the editor, whose undo history keeps and replays scene
-# changes, again under AddressSanitizer and UndefinedBehaviorSanitizer. Only their
-# test programs are built; their tests are picked by label. A library joins with its
-# label and targets.
-asan_targets=(orvane_core_tests orvane_core_exit_with_running_job orvane_assets_tests orvane_scene_tests orvane_project_tests
-              orvane_runtime_tests orvane_launcher_tests orvane_launcher_release_key_tests orvane_collab_tests
-              orvane_editor_tests)
-asan_labels='^orvane_(core|assets|scene|project|runtime|launcher|collab|editor)$'
-step asan-configure cmake --preset asan
-step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
-step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
+asan_libraries=()
+asan_targets=()
+for suite in "${asan_suites[@]}"; do
+    read -r library targets <<<"$suite"
+    asan_libraries+=("$library")
+    read -r -a targets <<<"$targets"
+    asan_targets+=("${targets[@]}")
+done
+asan_labels="^($(IFS='|'; echo "${asan_libraries[*]}"))\$"
+
+# Release with warnings as errors: every library, program, benchmark (compiled, never
+# run here) and header check, and every suite but those left to the ASan build.
+# (Given to the build too, in case it configures again.)
+release_env=(env ORVANE_TESTS_RUN_ELSEWHERE="${asan_libraries[*]}")
+if wanted release; then
+    step configure "${release_env[@]}" cmake --preset ci
+    step build "${release_env[@]}" cmake --build --preset ci -j "$jobs"
+    step test ctest --preset ci -j "$jobs" --output-on-failure -LE "$asan_labels"
+fi
+
+if wanted tsan; then
+    step tsan-configure cmake --preset tsan
+    step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
+    step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
+fi
+
+if wanted asan; then
+    step asan-configure cmake --preset asan
+    step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
+    step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
+fi
 
 # The libFuzzer programs under fuzz/, each for a fixed number of inputs under ASan and
 # UBSan, when clang 16 and its libFuzzer are installed.
-if command -v clang++-16 >/dev/null && [ -e "$(clang++-16 -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
-    step fuzz-configure cmake --preset fuzz
-    step fuzz-build cmake --build --preset fuzz -j "$jobs"
-    step fuzz-test ctest --preset fuzz -j "$jobs" --output-on-failure
-else
-    echo "== fuzz: skipped (clang++-16 with libFuzzer is not installed)"
+if wanted fuzz; then
+    if command -v clang++-16 >/dev/null && [ -e "$(clang++-16 -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+        step fuzz-configure cmake --preset fuzz
+        step fuzz-build cmake --build --preset fuzz -j "$jobs"
+        step fuzz-test ctest --preset fuzz -j "$jobs" --output-on-failure
+    else
+        echo "== fuzz: skipped (clang++-16 with libFuzzer is not installed)"
+    fi
 fi
+
+record_cpu
+echo "== steps (wall, CPU), on ${jobs} parallel jobs:"
+printf '   %s\n' "${summary[@]}"
+echo "== total: $((SECONDS - run_start)) s, CPU $((($(cpu_centiseconds) + 50) / 100)) s"
