@@ -96,6 +96,14 @@ for suite in "${asan_suites[@]}"; do
 done
 asan_labels="^($(IFS='|'; echo "${asan_libraries[*]}"))\$"
 
+# The sanitizer builds' debug information: their reports need only line tables, and
+# -O1 -g1 compiles about 30% faster than the presets' full -g. CI asks for it
+# (.ci/run); without the variable, the presets' flags stand.
+sanitizer_flags=()
+if [ -n "${ORVANE_SANITIZER_DEBUG_FLAGS:-}" ]; then
+    sanitizer_flags=("-DCMAKE_CXX_FLAGS_DEBUG=${ORVANE_SANITIZER_DEBUG_FLAGS}")
+fi
+
 # Release with warnings as errors: every library, program, benchmark (compiled, never
 # run here) and header check, and every suite but those left to the ASan build.
 # (Given to the build too, in case it configures again.)
@@ -107,13 +115,13 @@ if wanted release; then
 fi
 
 if wanted tsan; then
-    step tsan-configure cmake --preset tsan
+    step tsan-configure cmake --preset tsan "${sanitizer_flags[@]}"
     step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
     step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
 fi
 
 if wanted asan; then
-    step asan-configure cmake --preset asan
+    step asan-configure cmake --preset asan "${sanitizer_flags[@]}"
     step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
     step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
 fi
@@ -122,7 +130,7 @@ fi
 # UBSan, when clang 16 and its libFuzzer are installed.
 if wanted fuzz; then
     if command -v clang++-16 >/dev/null && [ -e "$(clang++-16 -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
-        step fuzz-configure cmake --preset fuzz
+        step fuzz-configure cmake --preset fuzz "${sanitizer_flags[@]}"
         step fuzz-build cmake --build --preset fuzz -j "$jobs"
         step fuzz-test ctest --preset fuzz -j "$jobs" --output-on-failure
     else
