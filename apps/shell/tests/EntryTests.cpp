@@ -89,6 +89,8 @@ TEST(Entry, LogsTheEngineLineToTheConsoleAndTheLogFileUnlessTheLevelHidesIt)
     const auto shown = run.editor({"--headless", "--create", "Logged"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_TRUE(contains(shown.err, "[info] [App] Orvane Engine 0.1.0-beta.3 (Release)")) << shown.err;
+    // Standard error is a pipe here, not a terminal: no colour codes in a captured log.
+    EXPECT_FALSE(contains(shown.err, "\x1b")) << shown.err;
     EXPECT_TRUE(contains(test::readFileBytes(run.logFile()), "[info] [App] Orvane Engine 0.1.0-beta.3 (Release)\n"));
 
     const ProgramRun quiet;

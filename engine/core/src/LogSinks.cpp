@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <orvane/core/Platform.h>
+
 namespace orvane {
 
 struct FileLogSink::Impl {
@@ -59,11 +61,24 @@ const char* colourPrefix(LogLevel level)
     return "";
 }
 
+// Colour for people at a terminal; see https://no-color.org for the variable.
+bool consoleWantsColour()
+{
+    const std::optional<std::string> noColour = platform::environmentVariable("NO_COLOR");
+    return platform::standardErrorIsTerminal() && (!noColour || noColour->empty());
+}
+
 } // namespace
+
+ConsoleLogSink::ConsoleLogSink() : colour_(consoleWantsColour()) {}
 
 void ConsoleLogSink::write(const LogMessage& message)
 {
-    std::fprintf(stderr, "%s%s\x1b[0m\n", colourPrefix(message.level), formatLogLine(message).c_str());
+    if (colour_) {
+        std::fprintf(stderr, "%s%s\x1b[0m\n", colourPrefix(message.level), formatLogLine(message).c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", formatLogLine(message).c_str());
+    }
 }
 
 void ConsoleLogSink::flush()

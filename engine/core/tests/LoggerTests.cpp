@@ -9,6 +9,12 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <orvane/test/Files.h>
@@ -205,7 +211,46 @@ TEST(LogLine, FormatsLocalTimeLevelCategoryAndText)
     EXPECT_EQ(toString(static_cast<LogLevel>(200)), "unknown");
 }
 
-TEST(ConsoleLogSink, WritesColouredLineToStandardError)
+// What a sink made now writes for `message` while standard error is a terminal: a
+// raw pseudo-terminal stands in for fd 2 during the construction and the write.
+std::string writtenToTerminal(const LogMessage& message)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        return "no pseudo-terminal";
+    }
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(terminal, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(terminal, STDERR_FILENO);
+    {
+        ConsoleLogSink sink;
+        sink.write(message);
+        sink.flush();
+    }
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    ::close(terminal);
+    std::string text;
+    char buffer[512];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 200) == 1 && (ready.revents & POLLIN) != 0) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    return text;
+}
+
+TEST(ConsoleLogSink, ColoursByLevelOnATerminal)
 {
     struct Case {
         LogLevel level;
@@ -216,16 +261,52 @@ TEST(ConsoleLogSink, WritesColouredLineToStandardError)
         {LogLevel::Warn, "\x1b[33m"},  {LogLevel::Error, "\x1b[31m"}, {LogLevel::Fatal, "\x1b[1;41m"},
         {static_cast<LogLevel>(6), ""},
     };
-    ConsoleLogSink sink;
+    platform::unsetEnvironmentVariable("NO_COLOR");
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level));
         const LogMessage message{c.level, "App", "hi", kSampleTicks, 1};
-        ::testing::internal::CaptureStderr();
-        sink.write(message);
-        sink.flush();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  std::string(c.prefix) + formatLogLine(message) + "\x1b[0m\n");
+        EXPECT_EQ(writtenToTerminal(message), std::string(c.prefix) + formatLogLine(message) + "\x1b[0m\n");
     }
+}
+
+// Logs captured into files and pipes, and terminals of people who asked for none
+// (NO_COLOR set and not empty), get plain lines.
+TEST(ConsoleLogSink, WritesPlainLinesElsewhereAndUnderNoColor)
+{
+    const LogMessage message{LogLevel::Error, "App", "hi", kSampleTicks, 1};
+    const std::string plain = formatLogLine(message) + "\n";
+    const std::string coloured = "\x1b[31m" + formatLogLine(message) + "\x1b[0m\n";
+    struct Case {
+        const char* name;
+        const char* noColor; // null: unset
+        bool terminal;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"file", nullptr, false, plain},
+        {"terminal with NO_COLOR=1", "1", true, plain},
+        {"terminal with an empty NO_COLOR", "", true, coloured},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.noColor != nullptr) {
+            platform::setEnvironmentVariable("NO_COLOR", c.noColor);
+        } else {
+            platform::unsetEnvironmentVariable("NO_COLOR");
+        }
+        std::string written;
+        if (c.terminal) {
+            written = writtenToTerminal(message);
+        } else {
+            ::testing::internal::CaptureStderr();
+            ConsoleLogSink sink;
+            sink.write(message);
+            sink.flush();
+            written = ::testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(written, c.expected);
+    }
+    platform::unsetEnvironmentVariable("NO_COLOR");
 }
 
 TEST(FileLogSink, AppendsLinesAndFlushesErrorsAtOnce)

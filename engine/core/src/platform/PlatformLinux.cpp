@@ -39,6 +39,11 @@ void unsetEnvironmentVariable(std::string_view name)
     ::unsetenv(std::string(name).c_str());
 }
 
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 std::uint32_t currentThreadId()
 {
     return static_cast<std::uint32_t>(::gettid());

@@ -1,7 +1,7 @@
 #pragma once
 
-// The two sinks of the core library: coloured lines on standard error, and plain
-// lines appended to a file.
+// The two sinks of the core library: lines on standard error, and plain lines
+// appended to a file.
 
 #include <memory>
 #include <string>
@@ -11,10 +11,18 @@
 
 namespace orvane {
 
+// Colours its lines by level only when standard error is a terminal and NO_COLOR is
+// unset or empty (decided once, at construction): captured logs and pipes get plain
+// lines.
 class ORVANE_CORE_API ConsoleLogSink final : public LogSink {
 public:
+    ConsoleLogSink();
+
     void write(const LogMessage& message) override;
     void flush() override;
+
+private:
+    bool colour_;
 };
 
 // Opens its file for appending on the first write. If that open fails the sink

@@ -25,6 +25,9 @@ ORVANE_CORE_API std::optional<std::string> environmentVariable(std::string_view 
 ORVANE_CORE_API void setEnvironmentVariable(std::string_view name, std::string_view value);
 ORVANE_CORE_API void unsetEnvironmentVariable(std::string_view name);
 
+// Whether standard error is a terminal (not a file, a pipe or closed).
+ORVANE_CORE_API bool standardErrorIsTerminal();
+
 // Operating-system id of the calling thread.
 ORVANE_CORE_API std::uint32_t currentThreadId();
 
