@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -45,7 +46,12 @@ int buildScripts(ScriptBuilder& builder)
 {
     QString buildLog;
     const bool built = builder.buildBlocking(&buildLog, kScriptBuildTimeoutMs);
-    printResult("{}", buildLog.toStdString());
+    // CMake's output ends its lines; a refusal is one line without its end.
+    std::string text = buildLog.toStdString();
+    if (!text.empty() && !text.ends_with('\n')) {
+        text += '\n';
+    }
+    printResult("{}", text);
     if (!built) {
         log::error(kHeadlessCategory, "script build failed");
         return kExitFailure;

@@ -112,5 +112,41 @@ TEST(HeadlessScripts, ACompileErrorFailsTheBuildWithTheCompilersMessage)
     EXPECT_TRUE(contains(result.err, "[error] [Headless] script build failed")) << result.err;
 }
 
+// Builds that cannot start end with their reason as a whole line of output and exit
+// code 1: a project without sources, and one that ships a link in its build folder
+// (the generated project would otherwise be written into the link's target, outside
+// the project, and the build would go on from there).
+TEST(HeadlessScripts, RefusedBuildsSayWhyOnAWholeLineAndWriteNothingOutside)
+{
+    const ProgramRun run;
+    ASSERT_EQ(run.editor({"--headless", "--create", "Empty", "--template", "empty"}).exitCode, 0);
+    ASSERT_EQ(run.editor({"--headless", "--create", "Linked", "--template", "empty"}).exitCode, 0);
+    std::filesystem::create_directories(run.work() / "Linked/Scripts");
+    test::writeFileBytes(run.work() / "Linked/Scripts/Game.cpp", "int answer() { return 42; }\n");
+    std::filesystem::create_directories(run.work() / "Linked/Saved/ScriptBuild/src");
+    test::writeFileBytes(run.work() / "victim.txt", "mine");
+    std::filesystem::create_symlink("../../../../victim.txt", run.work() / "Linked/Saved/ScriptBuild/src/CMakeLists.txt");
+
+    struct Case {
+        const char* project;
+        std::string out;
+    };
+    const std::string work = run.work().string();
+    const Case cases[] = {
+        {"Empty", "No scripts: add .cpp files to " + work + "/Empty/Scripts.\n"},
+        {"Linked", work + "/Linked/Saved/ScriptBuild/src/CMakeLists.txt is a link: the script build writes only inside "
+                          "the project\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        const auto result = run.editor({"--headless", "--project", c.project, "--build-scripts"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(contains(result.err, "[error] [Headless] script build failed")) << result.err;
+    }
+    EXPECT_EQ(test::readFileBytes(run.work() / "victim.txt"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(run.work() / "Linked/Saved/ScriptBuild/obj"));
+}
+
 } // namespace
 } // namespace orvane::app

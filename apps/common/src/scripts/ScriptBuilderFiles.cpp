@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "scripts/BuildFolder.h"
 #include "scripts/GeneratedProject.h"
 
 namespace orvane::app {
@@ -35,17 +36,7 @@ bool ScriptBuilder::prepareSources(QString* error)
         }
         return false;
     }
-    const QDir build(buildDir());
-    if (!QDir().mkpath(build.filePath(QStringLiteral("src"))) || !QDir().mkpath(build.filePath(QStringLiteral("bin")))) {
-        if (error != nullptr) {
-            *error = tr("cannot create %1").arg(buildDir());
-        }
-        return false;
-    }
-    return scripts::writeIfChanged(build.filePath(QStringLiteral("src/CMakeLists.txt")), scripts::cmakeProjectText(),
-                                   error) &&
-           scripts::writeIfChanged(build.filePath(QStringLiteral("src/orvane_module.cpp")), scripts::entryPointText(),
-                                   error);
+    return scripts::writeGeneratedProject(projectRoot_, error);
 }
 
 bool ScriptBuilder::createBehaviour(const QString& className, QString* error)
@@ -63,7 +54,8 @@ bool ScriptBuilder::createBehaviour(const QString& className, QString* error)
         return false;
     }
     const QString target = QDir(scriptsDir()).filePath(className + QStringLiteral(".cpp"));
-    if (QFileInfo::exists(target)) {
+    // A dangling link counts as taken too: writing through it would create its target.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         if (error != nullptr) {
             *error = tr("%1 already exists.").arg(target);
         }

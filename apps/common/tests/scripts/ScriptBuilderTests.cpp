@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,74 @@ TEST_F(ScriptBuilderTest, ConfiguresThenBuildsAndKeepsAnUnchangedProjectUntouche
     test::writeFileBytes(buildPath("src/CMakeLists.txt"), "edited");
     ASSERT_TRUE(builder.buildBlocking(&log, 10000));
     EXPECT_EQ(test::readFileBytes(buildPath("src/CMakeLists.txt")), generated);
+}
+
+// A project from elsewhere may ship links in its build folder: neither the builder
+// nor CMake may then write through them outside the project. The build is refused
+// before any child runs, and what lies outside stays as it was.
+TEST_F(ScriptBuilderTest, LinksInTheBuildFolderAreRefusedAndNothingOutsideIsWritten)
+{
+    namespace stdfs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* link;   // below the project
+        const char* target; // relative to the link's folder; empty: the outside folder
+        const char* error;  // "@" stands for the build folder, "#" for the project
+    };
+    const Case cases[] = {
+        {"generated file", "Saved/ScriptBuild/src/CMakeLists.txt", "../../../../outside/victim.txt",
+         "@/src/CMakeLists.txt is a link: the script build writes only inside the project"},
+        {"saved folder", "Saved", "", "cannot create @: '#/Saved' is a link or not a folder"},
+        {"build folder", "Saved/ScriptBuild", "", "cannot create @: '@' is a link or not a folder"},
+        {"CMake's tree", "Saved/ScriptBuild/obj", "", "@/obj is a link: the script build writes only inside the project"},
+        {"built library", "Saved/ScriptBuild/bin/game.so", "../../../../outside/victim.txt",
+         "@/bin/game.so is a link: the script build writes only inside the project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir space;
+        const stdfs::path project = space / "project";
+        const stdfs::path outside = space / "outside";
+        stdfs::create_directories(project / "Scripts");
+        stdfs::create_directories(outside);
+        test::writeFileBytes(project / "Scripts/Game.cpp", "// a behaviour\n");
+        test::writeFileBytes(outside / "victim.txt", "mine");
+        const stdfs::path link = project / c.link;
+        stdfs::create_directories(link.parent_path());
+        if (std::string_view(c.target).empty()) {
+            stdfs::create_directory_symlink(outside, link);
+        } else {
+            stdfs::create_symlink(c.target, link);
+        }
+        FakeCMake cmake;
+        ScriptBuilder builder(toQString(project));
+        QString log;
+        EXPECT_FALSE(builder.buildBlocking(&log, 10000));
+        EXPECT_EQ(log, QString::fromUtf8(c.error)
+                           .replace("@", builder.buildDir())
+                           .replace("#", toQString(project)));
+        EXPECT_TRUE(cmake.calls().isEmpty());
+        std::vector<stdfs::path> outsideEntries;
+        for (const auto& entry : stdfs::directory_iterator(outside)) {
+            outsideEntries.push_back(entry.path().filename());
+        }
+        EXPECT_EQ(outsideEntries, std::vector<stdfs::path>{"victim.txt"});
+        EXPECT_EQ(test::readFileBytes(outside / "victim.txt"), "mine");
+    }
+}
+
+// Creating a behaviour never writes through a link that stands at its name, even one
+// whose target does not exist yet.
+TEST_F(ScriptBuilderTest, ANewBehaviourIsNotWrittenThroughADanglingLink)
+{
+    test::TempDir outside;
+    std::filesystem::create_directories(project_ / "Scripts");
+    std::filesystem::create_symlink(outside / "planted.cpp", project_ / "Scripts/Door.cpp");
+    ScriptBuilder builder(root());
+    QString error;
+    EXPECT_FALSE(builder.createBehaviour("Door", &error));
+    EXPECT_EQ(error, root() + "/Scripts/Door.cpp already exists.");
+    EXPECT_FALSE(std::filesystem::exists(outside / "planted.cpp"));
 }
 
 TEST_F(ScriptBuilderTest, AFailingConfigureSkipsTheBuildStepAndReportsItsOutput)

@@ -24,6 +24,9 @@ DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span
 // nothing left behind).
 std::filesystem::path writePrivateFileDurably(const std::filesystem::path& prefix, std::span<const std::byte> data);
 
+// Writes all bytes to the open descriptor and through to the disk; false on failure.
+bool writeAllDurably(int descriptor, std::span<const std::byte> data);
+
 // Makes a rename inside `folder` durable. Failures are ignored: the rename itself
 // has already succeeded.
 void syncFolder(const std::filesystem::path& folder);

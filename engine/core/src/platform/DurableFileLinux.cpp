@@ -45,6 +45,11 @@ bool writeAll(int fd, std::span<const std::byte> data)
 
 } // namespace
 
+bool writeAllDurably(int descriptor, std::span<const std::byte> data)
+{
+    return writeAll(descriptor, data) && ::fsync(descriptor) == 0;
+}
+
 DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data,
                                     const std::filesystem::path& replacing)
 {
@@ -67,7 +72,7 @@ DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span
         ::close(fd);
         return DurableWriteStatus::WriteFailed;
     }
-    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool ok = writeAllDurably(fd, data);
     const bool closed = ::close(fd) == 0;
     return ok && closed ? DurableWriteStatus::Ok : DurableWriteStatus::WriteFailed;
 }
@@ -81,7 +86,7 @@ std::filesystem::path writePrivateFileDurably(const std::filesystem::path& prefi
     if (fd < 0) {
         return {};
     }
-    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool ok = writeAllDurably(fd, data);
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed) {
         ::unlink(name.c_str());

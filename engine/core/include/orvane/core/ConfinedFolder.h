@@ -1,0 +1,62 @@
+#pragma once
+
+// A folder below a root folder, opened so that a symbolic link planted inside the
+// root can never redirect a write elsewhere. Projects come from other people: a
+// project that ships "Saved/x -> /home/user" must not make the engine write into the
+// user's home. The root itself may be reached through a link (the user chose it);
+// below it every component is opened relative to its parent without following links
+// and checked on the open handle, so a link on the way fails the open. Files are
+// replaced through a temporary file beside them and a rename, which replaces a link
+// standing at the name instead of writing through it.
+//
+// Owns one open handle of the operating system; movable, not copyable. One object
+// must not be used from two threads at once.
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include <orvane/core/Error.h>
+#include <orvane/core/Export.h>
+
+namespace orvane::fs {
+
+class ORVANE_CORE_API ConfinedFolder {
+public:
+    // Opens `relative` (no "..", not absolute; empty: the root itself) below `root`,
+    // creating missing folders when `create` is set. Errors: "'<path>' is a link or
+    // not a folder", "'<path>' climbs out of '<root>'", "cannot open '<path>': <reason>",
+    // "cannot create '<path>': <reason>".
+    static Result<ConfinedFolder> open(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                       bool create);
+
+    ConfinedFolder(ConfinedFolder&& other) noexcept;
+    ConfinedFolder& operator=(ConfinedFolder&& other) noexcept;
+    ConfinedFolder(const ConfinedFolder&) = delete;
+    ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+    ~ConfinedFolder();
+
+    // The folder's path as it was opened (for messages; the handle is what counts).
+    const std::filesystem::path& path() const { return path_; }
+    // The open handle (a descriptor), for calls relative to the folder.
+    int handle() const { return handle_; }
+
+    // Whether `name` in this folder is a regular file (not a link) holding exactly
+    // `data`.
+    bool holds(std::string_view name, std::span<const std::byte> data) const;
+
+    // Writes `data` to "<name>.tmp" (a link standing there is removed first, never
+    // followed), makes it durable and renames it over `name`: a link at `name` is
+    // replaced, not written through. The error is the system's text for the failing
+    // step; the temporary file does not stay behind.
+    Result<void> replaceFile(std::string_view name, std::span<const std::byte> data) const;
+
+private:
+    ConfinedFolder(int handle, std::filesystem::path path);
+
+    int handle_ = -1;
+    std::filesystem::path path_;
+};
+
+} // namespace orvane::fs
