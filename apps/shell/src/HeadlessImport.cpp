@@ -6,6 +6,7 @@
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/core/Log.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/project/Project.h>
 #include <orvane/scene/ModelInstantiation.h>
 #include <orvane/scene/Scene.h>
@@ -25,8 +26,21 @@ constexpr float kImportSpacing = 2.5f;
 
 int importModels(const std::vector<std::string>& files, const Project& project, Scene& scene)
 {
-    AssetLibrary library(project.rootDir());
+    // Imports write the model into the project and the scene back to its file. A
+    // project from elsewhere may bring a linked folder on the way (Content pointing
+    // at some folder of the user's): where both really lead is checked first.
     const std::filesystem::path destination = project.contentDir() / "Models";
+    if (!staysInside(project.defaultScenePath(), project.rootDir())) {
+        log::error(kHeadlessCategory, "project '{}' names a default scene outside its folder: '{}'", project.name(),
+            project.defaultScene());
+        return kExitFailure;
+    }
+    if (!staysInside(destination, project.rootDir())) {
+        log::error(kHeadlessCategory, "cannot import into '{}': it leads outside the project folder",
+            destination.string());
+        return kExitFailure;
+    }
+    AssetLibrary library(project.rootDir());
     float offset = 0.0f;
     for (const std::string& file : files) {
         Result<std::filesystem::path> copied = importModelFile(file, destination);

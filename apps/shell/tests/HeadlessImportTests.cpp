@@ -159,6 +159,47 @@ TEST_F(HeadlessImport, NeverWritesASceneOutsideTheProject)
     EXPECT_FALSE(std::filesystem::exists(run_.work() / "Intruder/Content/Models"));
 }
 
+// The same through links a project brings along: a linked Content folder (whose
+// scene file then lies elsewhere) or a linked Models folder must not carry the copy
+// and the scene's save outside the project.
+TEST_F(HeadlessImport, NeverWritesThroughALinkedFolderOfTheProject)
+{
+    namespace stdfs = std::filesystem;
+    const auto crate = writeTriangleModel(run_.work() / "downloads", "crate");
+    const stdfs::path elsewhere = run_.work() / "elsewhere";
+    stdfs::create_directories(elsewhere);
+    stdfs::rename(run_.work() / "Game/Content", elsewhere / "Content");
+    stdfs::create_directory_symlink("../elsewhere/Content", run_.work() / "Game/Content");
+    ASSERT_EQ(run_.editor({"--headless", "--create", "Other", "--template", "empty"}).exitCode, 0);
+    stdfs::create_directories(run_.work() / "outside");
+    stdfs::remove_all(run_.work() / "Other/Content/Models");
+    stdfs::create_directory_symlink("../../outside", run_.work() / "Other/Content/Models");
+
+    struct Case {
+        const char* project;
+        std::string error;
+        stdfs::path scene;
+    };
+    const Case cases[] = {
+        {"Game", "[error] [Headless] project 'Game' names a default scene outside its folder: "
+                 "'Content/Scenes/Main.oscene'",
+         elsewhere / "Content/Scenes/Main.oscene"},
+        {"Other", "[error] [Headless] cannot import into '" + (run_.work() / "Other/Content/Models").string() +
+                      "': it leads outside the project folder",
+         run_.work() / "Other/Content/Scenes/Main.oscene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        const std::string sceneBefore = test::readFileBytes(c.scene);
+        const auto result = run_.editor({"--headless", "--project", c.project, "--import", qtPath(crate)});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(contains(result.err, c.error)) << result.err;
+        EXPECT_EQ(test::readFileBytes(c.scene), sceneBefore);
+    }
+    EXPECT_FALSE(stdfs::exists(elsewhere / "Content/Models"));
+    EXPECT_TRUE(stdfs::is_empty(run_.work() / "outside"));
+}
+
 TEST_F(HeadlessImport, ASampleModelImportsWithItsEmbeddedTexture)
 {
     const char* data = std::getenv("ORVANE_TESTDATA_DIR");

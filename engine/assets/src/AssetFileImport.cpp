@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <orvane/assets/GltfImport.h>
+#include <orvane/core/ProjectPath.h>
 
 #include "gltf/GltfUri.h"
 
@@ -91,7 +92,7 @@ std::vector<stdfs::path> copyableReferences(const std::vector<stdfs::path>& refe
         if (normal.has_root_name() || normal.has_root_directory() || (!normal.empty() && *normal.begin() == "..")) {
             continue;
         }
-        if (!gltf::staysInside(modelFolder / normal, modelFolder)) {
+        if (!staysInside(modelFolder / normal, modelFolder)) {
             continue;
         }
         copyable.push_back(std::move(normal));
@@ -247,6 +248,12 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
         const stdfs::path to = folder / file;
         if (entryExists(to)) {
             continue;
+        }
+        // A folder of the destination that is a link (say textures -> the user's
+        // home) would carry the copy, and the folders made for it, out of the project.
+        if (!staysInside(to, folder)) {
+            return failed(makeError("cannot copy dependency '{}': '{}' leads outside '{}'", from.string(), to.string(),
+                                    folder.string()));
         }
         static_cast<void>(created.folder(to.parent_path())); // the copy reports a folder it cannot use
         if (const std::error_code error = copyNew(from, to)) {

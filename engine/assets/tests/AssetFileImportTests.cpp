@@ -257,6 +257,25 @@ TEST(AssetFileImport, CopiesOnlyReferencesInsideTheModelsFolder)
     EXPECT_EQ(firstCorner(*copied), 0.0f);
 }
 
+// A project from elsewhere may hold a link among the destination's folders: the
+// model's files must not be copied through it into some other folder of the user's.
+TEST(AssetFileImport, AFolderOfTheDestinationThatLinksOutIsNotWrittenThrough)
+{
+    test::TempDir dir;
+    const stdfs::path car = writeCar(dir / "in");
+    stdfs::create_directories(dir / "outside");
+    stdfs::create_directories(dir / "Models");
+    stdfs::create_directory_symlink(dir / "outside", dir / "Models" / "textures");
+
+    const auto copied = importModelFile(car, dir / "Models");
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error().message, "cannot copy dependency '" + (dir / "in" / "textures" / "paint.png").string() +
+                                          "': '" + (dir / "Models" / "textures" / "paint.png").string() +
+                                          "' leads outside '" + (dir / "Models").string() + "'");
+    EXPECT_TRUE(stdfs::is_empty(dir / "outside"));
+    EXPECT_FALSE(stdfs::exists(dir / "Models" / "car.gltf"));
+}
+
 // Models made on Windows may separate folders with a backslash; the importer reads them, so
 // the copy must bring those files along.
 TEST(AssetFileImport, BackslashReferencesAreCopiedLikeTheImporterReadsThem)

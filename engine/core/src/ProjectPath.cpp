@@ -1,5 +1,8 @@
 #include <orvane/core/ProjectPath.h>
 
+#include <algorithm>
+#include <system_error>
+
 namespace orvane {
 
 Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& projectRoot, std::string_view reference,
@@ -21,6 +24,21 @@ Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& pr
 Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& projectRoot, std::string_view reference)
 {
     return resolveProjectPath(projectRoot, reference, reference);
+}
+
+bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
+    if (error) {
+        return false;
+    }
+    const auto mismatch = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return mismatch.first == root.end();
 }
 
 } // namespace orvane

@@ -4,6 +4,8 @@
 #include <array>
 #include <system_error>
 
+#include <orvane/core/ProjectPath.h>
+
 namespace orvane::gltf {
 namespace {
 
@@ -84,21 +86,6 @@ std::string decodeFileUri(std::string_view uri)
     std::string decoded = percentDecode(uri);
     std::ranges::replace(decoded, '\\', '/');
     return decoded;
-}
-
-bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder)
-{
-    std::error_code error;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
-    if (error) {
-        return false;
-    }
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
-    if (error) {
-        return false;
-    }
-    const auto mismatch = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    return mismatch.first == root.end();
 }
 
 bool isDataUri(std::string_view uri)

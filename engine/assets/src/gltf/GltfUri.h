@@ -24,11 +24,6 @@ std::string percentDecode(std::string_view uri);
 // models made on Windows use it.
 std::string decodeFileUri(std::string_view uri);
 
-// True when `file`, with every symbolic link on its way followed, lies inside
-// `folder` (also resolved; empty stands for the working folder). A path that
-// cannot be resolved is not inside.
-bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder);
-
 // "data:" at the start, case-sensitive.
 bool isDataUri(std::string_view uri);
 

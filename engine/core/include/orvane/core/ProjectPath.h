@@ -4,8 +4,9 @@
 // into a path inside the project folder. References come from files that other
 // people write, so a reference may only name something below the project folder:
 // empty references, absolute ones and ones that climb above the folder with ".."
-// are refused. The check is lexical; it reads nothing from disk.
-// Pure function, safe from any thread.
+// are refused. That check is lexical; staysInside below asks the disk where a
+// path really leads, for writes that a linked folder would carry elsewhere.
+// Safe from any thread.
 
 #include <filesystem>
 #include <string_view>
@@ -28,5 +29,11 @@ ORVANE_CORE_API Result<std::filesystem::path> resolveProjectPath(const std::file
 // The same with the reference as its own label.
 ORVANE_CORE_API Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& projectRoot,
                                                                  std::string_view reference);
+
+// True when `file`, with every symbolic link on its way followed, lies inside
+// `folder` (also resolved; empty stands for the working folder), compared by whole
+// components. Parts that do not exist yet are taken as written. A path that cannot
+// be resolved is not inside.
+ORVANE_CORE_API bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 } // namespace orvane
