@@ -148,6 +148,18 @@ TEST_F(HeadlessRender, FailuresWriteNothingAndEndWithTheirExitCode)
     EXPECT_TRUE(contains(missingFolder.err, "[error] [Headless] could not write 'no/such/folder/out.png'"))
         << missingFolder.err;
 
+    // A full disk: the picture could not be stored, which is no success however
+    // small it is (its bytes would otherwise wait in a buffer whose failed flush
+    // nobody sees). Neither the picture nor a temporary file stays.
+    ProgramRun fullDisk;
+    fullDisk.limitFileSize(512);
+    const auto full = fullDisk.editor({"--headless", "--project", qtPath(run.work() / "Show"), "--render", "small.png",
+        "--width", "64", "--height", "64"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(contains(full.err, "[error] [Headless] could not write 'small.png'")) << full.err;
+    EXPECT_FALSE(contains(full.out, "Rendered")) << full.out;
+    EXPECT_TRUE(std::filesystem::is_empty(fullDisk.work()));
+
     // No Vulkan driver at all: the hardware cannot render, and no file appears.
     ProgramRun noDriver;
     noDriver.set("VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json");

@@ -4,6 +4,7 @@
 // would: a private home and XDG folders per object, no display, and the output of
 // both streams collected.
 
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <orvane/test/TempDir.h>
 
@@ -42,6 +46,9 @@ public:
     }
 
     void set(const QString& name, const QString& value) { environment_.insert(name, value); }
+    // Files the program writes end at `bytes`, as on a full disk: a write past it fails
+    // (EFBIG) instead of ending the program.
+    void limitFileSize(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
     void unset(const QString& name) { environment_.remove(name); }
 
     // A folder for the test's own files (projects, models), removed afterwards.
@@ -55,6 +62,14 @@ public:
         process.setProcessEnvironment(environment_);
         process.setWorkingDirectory(QString::fromStdString((workingDir.empty() ? work() : workingDir).string()));
         process.setStandardInputFile(QProcess::nullDevice());
+        if (fileSizeLimit_ != 0) {
+            const rlim_t limit = fileSizeLimit_;
+            process.setChildProcessModifier([limit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit size{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+            });
+        }
         process.start(QString::fromUtf8(program), args);
         ProgramResult result;
         if (!process.waitForFinished(kTimeoutMs)) {
@@ -79,6 +94,7 @@ private:
     TempDir home_;
     TempDir work_;
     QProcessEnvironment environment_;
+    std::uint64_t fileSizeLimit_ = 0;
 };
 
 inline QString qtPath(const std::filesystem::path& path)
