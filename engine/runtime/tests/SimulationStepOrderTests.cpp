@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include <gtest/gtest.h>
 
 #include <orvane/runtime/AudioWorld.h>
@@ -137,6 +139,30 @@ TEST(SimulationStepOrder, AColliderSpawnedByABehaviourHasPhysicsInTheSameStep)
     stepTimes(simulation, 2);
     // No world while the crate is new; the step that made it made the world too.
     EXPECT_EQ(pushed, (std::vector<int>{0, 1}));
+}
+
+// Behaviours of the next step and the renderer read the cached world matrices: they
+// must show where this step's physics put a body (and what it carries), not where
+// it was before.
+TEST(SimulationStepOrder, WorldTransformsShowThisStepsPhysicsRightAfterIt)
+{
+    SimulationProject project;
+    Scene& scene = project.scene;
+    const Entity box = runtime_tests::addBox(scene, "box", {0.0f, 5.0f, 0.0f}, glm::vec3(1.0f), BodyMotion::Dynamic);
+    const Entity lamp = scene.createEntity("lamp", Uuid(), box);
+    transformOf(scene, lamp).position = {0.0f, 1.0f, 0.0f};
+    Simulation simulation(scene, kSixtieth);
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        simulation.step();
+        const glm::vec3 position = transformOf(scene, box).position;
+        EXPECT_LT(position.y, 5.0f) << "the body falls";
+        const auto worldPosition = [&](Entity entity) {
+            return glm::vec3(scene.registry().get<WorldTransformComponent>(entity).matrix[3]);
+        };
+        EXPECT_LT(glm::distance(worldPosition(box), position), 1e-5f);
+        EXPECT_LT(glm::distance(worldPosition(lamp), position + glm::vec3(0.0f, 1.0f, 0.0f)), 1e-5f);
+    }
 }
 
 TEST(SimulationStepOrder, ATimelineSoundTrackStartsItsSourceOnTheAudioWorld)

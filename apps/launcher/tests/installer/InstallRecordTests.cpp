@@ -114,6 +114,20 @@ TEST_F(InstallRecords, KeepsALinkThatStaysInsideItsFolder)
     EXPECT_EQ(editor->executable, pathText(dir / "orvane-editor"));
 }
 
+// "Inside" means below the folder by whole names: 2.0.17 merely starts with the
+// text "2.0.1", so a link from 2.0.1 into it leads out of 2.0.1.
+TEST_F(InstallRecords, ALinkIntoASiblingWhoseNameExtendsTheFolderNameLeadsOut)
+{
+    writeInstalledEditor(root.path(), "2.0.17", installRecord("2.0.17"));
+    const auto dir = writeInstalledEditor(root.path(), "2.0.1", installRecord("2.0.1", "orvane-editor"));
+    std::filesystem::create_symlink("../2.0.17/bin/orvane-editor", dir / "orvane-editor");
+
+    EXPECT_FALSE(installer.find(QStringLiteral("2.0.1")));
+    const auto editors = installer.installed();
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0].version, "2.0.17");
+}
+
 TEST_F(InstallRecords, FindsNothingForTextThatIsNoVersion)
 {
     // Each of these names a folder holding a valid record of the same text.

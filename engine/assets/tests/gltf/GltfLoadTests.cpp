@@ -3,6 +3,7 @@
 
 #include <orvane/assets/GltfImport.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -48,6 +49,23 @@ Json triangle(const std::function<void(Json&)>& breakIt)
     Json document = gltf.document();
     breakIt(document);
     return document;
+}
+
+// One triangle whose positions get one sparse substitute, for the element `index`.
+std::string sparseTriangle(std::uint32_t index)
+{
+    GltfBuilder gltf;
+    const Json primitive = trianglePrimitive(gltf);
+    const float value[3] = {5, 6, 7};
+    const int indices = gltf.view(&index, sizeof index);
+    const int values = gltf.view(value, sizeof value);
+    gltf.json["accessors"][0]["sparse"] = {
+        {"count", 1},
+        {"indices", {{"bufferView", indices}, {"componentType", test::kUnsignedInt}}},
+        {"values", {{"bufferView", values}}}};
+    gltf.mesh("Tri", {primitive});
+    gltf.node({{"mesh", 0}});
+    return gltf.text();
 }
 
 TEST(GltfLoadErrors, NameTheFileAndTheReason)
@@ -119,6 +137,8 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
                                             {"values", {{"bufferView", 0}}}};
          }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
+        // The last element is count - 1.
+        {"sparse index equal to the count", {}, sparseTriangle(3), "'{}' failed glTF validation: invalid glTF"},
         {"node cycle", {}, triangle([](Json& d) { d["nodes"] = {{{"children", {1}}}, {{"children", {0}}}}; }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
         {"node as its own child", {}, triangle([](Json& d) { d["nodes"] = {{{"children", {0}}}}; }).dump(),
@@ -132,6 +152,18 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
          triangle([](Json& d) {
              d["accessors"][0].erase("bufferView");
              d["accessors"][0]["count"] = 4000000000u;
+         }).dump(),
+         "cannot read glTF '{}': out of memory"},
+        // Each primitive alone fits the allowance; together they would not. What one
+        // import fills is counted across all of them.
+        {"many primitives sharing one accessor without data", {},
+         triangle([](Json& d) {
+             d["accessors"][0].erase("bufferView");
+             d["accessors"][0]["count"] = 1000000;
+             d["meshes"][0]["primitives"] = Json::array();
+             for (int i = 0; i < 32; ++i) {
+                 d["meshes"][0]["primitives"].push_back({{"attributes", {{"POSITION", 0}}}});
+             }
          }).dump(),
          "cannot read glTF '{}': out of memory"},
     };

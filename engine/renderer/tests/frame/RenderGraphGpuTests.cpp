@@ -331,5 +331,69 @@ TEST_F(RenderGraphGpuTest, AFailedParallelFrameLeavesTheSlotReadyForTheNext)
     expectEveryPixel(graph.resources()[image.index].texture, kClearColor);
 }
 
+// A pass that only reads depth gets it as a read-only attachment, so the same depth
+// can be sampled in that pass and is never written by it.
+TEST_F(RenderGraphGpuTest, APassReadingDepthHasAReadOnlyDepthAttachment)
+{
+    RenderGraph graph;
+    const RGImage depth = graph.createImage("Depth", {context->depthFormat(), 4, 4});
+    const RGImage color = graph.createImage("Color", {Format::RGBA16_FLOAT, 4, 4});
+    std::vector<bool> readOnly;
+    const auto depthOf = [&](PassContext& context) {
+        readOnly.push_back(context.framebuffer->getDesc().depthAttachment.isReadOnly);
+    };
+    graph.addRasterPass(
+        "Writes depth", [&](PassBuilder& pass) { pass.writeDepth(depth, LoadOp::Clear, 0.0f); }, depthOf);
+    graph.addRasterPass(
+        "Reads depth",
+        [&](PassBuilder& pass) {
+            pass.readDepth(depth);
+            pass.writeColor(color, LoadOp::Clear, kClearColor);
+        },
+        depthOf);
+    submit(record(graph));
+    EXPECT_EQ(readOnly, (std::vector<bool>{false, true}));
+}
+
+// Lists recorded in parallel start from the states the pass's sampled images need,
+// exactly as the list the pass began on: a worker that skipped them would sample an
+// image still in its previous (attachment) layout.
+TEST_F(RenderGraphGpuTest, ParallelListsGetTheSampledImageTransitionsOfTheMainList)
+{
+    RenderGraph graph;
+    const RGImage first = graph.createImage("First", {Format::RGBA8_UNORM, 4, 4});
+    const RGImage second = graph.createImage("Second", {Format::RGBA16_FLOAT, 4, 4});
+    graph.addPass(
+        "Draws",
+        [&](PassBuilder& pass) {
+            pass.sample(first);
+            pass.sample(second);
+            pass.recordInParallel(true);
+        },
+        [](PassContext& context) {
+            context.recordParallel(4, 1, [](gpu::ICommandList* list, std::size_t, std::size_t) {
+                list->beginMarker("range");
+            });
+        });
+    beginFrame();
+    GraphRuntime graphRuntime = runtime();
+    graphRuntime.profiler = nullptr;
+    std::vector<gpu::RefCountPtr<RecordingCommandList>> made;
+    graphRuntime.newCommandList = [&made] {
+        made.push_back(RecordingCommandList::make());
+        return gpu::CommandListHandle(made.back().get());
+    };
+    const auto main = RecordingCommandList::make();
+    const std::vector<gpu::CommandListHandle> lists = graph.execute(gpu::CommandListHandle(main.get()), graphRuntime);
+    ASSERT_EQ(made.size(), 5u) << "four workers and the continuation";
+    EXPECT_EQ(lists.size(), 6u);
+    EXPECT_EQ(main->calls, (std::vector<std::string>{"setTextureState", "setTextureState", "commitBarriers", "close"}));
+    for (std::size_t j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(made[j]->calls,
+            (std::vector<std::string>{"setTextureState", "setTextureState", "commitBarriers", "marker range", "close"}));
+    }
+}
+
 } // namespace
 } // namespace orvane::render::test
