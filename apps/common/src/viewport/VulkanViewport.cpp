@@ -23,12 +23,14 @@
 #include <orvane/scene/Scene.h>
 
 #include "viewport/FramePacing.h"
+#include "viewport/WaylandPointerLock.h"
 
 namespace orvane::app {
 namespace {
 
 constexpr double kMaxFrameStepSeconds = 0.25;
 constexpr qint64 kStatisticsIntervalMs = 1000;
+constexpr int kPointerLockPollMs = 250;
 
 VkExtent2D pixelExtentOf(const QWindow& window)
 {
@@ -56,7 +58,8 @@ VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
     } else {
         failed_ = true;
     }
-    canWarpPointer_ = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    canWarpPointer_ = !wayland;
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -65,6 +68,14 @@ VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
             releaseTarget();
         }
     });
+    if (wayland) {
+        pointerLock_ = WaylandPointerLock::create();
+    }
+    if (pointerLock_) {
+        // Motion gathered while nobody looks would jump the camera at the next look.
+        connect(&pointerLockTimer_, &QTimer::timeout, this, [this] { pointerLock_->takeMotion(); });
+        pointerLockTimer_.start(kPointerLockPollMs);
+    }
     frameClock_.start();
     frameStart_.start();
 }
@@ -230,6 +241,12 @@ const Scene& VulkanViewport::updateClient()
     const double step = std::clamp(static_cast<double>(frameClock_.nsecsElapsed()) * 1e-9, 0.0, kMaxFrameStepSeconds);
     lastFrameIntervalMs_ = step * 1000.0;
     frameClock_.restart();
+    if (pointerLock_) {
+        const glm::vec2 motion = pointerLock_->takeMotion();
+        if (looking_ && motion != glm::vec2{0.0f}) {
+            inputState_.addMouseDelta(motion);
+        }
+    }
     gamepad_->poll(inputState_);
     client_.viewportTick(static_cast<float>(step), inputState_, isActive());
     inputState_.endFrame();

@@ -26,6 +26,7 @@
 #include <orvane/core/Platform.h>
 
 #include "viewport/InputCodes.h"
+#include "viewport/WaylandPointerLock.h"
 
 namespace orvane::app {
 namespace {
@@ -95,7 +96,9 @@ void VulkanViewport::setInputContainer(QWidget* container)
         return;
     }
     container->setAcceptDrops(true);
-    if (passthroughRequested()) {
+    // A pointer lock needs the container's motion; otherwise the mouse goes to the
+    // container only when asked for.
+    if (pointerLock_ || passthroughRequested()) {
         passthrough_ = true;
         setFlag(Qt::WindowTransparentForInput, true);
         container->setAttribute(Qt::WA_MouseTracking, true);
@@ -122,14 +125,20 @@ void VulkanViewport::pointerDown(QPointF position, Qt::MouseButton button, Qt::K
     if (button == Qt::RightButton) {
         looking_ = true;
         setLookCursor(true);
+        if (pointerLock_) {
+            pointerLock_->lock();
+        }
     }
 }
 
 void VulkanViewport::pointerMoved(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     client_.viewportMouseMoved(viewportNdc(position, size()), modifiers);
-    inputState_.addMouseDelta({static_cast<float>(position.x() - lastPointerPos_.x()),
-                               static_cast<float>(position.y() - lastPointerPos_.y())});
+    // A locked pointer's motion comes from the lock, once per frame.
+    if (!pointerLock_ || !pointerLock_->isActive()) {
+        inputState_.addMouseDelta({static_cast<float>(position.x() - lastPointerPos_.x()),
+                                   static_cast<float>(position.y() - lastPointerPos_.y())});
+    }
     inputState_.setMousePosition({static_cast<float>(position.x()), static_cast<float>(position.y())});
     lastPointerPos_ = position;
     if ((buttons & Qt::LeftButton) && manhattan(position, pressPos_) > kDragDistance) {
@@ -167,6 +176,9 @@ void VulkanViewport::pointerUp(QPointF position, Qt::MouseButton button)
 
 void VulkanViewport::stopLooking()
 {
+    if (pointerLock_) {
+        pointerLock_->unlock();
+    }
     if (looking_) {
         disengage(looking_);
         setLookCursor(false);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/test/ScopedVariable.h>
 #include <orvane/test/WindowTest.h>
 
 #include "viewport/InputCodes.h"
@@ -63,6 +64,28 @@ protected:
     {
         ++presses;
         QWidget::keyPressEvent(event);
+    }
+};
+
+// Counts the mouse events that get past the application's filters to a widget.
+class MouseEventCounter final : public QObject {
+public:
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            ++events;
+            break;
+        default:
+            break;
+        }
+        return false;
     }
 };
 
@@ -270,6 +293,66 @@ TEST_F(ViewportInputTest, RightButtonLookHidesAndRecentresThePointer)
     QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), viewport_.mapToGlobal(centre), 2000);
     QTest::mouseRelease(&viewport_, Qt::RightButton, Qt::NoModifier, centre);
     EXPECT_EQ(viewport_.cursor().shape(), Qt::ArrowCursor);
+}
+
+// With ORVANE_POINTER_PASSTHROUGH=1 the mouse goes to the container, and reaches the
+// viewport only through it; any other value leaves the viewport its own mouse. Files
+// dragged over the container are the viewport's either way.
+TEST_F(ViewportInputTest, PointerPassthroughRoutesTheContainersMouseToTheViewport)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> variable;
+        bool passthrough;
+    };
+    const Case cases[] = {
+        {"set to 1", "1", true},
+        {"set to 0", "0", false},
+        {"not a number", "yes", false},
+        {"unset", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const orvane::test::ScopedVariable variable("ORVANE_POINTER_PASSTHROUGH", c.variable);
+        RecordingClient client;
+        MouseEventCounter reached;
+        auto* embedded = new VulkanViewport(context_, client);
+        const std::unique_ptr<QWidget> container(QWidget::createWindowContainer(embedded));
+        container->resize(100, 80);
+        embedded->resize(100, 80);
+        container->installEventFilter(&reached);
+        embedded->setInputContainer(container.get());
+        EXPECT_EQ(embedded->flags().testFlag(Qt::WindowTransparentForInput), c.passthrough);
+        EXPECT_EQ(container->hasMouseTracking(), c.passthrough);
+        EXPECT_TRUE(container->acceptDrops());
+
+        const auto send = [&](QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, position, container->mapToGlobal(position), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(container.get(), &event);
+        };
+        send(QEvent::MouseButtonPress, {40, 30}, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(embedded->input().isDown(MouseButton::Left), c.passthrough);
+        send(QEvent::MouseMove, {42, 31}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {42, 31}, Qt::LeftButton, Qt::NoButton);
+        QWheelEvent wheel(QPointF(10, 10), container->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(container.get(), &wheel);
+        EXPECT_EQ(client.clicks, c.passthrough ? 1 : 0);
+        EXPECT_EQ(client.releases, c.passthrough ? 1 : 0);
+        EXPECT_FLOAT_EQ(embedded->input().scrollDelta(), c.passthrough ? 1.0f : 0.0f);
+        EXPECT_EQ(reached.events, c.passthrough ? 0 : 4) << "the viewport consumes what it takes";
+
+        QMimeData model;
+        model.setUrls({QUrl::fromLocalFile("/tmp/Crate.gltf")});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &model, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(container.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &model, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(container.get(), &drop);
+        EXPECT_EQ(client.dropped, (QList<QUrl>{QUrl::fromLocalFile("/tmp/Crate.gltf")}));
+    }
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWindow>
 
 #include <orvane/appcommon/Export.h>
@@ -50,6 +51,7 @@ namespace orvane::app {
 class AppContext;
 class GamepadReader;
 class ViewportClient;
+class WaylandPointerLock;
 
 class ORVANE_APPCOMMON_API VulkanViewport : public QWindow {
     Q_OBJECT
@@ -123,6 +125,8 @@ private:
     ViewportClient& client_;
     std::unique_ptr<render::PresentTarget> target_;
     std::unique_ptr<Scene> emptyScene_;
+    std::unique_ptr<WaylandPointerLock> pointerLock_; // empty unless the platform offers one
+    QTimer pointerLockTimer_;
     InputState inputState_;
     std::unique_ptr<GamepadReader> gamepad_;
     QElapsedTimer frameClock_;
