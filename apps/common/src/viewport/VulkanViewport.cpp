@@ -180,6 +180,7 @@ bool VulkanViewport::ensureTarget()
     try {
         target_ = std::make_unique<render::PresentTarget>(*context_.renderContext(), surface, pixelExtentOf(*this),
                                                           policyFor(vsync_));
+        ++swapchainsCreated_;
         return true;
     } catch (const std::exception& error) {
         fail(QStringLiteral("Cannot create swapchain: %1").arg(QString::fromUtf8(error.what())));

@@ -1,5 +1,7 @@
 #include <orvane/appcommon/VulkanViewport.h>
 
+#include <regex>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -10,6 +12,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
+#include <orvane/core/Logger.h>
 #include <orvane/render/Renderer.h>
 #include <orvane/test/ImageRegions.h>
 #include <orvane/test/LogCapture.h>
@@ -82,15 +85,57 @@ TEST_F(VulkanViewportTest, HidingGivesTheSwapchainBackAndResizingDrawsAtTheNewSi
 {
     VulkanViewport viewport(context_, client_);
     ASSERT_TRUE(showAndRender(viewport, QSize(64, 48), 3));
+    EXPECT_EQ(viewport.swapchainsCreated(), 1) << "frames reuse their swapchain";
     viewport.hide();
     const std::size_t ticksWhenHidden = client_.steps.size();
     QTest::qWait(100);
     EXPECT_EQ(client_.steps.size(), ticksWhenHidden) << "a hidden viewport draws nothing";
+    EXPECT_EQ(viewport.swapchainsCreated(), 1);
 
     ASSERT_TRUE(showAndRender(viewport, QSize(96, 40), 3));
+    EXPECT_EQ(viewport.swapchainsCreated(), 2) << "hiding gave the swapchain back, showing made a new one";
     const QImage screen = screenOf(viewport);
     EXPECT_EQ(screen.size(), QSize(96, 40));
     EXPECT_TRUE(orvane::test::imagesMatch(screen, viewport.captureFrame(QSize(96, 40)), 2));
+}
+
+// Once a second, with debug logging on, the viewport says how many frames it presented.
+TEST_F(VulkanViewportTest, LogsItsFrameRateOnceASecond)
+{
+    const LogLevel previous = Logger::instance().minLevel();
+    Logger::instance().setMinLevel(LogLevel::Debug);
+    orvane::test::LogCapture log;
+    const auto statistics = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& text : log.texts(LogLevel::Debug, "Viewport")) {
+            if (text.find("frames/s") != std::string::npos) {
+                lines.push_back(text);
+            }
+        }
+        return lines;
+    };
+    VulkanViewport viewport(context_, client_);
+    QSignalSpy rendered(&viewport, &VulkanViewport::frameRendered);
+    viewport.resize(32, 24);
+    viewport.show();
+    const bool logged =
+        QTest::qWaitFor([&] { return !statistics().empty() || viewport.hasFailed(); }, kFrameWaitMs);
+    const int renderedWhenLogged = rendered.count();
+    Logger::instance().setMinLevel(previous);
+    ASSERT_TRUE(logged && !viewport.hasFailed());
+
+    const std::string line = statistics().front();
+    const std::regex format(
+        R"(([0-9]+\.[0-9]) frames/s presented, ([0-9]+) skipped \(no swapchain image ready\) in ([0-9]+\.[0-9]) s)");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, format)) << line;
+    const double seconds = std::stod(parts[3].str());
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_LT(seconds, 10.0);
+    const double presented = std::stod(parts[1].str()) * seconds;
+    EXPECT_GT(presented, 0.5);
+    // Both figures are rounded to one decimal.
+    EXPECT_LE(presented, renderedWhenLogged * 1.1 + 1.0) << "counts only what was presented";
 }
 
 TEST_F(VulkanViewportTest, AClientThatThrowsStopsTheViewportOnce)

@@ -66,6 +66,9 @@ public:
     // The last frame's time step in milliseconds (0..250); 0 before the first frame.
     double frameIntervalMs() const { return lastFrameIntervalMs_; }
     const InputState& input() const { return inputState_; }
+    // How many swapchains this viewport has made: one more after each release (the
+    // window hidden or unexposed, its surface lost or destroyed) and the next frame.
+    int swapchainsCreated() const { return swapchainsCreated_; }
     // The widget that embeds this window (its window container): it accepts drops for
     // the viewport, and with ORVANE_POINTER_PASSTHROUGH=1 the mouse goes to it and
     // reaches the viewport through it.
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<GamepadReader> gamepad_;
     QElapsedTimer frameClock_;
     QElapsedTimer frameStart_;
+    int swapchainsCreated_ = 0;
     bool failed_ = false;
     bool vsync_ = true;
     bool framePending_ = false;
