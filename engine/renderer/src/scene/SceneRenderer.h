@@ -129,28 +129,12 @@ public:
     const std::vector<std::vector<std::string>>& lastFrameSamples() const { return lastFrameSamples_; }
     const LandscapeCache& landscape() const { return landscape_; }
 
-private:
-    using OutputPipelineCache = std::unordered_map<std::uint32_t, gpu::GraphicsPipelineHandle>;
-
-    // A texture the renderer keeps across frames with its bindless slot.
-    struct PersistentTexture {
-        gpu::TextureHandle texture;
-        std::uint32_t bindlessIndex = kInvalidBindlessIndex;
-    };
-
-    gpu::IGraphicsPipeline* outputPipeline(OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format);
+    // The passes whose wiring needs the state the scene renderer keeps across frames,
+    // for the rows of the frame pass table.
+    //
     // The "HUD" pass of `canvas` (not empty); makes the font and its atlas on first use.
     void addHud(RenderGraph& graph, FrameResources& frame, const HudCanvas& canvas, const FrameBindings& bindings,
         RGImage output, gpu::Format outputFormat, VkExtent2D extent);
-
-    // The frame's shadows (SceneRendererShadows.cpp). The set-up, while the lights are
-    // gathered: which sun technique runs, the cascade constants, the local shadow
-    // views with their lights' first view written into the light records, and whether
-    // culled draws stay shadow casters.
-    void setUpShadows(SceneFrame& frame, const Scene& scene, const CameraView& camera, const RenderSettings& settings);
-    // The caster pipelines every shadow pass draws with (cascades, local views,
-    // virtual pages).
-    ShadowPipelines shadowCasterPipelines() const;
     // The casters culled per cascade or view on the job system and the pass added;
     // the draws counted. Each returns the atlas.
     RGImage addSunShadows(RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings,
@@ -161,15 +145,35 @@ private:
     // every sprite is culled.
     bool addSprites(RenderGraph& graph, FrameResources& frame, const SpriteBatch& batch, const CameraView& camera,
         const FrameBindings& bindings, RGImage output, gpu::Format outputFormat, VkExtent2D extent);
+    // Imports the pool and the page table (made on first use) and adds the page-table
+    // upload and, when pages are due, their drawing.
+    VirtualShadowImages addVirtualShadowPasses(RenderGraph& graph, SceneFrame& frame, const FrameBindings& bindings,
+        const RenderSettings& settings, SceneDrawStats& stats);
+
+private:
+    using OutputPipelineCache = std::unordered_map<std::uint32_t, gpu::GraphicsPipelineHandle>;
+
+    // A texture the renderer keeps across frames with its bindless slot.
+    struct PersistentTexture {
+        gpu::TextureHandle texture;
+        std::uint32_t bindlessIndex = kInvalidBindlessIndex;
+    };
+
+    gpu::IGraphicsPipeline* outputPipeline(OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format);
+
+    // The frame's shadows (SceneRendererShadows.cpp). The set-up, while the lights are
+    // gathered: which sun technique runs, the cascade constants, the local shadow
+    // views with their lights' first view written into the light records, and whether
+    // culled draws stay shadow casters.
+    void setUpShadows(SceneFrame& frame, const Scene& scene, const CameraView& camera, const RenderSettings& settings);
+    // The caster pipelines every shadow pass draws with (cascades, local views,
+    // virtual pages).
+    ShadowPipelines shadowCasterPipelines() const;
 
     // The virtual shadow map (SceneRendererVirtualShadows.cpp): its part of the frame
     // set-up (after the draw gathering), its update from the frame's casters, its
     // constants and statistics.
     void setUpVirtualShadows(SceneFrame& frame, const CameraView& camera, const RenderSettings& settings);
-    // Imports the pool and the page table (made on first use) and adds the page-table
-    // upload and, when pages are due, their drawing.
-    VirtualShadowImages addVirtualShadowPasses(RenderGraph& graph, SceneFrame& frame, const FrameBindings& bindings,
-        const RenderSettings& settings, SceneDrawStats& stats);
     void createVirtualShadowTextures();
 
     // DrawResources

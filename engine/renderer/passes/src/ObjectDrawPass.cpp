@@ -1,4 +1,4 @@
-#include <orvane/passes/DecalAndWaterPasses.h>
+#include <orvane/passes/ObjectDrawPass.h>
 
 #include <utility>
 
@@ -9,7 +9,6 @@
 #include "MeshDrawRecording.h"
 
 namespace orvane::render {
-namespace {
 
 std::uint32_t addObjectDrawPass(RenderGraph& graph, const char* name, ObjectDrawPassInputs inputs)
 {
@@ -41,21 +40,9 @@ std::uint32_t addObjectDrawPass(RenderGraph& graph, const char* name, ObjectDraw
     return draws;
 }
 
-} // namespace
-
 PushWords objectDrawWords(std::uint32_t object, std::uint32_t depthIndex)
 {
     return {object, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0};
-}
-
-std::uint32_t addDecalPass(RenderGraph& graph, ObjectDrawPassInputs inputs)
-{
-    return addObjectDrawPass(graph, "Decals", std::move(inputs));
-}
-
-std::uint32_t addWaterPass(RenderGraph& graph, ObjectDrawPassInputs inputs)
-{
-    return addObjectDrawPass(graph, "Water", std::move(inputs));
 }
 
 } // namespace orvane::render

@@ -1,11 +1,9 @@
 #pragma once
 
-// "Decals" and "Water": drawn over the shaded scene into "SceneColorHDR", one indexed
-// draw of one mesh per listed object, each reading the scene depth (sampled, not as
-// an attachment). Decals draw the unit cube as their box volume, back faces only, and
-// multiply the scene colour by what their shader projects into the box; water draws
-// the shared water grid, alpha-blended. The state is set once per pass; each draw
-// only changes push word 0, its object.
+// The recording the decal and water passes share: drawn over the shaded scene into
+// "SceneColorHDR", one indexed draw of one mesh per listed object, each reading the
+// scene depth (sampled, not as an attachment). The state is set once per pass; each
+// draw only changes push word 0, its object.
 
 #include <cstdint>
 #include <vector>
@@ -30,9 +28,8 @@ struct ObjectDrawPassInputs {
 // clamp sampler.
 ORVANE_PASSES_API PushWords objectDrawWords(std::uint32_t object, std::uint32_t depthIndex);
 
-// Each adds its pass when `objects` is not empty and returns the draws it adds (one per
-// object).
-ORVANE_PASSES_API std::uint32_t addDecalPass(RenderGraph& graph, ObjectDrawPassInputs inputs);
-ORVANE_PASSES_API std::uint32_t addWaterPass(RenderGraph& graph, ObjectDrawPassInputs inputs);
+// Adds the pass `name` when `objects` is not empty and returns the draws it adds (one
+// per object).
+ORVANE_PASSES_API std::uint32_t addObjectDrawPass(RenderGraph& graph, const char* name, ObjectDrawPassInputs inputs);
 
 } // namespace orvane::render

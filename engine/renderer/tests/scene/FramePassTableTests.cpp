@@ -1,9 +1,9 @@
+#include "scene/FramePassTable.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <orvane/passes/FramePasses.h>
 
 namespace orvane::render {
 namespace {

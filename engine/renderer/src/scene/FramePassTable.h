@@ -1,40 +1,21 @@
 #pragma once
 
-// The passes of one scene frame in the order the scene renderer adds them, each with
-// the condition under which it runs. The scene renderer walks this table once per
-// frame and adds each pass whose condition holds. Passes of later features join the
-// table at their place in the order.
+// The passes of one scene frame in the order the scene renderer adds them, each row
+// with the condition under which it runs and the wiring that adds it over the frame's
+// shared handles. SceneRenderer::build walks the table once per frame and wires each
+// pass whose condition holds; adding a pass adds its row here and nothing elsewhere
+// in the frame.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include <orvane/passes/Export.h>
+#include <orvane/renderer/Export.h>
 
 namespace orvane::render {
 
-enum class FramePass : std::uint8_t {
-    SunShadow, // "SunShadow": the sun's cascades
-    VirtualShadows, // "VirtualShadowPageTable", then "VirtualShadowPages" when pages are due
-    LocalShadows, // "LocalShadows"
-    DepthPrepass, // "DepthPrepass"
-    AmbientOcclusion, // "SSAO", "SSAOBlur"
-    Sky, // "Sky"
-    Opaque, // "Opaque"
-    Decals, // "Decals"
-    Water, // "Water"
-    Grid, // "Grid"
-    Particles, // "Particles"
-    SunShafts, // "SunShafts", "SunShaftsAdd"
-    DepthOfField, // "DepthOfField"
-    Bloom, // "BloomDown<i>" …, "BloomUp<j>" …
-    Tonemap, // "Tonemap", into "LDR" with FXAA, else into the output
-    Fxaa, // "FXAA", from "LDR" into the output
-    Overlay, // "Overlay", over the output
-    Sprites, // "Sprites"
-    Hud, // "HUD", over the output
-};
+struct FrameHandles;
 
 // What the conditions read, all known before the first pass is added.
 struct FramePassConditions {
@@ -61,12 +42,13 @@ struct FramePassConditions {
 };
 
 struct FramePassRow {
-    FramePass pass;
-    std::string_view name; // the first pass's name, or the family's
+    std::string_view name; // the first graph pass's name, or the family's
     bool (*runs)(const FramePassConditions& conditions);
+    // Adds the pass (or passes) and leaves what later passes read in the handles.
+    void (*wire)(FrameHandles& frame);
 };
 
 // The table, in frame order.
-ORVANE_PASSES_API std::span<const FramePassRow> framePassTable();
+ORVANE_RENDERER_API std::span<const FramePassRow> framePassTable();
 
 } // namespace orvane::render
