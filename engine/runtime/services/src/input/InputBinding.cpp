@@ -4,7 +4,7 @@
 
 #include <orvane/input/InputState.h>
 
-#include "input/InputNames.h"
+#include "input/InputSettingsNames.h"
 
 namespace orvane {
 namespace {

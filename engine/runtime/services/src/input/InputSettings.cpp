@@ -9,7 +9,7 @@
 #include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 
-#include "input/InputNames.h"
+#include "input/InputSettingsNames.h"
 
 namespace orvane {
 namespace {

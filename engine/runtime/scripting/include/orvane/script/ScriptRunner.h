@@ -49,10 +49,8 @@
 
 namespace orvane {
 
-class AnimationSystem;
 class InputState;
 class ScriptModule;
-class TimelineSystem;
 
 class ORVANE_SCRIPT_API ScriptRunner {
 public:

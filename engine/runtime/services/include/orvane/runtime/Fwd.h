@@ -7,6 +7,7 @@
 
 namespace orvane {
 
+class AnimationSystem;
 class AudioWorld;
 class NavigationWorld;
 class PhysicsWorld;
@@ -22,5 +23,6 @@ class GameUi;
 class GameMenu;
 struct GameSettings;
 class Localization;
+class TimelineSystem;
 
 } // namespace orvane

@@ -13,13 +13,9 @@
 #include <cstdint>
 
 #include <orvane/runtime/Export.h>
+#include <orvane/runtime/Fwd.h>
 
 namespace orvane {
-
-class GameUi;
-class Localization;
-struct GameSettings;
-struct HudCanvas;
 
 class ORVANE_RUNTIME_API GameMenu {
 public:

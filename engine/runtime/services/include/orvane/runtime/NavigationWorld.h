@@ -23,11 +23,11 @@
 
 #include <orvane/core/Error.h>
 #include <orvane/runtime/Export.h>
+#include <orvane/runtime/Fwd.h>
 #include <orvane/scene/Entity.h>
 
 namespace orvane {
 
-class PhysicsWorld;
 class Scene;
 
 struct NavMeshSettings {

@@ -24,12 +24,12 @@
 #include <vector>
 
 #include <orvane/runtime/Export.h>
+#include <orvane/runtime/Fwd.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/Fwd.h>
 
 namespace orvane {
 
-class AnimationSystem;
 struct TimelineAsset;
 
 class ORVANE_RUNTIME_API TimelineSystem {
