@@ -107,7 +107,7 @@ FrameResult Renderer::render(
     const auto start = std::chrono::steady_clock::now();
     std::vector<gpu::CommandListHandle> lists;
     try {
-        const ImportedImage output{target.image(imageIndex), kInvalidBindlessIndex};
+        const BindlessTexture output{target.image(imageIndex), kInvalidBindlessIndex};
         lists = record(frame, scene, camera, settings, output, {});
     } catch (...) {
         returnAcquiredImage(frame, target, imageIndex);
@@ -177,7 +177,7 @@ FrameResources& Renderer::beginFrame()
 }
 
 std::vector<gpu::CommandListHandle> Renderer::record(FrameResources& frame, const Scene& scene,
-    const CameraView& camera, const RenderSettings& settings, const ImportedImage& output, const ExtraPasses& extra)
+    const CameraView& camera, const RenderSettings& settings, const BindlessTexture& output, const ExtraPasses& extra)
 {
     gpu::IDevice* device = context_.gpu();
     gpu::CommandListHandle list = frame.nextList(device);

@@ -58,7 +58,7 @@ std::expected<CapturedImage, Error> Renderer::capture(
     };
     std::vector<gpu::CommandListHandle> lists;
     try {
-        lists = record(frame, scene, camera, settings, ImportedImage{target, kInvalidBindlessIndex}, readback);
+        lists = record(frame, scene, camera, settings, BindlessTexture{target, kInvalidBindlessIndex}, readback);
     } catch (...) {
         abandonFrame(frame);
         throw;

@@ -43,7 +43,7 @@ RGImage RenderGraph::createImage(std::string name, const TransientImageDesc& des
     return {static_cast<std::uint32_t>(resources_.size() - 1)};
 }
 
-RGImage RenderGraph::importImage(std::string name, const ImportedImage& imported)
+RGImage RenderGraph::importImage(std::string name, const BindlessTexture& imported)
 {
     Resource& image = resources_.emplace_back();
     image.name = std::move(name);

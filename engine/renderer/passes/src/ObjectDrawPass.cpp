@@ -30,19 +30,14 @@ std::uint32_t addObjectDrawPass(RenderGraph& graph, const char* name, ObjectDraw
             bindMeshBuffers(state, *inputs.mesh);
             gpu::ICommandList& list = *context.commandList;
             list.setGraphicsState(state);
-            PushWords push = objectDrawWords(0, context.bindlessIndex(inputs.sceneDepth));
+            SurfacePush push{.depthImage = context.bindlessIndex(inputs.sceneDepth)};
             for (const std::uint32_t object : inputs.objects) {
-                push[0] = object;
-                list.setPushConstants(push.data(), sizeof(push));
+                push.object = object;
+                list.setPushConstants(&push, sizeof(push));
                 list.drawIndexed(gpu::DrawArguments().setVertexCount(inputs.mesh->indexCount));
             }
         });
     return draws;
-}
-
-PushWords objectDrawWords(std::uint32_t object, std::uint32_t depthIndex)
-{
-    return {object, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0};
 }
 
 } // namespace orvane::render

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include <orvane/assets/Image.h>
 #include <orvane/core/JobSystem.h>
+#include <orvane/core/MathUtils.h>
 
 #include "EnvironmentPyramid.h"
 
 namespace orvane::render {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 // Rows per chunk of a blurred level: two rows of the 256-wide first level already
 // take tens of thousands of samples.
 constexpr std::size_t kPrefilterRowGrain = 2;

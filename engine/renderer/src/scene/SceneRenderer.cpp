@@ -52,7 +52,7 @@ SceneRenderer::SceneRenderer(RenderContext& context)
 SceneRenderer::~SceneRenderer()
 {
     BindlessTable& bindless = context_.bindless();
-    for (const PersistentTexture* texture : {&hudAtlas_, &virtualShadowPool_, &virtualShadowPageTable_}) {
+    for (const BindlessTexture* texture : {&hudAtlas_, &virtualShadowPool_, &virtualShadowPageTable_}) {
         if (texture->bindlessIndex != kInvalidBindlessIndex) {
             bindless.releaseTexture(texture->bindlessIndex);
         }

@@ -32,6 +32,7 @@
 
 #include <orvane/frame/FrameConstants.h>
 #include <orvane/frame/PipelineTable.h>
+#include <orvane/frame/RGImage.h>
 #include <orvane/frame/SceneDrawStats.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/gpu/Pipeline.h>
@@ -153,12 +154,6 @@ public:
 private:
     using OutputPipelineCache = std::unordered_map<std::uint32_t, gpu::GraphicsPipelineHandle>;
 
-    // A texture the renderer keeps across frames with its bindless slot.
-    struct PersistentTexture {
-        gpu::TextureHandle texture;
-        std::uint32_t bindlessIndex = kInvalidBindlessIndex;
-    };
-
     gpu::IGraphicsPipeline* outputPipeline(OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format);
 
     // The frame's shadows (SceneRendererShadows.cpp). The set-up, while the lights are
@@ -187,12 +182,12 @@ private:
     RenderContext& context_;
     std::array<gpu::GraphicsPipelineHandle, kScenePipelineCount> pipelines_;
     VirtualShadowMap virtualShadowMap_;
-    PersistentTexture virtualShadowPool_;
-    PersistentTexture virtualShadowPageTable_;
+    BindlessTexture virtualShadowPool_;
+    BindlessTexture virtualShadowPageTable_;
     OutputPipelines outputDescs_;
     std::array<OutputPipelineCache, 4> outputCaches_; // by OutputPass
     std::unique_ptr<HudFont> hudFont_; // with hudAtlas_, from the first frame with HUD content
-    PersistentTexture hudAtlas_;
+    BindlessTexture hudAtlas_;
     SpriteAtlasTextures spriteAtlas_;
     LandscapeCache landscape_;
     std::uint64_t frameCounter_ = 0;

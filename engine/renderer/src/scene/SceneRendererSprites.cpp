@@ -34,7 +34,7 @@ bool SceneRenderer::addSprites(RenderGraph& graph, FrameResources& frame, const 
     SpritesPassInputs inputs;
     inputs.pipeline = outputPipeline(OutputPass::Screen2D, outputFormat);
     inputs.bindings = bindings;
-    inputs.atlas = graph.importImage("SpriteAtlas", ImportedImage{atlas.texture, atlas.bindlessIndex});
+    inputs.atlas = graph.importImage("SpriteAtlas", BindlessTexture{atlas.texture, atlas.bindlessIndex});
     inputs.vertices = frame.spriteVertices.write(context_.gpu(), std::as_bytes(std::span(vertices)),
         DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "SpriteVertices");
     inputs.vertexCount = static_cast<std::uint32_t>(vertices.size());

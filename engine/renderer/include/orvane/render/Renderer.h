@@ -86,7 +86,7 @@ private:
 
     FrameResources& beginFrame();
     std::vector<gpu::CommandListHandle> record(FrameResources& frame, const Scene& scene, const CameraView& camera,
-        const RenderSettings& settings, const ImportedImage& output, const ExtraPasses& extra);
+        const RenderSettings& settings, const BindlessTexture& output, const ExtraPasses& extra);
     // Submits the lists and tells the scene renderer whether the submission went through.
     void submit(FrameResources& frame, std::vector<gpu::CommandListHandle>& lists);
     void finish(FrameResources& frame);

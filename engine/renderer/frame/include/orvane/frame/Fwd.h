@@ -31,7 +31,7 @@ struct GpuMesh;
 struct GpuObject;
 struct GpuTiming;
 struct GraphRuntime;
-struct ImportedImage;
+struct BindlessTexture;
 struct OutputPipelines;
 struct PipelineDesc;
 struct PipelineFormats;

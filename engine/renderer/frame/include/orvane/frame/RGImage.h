@@ -28,7 +28,9 @@ struct TransientImageDesc {
     std::uint32_t height = 0;
 };
 
-struct ImportedImage {
+// A texture that outlives the frame (a swapchain image, a capture target, an atlas or
+// pool kept across frames) with its slot in the bindless table, as the graph imports it.
+struct BindlessTexture {
     gpu::TextureHandle texture;
     std::uint32_t bindlessIndex = kInvalidBindlessIndex; // not in the bindless table
 };

@@ -96,7 +96,7 @@ public:
         std::function<void(PassContext&)> execute);
     RGImage createImage(std::string name, const TransientImageDesc& desc);
     // Format and size are read from the texture (unknown and 0 without one).
-    RGImage importImage(std::string name, const ImportedImage& image);
+    RGImage importImage(std::string name, const BindlessTexture& image);
 
     // Records the frame, starting on `list` (open), and returns it followed by the
     // lists the passes' parallel splits added. Once per graph.

@@ -5,6 +5,7 @@
 // scene depth (sampled, not as an attachment). The state is set once per pass; each
 // draw only changes push word 0, its object.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,9 +25,18 @@ struct ObjectDrawPassInputs {
     std::vector<std::uint32_t> objects; // indices into the frame's objects, drawn in this order
 };
 
-// One draw's push block: its object, the scene depth's bindless index and the linear
-// clamp sampler.
-ORVANE_PASSES_API PushWords objectDrawWords(std::uint32_t object, std::uint32_t depthIndex);
+// One draw's push block, SurfacePush of push_constants.glsl: its object, the scene
+// depth's bindless index and the linear clamp sampler.
+struct SurfacePush {
+    std::uint32_t object = 0;
+    std::uint32_t depthImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t unused[5] = {};
+};
+static_assert(sizeof(SurfacePush) == sizeof(PushWords));
+static_assert(offsetof(SurfacePush, object) == 0);
+static_assert(offsetof(SurfacePush, depthImage) == 4);
+static_assert(offsetof(SurfacePush, linearSampler) == 8);
 
 // Adds the pass `name` when `objects` is not empty and returns the draws it adds (one
 // per object).
