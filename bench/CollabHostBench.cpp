@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,12 +56,17 @@
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "CollabBenchSupport.h"
 #include "RatioSummary.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using orvane::bench::failRun;
+using orvane::bench::percentile;
+using orvane::bench::threadCpuSeconds;
+using orvane::bench::WorkerThread;
 using orvane::collab::CollabServer;
 
 struct Settings {
@@ -104,19 +108,6 @@ std::optional<Settings> parseSettings(int argc, char** argv)
 std::int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double threadCpuSeconds()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
-
-// Runs the function on the object's thread and waits for it.
-void runOn(QObject* context, const std::function<void()>& work)
-{
-    QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
 }
 
 // Waits on the main thread until the condition holds; false after the timeout.
@@ -380,44 +371,12 @@ private:
     std::vector<Connection> connections_;
 };
 
-// A thread with a running event loop and an object living on it to run work there.
-struct WorkerThread {
-    WorkerThread()
-    {
-        context.moveToThread(&thread);
-        thread.start();
-    }
-    ~WorkerThread()
-    {
-        thread.quit();
-        thread.wait();
-    }
-    QThread thread;
-    QObject context;
-};
-
 struct RoundFigures {
     double patchesPerSecond = 0.0;
     double p50 = 0.0;
     double p99 = 0.0;
     double cpuSeconds = 0.0;
 };
-
-double percentile(std::vector<double>& sorted, double fraction)
-{
-    if (sorted.empty()) {
-        return 0.0;
-    }
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
-    return sorted[at];
-}
-
-[[noreturn]] void failRun(const std::string& why)
-{
-    std::fprintf(stderr, "FAILED: %s\n", why.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-}
 
 RoundFigures runRound(const Settings& settings, bool host, const orvane::collab::HostIdentity& identity,
                       const Json& scene)
@@ -440,7 +399,7 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
     std::unique_ptr<BareRelay> relay;
     quint16 port = 0;
     std::string startError;
-    runOn(&relayThread.context, [&] {
+    relayThread.run([&] {
         if (host) {
             CollabServer::Options options;
             options.port = 0;
@@ -470,8 +429,7 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
     // Joined one after another.
     std::vector<std::unique_ptr<Participant>> participants(static_cast<std::size_t>(settings.participants));
     for (int i = 0; i < settings.participants; ++i) {
-        QObject* group = &groups[static_cast<std::size_t>(i % settings.threads)]->context;
-        runOn(group, [&, i] {
+        groups[static_cast<std::size_t>(i % settings.threads)]->run([&, i] {
             participants[static_cast<std::size_t>(i)] = std::make_unique<Participant>(i, host, board, scene);
             participants[static_cast<std::size_t>(i)]->connectTo(port);
         });
@@ -482,11 +440,11 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
     }
 
     double cpuBefore = 0.0;
-    runOn(&relayThread.context, [&] { cpuBefore = threadCpuSeconds(); });
+    relayThread.run([&] { cpuBefore = threadCpuSeconds(); });
     const int intervalMs = 1000 / settings.rate;
     const std::int64_t start = nowNs();
     for (int i = 0; i < settings.participants; ++i) {
-        runOn(&groups[static_cast<std::size_t>(i % settings.threads)]->context, [&, i] {
+        groups[static_cast<std::size_t>(i % settings.threads)]->run([&, i] {
             participants[static_cast<std::size_t>(i)]->startSending(intervalMs, i * intervalMs / settings.participants);
         });
     }
@@ -501,7 +459,7 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
     }
     const double elapsed = static_cast<double>(board.lastReceipt.load() - start) * 1e-9;
     double cpuAfter = 0.0;
-    runOn(&relayThread.context, [&] { cpuAfter = threadCpuSeconds(); });
+    relayThread.run([&] { cpuAfter = threadCpuSeconds(); });
 
     if (host) {
         // Every copy must match the host's digest at the last sequence number.
@@ -509,8 +467,8 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
         const auto allHaveDigest = [&] {
             bool all = true;
             for (int i = 0; i < settings.participants; ++i) {
-                runOn(&groups[static_cast<std::size_t>(i % settings.threads)]->context,
-                      [&, i] { all = all && participants[static_cast<std::size_t>(i)]->hasDigestAt(final); });
+                groups[static_cast<std::size_t>(i % settings.threads)]->run(
+                    [&, i] { all = all && participants[static_cast<std::size_t>(i)]->hasDigestAt(final); });
             }
             return all;
         };
@@ -519,14 +477,14 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
         }
         for (int i = 0; i < settings.participants; ++i) {
             bool matches = false;
-            runOn(&groups[static_cast<std::size_t>(i % settings.threads)]->context,
-                  [&, i] { matches = participants[static_cast<std::size_t>(i)]->digestMatches(final); });
+            groups[static_cast<std::size_t>(i % settings.threads)]->run(
+                [&, i] { matches = participants[static_cast<std::size_t>(i)]->digestMatches(final); });
             if (!matches) {
                 failRun("participant " + std::to_string(i) + " ends with a scene other than the host's");
             }
         }
         std::uint64_t numbered = 0;
-        runOn(&relayThread.context, [&] { numbered = server->sequence(); });
+        relayThread.run([&] { numbered = server->sequence(); });
         if (numbered != final) {
             failRun("the host numbered " + std::to_string(numbered) + " changes of " + std::to_string(total));
         }
@@ -534,14 +492,14 @@ RoundFigures runRound(const Settings& settings, bool host, const orvane::collab:
 
     std::vector<double> latencies;
     for (int i = 0; i < settings.participants; ++i) {
-        runOn(&groups[static_cast<std::size_t>(i % settings.threads)]->context, [&, i] {
+        groups[static_cast<std::size_t>(i % settings.threads)]->run([&, i] {
             auto& participant = participants[static_cast<std::size_t>(i)];
             latencies.insert(latencies.end(), participant->latencies.begin(), participant->latencies.end());
             participant->close();
             participant.reset();
         });
     }
-    runOn(&relayThread.context, [&] {
+    relayThread.run([&] {
         server.reset();
         relay.reset();
     });
@@ -568,15 +526,7 @@ int main(int argc, char** argv)
     if (!settings) {
         return 2;
     }
-    if (!QSslSocket::supportsSsl()) {
-        std::fprintf(stderr, "TLS is not available\n");
-        return 1;
-    }
-    const auto identity = orvane::collab::createHostIdentity(QStringLiteral("Orvane load host"));
-    if (!identity) {
-        std::fprintf(stderr, "%s\n", identity.error().message.c_str());
-        return 1;
-    }
+    const orvane::collab::HostIdentity identity = orvane::bench::benchHostIdentity(QStringLiteral("Orvane load host"));
     orvane::Scene scene("Load");
     for (int i = 0; i < settings->participants; ++i) {
         scene.createEntity("Participant " + std::to_string(i), orvane::Uuid(static_cast<std::uint64_t>(i) + 1));
@@ -590,9 +540,9 @@ int main(int argc, char** argv)
     orvane::bench::RatioLine cpu{"CPU time, host / bare relay", {}};
     for (int round = 0; round < settings->rounds; ++round) {
         std::printf("round %d of %d\n", round + 1, settings->rounds);
-        const RoundFigures ours = runRound(*settings, true, *identity, document);
+        const RoundFigures ours = runRound(*settings, true, identity, document);
         printFigures("host", ours, settings->participants);
-        const RoundFigures peer = runRound(*settings, false, *identity, document);
+        const RoundFigures peer = runRound(*settings, false, identity, document);
         printFigures("bare relay", peer, settings->participants);
         p50.ratios.push_back(ours.p50 / peer.p50);
         p99.ratios.push_back(ours.p99 / peer.p99);

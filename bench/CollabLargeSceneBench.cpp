@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,12 +43,16 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "CollabBenchSupport.h"
 #include "RatioSummary.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using orvane::bench::failRun;
+using orvane::bench::percentile;
+using orvane::bench::threadCpuSeconds;
 using orvane::collab::CollabServer;
 
 struct Settings {
@@ -91,20 +94,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double threadCpuSeconds()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
-
-[[noreturn]] void failRun(const std::string& why)
-{
-    std::fprintf(stderr, "FAILED: %s\n", why.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
 // Runs the main thread's events until the condition holds; false after the timeout.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -117,26 +106,6 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     }
     return true;
 }
-
-// A thread with a running event loop and an object living on it to run work there.
-struct HostThread {
-    HostThread()
-    {
-        context.moveToThread(&thread);
-        thread.start();
-    }
-    ~HostThread()
-    {
-        thread.quit();
-        thread.wait();
-    }
-    void run(const std::function<void()>& work)
-    {
-        QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
-    }
-    QThread thread;
-    QObject context;
-};
 
 // A patch adding `count` root entities with a name each.
 QByteArray patchAdding(int count)
@@ -243,17 +212,9 @@ struct RoundFigures {
     double idleCpu = 0.0; // CPU seconds of the host's thread while idle
 };
 
-double percentile(const std::vector<double>& sorted, double fraction)
-{
-    if (sorted.empty()) {
-        return 0.0;
-    }
-    return sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1))];
-}
-
 RoundFigures runRound(const Settings& settings, const orvane::collab::HostIdentity& identity, int entities)
 {
-    HostThread host;
+    orvane::bench::WorkerThread host;
     std::unique_ptr<CollabServer> server;
     quint16 port = 0;
     std::string startError;
@@ -332,10 +293,13 @@ RoundFigures runRound(const Settings& settings, const orvane::collab::HostIdenti
 
 void printFigures(const char* who, int entities, const RoundFigures& figures)
 {
+    // No ping went out after the echo when the echo took longer than the pinging.
+    const std::string afterEcho =
+        figures.p99AfterEcho > 0.0 ? std::to_string(figures.p99AfterEcho * 1e3).substr(0, 6) + " ms" : "none sent";
     std::printf("  %-6s %7d entities  echo %6.2f s  from 5 s: ping p50 %8.2f ms  p99 %8.2f ms  max %8.2f ms  "
-                "after the echo: p99 %7.2f ms  idle CPU %6.3f s\n",
+                "after the echo: p99 %s  idle CPU %6.3f s\n",
                 who, entities, figures.echo, figures.p50 * 1e3, figures.p99 * 1e3, figures.worst * 1e3,
-                figures.p99AfterEcho * 1e3, figures.idleCpu);
+                afterEcho.c_str(), figures.idleCpu);
     std::fflush(stdout);
 }
 
@@ -348,15 +312,7 @@ int main(int argc, char** argv)
     if (!settings) {
         return 2;
     }
-    if (!QSslSocket::supportsSsl()) {
-        std::fprintf(stderr, "TLS is not available\n");
-        return 1;
-    }
-    const auto identity = orvane::collab::createHostIdentity(QStringLiteral("Orvane bench host"));
-    if (!identity) {
-        std::fprintf(stderr, "%s\n", identity.error().message.c_str());
-        return 1;
-    }
+    const orvane::collab::HostIdentity identity = orvane::bench::benchHostIdentity(QStringLiteral("Orvane bench host"));
     std::printf("pings every 50 ms for %d s after the patch (figures from 5 s on), then %d s idle; %d rounds\n",
                 settings->seconds, settings->idle, settings->rounds);
     std::vector<orvane::bench::RatioLine> lines;
@@ -372,14 +328,14 @@ int main(int argc, char** argv)
             RoundFigures ours;
             RoundFigures peer;
             if (round % 2 == 0) {
-                ours = runRound(*settings, *identity, entities);
+                ours = runRound(*settings, identity, entities);
                 printFigures("host", entities, ours);
-                peer = runRound(*settings, *identity, 1);
+                peer = runRound(*settings, identity, 1);
                 printFigures("peer", 1, peer);
             } else {
-                peer = runRound(*settings, *identity, 1);
+                peer = runRound(*settings, identity, 1);
                 printFigures("peer", 1, peer);
-                ours = runRound(*settings, *identity, entities);
+                ours = runRound(*settings, identity, entities);
                 printFigures("host", entities, ours);
             }
             p99.ratios.push_back(ours.p99 / peer.p99);

@@ -277,7 +277,7 @@ void CollabServer::onReadable(Peer& peer)
     }
 }
 
-void CollabServer::handle(Peer& peer, const Frame& frame)
+void CollabServer::handle(Peer& peer, Frame& frame)
 {
     if (frame.kind == static_cast<std::uint8_t>(FrameKind::Chunk)) {
         if (peer.id == 0) {
@@ -296,10 +296,10 @@ void CollabServer::handle(Peer& peer, const Frame& frame)
         }
         return;
     }
-    const nlohmann::json& message = frame.message;
+    nlohmann::json& message = frame.message;
     if (type == "patch") {
-        if (message.contains("patch")) {
-            applyPatch(peer, message["patch"]);
+        if (const auto patch = message.find("patch"); patch != message.end()) {
+            applyPatch(peer, std::move(*patch));
         }
         return;
     }
@@ -429,9 +429,9 @@ void CollabServer::refuse(Peer& peer, const QString& reason)
     peer.socket->disconnectFromHost();
 }
 
-void CollabServer::applyPatch(Peer& peer, const nlohmann::json& document)
+void CollabServer::applyPatch(Peer& peer, nlohmann::json&& document)
 {
-    const auto patch = ScenePatch::fromJson(document);
+    auto patch = ScenePatch::fromJson(std::move(document));
     if (!patch) {
         log::warn("Collab", "invalid change from {}: {}", text(peer.name), patch.error().message);
         return;

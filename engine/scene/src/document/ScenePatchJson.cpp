@@ -36,6 +36,11 @@ Json ScenePatch::toJson() &&
 
 Result<ScenePatch> ScenePatch::fromJson(const Json& value)
 {
+    return fromJson(Json(value));
+}
+
+Result<ScenePatch> ScenePatch::fromJson(Json&& value)
+{
     if (!value.is_object()) {
         return makeError("patch is not an object");
     }
@@ -50,7 +55,7 @@ Result<ScenePatch> ScenePatch::fromJson(const Json& value)
                 return makeError("patch upsert without a uuid");
             }
         }
-        patch.upserts.assign(upserts->begin(), upserts->end());
+        patch.upserts = std::move(upserts->get_ref<Json::array_t&>());
     }
     if (const auto removals = value.find("removals"); removals != value.end()) {
         if (!removals->is_array()) {
@@ -71,7 +76,7 @@ Result<ScenePatch> ScenePatch::fromJson(const Json& value)
         if (!environment->is_object()) {
             return makeError("patch environment must be an object");
         }
-        patch.environment = *environment;
+        patch.environment = std::move(*environment);
     }
     if (const auto name = value.find("name"); name != value.end()) {
         if (!name->is_string()) {

@@ -120,10 +120,10 @@ private:
 
     void onNewConnection();
     void onReadable(Peer& peer);
-    void handle(Peer& peer, const Frame& frame);
+    void handle(Peer& peer, Frame& frame);
     void admit(Peer& peer, const nlohmann::json& hello);
     void refuse(Peer& peer, const QString& reason);
-    void applyPatch(Peer& peer, const nlohmann::json& document);
+    void applyPatch(Peer& peer, nlohmann::json&& document);
     void fetchMissingAssets(Peer& peer, const std::vector<std::string>& paths);
     void receiveChunk(Peer& peer, const AssetChunk& chunk);
     void serveAsset(Peer& peer, const QString& path);

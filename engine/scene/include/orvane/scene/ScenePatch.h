@@ -66,6 +66,8 @@ struct ORVANE_SCENE_API ScenePatch {
     // Checks the shape (records are objects with a text "uuid", removals parse as
     // identifiers) and copies the records whole; the first problem is the error.
     static Result<ScenePatch> fromJson(const nlohmann::json& value);
+    // The same, taking the records instead of copying them.
+    static Result<ScenePatch> fromJson(nlohmann::json&& value);
 
     // Every removal, then the identifier of every record that is an object whose
     // "uuid" parses, in order; repeats stay.

@@ -1,0 +1,80 @@
+#pragma once
+
+// What the session benchmarks share: a thread with an event loop to host on, the
+// CPU time of the calling thread, percentiles, ending a failed run, and the host
+// identity every run uses (made once, after checking that TLS is there).
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QSslSocket>
+#include <QString>
+#include <QThread>
+
+#include <orvane/collab/HostIdentity.h>
+
+namespace orvane::bench {
+
+// A thread with a running event loop and an object living on it to run work there.
+struct WorkerThread {
+    WorkerThread()
+    {
+        context.moveToThread(&thread);
+        thread.start();
+    }
+    ~WorkerThread()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    // Runs the function on the thread and waits for it.
+    void run(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+    }
+    QThread thread;
+    QObject context;
+};
+
+inline double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+// The value at that fraction of sorted values; 0 for none.
+inline double percentile(const std::vector<double>& sorted, double fraction)
+{
+    if (sorted.empty()) {
+        return 0.0;
+    }
+    return sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1))];
+}
+
+[[noreturn]] inline void failRun(const std::string& why)
+{
+    std::fprintf(stderr, "FAILED: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// A new host identity; ends the program when TLS or the identity is not available.
+inline collab::HostIdentity benchHostIdentity(const QString& name)
+{
+    if (!QSslSocket::supportsSsl()) {
+        failRun("TLS is not available");
+    }
+    auto identity = collab::createHostIdentity(name);
+    if (!identity) {
+        failRun(identity.error().message);
+    }
+    return std::move(*identity);
+}
+
+} // namespace orvane::bench
