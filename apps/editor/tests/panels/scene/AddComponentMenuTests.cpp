@@ -62,7 +62,7 @@ QAction* topAction(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
-class AddComponentMenuTest : public test::WindowTest {
+class AddComponentMenuTest : public orvane::test::WindowTest {
 public:
     AddComponentMenu menu{{
                               {QStringLiteral("RigidBody"), QStringLiteral("Rigid Body"), QStringLiteral("Physics")},

@@ -79,7 +79,7 @@ QAction* entry(QMenu& menu, const QString& text)
     return nullptr;
 }
 
-class CreateMenuTest : public test::WindowTest {
+class CreateMenuTest : public orvane::test::WindowTest {
 public:
     CreateMenuTest() { context.setScene(&scene, false); }
 

@@ -44,7 +44,7 @@ TEST(FuzzyScore, RewardsWordStartsHumpsRunsAndTheFileName)
               fuzzyScore(QStringLiteral("player"), QStringLiteral("Player.hpp.in")));
 }
 
-class QuickOpenTest : public test::WindowTest {
+class QuickOpenTest : public orvane::test::WindowTest {
 public:
     static std::vector<QuickOpenDialog::Item> numbered(int count)
     {

@@ -27,7 +27,7 @@
 namespace orvane::editor {
 namespace {
 
-class HierarchyTest : public test::WindowTest {
+class HierarchyTest : public orvane::test::WindowTest {
 public:
     HierarchyTest()
     {
@@ -193,7 +193,7 @@ TEST_F(HierarchyTest, ContextMenuOffersCreateAndTheEntityActions)
     };
     std::vector<std::string> onEmpty;
     {
-        test::DialogAnswer answer("context menu", test::DialogAnswer::Source::Popup,
+        orvane::test::DialogAnswer answer("context menu", orvane::test::DialogAnswer::Source::Popup,
                                   [&](QWidget& popup) { return entriesOf(popup, onEmpty); });
         emit tree().customContextMenuRequested({10, tree().viewport()->height() - 5});
         EXPECT_TRUE(answer.answered());
@@ -202,7 +202,7 @@ TEST_F(HierarchyTest, ContextMenuOffersCreateAndTheEntityActions)
 
     std::vector<std::string> onItem;
     {
-        test::DialogAnswer answer("context menu", test::DialogAnswer::Source::Popup,
+        orvane::test::DialogAnswer answer("context menu", orvane::test::DialogAnswer::Source::Popup,
                                   [&](QWidget& popup) { return entriesOf(popup, onItem); });
         emit tree().customContextMenuRequested(centreOf(c));
         EXPECT_TRUE(answer.answered());
@@ -211,7 +211,7 @@ TEST_F(HierarchyTest, ContextMenuOffersCreateAndTheEntityActions)
     EXPECT_EQ(context.selectedUuid(), scene.uuidOf(c)); // right-click selects
 
     {
-        auto answer = test::pickMenuEntry(QStringLiteral("Unparent"));
+        auto answer = orvane::test::pickMenuEntry(QStringLiteral("Unparent"));
         emit tree().customContextMenuRequested(centreOf(c));
         EXPECT_TRUE(answer.answered());
     }
