@@ -25,6 +25,7 @@
 #include <orvane/script/LuaHost.h>
 
 #include "RatioSummary.h"
+#include "ScriptBenchWorld.h"
 
 namespace {
 
@@ -58,43 +59,14 @@ const Case kCases[] = {
      "function step(e) local x, y, z = get(e) set(e, x + dx, y + dy, z + dz) end\n"},
 };
 
-// Entity positions behind the transform slots; entity e is positions[e].
-struct World {
-    std::vector<std::array<float, 3>> positions;
-    orvane::script::EngineApi api{};
-
-    explicit World(std::size_t count) : positions(count)
-    {
-        api.version = orvane::script::kEngineApiVersion;
-        api.user = this;
-        api.log = [](void*, int, const char*) {};
-        api.getTransform = [](void* user, std::uint64_t e, int which, float* out) {
-            auto& world = *static_cast<World*>(user);
-            if (e >= world.positions.size() || which != 0) {
-                return 0;
-            }
-            std::copy(world.positions[e].begin(), world.positions[e].end(), out);
-            return 1;
-        };
-        api.setTransform = [](void* user, std::uint64_t e, int which, const float* in) {
-            auto& world = *static_cast<World*>(user);
-            if (e >= world.positions.size() || which != 0) {
-                return 0;
-            }
-            std::copy(in, in + 3, world.positions[e].begin());
-            return 1;
-        };
-    }
-};
-
-World& peerWorld(lua_State* state)
+ScriptBenchWorld& peerWorld(lua_State* state)
 {
-    return **static_cast<World**>(lua_getextraspace(state));
+    return **static_cast<ScriptBenchWorld**>(lua_getextraspace(state));
 }
 
 int peerGet(lua_State* state)
 {
-    World& world = peerWorld(state);
+    ScriptBenchWorld& world = peerWorld(state);
     float out[3];
     if (world.api.getTransform(world.api.user, static_cast<std::uint64_t>(luaL_checkinteger(state, 1)), 0, out) == 0) {
         lua_pushnil(state);
@@ -108,7 +80,7 @@ int peerGet(lua_State* state)
 
 int peerSet(lua_State* state)
 {
-    World& world = peerWorld(state);
+    ScriptBenchWorld& world = peerWorld(state);
     float in[3];
     for (int i = 0; i < 3; ++i) {
         in[i] = static_cast<float>(luaL_checknumber(state, 2 + i));
@@ -120,10 +92,10 @@ int peerSet(lua_State* state)
 
 class PlainState {
 public:
-    PlainState(const Case& c, World& world) : state_(luaL_newstate())
+    PlainState(const Case& c, ScriptBenchWorld& world) : state_(luaL_newstate())
     {
         luaL_openlibs(state_);
-        *static_cast<World**>(lua_getextraspace(state_)) = &world;
+        *static_cast<ScriptBenchWorld**>(lua_getextraspace(state_)) = &world;
         lua_register(state_, "get", peerGet);
         lua_register(state_, "set", peerSet);
         if (luaL_dostring(state_, c.peerChunk) != LUA_OK) {
@@ -178,8 +150,8 @@ int main()
     for (const Case& c : kCases) {
         std::ofstream(project / "Case.lua") << c.ourClass;
         for (const int count : {100, 1000, 10000}) {
-            World ours(static_cast<std::size_t>(count));
-            World plain(static_cast<std::size_t>(count));
+            ScriptBenchWorld ours(static_cast<std::size_t>(count));
+            ScriptBenchWorld plain(static_cast<std::size_t>(count));
             orvane::LuaHost host(&ours.api, project);
             std::vector<std::unique_ptr<orvane::LuaInstance>> instances;
             for (int e = 0; e < count; ++e) {

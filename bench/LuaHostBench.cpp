@@ -30,6 +30,7 @@
 #include <orvane/script/ScriptNames.h>
 
 #include "RatioSummary.h"
+#include "ScriptBenchWorld.h"
 
 namespace {
 
@@ -48,35 +49,6 @@ function Mover:start() self.step = vec3(0.01, 0, 0) end
 function Mover:update(dt) self:moveBy(self.step) end
 return Mover
 )";
-
-// Entity positions behind the two transform slots; entity e is positions[e].
-struct World {
-    std::vector<std::array<float, 3>> positions;
-    orvane::script::EngineApi api{};
-
-    explicit World(std::size_t count) : positions(count)
-    {
-        api.version = orvane::script::kEngineApiVersion;
-        api.user = this;
-        api.log = [](void*, int, const char*) {};
-        api.getTransform = [](void* user, std::uint64_t e, int which, float* out) {
-            auto& world = *static_cast<World*>(user);
-            if (e >= world.positions.size() || which != 0) {
-                return 0;
-            }
-            std::copy(world.positions[e].begin(), world.positions[e].end(), out);
-            return 1;
-        };
-        api.setTransform = [](void* user, std::uint64_t e, int which, const float* in) {
-            auto& world = *static_cast<World*>(user);
-            if (e >= world.positions.size() || which != 0) {
-                return 0;
-            }
-            std::copy(in, in + 3, world.positions[e].begin());
-            return 1;
-        };
-    }
-};
 
 // ----- The peer's engine functions: the same conversions over the same slots.
 
@@ -145,7 +117,7 @@ int peerLog(lua_State*) { return 0; }
 // A plain state with the prelude and instances of the mover class, driven with lua_pcall.
 class PeerState {
 public:
-    PeerState(const std::string& prelude, World& world) : state_(luaL_newstate())
+    PeerState(const std::string& prelude, ScriptBenchWorld& world) : state_(luaL_newstate())
     {
         luaL_openlibs(state_);
         *static_cast<const orvane::script::EngineApi**>(lua_getextraspace(state_)) = &world.api;
@@ -279,8 +251,8 @@ int main()
     std::vector<orvane::bench::RatioLine> lines;
     std::printf("instances | host min (us per step) | bare pcall min\n");
     for (const int count : {100, 1000, 10000}) {
-        World ours(static_cast<std::size_t>(count));
-        World bare(static_cast<std::size_t>(count));
+        ScriptBenchWorld ours(static_cast<std::size_t>(count));
+        ScriptBenchWorld bare(static_cast<std::size_t>(count));
         orvane::LuaHost host(&ours.api, project);
         std::vector<std::unique_ptr<orvane::LuaInstance>> instances;
         for (int e = 0; e < count; ++e) {

@@ -28,41 +28,13 @@
 #include <orvane/script/LuaHost.h>
 
 #include "RatioSummary.h"
+#include "ScriptBenchWorld.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kRuns = 15;
-
-// Entity positions behind the transform slots; entity e is positions[e].
-struct World {
-    std::vector<std::array<float, 3>> positions;
-    orvane::script::EngineApi api{};
-
-    explicit World(std::size_t count) : positions(count)
-    {
-        api.version = orvane::script::kEngineApiVersion;
-        api.user = this;
-        api.log = [](void*, int, const char*) {};
-        api.getTransform = [](void* user, std::uint64_t e, int which, float* out) {
-            auto& world = *static_cast<World*>(user);
-            if (e >= world.positions.size() || which != 0) {
-                return 0;
-            }
-            std::copy(world.positions[e].begin(), world.positions[e].end(), out);
-            return 1;
-        };
-        api.setTransform = [](void* user, std::uint64_t e, int which, const float* in) {
-            auto& world = *static_cast<World*>(user);
-            if (e >= world.positions.size() || which != 0) {
-                return 0;
-            }
-            std::copy(in, in + 3, world.positions[e].begin());
-            return 1;
-        };
-    }
-};
 
 constexpr const char* kLoopGraph = R"({
     "variables": [{"name": "n", "type": "number", "value": 0}],
@@ -128,7 +100,7 @@ struct Sides {
 
 // `count` graph instances and `count` Lua instances, one per entity of each world.
 void makeSides(Sides& sides, orvane::LuaHost& host, const char* graphText, const std::string& className,
-               const World& graphWorld, std::size_t count)
+               const ScriptBenchWorld& graphWorld, std::size_t count)
 {
     const auto graph = parsedGraph(graphText);
     for (std::size_t e = 0; e < count; ++e) {
@@ -172,8 +144,8 @@ int main()
         {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 10000, 4},
     };
     for (const Size& size : sizes) {
-        World graphWorld(static_cast<std::size_t>(size.instances));
-        World luaWorld(static_cast<std::size_t>(size.instances));
+        ScriptBenchWorld graphWorld(static_cast<std::size_t>(size.instances));
+        ScriptBenchWorld luaWorld(static_cast<std::size_t>(size.instances));
         orvane::LuaHost host(&luaWorld.api, project);
         Sides sides;
         makeSides(sides, host, size.graph, size.className, graphWorld, static_cast<std::size_t>(size.instances));
