@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,33 @@ inline collab::HostIdentity benchHostIdentity(const QString& name)
         failRun(identity.error().message);
     }
     return std::move(*identity);
+}
+
+// One "--name=N" option of a session benchmark and where its value goes.
+struct IntFlag {
+    const char* prefix;
+    int* value;
+};
+
+// Reads every argument as one of the flags; false, after saying which, for an
+// unknown option or a value outside 1..maximum.
+inline bool parseIntFlags(int argc, char** argv, std::initializer_list<IntFlag> flags, int maximum)
+{
+    for (int i = 1; i < argc; ++i) {
+        bool known = false;
+        for (const IntFlag& flag : flags) {
+            const std::size_t length = std::strlen(flag.prefix);
+            if (std::strncmp(argv[i], flag.prefix, length) == 0) {
+                *flag.value = std::atoi(argv[i] + length);
+                known = *flag.value > 0 && *flag.value <= maximum;
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "unknown or invalid option %s\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace orvane::bench

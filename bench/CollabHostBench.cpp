@@ -80,27 +80,15 @@ struct Settings {
 std::optional<Settings> parseSettings(int argc, char** argv)
 {
     Settings settings;
-    const struct {
-        const char* flag;
-        int* value;
-    } flags[] = {{"--seconds=", &settings.seconds},
-                 {"--participants=", &settings.participants},
-                 {"--rate=", &settings.rate},
-                 {"--threads=", &settings.threads},
-                 {"--rounds=", &settings.rounds}};
-    for (int i = 1; i < argc; ++i) {
-        bool known = false;
-        for (const auto& flag : flags) {
-            const std::size_t length = std::strlen(flag.flag);
-            if (std::strncmp(argv[i], flag.flag, length) == 0) {
-                *flag.value = std::atoi(argv[i] + length);
-                known = *flag.value > 0 && *flag.value <= 1000;
-            }
-        }
-        if (!known) {
-            std::fprintf(stderr, "unknown or invalid option %s\n", argv[i]);
-            return std::nullopt;
-        }
+    const bool parsed = orvane::bench::parseIntFlags(argc, argv,
+                                                     {{"--seconds=", &settings.seconds},
+                                                      {"--participants=", &settings.participants},
+                                                      {"--rate=", &settings.rate},
+                                                      {"--threads=", &settings.threads},
+                                                      {"--rounds=", &settings.rounds}},
+                                                     1000);
+    if (!parsed) {
+        return std::nullopt;
     }
     return settings;
 }

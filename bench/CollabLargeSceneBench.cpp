@@ -64,23 +64,10 @@ struct Settings {
 std::optional<Settings> parseSettings(int argc, char** argv)
 {
     Settings settings;
-    const struct {
-        const char* flag;
-        int* value;
-    } flags[] = {{"--seconds=", &settings.seconds}, {"--idle=", &settings.idle}, {"--rounds=", &settings.rounds}};
-    for (int i = 1; i < argc; ++i) {
-        bool known = false;
-        for (const auto& flag : flags) {
-            const std::size_t length = std::strlen(flag.flag);
-            if (std::strncmp(argv[i], flag.flag, length) == 0) {
-                *flag.value = std::atoi(argv[i] + length);
-                known = *flag.value > 0 && *flag.value <= 600;
-            }
-        }
-        if (!known) {
-            std::fprintf(stderr, "unknown or invalid option %s\n", argv[i]);
-            return std::nullopt;
-        }
+    const bool parsed = orvane::bench::parseIntFlags(
+        argc, argv, {{"--seconds=", &settings.seconds}, {"--idle=", &settings.idle}, {"--rounds=", &settings.rounds}}, 600);
+    if (!parsed) {
+        return std::nullopt;
     }
     if (settings.seconds <= 5) {
         std::fprintf(stderr, "--seconds must be more than 5\n");
