@@ -1,0 +1,338 @@
+#include <orvane/panels/ThumbnailCache.h>
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/core/ConfinedFolder.h>
+
+namespace orvane::editor {
+namespace {
+
+constexpr int kPreviewSide = 128;
+constexpr int kTickMs = 30;
+constexpr char kThumbnailFolder[] = "Saved/Thumbnails";
+
+bool isImageSuffix(const QString& suffix)
+{
+    static const QSet<QString> images{"png", "jpg", "jpeg", "bmp", "tga", "gif", "webp"};
+    return images.contains(suffix);
+}
+
+bool isPreviewable(const QString& suffix)
+{
+    return isImageSuffix(suffix) || suffix == u"glb" || suffix == u"gltf" || suffix == u"oprefab"
+        || suffix == u"omat";
+}
+
+long long stampOf(const QFileInfo& file)
+{
+    return file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+}
+
+// Decoded already scaled into the preview square, so a large texture never
+// occupies its full size in memory.
+QImage readScaledImage(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+QColor typeColor(const QString& suffix)
+{
+    if (suffix == u"cpp" || suffix == u"cc" || suffix == u"cxx") return {79, 134, 232};
+    if (suffix == u"h" || suffix == u"hpp" || suffix == u"inl") return {155, 107, 227};
+    if (suffix == u"glb" || suffix == u"gltf") return {232, 138, 60};
+    if (isImageSuffix(suffix)) return {63, 182, 117};
+    if (suffix == u"hdr") return {224, 179, 58};
+    if (suffix == u"wav" || suffix == u"mp3" || suffix == u"flac" || suffix == u"ogg") return {224, 94, 154};
+    if (suffix == u"oscene") return {47, 179, 179};
+    if (suffix == u"oprefab") return {58, 159, 216};
+    if (suffix == u"omat") return {181, 92, 214};
+    if (suffix == u"otimeline") return {226, 109, 74};
+    if (suffix == u"json" || suffix == u"orvane") return {201, 162, 39};
+    if (suffix == u"hlsl" || suffix == u"glsl") return {214, 77, 77};
+    return {108, 116, 130};
+}
+
+// A page with a folded corner and a coloured badge naming the type, drawn on a
+// 64-unit grid scaled to `size` pixels.
+QPixmap drawBadge(const QString& suffix, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 64.0;
+    const QRectF page(12 * s, 4 * s, 40 * s, 56 * s);
+    const qreal fold = 12 * s;
+    const qreal radius = 3 * s;
+
+    QPainterPath outline;
+    outline.moveTo(page.left() + radius, page.top());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.right(), page.bottom() - radius);
+    outline.arcTo(page.right() - 2 * radius, page.bottom() - 2 * radius, 2 * radius, 2 * radius, 0, -90);
+    outline.lineTo(page.left() + radius, page.bottom());
+    outline.arcTo(page.left(), page.bottom() - 2 * radius, 2 * radius, 2 * radius, 270, -90);
+    outline.lineTo(page.left(), page.top() + radius);
+    outline.arcTo(page.left(), page.top(), 2 * radius, 2 * radius, 180, -90);
+    outline.closeSubpath();
+    painter.setPen(QPen(QColor(0x9a, 0xa2, 0xb0), 1.2 * s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setBrush(QColor(0xe9, 0xec, 0xf1));
+    painter.drawPath(outline);
+
+    QPainterPath corner;
+    corner.moveTo(page.right() - fold, page.top());
+    corner.lineTo(page.right() - fold, page.top() + fold);
+    corner.lineTo(page.right(), page.top() + fold);
+    corner.closeSubpath();
+    painter.fillPath(corner, QColor(0xc4, 0xca, 0xd4));
+
+    painter.setPen(QPen(QColor(0xc8, 0xcd, 0xd6), 2 * s));
+    const qreal lineTops[] = {12, 18, 24};
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = page.top() + lineTops[i] * s;
+        painter.drawLine(QPointF(page.left() + 6 * s, y), QPointF(page.right() - (i == 0 ? 16 : 6) * s, y));
+    }
+
+    const QRectF badge(page.left() - 4 * s, page.top() + 30 * s, page.width() + 8 * s, 16 * s);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(typeColor(suffix));
+    painter.drawRoundedRect(badge, radius, radius);
+
+    const QString label = ThumbnailCache::typeLabel(suffix);
+    QFont font = painter.font();
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(std::max(6, static_cast<int>((label.size() < 5 ? 10.5 : 8.5) * s)));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, label);
+    return pixmap;
+}
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(QString projectRoot, QObject* parent)
+    : QObject(parent), root_(QDir(projectRoot).absolutePath()), timer_(new QTimer(this))
+{
+    timer_->setInterval(kTickMs);
+    connect(timer_, &QTimer::timeout, this, &ThumbnailCache::tick);
+}
+
+ThumbnailCache::~ThumbnailCache() = default;
+
+void ThumbnailCache::setRenderer(Renderer renderer) { renderer_ = std::move(renderer); }
+
+QIcon ThumbnailCache::icon(const QFileInfo& file)
+{
+    const QString suffix = file.suffix().toLower();
+    if (!isPreviewable(suffix)) {
+        return typeIcon(suffix);
+    }
+    const QString path = file.absoluteFilePath();
+    const long long stamp = stampOf(file);
+    const auto stored = icons_.constFind(path);
+    const auto storedStamp = stamps_.constFind(path);
+    if (stored != icons_.cend() && storedStamp != stamps_.cend() && *storedStamp == stamp) {
+        return *stored;
+    }
+    const QString cached = cacheFile(path, stamp);
+    if (QFileInfo(cached).isFile()) {
+        QIcon icon(cached);
+        icons_.insert(path, icon);
+        stamps_.insert(path, stamp);
+        return icon;
+    }
+    if (!queue_.contains(path) && !inFlight_.contains(path) && (isImageSuffix(suffix) || renderer_)) {
+        enqueue(path);
+    }
+    return stored != icons_.cend() ? *stored : typeIcon(suffix);
+}
+
+void ThumbnailCache::invalidate(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    stamps_.remove(absolute);
+    if (!queue_.contains(absolute) && icons_.contains(absolute)) {
+        enqueue(absolute);
+    }
+}
+
+bool ThumbnailCache::hasPreview(const QString& path) const
+{
+    return icons_.contains(QFileInfo(path).absoluteFilePath());
+}
+
+int ThumbnailCache::pending() const { return static_cast<int>(queue_.size() + inFlight_.size()); }
+
+void ThumbnailCache::processAll()
+{
+    while (processOne(true)) {
+    }
+    timer_->stop();
+    while (!inFlight_.isEmpty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void ThumbnailCache::enqueue(const QString& path)
+{
+    queue_.append(path);
+    if (!timer_->isActive()) {
+        timer_->start();
+    }
+}
+
+// Renders stay one per tick on the main thread; image reads leave the queue while
+// the pool has threads for them, so a folder of pictures is not held to one file per
+// tick.
+void ThumbnailCache::tick()
+{
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    while (!queue_.isEmpty()) {
+        const bool image = isImageSuffix(QFileInfo(queue_.front()).suffix().toLower());
+        if (image && inFlight_.size() >= threads) {
+            return;
+        }
+        processOne(false);
+        if (!image) {
+            return;
+        }
+    }
+    timer_->stop();
+}
+
+bool ThumbnailCache::processOne(bool synchronous)
+{
+    if (queue_.isEmpty()) {
+        timer_->stop();
+        return false;
+    }
+    const QString path = queue_.takeFirst();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return true;
+    }
+    const long long stamp = stampOf(info);
+    if (isImageSuffix(info.suffix().toLower()) && !synchronous) {
+        inFlight_.insert(path);
+        // The result goes to the application, which outlives every job; the guard is
+        // only looked at there, on the main thread, where the cache can be destroyed.
+        QPointer<ThumbnailCache> guard(this);
+        QObject* receiver = QCoreApplication::instance();
+        QThreadPool::globalInstance()->start([guard = std::move(guard), receiver, path, stamp]() mutable {
+            QImage image = readScaledImage(path);
+            QMetaObject::invokeMethod(
+                receiver,
+                [guard = std::move(guard), path, stamp, image = std::move(image)] {
+                    if (guard) {
+                        guard->finish(path, stamp, image);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        return true;
+    }
+    finish(path, stamp, makePreview(path));
+    return true;
+}
+
+QImage ThumbnailCache::makePreview(const QString& path) const
+{
+    if (isImageSuffix(QFileInfo(path).suffix().toLower())) {
+        return readScaledImage(path);
+    }
+    return renderer_ ? renderer_(path) : QImage();
+}
+
+void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& image)
+{
+    inFlight_.remove(path);
+    if (image.isNull()) {
+        stamps_.insert(path, stamp);
+        icons_.insert(path, typeIcon(QFileInfo(path).suffix().toLower()));
+        return;
+    }
+    writeCacheFile(path, stamp, image);
+    icons_.insert(path, QIcon(QPixmap::fromImage(image)));
+    stamps_.insert(path, stamp);
+    emit previewReady(path);
+}
+
+QString ThumbnailCache::cacheFile(const QString& path, long long stamp) const
+{
+    const QByteArray key = QDir(root_).relativeFilePath(path).toUtf8() + '|' + QByteArray::number(stamp);
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    return QDir(root_).filePath(QStringLiteral("%1/%2.png").arg(QLatin1String(kThumbnailFolder), name));
+}
+
+// Through a folder opened without following links and a replace by rename: a
+// project that ships "Saved" as a link elsewhere cannot make the editor write there.
+void ThumbnailCache::writeCacheFile(const QString& path, long long stamp, const QImage& image) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        return;
+    }
+    auto folder = fs::ConfinedFolder::open(app::toPath(root_), kThumbnailFolder, true);
+    if (!folder) {
+        return;
+    }
+    const QString name = QFileInfo(cacheFile(path, stamp)).fileName();
+    (void)folder->replaceFile(name.toStdString(), std::as_bytes(std::span(bytes.constData(), bytes.size())));
+}
+
+QIcon ThumbnailCache::typeIcon(const QString& suffix)
+{
+    static QHash<QString, QIcon> icons;
+    const QString key = suffix.toLower();
+    const auto found = icons.constFind(key);
+    if (found != icons.cend()) {
+        return *found;
+    }
+    QIcon icon;
+    for (const int size : {32, 64, 128}) {
+        icon.addPixmap(drawBadge(key, size));
+    }
+    icons.insert(key, icon);
+    return icon;
+}
+
+QString ThumbnailCache::typeLabel(const QString& suffix)
+{
+    const QString key = suffix.toLower();
+    if (key == u"cpp" || key == u"cc" || key == u"cxx") return QStringLiteral("C++");
+    if (key == u"hpp" || key == u"h") return QStringLiteral("H");
+    if (key == u"oscene") return QStringLiteral("SCENE");
+    if (key == u"oprefab") return QStringLiteral("PREFAB");
+    if (key == u"omat") return QStringLiteral("MAT");
+    if (key == u"otimeline") return QStringLiteral("TIME");
+    if (key == u"orvane") return QStringLiteral("PROJ");
+    if (key.isEmpty()) return QStringLiteral("FILE");
+    return key.left(5).toUpper();
+}
+
+} // namespace orvane::editor
