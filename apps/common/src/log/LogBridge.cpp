@@ -27,15 +27,16 @@ UiLogEntry LogBridge::toEntry(const LogMessage& message)
 void LogBridge::push(const LogMessage& message)
 {
     UiLogEntry entry = toEntry(message);
-    {
-        const std::lock_guard lock(mutex_);
-        entries_.push_back(entry);
-        if (entries_.size() > kMaxEntries) {
-            entries_.pop_front();
-        }
+    const std::lock_guard lock(mutex_);
+    entry.sequence = ++lastSequence_;
+    entries_.push_back(entry);
+    if (entries_.size() > kMaxEntries) {
+        entries_.pop_front();
     }
     // Queued even on the bridge's own thread: the logger calls us under its lock, and
-    // a receiver that logs must not re-enter it.
+    // a receiver that logs must not re-enter it. Posted under our lock so that the
+    // announcements arrive in sequence order; posting takes only Qt's event-queue
+    // lock, never ours.
     QMetaObject::invokeMethod(
         this, [this, entry = std::move(entry)] { emit messageLogged(entry); }, Qt::QueuedConnection);
 }
@@ -46,10 +47,11 @@ std::vector<UiLogEntry> LogBridge::history() const
     return {entries_.begin(), entries_.end()};
 }
 
-void LogBridge::clearHistory()
+std::uint64_t LogBridge::clearHistory()
 {
     const std::lock_guard lock(mutex_);
     entries_.clear();
+    return lastSequence_;
 }
 
 QtLogSink::QtLogSink(LogBridge& bridge) : bridge_(&bridge) {}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -82,6 +83,39 @@ TEST_F(LogBridgeTest, AnnouncementsArriveOnTheMainLoopNeverInsideThePush)
     EXPECT_EQ(received[1].level, LogLevel::Warn);
     EXPECT_EQ(received[1].time.toMSecsSinceEpoch(), 43);
     EXPECT_EQ(onMainThread, (std::vector<bool>{true, true}));
+}
+
+// Numbers are handed out under the lock and announced in their order, whichever
+// thread pushed: a reader can tell what it already has by the number alone.
+TEST_F(LogBridgeTest, AnnouncementsFromManyThreadsArriveInSequenceOrder)
+{
+    std::vector<std::uint64_t> announced;
+    QObject::connect(&bridge_, &LogBridge::messageLogged,
+                     [&](const UiLogEntry& entry) { announced.push_back(entry.sequence); });
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                bridge_.push(message("m"));
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(announced.size(), std::size_t{kThreads * kEach}, 5000);
+    for (std::size_t i = 0; i < announced.size(); ++i) {
+        ASSERT_EQ(announced[i], i + 1) << "announcement " << i;
+    }
+    const auto history = bridge_.history();
+    EXPECT_EQ(history.front().sequence, 1u);
+    EXPECT_EQ(history.back().sequence, std::uint64_t{kThreads * kEach});
+
+    EXPECT_EQ(bridge_.clearHistory(), std::uint64_t{kThreads * kEach});
+    bridge_.push(message("after"));
+    EXPECT_EQ(bridge_.history().front().sequence, std::uint64_t{kThreads * kEach} + 1);
 }
 
 // Through the real logger: a receiver that logs again must neither throw (the

@@ -7,11 +7,18 @@
 // main thread), through a queued call: receivers never run inside the logger's lock,
 // so a receiver may log without tripping the logger's re-entry guard.
 //
+// Every entry carries a sequence number, given under the bridge's lock and announced
+// in that order: a reader that copies the history while announcements are still on
+// their way (a console opened or refiltered while another thread logs) tells the
+// ones it already has by their numbers.
+//
 // push and history may be called from any thread; the bridge's lock is held only to
-// append and trim, and never while calling out. The sink holds a plain pointer to
-// its bridge: remove the sink from the logger before the bridge goes away.
+// number, append, trim and queue the announcement, and never while calling out. The
+// sink holds a plain pointer to its bridge: remove the sink from the logger before
+// the bridge goes away.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -32,6 +39,9 @@ struct UiLogEntry {
     QString category;
     QString text;
     QDateTime time; // local time, to the millisecond
+    // 1, 2, ... in the order the bridge received the messages; 0 for an entry that
+    // no bridge numbered.
+    std::uint64_t sequence = 0;
 };
 
 class ORVANE_APPCOMMON_API LogBridge : public QObject {
@@ -47,7 +57,9 @@ public:
     void push(const LogMessage& message);
     // A copy of the stored entries, oldest first.
     std::vector<UiLogEntry> history() const;
-    void clearHistory();
+    // Empties the history; returns the sequence of the last message received before
+    // (0 when none was), so a reader can skip announcements of what was cleared.
+    std::uint64_t clearHistory();
 
     // The entry as the bridge stores it: category and text from UTF-8, the time in
     // local time from the message's 100-ns ticks since 1970.
@@ -59,6 +71,7 @@ signals:
 private:
     mutable std::mutex mutex_;
     std::deque<UiLogEntry> entries_;
+    std::uint64_t lastSequence_ = 0;
 };
 
 class ORVANE_APPCOMMON_API QtLogSink : public LogSink {

@@ -1,0 +1,213 @@
+#include <orvane/panels/ConsolePanel.h>
+
+#include <algorithm>
+#include <array>
+
+#include <QColor>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/LogBridge.h>
+#include <orvane/appcommon/Theme.h>
+
+namespace orvane::editor {
+
+namespace {
+
+// The lowest level each entry of the level box lets through, in the box's order.
+constexpr std::array kConsoleLevelFloor{LogLevel::Trace, LogLevel::Debug, LogLevel::Info, LogLevel::Warn,
+                                        LogLevel::Error};
+constexpr int kConsoleDefaultLevel = 2; // Info+
+constexpr int kConsoleMaxLines = 5000;
+// A reader this close to the bottom (in scroll steps, one a line) is following along.
+constexpr int kConsoleFollowSlack = 4;
+
+const QColor kConsoleTimeColour(107, 113, 124);
+const QColor kConsoleCategoryColour(138, 144, 156);
+
+QColor consoleTextColour(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Trace:
+        return {107, 113, 124};
+    case LogLevel::Debug:
+        return {127, 167, 201};
+    case LogLevel::Info:
+        return {201, 206, 214};
+    case LogLevel::Warn:
+        return QColor(0xe8, 0xb8, 0x4a);
+    case LogLevel::Error:
+    case LogLevel::Fatal:
+        return QColor(0xec, 0x6a, 0x5e);
+    }
+    return {215, 218, 224};
+}
+
+QTextCharFormat consoleFormat(const QColor& colour)
+{
+    QTextCharFormat format;
+    format.setForeground(colour);
+    return format;
+}
+
+} // namespace
+
+ConsolePanel::ConsolePanel(app::LogBridge& bridge, QWidget* parent) : QWidget(parent), bridge_(bridge)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    auto* tools = new QHBoxLayout;
+    levelBox_ = new QComboBox(this);
+    levelBox_->setObjectName(QStringLiteral("level"));
+    levelBox_->addItems({tr("All"), tr("Debug+"), tr("Info+"), tr("Warnings+"), tr("Errors")});
+    levelBox_->setCurrentIndex(kConsoleDefaultLevel);
+    tools->addWidget(levelBox_, 0);
+
+    searchEdit_ = new QLineEdit(this);
+    searchEdit_->setObjectName(QStringLiteral("search"));
+    searchEdit_->setPlaceholderText(tr("Filter messages"));
+    searchEdit_->addAction(app::theme::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    searchEdit_->setClearButtonEnabled(true);
+    tools->addWidget(searchEdit_, 1);
+
+    countsLabel_ = new QLabel(this);
+    countsLabel_->setObjectName(QStringLiteral("counts"));
+    countsLabel_->setProperty(app::theme::kMuted, true);
+    tools->addWidget(countsLabel_);
+
+    auto* clearButton = new QToolButton(this);
+    clearButton->setObjectName(QStringLiteral("clear"));
+    clearButton->setIcon(app::theme::icon(QStringLiteral("trash")));
+    clearButton->setToolTip(tr("Clear console"));
+    tools->addWidget(clearButton);
+    layout->addLayout(tools);
+
+    view_ = new QPlainTextEdit(this);
+    view_->setObjectName(QStringLiteral("log"));
+    view_->setReadOnly(true);
+    view_->setMaximumBlockCount(kConsoleMaxLines);
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setStyleSheet(
+        QStringLiteral("font-family: 'JetBrains Mono', 'DejaVu Sans Mono', monospace; font-size: 9pt;"));
+    layout->addWidget(view_, 1);
+
+    connect(levelBox_, &QComboBox::currentIndexChanged, this, &ConsolePanel::rebuild);
+    connect(searchEdit_, &QLineEdit::textChanged, this, &ConsolePanel::rebuild);
+    connect(clearButton, &QToolButton::clicked, this, &ConsolePanel::clear);
+    // Connected before the history is read, so nothing logged in between is missed;
+    // what arrives twice is told apart by its sequence number.
+    connect(&bridge_, &app::LogBridge::messageLogged, this, &ConsolePanel::received);
+
+    // Counted here once; later history copies only refill the view, as a message that
+    // left the history before a copy is still counted when its announcement arrives.
+    for (const app::UiLogEntry& entry : bridge_.history()) {
+        count(entry);
+    }
+    rebuild();
+}
+
+ConsolePanel::~ConsolePanel() = default;
+
+bool ConsolePanel::accepts(const app::UiLogEntry& entry) const
+{
+    const int index = std::clamp(levelBox_->currentIndex(), 0, static_cast<int>(kConsoleLevelFloor.size()) - 1);
+    if (entry.level < kConsoleLevelFloor[static_cast<std::size_t>(index)]) {
+        return false;
+    }
+    const QString search = searchEdit_->text();
+    return search.isEmpty() || entry.text.contains(search, Qt::CaseInsensitive) ||
+           entry.category.contains(search, Qt::CaseInsensitive);
+}
+
+void ConsolePanel::writeLine(QTextCursor& cursor, const app::UiLogEntry& entry) const
+{
+    if (!view_->document()->isEmpty()) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(entry.time.toString(QStringLiteral("HH:mm:ss.zzz ")), consoleFormat(kConsoleTimeColour));
+    cursor.insertText(QStringLiteral("[%1] ").arg(entry.category), consoleFormat(kConsoleCategoryColour));
+    cursor.insertText(entry.text, consoleFormat(consoleTextColour(entry.level)));
+}
+
+void ConsolePanel::append(const app::UiLogEntry& entry)
+{
+    QScrollBar* bar = view_->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum() - kConsoleFollowSlack;
+    QTextCursor cursor(view_->document());
+    cursor.movePosition(QTextCursor::End);
+    writeLine(cursor, entry);
+    if (atBottom) {
+        bar->setValue(bar->maximum());
+    }
+}
+
+void ConsolePanel::rebuild()
+{
+    view_->clear();
+    QTextCursor cursor(view_->document());
+    cursor.beginEditBlock();
+    for (const app::UiLogEntry& entry : bridge_.history()) {
+        shownUpTo_ = std::max(shownUpTo_, entry.sequence);
+        if (accepts(entry)) {
+            writeLine(cursor, entry);
+        }
+    }
+    cursor.endEditBlock();
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    updateCounts();
+}
+
+void ConsolePanel::count(const app::UiLogEntry& entry)
+{
+    // Unnumbered entries (not from a bridge) cannot have been seen before.
+    if (entry.sequence != 0 && entry.sequence <= countedUpTo_) {
+        return;
+    }
+    countedUpTo_ = std::max(countedUpTo_, entry.sequence);
+    if (entry.level == LogLevel::Warn) {
+        ++warningCount_;
+    } else if (entry.level == LogLevel::Error || entry.level == LogLevel::Fatal) {
+        ++errorCount_;
+    }
+}
+
+void ConsolePanel::received(const app::UiLogEntry& entry)
+{
+    count(entry);
+    updateCounts();
+    if (entry.sequence != 0 && entry.sequence <= shownUpTo_) {
+        return; // already in the view from a history copy
+    }
+    shownUpTo_ = std::max(shownUpTo_, entry.sequence);
+    if (accepts(entry)) {
+        append(entry);
+    }
+}
+
+void ConsolePanel::clear()
+{
+    const std::uint64_t last = bridge_.clearHistory();
+    // Announcements of cleared messages may still be on their way: they stay out.
+    countedUpTo_ = std::max(countedUpTo_, last);
+    shownUpTo_ = std::max(shownUpTo_, last);
+    warningCount_ = 0;
+    errorCount_ = 0;
+    rebuild();
+}
+
+void ConsolePanel::updateCounts()
+{
+    countsLabel_->setText(tr("%1 warnings · %2 errors").arg(warningCount_).arg(errorCount_));
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,176 @@
+// Measures the log console, offscreen:
+//   - messages logged from 4 threads through the process-wide logger, the log bridge
+//     and the console, timed from the first log call until the console has taken the
+//     last announcement, against QPlainTextEdit::appendPlainText of the same lines
+//     into a view with the same 5000-line limit;
+//   - the rebuild after a filter change over a full history of 5000 entries against
+//     setPlainText of the same text.
+// Goal: the live console at most 3 times its peer.
+//
+// Usage: bench_console_panel [runs per comparison, default 5]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include <orvane/appcommon/LogBridge.h>
+#include <orvane/core/Logger.h>
+#include <orvane/panels/ConsolePanel.h>
+
+#include "RatioSummary.h"
+
+namespace orvane::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMessageCounts[] = {20'000, 100'000};
+constexpr int kLogThreads = 4;
+constexpr int kViewLines = 5000;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string messageText(int thread, int index)
+{
+    return "worker " + std::to_string(thread) + " finished job " + std::to_string(index);
+}
+
+// The lines as the console writes them, made ahead of the timing.
+QStringList consoleLines(int count)
+{
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz "));
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        lines.append(time + QStringLiteral("[Jobs] ") +
+                     QString::fromStdString(messageText(i % kLogThreads, i / kLogThreads)));
+    }
+    return lines;
+}
+
+double liveConsole(int count)
+{
+    app::LogBridge bridge;
+    editor::ConsolePanel panel(bridge);
+    panel.resize(600, 400);
+    panel.show();
+    int taken = 0;
+    QObject::connect(&bridge, &app::LogBridge::messageLogged, [&] { ++taken; });
+    const auto sink = std::make_shared<app::QtLogSink>(bridge);
+    Logger::instance().addSink(sink);
+
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kLogThreads; ++t) {
+        workers.emplace_back([t, count] {
+            for (int i = 0; i < count / kLogThreads; ++i) {
+                Logger::instance().log(LogLevel::Info, "Jobs", messageText(t, i));
+            }
+        });
+    }
+    while (taken < count) {
+        QCoreApplication::processEvents();
+    }
+    const double elapsed = millisecondsSince(start);
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    Logger::instance().removeSink(sink);
+    return elapsed;
+}
+
+double plainAppend(const QStringList& lines)
+{
+    QPlainTextEdit view;
+    view.setMaximumBlockCount(kViewLines);
+    view.resize(600, 400);
+    view.show();
+    const Clock::time_point start = Clock::now();
+    for (const QString& line : lines) {
+        view.appendPlainText(line);
+    }
+    QCoreApplication::processEvents();
+    return millisecondsSince(start);
+}
+
+} // namespace
+} // namespace orvane::bench
+
+int main(int argc, char** argv)
+{
+    using namespace orvane;
+    using namespace orvane::bench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    }
+    QApplication application(argc, argv);
+    app::registerLogEntryType();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    std::vector<RatioLine> lines;
+    for (const int count : kMessageCounts) {
+        const QStringList text = consoleLines(count);
+        TurnTimes live = timeInTurns(std::to_string(count) + " messages, 4 threads: console / appendPlainText", runs,
+                                     [&] { return liveConsole(count); }, [&] { return plainAppend(text); });
+        std::printf("%d messages: console %.1f ms, appendPlainText %.1f ms (medians)\n", count, medianOf(live.ours),
+                    medianOf(live.peer));
+        lines.push_back(std::move(live.line));
+    }
+
+    // A full history, then the level box switched between two levels that both show it.
+    app::LogBridge bridge;
+    {
+        const auto sink = std::make_shared<app::QtLogSink>(bridge);
+        Logger::instance().addSink(sink);
+        for (int i = 0; i < kViewLines; ++i) {
+            Logger::instance().log(LogLevel::Info, "Jobs", messageText(i % kLogThreads, i / kLogThreads));
+        }
+        Logger::instance().removeSink(sink);
+    }
+    editor::ConsolePanel panel(bridge);
+    panel.resize(600, 400);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto* levels = panel.findChild<QComboBox*>(QStringLiteral("level"));
+    const QString text = consoleLines(kViewLines).join(QLatin1Char('\n'));
+    QPlainTextEdit plain;
+    plain.setMaximumBlockCount(kViewLines);
+    plain.resize(600, 400);
+    plain.show();
+    int level = 0;
+    TurnTimes rebuild = timeInTurns(
+        "rebuild of 5000 entries / setPlainText", runs,
+        [&] {
+            const Clock::time_point start = Clock::now();
+            levels->setCurrentIndex(level++ % 2);
+            QCoreApplication::processEvents();
+            return millisecondsSince(start);
+        },
+        [&] {
+            const Clock::time_point start = Clock::now();
+            plain.setPlainText(text);
+            QCoreApplication::processEvents();
+            return millisecondsSince(start);
+        });
+    std::printf("rebuild of 5000 entries: console %.1f ms, setPlainText %.1f ms (medians)\n", medianOf(rebuild.ours),
+                medianOf(rebuild.peer));
+    lines.push_back(std::move(rebuild.line));
+
+    printRatioSummary(stdout, "console time / peer time per run (below 1: ours is faster):", lines);
+    return 0;
+}
