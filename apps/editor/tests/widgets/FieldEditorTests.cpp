@@ -1,0 +1,426 @@
+// The field editors offscreen: which widget each kind and range gets, what the setter
+// receives, refreshes that leave a user's typing alone, scrubbing, the colour dialog,
+// the asset row and the collapsible section.
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/WindowTest.h>
+#include <orvane/widgets/ColorButton.h>
+#include <orvane/widgets/FieldEditor.h>
+#include <orvane/widgets/ScrubLabel.h>
+#include <orvane/widgets/Section.h>
+
+namespace orvane::editor {
+namespace {
+
+FieldDesc fieldOf(FieldKind kind, float min = std::numeric_limits<float>::lowest(),
+                  float max = std::numeric_limits<float>::max(), float step = 0.1f, std::string key = "value")
+{
+    FieldDesc desc;
+    desc.key = std::move(key);
+    desc.label = "Value";
+    desc.kind = kind;
+    desc.min = min;
+    desc.max = max;
+    desc.step = step;
+    return desc;
+}
+
+// One field editor over a value the test holds, counting the setter's calls.
+class FieldEditorTest : public orvane::test::WindowTest {
+public:
+    QWidget* build(const FieldDesc& desc, FieldValue initial, AssetPicker picker = {})
+    {
+        desc_ = desc;
+        value = std::move(initial);
+        writes.clear();
+        widget_.reset(createFieldEditor(
+            desc_, [this] { return value; },
+            [this](const FieldValue& written) {
+                value = written;
+                writes.push_back(written);
+            },
+            refreshers, picker));
+        widget_->show();
+        return widget_.get();
+    }
+    void refresh()
+    {
+        for (const auto& callback : refreshers) {
+            callback();
+        }
+    }
+    template <typename T>
+    T* find() const
+    {
+        if (auto* self = qobject_cast<T*>(widget_.get())) {
+            return self;
+        }
+        return widget_->findChild<T*>();
+    }
+    QList<QDoubleSpinBox*> boxes() const
+    {
+        if (auto* self = qobject_cast<QDoubleSpinBox*>(widget_.get())) {
+            return {self};
+        }
+        return widget_->findChildren<QDoubleSpinBox*>();
+    }
+
+    FieldValue value;
+    std::vector<FieldValue> writes;
+    Refreshers refreshers;
+
+private:
+    FieldDesc desc_;
+    std::unique_ptr<QWidget> widget_;
+};
+
+TEST_F(FieldEditorTest, KindAndRangeChooseTheWidgetDecimalsAndSlider)
+{
+    constexpr float lowest = std::numeric_limits<float>::lowest();
+    constexpr float highest = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        FieldDesc desc;
+        FieldValue initial;
+        int decimals;        // of the number box; -1 without one
+        double min, max;     // of the number box
+        bool slider;
+        std::size_t refreshers;
+    };
+    const std::vector<Case> cases = {
+        {"open float", fieldOf(FieldKind::Float), 0.5f, 2, -1e9, 1e9, false, 1},
+        {"unit float", fieldOf(FieldKind::Float, 0, 1, 0.01f), 0.5f, 3, 0, 1, true, 2},
+        {"signed unit float", fieldOf(FieldKind::Float, -1, 1, 0.01f), 0.5f, 3, -1, 1, false, 1},
+        {"whole steps", fieldOf(FieldKind::Float, -180, 180, 1), 0.5f, 1, -180, 180, false, 1},
+        {"fine steps", fieldOf(FieldKind::Float, 0, 0.2f, 0.001f), 0.1f, 4, 0, 0.2, true, 2},
+        {"empty range", fieldOf(FieldKind::Float, 0.5f, 0.5f, 0.01f), 0.5f, 3, 0.5, 0.5, false, 1},
+        {"int", fieldOf(FieldKind::Int, 0, 1, 1), std::int32_t{1}, 0, 0, 1, false, 1},
+        {"open int", fieldOf(FieldKind::Int, lowest, highest, 1), std::int32_t{1}, 0, -1e9, 1e9, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refreshers.clear();
+        build(c.desc, c.initial);
+        ASSERT_EQ(boxes().size(), 1);
+        QDoubleSpinBox* box = boxes().front();
+        EXPECT_EQ(box->decimals(), c.decimals);
+        EXPECT_DOUBLE_EQ(box->minimum(), c.min);
+        EXPECT_FLOAT_EQ(static_cast<float>(box->maximum()), static_cast<float>(c.max));
+        EXPECT_EQ(find<QSlider>() != nullptr, c.slider);
+        EXPECT_EQ(refreshers.size(), c.refreshers);
+        EXPECT_EQ(box->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        EXPECT_FALSE(box->keyboardTracking());
+        EXPECT_TRUE(writes.empty()) << "building never writes";
+    }
+}
+
+TEST_F(FieldEditorTest, EveryKindGetsItsWidgetAndWritesItsAlternative)
+{
+    build(fieldOf(FieldKind::Bool), true);
+    ASSERT_NE(find<QCheckBox>(), nullptr);
+    EXPECT_TRUE(find<QCheckBox>()->isChecked());
+    find<QCheckBox>()->setChecked(false);
+    EXPECT_EQ(writes.back(), FieldValue(false));
+
+    struct IntCase {
+        double typed;
+        std::int32_t written;
+    };
+    for (const IntCase c : {IntCase{2.5, 3}, IntCase{-2.5, -3}, IntCase{7, 7}}) {
+        SCOPED_TRACE(c.typed);
+        build(fieldOf(FieldKind::Int, -10, 10, 1), std::int32_t{0});
+        boxes().front()->setValue(c.typed);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), FieldValue(c.written));
+    }
+
+    build(fieldOf(FieldKind::Float), 1.0f);
+    boxes().front()->setValue(2.25);
+    EXPECT_EQ(writes.back(), FieldValue(2.25f));
+
+    build(fieldOf(FieldKind::Vec3), glm::vec3(1, 2, 3));
+    ASSERT_EQ(boxes().size(), 3);
+    EXPECT_EQ(boxes()[1]->value(), 2.0);
+    boxes()[1]->setValue(5);
+    EXPECT_EQ(writes.back(), FieldValue(glm::vec3(1, 5, 3))) << "every box change writes all three";
+
+    build(fieldOf(FieldKind::Text), std::string("old"));
+    find<QLineEdit>()->setText(QStringLiteral("new"));
+    emit find<QLineEdit>()->editingFinished();
+    emit find<QLineEdit>()->editingFinished();
+    EXPECT_EQ(writes, (std::vector<FieldValue>{std::string("new"), std::string("new")}))
+        << "finishing writes even without a change";
+
+    FieldDesc choice = fieldOf(FieldKind::Enum);
+    choice.options = {"A", "B", "C"};
+    build(choice, std::int32_t{1});
+    EXPECT_EQ(find<QComboBox>()->count(), 3);
+    EXPECT_EQ(find<QComboBox>()->currentText(), QStringLiteral("B"));
+    find<QComboBox>()->setCurrentIndex(2);
+    EXPECT_EQ(writes.back(), FieldValue(std::int32_t{2}));
+
+    refreshers.clear();
+    FieldDesc unknown = fieldOf(FieldKind::Bool);
+    unknown.kind = static_cast<FieldKind>(12);
+    QWidget* inert = build(unknown, false);
+    EXPECT_TRUE(inert->children().isEmpty());
+    EXPECT_TRUE(refreshers.empty());
+}
+
+TEST_F(FieldEditorTest, SliderAndBoxFollowEachOtherWithinTheRange)
+{
+    build(fieldOf(FieldKind::Float, 0.25f, 0.75f, 0.001f), 0.5f);
+    QSlider* slider = find<QSlider>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 500);
+    slider->setValue(1000);
+    EXPECT_EQ(writes.back(), FieldValue(0.75f));
+    boxes().front()->setValue(0.375);
+    EXPECT_EQ(slider->value(), 250);
+    value = 0.625f;
+    refresh();
+    EXPECT_EQ(boxes().front()->value(), 0.625);
+    EXPECT_EQ(slider->value(), 750);
+    EXPECT_EQ(writes.size(), 2U);
+}
+
+TEST_F(FieldEditorTest, RefreshShowsNewValuesWithoutWritingAndSkipsWhatTheUserIsEditing)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    Refreshers list;
+    FieldValue number = 1.0f;
+    FieldValue text = std::string("a");
+    FieldValue index = std::int32_t{0};
+    FieldDesc choice = fieldOf(FieldKind::Enum);
+    choice.options = {"A", "B"};
+    const FieldDesc numberDesc = fieldOf(FieldKind::Float);
+    const FieldDesc textDesc = fieldOf(FieldKind::Text);
+    int setterCalls = 0;
+    const auto count = [&](const FieldValue&) { ++setterCalls; };
+    QWidget* numberWidget = createFieldEditor(numberDesc, [&] { return number; }, count, list, {});
+    QWidget* textWidget = createFieldEditor(textDesc, [&] { return text; }, count, list, {});
+    QWidget* choiceWidget = createFieldEditor(choice, [&] { return index; }, count, list, {});
+    for (QWidget* widget : {numberWidget, textWidget, choiceWidget}) {
+        layout->addWidget(widget);
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* box = qobject_cast<QDoubleSpinBox*>(numberWidget);
+    auto* line = qobject_cast<QLineEdit*>(textWidget);
+    auto* combo = qobject_cast<QComboBox*>(choiceWidget);
+
+    // Focus moves may commit what a widget holds; a refresh itself never writes.
+    const auto runAll = [&] {
+        const int before = setterCalls;
+        for (const auto& callback : list) {
+            callback();
+        }
+        EXPECT_EQ(setterCalls, before) << "a refresh wrote";
+    };
+    combo->setFocus();
+    number = 2.0f;
+    text = std::string("b");
+    index = std::int32_t{1};
+    runAll();
+    EXPECT_EQ(box->value(), 2.0);
+    EXPECT_EQ(line->text(), QStringLiteral("b"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    number = 3.0f;
+    text = std::string("c");
+    box->setFocus();
+    ASSERT_TRUE(box->isAncestorOf(QApplication::focusWidget()) || box->hasFocus());
+    runAll();
+    EXPECT_EQ(box->value(), 2.0) << "the focused box keeps what the user types";
+    EXPECT_EQ(line->text(), QStringLiteral("c"));
+
+    line->setFocus();
+    text = std::string("d");
+    runAll();
+    EXPECT_EQ(line->text(), QStringLiteral("c")) << "the focused line keeps its text";
+    EXPECT_EQ(box->value(), 3.0);
+
+    index = std::int32_t{0};
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    runAll();
+    EXPECT_EQ(combo->currentIndex(), 1) << "an open list is left alone";
+    combo->hidePopup();
+    runAll();
+    EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(FieldEditorTest, DraggingAnAxisLabelScrubsItsBox)
+{
+    const auto scrub = [](ScrubLabel& label, Qt::MouseButton button, double dx, Qt::KeyboardModifiers modifiers) {
+        const QPointF start(100, 100);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), start, button, button, modifiers);
+        QApplication::sendEvent(&label, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(4 + dx, 4), start + QPointF(dx, 7), Qt::NoButton, button,
+                         modifiers);
+        QApplication::sendEvent(&label, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4 + dx, 4), start + QPointF(dx, 7), button,
+                            Qt::NoButton, modifiers);
+        QApplication::sendEvent(&label, &release);
+    };
+    struct Case {
+        const char* name;
+        float max;
+        Qt::MouseButton button;
+        double dx;
+        Qt::KeyboardModifiers modifiers;
+        float x;
+    };
+    const std::vector<Case> cases = {
+        {"right", 100, Qt::LeftButton, 10, Qt::NoModifier, 1.0f},
+        {"fine", 100, Qt::LeftButton, 10, Qt::ShiftModifier, 0.1f},
+        {"left", 100, Qt::LeftButton, -10, Qt::NoModifier, -1.0f},
+        {"stops at the range", 0.5f, Qt::LeftButton, 10, Qt::NoModifier, 0.5f},
+        {"right button", 100, Qt::RightButton, 10, Qt::NoModifier, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(fieldOf(FieldKind::Vec3, -100, c.max, 0.1f), glm::vec3(0, 0.25f, 0.25f));
+        writes.clear();
+        const auto labels = find<QWidget>()->findChildren<ScrubLabel*>();
+        ASSERT_EQ(labels.size(), 3);
+        ASSERT_EQ(labels.front()->text(), QStringLiteral("X"));
+        scrub(*labels.front(), c.button, c.dx, c.modifiers);
+        EXPECT_FLOAT_EQ(std::get<glm::vec3>(value).x, c.x);
+        EXPECT_EQ(std::get<glm::vec3>(value).y, 0.25f) << "vertical movement is ignored";
+        EXPECT_EQ(writes.size(), c.x == 0.0f ? 0U : 1U);
+    }
+}
+
+TEST_F(FieldEditorTest, ColourShowsClampedAndCancellingRestoresTheStart)
+{
+    build(fieldOf(FieldKind::Color), glm::vec3(2, 1, -1));
+    ColorButton* button = find<ColorButton>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->color().name(QColor::HexRgb).toUpper(), QStringLiteral("#FFFF00"));
+
+    const auto dialogAnswer = [](std::vector<QColor> browse, bool accept) {
+        return orvane::test::DialogAnswer(
+            "a colour dialog", orvane::test::DialogAnswer::Source::Modal,
+            [browse, accept](QWidget& widget) -> std::string {
+                auto* dialog = qobject_cast<QColorDialog*>(&widget);
+                if (dialog == nullptr) {
+                    return "not a colour dialog";
+                }
+                for (const QColor& colour : browse) {
+                    dialog->setCurrentColor(colour);
+                }
+                accept ? dialog->accept() : dialog->reject();
+                return {};
+            });
+    };
+    {
+        auto answer = dialogAnswer({QColor(255, 0, 0)}, true);
+        button->click();
+        EXPECT_TRUE(answer.answered());
+    }
+    ASSERT_FALSE(writes.empty());
+    for (const float component : {std::get<glm::vec3>(writes.back()).x, std::get<glm::vec3>(writes.back()).y,
+                                  std::get<glm::vec3>(writes.back()).z}) {
+        EXPECT_GE(component, 0.0f);
+        EXPECT_LE(component, 1.0f);
+    }
+    EXPECT_EQ(writes.back(), FieldValue(glm::vec3(1, 0, 0)));
+
+    writes.clear();
+    {
+        auto answer = dialogAnswer({QColor(0, 255, 0), QColor(0, 0, 255)}, false);
+        button->click();
+        EXPECT_TRUE(answer.answered());
+    }
+    ASSERT_EQ(writes.size(), 3U);
+    EXPECT_EQ(writes[1], FieldValue(glm::vec3(0, 0, 1)));
+    EXPECT_EQ(writes[2], FieldValue(glm::vec3(1, 0, 0))) << "the colour from before the dialog";
+    EXPECT_EQ(button->color(), QColor(255, 0, 0));
+}
+
+TEST_F(FieldEditorTest, AssetRowChoosesAndClears)
+{
+    int asked = 0;
+    std::optional<std::string> answer = std::string("Content/Rock.png");
+    build(fieldOf(FieldKind::Asset), std::string(), [&](QWidget* parent, const FieldDesc& desc) {
+        ++asked;
+        EXPECT_NE(parent, nullptr);
+        EXPECT_EQ(desc.key, "value");
+        return answer;
+    });
+    auto buttons = find<QWidget>()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    QToolButton* choose = buttons[0];
+    QToolButton* clear = buttons[1];
+    EXPECT_EQ(find<QLineEdit>()->placeholderText(), QStringLiteral("None"));
+    EXPECT_TRUE(find<QLineEdit>()->isReadOnly());
+
+    clear->click();
+    EXPECT_EQ(writes, std::vector<FieldValue>{std::string()}) << "clearing an empty field still writes";
+    choose->click();
+    EXPECT_EQ(writes.back(), FieldValue(std::string("Content/Rock.png")));
+    EXPECT_TRUE(find<QLineEdit>()->text().isEmpty()) << "the row shows a new path only at a refresh";
+    refresh();
+    EXPECT_EQ(find<QLineEdit>()->text(), QStringLiteral("Content/Rock.png"));
+    EXPECT_EQ(find<QLineEdit>()->toolTip(), QStringLiteral("Content/Rock.png"));
+    answer.reset();
+    choose->click();
+    EXPECT_EQ(writes.size(), 2U) << "cancelling the picker writes nothing";
+    EXPECT_EQ(asked, 2);
+
+    writes.clear();
+    build(fieldOf(FieldKind::Asset, 0, 1, 0.1f, "meshAsset"), std::string("Models/a.gltf"));
+    buttons = find<QWidget>()->findChildren<QToolButton*>();
+    EXPECT_FALSE(buttons[0]->isEnabled()) << "no picker, nothing to choose with";
+    EXPECT_EQ(find<QLineEdit>()->placeholderText(), QStringLiteral("None (built-in mesh)"));
+    buttons[1]->click();
+    EXPECT_EQ(writes, std::vector<FieldValue>{std::string()});
+}
+
+TEST_F(FieldEditorTest, SectionFoldsItsBodyAndOffersRemovalOnlyWhenAllowed)
+{
+    Section fixed(QStringLiteral("Transform"), QIcon(), false, nullptr);
+    EXPECT_EQ(fixed.removeButton(), nullptr);
+    EXPECT_EQ(fixed.findChildren<QToolButton*>().size(), 1);
+
+    Section section(QStringLiteral("Light"), QIcon(), true, nullptr);
+    section.show();
+    ASSERT_NE(section.removeButton(), nullptr);
+    int removeRequests = 0;
+    QObject::connect(&section, &Section::removeRequested, [&] { ++removeRequests; });
+    section.removeButton()->click();
+    EXPECT_EQ(removeRequests, 1);
+    EXPECT_TRUE(section.body()->isVisible());
+    EXPECT_EQ(section.arrow()->text(), QStringLiteral("\u25BE"));
+    section.titleButton()->click();
+    EXPECT_FALSE(section.body()->isVisible());
+    EXPECT_EQ(section.arrow()->text(), QStringLiteral("\u25B8"));
+    section.titleButton()->click();
+    EXPECT_TRUE(section.body()->isVisible());
+    EXPECT_EQ(section.arrow()->text(), QStringLiteral("\u25BE"));
+}
+
+} // namespace
+} // namespace orvane::editor

@@ -1,0 +1,300 @@
+#include <orvane/widgets/FieldEditor.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QAbstractItemView>
+
+#include <orvane/appcommon/Theme.h>
+#include <orvane/widgets/ColorButton.h>
+#include <orvane/widgets/ScrubLabel.h>
+
+namespace orvane::editor {
+
+namespace {
+
+// Half the largest float: the default range of a description counts as open.
+constexpr float kOpenBound = 1.7014117e38f;
+constexpr double kOpenRange = 1e9;
+constexpr int kSliderSteps = 1000;
+
+// The alternative of the field's kind; a neutral value when the getter broke its
+// promise, rather than an exception inside a Qt signal.
+template <typename T>
+T valueAs(const FieldValue& value)
+{
+    const T* held = std::get_if<T>(&value);
+    return held != nullptr ? *held : T{};
+}
+
+// Whether the user is typing in `widget`: a refresh must not overwrite that.
+bool isBeingEdited(const QWidget* widget)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
+int decimalsFor(const FieldDesc& desc)
+{
+    if (desc.step >= 1.0f) {
+        return 1;
+    }
+    if (!(desc.step > 0.0f)) {
+        return 2;
+    }
+    // The small allowance keeps 0.1 at 2 and 0.01 at 3 despite float rounding.
+    const float digits = std::ceil(-std::log10(desc.step) - 1e-4f) + 1.0f;
+    return static_cast<int>(std::clamp(digits, 2.0f, 4.0f));
+}
+
+QDoubleSpinBox* makeSpinBox(const FieldDesc& desc)
+{
+    auto* box = new QDoubleSpinBox();
+    // Decimals first: setting them later would round the range and value again.
+    box->setDecimals(desc.kind == FieldKind::Int ? 0 : decimalsFor(desc));
+    const double minimum = desc.min <= -kOpenBound ? -kOpenRange : static_cast<double>(desc.min);
+    const double maximum = desc.max >= kOpenBound ? kOpenRange : static_cast<double>(desc.max);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(desc.step);
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setKeyboardTracking(false);
+    box->setAccelerated(true);
+    box->setMinimumWidth(48);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return box;
+}
+
+// A float whose range lies inside 0..1 (and is not empty) gets a slider beside its box.
+bool wantsSlider(const FieldDesc& desc)
+{
+    return desc.kind == FieldKind::Float && desc.min >= 0.0f && desc.max <= 1.0f && desc.max > desc.min;
+}
+
+QColor toColor(const glm::vec3& value)
+{
+    return QColor::fromRgbF(std::clamp(value.x, 0.0f, 1.0f), std::clamp(value.y, 0.0f, 1.0f),
+                            std::clamp(value.z, 0.0f, 1.0f), 1.0f);
+}
+
+template <typename Widget>
+void setQuietly(Widget* widget, const auto& apply)
+{
+    const QSignalBlocker blocker(widget);
+    apply(widget);
+}
+
+QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const FieldSetter& setter,
+                      Refreshers& refreshers)
+{
+    QDoubleSpinBox* box = makeSpinBox(desc);
+    const bool isInt = desc.kind == FieldKind::Int;
+    const auto read = [getter, isInt] {
+        const FieldValue value = getter();
+        return isInt ? static_cast<double>(valueAs<std::int32_t>(value)) : static_cast<double>(valueAs<float>(value));
+    };
+    box->setValue(read());
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [setter, isInt](double value) {
+        if (isInt) {
+            setter(FieldValue(static_cast<std::int32_t>(std::lround(value))));
+        } else {
+            setter(FieldValue(static_cast<float>(value)));
+        }
+    });
+    refreshers.emplace_back([box, read] {
+        if (!isBeingEdited(box)) {
+            setQuietly(box, [&](QDoubleSpinBox* b) { b->setValue(read()); });
+        }
+    });
+    if (!wantsSlider(desc)) {
+        return box;
+    }
+
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, kSliderSteps);
+    const float low = desc.min;
+    const float span = desc.max - desc.min;
+    const auto position = [low, span](double value) {
+        return static_cast<int>((value - low) / span * kSliderSteps);
+    };
+    slider->setValue(position(box->value()));
+    layout->addWidget(slider, 1);
+    box->setMaximumWidth(64);
+    layout->addWidget(box, 0);
+    QObject::connect(slider, &QSlider::valueChanged, box, [box, low, span](int step) {
+        box->setValue(low + static_cast<double>(span * static_cast<float>(step) / kSliderSteps));
+    });
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, slider, [slider, position](double value) {
+        setQuietly(slider, [&](QSlider* s) { s->setValue(position(value)); });
+    });
+    refreshers.emplace_back([slider, box, position] {
+        if (!slider->isSliderDown()) {
+            setQuietly(slider, [&](QSlider* s) { s->setValue(position(box->value())); });
+        }
+    });
+    return row;
+}
+
+QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const FieldSetter& setter,
+                      Refreshers& refreshers)
+{
+    struct Axis {
+        const char* name;
+        const char* colour;
+    };
+    static constexpr std::array<Axis, 3> axes{{{"X", "#d9534f"}, {"Y", "#5cb85c"}, {"Z", "#4f8cff"}}};
+
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const glm::vec3 value = valueAs<glm::vec3>(getter());
+    std::array<QDoubleSpinBox*, 3> boxes{};
+    for (int i = 0; i < 3; ++i) {
+        boxes[i] = makeSpinBox(desc);
+        boxes[i]->setValue(value[i]);
+        auto* label = new ScrubLabel(QString::fromLatin1(axes[i].name), boxes[i], row);
+        label->setFixedWidth(16);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 3px; font-weight: 600;")
+                                 .arg(QLatin1String(axes[i].colour)));
+        layout->addWidget(label, 0);
+        layout->addWidget(boxes[i], 1);
+    }
+    // Connected only now: each write reads all three boxes.
+    for (QDoubleSpinBox* box : boxes) {
+        QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [setter, boxes](double) {
+            setter(FieldValue(glm::vec3(static_cast<float>(boxes[0]->value()), static_cast<float>(boxes[1]->value()),
+                                        static_cast<float>(boxes[2]->value()))));
+        });
+    }
+    refreshers.emplace_back([getter, boxes] {
+        const glm::vec3 current = valueAs<glm::vec3>(getter());
+        for (int i = 0; i < 3; ++i) {
+            if (!isBeingEdited(boxes[i])) {
+                setQuietly(boxes[i], [&](QDoubleSpinBox* b) { b->setValue(current[i]); });
+            }
+        }
+    });
+    return row;
+}
+
+QWidget* colorEditor(const FieldGetter& getter, const FieldSetter& setter, Refreshers& refreshers)
+{
+    auto* button = new ColorButton(nullptr);
+    button->setColor(toColor(valueAs<glm::vec3>(getter())));
+    QObject::connect(button, &ColorButton::colorEdited, button, [setter](const QColor& colour) {
+        setter(FieldValue(glm::vec3(static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()),
+                                    static_cast<float>(colour.blueF()))));
+    });
+    refreshers.emplace_back([button, getter] { button->setColor(toColor(valueAs<glm::vec3>(getter()))); });
+    return button;
+}
+
+QWidget* assetEditor(const FieldDesc& desc, const FieldGetter& getter, const FieldSetter& setter,
+                     Refreshers& refreshers, const AssetPicker& pickAsset)
+{
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* path = new QLineEdit(row);
+    path->setReadOnly(true);
+    path->setPlaceholderText(desc.key == "meshAsset" ? QObject::tr("None (built-in mesh)") : QObject::tr("None"));
+    const auto show = [path, getter] {
+        const QString text = QString::fromStdString(valueAs<std::string>(getter()));
+        path->setText(text);
+        path->setToolTip(text);
+    };
+    show();
+    layout->addWidget(path, 1);
+
+    auto* choose = new QToolButton(row);
+    choose->setIcon(app::theme::icon(QStringLiteral("open")));
+    choose->setToolTip(QObject::tr("Choose asset\u2026"));
+    choose->setEnabled(static_cast<bool>(pickAsset));
+    QObject::connect(choose, &QToolButton::clicked, row, [row, &desc, setter, pickAsset] {
+        if (std::optional<std::string> chosen = pickAsset(row, desc)) {
+            setter(FieldValue(std::move(*chosen)));
+        }
+    });
+    layout->addWidget(choose);
+
+    auto* clear = new QToolButton(row);
+    clear->setIcon(app::theme::icon(QStringLiteral("close")));
+    clear->setToolTip(QObject::tr("Clear"));
+    QObject::connect(clear, &QToolButton::clicked, row, [setter] { setter(FieldValue(std::string())); });
+    layout->addWidget(clear);
+
+    refreshers.emplace_back([path, show] { setQuietly(path, [&](QLineEdit*) { show(); }); });
+    return row;
+}
+
+} // namespace
+
+QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSetter setter, Refreshers& refreshers,
+                           const AssetPicker& pickAsset)
+{
+    switch (desc.kind) {
+    case FieldKind::Bool: {
+        auto* box = new QCheckBox();
+        box->setChecked(valueAs<bool>(getter()));
+        QObject::connect(box, &QCheckBox::toggled, box, [setter](bool on) { setter(FieldValue(on)); });
+        refreshers.emplace_back([box, getter] {
+            setQuietly(box, [&](QCheckBox* b) { b->setChecked(valueAs<bool>(getter())); });
+        });
+        return box;
+    }
+    case FieldKind::Int:
+    case FieldKind::Float:
+        return numberEditor(desc, getter, setter, refreshers);
+    case FieldKind::Vec3:
+        return vectorEditor(desc, getter, setter, refreshers);
+    case FieldKind::Color:
+        return colorEditor(getter, setter, refreshers);
+    case FieldKind::Text: {
+        auto* line = new QLineEdit(QString::fromStdString(valueAs<std::string>(getter())));
+        QObject::connect(line, &QLineEdit::editingFinished, line,
+                         [line, setter] { setter(FieldValue(line->text().toStdString())); });
+        refreshers.emplace_back([line, getter] {
+            if (!isBeingEdited(line)) {
+                setQuietly(line, [&](QLineEdit* l) { l->setText(QString::fromStdString(valueAs<std::string>(getter()))); });
+            }
+        });
+        return line;
+    }
+    case FieldKind::Enum: {
+        auto* combo = new QComboBox();
+        for (const std::string& option : desc.options) {
+            combo->addItem(QString::fromStdString(option));
+        }
+        combo->setCurrentIndex(valueAs<std::int32_t>(getter()));
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                         [setter](int index) { setter(FieldValue(static_cast<std::int32_t>(index))); });
+        refreshers.emplace_back([combo, getter] {
+            if (!combo->view()->isVisible()) {
+                setQuietly(combo, [&](QComboBox* c) { c->setCurrentIndex(valueAs<std::int32_t>(getter())); });
+            }
+        });
+        return combo;
+    }
+    case FieldKind::Asset:
+        return assetEditor(desc, getter, setter, refreshers, pickAsset);
+    }
+    return new QWidget();
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,165 @@
+#include <orvane/widgets/MaterialEditor.h>
+
+#include <utility>
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/assets/AssetLibrary.h>
+
+namespace orvane::editor {
+
+namespace {
+
+struct MaterialField {
+    FieldDesc desc;
+    std::function<FieldValue(const MaterialAsset&)> get;
+    std::function<void(MaterialAsset&, const FieldValue&)> set;
+};
+
+// One row over a member of the record; a value of another alternative is ignored.
+template <typename V>
+MaterialField materialRow(V MaterialAsset::*member, const char* key, const char* label, FieldKind kind, float min,
+                          float max, float step, std::vector<std::string> options = {})
+{
+    MaterialField field;
+    field.desc.key = key;
+    field.desc.label = label;
+    field.desc.kind = kind;
+    field.desc.min = min;
+    field.desc.max = max;
+    field.desc.step = step;
+    field.desc.options = std::move(options);
+    field.get = [member](const MaterialAsset& material) { return FieldValue(material.*member); };
+    field.set = [member](MaterialAsset& material, const FieldValue& value) {
+        if (const V* given = std::get_if<V>(&value)) {
+            material.*member = *given;
+        }
+    };
+    return field;
+}
+
+const std::vector<MaterialField>& materialFields()
+{
+    using M = MaterialAsset;
+    static const std::vector<MaterialField> fields = {
+        materialRow(&M::baseColor, "baseColor", QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Base Color"),
+                    FieldKind::Color, 0.0f, 1.0f, 0.01f),
+        materialRow(&M::metallic, "metallic", QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Metallic"),
+                    FieldKind::Float, 0.0f, 1.0f, 0.01f),
+        materialRow(&M::roughness, "roughness", QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Roughness"),
+                    FieldKind::Float, 0.02f, 1.0f, 0.01f),
+        materialRow(&M::emissive, "emissive", QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Emissive"),
+                    FieldKind::Color, 0.0f, 1.0f, 0.01f),
+        materialRow(&M::emissiveStrength, "emissiveStrength",
+                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Emissive Strength"), FieldKind::Float, 0.0f,
+                    1000.0f, 0.1f),
+        materialRow(&M::pattern, "pattern", QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Pattern"),
+                    FieldKind::Enum, 0.0f, 0.0f, 0.0f, {"None", "Grid", "Checker"}),
+        materialRow(&M::baseColorTexture, "baseColorTexture",
+                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Base Color Map"), FieldKind::Asset, 0.0f,
+                    1.0f, 0.01f),
+        materialRow(&M::metallicRoughnessTexture, "metallicRoughnessTexture",
+                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Metal/Rough Map"), FieldKind::Asset, 0.0f,
+                    1.0f, 0.01f),
+        materialRow(&M::normalTexture, "normalTexture",
+                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Normal Map"), FieldKind::Asset, 0.0f, 1.0f,
+                    0.01f),
+        materialRow(&M::emissiveTexture, "emissiveTexture",
+                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Emissive Map"), FieldKind::Asset, 0.0f,
+                    1.0f, 0.01f),
+    };
+    return fields;
+}
+
+} // namespace
+
+MaterialEditor::MaterialEditor(QString path, std::string key, AssetLibrary* library, const AssetPicker& pickAsset,
+                               QWidget* parent)
+    : QWidget(parent),
+      path_(std::move(path)),
+      key_(std::move(key)),
+      library_(library)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    error_ = new QLabel(this);
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #e06c75;"));
+    error_->hide();
+    layout->addWidget(error_);
+    auto* form = new QFormLayout();
+    form->setContentsMargins(8, 8, 4, 4);
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(6);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->addLayout(form);
+
+    for (const MaterialField& field : materialFields()) {
+        auto* label = new QLabel(tr(field.desc.label.c_str()), this);
+        label->setProperty(app::theme::kMuted, true);
+        label->setMinimumWidth(92);
+        QWidget* editor = createFieldEditor(
+            field.desc, [this, &field] { return field.get(material_); },
+            [this, &field](const FieldValue& value) {
+                field.set(material_, value);
+                write();
+            },
+            refreshers_, pickAsset);
+        rows_.push_back(editor);
+        form->addRow(label, editor);
+    }
+    reload();
+}
+
+MaterialEditor::~MaterialEditor() = default;
+
+void MaterialEditor::reload()
+{
+    auto result = loadMaterial(app::toPath(path_));
+    loaded_ = result.has_value();
+    if (loaded_) {
+        material_ = std::move(*result);
+        error_->hide();
+    } else {
+        error_->setText(tr("Cannot read this material: %1").arg(QString::fromStdString(result.error().message)));
+        error_->show();
+    }
+    // Every time: a later failing reload must lock the rows, a later good one free them.
+    for (QWidget* row : rows_) {
+        row->setEnabled(loaded_);
+    }
+    showState();
+}
+
+void MaterialEditor::write()
+{
+    if (!loaded_) {
+        return;
+    }
+    auto saved = saveMaterial(material_, app::toPath(path_));
+    if (!saved) {
+        error_->setText(QString::fromStdString(saved.error().message));
+        error_->show();
+        return;
+    }
+    error_->hide();
+    if (library_ != nullptr) {
+        library_->reloadMaterial(key_);
+    }
+    // A chosen or cleared texture shows at once; rows being edited skip themselves.
+    showState();
+    emit changed();
+}
+
+void MaterialEditor::showState()
+{
+    for (const auto& refresh : refreshers_) {
+        refresh();
+    }
+}
+
+} // namespace orvane::editor
