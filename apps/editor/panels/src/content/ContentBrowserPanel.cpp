@@ -1,0 +1,351 @@
+#include <orvane/panels/ContentBrowserPanel.h>
+
+#include <QAbstractItemView>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/Theme.h>
+#include <orvane/panels/ThumbnailCache.h>
+
+#include "ContentKinds.h"
+#include "ContentModels.h"
+#include "ContentPaths.h"
+
+namespace orvane::editor {
+
+using app::theme::icon;
+
+ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* parent)
+    : QWidget(parent), project_(content::normalisedPath(projectFolder))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    auto* bar = new QHBoxLayout;
+    up_ = new QToolButton(this);
+    up_->setIcon(icon(QStringLiteral("back")));
+    up_->setToolTip(tr("Up one folder"));
+    bar->addWidget(up_);
+    crumbs_ = new QHBoxLayout;
+    crumbs_->setSpacing(0);
+    bar->addLayout(crumbs_, 1);
+
+    auto* newButton = new QToolButton(this);
+    newButton->setIcon(icon(QStringLiteral("plus")));
+    newButton->setText(tr("New"));
+    newButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    newButton->setPopupMode(QToolButton::InstantPopup);
+    auto* newMenu = new QMenu(newButton);
+    newButton->setMenu(newMenu);
+    connect(newMenu, &QMenu::aboutToShow, this, [this, newMenu] {
+        newMenu->clear();
+        populateNewMenu(*newMenu);
+    });
+    bar->addWidget(newButton);
+
+    auto* importButton = new QToolButton(this);
+    importButton->setIcon(icon(QStringLiteral("open")));
+    importButton->setText(tr("Import"));
+    importButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    importButton->setToolTip(tr("Copy models, textures, sounds or HDR skies into this folder"));
+    connect(importButton, &QToolButton::clicked, this, &ContentBrowserPanel::importFiles);
+    bar->addWidget(importButton);
+
+    auto* folderButton = new QToolButton(this);
+    folderButton->setIcon(icon(QStringLiteral("folder")));
+    folderButton->setToolTip(tr("Show in file manager"));
+    connect(folderButton, &QToolButton::clicked, this, &ContentBrowserPanel::openInFileManager);
+    bar->addWidget(folderButton);
+    layout->addLayout(bar);
+
+    folders_ = new QFileSystemModel(this);
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    folders_->setRootPath(project_);
+    treeFilter_ = new HideSaved(project_, this);
+    treeFilter_->setSourceModel(folders_);
+    tree_ = new QTreeView(this);
+    tree_->setModel(treeFilter_);
+    tree_->setRootIndex(treeFilter_->mapFromSource(folders_->index(project_)));
+    for (int column = 1; column < folders_->columnCount(); ++column) {
+        tree_->hideColumn(column);
+    }
+    tree_->setHeaderHidden(true);
+    tree_->setMinimumWidth(140);
+
+    files_ = new AssetFileModel(this);
+    files_->setReadOnly(false);
+    files_->setRootPath(project_);
+    files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    list_ = new QListView(this);
+    list_->setModel(files_);
+    list_->setViewMode(QListView::IconMode);
+    list_->setIconSize(QSize(64, 64));
+    list_->setGridSize(QSize(110, 108));
+    list_->setResizeMode(QListView::Adjust);
+    list_->setMovement(QListView::Static);
+    list_->setWordWrap(true);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(tree_);
+    splitter->addWidget(list_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({170, 500});
+    layout->addWidget(splitter, 1);
+
+    connect(list_, &QListView::activated, this,
+        [this](const QModelIndex& index) { activate(files_->fileInfo(index).absoluteFilePath()); });
+    connect(tree_, &QTreeView::clicked, this,
+        [this](const QModelIndex& index) { navigate(folders_->filePath(treeFilter_->mapToSource(index))); });
+    connect(up_, &QToolButton::clicked, this, [this] { navigate(QFileInfo(current_).path()); });
+    connect(list_, &QListView::customContextMenuRequested, this, &ContentBrowserPanel::showContextMenu);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid()) {
+            emit assetSelected(files_->filePath(current));
+        }
+    });
+
+    list_->setDragEnabled(true);
+    list_->setDragDropMode(QAbstractItemView::DragDrop);
+    list_->setDefaultDropAction(Qt::CopyAction);
+    list_->setAcceptDrops(true);
+    list_->viewport()->setAcceptDrops(true);
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
+
+    const QString contentFolder = QDir(project_).filePath(QStringLiteral("Content"));
+    navigate(QFileInfo(contentFolder).isDir() ? contentFolder : project_);
+}
+
+ContentBrowserPanel::~ContentBrowserPanel() = default;
+
+bool ContentBrowserPanel::insideProject(const QString& path) const
+{
+    return content::isInside(path, project_);
+}
+
+void ContentBrowserPanel::navigate(const QString& folder)
+{
+    QString path = content::normalisedPath(folder);
+    if (!insideProject(path) || !QFileInfo(path).isDir()) {
+        path = project_;
+    }
+    current_ = path;
+    list_->setRootIndex(files_->index(path));
+    up_->setEnabled(path != project_);
+    const QModelIndex treeIndex = treeFilter_->mapFromSource(folders_->index(path));
+    tree_->setCurrentIndex(treeIndex);
+    tree_->expand(treeIndex);
+    rebuildBreadcrumbs();
+}
+
+void ContentBrowserPanel::rebuildBreadcrumbs()
+{
+    while (QLayoutItem* item = crumbs_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QStringList parts{QFileInfo(project_).fileName()};
+    const QString relative = QDir(project_).relativeFilePath(current_);
+    if (relative != u"." && !relative.isEmpty()) {
+        parts += relative.split(u'/');
+    }
+    QString path = project_;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            path = QDir(path).filePath(parts[i]);
+            auto* separator = new QLabel(QStringLiteral("›"), this);
+            separator->setProperty(app::theme::kMuted, true);
+            crumbs_->addWidget(separator);
+        }
+        auto* crumb = new QToolButton(this);
+        crumb->setText(parts[i]);
+        crumb->setAutoRaise(true);
+        connect(crumb, &QToolButton::clicked, this, [this, path] { navigate(path); });
+        crumbs_->addWidget(crumb);
+    }
+    crumbs_->addStretch(1);
+}
+
+void ContentBrowserPanel::setThumbnails(ThumbnailCache* cache)
+{
+    files_->setThumbnails(cache);
+    if (cache != nullptr) {
+        connect(cache, &ThumbnailCache::previewReady, this, [this](const QString& path) {
+            const QModelIndex index = files_->index(path);
+            if (index.isValid()) {
+                emit files_->dataChanged(index, index, {Qt::DecorationRole});
+            }
+        });
+    }
+    list_->viewport()->update();
+}
+
+QIcon ContentBrowserPanel::iconOf(const QString& path) const
+{
+    return qvariant_cast<QIcon>(files_->data(files_->index(path), Qt::DecorationRole));
+}
+
+void ContentBrowserPanel::activate(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isDir()) {
+        navigate(path);
+    } else if (content::isScene(file)) {
+        emit openSceneRequested(path);
+    } else if (content::isModel(file) || content::isPrefab(file)) {
+        emit addModelRequested(path);
+    } else if (content::isHdrImage(file)) {
+        emit importRequested({path}, current_);
+    } else if (content::isMaterial(file)) {
+        emit assetSelected(path);
+    } else if (content::isTimeline(file)) {
+        emit openTimelineRequested(path);
+    } else if (content::isGraph(file)) {
+        emit openGraphRequested(path);
+    } else if (content::isText(file)) {
+        emit openCodeRequested(path);
+    } else if (content::isLaunchable(file)) {
+        // Project files arrive from other people: a double click must not run them.
+        warn(tr("Open"), tr("%1 is a program or a launcher and is not opened from here.").arg(file.fileName()));
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+}
+
+void ContentBrowserPanel::openInFileManager() const { QDesktopServices::openUrl(QUrl::fromLocalFile(current_)); }
+
+QList<QString> ContentBrowserPanel::selectedPaths() const
+{
+    QList<QString> paths;
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
+        paths.append(files_->filePath(index));
+    }
+    return paths;
+}
+
+void ContentBrowserPanel::showContextMenu(const QPoint& position)
+{
+    QMenu menu(this);
+    const QModelIndex index = list_->indexAt(position);
+    if (index.isValid()) {
+        const QString path = files_->filePath(index);
+        const QFileInfo file(path);
+        const auto add = [&](const char* iconName, const QString& text, auto action) {
+            connect(menu.addAction(icon(QString::fromLatin1(iconName)), text), &QAction::triggered, this, action);
+        };
+        if (file.isDir()) add("folder", tr("Open"), [this, path] { navigate(path); });
+        if (content::isScene(file)) add("scene", tr("Open Scene"), [this, path] { emit openSceneRequested(path); });
+        if (content::isModel(file) || content::isPrefab(file)) {
+            add("cube", tr("Add to Scene"), [this, path] { emit addModelRequested(path); });
+        }
+        if (content::isHdrImage(file)) {
+            add("sun", tr("Use as Sky"), [this, path] { emit importRequested({path}, current_); });
+        }
+        if (content::isText(file)) {
+            add("console", tr("Edit in Code Editor"), [this, path] { emit openCodeRequested(path); });
+        }
+        if (content::isMaterial(file)) {
+            add("sphere", tr("Edit Material"), [this, path] { emit assetSelected(path); });
+            add("cube", tr("Apply to Selected Object"), [this, path] { emit applyMaterialRequested(path); });
+        }
+        menu.addSeparator();
+        connect(menu.addAction(tr("Rename")), &QAction::triggered, this, [this, index] { list_->edit(index); });
+        if (!file.isDir()) {
+            connect(menu.addAction(tr("Duplicate")), &QAction::triggered, this, [this, path] { duplicate(path); });
+        }
+        connect(menu.addAction(icon(QStringLiteral("trash")), tr("Delete")), &QAction::triggered, this,
+            [this] { remove(selectedPaths()); });
+        menu.addSeparator();
+    }
+    QMenu* newMenu = menu.addMenu(icon(QStringLiteral("plus")), tr("New"));
+    populateNewMenu(*newMenu);
+    connect(menu.addAction(icon(QStringLiteral("open")), tr("Import…")), &QAction::triggered, this,
+        &ContentBrowserPanel::importFiles);
+    connect(menu.addAction(icon(QStringLiteral("folder")), tr("Show in File Manager")), &QAction::triggered, this,
+        &ContentBrowserPanel::openInFileManager);
+    menu.exec(list_->viewport()->mapToGlobal(position));
+}
+
+bool ContentBrowserPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete) {
+            remove(selectedPaths());
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace && current_ != project_) {
+            navigate(QFileInfo(current_).path());
+            return true;
+        }
+    } else if (watched == list_->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            return dropEvent(event);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ContentBrowserPanel::dropEvent(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    QString target = current_;
+    const QModelIndex index = list_->indexAt(drop->position().toPoint());
+    if (index.isValid() && files_->isDir(index)) {
+        target = files_->filePath(index);
+    }
+    QList<QString> moves;
+    QList<QString> imports;
+    for (const QUrl& url : drop->mimeData()->urls()) {
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        const QString path = content::locatedPath(url.toLocalFile());
+        if (path.startsWith(project_ + u'/')) {
+            moves.append(path);
+        } else if (content::isImportable(QFileInfo(path))) {
+            imports.append(path);
+        }
+    }
+    if (!moves.isEmpty() && target != current_) {
+        moveInto(moves, target);
+    }
+    if (!imports.isEmpty()) {
+        emit importRequested(imports, target);
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    return true;
+}
+
+void ContentBrowserPanel::warn(const QString& title, const QString& text)
+{
+    QMessageBox::warning(this, title, text);
+}
+
+} // namespace orvane::editor

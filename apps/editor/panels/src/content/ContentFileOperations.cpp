@@ -1,0 +1,112 @@
+// The content browser's own file operations: moving, duplicating, moving to the
+// trash, and asking for files to import.
+
+#include <orvane/panels/ContentBrowserPanel.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include "ContentPaths.h"
+
+namespace orvane::editor {
+namespace {
+
+// The system trash, checked: when the trash under the data folder cannot be made
+// (a missing XDG_DATA_HOME), Qt 6.4 moves the file into "files/" below the working
+// folder and reports success with that relative path. The folder is made first, and
+// a file that lands there anyway is put back and reported as not moved.
+bool moveToSystemTrash(const QString& path)
+{
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString where;
+    if (!QFile::moveToTrash(path, &where)) {
+        return false;
+    }
+    if (QFileInfo(where).isRelative()) {
+        QFile::rename(where, path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ContentBrowserPanel::moveInto(const QList<QString>& paths, const QString& folder)
+{
+    // A folder item may be a link: what counts is where it leads, which must stay in
+    // the project.
+    const QString target = content::normalisedPath(folder);
+    const bool targetInside = insideProject(target) && QFileInfo(target).isDir();
+    for (const QString& given : paths) {
+        const QString path = content::locatedPath(given);
+        const QString destination = QDir(target).filePath(QFileInfo(path).fileName());
+        if (destination == path || target.startsWith(path + u'/')) {
+            continue;
+        }
+        const bool moved = targetInside && content::isInside(path, project_) && !QFileInfo::exists(destination)
+            && !QFileInfo(destination).isSymLink() && QFile::rename(path, destination);
+        if (!moved) {
+            warn(tr("Move"), tr("Could not move %1 into %2.").arg(QFileInfo(path).fileName(), QFileInfo(folder).fileName()));
+        }
+    }
+}
+
+void ContentBrowserPanel::duplicate(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isDir()) {
+        return;
+    }
+    // A file without a suffix gets none ("Notes 2", not "Notes 2.").
+    const QString pattern = file.suffix().isEmpty() ? QStringLiteral("%1 %2") : QStringLiteral("%1 %2.%3");
+    QString candidate;
+    for (int n = 2; n <= 1000; ++n) {
+        QString name = pattern.arg(file.completeBaseName()).arg(n);
+        if (!file.suffix().isEmpty()) {
+            name = name.arg(file.suffix());
+        }
+        candidate = file.dir().filePath(name);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
+            break;
+        }
+    }
+    if (!QFile::copy(path, candidate)) {
+        warn(tr("Duplicate"), tr("Could not copy %1.").arg(file.fileName()));
+    }
+}
+
+void ContentBrowserPanel::remove(const QList<QString>& paths)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    const QString subject = paths.size() == 1 ? QFileInfo(paths.front()).fileName()
+                                              : tr("%n items", nullptr, static_cast<int>(paths.size()));
+    QMessageBox question(QMessageBox::Question, tr("Delete"), tr("Move %1 to the trash?").arg(subject),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::NoButton);
+    if (question.exec() != QMessageBox::Yes) {
+        return;
+    }
+    for (const QString& path : paths) {
+        if (!moveToSystemTrash(path)) {
+            warn(tr("Delete"), tr("Could not move %1 to the trash.").arg(QFileInfo(path).fileName()));
+        }
+    }
+}
+
+void ContentBrowserPanel::importFiles()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(this,
+        tr("Import into %1").arg(current_ == project_ ? QStringLiteral(".") : QDir(project_).relativeFilePath(current_)), QString(),
+        tr("Assets (*.glb *.gltf *.png *.jpg *.jpeg *.tga *.bmp *.hdr *.wav *.flac *.mp3 *.oprefab);;All files (*)"));
+    if (!files.isEmpty()) {
+        emit importRequested(files, current_);
+    }
+}
+
+} // namespace orvane::editor

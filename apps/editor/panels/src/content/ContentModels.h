@@ -1,0 +1,47 @@
+#pragma once
+
+// The content browser's two models: the file list's model, which takes file icons
+// from the thumbnail cache once one is set (folders, and files before that, get the
+// theme icon of their kind), and the folder tree's filter, which hides the project's
+// "Saved" folder and dot-folders directly under the project folder only.
+
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+namespace orvane::editor {
+
+class ThumbnailCache;
+
+class AssetIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override;
+    using QFileIconProvider::icon;
+};
+
+class AssetFileModel : public QFileSystemModel {
+public:
+    explicit AssetFileModel(QObject* parent);
+    ~AssetFileModel() override;
+
+    void setThumbnails(ThumbnailCache* cache) { thumbnails_ = cache; }
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    ThumbnailCache* thumbnails_ = nullptr;
+};
+
+class HideSaved : public QSortFilterProxyModel {
+public:
+    HideSaved(QString projectFolder, QObject* parent);
+    ~HideSaved() override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString projectFolder_;
+};
+
+} // namespace orvane::editor

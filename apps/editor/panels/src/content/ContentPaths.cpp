@@ -1,0 +1,38 @@
+#include "ContentPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace orvane::editor::content {
+
+QString normalisedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString locatedPath(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return QDir(normalisedPath(info.path())).filePath(info.fileName());
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+bool isPlainName(const QString& name, const QString& extension)
+{
+    const auto dots = [](const QString& text) { return text == u"." || text == u".."; };
+    const QString stem = !extension.isEmpty() && name.endsWith(extension) ? name.chopped(extension.size()) : name;
+    return !name.isEmpty() && !name.contains(u'/') && !dots(name) && !dots(stem);
+}
+
+bool isLaunchable(const QFileInfo& file)
+{
+    return file.isExecutable() || file.suffix().compare(u"desktop", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace orvane::editor::content

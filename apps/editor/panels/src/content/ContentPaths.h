@@ -1,0 +1,29 @@
+#pragma once
+
+// Paths as the content browser compares them. Folder names and file names in a
+// project are outside input (projects are shared and downloaded), so every check
+// goes by where a path really leads: links resolved, "." and ".." gone.
+
+#include <QString>
+
+class QFileInfo;
+
+namespace orvane::editor::content {
+
+// The canonical path (links resolved); for a path that does not exist, the absolute
+// path, cleaned.
+QString normalisedPath(const QString& path);
+// The item itself, not what it links to: its folder's canonical path joined with its
+// name, so a link is moved or compared as the link.
+QString locatedPath(const QString& path);
+// Whether `path` (already normalised) is `folder` or lies below it.
+bool isInside(const QString& path, const QString& folder);
+// Whether `name` is one plain file name: not empty, no '/', not "." or "..", and
+// with `extension` taken off its end, not "." or ".." either (so "..", which would
+// become "...ograph", is refused before the extension hides it).
+bool isPlainName(const QString& name, const QString& extension = {});
+// Whether the desktop would run the file rather than show it: executable files and
+// ".desktop" launchers.
+bool isLaunchable(const QFileInfo& file);
+
+} // namespace orvane::editor::content

@@ -1,0 +1,231 @@
+// The content browser's New menu: each entry asks for a name, refuses to overwrite,
+// writes its starting file into the current folder and asks the owner to open it.
+
+#include <orvane/panels/ContentBrowserPanel.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/assets/MaterialAsset.h>
+#include <orvane/scene/TimelineAsset.h>
+#include <orvane/scene/TimelineFile.h>
+
+#include "AssetTemplates.h"
+#include "ContentPaths.h"
+
+namespace orvane::editor {
+namespace {
+
+// The trimmed answer with `extension` appended unless it already ends with it
+// (case-sensitive); empty when cancelled or blank.
+QString promptName(QWidget* parent, const QString& title, const QString& label, const QString& text,
+    const QString& extension)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok).trimmed();
+    if (!ok || answer.isEmpty()) {
+        return {};
+    }
+    return answer.endsWith(extension) ? answer : answer + extension;
+}
+
+QString withExtension(const QString& name, const QString& extension)
+{
+    return name.endsWith(extension) ? name : name + extension;
+}
+
+// Claims the name with a new empty file, so nothing is overwritten even when another
+// program creates the same name meanwhile.
+bool claimNewFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+// Written whole into a new file or not at all: a short write removes what was written.
+bool writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ContentBrowserPanel::populateNewMenu(QMenu& menu)
+{
+    using app::theme::icon;
+    const auto add = [&](const char* iconName, const QString& text, auto handler) {
+        connect(menu.addAction(icon(QString::fromLatin1(iconName)), text), &QAction::triggered, this, handler);
+    };
+    add("folder", tr("Folder…"), &ContentBrowserPanel::newFolder);
+    add("scene", tr("Scene…"), &ContentBrowserPanel::newScene);
+    add("sphere", tr("Material…"), &ContentBrowserPanel::newMaterial);
+    add("animation", tr("Timeline…"), &ContentBrowserPanel::newTimeline);
+    add("hierarchy", tr("Visual Script…"), &ContentBrowserPanel::newVisualScript);
+    add("code", tr("Lua Script…"), &ContentBrowserPanel::newLuaScript);
+    add("console", tr("C++ Behaviour (advanced)…"), [this] { emit newBehaviourRequested(); });
+    add("animation", tr("Animator Controller…"), &ContentBrowserPanel::newAnimatorController);
+    add("entity", tr("Prefab from Selection"), [this] { emit prefabFromSelectionRequested(current_); });
+}
+
+void ContentBrowserPanel::newFolder()
+{
+    const QString name = QInputDialog::getText(this, tr("New Folder"), tr("Folder name"), QLineEdit::Normal,
+        tr("New Folder")).trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    if (!content::isPlainName(name) || !QDir(current_).mkdir(name)) {
+        warn(tr("New Folder"), tr("Could not create the folder (does it exist already?)."));
+    }
+}
+
+void ContentBrowserPanel::newScene()
+{
+    const QString answer = QInputDialog::getText(this, tr("New Scene"), tr("Scene name"), QLineEdit::Normal,
+        tr("Level")).trimmed();
+    if (answer.isEmpty()) {
+        return;
+    }
+    const QString name = withExtension(answer, QStringLiteral(".oscene"));
+    const QString path = QDir(current_).filePath(name);
+    if (!content::isPlainName(name, QStringLiteral(".oscene"))) {
+        warn(tr("New Scene"), tr("Could not create %1 (does it exist already?).").arg(name));
+    } else if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        warn(tr("New Scene"), tr("%1 already exists.").arg(name));
+    } else {
+        emit newSceneRequested(path);
+    }
+}
+
+void ContentBrowserPanel::newMaterial()
+{
+    const QString name = QInputDialog::getText(this, tr("New Material"), tr("Material name"), QLineEdit::Normal,
+        tr("Material")).trimmed();
+    if (!name.isEmpty() && createMaterial(name).isEmpty()) {
+        warn(tr("New Material"), tr("Could not create %1 (does it exist already?).").arg(name));
+    }
+}
+
+void ContentBrowserPanel::newTimeline()
+{
+    const QString answer = QInputDialog::getText(this, tr("New Timeline"), tr("Timeline name"), QLineEdit::Normal,
+        tr("Cutscene")).trimmed();
+    if (answer.isEmpty()) {
+        return;
+    }
+    const QString name = withExtension(answer, QStringLiteral(".otimeline"));
+    const QString path = QDir(current_).filePath(name);
+    bool created = content::isPlainName(name, QStringLiteral(".otimeline")) && claimNewFile(path);
+    if (created) {
+        TimelineAsset timeline;
+        timeline.duration = 5.0f;
+        created = saveTimeline(timeline, app::toPath(path)).has_value();
+        if (!created) {
+            QFile::remove(path);
+        }
+    }
+    if (created) {
+        emit openTimelineRequested(path);
+    } else {
+        warn(tr("New Timeline"), tr("Could not create %1 (does it exist already?).").arg(name));
+    }
+}
+
+void ContentBrowserPanel::newVisualScript()
+{
+    const QString name = promptName(this, tr("New Visual Script"), tr("Script name"), tr("Logic"),
+        QStringLiteral(".ograph"));
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString path = createVisualScript(name);
+    if (path.isEmpty()) {
+        warn(tr("New Visual Script"), tr("Could not create %1 (does it exist already?).").arg(name));
+    } else {
+        emit openGraphRequested(path);
+    }
+}
+
+void ContentBrowserPanel::newLuaScript()
+{
+    const QString name = promptName(this, tr("New Lua Script"), tr("Script name"), tr("Player"), QStringLiteral(".lua"));
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString path = createLuaScript(name);
+    if (path.isEmpty()) {
+        warn(tr("New Lua Script"), tr("Could not create %1 (does it exist already?).").arg(name));
+    } else {
+        emit openCodeRequested(path);
+    }
+}
+
+void ContentBrowserPanel::newAnimatorController()
+{
+    const QString name = promptName(this, tr("New Animator Controller"), tr("Controller name"), tr("Character"),
+        QStringLiteral(".oanim"));
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString path = QDir(current_).filePath(name);
+    if (content::isPlainName(name, QStringLiteral(".oanim")) && writeNewFile(path, content::animatorControllerTemplate())) {
+        emit openCodeRequested(path);
+    } else {
+        warn(tr("New Animator Controller"), tr("Could not create %1 (does it exist already?).").arg(name));
+    }
+}
+
+QString ContentBrowserPanel::createMaterial(QString name)
+{
+    if (!content::isPlainName(name, QStringLiteral(".omat"))) {
+        return {};
+    }
+    const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".omat")));
+    if (!claimNewFile(path)) {
+        return {};
+    }
+    if (!saveMaterial(MaterialAsset{}, app::toPath(path))) {
+        QFile::remove(path);
+        return {};
+    }
+    emit assetSelected(path);
+    return path;
+}
+
+QString ContentBrowserPanel::createVisualScript(QString name)
+{
+    if (!content::isPlainName(name, QStringLiteral(".ograph"))) {
+        return {};
+    }
+    const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".ograph")));
+    return writeNewFile(path, content::visualScriptTemplate()) ? path : QString();
+}
+
+QString ContentBrowserPanel::createLuaScript(QString name)
+{
+    if (!content::isPlainName(name, QStringLiteral(".lua"))) {
+        return {};
+    }
+    name = withExtension(name, QStringLiteral(".lua"));
+    const QString path = QDir(current_).filePath(name);
+    const QString relative = QDir(project_).relativeFilePath(path);
+    const QString text = content::luaBehaviourText(content::luaClassName(name), relative);
+    return writeNewFile(path, text.toUtf8()) ? path : QString();
+}
+
+} // namespace orvane::editor

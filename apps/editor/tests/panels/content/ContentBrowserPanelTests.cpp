@@ -1,0 +1,371 @@
+// The content browser over a temporary project, offscreen: navigation that never
+// leaves the project, the folder tree's filter, opening files by kind, drops,
+// duplicating, moving to the trash and thumbnails repainting one item.
+
+#include <string>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/ThumbnailCache.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/ScopedVariable.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::editor {
+namespace {
+
+// Takes what the panel hands to the desktop, so no program is started.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class ContentBrowserTest : public orvane::test::WindowTest {
+protected:
+    ContentBrowserTest()
+    {
+        for (const char* folder : {"Content/Models", "Content/Saved", "Saved/Logs", ".git"}) {
+            QDir(root()).mkpath(QString::fromLatin1(folder));
+        }
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop_, "open");
+    }
+    ~ContentBrowserTest() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QString root() const { return app::toQString(dir_.path()); }
+    QString at(const QString& relative) const { return root() + u'/' + relative; }
+    QString write(const QString& relative, const QByteArray& bytes = "x") const
+    {
+        QFile file(at(relative));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
+        file.write(bytes);
+        return at(relative);
+    }
+
+    // A shown panel whose file list has loaded the current folder.
+    std::unique_ptr<ContentBrowserPanel> makePanel()
+    {
+        auto panel = std::make_unique<ContentBrowserPanel>(root(), nullptr);
+        panel->resize(700, 400);
+        panel->show();
+        waitForList(*panel);
+        return panel;
+    }
+    static QListView& list(ContentBrowserPanel& panel) { return *panel.findChild<QListView*>(); }
+    static QFileSystemModel& files(ContentBrowserPanel& panel)
+    {
+        return *static_cast<QFileSystemModel*>(list(panel).model());
+    }
+    static void waitForList(ContentBrowserPanel& panel)
+    {
+        QFileSystemModel& model = files(panel);
+        const QString folder = panel.currentFolder();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex index = model.index(folder);
+                return !model.canFetchMore(index) && model.rowCount(index) == int(QDir(folder).count()) - 2;
+            },
+            5000));
+        list(panel).doItemsLayout();
+    }
+    static QModelIndex indexOf(ContentBrowserPanel& panel, const QString& path)
+    {
+        return files(panel).index(path);
+    }
+    static QPoint pointOf(ContentBrowserPanel& panel, const QString& path)
+    {
+        return list(panel).visualRect(indexOf(panel, path)).center();
+    }
+    static void drop(ContentBrowserPanel& panel, const QList<QUrl>& urls, QPoint position)
+    {
+        auto* mime = new QMimeData;
+        mime->setUrls(urls);
+        QDragEnterEvent enter(position, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list(panel).viewport(), &enter);
+        QDropEvent event(QPointF(position), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list(panel).viewport(), &event);
+        EXPECT_TRUE(event.isAccepted());
+        delete mime;
+    }
+    static void key(ContentBrowserPanel& panel, Qt::Key key) { QTest::keyClick(&list(panel), key); }
+
+    orvane::test::TempDir dir_;
+    DesktopCatcher desktop_;
+};
+
+TEST_F(ContentBrowserTest, NavigationStaysInsideTheProjectAndWalksUp)
+{
+    orvane::test::TempDir outside;
+    ASSERT_TRUE(QFile::link(app::toQString(outside.path()), at("Content/Out")));
+    write("Content/notes.txt");
+    auto panel = makePanel();
+    auto* up = panel->findChild<QToolButton*>();
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(panel->currentFolder(), at("Content"));
+    EXPECT_TRUE(up->isEnabled());
+
+    const QString cases[] = {
+        app::toQString(outside.path()),
+        at("Content/notes.txt"),
+        at("Content/missing"),
+        at("Content/Out"),
+        at("Content/../.."),
+        root() + "-sibling",
+    };
+    for (const QString& target : cases) {
+        SCOPED_TRACE(target.toStdString());
+        panel->navigate(at("Content/Models"));
+        panel->navigate(target);
+        EXPECT_EQ(panel->currentFolder(), root());
+        EXPECT_FALSE(up->isEnabled());
+    }
+
+    // Backspace at the project folder goes nowhere; one level down it walks up.
+    key(*panel, Qt::Key_Backspace);
+    EXPECT_EQ(panel->currentFolder(), root());
+    panel->navigate(at("Content/Models"));
+    QStringList crumbs;
+    for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+        if (button->autoRaise()) {
+            crumbs << button->text();
+        }
+    }
+    EXPECT_EQ(crumbs, (QStringList{QFileInfo(root()).fileName(), "Content", "Models"}));
+    key(*panel, Qt::Key_Backspace);
+    EXPECT_EQ(panel->currentFolder(), at("Content"));
+    up->click();
+    EXPECT_EQ(panel->currentFolder(), root());
+}
+
+TEST_F(ContentBrowserTest, TheTreeHidesTopLevelSavedAndDotFoldersOnly)
+{
+    auto panel = makePanel();
+    auto* tree = panel->findChild<QTreeView*>();
+    const QAbstractItemModel* model = tree->model();
+    const auto namesUnder = [&](const QModelIndex& parent) {
+        QStringList names;
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            names << model->index(row, 0, parent).data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    const QModelIndex top = tree->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesUnder(top) == QStringList{"Content"}; }, 5000))
+        << namesUnder(top).join(',').toStdString();
+    const QModelIndex content = model->index(0, 0, top);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesUnder(content) == (QStringList{"Models", "Saved"}); }, 5000))
+        << namesUnder(content).join(',').toStdString();
+
+    // The file list hides nothing it was asked to show.
+    panel->navigate(root());
+    waitForList(*panel);
+    EXPECT_TRUE(indexOf(*panel, at("Saved")).isValid());
+}
+
+TEST_F(ContentBrowserTest, ActivationOpensEachKindItsOwnWay)
+{
+    const QString scene = write("Content/Level.OSCENE");
+    const QString model = write("Content/Tree.GLB");
+    const QString material = write("Content/Rock.omat", "{}");
+    const QString picture = write("Content/pic.png");
+    const QString timeline = write("Content/Intro.otimeline");
+    const QString graph = write("Content/Logic.ograph");
+    const QString sky = write("Content/Sky.hdr");
+    const QString program = write("Content/run.sh", "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString launcher = write("Content/tool.desktop", "[Desktop Entry]\n");
+    auto panel = makePanel();
+
+    QSignalSpy code(panel.get(), &ContentBrowserPanel::openCodeRequested);
+    QSignalSpy scenes(panel.get(), &ContentBrowserPanel::openSceneRequested);
+    QSignalSpy models(panel.get(), &ContentBrowserPanel::addModelRequested);
+    QSignalSpy selected(panel.get(), &ContentBrowserPanel::assetSelected);
+    QSignalSpy timelines(panel.get(), &ContentBrowserPanel::openTimelineRequested);
+    QSignalSpy graphs(panel.get(), &ContentBrowserPanel::openGraphRequested);
+    QSignalSpy imports(panel.get(), &ContentBrowserPanel::importRequested);
+    const auto activate = [&](const QString& path) { emit list(*panel).activated(indexOf(*panel, path)); };
+
+    activate(scene); // the scene test is exact, the text test is not
+    EXPECT_EQ(scenes.count(), 0);
+    ASSERT_EQ(code.count(), 1);
+    EXPECT_EQ(code.at(0).at(0).toString(), scene);
+    activate(model);
+    ASSERT_EQ(models.count(), 1);
+    EXPECT_EQ(models.at(0).at(0).toString(), model);
+    activate(material);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).toString(), material);
+    activate(timeline);
+    EXPECT_EQ(timelines.count(), 1);
+    activate(graph);
+    EXPECT_EQ(graphs.count(), 1);
+    activate(sky);
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports.at(0).at(1).toString(), at("Content"));
+    activate(picture);
+    ASSERT_EQ(desktop_.urls.size(), 1);
+    EXPECT_EQ(desktop_.urls.front(), QUrl::fromLocalFile(picture));
+
+    for (const QString& path : {program, launcher}) {
+        SCOPED_TRACE(path.toStdString());
+        auto answer = orvane::test::answerMessageBox(QMessageBox::Ok);
+        activate(path);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(desktop_.urls.size(), 1);
+
+    emit list(*panel).activated(indexOf(*panel, at("Content/Models")));
+    EXPECT_EQ(panel->currentFolder(), at("Content/Models"));
+}
+
+TEST_F(ContentBrowserTest, DropsMoveProjectFilesAndImportOutsideOnes)
+{
+    const QString tree = write("Content/Tree.glb");
+    const QString rock = write("Content/Rock.omat");
+    QDir(root()).mkpath("Content/Models/Deep");
+    orvane::test::TempDir outside;
+    const QString fbx = app::toQString(outside / "a.fbx");
+    const QString png = app::toQString(outside / "B.PNG");
+    for (const QString& path : {fbx, png}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto panel = makePanel();
+    QSignalSpy imports(panel.get(), &ContentBrowserPanel::importRequested);
+
+    // On the empty area: project files stay where they are.
+    drop(*panel, {QUrl::fromLocalFile(rock)}, QPoint(680, 380));
+    EXPECT_TRUE(QFileInfo::exists(rock));
+
+    // On a folder: moved there; outside files are sorted by kind.
+    drop(*panel, {QUrl::fromLocalFile(tree), QUrl::fromLocalFile(fbx), QUrl::fromLocalFile(png)},
+        pointOf(*panel, at("Content/Models")));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_TRUE(QFileInfo::exists(at("Content/Models/Tree.glb")));
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports.at(0).at(0).value<QList<QString>>(), QList<QString>{png});
+    EXPECT_EQ(imports.at(0).at(1).toString(), at("Content/Models"));
+
+    // A folder onto its own subfolder is skipped without a word.
+    panel->moveInto({at("Content/Models")}, at("Content/Models/Deep"));
+    EXPECT_TRUE(QFileInfo(at("Content/Models/Deep")).isDir());
+
+    // A folder item that links out of the project takes nothing.
+    ASSERT_TRUE(QFile::link(app::toQString(outside.path()), at("Content/Out")));
+    auto answer = orvane::test::answerMessageBox(QMessageBox::Ok);
+    panel->moveInto({rock}, at("Content/Out"));
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(QFileInfo::exists(rock));
+    EXPECT_FALSE(QFileInfo::exists(app::toQString(outside / "Rock.omat")));
+}
+
+TEST_F(ContentBrowserTest, DuplicateTakesTheNextFreeNumber)
+{
+    const QString tree = write("Content/Tree.glb", "model");
+    write("Content/Tree 2.glb", "other");
+    auto panel = makePanel();
+    auto pick = orvane::test::pickMenuEntry("Duplicate");
+    emit list(*panel).customContextMenuRequested(pointOf(*panel, tree));
+    EXPECT_TRUE(pick.answered());
+    QFile copy(at("Content/Tree 3.glb"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "model");
+}
+
+TEST_F(ContentBrowserTest, DeletingAsksFirstAndMovesToTheTrash)
+{
+    orvane::test::ScopedVariable dataHome("XDG_DATA_HOME", (dir_ / "data").string());
+    const QStringList names{"a.txt", "b.txt", "c.txt"};
+    for (const QString& name : names) {
+        write("Content/" + name);
+    }
+    auto panel = makePanel();
+    QListView& view = list(*panel);
+    for (const QString& name : names) {
+        view.selectionModel()->select(indexOf(*panel, at("Content/" + name)), QItemSelectionModel::Select);
+    }
+    const auto answerWith = [](QMessageBox::StandardButton button) {
+        return orvane::test::DialogAnswer("the delete question", orvane::test::DialogAnswer::Source::Modal,
+            [button](QWidget& widget) -> std::string {
+                auto* box = qobject_cast<QMessageBox*>(&widget);
+                if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
+                    return "not the delete question";
+                }
+                box->button(button)->click();
+                return {};
+            });
+    };
+    {
+        auto answer = answerWith(QMessageBox::No);
+        key(*panel, Qt::Key_Delete);
+        EXPECT_TRUE(answer.answered());
+    }
+    for (const QString& name : names) {
+        EXPECT_TRUE(QFileInfo::exists(at("Content/" + name)));
+    }
+    {
+        auto answer = answerWith(QMessageBox::Yes);
+        key(*panel, Qt::Key_Delete);
+        EXPECT_TRUE(answer.answered());
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(at("Content/" + name)));
+        EXPECT_TRUE(QFileInfo::exists(root() + "/data/Trash/files/" + name));
+    }
+}
+
+TEST_F(ContentBrowserTest, AFinishedPreviewRepaintsOnlyItsItem)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = at("Content/pic.png");
+    ASSERT_TRUE(image.save(picture));
+    write("Content/other.png", "not shown yet");
+    auto panel = makePanel();
+    ThumbnailCache cache(root());
+    panel->setThumbnails(&cache);
+    QSignalSpy changed(&files(*panel), &QAbstractItemModel::dataChanged);
+    QSignalSpy ready(&cache, &ThumbnailCache::previewReady);
+
+    panel->iconOf(picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty() && cache.pending() == 0; }, 5000));
+    QCoreApplication::processEvents();
+    int decorations = 0;
+    for (const QList<QVariant>& change : changed) {
+        if (change.at(2).value<QList<int>>() == QList<int>{Qt::DecorationRole}) {
+            ++decorations;
+            EXPECT_EQ(change.at(0).toModelIndex(), indexOf(*panel, picture));
+            EXPECT_EQ(change.at(1).toModelIndex(), indexOf(*panel, picture));
+        }
+    }
+    EXPECT_EQ(decorations, ready.count());
+    EXPECT_EQ(panel->iconOf(picture).pixmap(64, 64).toImage().pixelColor(32, 32), QColor(Qt::red));
+}
+
+} // namespace
+} // namespace orvane::editor
+
+#include "ContentBrowserPanelTests.moc"
