@@ -21,11 +21,26 @@ constexpr qsizetype kLoggedFailureChars = 4000;
 constexpr const char* kBuildConfiguration = "RelWithDebInfo";
 
 // Whoever runs CMake may run code of the project (its CMake files, its compiler
-// plugins): it never sees the session password.
+// plugins): it never sees the session password. Compiler messages stay in English,
+// the only language the code editor reads diagnostics in; the other locale
+// categories stay as the user has them.
 QProcessEnvironment childEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("ORVANE_SESSION_PASSWORD"));
+    const QString all = environment.value(QStringLiteral("LC_ALL"));
+    if (!all.isEmpty()) {
+        // LC_ALL outranks LC_MESSAGES: it becomes the default of every category instead.
+        environment.remove(QStringLiteral("LC_ALL"));
+        for (const QString& name : environment.keys()) {
+            if (name.startsWith(QLatin1String("LC_"))) {
+                environment.remove(name);
+            }
+        }
+        environment.insert(QStringLiteral("LANG"), all);
+    }
+    environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
     return environment;
 }
 

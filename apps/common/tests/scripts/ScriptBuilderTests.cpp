@@ -1,5 +1,6 @@
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -295,6 +296,43 @@ TEST_F(ScriptBuilderTest, TheSessionPasswordNeverReachesCMake)
     EXPECT_NE(environment.find("ORVANE_BUILD_PROBE=kept"), std::string::npos);
     EXPECT_EQ(environment.find("ORVANE_SESSION_PASSWORD"), std::string::npos);
     EXPECT_EQ(environment.find("hunter2"), std::string::npos);
+}
+
+// The code editor reads diagnostics in English only: whatever language the user
+// runs in, the compiler speaks English, and only its messages change language.
+TEST_F(ScriptBuilderTest, CMakeRunsWithCompilerMessagesInEnglish)
+{
+    FakeCMake cmake;
+    addScript("Game.cpp");
+    struct Case {
+        const char* name;
+        const char* all; // LC_ALL; empty: unset
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"LANG and LANGUAGE", "", {"LC_MESSAGES=C.UTF-8\n", "LANG=de_DE.UTF-8\n", "LC_TIME=de_DE.UTF-8\n"},
+         {"LANGUAGE="}},
+        {"LC_ALL", "fr_FR.UTF-8", {"LC_MESSAGES=C.UTF-8\n", "LANG=fr_FR.UTF-8\n"},
+         {"LANGUAGE=", "LC_ALL=", "LC_TIME="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ScopedVariable lang("LANG", "de_DE.UTF-8");
+        const test::ScopedVariable language("LANGUAGE", "de:fr");
+        const test::ScopedVariable messages("LC_MESSAGES", "de_DE.UTF-8");
+        const test::ScopedVariable time("LC_TIME", "de_DE.UTF-8");
+        const test::ScopedVariable all("LC_ALL", *c.all != 0 ? std::optional<std::string>(c.all) : std::nullopt);
+        ScriptBuilder builder(root());
+        ASSERT_TRUE(builder.buildBlocking(nullptr, 10000));
+        const std::string environment = "\n" + cmake.environment();
+        for (const std::string& line : c.present) {
+            EXPECT_NE(environment.find("\n" + line), std::string::npos) << line;
+        }
+        for (const std::string& line : c.absent) {
+            EXPECT_EQ(environment.find("\n" + line), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(ScriptBuilderTest, CreatesBehavioursFromTheTemplateAndRefusesBadNames)

@@ -12,7 +12,7 @@
 // Refusals (no sources, no "cmake" on the search path, no SDK headers, the project
 // cannot be written) end the build at once with buildFinished(false, text); they
 // start no child. The child gets this process's environment without the session
-// password. Destroying the builder kills a running child (waiting up to 3 s) and
+// password, and with compiler messages in English (LC_MESSAGES=C.UTF-8, no LANGUAGE). Destroying the builder kills a running child (waiting up to 3 s) and
 // emits nothing.
 //
 // The built library is libraryPath(); the runtime loads copies of it in loadDir().
