@@ -1,0 +1,69 @@
+#pragma once
+
+// The code dock: Save and Build Scripts buttons with a status line, one tab per open
+// script (each a code editor, titled with the file name and " *" while modified), and
+// the errors and warnings of the last script build, each opening its file at its line
+// when activated. Build Scripts saves every modified tab first and asks for the build
+// only when all of them were written; a failed save is shown, never built around.
+// A file is open in one tab at most, whatever path (relative, through a link) names
+// it. The owner builds on buildRequested, feeds back setBuilding and setBuildResult,
+// and moves the panel on placementToggled. Main thread only.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <orvane/panels/Export.h>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace orvane::editor {
+
+class CodeEdit;
+
+class ORVANE_PANELS_API CodeEditorPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CodeEditorPanel(QWidget* parent = nullptr);
+    ~CodeEditorPanel() override;
+
+    // Shows the file in its tab, opening one when needed, and goes to `line` when it
+    // is 1 or more.
+    CodeEdit* openFile(const QString& path, int line);
+    // Writes every modified tab; false when any write failed (those stay modified).
+    bool saveAll();
+    bool hasUnsavedChanges() const;
+    int openFileCount() const;
+    int diagnosticCount() const;
+
+    // "Building scripts…"
+    void setBuilding();
+    // Lists the build output's diagnostics and says how the build went.
+    void setBuildResult(bool ok, const QString& log);
+    // Names where the placement button moves the panel.
+    void setInMainArea(bool inMainArea);
+
+signals:
+    // Build Scripts was pressed and every modified tab was saved.
+    void buildRequested();
+    void placementToggled();
+
+private:
+    bool closeTab(int index);
+    CodeEdit* current() const;
+    void updateTabTitle(CodeEdit* editor);
+    // Saves the modified tabs; the names of those that could not be written.
+    QStringList saveModified();
+    void buildScripts();
+
+    QTabWidget* tabs = nullptr;
+    QListWidget* diagnostics = nullptr;
+    QLabel* statusLabel = nullptr;
+    QPushButton* placementButton = nullptr;
+};
+
+} // namespace orvane::editor

@@ -1,0 +1,263 @@
+#include <orvane/panels/CodeEditorPanel.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/Theme.h>
+
+#include "BuildDiagnostics.h"
+#include "CodeEdit.h"
+#include "CodePrompt.h"
+
+namespace orvane::editor {
+namespace {
+
+constexpr int kCodePanelSpacing = 4;
+constexpr int kCodePanelConsoleTail = 300;
+constexpr int kDiagnosticPathRole = Qt::UserRole;
+constexpr int kDiagnosticLineRole = Qt::UserRole + 1;
+
+// Two spellings name one file when they lead to the same place: through links for a
+// file that exists, else by the cleaned absolute path.
+QString codeFileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString codeFileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+CodeEditorPanel::CodeEditorPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing);
+    layout->setSpacing(kCodePanelSpacing);
+
+    auto* row = new QHBoxLayout;
+    auto* saveButton = new QPushButton(app::theme::icon(QStringLiteral("save")), tr("Save"), this);
+    saveButton->setObjectName(QStringLiteral("save"));
+    saveButton->setToolTip(tr("Save the open file (Ctrl+S); saving a script rebuilds the game"));
+    auto* buildButton = new QPushButton(tr("Build Scripts"), this);
+    buildButton->setObjectName(QStringLiteral("build"));
+    statusLabel = new QLabel(
+        tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."), this);
+    statusLabel->setObjectName(QStringLiteral("status"));
+    statusLabel->setProperty(app::theme::kMuted, true);
+    placementButton = new QPushButton(this);
+    placementButton->setObjectName(QStringLiteral("placement"));
+    setInMainArea(false);
+    row->addWidget(saveButton);
+    row->addWidget(buildButton);
+    row->addWidget(statusLabel, 1);
+    row->addWidget(placementButton);
+    layout->addLayout(row);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->setTabsClosable(true);
+    tabs->setMovable(true);
+    tabs->setDocumentMode(true);
+
+    diagnostics = new QListWidget(this);
+    diagnostics->setObjectName(QStringLiteral("diagnostics"));
+    diagnostics->setToolTip(tr("Double-click a message to go to its line"));
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(tabs);
+    splitter->addWidget(diagnostics);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        if (CodeEdit* editor = current()) {
+            editor->saveOrWarn();
+        }
+    });
+    connect(buildButton, &QPushButton::clicked, this, &CodeEditorPanel::buildScripts);
+    connect(placementButton, &QPushButton::clicked, this, &CodeEditorPanel::placementToggled);
+    connect(tabs, &QTabWidget::tabCloseRequested, this, &CodeEditorPanel::closeTab);
+    connect(diagnostics, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QString path = item->data(kDiagnosticPathRole).toString();
+        if (!path.isEmpty()) {
+            openFile(path, item->data(kDiagnosticLineRole).toInt());
+        }
+    });
+}
+
+CodeEditorPanel::~CodeEditorPanel() = default;
+
+CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString key = codeFileKey(absolute);
+    for (int index = 0; index < tabs->count(); ++index) {
+        auto* editor = qobject_cast<CodeEdit*>(tabs->widget(index));
+        if (editor != nullptr && codeFileKey(editor->path()) == key) {
+            tabs->setCurrentIndex(index);
+            if (line >= 1) {
+                editor->goToLine(line, 1);
+            }
+            return editor;
+        }
+    }
+
+    auto* editor = new CodeEdit(absolute);
+    const int index = tabs->addTab(editor, codeFileName(absolute));
+    const QString reason = editor->readOnlyReason();
+    tabs->setTabToolTip(index, reason.isEmpty() ? absolute : absolute + QLatin1Char('\n') + reason);
+    tabs->setCurrentIndex(index);
+    connect(editor->document(), &QTextDocument::modificationChanged, this,
+            [this, editor] { updateTabTitle(editor); });
+    connect(editor, &CodeEdit::saved, this,
+            [this](const QString& saved) { statusLabel->setText(tr("Saved %1").arg(codeFileName(saved))); });
+    if (!reason.isEmpty()) {
+        statusLabel->setText(reason);
+    }
+    if (line >= 1) {
+        editor->goToLine(line, 1);
+    }
+    return editor;
+}
+
+void CodeEditorPanel::updateTabTitle(CodeEdit* editor)
+{
+    const int index = tabs->indexOf(editor);
+    if (index < 0) {
+        return;
+    }
+    const QString name = codeFileName(editor->path());
+    tabs->setTabText(index, editor->document()->isModified() ? name + QStringLiteral(" *") : name);
+}
+
+CodeEdit* CodeEditorPanel::current() const
+{
+    return qobject_cast<CodeEdit*>(tabs->currentWidget());
+}
+
+bool CodeEditorPanel::closeTab(int index)
+{
+    auto* editor = qobject_cast<CodeEdit*>(tabs->widget(index));
+    if (editor == nullptr) {
+        return false;
+    }
+    if (editor->document()->isModified()) {
+        const QMessageBox::StandardButton answer =
+            codeQuestion(this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        if (answer == QMessageBox::Save) {
+            if (!editor->saveOrWarn()) {
+                return false;
+            }
+        } else if (answer != QMessageBox::Discard) {
+            return false; // Cancel, or the box closed without an answer
+        }
+    }
+    tabs->removeTab(index);
+    delete editor;
+    return true;
+}
+
+QStringList CodeEditorPanel::saveModified()
+{
+    QStringList failed;
+    for (int index = 0; index < tabs->count(); ++index) {
+        auto* editor = qobject_cast<CodeEdit*>(tabs->widget(index));
+        if (editor != nullptr && editor->document()->isModified() && !editor->save()) {
+            failed << codeFileName(editor->path());
+        }
+    }
+    return failed;
+}
+
+bool CodeEditorPanel::saveAll()
+{
+    return saveModified().isEmpty();
+}
+
+void CodeEditorPanel::buildScripts()
+{
+    // Building the old sources and then reporting success would hide the failure.
+    const QStringList failed = saveModified();
+    if (!failed.isEmpty()) {
+        codeWarning(this, tr("Build Scripts"),
+                    tr("Could not save %1, so the scripts were not built.").arg(failed.join(QStringLiteral(", "))));
+        return;
+    }
+    emit buildRequested();
+}
+
+bool CodeEditorPanel::hasUnsavedChanges() const
+{
+    for (int index = 0; index < tabs->count(); ++index) {
+        auto* editor = qobject_cast<CodeEdit*>(tabs->widget(index));
+        if (editor != nullptr && editor->document()->isModified()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int CodeEditorPanel::openFileCount() const
+{
+    return tabs->count();
+}
+
+int CodeEditorPanel::diagnosticCount() const
+{
+    return diagnostics->count();
+}
+
+void CodeEditorPanel::setBuilding()
+{
+    statusLabel->setText(tr("Building scripts\u2026"));
+}
+
+void CodeEditorPanel::setBuildResult(bool ok, const QString& log)
+{
+    diagnostics->clear();
+    int errors = 0;
+    for (const BuildDiagnostic& diagnostic : parseDiagnostics(log)) {
+        auto* item = new QListWidgetItem(
+            app::theme::icon(diagnostic.error ? QStringLiteral("error") : QStringLiteral("warning")),
+            QStringLiteral("%1:%2  %3")
+                .arg(codeFileName(diagnostic.file), QString::number(diagnostic.line), diagnostic.message),
+            diagnostics);
+        item->setData(kDiagnosticPathRole, QFileInfo::exists(diagnostic.file) ? diagnostic.file : QString());
+        item->setData(kDiagnosticLineRole, diagnostic.line);
+        errors += diagnostic.error ? 1 : 0;
+    }
+    if (!ok && errors > 0) {
+        statusLabel->setText(tr("Build failed: %n error(s)", nullptr, errors));
+    } else if (!ok) {
+        statusLabel->setText(tr("Build failed - see the Console"));
+        new QListWidgetItem(app::theme::icon(QStringLiteral("error")), log.trimmed().right(kCodePanelConsoleTail),
+                            diagnostics);
+    } else if (diagnostics->count() == 0) {
+        statusLabel->setText(tr("Scripts built and loaded"));
+    } else {
+        statusLabel->setText(tr("Scripts built (%n warning(s))", nullptr, diagnostics->count()));
+    }
+}
+
+void CodeEditorPanel::setInMainArea(bool inMainArea)
+{
+    placementButton->setText(inMainArea ? tr("Back to Dock") : tr("Open in Main Area"));
+    placementButton->setToolTip(inMainArea ? tr("Move the code editor back to its panel")
+                                           : tr("Edit code in the middle of the editor, in a tab next to the scene"));
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,232 @@
+// The code dock: one tab per file however it is named, closing and saving tabs, the
+// guard that keeps Build Scripts from building around a failed save, and the status
+// and list a build's output turns into.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+#include "code/CodeEdit.h"
+#include "panels/code/CodeTestFiles.h"
+
+namespace orvane::editor {
+namespace {
+
+using codetest::qpath;
+
+class CodeEditorPanelTest : public orvane::test::WindowTest {
+protected:
+    CodeEditorPanelTest()
+    {
+        panel_.resize(800, 600);
+        panel_.show();
+    }
+    QString file(const char* name, const std::string& bytes = "int a;\n")
+    {
+        test::writeFileBytes(folder_ / name, bytes);
+        return qpath(folder_ / name);
+    }
+    QString status() const { return panel_.findChild<QLabel*>(QStringLiteral("status"))->text(); }
+    QTabWidget& tabs() const { return *panel_.findChild<QTabWidget*>(QStringLiteral("tabs")); }
+    QListWidget& list() const { return *panel_.findChild<QListWidget*>(QStringLiteral("diagnostics")); }
+    void click(const char* button) { panel_.findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
+
+    test::TempDir folder_;
+    CodeEditorPanel panel_;
+};
+
+TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
+{
+    const QString a = file("a.cpp", "one\ntwo\nthree\n");
+    file("b.cpp");
+    std::filesystem::create_symlink(folder_ / "a.cpp", folder_ / "link.cpp");
+    std::filesystem::create_directory(folder_ / "sub");
+
+    CodeEdit* first = panel_.openFile(a, 0);
+    ASSERT_NE(first, nullptr);
+    panel_.openFile(qpath(folder_ / "b.cpp"), 0);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(qpath(folder_ / "sub")));
+    CodeEdit* relative = panel_.openFile(QStringLiteral("../a.cpp"), 0);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(relative, first);
+    EXPECT_EQ(tabs().currentWidget(), first);
+    EXPECT_EQ(panel_.openFile(qpath(folder_ / "link.cpp"), 3), first);
+    EXPECT_EQ(panel_.openFile(qpath(folder_ / "sub/../a.cpp"), 0), first);
+    EXPECT_EQ(panel_.openFileCount(), 2);
+    EXPECT_EQ(first->textCursor().blockNumber(), 2);
+    EXPECT_EQ(tabs().tabText(tabs().indexOf(first)), QStringLiteral("a.cpp"));
+    EXPECT_EQ(tabs().tabToolTip(tabs().indexOf(first)), a);
+
+    // Typing marks the tab; saving clears the mark and says so.
+    QTest::keyClicks(first, QStringLiteral("x"));
+    EXPECT_EQ(tabs().tabText(tabs().indexOf(first)), QStringLiteral("a.cpp *"));
+    EXPECT_TRUE(panel_.hasUnsavedChanges());
+    click("save");
+    EXPECT_EQ(tabs().tabText(tabs().indexOf(first)), QStringLiteral("a.cpp"));
+    EXPECT_EQ(status(), QStringLiteral("Saved a.cpp"));
+    EXPECT_FALSE(panel_.hasUnsavedChanges());
+}
+
+TEST_F(CodeEditorPanelTest, AFileThatCannotBeEditedSafelySaysSoWhenOpened)
+{
+    CodeEdit* editor = panel_.openFile(file("latin1.cpp", "// caf\xe9\n"), 0);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(status(), editor->readOnlyReason());
+    EXPECT_TRUE(status().contains(QStringLiteral("latin1.cpp")));
+}
+
+TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscarded)
+{
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool unwritable;
+        bool closed;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cancel", QMessageBox::Cancel, false, false, "int a;\n"},
+        {"save fails", QMessageBox::Save, true, false, "int a;\n"},
+        {"save", QMessageBox::Save, false, true, "// changed: int a;\n"},
+        {"discard", QMessageBox::Discard, false, true, "int a;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeEdit* editor = panel_.openFile(file("a.cpp"), 0);
+        editor->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor, QStringLiteral("// changed: "));
+        codetest::CodePrompts prompts(c.answer);
+        {
+            std::optional<codetest::UnwritableFolder> readOnly;
+            if (c.unwritable) {
+                readOnly.emplace(folder_.path());
+            }
+            emit tabs().tabCloseRequested(tabs().indexOf(editor));
+        }
+        EXPECT_EQ(prompts.questions, QStringList{"Close: Save changes to a.cpp?"});
+        EXPECT_EQ(prompts.warnings,
+                  c.unwritable ? QStringList{"Save: Could not save a.cpp."} : QStringList{});
+        EXPECT_EQ(panel_.openFileCount(), c.closed ? 0 : 1);
+        EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), c.bytes);
+        if (!c.closed) {
+            editor->document()->setModified(false);
+            emit tabs().tabCloseRequested(tabs().indexOf(editor)); // unmodified: no question
+            EXPECT_EQ(panel_.openFileCount(), 0);
+        }
+    }
+}
+
+TEST_F(CodeEditorPanelTest, BuildScriptsBuildsOnlyWhenEveryTabWasSaved)
+{
+    QSignalSpy builds(&panel_, &CodeEditorPanel::buildRequested);
+    CodeEdit* a = panel_.openFile(file("a.cpp"), 0);
+    CodeEdit* b = panel_.openFile(file("b.cpp"), 0);
+    for (CodeEdit* editor : {a, b}) {
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral(" // edited a long way past the old end"));
+    }
+    codetest::CodePrompts prompts;
+    {
+        const codetest::UnwritableFolder readOnly(folder_.path());
+        click("build");
+        EXPECT_FALSE(panel_.saveAll());
+    }
+    EXPECT_EQ(builds.count(), 0);
+    EXPECT_EQ(prompts.warnings,
+              QStringList{"Build Scripts: Could not save a.cpp, b.cpp, so the scripts were not built."});
+    EXPECT_TRUE(panel_.hasUnsavedChanges());
+    EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), "int a;\n");
+
+    click("build");
+    EXPECT_EQ(builds.count(), 1);
+    EXPECT_FALSE(panel_.hasUnsavedChanges());
+    EXPECT_EQ(test::readFileBytes(folder_ / "b.cpp"), "int a;\n // edited a long way past the old end");
+    EXPECT_EQ(status(), QStringLiteral("Saved b.cpp"));
+}
+
+TEST_F(CodeEditorPanelTest, BuildOutputBecomesAStatusAndAListOfDiagnostics)
+{
+    const QString player = file("Player.cpp", "one\ntwo\nthree\n");
+    const std::string junk = "\n" + std::string(200, 'x') + "\nlinker said no " + std::string(400, 'y') + "\n\n";
+    struct Case {
+        const char* name;
+        bool ok;
+        QString log;
+        const char* status;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"failed with errors", false,
+         player + ":3:5: error: 'foo' was not declared\n" + "/nowhere/b.cpp:9: warning: unused\n"
+             + "    3 | foo();\n",
+         "Build failed: 1 error(s)", {"Player.cpp:3  'foo' was not declared", "b.cpp:9  unused"}},
+        {"failed without a diagnostic", false, QString::fromStdString(junk), "Build failed - see the Console",
+         {QString::fromStdString(junk).trimmed().right(300)}},
+        {"built", true, "[2/2] Linking CXX shared module game.so\n", "Scripts built and loaded", {}},
+        {"built with warnings", true,
+         "a.cpp:1:1: warning: one\n" "a.cpp(2) : warning C4101: two\n" "a.cpp:3: warning: three\n",
+         "Scripts built (3 warning(s))", {"a.cpp:1  one", "a.cpp:2  two", "a.cpp:3  three"}},
+    };
+    panel_.setBuilding();
+    EXPECT_EQ(status(), QStringLiteral("Building scripts\u2026"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel_.setBuildResult(c.ok, c.log);
+        EXPECT_EQ(status(), QString::fromUtf8(c.status));
+        QStringList entries;
+        for (int row = 0; row < list().count(); ++row) {
+            entries << list().item(row)->text();
+        }
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(panel_.diagnosticCount(), c.entries.size());
+    }
+    EXPECT_EQ(QString::fromStdString(junk).trimmed().right(300).size(), 300);
+
+    // Only an entry whose file exists leads anywhere; it opens the file at its line.
+    panel_.setBuildResult(false, player + "(3,7) : error C2065: 'foo': undeclared identifier\n"
+                                 "/nowhere/b.cpp:9: error: gone\n");
+    ASSERT_EQ(list().count(), 2);
+    EXPECT_EQ(list().item(0)->data(Qt::UserRole).toString(), player);
+    EXPECT_EQ(list().item(0)->data(Qt::UserRole + 1).toInt(), 3);
+    EXPECT_TRUE(list().item(1)->data(Qt::UserRole).toString().isEmpty());
+    emit list().itemActivated(list().item(1));
+    EXPECT_EQ(panel_.openFileCount(), 0);
+    emit list().itemActivated(list().item(0));
+    ASSERT_EQ(panel_.openFileCount(), 1);
+    auto* editor = qobject_cast<CodeEdit*>(tabs().currentWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->textCursor().blockNumber(), 2);
+    EXPECT_EQ(editor->textCursor().positionInBlock(), 0);
+}
+
+TEST_F(CodeEditorPanelTest, PlacementButtonNamesWhereItMovesThePanel)
+{
+    QSignalSpy toggles(&panel_, &CodeEditorPanel::placementToggled);
+    auto* button = panel_.findChild<QPushButton*>(QStringLiteral("placement"));
+    EXPECT_EQ(button->text(), QStringLiteral("Open in Main Area"));
+    button->click();
+    EXPECT_EQ(toggles.count(), 1);
+    panel_.setInMainArea(true);
+    EXPECT_EQ(button->text(), QStringLiteral("Back to Dock"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Move the code editor back to its panel"));
+}
+
+} // namespace
+} // namespace orvane::editor
