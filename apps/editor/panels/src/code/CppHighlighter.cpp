@@ -65,11 +65,18 @@ QStringList cppKeywords()
 
 CppHighlighter::CppHighlighter(QTextDocument* document, bool lua)
     : QSyntaxHighlighter(document)
-    , commentFormat(highlightRuleFormat(kHighlightComment, false, true))
-    , commentStart(QStringLiteral("/*"))
-    , commentEnd(QStringLiteral("*/"))
+    , language_(language(lua))
 {
-    const auto add = [this](QRegularExpression pattern, const QTextCharFormat& format) {
+}
+
+CppHighlighter::Language CppHighlighter::language(bool lua)
+{
+    Language result;
+    result.commentFormat = highlightRuleFormat(kHighlightComment, false, true);
+    result.commentStart = QStringLiteral("/*");
+    result.commentEnd = QStringLiteral("*/");
+    std::vector<Rule>& rules = result.rules;
+    const auto add = [&rules](QRegularExpression pattern, const QTextCharFormat& format) {
         pattern.optimize();
         rules.push_back({std::move(pattern), format});
     };
@@ -88,9 +95,8 @@ CppHighlighter::CppHighlighter(QTextDocument* document, bool lua)
         add(regex(kHighlightCallPattern), highlightRuleFormat(kHighlightCall, false, false));
         add(regex(QStringLiteral("^\\s*#\\s*\\w+.*$")), highlightRuleFormat(kHighlightPreprocessor, false, false));
         add(regex(kHighlightStringPattern), highlightRuleFormat(kHighlightString, false, false));
-        add(regex(QStringLiteral("//[^\\n]*")), highlightRuleFormat(kHighlightComment, false, true));
-        commentFormat = highlightRuleFormat(kHighlightComment, false, true);
-        return;
+        add(regex(QStringLiteral("//[^\\n]*")), result.commentFormat);
+        return result;
     }
     add(highlightWordRule({"and", "break", "do", "else", "elseif", "end", "false", "for", "function",
                            "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then",
@@ -104,16 +110,17 @@ CppHighlighter::CppHighlighter(QTextDocument* document, bool lua)
     add(regex(kHighlightCallPattern), highlightRuleFormat(kHighlightCall, false, false));
     add(regex(kHighlightStringPattern), highlightRuleFormat(kHighlightString, false, false));
     // Two hyphens not opening a block comment run to the end of the line.
-    add(regex(QStringLiteral("--(?!\\[\\[)[^\\n]*")), commentFormat);
-    commentStart = QStringLiteral("--[[");
-    commentEnd = QStringLiteral("]]");
+    add(regex(QStringLiteral("--(?!\\[\\[)[^\\n]*")), result.commentFormat);
+    result.commentStart = QStringLiteral("--[[");
+    result.commentEnd = QStringLiteral("]]");
+    return result;
 }
 
 CppHighlighter::~CppHighlighter() = default;
 
 void CppHighlighter::highlightBlock(const QString& text)
 {
-    for (const Rule& rule : rules) {
+    for (const Rule& rule : language_.rules) {
         QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
@@ -126,18 +133,18 @@ void CppHighlighter::highlightBlock(const QString& text)
     // opener anywhere opens one.
     setCurrentBlockState(0);
     const bool continues = previousBlockState() == 1;
-    qsizetype start = continues ? 0 : text.indexOf(commentStart);
+    qsizetype start = continues ? 0 : text.indexOf(language_.commentStart);
     while (start >= 0) {
-        const qsizetype skip = (continues && start == 0) ? 0 : commentStart.size();
-        const qsizetype end = text.indexOf(commentEnd, start + skip);
+        const qsizetype skip = (continues && start == 0) ? 0 : language_.commentStart.size();
+        const qsizetype end = text.indexOf(language_.commentEnd, start + skip);
         if (end < 0) {
             setCurrentBlockState(1);
-            setFormat(static_cast<int>(start), static_cast<int>(text.size() - start), commentFormat);
+            setFormat(static_cast<int>(start), static_cast<int>(text.size() - start), language_.commentFormat);
             return;
         }
-        const qsizetype length = end - start + commentEnd.size();
-        setFormat(static_cast<int>(start), static_cast<int>(length), commentFormat);
-        start = text.indexOf(commentStart, start + length);
+        const qsizetype length = end - start + language_.commentEnd.size();
+        setFormat(static_cast<int>(start), static_cast<int>(length), language_.commentFormat);
+        start = text.indexOf(language_.commentStart, start + length);
     }
 }
 

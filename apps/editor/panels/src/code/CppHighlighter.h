@@ -30,18 +30,26 @@ public:
         QTextCharFormat format;
     };
 
+    // One language: its rules in the order they apply, and its multi-line comment.
+    struct Language {
+        std::vector<Rule> rules;
+        QTextCharFormat commentFormat;
+        QString commentStart;
+        QString commentEnd;
+    };
+
     // Attaches to the document, which becomes the parent.
     CppHighlighter(QTextDocument* document, bool lua);
     ~CppHighlighter() override;
+
+    // The rules of C++ or Lua, compiled.
+    static Language language(bool lua);
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    std::vector<Rule> rules;
-    QTextCharFormat commentFormat;
-    QString commentStart;
-    QString commentEnd;
+    Language language_;
 };
 
 } // namespace orvane::editor
