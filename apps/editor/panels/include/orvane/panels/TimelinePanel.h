@@ -1,0 +1,126 @@
+#pragma once
+
+// The timeline editor: edits one timeline file (".otimeline") at a time, its length
+// and its tracks of keys that move an entity, show or hide its mesh, start an
+// animation clip, play its sound or send a named event. Keys are set at a playhead
+// from the first selected entity's current state; the tree lists tracks and keys and
+// deletes them. The preview poses the transform and visible tracks' targets in the
+// edited scene at the playhead, outside the undo history, and can play in real time
+// (looping); when it ends, every field the preview still shows goes back, while a
+// field someone else changed meanwhile keeps its new value.
+//
+// The owner reads isDirty() and file() when saving or closing, calls save(), and
+// turns the preview off before saving the scene or starting play, so previewed
+// values never reach a saved scene or a played copy. Every change the panel makes to
+// the scene ends with the editing model's valuesChanged(this). A replaced scene drops
+// the preview's records without touching the new scene.
+//
+// Failures: key operations return false without a file, a scene or (except events) a
+// selected entity; load and save errors are shown to the user with the scene
+// library's message; a failed save stays dirty. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+
+#include <orvane/panels/Export.h>
+#include <orvane/scene/Entity.h>
+#include <orvane/scene/TimelineAsset.h>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace orvane::editor {
+
+class EditorContext;
+class TimelinePreview;
+
+class ORVANE_PANELS_API TimelinePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Notice { Information, Warning };
+    // How the panel asks the user: a modal message box and a one-line text input
+    // (no value when cancelled). Tests answer them without dialogs.
+    struct Prompts {
+        std::function<void(QWidget* parent, Notice notice, const QString& title, const QString& text)> message;
+        std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& label)> text;
+    };
+    // Milliseconds on a monotonic clock; playback measures its ticks with it.
+    using Clock = std::function<std::int64_t()>;
+
+    TimelinePanel(EditorContext& context, QString projectRoot, QWidget* parent = nullptr);
+    ~TimelinePanel() override;
+
+    bool open(const QString& path);
+    bool save();
+    const QString& file() const { return file_; }
+    const TimelineAsset& timeline() const { return timeline_; }
+    bool isDirty() const { return dirty_; }
+    float time() const { return playhead_; }
+    bool previewing() const { return previewing_; }
+    void setTime(float seconds);
+    void setPreview(bool on);
+
+    bool keySelectedTransform();
+    bool keySelectedVisibility();
+    bool addAnimationKey(const QString& clip);
+    bool addSoundKey();
+    bool addEvent(const QString& name);
+    // Deletes the key or track current in the tree.
+    void removeSelected();
+
+    void setPrompts(Prompts prompts);
+    void setClock(Clock clock);
+
+private:
+    void applyPreview();
+    void restoreScene();
+    void rebuildTree();
+    void markDirty();
+    void lengthChanged(double seconds);
+    void playToggled(bool playing);
+    void playbackTick();
+    void sceneReplaced();
+    Entity selectedEntity() const;
+    // The track of this kind for the selected entity (appended when missing), with
+    // the entity; null without a file, a scene or a selected entity.
+    TimelineAsset::Track* trackForSelection(TimelineAsset::TrackKind kind, Entity& entity);
+    // Stores the key at the playhead and marks the timeline changed.
+    void storeKey(TimelineAsset::Track& track, TimelineAsset::Key key);
+
+    EditorContext* context_;
+    QString projectRoot_;
+    QString file_;
+    TimelineAsset timeline_;
+    bool dirty_ = false;
+    float playhead_ = 0.0f;
+    bool previewing_ = false;
+    std::unique_ptr<TimelinePreview> preview_;
+    Prompts prompts_;
+    QElapsedTimer elapsed_;
+    Clock clock_;
+    std::int64_t lastTick_ = 0;
+
+    QLabel* fileLabel_ = nullptr;
+    QDoubleSpinBox* lengthSpin_ = nullptr;
+    QSlider* timeSlider_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
+    QCheckBox* previewCheck_ = nullptr;
+    QToolButton* playButton_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QTimer* playTimer_ = nullptr;
+};
+
+} // namespace orvane::editor
