@@ -44,9 +44,9 @@
 #include <orvane/launcher/Platforms.h>
 #include <orvane/launcher/Sha256.h>
 #include <orvane/test/TestHttpServer.h>
+#include <orvane/test/RawZipWriter.h>
 
 #include "RatioSummary.h"
-#include "RawZipWriter.h"
 
 namespace {
 

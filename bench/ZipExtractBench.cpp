@@ -29,9 +29,9 @@
 
 #include <orvane/core/Logger.h>
 #include <orvane/launcher/ZipExtract.h>
+#include <orvane/test/RawZipWriter.h>
 
 #include "RatioSummary.h"
-#include "RawZipWriter.h"
 
 namespace {
 

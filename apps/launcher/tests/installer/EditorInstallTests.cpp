@@ -97,11 +97,11 @@ TEST_F(EditorInstall, FailedDownloadsAndHostilePackagesLeaveOnlyTheDownloadsFold
     noEditor.files.erase(noEditor.files.begin());
     QByteArray corrupted = good;
     corrupted[corrupted.size() / 2] = static_cast<char>(corrupted[corrupted.size() / 2] ^ 0x5a);
-    std::vector<test::RawZipEntry> escaping = {test::fileEntry("bin/orvane-editor", editorScript("2.0.0"), 0755),
+    std::vector<test::RawZipEntry> escaping = {test::fileEntry("bin/orvane-editor", test::editorScript("2.0.0"), 0755),
                                                test::fileEntry("../escaped", "outside")};
     test::writeZip(scratch / "escaping.zip", escaping);
     const QByteArray escapingZip = QByteArray::fromStdString(test::readFileBytes(scratch / "escaping.zip"));
-    std::vector<test::RawZipEntry> bomb = {test::fileEntry("bin/orvane-editor", editorScript("2.0.0"), 0755),
+    std::vector<test::RawZipEntry> bomb = {test::fileEntry("bin/orvane-editor", test::editorScript("2.0.0"), 0755),
                                            test::fileEntry("data/huge", std::string(64, 'x'))};
     bomb.back().announcedSize = 9ull << 30;
     test::writeZip(scratch / "bomb.zip", bomb);

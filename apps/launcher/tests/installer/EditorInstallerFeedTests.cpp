@@ -17,7 +17,7 @@
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 
-#include "QStringPrinter.h"
+#include <orvane/test/QStringPrinter.h>
 #include "TestApplication.h"
 #include "installer/EditorInstallerProbe.h"
 #include "installer/SignedFeed.h"

@@ -6,17 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include <orvane/test/EditorPackage.h>
 #include <orvane/test/Files.h>
 
 namespace orvane::launcher {
 
-inline void writeExecutable(const std::filesystem::path& file, const std::string& script)
-{
-    std::filesystem::create_directories(file.parent_path());
-    test::writeFileBytes(file, script);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec);
-}
+using test::writeExecutable;
 
 // The record's JSON text as an installation writes it.
 inline std::string installRecord(const std::string& version, const std::string& executable = "bin/orvane-editor")
@@ -31,7 +26,7 @@ inline std::filesystem::path writeInstalledEditor(const std::filesystem::path& r
                                                   const std::string& record)
 {
     const std::filesystem::path dir = root / folder;
-    writeExecutable(dir / "bin" / "orvane-editor", "#!/bin/sh\necho 'Orvane Engine " + folder + " (Release)'\n");
+    writeExecutable(dir / "bin" / "orvane-editor", test::editorScript(folder));
     test::writeFileBytes(dir / "orvane-install.json", record);
     return dir;
 }

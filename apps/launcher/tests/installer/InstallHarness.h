@@ -20,26 +20,22 @@
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileEntry.h>
 #include <orvane/launcher/Platforms.h>
+#include <orvane/test/EditorPackage.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
-#include "QStringPrinter.h"
+#include <orvane/test/QStringPrinter.h>
 #include "TestApplication.h"
 #include "installer/EventLoopWait.h"
 #include "installer/InstallFixtures.h"
 #include <orvane/test/TestHttpServer.h>
-#include "zip/RawZipWriter.h"
+#include <orvane/test/RawZipWriter.h>
 
 namespace orvane::launcher {
 
 inline QByteArray sha256Hex(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-inline std::string editorScript(const std::string& version)
-{
-    return "#!/bin/sh\necho 'Orvane Engine " + version + " (Release)'\n";
 }
 
 // An editor installation's files, as a package, a file list or a folder holds them.
@@ -61,7 +57,7 @@ struct EditorTree {
     {
         EditorTree tree;
         tree.files = {
-            {"bin/orvane-editor", editorScript(version), kExecutableMode},
+            {"bin/orvane-editor", test::editorScript(version), kExecutableMode},
             {"data/engine.pak", "engine data of " + version + std::string(4096, 'd')},
             {"data/shaders/lit.spv", std::string(1000, 's')},
         };
@@ -116,7 +112,7 @@ struct EditorTree {
     void write(const std::filesystem::path& folder) const
     {
         for (const File& entry : files) {
-            writeExecutable(folder / entry.path, entry.content);
+            test::writeExecutable(folder / entry.path, entry.content);
             std::filesystem::permissions(folder / entry.path, static_cast<std::filesystem::perms>(entry.mode));
         }
     }

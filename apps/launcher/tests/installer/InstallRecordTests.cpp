@@ -11,7 +11,7 @@
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
-#include "QStringPrinter.h"
+#include <orvane/test/QStringPrinter.h>
 #include "TestApplication.h"
 #include "installer/InstallFixtures.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QStringPrinter.h"
+#include <orvane/test/QStringPrinter.h>
 
 namespace orvane::launcher {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <orvane/launcher/ReleaseManifest.h>
 
-#include "QStringPrinter.h"
+#include <orvane/test/QStringPrinter.h>
 
 namespace orvane::launcher {
 namespace {

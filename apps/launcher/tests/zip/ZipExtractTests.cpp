@@ -16,7 +16,7 @@
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 
-#include "RawZipWriter.h"
+#include <orvane/test/RawZipWriter.h>
 
 namespace orvane::launcher {
 namespace {

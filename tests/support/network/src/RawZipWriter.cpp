@@ -1,4 +1,4 @@
-#include "RawZipWriter.h"
+#include <orvane/test/RawZipWriter.h>
 
 #include <limits>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shows QString values as text in GoogleTest's failure messages.
+// Shows QString values as text in GoogleTest's failure messages (launcher and hub tests).
 
 #include <ostream>
 
