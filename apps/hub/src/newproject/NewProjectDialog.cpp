@@ -1,0 +1,231 @@
+#include <orvane/hub/NewProjectDialog.h>
+
+#include <exception>
+#include <memory>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/Preferences.h>
+#include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/core/Error.h>
+#include <orvane/core/Log.h>
+#include <orvane/project/Project.h>
+#include <orvane/render/CapturedImage.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/scene/CameraView.h>
+#include <orvane/scene/Scene.h>
+
+namespace orvane::app {
+namespace {
+
+const QSize kIconSize(224, 126);
+const QSize kPreviewSize(448, 252);
+
+QLabel* styledLabel(const QString& text, const char* property)
+{
+    auto* label = new QLabel(text);
+    label->setProperty(property, true);
+    return label;
+}
+
+} // namespace
+
+NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDialog(parent), context_(context)
+{
+    setWindowTitle(tr("New Project"));
+    resize(820, 560);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(14);
+    layout->addWidget(styledLabel(tr("Create a new project"), theme::kHeading));
+    layout->addWidget(styledLabel(tr("Choose a template to start from. You can change everything later."),
+                                  theme::kMuted));
+    layout->addWidget(styledLabel(tr("Templates"), theme::kSection));
+
+    templates_ = new QListWidget;
+    templates_->setViewMode(QListView::IconMode);
+    templates_->setIconSize(kIconSize);
+    templates_->setGridSize(kIconSize + QSize(24, 44));
+    templates_->setMovement(QListView::Static);
+    templates_->setResizeMode(QListView::Adjust);
+    templates_->setWrapping(false);
+    templates_->setFixedHeight(kIconSize.height() + 64);
+    templates_->setSpacing(4);
+    templates_->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; } QListWidget::item { border-radius: 8px; padding: 6px; color: "
+        "#d7dae0; } QListWidget::item:selected { background: #233a63; border: 1px solid #4f8cff; }"));
+    for (const ProjectTemplateInfo& info : projectTemplates()) {
+        const QString title = QString::fromUtf8(info.title);
+        auto* item = new QListWidgetItem(QIcon(placeholderThumbnail(title, kIconSize)), title, templates_);
+        item->setData(Qt::UserRole, static_cast<int>(info.value));
+        item->setToolTip(QString::fromUtf8(info.description));
+    }
+    templates_->setCurrentRow(1);
+    layout->addWidget(templates_);
+
+    description_ = new QLabel;
+    description_->setProperty(theme::kMuted, true);
+    description_->setWordWrap(true);
+    layout->addWidget(description_);
+    layout->addWidget(styledLabel(tr("Project"), theme::kSection));
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    name_ = new QLineEdit(QStringLiteral("MyProject"));
+    name_->setPlaceholderText(tr("Project name"));
+    grid->addWidget(new QLabel(tr("Name")), 0, 0);
+    grid->addWidget(name_, 0, 1, 1, 2);
+    location_ = new QLineEdit(Preferences::load().effectiveProjectsDirectory());
+    auto* browse = new QPushButton(theme::icon(QStringLiteral("open")), tr("Browse…"));
+    grid->addWidget(new QLabel(tr("Location")), 1, 0);
+    grid->addWidget(location_, 1, 1);
+    grid->addWidget(browse, 1, 2);
+    layout->addLayout(grid);
+
+    path_ = new QLabel;
+    path_->setTextFormat(Qt::PlainText);
+    path_->setProperty(theme::kMuted, true);
+    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(path_);
+    error_ = new QLabel;
+    error_->setStyleSheet(QStringLiteral("color: #ec6a5e;"));
+    layout->addWidget(error_);
+    layout->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(tr("Cancel"));
+    buttons->addWidget(cancel);
+    createButton_ = new QPushButton(tr("Create Project"));
+    createButton_->setProperty(theme::kAccent, true);
+    createButton_->setDefault(true);
+    buttons->addWidget(createButton_);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(createButton_, &QPushButton::clicked, this, &NewProjectDialog::create);
+    connect(name_, &QLineEdit::textChanged, this, &NewProjectDialog::updateState);
+    connect(location_, &QLineEdit::textChanged, this, &NewProjectDialog::updateState);
+    connect(templates_, &QListWidget::currentRowChanged, this, &NewProjectDialog::updateState);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, tr("Project location"), location_->text(), QFileDialog::ShowDirsOnly);
+        if (!folder.isEmpty()) {
+            location_->setText(folder);
+        }
+    });
+
+    updateState();
+    QTimer::singleShot(0, this, &NewProjectDialog::renderPreviews);
+}
+
+ProjectTemplate NewProjectDialog::selectedTemplate() const
+{
+    const QListWidgetItem* item = templates_->currentItem();
+    return static_cast<ProjectTemplate>(item ? item->data(Qt::UserRole).toInt() : 0);
+}
+
+QString NewProjectDialog::targetDirectory() const
+{
+    return QDir(location_->text().trimmed()).filePath(name_->text().trimmed());
+}
+
+void NewProjectDialog::updateState()
+{
+    const ProjectTemplate chosen = selectedTemplate();
+    for (const ProjectTemplateInfo& info : projectTemplates()) {
+        if (info.value == chosen) {
+            description_->setText(QString::fromUtf8(info.description));
+        }
+    }
+
+    const QString name = name_->text().trimmed();
+    const QString location = location_->text().trimmed();
+    QString error;
+    if (!Project::isValidName(name.toStdString())) {
+        error = tr("Name may contain letters, digits, spaces, '-' and '_' (max 64).");
+    } else if (location.isEmpty()) {
+        error = tr("Choose a location.");
+    } else if (QDir::isRelativePath(location)) {
+        // Relative to the hub's working folder, which the user never sees.
+        error = tr("Use a full folder path for the location.");
+    } else {
+        const QDir target(targetDirectory());
+        if (target.exists() && !target.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            error = tr("A non-empty folder with this name already exists.");
+        }
+    }
+    path_->setText(tr("Will be created in  %1").arg(QDir::toNativeSeparators(targetDirectory())));
+    error_->setText(error);
+    createButton_->setEnabled(error.isEmpty());
+}
+
+void NewProjectDialog::create()
+{
+    const QString name = name_->text().trimmed();
+    const ProjectTemplate chosen = selectedTemplate();
+    auto project = Project::create(toPath(targetDirectory()), name.toStdString(), chosen);
+    if (!project) {
+        QMessageBox::critical(this, tr("Could not create project"), QString::fromStdString(project.error().message),
+                              QMessageBox::Ok);
+        return;
+    }
+    createdDescriptor_ = toQString(project->descriptorPath());
+    if (const auto preview = previews_.find(chosen); preview != previews_.end()) {
+        const QString saved = toQString(project->savedDir());
+        QDir().mkpath(saved);
+        // A missing thumbnail only means the placeholder picture in the project list.
+        preview->second.save(QDir(saved).filePath(QStringLiteral("Thumbnail.png")), "PNG");
+    }
+    accept();
+}
+
+void NewProjectDialog::renderPreviews()
+{
+    render::Renderer* renderer = context_.renderer();
+    if (!renderer || templates_->count() == 0) {
+        return;
+    }
+    for (int row = 0; row < templates_->count(); ++row) {
+        QListWidgetItem* item = templates_->item(row);
+        const auto templ = static_cast<ProjectTemplate>(item->data(Qt::UserRole).toInt());
+        const std::unique_ptr<Scene> scene = createTemplateScene(templ);
+        const CameraView camera = sceneCameraView(*scene, 16.0f / 9.0f);
+        const VkExtent2D size{static_cast<std::uint32_t>(kPreviewSize.width()),
+                              static_cast<std::uint32_t>(kPreviewSize.height())};
+        std::expected<render::CapturedImage, Error> captured = makeError("no capture");
+        try {
+            captured = renderer->capture(*scene, camera, size, render::RenderSettings{});
+        } catch (const std::exception& error) {
+            captured = makeError("{}", error.what());
+        }
+        if (!captured) {
+            log::warn("Hub", "template preview failed: {}", captured.error().message);
+            continue;
+        }
+        const QImage image = QImage(captured->pixels.data(), static_cast<int>(captured->width),
+                                    static_cast<int>(captured->height), static_cast<qsizetype>(captured->width) * 4,
+                                    QImage::Format_RGBA8888)
+                                 .copy();
+        previews_[templ] = image;
+        item->setIcon(QIcon(QPixmap::fromImage(
+            image.scaled(kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    }
+}
+
+} // namespace orvane::app
