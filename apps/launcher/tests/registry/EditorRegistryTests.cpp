@@ -1,7 +1,10 @@
 // The registry over a temporary install root and temporary settings, with fake
 // editors: shell scripts that print a version banner.
 
+#include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/EditorRegistry.h>
+#include <orvane/launcher/ReleaseSignature.h>
+#include <orvane/launcher/ReleaseSource.h>
 
 #include <filesystem>
 #include <optional>
@@ -283,6 +286,15 @@ TEST(EditorRegistry, OpensAProjectWithItsPathAsOneArgument)
 TEST(EditorRegistry, ReadsTheFeedAddressOfTheBuild)
 {
     EXPECT_EQ(EditorRegistry::feedUrl(), QStringLiteral(ORVANE_CONFIGURED_RELEASE_FEED));
+}
+
+TEST(ReleaseSource, FromBuildGivesWhatTheBuildWasConfiguredWith)
+{
+    const ReleaseSource source = ReleaseSource::fromBuild();
+    EXPECT_EQ(source.feedUrl, QStringLiteral(ORVANE_CONFIGURED_RELEASE_FEED));
+    EXPECT_EQ(source.publicKey, releasePublicKey());
+    EXPECT_EQ(source.installRoot, EditorInstaller::defaultInstallRoot());
+    EXPECT_EQ(source.webSite, QStringLiteral(ORVANE_CONFIGURED_WEBSITE));
 }
 
 } // namespace
