@@ -226,6 +226,10 @@ void VulkanViewport::renderFrame()
         fail(QStringLiteral("Frame update failed: %1").arg(QString::fromUtf8(error.what())));
         return;
     }
+    // A client that closed or hid the window in its tick has given the swapchain back.
+    if (!target_) {
+        return;
+    }
     try {
         presentFrame(*scene);
     } catch (const rhi::DeviceLostError& error) {

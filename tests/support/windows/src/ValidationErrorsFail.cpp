@@ -1,6 +1,6 @@
-// Every test of this program draws with the Khronos validation layer on: an error
-// it reports (logged on "Vulkan" at error level, possibly on a driver thread) fails
-// the running test.
+// For programs whose tests draw with the Khronos validation layer on: an error it
+// reports (logged on "Vulkan" at error level, possibly on a driver thread) fails the
+// running test.
 
 #include <memory>
 
