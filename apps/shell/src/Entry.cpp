@@ -22,12 +22,12 @@
 #include "ExitCodes.h"
 #include "Headless.h"
 #include "StandardOutput.h"
+#include "Windowed.h"
 
 namespace orvane::app {
 namespace {
 
 constexpr std::string_view kSessionPasswordVariable = "ORVANE_SESSION_PASSWORD";
-constexpr auto kQtIdentity = "Orvane"; // organisation and application: the scope of every setting
 
 // A session password may come from the environment, which keeps it off the command
 // line where other users of the machine can read it. The variable leaves the
@@ -102,9 +102,7 @@ int runOrvane(int argc, char** argv, Flavor flavor)
         if (options.mode == AppOptions::Mode::Headless) {
             return runHeadlessApplication(argc, argv, std::move(options));
         }
-        // The hub, editor, player and session windows are not part of this build yet.
-        std::fputs("error: windowed modes are not available in this build\n", stderr);
-        return kExitFailure;
+        return runWindowed(argc, argv, std::move(options), flavor);
     } catch (const std::exception& e) {
         log::fatal("App", "unhandled exception: {}", e.what());
         Logger::instance().flush();

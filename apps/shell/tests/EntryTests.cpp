@@ -120,6 +120,18 @@ TEST(Entry, WindowedModesAreRefusedPlainlyInThisBuild)
     }
 }
 
+// Qt would abort on its own; the entry names the problem and the way around it.
+TEST(Entry, PlayWithoutADisplaySaysSoInsteadOfAborting)
+{
+    ProgramRun run;
+    run.unset("QT_QPA_PLATFORM");
+    const auto result = run.editor({"--project", "P", "--play"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(contains(result.err,
+                         "error: no display: windowed modes need an X11 or Wayland display (use --headless)\n"))
+        << result.err;
+}
+
 // In this process: the entry must take the variable out of its own environment, so
 // that no child it starts later sees it.
 TEST(Entry, TheSessionPasswordLeavesTheEnvironmentOnceRead)
