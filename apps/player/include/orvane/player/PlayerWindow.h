@@ -26,6 +26,7 @@
 #include <memory>
 
 #include <QObject>
+#include <QUrl> // the client's drop operations take URLs
 
 #include <orvane/appcommon/ViewportClient.h>
 #include <orvane/assets/AssetLibrary.h>
