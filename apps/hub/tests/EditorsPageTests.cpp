@@ -36,6 +36,8 @@
 #include <orvane/test/TestHttpServer.h>
 #include <orvane/test/WindowTest.h>
 
+#include "FindButton.h"
+
 namespace orvane::app {
 namespace {
 
@@ -126,17 +128,6 @@ protected:
         return texts;
     }
 
-    static QPushButton* button(const EditorsPage& page, const QString& text, int nth = 0)
-    {
-        for (QPushButton* candidate : page.findChildren<QPushButton*>()) {
-            if (candidate->text() == text && nth-- == 0) {
-                return candidate;
-            }
-        }
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
-    }
-
     static QString message(const EditorsPage& page)
     {
         const auto* label = page.findChild<QLabel*>(QStringLiteral("message"));
@@ -212,7 +203,7 @@ TEST_F(EditorsPageTest, WithoutAFeedAddressTheNoFeedTextComesOnlyAfterRefresh)
     EXPECT_EQ(lines(page, 0), QStringList{"No editor installed yet - install one below, or add a local build."});
     EXPECT_TRUE(lines(page, 1).isEmpty());
     EXPECT_TRUE(server.requestedTargets().isEmpty());
-    button(page, QStringLiteral("Refresh"))->click();
+    findButton(page, QStringLiteral("Refresh"))->click();
     EXPECT_EQ(lines(page, 1),
               QStringList{"This build has no release feed (configure with -DORVANE_RELEASE_FEED=<url>)."});
 }
@@ -233,7 +224,7 @@ TEST_F(EditorsPageTest, ListsReleasesNewestFirstWithTheirChannelsAndSizes)
     EXPECT_TRUE(rows[1].startsWith("Orvane 1.2.0\nstable · 2026-03-01 · ")) << rows[1].toStdString();
     EXPECT_TRUE(rows[1].endsWith(" MB · <b>Faster</b> & smaller")) << rows[1].toStdString();
     EXPECT_TRUE(rows[2].startsWith("Orvane 1.0.0\nstable")) << rows[2].toStdString();
-    EXPECT_TRUE(button(page, QStringLiteral("Install 1.3.0-beta.1"))->isEnabled());
+    EXPECT_TRUE(findButton(page, QStringLiteral("Install 1.3.0-beta.1"))->isEnabled());
     for (const char* title : {"Orvane 1.3.0-beta.1", "Orvane 1.2.0", "Orvane 1.0.0"}) {
         EXPECT_TRUE(rowButton(page, 1, QString::fromUtf8(title), QStringLiteral("Install"))->isEnabled());
     }
@@ -245,7 +236,7 @@ TEST_F(EditorsPageTest, StableChannelOverAPreReleaseFeedSaysSo)
     EditorsPage page(source());
     showListed(page);
     EXPECT_EQ(lines(page, 1), QStringList{"No stable releases for linux-x64 in the feed."});
-    EXPECT_FALSE(button(page, QStringLiteral("Install Latest"))->isEnabled());
+    EXPECT_FALSE(findButton(page, QStringLiteral("Install Latest"))->isEnabled());
     page.findChild<QComboBox*>()->setCurrentIndex(1);
     EXPECT_EQ(lines(page, 1).size(), 1);
     EXPECT_TRUE(lines(page, 1).front().startsWith("Orvane 1.9.0-rc.1\n"));
@@ -270,22 +261,22 @@ TEST_F(EditorsPageTest, InstallRunsBusyThenListsTheEditorAndRemoveTakesItAway)
     EditorsPage page(source());
     watch(page);
     showListed(page);
-    EXPECT_EQ(button(page, QStringLiteral("Install 1.2.0"))->text(), "Install 1.2.0");
+    EXPECT_EQ(findButton(page, QStringLiteral("Install 1.2.0"))->text(), "Install 1.2.0");
 
     rowButton(page, 1, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Install"))->click();
     const auto* progress = page.findChild<QProgressBar*>();
     EXPECT_TRUE(progress->isVisibleTo(&page));
-    EXPECT_TRUE(button(page, QStringLiteral("Cancel"))->isVisibleTo(&page));
+    EXPECT_TRUE(findButton(page, QStringLiteral("Cancel"))->isVisibleTo(&page));
     EXPECT_EQ(message(page), "Installing Orvane 1.2.0…");
     // Every job control waits while the installer is busy.
     EXPECT_FALSE(rowButton(page, 1, QStringLiteral("Orvane 1.0.0"), QStringLiteral("Install"))->isEnabled());
-    EXPECT_FALSE(button(page, QStringLiteral("Install 1.2.0"))->isEnabled());
+    EXPECT_FALSE(findButton(page, QStringLiteral("Install 1.2.0"))->isEnabled());
 
     ASSERT_TRUE(waitFor([&] { return message(page) == "Orvane 1.2.0 is installed."; }));
     EXPECT_FALSE(progress->isVisibleTo(&page));
-    EXPECT_FALSE(button(page, QStringLiteral("Cancel"))->isVisibleTo(&page));
+    EXPECT_FALSE(findButton(page, QStringLiteral("Cancel"))->isVisibleTo(&page));
     EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(button(page, QStringLiteral("Latest Installed"))->isEnabled());
+    EXPECT_FALSE(findButton(page, QStringLiteral("Latest Installed"))->isEnabled());
     EXPECT_FALSE(rowButton(page, 1, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Installed"))->isEnabled());
     EXPECT_TRUE(rowButton(page, 1, QStringLiteral("Orvane 1.0.0"), QStringLiteral("Install"))->isEnabled());
     const QStringList installed = lines(page, 0);
@@ -300,7 +291,7 @@ TEST_F(EditorsPageTest, InstallRunsBusyThenListsTheEditorAndRemoveTakesItAway)
     EXPECT_EQ(lines(page, 0), QStringList{"No editor installed yet - install one below, or add a local build."});
     EXPECT_FALSE(std::filesystem::exists(root / "1.2.0"));
     EXPECT_EQ(changes, 2);
-    EXPECT_TRUE(button(page, QStringLiteral("Install 1.2.0"))->isEnabled());
+    EXPECT_TRUE(findButton(page, QStringLiteral("Install 1.2.0"))->isEnabled());
 }
 
 TEST_F(EditorsPageTest, TickedBuildSupportFollowsTheEditorAndFailuresDropIt)
@@ -325,7 +316,7 @@ TEST_F(EditorsPageTest, TickedBuildSupportFollowsTheEditorAndFailuresDropIt)
     EXPECT_EQ(changes, 0);
 
     // The editor, then its build support, each a job of its own.
-    button(page, QStringLiteral("Install 1.2.0"))->click();
+    findButton(page, QStringLiteral("Install 1.2.0"))->click();
     ASSERT_TRUE(waitFor([&] { return message(page) == "Orvane 1.2.0 can now export games for Windows."; }));
     EXPECT_EQ(changes, 2);
     const QStringList targets = server.requestedTargets();
@@ -351,13 +342,13 @@ TEST_F(EditorsPageTest, CancelEndsTheRunningInstallation)
     publish({{QStringLiteral("1.2.0")}});
     EditorsPage page(source());
     showListed(page);
-    button(page, QStringLiteral("Install 1.2.0"))->click();
+    findButton(page, QStringLiteral("Install 1.2.0"))->click();
     const auto* progress = page.findChild<QProgressBar*>();
     ASSERT_TRUE(waitFor([&] { return progress->maximum() == 1000 && progress->value() > 0; }));
-    button(page, QStringLiteral("Cancel"))->click();
+    findButton(page, QStringLiteral("Cancel"))->click();
     ASSERT_TRUE(waitFor([&] { return message(page) == "Installation cancelled."; }));
     EXPECT_FALSE(progress->isVisibleTo(&page));
-    EXPECT_TRUE(button(page, QStringLiteral("Install 1.2.0"))->isEnabled());
+    EXPECT_TRUE(findButton(page, QStringLiteral("Install 1.2.0"))->isEnabled());
 }
 
 TEST_F(EditorsPageTest, ProgressShowsMegabytesAndNeverDividesByZero)
@@ -388,7 +379,7 @@ TEST_F(EditorsPageTest, LocalBuildOfThisBuildIsAddedAndForgotten)
         QMetaObject::invokeMethod(dialog, "accept");
         return {};
     });
-    button(page, QStringLiteral("Add Local Build…"))->click();
+    findButton(page, QStringLiteral("Add Local Build…"))->click();
     EXPECT_TRUE(chooser.answered());
     EXPECT_EQ(message(page), "Added local build " ORVANE_ENGINE_VERSION ".");
     EXPECT_EQ(changes, 1);

@@ -28,6 +28,8 @@
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "FindButton.h"
+
 namespace orvane::app {
 namespace {
 
@@ -35,17 +37,6 @@ const QString kGraphicsSaved = QStringLiteral("Saved. Graphics changes take effe
 
 class HubSettingsPageTest : public orvane::test::WindowTest {
 protected:
-    static QPushButton* button(const QWidget& page, const QString& text)
-    {
-        for (QPushButton* candidate : page.findChildren<QPushButton*>()) {
-            if (candidate->text() == text) {
-                return candidate;
-            }
-        }
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
-    }
-
     static QComboBox* gpuBox(const QWidget& page) { return page.findChild<QComboBox*>(QStringLiteral("gpu")); }
     static QLabel* gpuInfo(const QWidget& page) { return page.findChild<QLabel*>(QStringLiteral("gpuInfo")); }
     static QString status(const QWidget& page) { return page.findChild<QLabel*>(QStringLiteral("status"))->text(); }
@@ -169,7 +160,7 @@ TEST_F(HubSettingsPageTest, RemovingMissingProjectsCountsSavesAndAlwaysSignals)
         recent.touch(existing, "Here");
         HubSettingsPage page(context);
         QSignalSpy changed(&page, &HubSettingsPage::recentProjectsChanged);
-        button(page, QStringLiteral("Remove missing projects from the list"))->click();
+        findButton(page, QStringLiteral("Remove missing projects from the list"))->click();
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(status(page), c.text);
         ProjectRegistry saved(recent.storageFile());
@@ -189,7 +180,7 @@ TEST_F(HubSettingsPageTest, ResetRemovesExactlyTheTwoLayoutKeys)
         settings.setValue("preferences/vsync", false);
     }
     HubSettingsPage page(context);
-    button(page, QStringLiteral("Reset editor window layout"))->click();
+    findButton(page, QStringLiteral("Reset editor window layout"))->click();
     EXPECT_EQ(status(page), "The editor will open with the default layout.");
     const QSettings settings;
     EXPECT_FALSE(settings.contains("editor/geometry"));

@@ -26,6 +26,8 @@
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "FindButton.h"
+
 namespace orvane::app {
 namespace {
 
@@ -62,11 +64,7 @@ protected:
                 found.path = label;
             }
         }
-        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-            if (button->text() == "Create Project") {
-                found.create = button;
-            }
-        }
+        found.create = findButton(dialog, QStringLiteral("Create Project"));
         return found;
     }
 

@@ -24,6 +24,8 @@
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "FindButton.h"
+
 namespace orvane::app {
 namespace {
 
@@ -64,11 +66,7 @@ TEST_F(HubRenderTest, TheChosenTemplatesPreviewBecomesTheThumbnail)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->item(4)->icon().pixmap(224, 126).cacheKey() != placeholder; }, 60000));
     dialog.findChild<QListWidget*>()->setCurrentRow(2);
     dialog.findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("Shown"));
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == "Create Project") {
-            button->click();
-        }
-    }
+    findButton(dialog, QStringLiteral("Create Project"))->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const QImage thumbnail(QString::fromStdString((folder / "Shown" / "Saved" / "Thumbnail.png").string()));
     ASSERT_FALSE(thumbnail.isNull());
