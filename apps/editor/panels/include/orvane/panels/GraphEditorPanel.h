@@ -1,0 +1,200 @@
+#pragma once
+
+// The visual-script editor: one ".ograph" file at a time, shown as node, link and
+// comment items on a canvas, with a variables table beside it. Every change to the
+// graph goes through the operations here (the canvas items call them for their own
+// edits); each marks the panel dirty and restarts a 400 ms timer, and when the timer
+// runs out the whole document is compared with the last recorded one and, if it
+// differs, becomes an undo step (at most 200 are kept). Undo and redo rebuild every
+// item from a snapshot.
+//
+// Files come from other people's projects: a file that is not a JSON object is
+// refused with a warning and changes nothing; entries the editor cannot keep are
+// logged and reported in one warning, and vanish only when the user saves. Saving
+// writes through a temporary file and reports a failed write, leaving the panel
+// dirty. Without an open file, edits are kept but nothing is recorded or saved.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/panels/Export.h>
+
+class QGraphicsScene;
+class QLabel;
+class QRectF;
+class QTableWidget;
+class QTimer;
+
+namespace orvane::visual {
+struct NodeDef;
+}
+
+namespace orvane::editor {
+
+class GraphCommentItem;
+class GraphLinkItem;
+class GraphNodeItem;
+class GraphPinItem;
+class GraphView;
+
+namespace graphdoc {
+struct Document;
+}
+
+// The modal questions the panel asks; tests replace them.
+struct GraphPrompts {
+    // A warning box over `parent`.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+    // A one-line text question; nothing when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> askText;
+};
+
+class ORVANE_PANELS_API GraphEditorPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Link {
+        int from = 0;
+        std::string fromPin;
+        int to = 0;
+        std::string toPin;
+        GraphLinkItem* item = nullptr;
+    };
+
+    GraphEditorPanel(QString projectFolder, QWidget* parent);
+    ~GraphEditorPanel() override;
+
+    void setPrompts(GraphPrompts prompts);
+    const GraphPrompts& prompts() const { return prompts_; }
+
+    // Document and file.
+    nlohmann::json document() const;
+    bool open(const QString& path);
+    bool save();
+    const QString& file() const { return path_; }
+    bool isDirty() const { return dirty_; }
+    QString title() const;
+
+    // Editing operations; failures change nothing and report through the result.
+    int addNode(std::string_view type, QPointF pos);
+    int addVariableNode(const QString& name, bool set, QPointF pos);
+    int addComment(const QRectF& rect, const QString& text);
+    void addVariable(const QString& name, const QString& type);
+    bool connectPins(int from, std::string_view fromPin, int to, std::string_view toPin);
+    static bool compatible(int fromType, int toType);
+    bool disconnectInput(int node, std::string_view pin);
+    int disconnectPin(int node, std::string_view pin, bool output);
+    int disconnectNode(int node);
+    bool removeLink(int from, std::string_view fromPin, int to, std::string_view toPin);
+    bool removeNode(int node);
+    void removeComment(GraphCommentItem* comment);
+    void removeSelection();
+    int insertReroute(int from, std::string_view fromPin, int to, std::string_view toPin, QPointF pos);
+    int duplicateNode(int node);
+    void commentSelection();
+    void setLiteral(int node, std::string_view pin, const nlohmann::json& value);
+
+    // Selection and counts.
+    void selectAll();
+    void selectNodes(const std::vector<int>& ids);
+    std::vector<int> selectedNodes() const;
+    std::size_t nodeCount() const { return nodes_.size(); }
+    std::size_t linkCount() const { return links_.size(); }
+    std::size_t commentCount() const { return comments_.size(); }
+    QList<QString> variableNames() const;
+
+    // Undo history.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    // Records the pending burst of edits as one step; the change timer's timeout.
+    void commitUndo();
+    std::size_t undoDepth() const { return undoHistory_.size(); }
+    // Bytes held by the undo and redo snapshots.
+    std::size_t historyBytes() const;
+
+    // Frames the whole graph, never above 100 %.
+    void fitGraph();
+
+    // What the canvas items and view use.
+    GraphNodeItem* node(int id) const;
+    GraphPinItem* pin(int node, std::string_view name, bool output) const;
+    const std::vector<Link>& links() const { return links_; }
+    const std::vector<GraphCommentItem*>& comments() const { return comments_; }
+    QGraphicsScene* scene() const { return scene_; }
+    GraphView* view() const { return view_; }
+    QTableWidget* variablesTable() const { return variablesTable_; }
+    QTimer* changeTimer() const { return changeTimer_; }
+    void changed();
+    // A literal editor's report: ignored while a document is being built or restored.
+    void literalEdited(int node, std::string_view pin, const nlohmann::json& value);
+    // A node moved: its links follow it.
+    void nodeMoved(GraphNodeItem& node);
+    void refreshLinks();
+    void refreshLiteralEditors();
+    // A link drag from `pin` ended at `scenePos`: link to an opposite pin there, or,
+    // from a connected input dropped elsewhere, unlink it.
+    void pinDragFinished(GraphPinItem* pin, QPointF scenePos);
+
+signals:
+    void dirtyChanged(bool dirty);
+
+private:
+    void buildLayout();
+    void setDirty(bool dirty);
+    void clear();
+    void loadDocument(const nlohmann::json& document);
+    void mirror(const graphdoc::Document& doc);
+    void restore(const std::string& snapshot);
+    GraphNodeItem* createNode(int id, const visual::NodeDef& def, nlohmann::json literals, QPointF pos);
+    void appendLink(Link link);
+    void rebuildLinkItem(Link& link);
+    void destroyLinkItem(Link& link);
+    int removeLinksWhere(const std::function<bool(const Link&)>& match);
+    void reloadAllVariables();
+    void addVariableClicked();
+    void removeVariableClicked();
+    void variableCellChanged();
+    void warnUser(const QString& text);
+
+    QString projectFolder_;
+    QString path_;
+    bool dirty_ = false;
+    bool loading_ = false;
+    bool restoring_ = false;
+    std::int64_t nextId_ = 1;
+    std::string traceKey_;
+    GraphPrompts prompts_;
+
+    QGraphicsScene* scene_ = nullptr;
+    GraphView* view_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QTableWidget* variablesTable_ = nullptr;
+    QTimer* changeTimer_ = nullptr;
+
+    std::map<int, GraphNodeItem*> nodes_;
+    std::vector<Link> links_;
+    std::vector<GraphCommentItem*> comments_;
+
+    // Snapshots are the compact text of whole documents: equal texts, equal documents.
+    std::vector<std::string> undoHistory_;
+    std::vector<std::string> redoHistory_;
+    std::string currentSnapshot_;
+    std::string savedSnapshot_;
+};
+
+} // namespace orvane::editor

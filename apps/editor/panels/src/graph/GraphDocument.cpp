@@ -1,0 +1,415 @@
+#include "graph/GraphDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/JsonText.h>
+#include <orvane/core/Log.h>
+#include <orvane/script/Value.h>
+
+namespace orvane::editor::graphdoc {
+
+namespace {
+
+using nlohmann::json;
+using visual::PinType;
+
+// The runtime's id rule, so the editor keeps exactly the nodes the game runs.
+constexpr JsonWholeRule kEditorIdRule{.fractions = true,
+                                      .outOfRange = JsonOutOfRange::Clamp,
+                                      .lowest = std::numeric_limits<std::int32_t>::min(),
+                                      .highest = std::numeric_limits<std::int32_t>::max()};
+
+int readGraphId(JsonObjectReader& fields, const char* key)
+{
+    std::int32_t id = 0;
+    fields.whole(key, id, kEditorIdRule, JsonMismatch::Keep);
+    return id;
+}
+
+std::string readGraphText(JsonObjectReader& fields, const char* key)
+{
+    std::string text;
+    fields.text(key, text, JsonMismatch::Keep);
+    return text;
+}
+
+// A finite number, or the fallback for anything else.
+double readFiniteMember(const json& object, const char* key, double fallback)
+{
+    const std::optional<double> value = jsonNumberMember(object, key, fallback);
+    return value && std::isfinite(*value) ? *value : fallback;
+}
+
+int colorHexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// "#rrggbb" or "#rgb"; the default frame colour for anything else.
+std::uint32_t parseCommentColor(std::string_view text)
+{
+    if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) {
+        return kCommentColor;
+    }
+    std::uint32_t rgb = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const int digit = colorHexDigit(text[i]);
+        if (digit < 0) {
+            return kCommentColor;
+        }
+        rgb = text.size() == 7 ? (rgb << 4) | static_cast<std::uint32_t>(digit)
+                               : (rgb << 8) | static_cast<std::uint32_t>(digit * 17);
+    }
+    return rgb;
+}
+
+void readGraphVariables(const json* variables, Document& doc)
+{
+    if (variables == nullptr || !variables->is_array()) {
+        return;
+    }
+    for (const json& element : *variables) {
+        const std::optional<std::string_view> name = jsonTextMember(element, "name");
+        if (!element.is_object() || !element.contains("name") || !name) {
+            continue;
+        }
+        const std::string type = std::string(jsonTextMember(element, "type", "number").value_or("number"));
+        const json* value = jsonMember(element, "value");
+        doc.variables.push_back(
+            Variable{std::string(*name), chooserType(type), variableText(type, value != nullptr ? *value : json())});
+    }
+}
+
+void readGraphNodes(const json* nodes, Document& doc, Drops& drops)
+{
+    if (nodes == nullptr || !nodes->is_array()) {
+        return;
+    }
+    for (const json& element : *nodes) {
+        if (!element.is_object()) {
+            ++drops.badIds;
+            log::warn("Editor", "graph: a node entry is not an object; dropped");
+            continue;
+        }
+        JsonObjectReader fields(element);
+        const int id = readGraphId(fields, "id");
+        const std::string type = readGraphText(fields, "type");
+        const visual::NodeDef* def = visual::findNode(type);
+        if (def == nullptr) {
+            ++drops.unknownTypes;
+            log::warn("Editor", "graph: node {} has the unknown type '{}'; dropped", id, type);
+            continue;
+        }
+        if (id < 1) {
+            ++drops.badIds;
+            log::warn("Editor", "graph: a '{}' node has the invalid id {}; dropped", type, id);
+            continue;
+        }
+        if (doc.nodes.contains(id)) {
+            ++drops.repeatedIds;
+            log::warn("Editor", "graph: node id {} is repeated; the later '{}' node is dropped", id, type);
+            continue;
+        }
+        Node node{id, def, readFiniteMember(element, "x", 0.0), readFiniteMember(element, "y", 0.0), json::object()};
+        if (const json* inputs = jsonMember(element, "inputs"); inputs != nullptr && inputs->is_object()) {
+            node.inputs = *inputs;
+        }
+        fillDefaultLiterals(*def, node.inputs);
+        doc.nodes.emplace(id, std::move(node));
+    }
+}
+
+void readGraphLinks(const json* links, Document& doc, Drops& drops)
+{
+    if (links == nullptr || !links->is_array()) {
+        return;
+    }
+    for (const json& element : *links) {
+        if (!element.is_object()) {
+            ++drops.badLinks;
+            log::warn("Editor", "graph: a link entry is not an object; dropped");
+            continue;
+        }
+        JsonObjectReader fields(element);
+        Link link{readGraphId(fields, "from"), readGraphText(fields, "fromPin"), readGraphId(fields, "to"), readGraphText(fields, "toPin")};
+        const auto from = doc.nodes.find(link.from);
+        const auto to = doc.nodes.find(link.to);
+        const LinkPlan plan = planLink(doc.links, link, from == doc.nodes.end() ? nullptr : from->second.def,
+                                       to == doc.nodes.end() ? nullptr : to->second.def);
+        if (plan.outcome == LinkOutcome::Refused) {
+            ++drops.badLinks;
+            log::warn("Editor", "graph: the link {}.{} -> {}.{} joins no compatible pins; dropped", link.from,
+                      link.fromPin, link.to, link.toPin);
+            continue;
+        }
+        if (plan.outcome == LinkOutcome::Added) {
+            for (auto index = plan.replaced.rbegin(); index != plan.replaced.rend(); ++index) {
+                doc.links.erase(doc.links.begin() + static_cast<std::ptrdiff_t>(*index));
+            }
+            doc.links.push_back(std::move(link));
+        }
+    }
+}
+
+void readGraphComments(const json* comments, Document& doc)
+{
+    if (comments == nullptr || !comments->is_array()) {
+        return;
+    }
+    for (const json& element : *comments) {
+        if (!element.is_object()) {
+            continue;
+        }
+        Comment comment;
+        comment.x = readFiniteMember(element, "x", 0.0);
+        comment.y = readFiniteMember(element, "y", 0.0);
+        comment.w = readFiniteMember(element, "w", 300.0);
+        comment.h = readFiniteMember(element, "h", 200.0);
+        comment.text = std::string(jsonTextMember(element, "text").value_or(""));
+        comment.rgb = parseCommentColor(jsonTextMember(element, "color", "#4f8cff").value_or(""));
+        doc.comments.push_back(std::move(comment));
+    }
+}
+
+std::string vectorComponentText(float component)
+{
+    return fmt::format("{:g}", static_cast<double>(component));
+}
+
+} // namespace
+
+bool compatible(PinType from, PinType to)
+{
+    if (from == PinType::exec || to == PinType::exec) {
+        return from == to;
+    }
+    if (from == to || to == PinType::string || to == PinType::any || from == PinType::any) {
+        return true;
+    }
+    const bool fromScalar = from == PinType::number || from == PinType::boolean;
+    return fromScalar && (to == PinType::number || to == PinType::boolean || to == PinType::vec3);
+}
+
+bool isReroute(const visual::NodeDef& def)
+{
+    return def.id == "flow.reroute" || def.id == "data.reroute";
+}
+
+const visual::PinDef* findPin(const visual::NodeDef& def, std::string_view name, bool output)
+{
+    const auto& pins = output ? def.outputs : def.inputs;
+    const auto found = std::find_if(pins.begin(), pins.end(), [&](const visual::PinDef& p) { return p.name == name; });
+    return found == pins.end() ? nullptr : &*found;
+}
+
+LinkPlan planLink(const std::vector<Link>& links, const Link& link, const visual::NodeDef* fromDef,
+                  const visual::NodeDef* toDef)
+{
+    LinkPlan plan;
+    if (fromDef == nullptr || toDef == nullptr || link.from == link.to) {
+        return plan;
+    }
+    const visual::PinDef* out = findPin(*fromDef, link.fromPin, true);
+    const visual::PinDef* in = findPin(*toDef, link.toPin, false);
+    if (out == nullptr || in == nullptr || !compatible(out->type, in->type)) {
+        return plan;
+    }
+    for (const Link& existing : links) {
+        if (existing == link) {
+            plan.outcome = LinkOutcome::Exists;
+            return plan;
+        }
+    }
+    if (out->type != PinType::exec) {
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            if (links[i].to == link.to && links[i].toPin == link.toPin) {
+                plan.replaced.push_back(i);
+            }
+        }
+    }
+    plan.outcome = LinkOutcome::Added;
+    return plan;
+}
+
+json defaultLiteral(const visual::PinDef& pin)
+{
+    switch (pin.type) {
+    case PinType::exec:
+        return nullptr;
+    case PinType::number:
+        return pin.defaultNumber;
+    case PinType::boolean:
+        return pin.defaultNumber != 0.0;
+    case PinType::vec3:
+        return vec3Literal(pin.defaultText);
+    case PinType::string:
+        return std::string(pin.defaultText);
+    case PinType::entity:
+        return "";
+    default:
+        return 0.0;
+    }
+}
+
+void fillDefaultLiterals(const visual::NodeDef& def, json& literals)
+{
+    if (!literals.is_object()) {
+        literals = json::object();
+    }
+    if (isReroute(def)) {
+        return;
+    }
+    for (const visual::PinDef& pin : def.inputs) {
+        if (pin.type != PinType::exec && !literals.contains(pin.name)) {
+            literals[std::string(pin.name)] = defaultLiteral(pin);
+        }
+    }
+}
+
+Document read(const json& document, Drops* drops)
+{
+    Document doc;
+    Drops counted;
+    readGraphVariables(jsonMember(document, "variables"), doc);
+    readGraphNodes(jsonMember(document, "nodes"), doc, counted);
+    readGraphLinks(jsonMember(document, "links"), doc, counted);
+    readGraphComments(jsonMember(document, "comments"), doc);
+    if (drops != nullptr) {
+        *drops = counted;
+    }
+    return doc;
+}
+
+json write(const Document& doc)
+{
+    json variables = json::array();
+    for (const Variable& variable : doc.variables) {
+        std::string name = trimmedName(variable.name);
+        if (!name.empty()) {
+            variables.push_back(
+                {{"name", std::move(name)}, {"type", variable.type}, {"value", variableValue(variable.type, variable.text)}});
+        }
+    }
+    json nodes = json::array();
+    for (const auto& [id, node] : doc.nodes) {
+        nodes.push_back({{"id", id},
+                         {"type", std::string(node.def->id)},
+                         {"x", roundCoordinate(node.x)},
+                         {"y", roundCoordinate(node.y)},
+                         {"inputs", node.inputs}});
+    }
+    json links = json::array();
+    for (const Link& link : doc.links) {
+        links.push_back({{"from", link.from}, {"fromPin", link.fromPin}, {"to", link.to}, {"toPin", link.toPin}});
+    }
+    json result = {{"version", 1}, {"variables", std::move(variables)}, {"nodes", std::move(nodes)},
+                   {"links", std::move(links)}};
+    if (!doc.comments.empty()) {
+        json comments = json::array();
+        for (const Comment& comment : doc.comments) {
+            comments.push_back({{"x", roundCoordinate(comment.x)},
+                                {"y", roundCoordinate(comment.y)},
+                                {"w", roundCoordinate(comment.w)},
+                                {"h", roundCoordinate(comment.h)},
+                                {"text", comment.text},
+                                {"color", colorName(comment.rgb)}});
+        }
+        result["comments"] = std::move(comments);
+    }
+    return result;
+}
+
+std::string fileText(const json& document)
+{
+    // Bad UTF-8 can only come from literals of a read file; it is replaced, not refused,
+    // so a save never fails on it. Depth is bounded by the reader's parse.
+    auto text = writeJson(document, JsonLayout::Indented, InvalidUtf8::Replace);
+    return text ? *text + "\n" : std::string("{}\n");
+}
+
+std::string compactText(const json& document)
+{
+    auto text = writeJson(document, JsonLayout::Compact, InvalidUtf8::Replace);
+    return text ? *text : std::string("{}");
+}
+
+double roundCoordinate(double value)
+{
+    return std::isfinite(value) ? std::round(value) + 0.0 : 0.0;
+}
+
+std::string trimmedName(std::string_view name)
+{
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const std::size_t first = name.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(name.substr(first, name.find_last_not_of(blanks) - first + 1));
+}
+
+json variableValue(std::string_view type, std::string_view text)
+{
+    const visual::Value value = visual::Value::ofString(std::string(text));
+    if (type == "bool") {
+        return value.asBool();
+    }
+    if (type == "vec3") {
+        return vec3Literal(text);
+    }
+    if (type == "string") {
+        return std::string(text);
+    }
+    const double number = value.asNumber();
+    return std::isfinite(number) ? number : 0.0;
+}
+
+std::string variableText(std::string_view type, const json& value)
+{
+    const visual::PinType pinType = visual::pinTypeFromName(type);
+    if (pinType == PinType::vec3) {
+        return vec3Text(value);
+    }
+    return visual::Value::fromJson(value, pinType).asString();
+}
+
+std::string chooserType(std::string_view type)
+{
+    return type == "bool" || type == "vec3" || type == "string" ? std::string(type) : std::string("number");
+}
+
+std::string vec3Text(const json& literal)
+{
+    const script::Vec3 v = visual::Value::fromJson(literal, PinType::vec3).vec;
+    return vectorComponentText(v.x) + ", " + vectorComponentText(v.y) + ", " + vectorComponentText(v.z);
+}
+
+json vec3Literal(std::string_view text)
+{
+    script::Vec3 v = visual::Value::ofString(std::string(text)).asVec3();
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        v = {};
+    }
+    return visual::Value::ofVec3(v).toJson();
+}
+
+std::string colorName(std::uint32_t rgb)
+{
+    return fmt::format("#{:06x}", rgb & 0xffffffu);
+}
+
+} // namespace orvane::editor::graphdoc

@@ -1,0 +1,380 @@
+#include <orvane/panels/GraphEditorPanel.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <orvane/appcommon/Theme.h>
+#include <orvane/core/JsonText.h>
+#include <orvane/core/Log.h>
+#include <orvane/script/GraphTrace.h>
+
+#include "graph/GraphCommentItem.h"
+#include "graph/GraphDocument.h"
+#include "graph/GraphLinkItem.h"
+#include "graph/GraphNodeItem.h"
+#include "graph/GraphPinItem.h"
+#include "graph/GraphView.h"
+
+namespace orvane::editor {
+
+namespace {
+
+using nlohmann::json;
+
+GraphPrompts graphDefaultPrompts()
+{
+    GraphPrompts prompts;
+    prompts.warn = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::warning(parent, title, text);
+    };
+    prompts.askText = [](const QString& title, const QString& label, const QString& text) -> std::optional<QString> {
+        bool ok = false;
+        QString entered = QInputDialog::getText(nullptr, title, label, QLineEdit::Normal, text, &ok);
+        return ok ? std::optional<QString>(std::move(entered)) : std::nullopt;
+    };
+    return prompts;
+}
+
+QToolButton* graphToolButton(QWidget* parent, const char* icon, const QString& text, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    if (icon != nullptr) {
+        button->setIcon(app::theme::icon(QString::fromLatin1(icon)));
+    }
+    if (!text.isEmpty()) {
+        button->setText(text);
+        button->setToolButtonStyle(icon != nullptr ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    }
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+GraphEditorPanel::GraphEditorPanel(QString projectFolder, QWidget* parent)
+    : QWidget(parent), projectFolder_(std::move(projectFolder)), prompts_(graphDefaultPrompts())
+{
+    scene_ = new QGraphicsScene(this);
+    scene_->setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
+    buildLayout();
+    changeTimer_ = new QTimer(this);
+    changeTimer_->setSingleShot(true);
+    changeTimer_->setInterval(400);
+    connect(changeTimer_, &QTimer::timeout, this, &GraphEditorPanel::commitUndo);
+    setEnabled(true);
+}
+
+GraphEditorPanel::~GraphEditorPanel()
+{
+    // The scene dies with the panel; no editor report may reach a half-destroyed panel.
+    loading_ = true;
+    nodes_.clear();
+    links_.clear();
+    comments_.clear();
+}
+
+void GraphEditorPanel::buildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* toolbar = new QHBoxLayout;
+    titleLabel_ = new QLabel(title(), this);
+    toolbar->addWidget(titleLabel_, 1);
+    auto* undoButton = graphToolButton(this, "undo", {}, tr("Undo (Ctrl+Z)"));
+    connect(undoButton, &QToolButton::clicked, this, &GraphEditorPanel::undo);
+    auto* redoButton = graphToolButton(this, "redo", {}, tr("Redo (Ctrl+Shift+Z)"));
+    connect(redoButton, &QToolButton::clicked, this, &GraphEditorPanel::redo);
+    auto* commentButton =
+        graphToolButton(this, nullptr, tr("Comment"), tr("Frame the selected nodes in a comment (C)"));
+    connect(commentButton, &QToolButton::clicked, this, &GraphEditorPanel::commentSelection);
+    auto* fitButton = graphToolButton(this, "search", {}, tr("Show the whole graph"));
+    connect(fitButton, &QToolButton::clicked, this, &GraphEditorPanel::fitGraph);
+    auto* saveButton = graphToolButton(this, "save", tr("Save"), tr("Save (Ctrl+S); a running game reloads it"));
+    connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
+    for (QToolButton* button : {undoButton, redoButton, commentButton, fitButton, saveButton}) {
+        toolbar->addWidget(button);
+    }
+    layout->addLayout(toolbar);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    view_ = new GraphView(scene_, *this);
+    splitter->addWidget(view_);
+    auto* side = new QWidget(splitter);
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(tr("Variables"), side));
+    variablesTable_ = new QTableWidget(0, 3, side);
+    variablesTable_->setHorizontalHeaderLabels({tr("Name"), tr("Type"), tr("Value")});
+    variablesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    variablesTable_->verticalHeader()->hide();
+    connect(variablesTable_, &QTableWidget::cellChanged, this, &GraphEditorPanel::variableCellChanged);
+    column->addWidget(variablesTable_, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* addButton = new QPushButton(tr("Add"), side);
+    auto* removeButton = new QPushButton(tr("Remove"), side);
+    connect(addButton, &QPushButton::clicked, this, &GraphEditorPanel::addVariableClicked);
+    connect(removeButton, &QPushButton::clicked, this, &GraphEditorPanel::removeVariableClicked);
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    column->addLayout(buttons);
+    auto* help = new QLabel(
+        tr("Drag from a pin to another pin to link them, or to empty canvas for nodes that fit. Space / "
+           "right-click: add node. Right-click a node, pin or link to delete it or cut links. Double-click a link: "
+           "reroute dot. C: comment. Ctrl+Z/C/V/D: undo, copy, paste, duplicate. Drag a variable here for Get/Set "
+           "(Ctrl: Get, Alt: Set). Middle mouse: pan, wheel: zoom."),
+        side);
+    help->setWordWrap(true);
+    help->setProperty(app::theme::kMuted, true);
+    column->addWidget(help);
+    splitter->addWidget(side);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({700, 220});
+    layout->addWidget(splitter, 1);
+
+    auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
+    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveShortcut, &QShortcut::activated, this, [this] { save(); });
+}
+
+void GraphEditorPanel::setPrompts(GraphPrompts prompts)
+{
+    prompts_ = std::move(prompts);
+}
+
+void GraphEditorPanel::warnUser(const QString& text)
+{
+    if (prompts_.warn) {
+        prompts_.warn(this, tr("Visual Script"), text);
+    }
+}
+
+QString GraphEditorPanel::title() const
+{
+    if (path_.isEmpty()) {
+        return tr("No visual script open — create one in the Content Browser (New > Visual Script)");
+    }
+    const QString name = QFileInfo(path_).fileName();
+    return dirty_ ? name + QStringLiteral(" \u2022") : name;
+}
+
+void GraphEditorPanel::setDirty(bool dirty)
+{
+    if (dirty_ == dirty) {
+        return;
+    }
+    dirty_ = dirty;
+    if (!path_.isEmpty()) {
+        titleLabel_->setText(title());
+    }
+    emit dirtyChanged(dirty);
+}
+
+void GraphEditorPanel::changed()
+{
+    if (loading_ || restoring_) {
+        return;
+    }
+    setDirty(true);
+    changeTimer_->start();
+}
+
+json GraphEditorPanel::document() const
+{
+    graphdoc::Document doc;
+    for (int row = 0; row < variablesTable_->rowCount(); ++row) {
+        const QTableWidgetItem* name = variablesTable_->item(row, 0);
+        if (name == nullptr) {
+            continue;
+        }
+        const auto* type = qobject_cast<const QComboBox*>(variablesTable_->cellWidget(row, 1));
+        const QTableWidgetItem* value = variablesTable_->item(row, 2);
+        doc.variables.push_back({name->text().toStdString(),
+                                 type != nullptr ? type->currentText().toStdString() : std::string("number"),
+                                 value != nullptr ? value->text().toStdString() : std::string()});
+    }
+    for (const auto& [id, item] : nodes_) {
+        doc.nodes.emplace(id, graphdoc::Node{id, &item->def(), item->pos().x(), item->pos().y(), item->literals()});
+    }
+    for (const Link& link : links_) {
+        doc.links.push_back({link.from, link.fromPin, link.to, link.toPin});
+    }
+    for (const GraphCommentItem* comment : comments_) {
+        doc.comments.push_back({comment->pos().x(), comment->pos().y(), comment->size().width(),
+                                comment->size().height(), comment->text().toStdString(),
+                                static_cast<std::uint32_t>(comment->color().rgb() & 0xffffffu)});
+    }
+    return graphdoc::write(doc);
+}
+
+void GraphEditorPanel::clear()
+{
+    changeTimer_->stop();
+    nodes_.clear();
+    links_.clear();
+    comments_.clear();
+    scene_->clear();
+    variablesTable_->setRowCount(0);
+    nextId_ = 1;
+}
+
+void GraphEditorPanel::loadDocument(const json& document)
+{
+    mirror(graphdoc::read(document));
+}
+
+void GraphEditorPanel::mirror(const graphdoc::Document& doc)
+{
+    const bool wasLoading = loading_;
+    loading_ = true;
+    clear();
+    for (const graphdoc::Variable& variable : doc.variables) {
+        addVariable(QString::fromStdString(variable.name), QString::fromStdString(variable.type));
+        if (QTableWidgetItem* value = variablesTable_->item(variablesTable_->rowCount() - 1, 2)) {
+            value->setText(QString::fromStdString(variable.text));
+        }
+    }
+    for (const auto& [id, node] : doc.nodes) {
+        createNode(id, *node.def, node.inputs, QPointF(node.x, node.y));
+        nextId_ = std::max<std::int64_t>(nextId_, std::int64_t{id} + 1);
+    }
+    for (const graphdoc::Link& link : doc.links) {
+        appendLink(Link{link.from, link.fromPin, link.to, link.toPin, nullptr});
+    }
+    for (const graphdoc::Comment& entry : doc.comments) {
+        auto* comment = new GraphCommentItem(*this, QSizeF(entry.w, entry.h), QString::fromStdString(entry.text),
+                                             QColor::fromRgb(static_cast<QRgb>(entry.rgb)));
+        scene_->addItem(comment);
+        comment->setPos(entry.x, entry.y);
+        comments_.push_back(comment);
+    }
+    refreshLiteralEditors();
+    loading_ = wasLoading;
+}
+
+void GraphEditorPanel::restore(const std::string& snapshot)
+{
+    restoring_ = true;
+    const auto parsed = parseJson(snapshot);
+    loadDocument(parsed ? *parsed : json::object());
+    restoring_ = false;
+    setDirty(graphdoc::compactText(document()) != savedSnapshot_);
+}
+
+bool GraphEditorPanel::open(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto parsed = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!parsed || !parsed->is_object()) {
+        warnUser(tr("%1 is not a valid visual script.").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    graphdoc::Drops drops;
+    const graphdoc::Document doc = graphdoc::read(*parsed, &drops);
+    path_ = path;
+    traceKey_ = visual::trace::keyOf(path.toStdString());
+    mirror(doc);
+    undoHistory_.clear();
+    redoHistory_.clear();
+    changeTimer_->stop();
+    currentSnapshot_ = graphdoc::compactText(document());
+    savedSnapshot_ = currentSnapshot_;
+    dirty_ = true;
+    setDirty(false);
+    QTimer::singleShot(0, this, &GraphEditorPanel::fitGraph);
+    if (drops.total() > 0) {
+        QStringList parts;
+        if (drops.unknownTypes > 0) {
+            parts << tr("%n node(s) of unknown types", nullptr, drops.unknownTypes);
+        }
+        if (drops.badIds + drops.repeatedIds > 0) {
+            parts << tr("%n node(s) with invalid or repeated ids", nullptr, drops.badIds + drops.repeatedIds);
+        }
+        if (drops.badLinks > 0) {
+            parts << tr("%n link(s) between missing or incompatible pins", nullptr, drops.badLinks);
+        }
+        warnUser(tr("%1 holds entries this editor cannot keep: %2. They will be removed from the file when it "
+                    "is saved.")
+                     .arg(QFileInfo(path).fileName(), parts.join(QStringLiteral(", "))));
+    }
+    return true;
+}
+
+bool GraphEditorPanel::save()
+{
+    if (path_.isEmpty()) {
+        return false;
+    }
+    if (changeTimer_->isActive()) {
+        commitUndo();
+    }
+    const json doc = document();
+    const std::string text = graphdoc::fileText(doc);
+    // Unbuffered, so a short write (a full disk, a size limit) shows in write()'s
+    // result: a buffered flush at commit lets it pass as success.
+    QSaveFile file(path_);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         file.write(text.data(), static_cast<qint64>(text.size())) ==
+                             static_cast<qint64>(text.size()) &&
+                         file.commit();
+    if (!written) {
+        file.cancelWriting();
+        log::warn("Editor", "could not write the visual script {}", path_.toStdString());
+        warnUser(tr("Could not write %1.").arg(path_));
+        return false;
+    }
+    savedSnapshot_ = graphdoc::compactText(doc);
+    setDirty(false);
+    return true;
+}
+
+QList<QString> GraphEditorPanel::variableNames() const
+{
+    QList<QString> names;
+    for (int row = 0; row < variablesTable_->rowCount(); ++row) {
+        if (const QTableWidgetItem* item = variablesTable_->item(row, 0)) {
+            const std::string name = graphdoc::trimmedName(item->text().toStdString());
+            if (!name.empty()) {
+                names.push_back(QString::fromStdString(name));
+            }
+        }
+    }
+    return names;
+}
+
+void GraphEditorPanel::fitGraph()
+{
+    if (nodes_.empty()) {
+        return;
+    }
+    const QRectF r = scene_->itemsBoundingRect().adjusted(-40.0, -40.0, 40.0, 40.0);
+    view_->fitInView(r, Qt::KeepAspectRatio);
+    if (view_->transform().m11() > 1.0) {
+        view_->resetTransform();
+        view_->centerOn(r.center());
+    }
+}
+
+} // namespace orvane::editor

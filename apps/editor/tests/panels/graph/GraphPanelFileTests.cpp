@@ -1,0 +1,209 @@
+// Opening and saving visual scripts in the graph panel: exact bytes, the warnings for
+// files it cannot read or entries it cannot keep, failed saves, and a graph built only
+// through the panel running in the game runtime.
+
+#include <climits>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <orvane/script/Graph.h>
+#include <orvane/script/GraphInstance.h>
+
+#include "graph/GraphNodeItem.h"
+#include "GraphPanelFixture.h"
+#include "scripting/graph/RecordingEngine.h"
+
+namespace orvane::editor {
+namespace {
+
+using graphtest::GraphPanelTest;
+using nlohmann::json;
+
+// Every file the panel writes must load in the runtime without a warning.
+void expectRuntimeLoadsCleanly(const QString& path)
+{
+    std::vector<std::string> warnings;
+    const auto graph = visual::Graph::load(path.toStdString(), &warnings);
+    ASSERT_TRUE(graph.has_value());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+using GraphPanelFile = GraphPanelTest;
+
+TEST_F(GraphPanelFile, AnEmptyObjectSavesToExactBytesTwiceAlike)
+{
+    openText("{}");
+    EXPECT_EQ(panel.title(), QStringLiteral("graph.ograph"));
+    EXPECT_FALSE(panel.isDirty());
+    ASSERT_TRUE(panel.save());
+    const std::string expected = "{\n  \"links\": [],\n  \"nodes\": [],\n  \"variables\": [],\n  \"version\": 1\n}\n";
+    EXPECT_EQ(readFile(panel.file()), expected);
+    ASSERT_TRUE(panel.save());
+    EXPECT_EQ(readFile(panel.file()), expected);
+    expectRuntimeLoadsCleanly(panel.file());
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(GraphPanelFile, RoundsPositionsInTheFileButNotOnTheCanvas)
+{
+    openText(R"({"nodes": [{"id": 3, "type": "flow.delay", "x": 10.5, "y": -2.5}, {"id": 9, "type": "math.add"}],
+                "comments": [{"text": "Loop", "x": 4, "y": 5, "w": 320.4, "h": 90}],
+                "variables": [{"name": "hp", "type": "number", "value": 3}]})");
+    ASSERT_TRUE(panel.save());
+    const std::string first = readFile(panel.file());
+    const json saved = json::parse(first);
+    EXPECT_EQ(saved["nodes"][0]["x"], 11.0);
+    EXPECT_EQ(saved["nodes"][0]["y"], -3.0);
+    EXPECT_EQ(saved["comments"][0]["w"], 320.0);
+    EXPECT_EQ(panel.node(3)->pos(), QPointF(10.5, -2.5));
+    // New ids continue above the highest loaded one.
+    EXPECT_EQ(panel.addNode("math.add", {}), 10);
+    ASSERT_TRUE(panel.removeNode(10));
+    ASSERT_TRUE(panel.save());
+    EXPECT_EQ(readFile(panel.file()), first);
+    expectRuntimeLoadsCleanly(panel.file());
+}
+
+TEST_F(GraphPanelFile, WarnsOnceAboutEntriesItDropsAndLeavesTheFileAlone)
+{
+    const QByteArray text = R"({"nodes": [{"id": 4, "type": "math.add"}, {"id": 4, "type": "math.sub"},
+        {"id": 0, "type": "math.add"}, {"id": 7, "type": "newer.node"}],
+        "links": [{"from": 4, "fromPin": "result", "to": 7, "toPin": "a"}]})";
+    openText(text);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: graph.ograph holds entries")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("1 node(s) of unknown types"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("2 node(s) with invalid or repeated ids")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("1 link(s)")));
+    EXPECT_EQ(panel.nodeCount(), 1u);
+    EXPECT_EQ(panel.node(4)->def().id, "math.add");
+    EXPECT_FALSE(panel.isDirty());
+    EXPECT_EQ(readFile(panel.file()), text.toStdString());
+}
+
+TEST_F(GraphPanelFile, IdsContinueSafelyAfterTheLargestId)
+{
+    openText(R"({"nodes": [{"id": 2147483647, "type": "math.add"}, {"id": 1, "type": "math.add"}]})");
+    const int id = panel.addNode("math.sub", {});
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(panel.nodeCount(), 3u);
+    EXPECT_EQ(panel.node(INT_MAX)->def().id, "math.add");
+}
+
+TEST_F(GraphPanelFile, AFileThatIsNotAnObjectChangesNothing)
+{
+    openText(R"({"nodes": [{"id": 1, "type": "math.add"}]})", QStringLiteral("first.ograph"));
+    panel.addNode("math.add", {});
+    panel.commitUndo();
+    const QString first = panel.file();
+    for (const char* bad : {"", "{\"nodes\": [", "[]", "42"}) {
+        SCOPED_TRACE(bad);
+        warnings.clear();
+        EXPECT_FALSE(panel.open(writeFile(QStringLiteral("bad.ograph"), bad)));
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_EQ(warnings[0], QStringLiteral("Visual Script: bad.ograph is not a valid visual script."));
+    }
+    EXPECT_FALSE(panel.open(path(QStringLiteral("missing.ograph"))));
+    EXPECT_EQ(panel.file(), first);
+    EXPECT_EQ(panel.nodeCount(), 2u);
+    EXPECT_TRUE(panel.canUndo());
+    panel.undo();
+    EXPECT_EQ(panel.nodeCount(), 1u);
+}
+
+// Writes beyond a file-size limit fail, which stands for a full or read-only disk
+// even for a test run as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(GraphPanelFile, AFailedSaveWarnsStaysDirtyAndKeepsTheOldFile)
+{
+    openText("{}");
+    const std::string before = readFile(panel.file());
+    for (int i = 0; i < 20; ++i) {
+        panel.addNode("math.add", QPointF(i * 10.0, 0.0));
+    }
+    {
+        FileSizeLimit limit(64);
+        EXPECT_FALSE(panel.save());
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], QStringLiteral("Visual Script: Could not write %1.").arg(panel.file()));
+    EXPECT_TRUE(panel.isDirty());
+    EXPECT_EQ(readFile(panel.file()), before);
+    // Undoing back to what was last saved counts as clean: the failed save changed nothing.
+    panel.undo();
+    EXPECT_FALSE(panel.isDirty());
+    EXPECT_TRUE(panel.save());
+}
+
+TEST_F(GraphPanelFile, WithoutAFileNothingIsSaved)
+{
+    EXPECT_FALSE(panel.save());
+    EXPECT_EQ(panel.title(),
+              QStringLiteral("No visual script open — create one in the Content Browser (New > Visual Script)"));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(GraphPanelFile, AGraphBuiltThroughThePanelRunsInTheRuntime)
+{
+    openText("{}");
+    panel.addVariable(QStringLiteral("score"), QStringLiteral("number"));
+    const int start = panel.addNode("event.start", {0, 0});
+    const int set = panel.addVariableNode(QStringLiteral("score"), true, {320, 0});
+    const int delay = panel.addNode("flow.delay", {640, 0});
+    const int get = panel.addVariableNode(QStringLiteral("score"), false, {640, 200});
+    const int print = panel.addNode("debug.log", {960, 0});
+    panel.setLiteral(set, "value", 42.0);
+    panel.setLiteral(delay, "seconds", 0.5);
+    ASSERT_TRUE(panel.connectPins(start, "exec", set, "in"));
+    ASSERT_TRUE(panel.connectPins(set, "then", delay, "in"));
+    ASSERT_TRUE(panel.connectPins(delay, "completed", print, "in"));
+    ASSERT_TRUE(panel.connectPins(get, "value", print, "message"));
+    ASSERT_TRUE(panel.save());
+    expectRuntimeLoadsCleanly(panel.file());
+
+    test::RecordingEngine engine;
+    auto graph = visual::Graph::load(panel.file().toStdString(), nullptr);
+    ASSERT_TRUE(graph.has_value());
+    visual::GraphInstance instance(*graph, &engine.api, test::kGraphSelf);
+    ASSERT_TRUE(instance.start());
+    EXPECT_TRUE(engine.calls.empty()); // the delay holds the print back
+    ASSERT_TRUE(instance.update(0.25f));
+    EXPECT_TRUE(engine.calls.empty());
+    ASSERT_TRUE(instance.update(0.5f));
+    const std::vector<test::EngineCall> expected = {{0, test::kNone, 0, {}, "42"}};
+    EXPECT_EQ(engine.calls, expected);
+}
+
+} // namespace
+} // namespace orvane::editor
