@@ -294,6 +294,32 @@ TEST_F(EditorsPageTest, InstallRunsBusyThenListsTheEditorAndRemoveTakesItAway)
     EXPECT_TRUE(findButton(page, QStringLiteral("Install 1.2.0"))->isEnabled());
 }
 
+TEST_F(EditorsPageTest, ARebuildWhileTheRemoveQuestionIsOpenLeavesTheRemovalIntact)
+{
+    publish({{QStringLiteral("1.2.0")}});
+    EditorsPage page(source());
+    showListed(page);
+    findButton(page, QStringLiteral("Install 1.2.0"))->click();
+    ASSERT_TRUE(waitFor([&] { return message(page) == "Orvane 1.2.0 is installed."; }));
+    // A feed arrives while the question is open: the row that asked is rebuilt and
+    // deleted before the answer.
+    test::DialogAnswer yes("the Remove question", test::DialogAnswer::Source::Modal, [&page](QWidget& widget) {
+        auto* box = qobject_cast<QMessageBox*>(&widget);
+        if (!box) {
+            return std::string("not a message box");
+        }
+        page.refreshFeed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        box->button(QMessageBox::Yes)->click();
+        return std::string();
+    });
+    rowButton(page, 0, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Remove"))->click();
+    EXPECT_TRUE(yes.answered());
+    QTest::qWait(10);
+    EXPECT_FALSE(std::filesystem::exists(root / "1.2.0"));
+    EXPECT_EQ(lines(page, 0), QStringList{"No editor installed yet - install one below, or add a local build."});
+}
+
 TEST_F(EditorsPageTest, TickedBuildSupportFollowsTheEditorAndFailuresDropIt)
 {
     const QStringList both{QStringLiteral("linux-x64"), QStringLiteral("windows-x64")};
@@ -330,7 +356,8 @@ TEST_F(EditorsPageTest, TickedBuildSupportFollowsTheEditorAndFailuresDropIt)
     EXPECT_EQ(support->menu()->actions().front()->text(), "Remove Windows Build Support");
     auto yes = test::answerMessageBox(QMessageBox::Yes);
     support->menu()->actions().front()->trigger();
-    EXPECT_TRUE(yes.answered());
+    EXPECT_TRUE(yes.wait()); // after the menu has closed
+    QTest::qWait(10);
     EXPECT_FALSE(std::filesystem::exists(root / "1.2.0" / "platforms" / "windows-x64"));
     support = rowButton(page, 0, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Build Support"));
     EXPECT_TRUE(support->menu()->actions().front()->text().startsWith("Add Windows Build Support  ·  "));

@@ -174,19 +174,12 @@ QPushButton* EditorsPage::supportButton(const InstalledEditor& editor)
             continue;
         }
         const QString title = launcher::platformTitle(platform);
+        // Queued: the menu and its button go with the rebuild that the action causes,
+        // so the action's work waits until the menu's own event loop has ended.
         if (installed.contains(platform)) {
             QAction* action = menu->addAction(tr("Remove %1 Build Support").arg(title));
-            connect(action, &QAction::triggered, this, [this, editor, platform, title] {
-                if (QMessageBox::question(this, tr("Build Support"),
-                                          tr("Remove %1 build support from Orvane %2?").arg(title, editor.version),
-                                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-                    return;
-                }
-                if (auto removed = installer_->removePlatformSupport(editor, platform); !removed) {
-                    showMessage(QString::fromStdString(removed.error().message), true);
-                }
-                rebuild();
-            });
+            connect(action, &QAction::triggered, this, [this, editor, platform] { removeSupport(editor, platform); },
+                    Qt::QueuedConnection);
             continue;
         }
         const launcher::PackageInfo* package = release ? release->packageFor(platform) : nullptr;
@@ -198,7 +191,8 @@ QPushButton* EditorsPage::supportButton(const InstalledEditor& editor)
         }
         QAction* action = menu->addAction(text);
         action->setEnabled(package != nullptr);
-        connect(action, &QAction::triggered, this, [this, editor, platform] { installSupport(editor, platform); });
+        connect(action, &QAction::triggered, this, [this, editor, platform] { installSupport(editor, platform); },
+                Qt::QueuedConnection);
     }
     button->setMenu(menu);
     return button;
@@ -235,7 +229,21 @@ void EditorsPage::addLocalBuild()
     emit editorsChanged();
 }
 
-void EditorsPage::removeEditor(const InstalledEditor& editor)
+void EditorsPage::removeSupport(InstalledEditor editor, QString platform)
+{
+    if (QMessageBox::question(this, tr("Build Support"),
+                              tr("Remove %1 build support from Orvane %2?")
+                                  .arg(launcher::platformTitle(platform), editor.version),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    if (auto removed = installer_->removePlatformSupport(editor, platform); !removed) {
+        showMessage(QString::fromStdString(removed.error().message), true);
+    }
+    rebuild();
+}
+
+void EditorsPage::removeEditor(InstalledEditor editor)
 {
     if (isLocal(editor)) {
         registry_->removeLocalBuild(editor.executable);

@@ -65,7 +65,10 @@ private:
     void installSupport(const launcher::InstalledEditor& editor, const QString& platform);
     void continuePendingSupport(const QString& version);
     void addLocalBuild();
-    void removeEditor(const launcher::InstalledEditor& editor);
+    // By value, so the work never leans on the row that asked: the question runs an
+    // event loop in which a rebuild (a feed arriving) may delete that row.
+    void removeEditor(launcher::InstalledEditor editor);
+    void removeSupport(launcher::InstalledEditor editor, QString platform);
     void showBusy();
     void hideBusy();
     QPushButton* supportButton(const launcher::InstalledEditor& editor);
