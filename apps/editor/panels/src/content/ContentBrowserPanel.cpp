@@ -74,24 +74,23 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
     bar->addWidget(folderButton);
     layout->addLayout(bar);
 
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    folders_->setRootPath(project_);
+    // One model feeds both views, so a folder is read from the disk once: the tree's
+    // filter passes folders only.
+    files_ = new AssetFileModel(this);
+    files_->setReadOnly(false);
+    files_->setRootPath(project_);
+    files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     treeFilter_ = new HideSaved(project_, this);
-    treeFilter_->setSourceModel(folders_);
+    treeFilter_->setSourceModel(files_);
     tree_ = new QTreeView(this);
     tree_->setModel(treeFilter_);
-    tree_->setRootIndex(treeFilter_->mapFromSource(folders_->index(project_)));
-    for (int column = 1; column < folders_->columnCount(); ++column) {
+    tree_->setRootIndex(treeFilter_->mapFromSource(files_->index(project_)));
+    for (int column = 1; column < files_->columnCount(); ++column) {
         tree_->hideColumn(column);
     }
     tree_->setHeaderHidden(true);
     tree_->setMinimumWidth(140);
 
-    files_ = new AssetFileModel(this);
-    files_->setReadOnly(false);
-    files_->setRootPath(project_);
-    files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     list_ = new QListView(this);
     list_->setModel(files_);
     list_->setViewMode(QListView::IconMode);
@@ -114,8 +113,13 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
     connect(list_, &QListView::activated, this,
         [this](const QModelIndex& index) { activate(files_->fileInfo(index).absoluteFilePath()); });
     connect(tree_, &QTreeView::clicked, this,
-        [this](const QModelIndex& index) { navigate(folders_->filePath(treeFilter_->mapToSource(index))); });
+        [this](const QModelIndex& index) { navigate(files_->filePath(treeFilter_->mapToSource(index))); });
     connect(up_, &QToolButton::clicked, this, [this] { navigate(QFileInfo(current_).path()); });
+    connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
+        if (folder == current_) {
+            tree_->expand(treeFilter_->mapFromSource(files_->index(folder)));
+        }
+    });
     connect(list_, &QListView::customContextMenuRequested, this, &ContentBrowserPanel::showContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid()) {
@@ -151,9 +155,13 @@ void ContentBrowserPanel::navigate(const QString& folder)
     current_ = path;
     list_->setRootIndex(files_->index(path));
     up_->setEnabled(path != project_);
-    const QModelIndex treeIndex = treeFilter_->mapFromSource(folders_->index(path));
+    const QModelIndex treeIndex = treeFilter_->mapFromSource(files_->index(path));
     tree_->setCurrentIndex(treeIndex);
-    tree_->expand(treeIndex);
+    // A folder still being read is expanded once it is loaded: the tree's filter then
+    // sorts its rows in one pass rather than batch by batch while the list fills.
+    if (files_->rowCount(files_->index(path)) > 0) {
+        tree_->expand(treeIndex);
+    }
     rebuildBreadcrumbs();
 }
 

@@ -42,10 +42,14 @@ HideSaved::~HideSaved() = default;
 bool HideSaved::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const auto* model = static_cast<const QFileSystemModel*>(sourceModel());
+    const QModelIndex row = model->index(sourceRow, 0, sourceParent);
+    if (!model->isDir(row)) {
+        return false;
+    }
     if (sourceParent != model->index(projectFolder_)) {
         return true;
     }
-    const QString name = model->fileName(model->index(sourceRow, 0, sourceParent));
+    const QString name = model->fileName(row);
     return name != u"Saved" && !name.startsWith(u'.');
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The content browser's two models: the file list's model, which takes file icons
-// from the thumbnail cache once one is set (folders, and files before that, get the
-// theme icon of their kind), and the folder tree's filter, which hides the project's
-// "Saved" folder and dot-folders directly under the project folder only.
+// The content browser's models: the file model, which takes file icons from the
+// thumbnail cache once one is set (folders, and files before that, get the theme
+// icon of their kind), and the folder tree's filter over it, which passes folders
+// only and hides the project's "Saved" folder and dot-folders directly under the
+// project folder.
 
 #include <QFileIconProvider>
 #include <QFileSystemModel>

@@ -57,6 +57,21 @@ QImage readScaledImage(const QString& path)
     return reader.read();
 }
 
+// Empty for a null image or when encoding fails.
+QByteArray encodePng(const QImage& image)
+{
+    QByteArray bytes;
+    if (image.isNull()) {
+        return bytes;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
 QColor typeColor(const QString& suffix)
 {
     if (suffix == u"cpp" || suffix == u"cc" || suffix == u"cxx") return {79, 134, 232};
@@ -204,23 +219,27 @@ void ThumbnailCache::enqueue(const QString& path)
     }
 }
 
-// Renders stay one per tick on the main thread; image reads leave the queue while
-// the pool has threads for them, so a folder of pictures is not held to one file per
-// tick.
+// Renders stay one per tick on the main thread; images leave the queue while the
+// pool has threads for them, and each finished image makes room for the next, so a
+// folder of pictures is not held to the tick.
 void ThumbnailCache::tick()
 {
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    while (!queue_.isEmpty()) {
-        const bool image = isImageSuffix(QFileInfo(queue_.front()).suffix().toLower());
-        if (image && inFlight_.size() >= threads) {
-            return;
-        }
+    if (!queue_.isEmpty() && !isImageSuffix(QFileInfo(queue_.front()).suffix().toLower())) {
         processOne(false);
-        if (!image) {
-            return;
-        }
     }
-    timer_->stop();
+    startImageJobs();
+    if (queue_.isEmpty()) {
+        timer_->stop();
+    }
+}
+
+void ThumbnailCache::startImageJobs()
+{
+    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    while (!queue_.isEmpty() && inFlight_.size() < threads
+           && isImageSuffix(QFileInfo(queue_.front()).suffix().toLower())) {
+        processOne(false);
+    }
 }
 
 bool ThumbnailCache::processOne(bool synchronous)
@@ -243,11 +262,12 @@ bool ThumbnailCache::processOne(bool synchronous)
         QObject* receiver = QCoreApplication::instance();
         QThreadPool::globalInstance()->start([guard = std::move(guard), receiver, path, stamp]() mutable {
             QImage image = readScaledImage(path);
+            QByteArray png = encodePng(image);
             QMetaObject::invokeMethod(
                 receiver,
-                [guard = std::move(guard), path, stamp, image = std::move(image)] {
+                [guard = std::move(guard), path, stamp, image = std::move(image), png = std::move(png)] {
                     if (guard) {
-                        guard->finish(path, stamp, image);
+                        guard->finish(path, stamp, image, png);
                     }
                 },
                 Qt::QueuedConnection);
@@ -266,15 +286,17 @@ QImage ThumbnailCache::makePreview(const QString& path) const
     return renderer_ ? renderer_(path) : QImage();
 }
 
-void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& image)
+void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& image, QByteArray png)
 {
-    inFlight_.remove(path);
+    if (inFlight_.remove(path)) {
+        startImageJobs();
+    }
     if (image.isNull()) {
         stamps_.insert(path, stamp);
         icons_.insert(path, typeIcon(QFileInfo(path).suffix().toLower()));
         return;
     }
-    writeCacheFile(path, stamp, image);
+    writeCacheFile(path, stamp, png.isEmpty() ? encodePng(image) : png);
     icons_.insert(path, QIcon(QPixmap::fromImage(image)));
     stamps_.insert(path, stamp);
     emit previewReady(path);
@@ -289,12 +311,9 @@ QString ThumbnailCache::cacheFile(const QString& path, long long stamp) const
 
 // Through a folder opened without following links and a replace by rename: a
 // project that ships "Saved" as a link elsewhere cannot make the editor write there.
-void ThumbnailCache::writeCacheFile(const QString& path, long long stamp, const QImage& image) const
+void ThumbnailCache::writeCacheFile(const QString& path, long long stamp, const QByteArray& bytes) const
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    if (bytes.isEmpty()) {
         return;
     }
     auto folder = fs::ConfinedFolder::open(app::toPath(root_), kThumbnailFolder, true);

@@ -21,7 +21,6 @@
 #include <orvane/panels/Export.h>
 
 class QEvent;
-class QFileSystemModel;
 class QHBoxLayout;
 class QListView;
 class QMenu;
@@ -104,7 +103,6 @@ private:
     QString project_;
     QString current_;
     AssetFileModel* files_ = nullptr;
-    QFileSystemModel* folders_ = nullptr;
     HideSaved* treeFilter_ = nullptr;
     QTreeView* tree_ = nullptr;
     QListView* list_ = nullptr;

@@ -2,9 +2,9 @@
 
 // The icon of every file the content browser shows: a drawn type badge for most
 // files, and a 128-pixel preview for images, models, prefabs and materials. Images
-// are read already scaled on Qt's global thread pool; models, prefabs and materials
-// go through the renderer function the owner hands in, on the main thread, one per
-// 30 ms tick. Finished previews stay in memory and are written as PNG files under
+// are read already scaled (and encoded for the disk) on Qt's global thread pool, as
+// many at once as it has threads; models, prefabs and materials go through the
+// renderer function the owner hands in, on the main thread, one per 30 ms tick. Finished previews stay in memory and are written as PNG files under
 // the project's "Saved/Thumbnails/", named by the SHA-1 of the file's project-relative
 // path and its modification time, so they survive restarts and go stale by
 // themselves when the file changes; old files are never deleted.
@@ -67,12 +67,15 @@ signals:
 private:
     void enqueue(const QString& path);
     void tick();
+    // Hands queued images to the pool while it has threads for them.
+    void startImageJobs();
     // Takes the first queued file; false when the queue was empty.
     bool processOne(bool synchronous);
     QImage makePreview(const QString& path) const;
-    void finish(const QString& path, long long stamp, const QImage& image);
+    // `png`: the image already encoded (by a pool job), else encoded here.
+    void finish(const QString& path, long long stamp, const QImage& image, QByteArray png = {});
     QString cacheFile(const QString& path, long long stamp) const;
-    void writeCacheFile(const QString& path, long long stamp, const QImage& image) const;
+    void writeCacheFile(const QString& path, long long stamp, const QByteArray& png) const;
 
     QString root_;
     Renderer renderer_;
