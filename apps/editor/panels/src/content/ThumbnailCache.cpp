@@ -1,8 +1,11 @@
 #include <orvane/panels/ThumbnailCache.h>
 
 #include <algorithm>
-#include <span>
+#include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -57,6 +60,32 @@ QImage readScaledImage(const QString& path)
     return reader.read();
 }
 
+// Writes "<name>.tmp" in the open folder (a link standing there is removed, never
+// followed) and renames it over `name`, so a link at the name is replaced. Unlike a
+// document save nothing is forced to the disk: a thumbnail lost in a crash is simply
+// drawn again, and waiting for the disk would stall the main thread at every preview.
+void replaceWithoutSync(int folder, const std::string& name, const QByteArray& bytes)
+{
+    const std::string temporary = name + ".tmp";
+    ::unlinkat(folder, temporary.c_str(), 0);
+    const int file = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return;
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = ::write(file, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+        if (step <= 0) {
+            break;
+        }
+        written += step;
+    }
+    const bool closed = ::close(file) == 0;
+    if (written != bytes.size() || !closed || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+    }
+}
+
 // Empty for a null image or when encoding fails.
 QByteArray encodePng(const QImage& image)
 {
@@ -66,7 +95,9 @@ QByteArray encodePng(const QImage& image)
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    // Light compression: a thumbnail is small and read rarely, and encoding runs on
+    // the main thread for renders.
+    if (!image.save(&buffer, "PNG", 90)) {
         bytes.clear();
     }
     return bytes;
@@ -309,8 +340,8 @@ QString ThumbnailCache::cacheFile(const QString& path, long long stamp) const
     return QDir(root_).filePath(QStringLiteral("%1/%2.png").arg(QLatin1String(kThumbnailFolder), name));
 }
 
-// Through a folder opened without following links and a replace by rename: a
-// project that ships "Saved" as a link elsewhere cannot make the editor write there.
+// Through a folder opened without following links: a project that ships "Saved" as
+// a link elsewhere cannot make the editor write there.
 void ThumbnailCache::writeCacheFile(const QString& path, long long stamp, const QByteArray& bytes) const
 {
     if (bytes.isEmpty()) {
@@ -320,8 +351,8 @@ void ThumbnailCache::writeCacheFile(const QString& path, long long stamp, const 
     if (!folder) {
         return;
     }
-    const QString name = QFileInfo(cacheFile(path, stamp)).fileName();
-    (void)folder->replaceFile(name.toStdString(), std::as_bytes(std::span(bytes.constData(), bytes.size())));
+    const std::string name = QFileInfo(cacheFile(path, stamp)).fileName().toStdString();
+    replaceWithoutSync(folder->handle(), name, bytes);
 }
 
 QIcon ThumbnailCache::typeIcon(const QString& suffix)
