@@ -1,6 +1,7 @@
 // The thumbnail cache with a preview renderer on the real renderer, as the editor
 // window hands it one: a material drawn on a sphere by an off-screen capture on
-// lavapipe, with validation on, ends up as the cache's preview and its PNG file.
+// lavapipe, with validation on (an error fails the test), ends up as the cache's
+// preview and its PNG file.
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
-#include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -61,7 +61,6 @@ class MaterialPreviewTest : public orvane::test::XvfbWindowTest {
 protected:
     QString root() const { return app::toQString(dir_.path()); }
 
-    orvane::test::LogCapture log_;
     orvane::test::TempDir dir_;
 };
 
@@ -107,7 +106,6 @@ TEST_F(MaterialPreviewTest, ARedMaterialPreviewIsRedInTheMiddleAndWrittenAsTheCa
             << centre.name().toStdString() << " against " << corner.name().toStdString();
         renderer.waitIdle();
     }
-    EXPECT_EQ(log_.count(LogLevel::Error, "Vulkan"), 0u);
 }
 
 } // namespace
