@@ -33,7 +33,10 @@ void Scene::updateWorldTransforms()
         const glm::mat4* parentWorld;
     };
     static const glm::mat4 identity(1.0f);
-    std::vector<Pending> stack;
+    // The walk's stack keeps its storage between calls on a thread, so a viewport that
+    // refreshes every frame allocates nothing once warm.
+    thread_local std::vector<Pending> stack;
+    stack.clear();
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
         stack.push_back({*root, &identity});
     }
