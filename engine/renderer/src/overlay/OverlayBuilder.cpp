@@ -17,6 +17,8 @@ namespace {
 constexpr float kOverlayTwoPi = 2.0f * kPi;
 // Below this squared length two points coincide and a normal or axis has no direction.
 constexpr float kOverlayDegenerate = 1e-12f;
+// Tori with at most this many sides keep their tube angles on the stack.
+constexpr int kOverlayStackTubeSides = 32;
 
 std::uint32_t packChannel(float value)
 {
@@ -187,9 +189,16 @@ void OverlayBuilder::torus(const glm::vec3& center, const glm::vec3& axis, float
     }
     const glm::vec3 n = glm::normalize(axis);
     const AxisCircle ring(n, rings);
-    // The tube's cosines and sines, once per torus rather than once per vertex.
+    // The tube's cosines and sines, once per torus rather than once per vertex; on the
+    // stack for the usual side counts, so that a frame of selection rings allocates nothing.
     const float sideStep = kOverlayTwoPi / static_cast<float>(sides);
-    std::vector<glm::vec2> tube(static_cast<std::size_t>(sides) + 1);
+    std::array<glm::vec2, kOverlayStackTubeSides + 1> stackTube;
+    std::vector<glm::vec2> heapTube;
+    glm::vec2* tube = stackTube.data();
+    if (sides > kOverlayStackTubeSides) {
+        heapTube.resize(static_cast<std::size_t>(sides) + 1);
+        tube = heapTube.data();
+    }
     for (int j = 0; j <= sides; ++j) {
         const float theta = static_cast<float>(j) * sideStep;
         tube[static_cast<std::size_t>(j)] = {std::cos(theta), std::sin(theta)};
