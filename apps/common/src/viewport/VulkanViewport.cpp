@@ -82,6 +82,10 @@ VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
 
 VulkanViewport::~VulkanViewport()
 {
+    // The native window goes now, while this is still a viewport: QWindow's own
+    // destructor would hide a shown window and announce it to the visibility handler
+    // above, which would then run on an object already destroyed.
+    destroy();
     releaseTarget();
 }
 
