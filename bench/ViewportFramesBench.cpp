@@ -6,8 +6,10 @@
 // Needs an X display: xvfb-run -a bench_viewport_frames [frames] [runs]   (defaults 1000, 3)
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 #include <QVulkanInstance>
 #include <QWindow>
 
@@ -70,10 +72,14 @@ double plainLoopFrames(orvane::render::Renderer& renderer, orvane::render::Prese
     return millisecondsSince(start);
 }
 
+// Bounded by time, not by rounds: processEvents returns at once when nothing is
+// pending, so rounds alone gave a slow X server only milliseconds.
 bool waitExposed(QWindow& window)
 {
-    for (int attempt = 0; attempt < 500 && !window.isExposed(); ++attempt) {
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!window.isExposed() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
     }
     return window.isExposed();
 }
