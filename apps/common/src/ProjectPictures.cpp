@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QHashFunctions>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
@@ -54,6 +56,45 @@ QPixmap placeholderThumbnail(const QString& name, const QSize& size)
     painter.setPen(QColor(255, 255, 255, 220));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, initialsOf(name));
     return pixmap;
+}
+
+QPixmap projectThumbnail(const QString& folder, const QString& name, const QSize& size)
+{
+    const QImage saved(folder + QStringLiteral("/Saved/Thumbnail.png"));
+    if (saved.isNull() || size.isEmpty()) {
+        return placeholderThumbnail(name, size);
+    }
+    const QImage covering = saved.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return QPixmap::fromImage(covering.copy(QRect(QPoint(0, 0), size)));
+}
+
+QString relativeTimeString(std::int64_t unixSeconds, std::int64_t nowSeconds)
+{
+    if (unixSeconds <= 0) {
+        return QStringLiteral("Never opened");
+    }
+    const std::int64_t d = nowSeconds - unixSeconds;
+    if (d < 60) {
+        return QStringLiteral("Just now");
+    }
+    if (d < 3600) {
+        return QStringLiteral("%1 min ago").arg(d / 60);
+    }
+    if (d < 86400) {
+        return QStringLiteral("%1 h ago").arg(d / 3600);
+    }
+    if (d < 172800) {
+        return QStringLiteral("Yesterday");
+    }
+    if (d < 2592000) {
+        return QStringLiteral("%1 days ago").arg(d / 86400);
+    }
+    return QDateTime::fromSecsSinceEpoch(unixSeconds).toString(QStringLiteral("d MMM yyyy"));
+}
+
+QString relativeTimeString(std::int64_t unixSeconds)
+{
+    return relativeTimeString(unixSeconds, QDateTime::currentSecsSinceEpoch());
 }
 
 } // namespace orvane::app

@@ -1,0 +1,140 @@
+#include <orvane/appcommon/ProjectSettingsDialog.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/project/Project.h>
+
+namespace orvane::app {
+namespace {
+
+// Every "*.oscene" file under Content, relative to the project with forward slashes,
+// sorted so the list reads the same on every machine. Folder links are not followed
+// and an unreadable folder ends the walk quietly: the list is a convenience.
+QStringList sceneFilesOf(const orvane::Project& project)
+{
+    std::vector<std::string> scenes;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(
+        project.contentDir(), std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+        std::error_code typeError;
+        if (walk->is_regular_file(typeError) && walk->path().extension() == ".oscene") {
+            scenes.push_back(walk->path().lexically_relative(project.rootDir()).generic_string());
+        }
+    }
+    std::sort(scenes.begin(), scenes.end());
+    QStringList texts;
+    for (const std::string& scene : scenes) {
+        texts << QString::fromStdString(scene);
+    }
+    return texts;
+}
+
+QLabel* mutedValue(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setProperty(theme::kMuted, true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* parent)
+    : QDialog(parent)
+    , project_(project)
+{
+    setWindowTitle(tr("Project Settings"));
+    setMinimumWidth(520);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(14);
+
+    auto* heading = new QLabel(tr("Project Settings"));
+    heading->setProperty(theme::kHeading, true);
+    layout->addWidget(heading);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(14);
+    form->setVerticalSpacing(10);
+
+    name_ = new QLineEdit(QString::fromStdString(project.name()));
+    form->addRow(tr("Name"), name_);
+
+    description_ = new QPlainTextEdit(QString::fromStdString(project.description()));
+    description_->setFixedHeight(80);
+    form->addRow(tr("Description"), description_);
+
+    defaultScene_ = new QComboBox;
+    defaultScene_->setEditable(false);
+    defaultScene_->addItems(sceneFilesOf(project));
+    const QString current = QString::fromStdString(project.defaultScene());
+    // A default scene whose file is gone still shows, so saving keeps it unless the
+    // user picks another.
+    if (defaultScene_->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        defaultScene_->addItem(current);
+    }
+    defaultScene_->setCurrentIndex(defaultScene_->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    form->addRow(tr("Default scene"), defaultScene_);
+
+    auto* location = mutedValue(toQString(project.rootDir()));
+    location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(tr("Location"), location);
+    form->addRow(tr("Engine version"), mutedValue(QString::fromStdString(project.engineVersion())));
+    const std::int64_t created = project.createdUnix();
+    form->addRow(tr("Created"),
+        mutedValue(created < 1 ? QStringLiteral("Unknown")
+                               : QDateTime::fromSecsSinceEpoch(created).toString(Qt::TextDate)));
+    layout->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Save)->setProperty(theme::kAccent, true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ProjectSettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ProjectSettingsDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void ProjectSettingsDialog::accept()
+{
+    const std::string name = name_->text().trimmed().toStdString();
+    if (!orvane::Project::isValidName(name)) {
+        QMessageBox::warning(this, tr("Invalid name"),
+            tr("Use letters, digits, spaces, '-' or '_' (max 64 characters)."), QMessageBox::Ok);
+        return;
+    }
+    const std::string previousName = project_.name();
+    const std::string previousDescription = project_.description();
+    const std::string previousScene = project_.defaultScene();
+    project_.setName(name);
+    project_.setDescription(description_->toPlainText().toStdString());
+    project_.setDefaultScene(defaultScene_->currentText().toStdString());
+    if (const auto saved = project_.save(); !saved) {
+        // The file still holds the old values; so must the caller's project.
+        project_.setName(previousName);
+        project_.setDescription(previousDescription);
+        project_.setDefaultScene(previousScene);
+        QMessageBox::critical(this, tr("Save failed"), QString::fromStdString(saved.error().message), QMessageBox::Ok);
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace orvane::app
