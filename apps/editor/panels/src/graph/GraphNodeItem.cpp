@@ -167,7 +167,11 @@ QGraphicsProxyWidget* GraphNodeItem::createEditor(const visual::PinDef& pin, int
         widget = line;
     }
     widget->setFixedSize(108, 22);
-    widget->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    // An 11-pixel font set directly: a style sheet of its own per editor made opening
+    // a graph of a thousand nodes several times slower, for the same look.
+    QFont font = widget->font();
+    font.setPixelSize(11);
+    widget->setFont(font);
     auto* proxy = new QGraphicsProxyWidget(this);
     proxy->setWidget(widget);
     proxy->setPos(kLiteralEditorX, kRow * index + 28.0);
