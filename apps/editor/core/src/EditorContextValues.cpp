@@ -51,30 +51,38 @@ void EditorContext::setField(Uuid id, const ComponentDesc& component, const Fiel
 void EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
                                         const FieldValue& value)
 {
+    setFieldOnSelection(component, field, [&value](const FieldValue&) { return value; });
+}
+
+void EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
+                                        const std::function<FieldValue(const FieldValue& current)>& makeValue)
+{
     if (scene_ == nullptr) {
         return;
     }
     std::vector<Uuid> ids;
     std::vector<FieldValue> oldValues;
+    std::vector<FieldValue> newValues;
     for (const Uuid id : selection_) {
         const Entity entity = scene_->findByUuid(id);
         if (entity == nullEntity || !component.has(scene_->registry(), entity)) {
             continue;
         }
-        if (playing_) {
-            writeField(*scene_, id, component, field, value);
-            continue;
-        }
         FieldValue current = field.get(scene_->registry(), entity);
-        if (current != value) {
+        FieldValue next = makeValue(current);
+        if (playing_) {
+            writeField(*scene_, id, component, field, next);
+        } else if (current != next) {
             ids.push_back(id);
             oldValues.push_back(std::move(current));
+            newValues.push_back(std::move(next));
         }
     }
     if (playing_) {
         notifyValuesChanged(nullptr);
     } else if (!ids.empty()) {
-        undoStack_.push(new FieldCommand(*this, std::move(ids), component, field, std::move(oldValues), value));
+        undoStack_.push(
+            new FieldCommand(*this, std::move(ids), component, field, std::move(oldValues), std::move(newValues)));
     }
 }
 

@@ -80,6 +80,36 @@ TEST_F(ValueTest, FieldEditsOfOtherEntitiesOrderOrFieldsStaySeparate)
     EXPECT_EQ(roughnessOf(*this, c), 0.5f);
 }
 
+TEST_F(ValueTest, PerEntityValuesOfASelectionEditKeepEachEntitysOwnComponents)
+{
+    const ComponentDesc& transform = component("Transform");
+    const FieldDesc& position = *transform.findField("position");
+    const std::vector<Entity> moved{a, b, c};
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        position.set(scene.registry(), moved[i], FieldValue(glm::vec3(0, float(i), 10 + float(i))));
+    }
+    const auto positionOf = [&](Entity entity) { return std::get<glm::vec3>(position.get(scene.registry(), entity)); };
+    const auto setX = [&](float x) {
+        context.setFieldOnSelection(transform, position, [x](const FieldValue& current) {
+            glm::vec3 value = std::get<glm::vec3>(current);
+            value.x = x;
+            return FieldValue(value);
+        });
+    };
+    context.setSelection({id(a), id(b), id(c)});
+    setX(4);
+    advance(300ms);
+    setX(5);
+    ASSERT_EQ(context.undoStack().count(), 1) << "the merge rule holds for per-entity values";
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(positionOf(moved[i]), glm::vec3(5, float(i), 10 + float(i)));
+    }
+    context.undoStack().undo();
+    EXPECT_EQ(positionOf(b), glm::vec3(0, 1, 11));
+    context.undoStack().redo();
+    EXPECT_EQ(positionOf(c), glm::vec3(5, 2, 12));
+}
+
 TEST_F(ValueTest, FieldEditsWithNothingToChangeRecordNothing)
 {
     context.setField(id(a), mesh, roughness, 0.5f);                    // the value it has

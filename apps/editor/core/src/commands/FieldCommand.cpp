@@ -13,7 +13,8 @@
 namespace orvane::editor {
 
 FieldCommand::FieldCommand(EditorContext& context, std::vector<Uuid> ids, const ComponentDesc& component,
-                           const FieldDesc& field, std::vector<FieldValue> oldValues, FieldValue newValue)
+                           const FieldDesc& field, std::vector<FieldValue> oldValues,
+                           std::vector<FieldValue> newValues)
     : QUndoCommand(QObject::tr("Edit %1 %2")
                        .arg(QString::fromStdString(component.displayName), QString::fromStdString(field.label))),
       context_(context),
@@ -21,7 +22,7 @@ FieldCommand::FieldCommand(EditorContext& context, std::vector<Uuid> ids, const 
       component_(component),
       field_(field),
       oldValues_(std::move(oldValues)),
-      newValue_(std::move(newValue)),
+      newValues_(std::move(newValues)),
       lastEdit_(context.now())
 {
 }
@@ -29,7 +30,7 @@ FieldCommand::FieldCommand(EditorContext& context, std::vector<Uuid> ids, const 
 FieldCommand::FieldCommand(EditorContext& context, Uuid id, const ComponentDesc& component, const FieldDesc& field,
                            FieldValue oldValue, FieldValue newValue)
     : FieldCommand(context, std::vector<Uuid>{id}, component, field, std::vector<FieldValue>{std::move(oldValue)},
-                   std::move(newValue))
+                   std::vector<FieldValue>{std::move(newValue)})
 {
 }
 
@@ -46,8 +47,8 @@ void FieldCommand::undo()
 void FieldCommand::redo()
 {
     if (Scene* scene = context_.scene()) {
-        for (const Uuid id : ids_) {
-            writeField(*scene, id, component_, field_, newValue_);
+        for (std::size_t i = 0; i < ids_.size() && i < newValues_.size(); ++i) {
+            writeField(*scene, ids_[i], component_, field_, newValues_[i]);
         }
     }
     context_.notifyValuesChanged(nullptr);
@@ -62,7 +63,7 @@ bool FieldCommand::mergeWith(const QUndoCommand* other)
     if (next.ids_ != ids_ || &next.field_ != &field_ || next.lastEdit_ - lastEdit_ > kMergeWindow) {
         return false;
     }
-    newValue_ = next.newValue_;
+    newValues_ = next.newValues_;
     lastEdit_ = next.lastEdit_;
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The undo step of one component field set on one or more entities: their old values
-// (one per entity, same order) and the one new value. The first redo writes the new
+// The undo step of one component field set on one or more entities: their old and new
+// values (one each per entity, same order). The first redo writes the new
 // value. Entities are found by identifier at every undo and redo; missing ones, and
 // ones without the component, are skipped. A following edit of the same field on the
 // same entities (same order) within the merge window of the previous edit joins this
@@ -25,7 +25,7 @@ public:
     static constexpr int kId = 1;
 
     FieldCommand(EditorContext& context, std::vector<Uuid> ids, const ComponentDesc& component,
-                 const FieldDesc& field, std::vector<FieldValue> oldValues, FieldValue newValue);
+                 const FieldDesc& field, std::vector<FieldValue> oldValues, std::vector<FieldValue> newValues);
     FieldCommand(EditorContext& context, Uuid id, const ComponentDesc& component, const FieldDesc& field,
                  FieldValue oldValue, FieldValue newValue);
 
@@ -40,7 +40,7 @@ private:
     const ComponentDesc& component_;
     const FieldDesc& field_;
     std::vector<FieldValue> oldValues_;
-    FieldValue newValue_;
+    std::vector<FieldValue> newValues_;
     std::chrono::steady_clock::time_point lastEdit_;
 };
 

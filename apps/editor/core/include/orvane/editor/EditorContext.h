@@ -122,6 +122,11 @@ public:
     void setField(Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
     // Every selected entity that has the component.
     void setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
+    // The same with a value per entity, made by `makeValue` (never empty) from the
+    // entity's current one: a vector edit of several entities replaces only the edited
+    // components of each entity's own vector.
+    void setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
+                             const std::function<FieldValue(const FieldValue& current)>& makeValue);
     // `change` (never empty) applied to a copy of the settings; nothing when it
     // leaves them as they are.
     void setEnvironment(const QString& label, const std::function<void(EnvironmentSettings&)>& change);
