@@ -1,0 +1,171 @@
+#include <orvane/panels/InspectorPanel.h>
+
+#include <utility>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/Theme.h>
+#include <orvane/editor/EditorContext.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/widgets/MaterialEditor.h>
+#include <orvane/widgets/Section.h>
+
+#include "InspectorForm.h"
+
+namespace orvane::editor {
+
+InspectorPanel::InspectorPanel(EditorContext& context, AssetPicker pickAsset, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      pickAsset_(std::move(pickAsset))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll_);
+
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setInterval(100);
+    connect(refreshTimer_, &QTimer::timeout, this, &InspectorPanel::refreshValues);
+    refreshTimer_->start();
+
+    connect(&context_, &EditorContext::selectionChanged, this, [this] {
+        shownAsset_.clear();
+        rebuild();
+    });
+    connect(&context_, &EditorContext::sceneReplaced, this, &InspectorPanel::rebuild);
+    connect(&context_, &EditorContext::structureChanged, this, &InspectorPanel::rebuild);
+    connect(&context_, &EditorContext::valuesChanged, this, [this](QObject* source) {
+        if (source != this) {
+            refreshValues();
+        }
+    });
+    rebuild();
+}
+
+InspectorPanel::~InspectorPanel() = default;
+
+void InspectorPanel::setProject(AssetLibrary* library, QString projectRoot)
+{
+    library_ = library;
+    projectRoot_ = std::move(projectRoot);
+}
+
+void InspectorPanel::showAsset(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".omat"))) {
+        shownAsset_ = path;
+        rebuild();
+    } else if (!shownAsset_.isEmpty()) {
+        shownAsset_.clear();
+        rebuild();
+    }
+}
+
+void InspectorPanel::clearContent()
+{
+    // The callbacks point into the old widgets: gone before they are.
+    refreshers_.clear();
+    nameEdit_ = nullptr;
+    auto* content = new QWidget();
+    contentLayout_ = new QVBoxLayout(content);
+    contentLayout_->setContentsMargins(8, 8, 8, 8);
+    contentLayout_->setSpacing(6);
+    // Later, not now: a rebuild may run inside a signal of a widget of the old content.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->deleteLater();
+    }
+    scroll_->setWidget(content);
+    content_ = content;
+}
+
+void InspectorPanel::rebuild()
+{
+    clearContent();
+    if (!shownAsset_.isEmpty()) {
+        buildMaterialAsset();
+    } else if (context_.scene() == nullptr) {
+        auto* label = new QLabel(tr("No scene loaded"));
+        label->setProperty(app::theme::kMuted, true);
+        contentLayout_->addWidget(label);
+    } else if (context_.selectedEntity() != nullEntity) {
+        buildEntity();
+    } else {
+        buildEnvironment();
+    }
+    contentLayout_->addStretch(1);
+}
+
+void InspectorPanel::refreshValues()
+{
+    if (!isVisible()) {
+        return;
+    }
+    const Entity entity = context_.selectedEntity();
+    if (nameEdit_ != nullptr && !nameEdit_->hasFocus() && entity != nullEntity) {
+        const QString name = QString::fromStdString(context_.scene()->nameOf(entity));
+        if (nameEdit_->text() != name) {
+            nameEdit_->setText(name);
+        }
+    }
+    for (const auto& refresh : refreshers_) {
+        refresh();
+    }
+}
+
+void InspectorPanel::buildMaterialAsset()
+{
+    const QString relative = QDir(projectRoot_).relativeFilePath(shownAsset_);
+    auto* title = new QLabel(QFileInfo(shownAsset_).completeBaseName());
+    title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 11pt; padding: 2px 2px 2px 2px;"));
+    contentLayout_->addWidget(title);
+    auto* path = new QLabel(relative);
+    path->setProperty(app::theme::kMuted, true);
+    path->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 8pt; padding-left: 2px;"));
+    contentLayout_->addWidget(path);
+    contentLayout_->addWidget(materialSection(relative.toStdString()));
+    auto* hint = new QLabel(tr("Drag the material from the Content Browser onto an object in the viewport or the "
+                               "Hierarchy, or choose it in a Mesh Renderer's Material field."));
+    hint->setWordWrap(true);
+    hint->setProperty(app::theme::kMuted, true);
+    contentLayout_->addWidget(hint);
+}
+
+QWidget* InspectorPanel::materialSection(const std::string& materialPath)
+{
+    const QString stored = QString::fromStdString(materialPath);
+    const QString absolute = QDir(projectRoot_).absoluteFilePath(stored);
+    auto* section = new Section(tr("Material  \u00B7  %1").arg(QFileInfo(absolute).completeBaseName()),
+                                app::theme::icon(QStringLiteral("sphere")), false, nullptr);
+    auto* layout = new QVBoxLayout(section->body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    const bool editable = materialEditable(projectRoot_, absolute);
+    auto* shared = new QLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
+    shared->setWordWrap(true);
+    shared->setProperty(app::theme::kMuted, true);
+    shared->setContentsMargins(8, 6, 8, 0);
+    layout->addWidget(shared);
+    if (!editable) {
+        // A path from a scene file or a collaborator's patch must not make the editor
+        // rewrite a file elsewhere on the disk.
+        auto* note = new QLabel(tr("Outside the project: not editable"));
+        note->setWordWrap(true);
+        note->setProperty(app::theme::kMuted, true);
+        note->setContentsMargins(8, 2, 8, 0);
+        layout->addWidget(note);
+        return section;
+    }
+    layout->addWidget(new MaterialEditor(absolute, materialPath, library_, pickAsset_, nullptr));
+    return section;
+}
+
+} // namespace orvane::editor
