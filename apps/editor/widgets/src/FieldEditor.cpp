@@ -161,6 +161,14 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    // One sheet for the row's three labels rather than one each (a sheet is parsed and
+    // styled per widget that sets it); the boxes are not matched by it.
+    QString sheet;
+    for (const Axis& axis : axes) {
+        sheet += QStringLiteral("QLabel#axis%1 { background: %2; color: white; border-radius: 3px; font-weight: 600; } ")
+                     .arg(QLatin1String(axis.name), QLatin1String(axis.colour));
+    }
+    row->setStyleSheet(sheet);
     const glm::vec3 value = valueAs<glm::vec3>(getter());
     std::array<QDoubleSpinBox*, 3> boxes{};
     for (int i = 0; i < 3; ++i) {
@@ -169,8 +177,7 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
         auto* label = new ScrubLabel(QString::fromLatin1(axes[i].name), boxes[i], row);
         label->setFixedWidth(16);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 3px; font-weight: 600;")
-                                 .arg(QLatin1String(axes[i].colour)));
+        label->setObjectName(QStringLiteral("axis%1").arg(QLatin1String(axes[i].name)));
         layout->addWidget(label, 0);
         layout->addWidget(boxes[i], 1);
     }
