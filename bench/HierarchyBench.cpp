@@ -31,22 +31,14 @@
 
 #include "LevelScene.h"
 #include "RatioSummary.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kSizes[] = {1'000, 10'000};
 constexpr int kShownRows = 200;
-
-template <class Work>
-double millisecondsOf(Work&& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // What the peer tree is filled from: the scene walked once, ahead of the timing.
 struct Row {
@@ -103,11 +95,9 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = runsArgument(argc, argv, 5);
 
     std::vector<RatioLine> lines;
     for (const std::int64_t size : kSizes) {

@@ -37,21 +37,13 @@
 #include <orvane/widgets/MaterialEditor.h>
 
 #include "RatioSummary.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int kDragSteps = 50;
-
-template <class Work>
-double millisecondsOf(Work&& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Deletes what was scheduled for deletion and lays out and polishes what was built, as
 // the event loop would before the next paint.
@@ -83,11 +75,9 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int runs = runsArgument(argc, argv, 9);
     std::vector<RatioLine> lines;
 
     // The entity view with every built-in component.
