@@ -27,7 +27,7 @@ namespace {
 // Half the largest float: the default range of a description counts as open.
 constexpr float kOpenBound = 1.7014117e38f;
 constexpr double kOpenRange = 1e9;
-constexpr int kSliderSteps = 1000;
+constexpr int kFieldSliderSteps = 1000;
 
 // The alternative of the field's kind; a neutral value when the getter broke its
 // promise, rather than an exception inside a Qt signal.
@@ -124,18 +124,18 @@ QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, kSliderSteps);
+    slider->setRange(0, kFieldSliderSteps);
     const float low = desc.min;
     const float span = desc.max - desc.min;
     const auto position = [low, span](double value) {
-        return static_cast<int>((value - low) / span * kSliderSteps);
+        return static_cast<int>((value - low) / span * kFieldSliderSteps);
     };
     slider->setValue(position(box->value()));
     layout->addWidget(slider, 1);
     box->setMaximumWidth(64);
     layout->addWidget(box, 0);
     QObject::connect(slider, &QSlider::valueChanged, box, [box, low, span](int step) {
-        box->setValue(low + static_cast<double>(span * static_cast<float>(step) / kSliderSteps));
+        box->setValue(low + static_cast<double>(span * static_cast<float>(step) / kFieldSliderSteps));
     });
     QObject::connect(box, &QDoubleSpinBox::valueChanged, slider, [slider, position](double value) {
         setQuietly(slider, [&](QSlider* s) { s->setValue(position(value)); });
