@@ -547,9 +547,10 @@ endfunction()
 # the libraries that read outside input only in its AddressSanitizer build.
 string(REPLACE " " ";" _orvane_tests_run_elsewhere "$ENV{ORVANE_TESTS_RUN_ELSEWHERE}")
 
-# orvane_tests(<library> [NAME <program>] [XVFB] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
+# orvane_tests(<library> [NAME <program>] [LABEL <label>] [XVFB] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
-# test registered with CTest under the library's label. With XVFB the listing and
+# test registered with CTest under the library's label (or LABEL's, for a program that
+# runs in another build than the library's other tests). With XVFB the listing and
 # every test run under `xvfb-run -a`, on an X display of their own, with Qt on that
 # display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows.
 # With OWN_MAIN one of the SOURCES defines main() (to make the Qt application object
@@ -558,10 +559,14 @@ function(orvane_tests library)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME;LABEL" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   set(target ${library}_tests)
   if(ARG_NAME)
     set(target ${ARG_NAME})
+  endif()
+  set(label ${library})
+  if(ARG_LABEL)
+    set(label ${ARG_LABEL})
   endif()
   add_executable(${target} ${ARG_SOURCES})
   _orvane_batch_sources(${target})
@@ -578,7 +583,7 @@ function(orvane_tests library)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${ORVANE_XVFB_RUN} -a)
     list(APPEND ARG_ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
-  if(library IN_LIST _orvane_tests_run_elsewhere)
+  if(label IN_LIST _orvane_tests_run_elsewhere)
     # Still declared, so what the library adds to its program applies where it is built.
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
@@ -587,7 +592,7 @@ function(orvane_tests library)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      LABELS ${library}
+      LABELS ${label}
       TIMEOUT 300)
   # The environment is a list, which gtest_discover_tests' PROPERTIES would split
   # into separate properties (only the first variable would be set). A script

@@ -66,7 +66,8 @@ tsan_suites=(
 # frames), and the editor, whose undo history keeps and replays scene changes: their
 # whole suites run under AddressSanitizer and UndefinedBehaviorSanitizer and only
 # there, so the release build leaves their test programs out. One line per library:
-# "<library> <its test programs>" (the library is also its CTest label).
+# "<library> <its test programs>" (the library is also its CTest label), or per
+# program that has a label of its own (orvane_tests' LABEL): "<label> <program>".
 asan_suites=(
     "orvane_core orvane_core_tests orvane_core_exit_with_running_job"
     "orvane_assets orvane_assets_tests"
@@ -76,6 +77,7 @@ asan_suites=(
     "orvane_launcher orvane_launcher_tests orvane_launcher_release_key_tests"
     "orvane_collab orvane_collab_tests"
     "orvane_editor orvane_editor_tests"
+    "orvane_appcommon_scripts orvane_appcommon_script_tests"
 )
 
 tsan_targets=()
