@@ -108,9 +108,9 @@ QPushButton* keyButton(const QString& text, const QString& tip, QWidget* parent,
 
 } // namespace
 
-TimelinePanel::TimelinePanel(EditorContext& context, QString projectRoot, QWidget* parent)
-    : QWidget(parent), context_(&context), projectRoot_(std::move(projectRoot)),
-      preview_(std::make_unique<TimelinePreview>()), prompts_{showTimelineMessage, askTimelineText}
+TimelinePanel::TimelinePanel(EditorContext& context, const QString& /*projectRoot*/, QWidget* parent)
+    : QWidget(parent), context_(&context), preview_(std::make_unique<TimelinePreview>()),
+      prompts_{showTimelineMessage, askTimelineText}
 {
     elapsed_.start();
     clock_ = [this] { return static_cast<std::int64_t>(elapsed_.elapsed()); };
@@ -166,7 +166,8 @@ TimelinePanel::TimelinePanel(EditorContext& context, QString projectRoot, QWidge
     QPushButton* animation =
         keyButton(tr("Animation…"), tr("Start an animation clip of the selected entity here"), this, keys);
     QPushButton* sound = keyButton(tr("Sound"), tr("Play the selected entity's Audio Source here"), this, keys);
-    QPushButton* event = keyButton(tr("Event…"), tr("Send an event scripts see with timelineEvent(name)"), this, keys);
+    QPushButton* event =
+        keyButton(tr("Event…"), tr("Send an event scripts see with timelineEvent(name)"), this, keys);
     QPushButton* remove = keyButton(tr("Delete"), tr("Delete the selected key or track"), this, keys);
     keys->addStretch(1);
     layout->addLayout(keys);
@@ -415,41 +416,34 @@ bool TimelinePanel::keySelectedTransform()
 
 bool TimelinePanel::keySelectedVisibility()
 {
-    Entity entity = nullEntity;
-    TimelineAsset::Track* track = trackForSelection(TrackKind::Visible, entity);
-    if (track == nullptr) {
-        return false;
-    }
-    const auto* mesh = context_->scene()->registry().tryGet<MeshRendererComponent>(entity);
+    const Entity entity = selectedEntity();
+    const auto* mesh =
+        isNull(entity) ? nullptr : context_->scene()->registry().tryGet<MeshRendererComponent>(entity);
     TimelineAsset::Key key;
     key.visible = mesh == nullptr || mesh->visible;
-    storeKey(*track, key);
-    markDirty();
-    return true;
+    return keySelected(TrackKind::Visible, std::move(key));
 }
 
 bool TimelinePanel::addAnimationKey(const QString& clip)
 {
-    Entity entity = nullEntity;
-    TimelineAsset::Track* track = trackForSelection(TrackKind::Animation, entity);
-    if (track == nullptr) {
-        return false;
-    }
     TimelineAsset::Key key;
     key.text = clip.toStdString();
-    storeKey(*track, key);
-    markDirty();
-    return true;
+    return keySelected(TrackKind::Animation, std::move(key));
 }
 
 bool TimelinePanel::addSoundKey()
 {
+    return keySelected(TrackKind::Sound, {});
+}
+
+bool TimelinePanel::keySelected(TrackKind kind, TimelineAsset::Key key)
+{
     Entity entity = nullEntity;
-    TimelineAsset::Track* track = trackForSelection(TrackKind::Sound, entity);
+    TimelineAsset::Track* track = trackForSelection(kind, entity);
     if (track == nullptr) {
         return false;
     }
-    storeKey(*track, {});
+    storeKey(*track, std::move(key));
     markDirty();
     return true;
 }

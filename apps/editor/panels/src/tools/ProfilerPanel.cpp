@@ -164,9 +164,8 @@ void ProfilerPanel::refresh()
     const double budgetMiB = static_cast<double>(stats->memory.budget) * kBytesToMiB;
     // Clamped: the bar ignores a value outside its range and would keep a stale fill
     // when the heaps run over their budget.
-    const int fill =
-        budgetMiB > 0.0 ? static_cast<int>(std::clamp(usedMiB / budgetMiB * kMemoryBarSteps, 0.0, double{kMemoryBarSteps}))
-                        : 0;
+    const double share = budgetMiB > 0.0 ? usedMiB / budgetMiB : 0.0;
+    const int fill = static_cast<int>(std::clamp(share * kMemoryBarSteps, 0.0, double{kMemoryBarSteps}));
     memoryBar_->setValue(fill);
     memoryLabel_->setText(tr("%1 MiB used of %2 MiB budget (device-local heaps)")
                               .arg(usedMiB, 0, 'f', 1)

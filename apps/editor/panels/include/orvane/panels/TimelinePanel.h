@@ -60,7 +60,9 @@ public:
     // Milliseconds on a monotonic clock; playback measures its ticks with it.
     using Clock = std::function<std::int64_t()>;
 
-    TimelinePanel(EditorContext& context, QString projectRoot, QWidget* parent = nullptr);
+    // The project folder is accepted for the window's uniform construction; timeline
+    // paths are absolute, so the panel has no use for it.
+    TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent = nullptr);
     ~TimelinePanel() override;
 
     bool open(const QString& path);
@@ -97,11 +99,13 @@ private:
     // The track of this kind for the selected entity (appended when missing), with
     // the entity; null without a file, a scene or a selected entity.
     TimelineAsset::Track* trackForSelection(TimelineAsset::TrackKind kind, Entity& entity);
-    // Stores the key at the playhead and marks the timeline changed.
+    // Stores the key at the playhead.
     void storeKey(TimelineAsset::Track& track, TimelineAsset::Key key);
+    // The key at the playhead on the selected entity's track of this kind; false
+    // without a file or a selected entity.
+    bool keySelected(TimelineAsset::TrackKind kind, TimelineAsset::Key key);
 
     EditorContext* context_;
-    QString projectRoot_;
     QString file_;
     TimelineAsset timeline_;
     bool dirty_ = false;
