@@ -224,7 +224,8 @@ TimelinePanel::~TimelinePanel()
 
 void TimelinePanel::setPrompts(Prompts prompts)
 {
-    prompts_ = std::move(prompts);
+    prompts_.message = prompts.message ? std::move(prompts.message) : showTimelineMessage;
+    prompts_.text = prompts.text ? std::move(prompts.text) : askTimelineText;
 }
 
 void TimelinePanel::setClock(Clock clock)

@@ -83,6 +83,7 @@ public:
     // Deletes the key or track current in the tree.
     void removeSelected();
 
+    // An empty member keeps the dialog.
     void setPrompts(Prompts prompts);
     void setClock(Clock clock);
 
