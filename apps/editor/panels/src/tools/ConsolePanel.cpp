@@ -30,32 +30,39 @@ constexpr int kConsoleMaxLines = 5000;
 // A reader this close to the bottom (in scroll steps, one a line) is following along.
 constexpr int kConsoleFollowSlack = 4;
 
-const QColor kConsoleTimeColour(107, 113, 124);
-const QColor kConsoleCategoryColour(138, 144, 156);
-
-QColor consoleTextColour(LogLevel level)
-{
-    switch (level) {
-    case LogLevel::Trace:
-        return {107, 113, 124};
-    case LogLevel::Debug:
-        return {127, 167, 201};
-    case LogLevel::Info:
-        return {201, 206, 214};
-    case LogLevel::Warn:
-        return QColor(0xe8, 0xb8, 0x4a);
-    case LogLevel::Error:
-    case LogLevel::Fatal:
-        return QColor(0xec, 0x6a, 0x5e);
-    }
-    return {215, 218, 224};
-}
-
 QTextCharFormat consoleFormat(const QColor& colour)
 {
     QTextCharFormat format;
     format.setForeground(colour);
     return format;
+}
+
+const QTextCharFormat& consoleTimeFormat()
+{
+    static const QTextCharFormat format = consoleFormat(QColor(107, 113, 124));
+    return format;
+}
+
+const QTextCharFormat& consoleCategoryFormat()
+{
+    static const QTextCharFormat format = consoleFormat(QColor(138, 144, 156));
+    return format;
+}
+
+// The text's format by level; any other level value gets the fallback.
+const QTextCharFormat& consoleTextFormat(LogLevel level)
+{
+    static const std::array<QTextCharFormat, 7> formats{
+        consoleFormat(QColor(107, 113, 124)), // trace
+        consoleFormat(QColor(127, 167, 201)), // debug
+        consoleFormat(QColor(201, 206, 214)), // info
+        consoleFormat(QColor(0xe8, 0xb8, 0x4a)), // warn
+        consoleFormat(QColor(0xec, 0x6a, 0x5e)), // error
+        consoleFormat(QColor(0xec, 0x6a, 0x5e)), // fatal
+        consoleFormat(QColor(215, 218, 224)),
+    };
+    const auto index = static_cast<std::size_t>(level);
+    return formats[std::min(index, formats.size() - 1)];
 }
 
 } // namespace
@@ -134,9 +141,9 @@ void ConsolePanel::writeLine(QTextCursor& cursor, const app::UiLogEntry& entry) 
     if (!view_->document()->isEmpty()) {
         cursor.insertBlock();
     }
-    cursor.insertText(entry.time.toString(QStringLiteral("HH:mm:ss.zzz ")), consoleFormat(kConsoleTimeColour));
-    cursor.insertText(QStringLiteral("[%1] ").arg(entry.category), consoleFormat(kConsoleCategoryColour));
-    cursor.insertText(entry.text, consoleFormat(consoleTextColour(entry.level)));
+    cursor.insertText(entry.time.toString(QStringLiteral("HH:mm:ss.zzz ")), consoleTimeFormat());
+    cursor.insertText(QStringLiteral("[%1] ").arg(entry.category), consoleCategoryFormat());
+    cursor.insertText(entry.text, consoleTextFormat(entry.level));
 }
 
 void ConsolePanel::append(const app::UiLogEntry& entry)

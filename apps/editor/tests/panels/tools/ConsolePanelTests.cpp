@@ -220,8 +220,9 @@ TEST_F(ConsoleTest, MessagesLoggedWhileOpeningAndRefilteringAppearOnce)
     }
     ConsolePanel panel(bridge);
     opened.store(true);
+    // Between hiding the warnings (Errors) and showing them (All), ending on All.
     for (int change = 0; change < 50; ++change) {
-        levels(panel).setCurrentIndex(change % 2 == 0 ? 0 : 3); // both show warnings
+        levels(panel).setCurrentIndex(change % 2 == 0 ? 4 : 0);
         QCoreApplication::processEvents();
     }
     worker.join();
