@@ -9,11 +9,7 @@
 //
 // Usage: bench_console_panel [runs per comparison, default 5]
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,20 +26,14 @@
 #include <orvane/panels/ConsolePanel.h>
 
 #include "RatioSummary.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kMessageCounts[] = {20'000, 100'000};
 constexpr int kLogThreads = 4;
 constexpr int kViewLines = 5000;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::string messageText(int thread, int index)
 {
@@ -74,19 +64,19 @@ double liveConsole(int count)
     const auto sink = std::make_shared<app::QtLogSink>(bridge);
     Logger::instance().addSink(sink);
 
-    const Clock::time_point start = Clock::now();
     std::vector<std::thread> workers;
-    for (int t = 0; t < kLogThreads; ++t) {
-        workers.emplace_back([t, count] {
-            for (int i = 0; i < count / kLogThreads; ++i) {
-                Logger::instance().log(LogLevel::Info, "Jobs", messageText(t, i));
-            }
-        });
-    }
-    while (taken < count) {
-        QCoreApplication::processEvents();
-    }
-    const double elapsed = millisecondsSince(start);
+    const double elapsed = millisecondsOf([&] {
+        for (int t = 0; t < kLogThreads; ++t) {
+            workers.emplace_back([t, count] {
+                for (int i = 0; i < count / kLogThreads; ++i) {
+                    Logger::instance().log(LogLevel::Info, "Jobs", messageText(t, i));
+                }
+            });
+        }
+        while (taken < count) {
+            QCoreApplication::processEvents();
+        }
+    });
     for (auto& worker : workers) {
         worker.join();
     }
@@ -100,12 +90,12 @@ double plainAppend(const QStringList& lines)
     view.setMaximumBlockCount(kViewLines);
     view.resize(600, 400);
     view.show();
-    const Clock::time_point start = Clock::now();
-    for (const QString& line : lines) {
-        view.appendPlainText(line);
-    }
-    QCoreApplication::processEvents();
-    return millisecondsSince(start);
+    return millisecondsOf([&] {
+        for (const QString& line : lines) {
+            view.appendPlainText(line);
+        }
+        QCoreApplication::processEvents();
+    });
 }
 
 } // namespace
@@ -115,12 +105,10 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
     app::registerLogEntryType();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = runsArgument(argc, argv, 5);
 
     std::vector<RatioLine> lines;
     for (const int count : kMessageCounts) {
@@ -156,16 +144,16 @@ int main(int argc, char** argv)
     TurnTimes rebuild = timeInTurns(
         "rebuild of 5000 entries / setPlainText", runs,
         [&] {
-            const Clock::time_point start = Clock::now();
-            levels->setCurrentIndex(level++ % 2);
-            QCoreApplication::processEvents();
-            return millisecondsSince(start);
+            return millisecondsOf([&] {
+                levels->setCurrentIndex(level++ % 2);
+                QCoreApplication::processEvents();
+            });
         },
         [&] {
-            const Clock::time_point start = Clock::now();
-            plain.setPlainText(text);
-            QCoreApplication::processEvents();
-            return millisecondsSince(start);
+            return millisecondsOf([&] {
+                plain.setPlainText(text);
+                QCoreApplication::processEvents();
+            });
         });
     std::printf("rebuild of 5000 entries: console %.1f ms, setPlainText %.1f ms (medians)\n", medianOf(rebuild.ours),
                 medianOf(rebuild.peer));
