@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -294,8 +295,43 @@ TEST_F(ContentBrowserTest, DuplicateTakesTheNextFreeNumber)
     EXPECT_EQ(copy.readAll(), "model");
 }
 
+TEST_F(ContentBrowserTest, ContextMenusOfferWhatSuitsTheItem)
+{
+    const QString scene = write("Content/Level.oscene");
+    auto panel = makePanel();
+    const auto entriesAt = [&](QPoint position) {
+        QStringList entries;
+        orvane::test::DialogAnswer answer("the context menu", orvane::test::DialogAnswer::Source::Popup,
+            [&entries](QWidget& widget) -> std::string {
+                auto* menu = qobject_cast<QMenu*>(&widget);
+                if (menu == nullptr) {
+                    return "not a menu";
+                }
+                for (QAction* action : menu->actions()) {
+                    if (!action->isSeparator()) {
+                        entries << action->text();
+                    }
+                }
+                menu->close();
+                return {};
+            });
+        emit list(*panel).customContextMenuRequested(position);
+        EXPECT_TRUE(answer.answered());
+        return entries;
+    };
+    EXPECT_EQ(entriesAt(QPoint(680, 380)), (QStringList{"New", "Import…", "Show in File Manager"}));
+    EXPECT_EQ(entriesAt(pointOf(*panel, scene)), (QStringList{"Open Scene", "Edit in Code Editor", "Rename", "Duplicate",
+                                                    "Delete", "New", "Import…", "Show in File Manager"}));
+    EXPECT_EQ(entriesAt(pointOf(*panel, at("Content/Models"))),
+        (QStringList{"Open", "Rename", "Delete", "New", "Import…", "Show in File Manager"}));
+}
+
 TEST_F(ContentBrowserTest, DeletingAsksFirstAndMovesToTheTrash)
 {
+    // The home trash is used for files on the home folder's file system: home and data
+    // folder go beside the project (the data folder is left for the panel to make).
+    QDir(root()).mkpath("home");
+    orvane::test::ScopedVariable home("HOME", (dir_ / "home").string());
     orvane::test::ScopedVariable dataHome("XDG_DATA_HOME", (dir_ / "data").string());
     const QStringList names{"a.txt", "b.txt", "c.txt"};
     for (const QString& name : names) {
