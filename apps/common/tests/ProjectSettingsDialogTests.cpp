@@ -26,7 +26,7 @@
 namespace orvane::app {
 namespace {
 
-void put(const std::filesystem::path& file, std::string_view bytes)
+void putSceneFile(const std::filesystem::path& file, std::string_view bytes)
 {
     std::filesystem::create_directories(file.parent_path());
     orvane::test::writeFileBytes(file, bytes);
@@ -78,11 +78,11 @@ protected:
 TEST_F(ProjectSettingsDialogTest, ListsTheProjectsScenesAndKeepsAMissingDefaultAsTheLastItem)
 {
     const auto scenes = project.contentDir();
-    put(scenes / "Levels" / "B.oscene", "{}");
-    put(scenes / "Levels" / "A.oscene", "{}");
-    put(scenes / "Levels" / "notes.txt", "");
+    putSceneFile(scenes / "Levels" / "B.oscene", "{}");
+    putSceneFile(scenes / "Levels" / "A.oscene", "{}");
+    putSceneFile(scenes / "Levels" / "notes.txt", "");
     std::filesystem::create_directories(scenes / "Folder.oscene");
-    put(project.rootDir() / "Outside.oscene", "{}");
+    putSceneFile(project.rootDir() / "Outside.oscene", "{}");
     {
         const ProjectSettingsDialog dialog(project, nullptr);
         EXPECT_EQ(comboItems(dialog),
@@ -103,7 +103,7 @@ TEST_F(ProjectSettingsDialogTest, ListsTheProjectsScenesAndKeepsAMissingDefaultA
 
 TEST_F(ProjectSettingsDialogTest, SavesTrimmedNameDescriptionAndSceneAndCloses)
 {
-    put(project.contentDir() / "Other.oscene", "{}");
+    putSceneFile(project.contentDir() / "Other.oscene", "{}");
     ProjectSettingsDialog dialog(project, nullptr);
     dialog.findChild<QLineEdit*>()->setText("  Space Game  ");
     dialog.findChild<QPlainTextEdit*>()->setPlainText(" Two\nlines ");
@@ -142,7 +142,7 @@ TEST_F(ProjectSettingsDialogTest, AFailedSaveShowsTheErrorAndPutsThePreviousValu
     const std::string before = descriptorText();
     // The descriptor is replaced through "<file>.tmp"; a folder there makes every
     // write fail, also for a user whom permissions do not stop.
-    put(project.descriptorFile().string() + ".tmp/blocker", "");
+    putSceneFile(project.descriptorFile().string() + ".tmp/blocker", "");
     ProjectSettingsDialog dialog(project, nullptr);
     dialog.show();
     dialog.findChild<QLineEdit*>()->setText("Renamed");

@@ -43,6 +43,32 @@ public:
 
     PlayerWindow* player() const { return player_.get(); }
 
+    // Hub flavour: opens the project (descriptor or folder) in the installed editor of
+    // the version it was saved with; without one, after asking, in the newest
+    // installed editor. The editor starts detached, in its own folder, directly (no
+    // shell), and the project is recorded among the recent projects. True when an
+    // editor was started; false, after a message box or a logged warning when no
+    // editor is installed, otherwise.
+    bool launchExternalEditor(const QString& projectPath);
+
+    // Asks for a session with the join dialog and joins it: under the hub flavour
+    // through the newest installed editor (joinThroughEditor). Joining in this
+    // process needs the editor window, which this build does not have yet: it logs
+    // a warning instead.
+    void joinSession();
+
+    // Starts the newest installed editor detached with "--join", `address`, "--user",
+    // `displayName`. The password goes only into the child's ORVANE_SESSION_PASSWORD
+    // (set, also when empty), never onto its command line. False after a warning box
+    // when the editor cannot start, or a logged warning when none is installed.
+    bool joinThroughEditor(const QString& address, const QString& displayName, const QString& password);
+
+    // "<per-user application data>/Sessions/<name>": the local copy of a session's
+    // project. The name is trimmed, every character but letters, digits, '-', '_' and
+    // the space becomes '_', trimmed again, cut to 48 UTF-16 units and trimmed once
+    // more; "Session" when nothing is left. The result never leaves "Sessions".
+    static QString sessionProjectFolder(const QString& projectName);
+
 private:
     void takeSnapshotsAndMaybeQuit(const QString& prefix, bool quit);
     void refusePlay(const QString& message);
