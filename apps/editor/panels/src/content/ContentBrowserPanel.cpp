@@ -195,9 +195,10 @@ void ContentBrowserPanel::rebuildBreadcrumbs()
 
 void ContentBrowserPanel::setThumbnails(ThumbnailCache* cache)
 {
+    disconnect(previewConnection_);
     files_->setThumbnails(cache);
     if (cache != nullptr) {
-        connect(cache, &ThumbnailCache::previewReady, this, [this](const QString& path) {
+        previewConnection_ = connect(cache, &ThumbnailCache::previewReady, this, [this](const QString& path) {
             const QModelIndex index = files_->index(path);
             if (index.isValid()) {
                 emit files_->dataChanged(index, index, {Qt::DecorationRole});

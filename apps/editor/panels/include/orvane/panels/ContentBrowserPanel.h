@@ -108,6 +108,7 @@ private:
     QListView* list_ = nullptr;
     QHBoxLayout* crumbs_ = nullptr;
     QToolButton* up_ = nullptr;
+    QMetaObject::Connection previewConnection_;
 };
 
 } // namespace orvane::editor
