@@ -1,6 +1,7 @@
 #include "graph/GraphDocument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -45,36 +46,26 @@ double readFiniteMember(const json& object, const char* key, double fallback)
     return value && std::isfinite(*value) ? *value : fallback;
 }
 
-int colorHexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // "#rrggbb" or "#rgb"; the default frame colour for anything else.
 std::uint32_t parseCommentColor(std::string_view text)
 {
     if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) {
         return kCommentColor;
     }
-    std::uint32_t rgb = 0;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const int digit = colorHexDigit(text[i]);
-        if (digit < 0) {
-            return kCommentColor;
-        }
-        rgb = text.size() == 7 ? (rgb << 4) | static_cast<std::uint32_t>(digit)
-                               : (rgb << 8) | static_cast<std::uint32_t>(digit * 17);
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data() + 1, end, value, 16);
+    if (error != std::errc() || stop != end) {
+        return kCommentColor;
     }
-    return rgb;
+    if (text.size() == 7) {
+        return value;
+    }
+    // Each of the three digits stands for a doubled one: #abc is #aabbcc.
+    const std::uint32_t r = (value >> 8) & 0xf;
+    const std::uint32_t g = (value >> 4) & 0xf;
+    const std::uint32_t b = value & 0xf;
+    return (r * 17) << 16 | (g * 17) << 8 | b * 17;
 }
 
 void readGraphVariables(const json* variables, Document& doc)
