@@ -76,6 +76,7 @@ double liveConsole(int count)
         while (taken < count) {
             QCoreApplication::processEvents();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the last lines written
     });
     for (auto& worker : workers) {
         worker.join();

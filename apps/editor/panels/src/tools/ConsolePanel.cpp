@@ -26,7 +26,7 @@ namespace {
 constexpr std::array kConsoleLevelFloor{LogLevel::Trace, LogLevel::Debug, LogLevel::Info, LogLevel::Warn,
                                         LogLevel::Error};
 constexpr int kConsoleDefaultLevel = 2; // Info+
-constexpr int kConsoleMaxLines = 5000;
+constexpr std::size_t kConsoleMaxLines = 5000;
 // A reader this close to the bottom (in scroll steps, one a line) is following along.
 constexpr int kConsoleFollowSlack = 4;
 
@@ -102,7 +102,7 @@ ConsolePanel::ConsolePanel(app::LogBridge& bridge, QWidget* parent) : QWidget(pa
     view_ = new QPlainTextEdit(this);
     view_->setObjectName(QStringLiteral("log"));
     view_->setReadOnly(true);
-    view_->setMaximumBlockCount(kConsoleMaxLines);
+    view_->setMaximumBlockCount(static_cast<int>(kConsoleMaxLines));
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setStyleSheet(
         QStringLiteral("font-family: 'JetBrains Mono', 'DejaVu Sans Mono', monospace; font-size: 9pt;"));
@@ -146,13 +146,23 @@ void ConsolePanel::writeLine(QTextCursor& cursor, const app::UiLogEntry& entry) 
     cursor.insertText(entry.text, consoleTextFormat(entry.level));
 }
 
-void ConsolePanel::append(const app::UiLogEntry& entry)
+void ConsolePanel::appendPending()
 {
+    if (pending_.empty()) {
+        return;
+    }
     QScrollBar* bar = view_->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum() - kConsoleFollowSlack;
     QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
-    writeLine(cursor, entry);
+    cursor.beginEditBlock();
+    // Lines beyond the view's limit would only push each other out again.
+    const std::size_t first = pending_.size() > kConsoleMaxLines ? pending_.size() - kConsoleMaxLines : 0;
+    for (std::size_t i = first; i < pending_.size(); ++i) {
+        writeLine(cursor, pending_[i]);
+    }
+    cursor.endEditBlock();
+    pending_.clear();
     if (atBottom) {
         bar->setValue(bar->maximum());
     }
@@ -160,6 +170,7 @@ void ConsolePanel::append(const app::UiLogEntry& entry)
 
 void ConsolePanel::rebuild()
 {
+    pending_.clear(); // the history holds them too
     view_->clear();
     QTextCursor cursor(view_->document());
     cursor.beginEditBlock();
@@ -196,8 +207,13 @@ void ConsolePanel::received(const app::UiLogEntry& entry)
         return; // already in the view from a history copy
     }
     shownUpTo_ = std::max(shownUpTo_, entry.sequence);
-    if (accepts(entry)) {
-        append(entry);
+    if (!accepts(entry)) {
+        return;
+    }
+    pending_.push_back(entry);
+    if (pending_.size() == 1) {
+        // Written after the announcements that arrived together, in one edit.
+        QMetaObject::invokeMethod(this, &ConsolePanel::appendPending, Qt::QueuedConnection);
     }
 }
 

@@ -43,8 +43,13 @@ public:
     {
         Logger::instance().log(level, category, std::move(text));
     }
-    // Delivers every announcement the bridge has queued so far.
-    void deliver() { QCoreApplication::sendPostedEvents(&bridge, QEvent::MetaCall); }
+    // Delivers every announcement the bridge has queued so far, then lets the
+    // consoles write what those brought.
+    static void deliver()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 
     static QPlainTextEdit& view(ConsolePanel& panel) { return *panel.findChild<QPlainTextEdit*>("log"); }
     static QComboBox& levels(ConsolePanel& panel) { return *panel.findChild<QComboBox*>("level"); }

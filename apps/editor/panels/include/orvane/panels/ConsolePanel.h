@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include <QWidget>
 
@@ -40,9 +41,10 @@ public:
 
 private:
     bool accepts(const app::UiLogEntry& entry) const;
-    // One line at the end of the view, scrolling along only when the reader was at
-    // (or within a few lines of) the bottom.
-    void append(const app::UiLogEntry& entry);
+    // The lines that arrived since the last turn of the event loop at the end of the
+    // view, scrolling along only when the reader was at (or within a few lines of)
+    // the bottom.
+    void appendPending();
     // The view again from the bridge's history under the current filter.
     void rebuild();
     void updateCounts();
@@ -63,6 +65,7 @@ private:
     // view (shown, or left out by the filter).
     std::uint64_t countedUpTo_ = 0;
     std::uint64_t shownUpTo_ = 0;
+    std::vector<app::UiLogEntry> pending_; // accepted, not yet written
 };
 
 } // namespace orvane::editor
