@@ -90,6 +90,27 @@ TEST_F(GraphPanelFile, WarnsOnceAboutEntriesItDropsAndLeavesTheFileAlone)
     EXPECT_EQ(readFile(panel.file()), text.toStdString());
 }
 
+TEST_F(GraphPanelFile, OpensFilesWithMembersOfTheWrongType)
+{
+    const char* files[] = {
+        R"({"nodes": {}, "links": 3, "variables": "x", "comments": null})",
+        R"({"nodes": [{"id": "4", "type": "math.add"}, {"id": 2, "type": "math.add", "x": "left", "inputs": [1]},
+            {"id": 3, "type": "debug.line", "x": 1e308, "y": -1e308, "inputs": {"from": "text", "color": {"a": 1}}},
+            {"id": 5, "type": "input.key", "inputs": {"key": 7}}, {"id": 6, "type": "var.get", "inputs": {"name": []}}],
+            "links": [{"from": 2, "fromPin": 4, "to": 3}, "link"]})",
+        R"({"comments": [{"x": "a", "w": 1e308, "h": -5, "text": 5, "color": 7}, 3],
+            "variables": [{"name": "a", "type": 3, "value": {"deep": [1]}}, {"name": ["b"]}]})",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        openText(text);
+        panel.fitGraph();
+        panel.grab();
+        ASSERT_TRUE(panel.save());
+        expectRuntimeLoadsCleanly(panel.file());
+    }
+}
+
 TEST_F(GraphPanelFile, IdsContinueSafelyAfterTheLargestId)
 {
     openText(R"({"nodes": [{"id": 2147483647, "type": "math.add"}, {"id": 1, "type": "math.add"}]})");
