@@ -26,7 +26,7 @@
 namespace orvane::app {
 namespace {
 
-void putSceneFile(const std::filesystem::path& file, std::string_view bytes)
+void writeProjectFile(const std::filesystem::path& file, std::string_view bytes)
 {
     std::filesystem::create_directories(file.parent_path());
     orvane::test::writeFileBytes(file, bytes);
@@ -78,11 +78,11 @@ protected:
 TEST_F(ProjectSettingsDialogTest, ListsTheProjectsScenesAndKeepsAMissingDefaultAsTheLastItem)
 {
     const auto scenes = project.contentDir();
-    putSceneFile(scenes / "Levels" / "B.oscene", "{}");
-    putSceneFile(scenes / "Levels" / "A.oscene", "{}");
-    putSceneFile(scenes / "Levels" / "notes.txt", "");
+    writeProjectFile(scenes / "Levels" / "B.oscene", "{}");
+    writeProjectFile(scenes / "Levels" / "A.oscene", "{}");
+    writeProjectFile(scenes / "Levels" / "notes.txt", "");
     std::filesystem::create_directories(scenes / "Folder.oscene");
-    putSceneFile(project.rootDir() / "Outside.oscene", "{}");
+    writeProjectFile(project.rootDir() / "Outside.oscene", "{}");
     {
         const ProjectSettingsDialog dialog(project, nullptr);
         EXPECT_EQ(comboItems(dialog),
@@ -101,9 +101,22 @@ TEST_F(ProjectSettingsDialogTest, ListsTheProjectsScenesAndKeepsAMissingDefaultA
     EXPECT_EQ(dialog.findChild<QComboBox*>()->currentIndex(), 2);
 }
 
+TEST_F(ProjectSettingsDialogTest, AProjectWithoutACreationTimeShowsUnknown)
+{
+    std::string text = descriptorText();
+    const std::string key = "\"created\": " + std::to_string(project.createdUnix());
+    text.replace(text.find(key), key.size(), "\"created\": 0");
+    writeProjectFile(project.descriptorFile(), text);
+    const auto reloaded = orvane::Project::load(project.descriptorFile());
+    ASSERT_TRUE(reloaded.has_value());
+    orvane::Project old = *reloaded;
+    const ProjectSettingsDialog dialog(old, nullptr);
+    EXPECT_EQ(fieldText(dialog, "Created"), "Unknown");
+}
+
 TEST_F(ProjectSettingsDialogTest, SavesTrimmedNameDescriptionAndSceneAndCloses)
 {
-    putSceneFile(project.contentDir() / "Other.oscene", "{}");
+    writeProjectFile(project.contentDir() / "Other.oscene", "{}");
     ProjectSettingsDialog dialog(project, nullptr);
     dialog.findChild<QLineEdit*>()->setText("  Space Game  ");
     dialog.findChild<QPlainTextEdit*>()->setPlainText(" Two\nlines ");
@@ -142,7 +155,7 @@ TEST_F(ProjectSettingsDialogTest, AFailedSaveShowsTheErrorAndPutsThePreviousValu
     const std::string before = descriptorText();
     // The descriptor is replaced through "<file>.tmp"; a folder there makes every
     // write fail, also for a user whom permissions do not stop.
-    putSceneFile(project.descriptorFile().string() + ".tmp/blocker", "");
+    writeProjectFile(project.descriptorFile().string() + ".tmp/blocker", "");
     ProjectSettingsDialog dialog(project, nullptr);
     dialog.show();
     dialog.findChild<QLineEdit*>()->setText("Renamed");

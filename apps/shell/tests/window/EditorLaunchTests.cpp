@@ -7,6 +7,9 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -190,6 +193,33 @@ TEST_F(EditorLaunchTest, AJoinPassesThePasswordOnlyInTheEnvironment)
     auto failure = answerAndRead("OK", failed);
     EXPECT_FALSE(application.joinThroughEditor("127.0.0.1:7400", "Ann", "pw"));
     EXPECT_EQ(failed, "Cannot Join Session|Orvane 1.2.0 could not be started.");
+}
+
+TEST_F(EditorLaunchTest, TheJoinDialogsSessionOpensInTheNewestEditor)
+{
+    const fs::path newest = installEditor("1.2.0");
+    orvane::test::DialogAnswer join("join dialog", orvane::test::DialogAnswer::Source::Modal,
+        [](QWidget& widget) -> std::string {
+            auto* dialog = qobject_cast<QDialog*>(&widget);
+            auto* address = widget.findChild<QComboBox*>();
+            if (dialog == nullptr || address == nullptr) {
+                return "not the join dialog";
+            }
+            address->setEditText("127.0.0.1:7400");
+            for (QLineEdit* edit : widget.findChildren<QLineEdit*>()) {
+                if (edit->echoMode() == QLineEdit::Password) {
+                    edit->setText("pw");
+                } else if (edit != address->lineEdit()) {
+                    edit->setText("Ann");
+                }
+            }
+            dialog->accept();
+            return {};
+        });
+    application.joinSession();
+    EXPECT_TRUE(join.answered());
+    EXPECT_EQ(waitForRecord(newest),
+        (root / "1.2.0").string() + "\n--join\n127.0.0.1:7400\n--user\nAnn\npassword set:pw\n");
 }
 
 TEST(SessionProjectFolder, MakesTheProjectNameSafeAsOneFolderName)
