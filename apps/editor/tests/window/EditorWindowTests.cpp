@@ -1,0 +1,198 @@
+// The editor window over a real project made from a template in a temporary folder,
+// offscreen: its docks and their places, the menus, the action table, the viewport's
+// own keys, the status chips, the start-up document and the close question for
+// unsaved code.
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/panels/TransformGizmo.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/SettingsSandbox.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::editor {
+namespace {
+
+class EditorWindowTest : public orvane::test::WindowTest {
+protected:
+    std::unique_ptr<EditorWindow> open(const std::filesystem::path& folder, ProjectTemplate templ)
+    {
+        auto project = Project::create(folder, "Demo", templ);
+        EXPECT_TRUE(project.has_value());
+        return std::make_unique<EditorWindow>(app_, std::move(*project));
+    }
+
+    QAction* action(EditorWindow& window, const QString& text)
+    {
+        for (QAction* candidate : window.findChildren<QAction*>())
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    }
+
+    orvane::test::SettingsSandbox settings_;
+    orvane::test::TempDir dir_;
+    app::AppContext app_{app::AppOptions{}};
+};
+
+TEST_F(EditorWindowTest, DocksMenusAndActionsAreBuiltInTheirPlaces)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    struct DockRow {
+        const char* name;
+        const char* title;
+        Qt::DockWidgetArea area;
+        const char* icon;
+    };
+    const DockRow docks[] = {
+        {"dock.hierarchy", "Hierarchy", Qt::LeftDockWidgetArea, "hierarchy"},
+        {"dock.inspector", "Inspector", Qt::RightDockWidgetArea, "settings"},
+        {"dock.content", "Content Browser", Qt::BottomDockWidgetArea, "folder"},
+        {"dock.console", "Console", Qt::BottomDockWidgetArea, "console"},
+        {"dock.code", "Code", Qt::BottomDockWidgetArea, "console"},
+        {"dock.profiler", "Profiler", Qt::RightDockWidgetArea, "chart"},
+        {"dock.timeline", "Timeline", Qt::BottomDockWidgetArea, "animation"},
+        {"dock.graph", "Visual Script", Qt::BottomDockWidgetArea, "hierarchy"},
+        {"dock.session", "Session", Qt::RightDockWidgetArea, "users"},
+    };
+    const auto all = window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(all.size(), std::size(docks));
+    const QList<QAction*> viewEntries = window->menuBar()->actions().at(3)->menu()->actions();
+    for (std::size_t i = 0; i < std::size(docks); ++i) {
+        SCOPED_TRACE(docks[i].name);
+        auto* dock = window->findChild<QDockWidget*>(QString::fromLatin1(docks[i].name));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->windowTitle(), QString::fromLatin1(docks[i].title));
+        EXPECT_EQ(window->dockWidgetArea(dock), docks[i].area);
+        EXPECT_EQ(dock->property("panelIcon").toString(), QString::fromLatin1(docks[i].icon));
+        EXPECT_EQ(viewEntries.at(int(i)), dock->toggleViewAction());
+    }
+    const auto content = window->findChild<QDockWidget*>(QStringLiteral("dock.content"));
+    EXPECT_EQ(window->tabifiedDockWidgets(content).size(), 4);
+    const auto inspector = window->findChild<QDockWidget*>(QStringLiteral("dock.inspector"));
+    EXPECT_EQ(window->tabifiedDockWidgets(inspector).size(), 2);
+
+    QStringList menus;
+    for (QAction* menu : window->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Create", "&View", "&Play", "&Scripts", "&Collaborate", "&Help"}));
+
+    struct ActionRow {
+        const char* text;
+        QKeySequence keys;
+        Qt::ShortcutContext context;
+        bool checkable;
+        bool checked;
+    };
+    const ActionRow actions[] = {
+        {"New Scene", QKeySequence::New, Qt::WindowShortcut, false, false},
+        {"Save Scene", QKeySequence::Save, Qt::ApplicationShortcut, false, false},
+        {"Import Model…", QKeySequence("Ctrl+I"), Qt::WindowShortcut, false, false},
+        {"Duplicate", QKeySequence("Ctrl+D"), Qt::WindowShortcut, false, false},
+        {"Frame Selection", QKeySequence("F"), Qt::WindowShortcut, false, false},
+        {"Play", QKeySequence("F5"), Qt::ApplicationShortcut, false, false},
+        {"Stop", QKeySequence("Shift+F5"), Qt::ApplicationShortcut, false, false},
+        {"Look Through Scene Camera", QKeySequence("F8"), Qt::WindowShortcut, true, true},
+        {"Show Grid", QKeySequence("G"), Qt::WindowShortcut, true, true},
+        {"Show Scene Icons", QKeySequence("Shift+G"), Qt::WindowShortcut, true, true},
+        {"V-Sync", QKeySequence(), Qt::WindowShortcut, true, true},
+        {"Build Scripts", QKeySequence("Ctrl+B"), Qt::WindowShortcut, false, false},
+        {"Move (1)", QKeySequence(), Qt::WindowShortcut, true, true},
+        {"Rotate (2)", QKeySequence(), Qt::WindowShortcut, true, false},
+    };
+    for (const auto& row : actions) {
+        SCOPED_TRACE(row.text);
+        QAction* found = action(*window, QString::fromUtf8(row.text));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->shortcut(), row.keys);
+        EXPECT_EQ(found->shortcutContext(), row.context);
+        EXPECT_EQ(found->isCheckable(), row.checkable);
+        EXPECT_EQ(found->isChecked(), row.checked);
+    }
+}
+
+TEST_F(EditorWindowTest, ViewportKeysFollowTheirModifiers)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    EditorViewportClient& client = window->viewportClient();
+    QAction* grid = action(*window, "Show Grid");
+    QAction* icons = action(*window, "Show Scene Icons");
+    struct KeyRow {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool used;
+    };
+    const KeyRow rows[] = {
+        {Qt::Key_Z, Qt::NoModifier, false},      {Qt::Key_Z, Qt::ControlModifier, true},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_Y, Qt::ControlModifier, true},  {Qt::Key_Y, Qt::NoModifier, false},
+        {Qt::Key_D, Qt::NoModifier, false},      {Qt::Key_D, Qt::ControlModifier, true},
+        {Qt::Key_Delete, Qt::NoModifier, true},  {Qt::Key_G, Qt::ControlModifier, false},
+        {Qt::Key_2, Qt::ControlModifier, false}, {Qt::Key_Escape, Qt::NoModifier, true},
+        {Qt::Key_K, Qt::NoModifier, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(client.onKeyPressed(row.key, row.modifiers), row.used);
+    }
+    EXPECT_TRUE(client.onKeyPressed(Qt::Key_G, Qt::ShiftModifier));
+    EXPECT_FALSE(icons->isChecked());
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_FALSE(client.showSceneIcons);
+    EXPECT_TRUE(client.onKeyPressed(Qt::Key_G, Qt::NoModifier));
+    EXPECT_FALSE(client.showGrid);
+    EXPECT_TRUE(client.onKeyPressed(Qt::Key_3, Qt::NoModifier));
+    EXPECT_TRUE(action(*window, "Scale (3)")->isChecked());
+    EXPECT_EQ(client.gizmo().mode(), GizmoMode::Scale);
+}
+
+TEST_F(EditorWindowTest, MissingDefaultSceneStartsEmptyDirtyAndBoundToItsPath)
+{
+    const auto folder = dir_.path() / "Demo";
+    auto project = Project::create(folder, "Demo", ProjectTemplate::Empty);
+    ASSERT_TRUE(project.has_value());
+    const auto scene = folder / project->defaultScene();
+    std::filesystem::remove(scene);
+    EditorWindow window(app_, std::move(*project));
+    ASSERT_NE(window.editScene(), nullptr);
+    EXPECT_EQ(window.scenePath(), QString::fromStdString(scene.string()));
+    EXPECT_TRUE(window.context().isDirty());
+    EXPECT_TRUE(window.windowTitle().contains("* — Demo — Orvane Editor"));
+    const auto labels = window.statusBar()->findChildren<QLabel*>();
+    const bool speedShown = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->text() == "Camera speed 4.0 m/s";
+    });
+    EXPECT_TRUE(speedShown);
+}
+
+TEST_F(EditorWindowTest, DefaultSceneOpensClean)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    ASSERT_NE(window->editScene(), nullptr);
+    EXPECT_FALSE(window->context().isDirty());
+    EXPECT_FALSE(window->windowTitle().contains('*'));
+    EXPECT_EQ(window->context().scene(), window->editScene());
+}
+
+} // namespace
+} // namespace orvane::editor

@@ -1,0 +1,157 @@
+#pragma once
+
+// The editor's main window for one open project. It owns the project, its asset
+// library, the scene being edited, the editing model and the viewport client, and
+// docks the panels around a main area whose first tab is the scene. Panels never call
+// each other: the window connects their requests to its own operations and to the
+// editing model.
+//
+// Everything runs on the GUI thread.
+
+#include <memory>
+
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <orvane/assets/AssetLibrary.h>
+#include <orvane/editor/EditorContext.h>
+#include <orvane/editor/Export.h>
+#include <orvane/project/Project.h>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QTabWidget;
+
+namespace orvane {
+class Scene;
+}
+
+namespace orvane::app {
+class AppContext;
+}
+
+namespace orvane::collab {
+class CollabPanel;
+}
+
+namespace orvane::editor {
+
+class CodeEditorPanel;
+class ContentBrowserPanel;
+class EditorViewportClient;
+class GraphEditorPanel;
+class InspectorPanel;
+class ProfilerPanel;
+class TimelinePanel;
+
+class ORVANE_EDITOR_API EditorWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    EditorWindow(app::AppContext& app, Project project, QWidget* parent = nullptr);
+    ~EditorWindow() override;
+
+    const Project& project() const { return project_; }
+    AssetLibrary& assets() { return assets_; }
+    EditorContext& context() { return context_; }
+    EditorViewportClient& viewportClient() { return *viewportClient_; }
+    Scene* editScene() const { return editScene_.get(); }
+    const QString& scenePath() const { return scenePath_; }
+
+signals:
+    void closeProjectRequested();
+    void joinSessionRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildActions();
+    void buildCentral();
+    void buildDocks();
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    QDockWidget* makeDock(const QString& title, const QString& objectName, const QString& iconName, QWidget* panel);
+    bool handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers);
+    void showControls();
+    void openProjectSettings();
+    void clearSavedGameData();
+    void refreshStatus();
+    void loadDefaultScene();
+    void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
+    void updateTitle();
+
+    app::AppContext& app_;
+    Project project_;
+    AssetLibrary assets_;
+    std::unique_ptr<Scene> editScene_;
+    QString scenePath_;
+    EditorContext context_;
+    std::unique_ptr<EditorViewportClient> viewportClient_;
+    QByteArray defaultState_;
+
+    QAction* newSceneAction_ = nullptr;
+    QAction* openSceneAction_ = nullptr;
+    QAction* saveSceneAction_ = nullptr;
+    QAction* saveSceneAsAction_ = nullptr;
+    QAction* importModelAction_ = nullptr;
+    QAction* projectSettingsAction_ = nullptr;
+    QAction* exportGameAction_ = nullptr;
+    QAction* hostSessionAction_ = nullptr;
+    QAction* joinSessionAction_ = nullptr;
+    QAction* leaveSessionAction_ = nullptr;
+    QAction* closeProjectAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QAction* duplicateAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* frameSelectionAction_ = nullptr;
+    QAction* savePrefabAction_ = nullptr;
+    QAction* playAction_ = nullptr;
+    QAction* pauseAction_ = nullptr;
+    QAction* stopAction_ = nullptr;
+    QAction* sceneCameraAction_ = nullptr;
+    QAction* gridAction_ = nullptr;
+    QAction* sceneIconsAction_ = nullptr;
+    QAction* vsyncAction_ = nullptr;
+    QAction* resetLayoutAction_ = nullptr;
+    QAction* newBehaviourAction_ = nullptr;
+    QAction* buildScriptsAction_ = nullptr;
+    QAction* openScriptsFolderAction_ = nullptr;
+    QAction* moveAction_ = nullptr;
+    QAction* rotateAction_ = nullptr;
+    QAction* scaleAction_ = nullptr;
+    QActionGroup* gizmoGroup_ = nullptr;
+
+    QLabel* sceneLabel_ = nullptr;
+    QLabel* playStateLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* cameraSpeedLabel_ = nullptr;
+    QLabel* fpsLabel_ = nullptr;
+    QLabel* deviceLabel_ = nullptr;
+    QLabel* sessionLabel_ = nullptr;
+
+    QTabWidget* mainTabs_ = nullptr;
+    QWidget* sceneTab_ = nullptr;
+    InspectorPanel* inspector_ = nullptr;
+    ContentBrowserPanel* contentBrowser_ = nullptr;
+    CodeEditorPanel* codeEditor_ = nullptr;
+    ProfilerPanel* profilerPanel_ = nullptr;
+    TimelinePanel* timelinePanel_ = nullptr;
+    GraphEditorPanel* graphPanel_ = nullptr;
+    collab::CollabPanel* collabPanel_ = nullptr;
+    QDockWidget* codeDock_ = nullptr;
+    QDockWidget* timelineDock_ = nullptr;
+    QDockWidget* graphDock_ = nullptr;
+    QDockWidget* sessionDock_ = nullptr;
+    QList<QDockWidget*> docks_; // in the order they were made, for the View menu
+};
+
+} // namespace orvane::editor

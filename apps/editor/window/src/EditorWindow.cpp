@@ -1,0 +1,111 @@
+#include <orvane/editor/EditorWindow.h>
+
+#include <filesystem>
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/core/Log.h>
+#include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
+
+namespace orvane::editor {
+
+EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* parent)
+    : QMainWindow(parent), app_(app), project_(std::move(project)), assets_(project_.rootDir()) {
+    viewportClient_ = std::make_unique<EditorViewportClient>(context_);
+    viewportClient_->assets = &assets_;
+
+    setWindowIcon(app::theme::icon(QStringLiteral("logo")));
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    resize(1600, 960);
+
+    viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
+        return handleShortcut(key, modifiers);
+    };
+
+    buildActions();
+    buildCentral();
+    buildDocks();
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    defaultState_ = saveState(0);
+
+    connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
+    loadDefaultScene();
+    log::info("Editor", "opened project '{}'", project_.name());
+}
+
+EditorWindow::~EditorWindow() {
+    // Panels hold the editing model and the scene by reference: they go first, while
+    // both still exist.
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        delete dock;
+    delete takeCentralWidget();
+}
+
+void EditorWindow::loadDefaultScene() {
+    const std::filesystem::path file = project_.rootDir() / project_.defaultScene();
+    const QString path = QString::fromStdString(file.string());
+    if (std::error_code error; std::filesystem::is_regular_file(file, error)) {
+        if (auto loaded = SceneSerializer::load(file)) {
+            setEditScene(std::move(*loaded), path);
+            log::info("Editor", "opened scene {}", file.string());
+            return;
+        }
+    }
+    log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
+    setEditScene(createTemplateScene(ProjectTemplate::Empty), path);
+    context_.setDirty(true);
+}
+
+void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path) {
+    scene->updateWorldTransforms();
+    // The model still points at the old scene until it is handed the new one.
+    std::unique_ptr<Scene> previous = std::exchange(editScene_, std::move(scene));
+    scenePath_ = path;
+    context_.setScene(editScene_.get(), false);
+    previous.reset();
+    context_.resetHistory();
+    updateTitle();
+}
+
+void EditorWindow::updateTitle() {
+    const QString sceneName =
+        editScene_ ? QString::fromStdString(editScene_->name()) : tr("No scene");
+    const bool dirty = context_.isDirty();
+    setWindowTitle(tr("%1%2 — %3 — Orvane Editor")
+                       .arg(sceneName, dirty ? QStringLiteral("*") : QString(),
+                            QString::fromStdString(project_.name())));
+    if (sceneLabel_ != nullptr)
+        sceneLabel_->setText(dirty ? sceneName + QStringLiteral("  •") : sceneName);
+    if (statusLabel_ != nullptr)
+        statusLabel_->setText(scenePath_.isEmpty()
+                                  ? tr("Unsaved scene")
+                                  : QString::fromStdString(project_.relativePath(scenePath_.toStdString())));
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (codeEditor_->hasUnsavedChanges()) {
+        const auto answer = QMessageBox::question(this, tr("Unsaved Code"), tr("Save the changed code files?"),
+                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !codeEditor_->saveAll())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,400 @@
+#include <orvane/editor/EditorWindow.h>
+
+#include <filesystem>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ProjectSettingsDialog.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/panels/CreateMenu.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/render/RenderContext.h>
+#include <orvane/rhi/GpuCapabilities.h>
+
+namespace orvane::editor {
+
+namespace {
+
+constexpr int kWindowStatusMs = 4000;
+
+QAction* makeWindowAction(QObject* owner, const QString& text, const QString& icon, const QKeySequence& keys) {
+    auto* action = new QAction(text, owner);
+    if (!icon.isEmpty())
+        action->setIcon(app::theme::icon(icon));
+    if (!keys.isEmpty())
+        action->setShortcut(keys);
+    return action;
+}
+
+// Operations that arrive with later parts of the window: present in menus and tool bar
+// with their texts and keys, but not usable yet.
+void disableUntilAvailable(std::initializer_list<QAction*> actions) {
+    for (QAction* action : actions)
+        action->setEnabled(false);
+}
+
+} // namespace
+
+void EditorWindow::buildActions() {
+    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
+    newSceneAction_ = makeWindowAction(this, tr("New Scene"), {}, standard(QKeySequence::New));
+    openSceneAction_ = makeWindowAction(this, tr("Open Scene…"), QStringLiteral("open"), standard(QKeySequence::Open));
+    saveSceneAction_ = makeWindowAction(this, tr("Save Scene"), QStringLiteral("save"), standard(QKeySequence::Save));
+    saveSceneAction_->setShortcutContext(Qt::ApplicationShortcut);
+    saveSceneAsAction_ = makeWindowAction(this, tr("Save Scene As…"), {}, standard(QKeySequence::SaveAs));
+    importModelAction_ = makeWindowAction(this, tr("Import Model…"), QStringLiteral("cube"), QKeySequence(tr("Ctrl+I")));
+    projectSettingsAction_ = makeWindowAction(this, tr("Project Settings…"), QStringLiteral("settings"), {});
+    exportGameAction_ = makeWindowAction(this, tr("Export Game…"), QStringLiteral("save"), {});
+    hostSessionAction_ = makeWindowAction(this, tr("Host Session…"), QStringLiteral("users"), {});
+    joinSessionAction_ = makeWindowAction(this, tr("Join Session…"), {}, {});
+    leaveSessionAction_ = makeWindowAction(this, tr("Leave Session"), {}, {});
+    closeProjectAction_ = makeWindowAction(this, tr("Close Project"), QStringLiteral("back"), {});
+    exitAction_ = makeWindowAction(this, tr("Exit"), {}, standard(QKeySequence::Quit));
+
+    undoAction_ = context_.undoStack().createUndoAction(this, tr("Undo"));
+    undoAction_->setIcon(app::theme::icon(QStringLiteral("undo")));
+    undoAction_->setShortcut(standard(QKeySequence::Undo));
+    redoAction_ = context_.undoStack().createRedoAction(this, tr("Redo"));
+    redoAction_->setIcon(app::theme::icon(QStringLiteral("redo")));
+    redoAction_->setShortcuts({standard(QKeySequence::Redo), QKeySequence(tr("Ctrl+Y"))});
+
+    duplicateAction_ = makeWindowAction(this, tr("Duplicate"), {}, QKeySequence(tr("Ctrl+D")));
+    deleteAction_ = makeWindowAction(this, tr("Delete"), QStringLiteral("trash"), standard(QKeySequence::Delete));
+    frameSelectionAction_ = makeWindowAction(this, tr("Frame Selection"), {}, QKeySequence(tr("F")));
+    savePrefabAction_ = makeWindowAction(this, tr("Save Selection as Prefab…"), QStringLiteral("save"), {});
+    playAction_ = makeWindowAction(this, tr("Play"), QStringLiteral("play"), QKeySequence(tr("F5")));
+    pauseAction_ = makeWindowAction(this, tr("Pause"), QStringLiteral("pause"), QKeySequence(tr("F6")));
+    stopAction_ = makeWindowAction(this, tr("Stop"), QStringLiteral("stop"), QKeySequence(tr("Shift+F5")));
+    for (QAction* action : {playAction_, pauseAction_, stopAction_})
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    sceneCameraAction_ = makeWindowAction(this, tr("Look Through Scene Camera"), QStringLiteral("camera"),
+                                          QKeySequence(tr("F8")));
+    gridAction_ = makeWindowAction(this, tr("Show Grid"), QStringLiteral("grid"), QKeySequence(tr("G")));
+    sceneIconsAction_ = makeWindowAction(this, tr("Show Scene Icons"), QStringLiteral("light"),
+                                         QKeySequence(tr("Shift+G")));
+    sceneIconsAction_->setToolTip(tr("Floating icons for lights, cameras, sounds and particle emitters (Shift+G)"));
+    for (QAction* action : {sceneCameraAction_, gridAction_, sceneIconsAction_}) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    vsyncAction_ = makeWindowAction(this, tr("V-Sync"), {}, {});
+    vsyncAction_->setCheckable(true);
+    vsyncAction_->setChecked(app_.options().vsync.value_or(true));
+    resetLayoutAction_ = makeWindowAction(this, tr("Reset Layout"), {}, {});
+    newBehaviourAction_ = makeWindowAction(this, tr("New Behaviour…"), QStringLiteral("plus"), {});
+    buildScriptsAction_ = makeWindowAction(this, tr("Build Scripts"), {}, QKeySequence(tr("Ctrl+B")));
+    openScriptsFolderAction_ = makeWindowAction(this, tr("Open Scripts Folder"), QStringLiteral("folder"), {});
+
+    moveAction_ = makeWindowAction(this, tr("Move (1)"), QStringLiteral("move"), {});
+    rotateAction_ = makeWindowAction(this, tr("Rotate (2)"), QStringLiteral("rotate"), {});
+    scaleAction_ = makeWindowAction(this, tr("Scale (3)"), QStringLiteral("scale"), {});
+    gizmoGroup_ = new QActionGroup(this);
+    gizmoGroup_->setExclusive(true);
+    const std::pair<QAction*, GizmoMode> gizmoModes[] = {
+        {moveAction_, GizmoMode::Move}, {rotateAction_, GizmoMode::Rotate}, {scaleAction_, GizmoMode::Scale}};
+    for (const auto& [action, mode] : gizmoModes) {
+        action->setCheckable(true);
+        gizmoGroup_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, mode] { viewportClient_->gizmo().setMode(mode); });
+    }
+    moveAction_->setChecked(true);
+
+    connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(duplicateAction_, &QAction::triggered, &context_, &EditorContext::duplicateSelected);
+    connect(deleteAction_, &QAction::triggered, &context_, &EditorContext::deleteSelected);
+    connect(frameSelectionAction_, &QAction::triggered, this, [this] { viewportClient_->frameSelection(); });
+    connect(sceneCameraAction_, &QAction::toggled, this,
+            [this](bool on) { viewportClient_->lookThroughSceneCamera = on; });
+    connect(gridAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showGrid = on; });
+    connect(sceneIconsAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showSceneIcons = on; });
+
+    disableUntilAvailable({newSceneAction_, openSceneAction_, saveSceneAction_, saveSceneAsAction_,
+                           importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
+                           leaveSessionAction_, closeProjectAction_, savePrefabAction_, playAction_,
+                           pauseAction_, stopAction_, vsyncAction_, resetLayoutAction_, newBehaviourAction_,
+                           buildScriptsAction_, openScriptsFolderAction_});
+}
+
+void EditorWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(tr("&File"));
+    file->addActions({newSceneAction_, openSceneAction_, saveSceneAction_, saveSceneAsAction_});
+    file->addSeparator();
+    file->addAction(importModelAction_);
+    file->addSeparator();
+    file->addActions({projectSettingsAction_, exportGameAction_});
+    file->addSeparator();
+    file->addActions({closeProjectAction_, exitAction_});
+
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    edit->addActions({undoAction_, redoAction_});
+    edit->addSeparator();
+    edit->addActions({duplicateAction_, deleteAction_});
+    edit->addSeparator();
+    edit->addAction(frameSelectionAction_);
+    edit->addSeparator();
+    edit->addAction(savePrefabAction_);
+    edit->addSeparator();
+    QAction* quickOpen = edit->addAction(app::theme::icon(QStringLiteral("open")), tr("Go to File or Entity…"));
+    quickOpen->setShortcut(QKeySequence(tr("Ctrl+P")));
+    quickOpen->setShortcutContext(Qt::ApplicationShortcut);
+    quickOpen->setEnabled(false);
+
+    QMenu* create = bar->addMenu(tr("&Create"));
+    populateCreateMenu(*create, context_, false);
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    for (QDockWidget* dock : docks_)
+        view->addAction(dock->toggleViewAction());
+    view->addSeparator();
+    view->addActions({gridAction_, sceneIconsAction_, vsyncAction_});
+    view->addSeparator();
+    QAction* showSceneAction = view->addAction(tr("Show Scene"));
+    showSceneAction->setShortcut(QKeySequence(tr("Ctrl+1")));
+    connect(showSceneAction, &QAction::triggered, this, [this] { mainTabs_->setCurrentIndex(0); });
+    view->addSeparator();
+    view->addAction(resetLayoutAction_);
+
+    QMenu* play = bar->addMenu(tr("&Play"));
+    play->addActions({playAction_, pauseAction_, stopAction_});
+    play->addSeparator();
+    play->addAction(sceneCameraAction_);
+    play->addSeparator();
+    QAction* inputSettings = play->addAction(tr("Input Settings…"));
+    inputSettings->setEnabled(false);
+    QAction* clearSave = play->addAction(tr("Clear Saved Game Data"));
+    connect(clearSave, &QAction::triggered, this, &EditorWindow::clearSavedGameData);
+
+    QMenu* scripts = bar->addMenu(tr("&Scripts"));
+    scripts->addActions({newBehaviourAction_, buildScriptsAction_});
+    scripts->addSeparator();
+    scripts->addAction(openScriptsFolderAction_);
+
+    QMenu* collaborate = bar->addMenu(tr("&Collaborate"));
+    collaborate->addActions({hostSessionAction_, joinSessionAction_});
+    collaborate->addSeparator();
+    collaborate->addAction(leaveSessionAction_);
+    collaborate->addSeparator();
+    collaborate->addAction(sessionDock_->toggleViewAction());
+
+    QMenu* help = bar->addMenu(tr("&Help"));
+    connect(help->addAction(tr("Viewport Controls")), &QAction::triggered, this, &EditorWindow::showControls);
+    connect(help->addAction(tr("About Orvane")), &QAction::triggered, this, [this] {
+        QMessageBox::about(this, tr("About Orvane"),
+                           tr("Orvane Engine 0.1.0-beta.3 (Release)<br>Qt %1<br>C++23 · Vulkan 1.3 renderer")
+                               .arg(QString::fromLatin1(qVersion())));
+    });
+}
+
+void EditorWindow::buildToolbar() {
+    QToolBar* bar = addToolBar(tr("Main"));
+    bar->setObjectName(QStringLiteral("toolbar.main"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(18, 18));
+    bar->setStyleSheet(QStringLiteral("QToolBar { padding: 5px 10px; spacing: 6px; }"));
+
+    auto* logo = new QLabel(bar);
+    QPixmap logoPixmap = app::theme::icon(QStringLiteral("logo")).pixmap(QSize(22, 22), devicePixelRatioF());
+    logo->setPixmap(logoPixmap);
+    logo->setContentsMargins(2, 0, 6, 0);
+    bar->addWidget(logo);
+    auto* projectName = new QLabel(QString::fromStdString(project_.name()), bar);
+    projectName->setStyleSheet(QStringLiteral("font-weight: 650; color: #eef0f3;"));
+    bar->addWidget(projectName);
+    auto* chevron = new QLabel(QStringLiteral("›"), bar);
+    chevron->setStyleSheet(QStringLiteral("color: #5d6472; font-size: 13pt; padding: 0 4px;"));
+    bar->addWidget(chevron);
+    sceneLabel_ = new QLabel(bar);
+    sceneLabel_->setStyleSheet(QStringLiteral("color: #9aa1ad;"));
+    bar->addWidget(sceneLabel_);
+
+    bar->addSeparator();
+    bar->addActions({saveSceneAction_, undoAction_, redoAction_});
+    auto* createButton = new QToolButton(bar);
+    createButton->setIcon(app::theme::icon(QStringLiteral("plus")));
+    createButton->setToolTip(tr("Create entity"));
+    createButton->setPopupMode(QToolButton::InstantPopup);
+    auto* createMenu = new QMenu(createButton);
+    populateCreateMenu(*createMenu, context_, false);
+    createButton->setMenu(createMenu);
+    bar->addWidget(createButton);
+    bar->addSeparator();
+    bar->addActions({moveAction_, rotateAction_, scaleAction_});
+    bar->addSeparator();
+    bar->addActions({gridAction_, sceneCameraAction_});
+
+    auto* spacerLeft = new QWidget(bar);
+    spacerLeft->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacerLeft);
+    auto* pill = new QFrame(bar);
+    pill->setObjectName(QStringLiteral("playPill"));
+    pill->setStyleSheet(QStringLiteral(
+        "#playPill { background: #1c1f26; border: 1px solid #2a2e37; border-radius: 9px; }"
+        "#playPill QToolButton { border: none; border-radius: 6px; padding: 5px 9px; }"
+        "#playPill QToolButton:hover { background: #2a2f39; }"
+        "#playPill QToolButton:disabled { background: transparent; }"));
+    auto* pillLayout = new QHBoxLayout(pill);
+    pillLayout->setContentsMargins(3, 3, 3, 3);
+    pillLayout->setSpacing(2);
+    for (QAction* action : {playAction_, pauseAction_, stopAction_}) {
+        auto* button = new QToolButton(pill);
+        button->setDefaultAction(action);
+        button->setIconSize(QSize(16, 16));
+        pillLayout->addWidget(button);
+    }
+    bar->addWidget(pill);
+    playStateLabel_ = new QLabel(bar);
+    playStateLabel_->setContentsMargins(4, 0, 0, 0);
+    bar->addWidget(playStateLabel_);
+    auto* spacerRight = new QWidget(bar);
+    spacerRight->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacerRight);
+    bar->addAction(projectSettingsAction_);
+}
+
+void EditorWindow::buildStatusBar() {
+    statusLabel_ = new QLabel(this);
+    cameraSpeedLabel_ = new QLabel(this);
+    fpsLabel_ = new QLabel(this);
+    deviceLabel_ = new QLabel(this);
+    for (QLabel* chip : {cameraSpeedLabel_, fpsLabel_, deviceLabel_}) {
+        chip->setStyleSheet(QStringLiteral("background: #1b1e24; border: 1px solid #262a32; border-radius: 4px;"
+                                           "padding: 1px 8px; color: #9aa1ad; margin: 2px 3px;"));
+        statusBar()->addPermanentWidget(chip);
+    }
+    sessionLabel_ = new QLabel(this);
+    sessionLabel_->setStyleSheet(QStringLiteral("background: #16301f; border: 1px solid #2b5a3a; border-radius: 4px;"
+                                                "padding: 1px 8px; color: #7be0a0; margin: 2px 3px; "
+                                                "font-weight: 600;"));
+    sessionLabel_->hide();
+    statusBar()->insertPermanentWidget(0, sessionLabel_);
+    statusLabel_->setContentsMargins(6, 0, 0, 0);
+    statusBar()->addWidget(statusLabel_);
+    if (render::RenderContext* render = app_.renderContext())
+        deviceLabel_->setText(QString::fromStdString(render->caps().name));
+
+    auto* timer = new QTimer(this);
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, &EditorWindow::refreshStatus);
+    timer->start();
+    refreshStatus();
+    updateTitle();
+}
+
+void EditorWindow::refreshStatus() {
+    cameraSpeedLabel_->setText(tr("Camera speed %1 m/s").arg(viewportClient_->camera().speed(), 0, 'f', 1));
+}
+
+bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers) {
+    if (QGuiApplication::mouseButtons().testFlag(Qt::RightButton))
+        return false;
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    switch (key) {
+    case Qt::Key_Delete:
+        context_.deleteSelected();
+        return true;
+    case Qt::Key_D:
+        if (!ctrl)
+            return false;
+        context_.duplicateSelected();
+        return true;
+    case Qt::Key_Z:
+        if (!ctrl)
+            return false;
+        if (shift)
+            context_.undoStack().redo();
+        else
+            context_.undoStack().undo();
+        return true;
+    case Qt::Key_Y:
+        if (!ctrl)
+            return false;
+        context_.undoStack().redo();
+        return true;
+    case Qt::Key_F:
+        if (ctrl)
+            return false;
+        viewportClient_->frameSelection();
+        return true;
+    case Qt::Key_G:
+        if (ctrl)
+            return false;
+        (shift ? sceneIconsAction_ : gridAction_)->toggle();
+        return true;
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3: {
+        if (ctrl)
+            return false;
+        QAction* const modes[] = {moveAction_, rotateAction_, scaleAction_};
+        modes[key - Qt::Key_1]->trigger();
+        return true;
+    }
+    case Qt::Key_Escape:
+        context_.select(Uuid{});
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorWindow::showControls() {
+    static const std::pair<const char*, const char*> rows[] = {
+        {"W A S D / arrows", "Fly (mouse over or click the viewport)"},
+        {"Q / E", "Down / up"},
+        {"Shift", "Move faster"},
+        {"Right mouse + drag", "Look around"},
+        {"Right mouse + wheel", "Change fly speed"},
+        {"Middle mouse + drag", "Pan"},
+        {"Wheel", "Dolly"},
+        {"Left click", "Select"},
+        {"1 / 2 / 3", "Move / rotate / scale gizmo (Ctrl snaps)"},
+        {"Esc", "Clear selection"},
+        {"F", "Frame selection"},
+        {"G", "Toggle grid"},
+        {"Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"},
+        {"F5 / F6 / Shift+F5", "Play / Pause / Stop"},
+        {"F8", "Toggle scene camera in play mode"},
+    };
+    QString text = QStringLiteral("<table cellspacing='6'>");
+    for (const auto& [keys, description] : rows)
+        text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(keys), tr(description));
+    text += QStringLiteral("</table>");
+    QMessageBox::information(this, tr("Viewport Controls"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void EditorWindow::openProjectSettings() {
+    app::ProjectSettingsDialog dialog(project_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    app_.recentProjects().touch(project_.descriptorFile(), project_.name());
+    app_.saveRecentProjects();
+    updateTitle();
+}
+
+void EditorWindow::clearSavedGameData() {
+    std::error_code error;
+    std::filesystem::remove(project_.rootDir() / "Saved" / "GameSave.json", error);
+    statusBar()->showMessage(tr("Saved game data cleared"), kWindowStatusMs);
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,156 @@
+#include <orvane/editor/EditorWindow.h>
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/collab/CollabPanel.h>
+#include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/panels/ConsolePanel.h>
+#include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/GraphEditorPanel.h>
+#include <orvane/panels/InspectorPanel.h>
+#include <orvane/panels/ProfilerPanel.h>
+#include <orvane/panels/SceneHierarchyPanel.h>
+#include <orvane/panels/TimelinePanel.h>
+#include <orvane/render/Renderer.h>
+
+namespace orvane::editor {
+
+namespace {
+
+QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName) {
+    auto* bar = new QWidget(dock);
+    bar->setObjectName(QStringLiteral("dockTitle"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral(
+        "#dockTitle { background: #16181d; border-bottom: 1px solid #23262e; }"
+        "#dockTitle QLabel#dockTitleText { color: #d3d7de; font-weight: 600; }"
+        "#dockTitle QToolButton { border: none; padding: 2px; border-radius: 4px; }"
+        "#dockTitle QToolButton:hover { background: #262a32; }"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(10, 5, 6, 5);
+    layout->setSpacing(7);
+    auto* icon = new QLabel(bar);
+    icon->setPixmap(app::theme::icon(iconName).pixmap(QSize(15, 15), bar->devicePixelRatioF()));
+    layout->addWidget(icon);
+    auto* title = new QLabel(dock->windowTitle(), bar);
+    title->setObjectName(QStringLiteral("dockTitleText"));
+    layout->addWidget(title);
+    layout->addStretch();
+    const auto addButton = [&](const char* iconText, const char* tip, auto onClick) {
+        auto* button = new QToolButton(bar);
+        button->setIcon(app::theme::icon(QString::fromLatin1(iconText)));
+        button->setIconSize(QSize(12, 12));
+        button->setToolTip(QCoreApplication::translate("", tip));
+        QObject::connect(button, &QToolButton::clicked, window, onClick);
+        layout->addWidget(button);
+    };
+    addButton("open", "Float / dock", [dock] { dock->setFloating(!dock->isFloating()); });
+    addButton("close", "Close panel", [dock] { dock->close(); });
+    return bar;
+}
+
+} // namespace
+
+void EditorWindow::buildCentral() {
+    mainTabs_ = new QTabWidget(this);
+    mainTabs_->setObjectName(QStringLiteral("mainTabs"));
+    mainTabs_->setDocumentMode(true);
+    sceneTab_ = new QWidget(mainTabs_);
+    sceneTab_->setObjectName(QStringLiteral("sceneTab"));
+    auto* layout = new QVBoxLayout(sceneTab_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    mainTabs_->addTab(sceneTab_, app::theme::icon(QStringLiteral("scene")), tr("Scene"));
+    setCentralWidget(mainTabs_);
+}
+
+QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectName, const QString& iconName,
+                                    QWidget* panel) {
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(objectName);
+    dock->setProperty("panelIcon", iconName);
+    dock->setWidget(panel);
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    dock->setTitleBarWidget(makeDockTitleBar(this, dock, iconName));
+    docks_.append(dock);
+    return dock;
+}
+
+void EditorWindow::buildDocks() {
+    const QString root = QString::fromStdString(project_.rootDir().string());
+
+    auto* hierarchy = new SceneHierarchyPanel(context_, nullptr);
+    QDockWidget* hierarchyDock = makeDock(tr("Hierarchy"), QStringLiteral("dock.hierarchy"),
+                                          QStringLiteral("hierarchy"), hierarchy);
+
+    inspector_ = new InspectorPanel(context_, {});
+    inspector_->setProject(&assets_, root);
+    QDockWidget* inspectorDock = makeDock(tr("Inspector"), QStringLiteral("dock.inspector"),
+                                          QStringLiteral("settings"), inspector_);
+
+    contentBrowser_ = new ContentBrowserPanel(root, nullptr);
+    QDockWidget* contentDock = makeDock(tr("Content Browser"), QStringLiteral("dock.content"),
+                                        QStringLiteral("folder"), contentBrowser_);
+
+    QDockWidget* consoleDock = makeDock(tr("Console"), QStringLiteral("dock.console"), QStringLiteral("console"),
+                                        new ConsolePanel(app_.logBridge()));
+
+    codeEditor_ = new CodeEditorPanel();
+    codeDock_ = makeDock(tr("Code"), QStringLiteral("dock.code"), QStringLiteral("console"), codeEditor_);
+
+    profilerPanel_ = new ProfilerPanel(app_.renderContext(), [this]() -> const render::FrameStats* {
+        render::Renderer* renderer = app_.renderer();
+        return renderer != nullptr ? &renderer->stats() : nullptr;
+    });
+    QDockWidget* profilerDock = makeDock(tr("Profiler"), QStringLiteral("dock.profiler"), QStringLiteral("chart"),
+                                         profilerPanel_);
+
+    addDockWidget(Qt::LeftDockWidgetArea, hierarchyDock);
+    addDockWidget(Qt::RightDockWidgetArea, inspectorDock);
+    addDockWidget(Qt::RightDockWidgetArea, profilerDock);
+    tabifyDockWidget(inspectorDock, profilerDock);
+    inspectorDock->raise();
+    addDockWidget(Qt::BottomDockWidgetArea, contentDock);
+    addDockWidget(Qt::BottomDockWidgetArea, consoleDock);
+    tabifyDockWidget(contentDock, consoleDock);
+    addDockWidget(Qt::BottomDockWidgetArea, codeDock_);
+    tabifyDockWidget(contentDock, codeDock_);
+
+    timelinePanel_ = new TimelinePanel(context_, root);
+    timelineDock_ = makeDock(tr("Timeline"), QStringLiteral("dock.timeline"), QStringLiteral("animation"),
+                             timelinePanel_);
+    graphPanel_ = new GraphEditorPanel(root, nullptr);
+    graphDock_ = makeDock(tr("Visual Script"), QStringLiteral("dock.graph"), QStringLiteral("hierarchy"), graphPanel_);
+    for (QDockWidget* dock : {timelineDock_, graphDock_}) {
+        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        tabifyDockWidget(contentDock, dock);
+    }
+    contentDock->raise();
+    resizeDocks({hierarchyDock, inspectorDock}, {280, 360}, Qt::Horizontal);
+    resizeDocks({contentDock}, {230}, Qt::Vertical);
+
+    collabPanel_ = new collab::CollabPanel();
+    sessionDock_ = makeDock(tr("Session"), QStringLiteral("dock.session"), QStringLiteral("users"), collabPanel_);
+    addDockWidget(Qt::RightDockWidgetArea, sessionDock_);
+    tabifyDockWidget(inspectorDock, sessionDock_);
+    inspectorDock->raise();
+
+    connect(contentBrowser_, &ContentBrowserPanel::openCodeRequested, this, [this](const QString& path) {
+        codeEditor_->openFile(path, 0);
+        codeDock_->show();
+        codeDock_->raise();
+    });
+    connect(contentBrowser_, &ContentBrowserPanel::assetSelected, inspector_, &InspectorPanel::showAsset);
+}
+
+} // namespace orvane::editor
