@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +23,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
@@ -29,6 +33,8 @@
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
+
+#include "code/CodeEdit.h"
 
 namespace orvane::editor {
 namespace {
@@ -192,6 +198,191 @@ TEST_F(EditorWindowTest, DefaultSceneOpensClean)
     EXPECT_FALSE(window->context().isDirty());
     EXPECT_FALSE(window->windowTitle().contains('*'));
     EXPECT_EQ(window->context().scene(), window->editScene());
+}
+
+} // namespace
+} // namespace orvane::editor
+
+namespace orvane::editor {
+namespace {
+
+class SceneDocumentTest : public orvane::test::WindowTest {
+protected:
+    SceneDocumentTest()
+    {
+        auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        root_ = project->rootDir();
+        window_ = std::make_unique<EditorWindow>(app_, std::move(*project));
+        window_->prompts.openFile = [this](QWidget*, const QString&, const QString&, const QString&) {
+            ++asked_;
+            return answer_;
+        };
+        window_->prompts.saveFile = window_->prompts.openFile;
+    }
+
+    QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
+    void makeDirty() { window_->context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); }); }
+
+    orvane::test::SettingsSandbox settings_;
+    orvane::test::TempDir dir_;
+    app::AppContext app_{app::AppOptions{}};
+    std::filesystem::path root_;
+    std::unique_ptr<EditorWindow> window_;
+    QString answer_;
+    int asked_ = 0;
+};
+
+TEST_F(SceneDocumentTest, SaveAsAppendsTheSceneSuffixAndCancelChangesNothing)
+{
+    const QString before = window_->scenePath();
+    makeDirty();
+    answer_.clear();
+    EXPECT_FALSE(window_->saveSceneAs());
+    EXPECT_EQ(window_->scenePath(), before);
+    EXPECT_TRUE(window_->context().isDirty());
+
+    const std::pair<const char*, const char*> names[] = {
+        {"Level", "Level.oscene"}, {"Arena.OSCENE", "Arena.OSCENE.oscene"}, {"Cave.oscene", "Cave.oscene"}};
+    for (const auto& [given, written] : names) {
+        SCOPED_TRACE(given);
+        answer_ = text(root_ / given);
+        ASSERT_TRUE(window_->saveSceneAs());
+        EXPECT_EQ(window_->scenePath(), text(root_ / written));
+        EXPECT_TRUE(std::filesystem::exists(root_ / written));
+        EXPECT_EQ(window_->editScene()->name(), QFileInfo(text(root_ / written)).completeBaseName().toStdString());
+        EXPECT_FALSE(window_->context().isDirty());
+        EXPECT_FALSE(window_->windowTitle().contains('*'));
+    }
+}
+
+TEST_F(SceneDocumentTest, FailedSaveAsKeepsThePreviousFileAndName)
+{
+    const QString before = window_->scenePath();
+    makeDirty();
+    const std::string edited = window_->editScene()->name();
+    // A folder that is a file: no user can write there.
+    std::ofstream(root_ / "plain.txt") << "x";
+    answer_ = text(root_ / "plain.txt" / "Level");
+    auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
+    EXPECT_FALSE(window_->saveSceneAs());
+    EXPECT_TRUE(failure.answered());
+    EXPECT_EQ(window_->scenePath(), before);
+    EXPECT_EQ(window_->editScene()->name(), edited);
+    EXPECT_TRUE(window_->context().isDirty());
+}
+
+TEST_F(SceneDocumentTest, BrokenFileKeepsTheDocumentItsPathAndHistory)
+{
+    makeDirty();
+    const QString before = window_->scenePath();
+    Scene* scene = window_->editScene();
+    const int undoCount = window_->context().undoStack().count();
+    std::ofstream(root_ / "broken.oscene") << "{ not a scene";
+    auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
+    EXPECT_FALSE(window_->openScene(text(root_ / "broken.oscene"), false));
+    EXPECT_TRUE(failure.answered());
+    EXPECT_EQ(window_->editScene(), scene);
+    EXPECT_EQ(window_->scenePath(), before);
+    EXPECT_EQ(window_->context().undoStack().count(), undoCount);
+}
+
+TEST_F(SceneDocumentTest, NewSceneAndOpenAskAboutTheDirtySceneFirst)
+{
+    const QString original = window_->scenePath();
+    makeDirty();
+    {
+        auto cancel = orvane::test::answerMessageBox(QMessageBox::Cancel);
+        window_->newScene();
+        EXPECT_TRUE(cancel.answered());
+        EXPECT_EQ(window_->editScene()->name(), "Edited");
+    }
+    {
+        auto discard = orvane::test::answerMessageBox(QMessageBox::Discard);
+        window_->newScene();
+        EXPECT_TRUE(discard.answered());
+    }
+    EXPECT_EQ(window_->editScene()->name(), "Untitled");
+    EXPECT_TRUE(window_->scenePath().isEmpty());
+    EXPECT_FALSE(window_->context().isDirty());
+    EXPECT_EQ(window_->context().undoStack().count(), 0);
+    const auto labels = window_->statusBar()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* label) { return label->text() == "Unsaved scene"; }));
+
+    // An untouched new scene is opened over without a question.
+    EXPECT_TRUE(window_->openScene(original, true));
+    EXPECT_EQ(window_->scenePath(), original);
+}
+
+TEST_F(SceneDocumentTest, MissingDefaultSceneIsSavedWhereItBelongsWithoutAsking)
+{
+    const auto file = std::filesystem::path(window_->scenePath().toStdString());
+    std::filesystem::remove(file);
+    auto project = Project::load(root_);
+    ASSERT_TRUE(project.has_value());
+    EditorWindow window(app_, std::move(*project));
+    window.prompts = window_->prompts;
+    ASSERT_TRUE(window.context().isDirty());
+    EXPECT_TRUE(window.saveScene());
+    EXPECT_EQ(asked_, 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(window.context().isDirty());
+}
+
+TEST_F(SceneDocumentTest, NewSceneFileNeverReplacesAnExistingFile)
+{
+    const auto file = std::filesystem::path(window_->scenePath().toStdString());
+    const auto size = std::filesystem::file_size(file);
+    auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
+    window_->createSceneFile(window_->scenePath());
+    EXPECT_TRUE(refused.answered());
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+
+    window_->createSceneFile(text(root_ / "Second.oscene"));
+    EXPECT_EQ(window_->scenePath(), text(root_ / "Second.oscene"));
+    EXPECT_EQ(window_->editScene()->name(), "Second");
+}
+
+TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
+{
+    std::ofstream(root_ / "Player.cpp") << "int x;\n";
+    auto* code = window_->findChild<CodeEditorPanel*>();
+    ASSERT_NE(code, nullptr);
+    auto* edit = code->openFile(text(root_ / "Player.cpp"), 0);
+    ASSERT_NE(edit, nullptr);
+    edit->insertPlainText("// changed\n");
+    ASSERT_TRUE(code->hasUnsavedChanges());
+    makeDirty();
+    int closeRequests = 0;
+    QObject::connect(window_.get(), &EditorWindow::closeProjectRequested, [&] { ++closeRequests; });
+    QAction* closeProject = nullptr;
+    for (QAction* candidate : window_->findChildren<QAction*>())
+        if (candidate->text() == "Close Project")
+            closeProject = candidate;
+    ASSERT_NE(closeProject, nullptr);
+
+    const std::function<bool()> paths[] = {
+        [&] { return window_->close(); },
+        [&] {
+            closeProject->trigger();
+            return closeRequests > 0;
+        },
+        [&] { return window_->prepareToClose(); },
+    };
+    for (const auto& leave : paths) {
+        auto scene = orvane::test::answerMessageBox(QMessageBox::Discard);
+        auto codeQuestion = orvane::test::answerMessageBox(QMessageBox::Cancel);
+        EXPECT_FALSE(leave());
+        EXPECT_TRUE(scene.answered());
+        EXPECT_TRUE(codeQuestion.answered());
+        EXPECT_TRUE(window_->context().isDirty());
+        EXPECT_TRUE(code->hasUnsavedChanges());
+    }
+    auto scene = orvane::test::answerMessageBox(QMessageBox::Discard);
+    auto codeQuestion = orvane::test::answerMessageBox(QMessageBox::Discard);
+    closeProject->trigger();
+    EXPECT_EQ(closeRequests, 1);
 }
 
 } // namespace

@@ -6,12 +6,10 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/Log.h>
-#include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/Scene.h>
@@ -97,13 +95,9 @@ void EditorWindow::updateTitle() {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
-    if (codeEditor_->hasUnsavedChanges()) {
-        const auto answer = QMessageBox::question(this, tr("Unsaved Code"), tr("Save the changed code files?"),
-                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !codeEditor_->saveAll())) {
-            event->ignore();
-            return;
-        }
+    if (!confirmLeaving()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }

@@ -115,6 +115,14 @@ void EditorWindow::buildActions() {
     }
     moveAction_->setChecked(true);
 
+    connect(newSceneAction_, &QAction::triggered, this, &EditorWindow::newScene);
+    connect(openSceneAction_, &QAction::triggered, this, &EditorWindow::openSceneDialog);
+    connect(saveSceneAction_, &QAction::triggered, this, &EditorWindow::saveScene);
+    connect(saveSceneAsAction_, &QAction::triggered, this, &EditorWindow::saveSceneAs);
+    connect(closeProjectAction_, &QAction::triggered, this, [this] {
+        if (confirmLeaving())
+            emit closeProjectRequested();
+    });
     connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
     connect(duplicateAction_, &QAction::triggered, &context_, &EditorContext::duplicateSelected);
@@ -125,9 +133,8 @@ void EditorWindow::buildActions() {
     connect(gridAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showGrid = on; });
     connect(sceneIconsAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showSceneIcons = on; });
 
-    disableUntilAvailable({newSceneAction_, openSceneAction_, saveSceneAction_, saveSceneAsAction_,
-                           importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
-                           leaveSessionAction_, closeProjectAction_, savePrefabAction_, playAction_,
+    disableUntilAvailable({importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
+                           leaveSessionAction_, savePrefabAction_, playAction_,
                            pauseAction_, stopAction_, vsyncAction_, resetLayoutAction_, newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }

@@ -150,6 +150,9 @@ void EditorWindow::buildDocks() {
         codeDock_->show();
         codeDock_->raise();
     });
+    connect(contentBrowser_, &ContentBrowserPanel::openSceneRequested, this,
+            [this](const QString& path) { openScene(path, true); });
+    connect(contentBrowser_, &ContentBrowserPanel::newSceneRequested, this, &EditorWindow::createSceneFile);
     connect(contentBrowser_, &ContentBrowserPanel::assetSelected, inspector_, &InspectorPanel::showAsset);
 }
 

@@ -8,6 +8,7 @@
 //
 // Everything runs on the GUI thread.
 
+#include <functional>
 #include <memory>
 
 #include <QFlags>
@@ -63,6 +64,32 @@ public:
     Scene* editScene() const { return editScene_.get(); }
     const QString& scenePath() const { return scenePath_; }
 
+    // The file choosers the scene documents ask; the toolkit's dialogs unless replaced
+    // (tests answer through them). An empty answer cancels.
+    struct Prompts {
+        using AskFile = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                                              const QString& filter)>;
+        AskFile openFile;
+        AskFile saveFile;
+        static Prompts dialogs();
+    };
+    Prompts prompts = Prompts::dialogs();
+
+    // Scene documents. Each question (Save, Discard or Cancel) may stop the operation;
+    // a failed load or write shows its message and leaves the document as it was.
+    void newScene();
+    // Writes an empty scene named after the file and opens it; never over an existing file.
+    void createSceneFile(const QString& path);
+    void openSceneDialog();
+    bool openScene(const QString& path, bool askToSave);
+    // Asks about an unsaved timeline, visual script and scene, in this order.
+    bool maybeSave();
+    bool saveScene();
+    bool saveSceneAs();
+    // The questions every way of leaving the window asks (unsaved documents, then
+    // unsaved code); true when the window may go.
+    bool prepareToClose() { return confirmLeaving(); }
+
 signals:
     void closeProjectRequested();
     void joinSessionRequested();
@@ -86,6 +113,8 @@ private:
     void loadDefaultScene();
     void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
     void updateTitle();
+    QString scenesFolder() const;
+    bool confirmLeaving();
 
     app::AppContext& app_;
     Project project_;

@@ -1,0 +1,163 @@
+#include <orvane/editor/EditorWindow.h>
+
+#include <filesystem>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <orvane/core/Log.h>
+#include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/panels/GraphEditorPanel.h>
+#include <orvane/panels/TimelinePanel.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
+
+namespace orvane::editor {
+
+namespace {
+
+constexpr int kDocumentStatusMs = 4000;
+const QString kSceneSuffix = QStringLiteral(".oscene");
+
+std::filesystem::path localPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
+
+// Save, Discard or Cancel about one unsaved document; false when the caller must stop.
+bool askToSaveDocument(QWidget* parent, const QString& title, const QString& name, const std::function<bool()>& save) {
+    const auto answer = QMessageBox::warning(parent, title, EditorWindow::tr("Save changes to '%1'?").arg(name),
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer != QMessageBox::Save || save();
+}
+
+} // namespace
+
+EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
+    Prompts prompts;
+    prompts.openFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    };
+    prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    };
+    return prompts;
+}
+
+QString EditorWindow::scenesFolder() const {
+    return QString::fromStdString(project_.scenesDir().string());
+}
+
+void EditorWindow::newScene() {
+    if (!maybeSave())
+        return;
+    auto scene = createTemplateScene(ProjectTemplate::Empty);
+    scene->setName("Untitled");
+    setEditScene(std::move(scene), QString());
+}
+
+void EditorWindow::createSceneFile(const QString& path) {
+    // Never over another file: the caller's check may be stale by now.
+    if (std::error_code error; std::filesystem::exists(localPath(path), error)) {
+        QMessageBox::critical(this, tr("New Scene"), tr("%1 already exists.").arg(path));
+        return;
+    }
+    auto scene = createTemplateScene(ProjectTemplate::Empty);
+    scene->setName(QFileInfo(path).completeBaseName().toStdString());
+    if (auto written = SceneSerializer::save(*scene, localPath(path)); !written) {
+        QMessageBox::critical(this, tr("New Scene"), QString::fromStdString(written.error().message));
+        return;
+    }
+    openScene(path, true);
+}
+
+void EditorWindow::openSceneDialog() {
+    const QString path = prompts.openFile(this, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
+    if (!path.isEmpty())
+        openScene(path, true);
+}
+
+bool EditorWindow::openScene(const QString& path, bool askToSave) {
+    if (askToSave && !maybeSave())
+        return false;
+    auto loaded = SceneSerializer::load(localPath(path));
+    if (!loaded) {
+        QMessageBox::critical(this, tr("Cannot open scene"), QString::fromStdString(loaded.error().message));
+        return false;
+    }
+    setEditScene(std::move(*loaded), path);
+    log::info("Editor", "opened scene {}", path.toStdString());
+    return true;
+}
+
+bool EditorWindow::maybeSave() {
+    if (timelinePanel_->isDirty() &&
+        !askToSaveDocument(this, tr("Unsaved timeline"), QFileInfo(timelinePanel_->file()).fileName(),
+                           [this] { return timelinePanel_->save(); }))
+        return false;
+    if (graphPanel_->isDirty() &&
+        !askToSaveDocument(this, tr("Unsaved visual script"), QFileInfo(graphPanel_->file()).fileName(),
+                           [this] { return graphPanel_->save(); }))
+        return false;
+    if (!context_.isDirty())
+        return true;
+    return askToSaveDocument(this, tr("Unsaved changes"), QString::fromStdString(editScene_->name()),
+                             [this] { return saveScene(); });
+}
+
+bool EditorWindow::saveScene() {
+    timelinePanel_->setPreview(false);
+    if (timelinePanel_->isDirty())
+        timelinePanel_->save();
+    if (scenePath_.isEmpty())
+        return saveSceneAs();
+    if (auto written = SceneSerializer::save(*editScene_, localPath(scenePath_)); !written) {
+        QMessageBox::critical(this, tr("Save failed"), QString::fromStdString(written.error().message));
+        return false;
+    }
+    if (auto descriptor = project_.save(); !descriptor)
+        log::warn("Editor", "project descriptor not saved: {}", descriptor.error().message);
+    context_.markSaved();
+    statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(scenePath_).fileName()), kDocumentStatusMs);
+    log::info("Editor", "saved scene {}", scenePath_.toStdString());
+    return true;
+}
+
+bool EditorWindow::saveSceneAs() {
+    QString path = prompts.saveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"));
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(kSceneSuffix))
+        path += kSceneSuffix;
+    // A failed write leaves the document bound to the file it really is in.
+    const QString previousPath = std::exchange(scenePath_, path);
+    const std::string previousName = editScene_->name();
+    editScene_->setName(QFileInfo(path).completeBaseName().toStdString());
+    if (saveScene())
+        return true;
+    scenePath_ = previousPath;
+    editScene_->setName(previousName);
+    updateTitle();
+    return false;
+}
+
+// Every way out of the window asks the same questions in the same order.
+bool EditorWindow::confirmLeaving() {
+    if (!maybeSave())
+        return false;
+    if (!codeEditor_->hasUnsavedChanges())
+        return true;
+    const auto answer = QMessageBox::question(this, tr("Unsaved Code"), tr("Save the changed code files?"),
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer != QMessageBox::Save || codeEditor_->saveAll();
+}
+
+} // namespace orvane::editor
