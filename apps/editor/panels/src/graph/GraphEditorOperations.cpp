@@ -424,27 +424,6 @@ void GraphEditorPanel::refreshLiteralEditors()
     }
 }
 
-void GraphEditorPanel::pinDragFinished(GraphPinItem* dragged, QPointF scenePos)
-{
-    GraphPinItem* target = nullptr;
-    for (QGraphicsItem* item : scene_->items(QRectF(scenePos - QPointF(10.0, 10.0), QSizeF(20.0, 20.0)))) {
-        auto* candidate = dynamic_cast<GraphPinItem*>(item);
-        if (candidate != nullptr && candidate != dragged && candidate->output() != dragged->output()) {
-            target = candidate;
-            break;
-        }
-    }
-    if (target != nullptr) {
-        const GraphPinItem* out = dragged->output() ? dragged : target;
-        const GraphPinItem* in = dragged->output() ? target : dragged;
-        connectPins(out->node(), out->def().name, in->node(), in->def().name);
-        return;
-    }
-    if (!dragged->output() && dragged->connected()) {
-        disconnectInput(dragged->node(), dragged->def().name);
-    }
-}
-
 // The variables table.
 
 void GraphEditorPanel::addVariable(const QString& name, const QString& type)

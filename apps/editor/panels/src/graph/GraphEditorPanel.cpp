@@ -1,6 +1,9 @@
 #include <orvane/panels/GraphEditorPanel.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -9,7 +12,10 @@
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
@@ -29,6 +35,7 @@
 #include "graph/GraphCommentItem.h"
 #include "graph/GraphDocument.h"
 #include "graph/GraphLinkItem.h"
+#include "graph/GraphNodePicker.h"
 #include "graph/GraphNodeItem.h"
 #include "graph/GraphPinItem.h"
 #include "graph/GraphView.h"
@@ -50,6 +57,17 @@ GraphPrompts graphDefaultPrompts()
         QString entered = QInputDialog::getText(nullptr, title, label, QLineEdit::Normal, text, &ok);
         return ok ? std::optional<QString>(std::move(entered)) : std::nullopt;
     };
+    prompts.pickNode = &pickNode;
+    prompts.chooseVariableNode = [](QWidget* parent, const QString& name) -> std::optional<bool> {
+        QMenu menu(parent);
+        QAction* get = menu.addAction(GraphEditorPanel::tr("Get %1").arg(name));
+        QAction* set = menu.addAction(GraphEditorPanel::tr("Set %1").arg(name));
+        QAction* chosen = menu.exec(QCursor::pos());
+        if (chosen == get) {
+            return false;
+        }
+        return chosen == set ? std::optional<bool>(true) : std::nullopt;
+    };
     return prompts;
 }
 
@@ -66,6 +84,53 @@ QToolButton* graphToolButton(QWidget* parent, const char* icon, const QString& t
     button->setToolTip(tip);
     return button;
 }
+
+// Starts a drag of a variable's name from the variables table once the mouse has
+// moved far enough from the press.
+class GraphVariableDrag : public QObject {
+public:
+    GraphVariableDrag(QTableWidget* table) : QObject(table), table_(table) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            pressAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            break;
+        case QEvent::MouseButtonRelease:
+            pressAt_ = kNoPress;
+            break;
+        case QEvent::MouseMove: {
+            auto* move = static_cast<QMouseEvent*>(event);
+            if (!move->buttons().testFlag(Qt::LeftButton) || pressAt_ == kNoPress ||
+                (move->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) {
+                break;
+            }
+            const QModelIndex index = table_->indexAt(pressAt_);
+            pressAt_ = kNoPress;
+            const QTableWidgetItem* cell = index.isValid() ? table_->item(index.row(), 0) : nullptr;
+            const QString name = cell != nullptr ? cell->text().trimmed() : QString();
+            if (name.isEmpty()) {
+                break;
+            }
+            auto* drag = new QDrag(table_);
+            auto* data = new QMimeData;
+            data->setData(QString::fromLatin1(GraphView::kVariableMime), name.toUtf8());
+            drag->setMimeData(data);
+            drag->exec(Qt::CopyAction);
+            return true;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr QPoint kNoPress{-1, -1};
+    QTableWidget* table_;
+    QPoint pressAt_ = kNoPress;
+};
 
 } // namespace
 
@@ -103,6 +168,9 @@ void GraphEditorPanel::buildLayout()
     connect(undoButton, &QToolButton::clicked, this, &GraphEditorPanel::undo);
     auto* redoButton = graphToolButton(this, "redo", {}, tr("Redo (Ctrl+Shift+Z)"));
     connect(redoButton, &QToolButton::clicked, this, &GraphEditorPanel::redo);
+    auto* addNodeButton = graphToolButton(this, "plus", tr("Add Node"), tr("Add a node (Space)"));
+    connect(addNodeButton, &QToolButton::clicked, this,
+            [this] { showNodePicker(view_->mapToScene(view_->viewport()->rect().center())); });
     auto* commentButton =
         graphToolButton(this, nullptr, tr("Comment"), tr("Frame the selected nodes in a comment (C)"));
     connect(commentButton, &QToolButton::clicked, this, &GraphEditorPanel::commentSelection);
@@ -110,7 +178,7 @@ void GraphEditorPanel::buildLayout()
     connect(fitButton, &QToolButton::clicked, this, &GraphEditorPanel::fitGraph);
     auto* saveButton = graphToolButton(this, "save", tr("Save"), tr("Save (Ctrl+S); a running game reloads it"));
     connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
-    for (QToolButton* button : {undoButton, redoButton, commentButton, fitButton, saveButton}) {
+    for (QToolButton* button : {addNodeButton, undoButton, redoButton, commentButton, fitButton, saveButton}) {
         toolbar->addWidget(button);
     }
     layout->addLayout(toolbar);
@@ -127,6 +195,7 @@ void GraphEditorPanel::buildLayout()
     variablesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     variablesTable_->verticalHeader()->hide();
     connect(variablesTable_, &QTableWidget::cellChanged, this, &GraphEditorPanel::variableCellChanged);
+    variablesTable_->viewport()->installEventFilter(new GraphVariableDrag(variablesTable_));
     column->addWidget(variablesTable_, 1);
     auto* buttons = new QHBoxLayout;
     auto* addButton = new QPushButton(tr("Add"), side);

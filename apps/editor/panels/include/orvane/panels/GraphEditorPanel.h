@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,7 @@
 
 class QGraphicsScene;
 class QLabel;
+class QMenu;
 class QRectF;
 class QTableWidget;
 class QTimer;
@@ -60,6 +62,14 @@ struct GraphPrompts {
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
     // A one-line text question; nothing when cancelled.
     std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> askText;
+    // The node picker at a global position, offering the types the filter passes (every
+    // type without one); the chosen type id, or empty when closed.
+    std::function<std::string(QWidget* parent, QPoint globalPos,
+                              const std::function<bool(const visual::NodeDef&)>& filter)>
+        pickNode;
+    // The Get/Set menu for a variable dropped without Ctrl or Alt: true for Set, false
+    // for Get, nothing when dismissed.
+    std::function<std::optional<bool>(QWidget* parent, const QString& name)> chooseVariableNode;
 };
 
 class ORVANE_PANELS_API GraphEditorPanel : public QWidget {
@@ -130,6 +140,15 @@ public:
     // Frames the whole graph, never above 100 %.
     void fitGraph();
 
+    // Picks a node type and adds it at `scenePos`; nothing without an open file.
+    void showNodePicker(QPointF scenePos);
+    // The menu for the pin, node, link or comment at `scenePos`, or null; the caller
+    // runs and deletes it.
+    QMenu* contextMenuAt(QPointF scenePos, QWidget* parent);
+    // A variable dropped on the canvas: Ctrl gives a Get node, Alt a Set node, neither
+    // asks which.
+    void dropVariable(const QString& name, QPointF scenePos, Qt::KeyboardModifiers modifiers);
+
     // What the canvas items and view use.
     GraphNodeItem* node(int id) const;
     GraphPinItem* pin(int node, std::string_view name, bool output) const;
@@ -148,6 +167,8 @@ public:
     void refreshLiteralEditors();
     // A link drag from `pin` ended at `scenePos`: link to an opposite pin there, or,
     // from a connected input dropped elsewhere, unlink it.
+    // Released on empty canvas, it offers the node types with a fitting pin and links
+    // the chosen one.
     void pinDragFinished(GraphPinItem* pin, QPointF scenePos);
 
 signals:
@@ -170,6 +191,8 @@ private:
     void removeVariableClicked();
     void variableCellChanged();
     void warnUser(const QString& text);
+    QMenu* commentMenu(GraphCommentItem* comment, QPointF scenePos, QWidget* parent);
+    std::string askNodeType(QPointF scenePos, const std::function<bool(const visual::NodeDef&)>& filter);
 
     QString projectFolder_;
     QString path_;

@@ -1,0 +1,111 @@
+#include "graph/GraphNodePicker.h"
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <orvane/script/NodeCatalogue.h>
+
+#include "graph/GraphDocument.h"
+
+namespace orvane::editor {
+
+namespace {
+
+QString pickerText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Up and Down in the search field move through the list, never past its ends.
+class PickerKeys : public QObject {
+public:
+    PickerKeys(QListWidget* list, QObject* parent) : QObject(parent), list_(list) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                if (list_->count() > 0) {
+                    const int row = std::clamp(list_->currentRow() + (key == Qt::Key_Up ? -1 : 1), 0,
+                                               list_->count() - 1);
+                    list_->setCurrentRow(row);
+                }
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListWidget* list_;
+};
+
+} // namespace
+
+bool pickerOffers(const visual::NodeDef& def, const QString& text, const NodeFilter& filter)
+{
+    if (graphdoc::isReroute(def) || (filter && !filter(def))) {
+        return false;
+    }
+    if (text.isEmpty()) {
+        return true;
+    }
+    return pickerText(def.label).contains(text, Qt::CaseInsensitive) ||
+           pickerText(def.category).contains(text, Qt::CaseInsensitive) ||
+           pickerText(def.id).contains(text, Qt::CaseInsensitive);
+}
+
+std::string pickNode(QWidget* parent, QPoint globalPos, const NodeFilter& filter)
+{
+    QDialog dialog(parent, Qt::Popup);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto* search = new QLineEdit(&dialog);
+    search->setPlaceholderText(QDialog::tr("Search nodes…"));
+    auto* list = new QListWidget(&dialog);
+    layout->addWidget(search);
+    layout->addWidget(list);
+    dialog.resize(340, 420);
+    dialog.move(globalPos);
+
+    auto fill = [list, &filter](const QString& text) {
+        list->clear();
+        for (const visual::NodeDef& def : visual::nodeLibrary()) {
+            if (!pickerOffers(def, text, filter)) {
+                continue;
+            }
+            auto* row = new QListWidgetItem(
+                QStringLiteral("%1   \u00b7  %2").arg(pickerText(def.label), pickerText(def.category)), list);
+            row->setData(Qt::UserRole, pickerText(def.id));
+            row->setToolTip(pickerText(def.description));
+        }
+        if (list->count() > 0) {
+            list->setCurrentRow(0);
+        }
+    };
+    fill(QString());
+    QObject::connect(search, &QLineEdit::textChanged, &dialog, fill);
+    search->installEventFilter(new PickerKeys(list, &dialog));
+
+    std::string chosen;
+    auto choose = [&chosen, &dialog, list] {
+        if (QListWidgetItem* current = list->currentItem()) {
+            chosen = current->data(Qt::UserRole).toString().toStdString();
+            dialog.accept();
+        }
+    };
+    QObject::connect(search, &QLineEdit::returnPressed, &dialog, choose);
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, choose);
+    search->setFocus();
+    dialog.exec();
+    return chosen;
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,31 @@
+#pragma once
+
+// The node picker: a searchable pop-up list of the node catalogue (reroutes left out)
+// that returns the chosen type id, or an empty string when the user closes it.
+
+#include <functional>
+#include <string>
+
+#include <QPoint>
+#include <QString>
+
+#include <orvane/panels/Export.h>
+
+class QWidget;
+
+namespace orvane::visual {
+struct NodeDef;
+}
+
+namespace orvane::editor {
+
+using NodeFilter = std::function<bool(const visual::NodeDef&)>;
+
+// Whether the picker offers `def` for search text `text` (title, category or type id
+// containing it, ignoring case) under `filter` (none: every type).
+ORVANE_PANELS_API bool pickerOffers(const visual::NodeDef& def, const QString& text, const NodeFilter& filter);
+
+// Runs the pop-up modally with its top-left corner at `globalPos`.
+ORVANE_PANELS_API std::string pickNode(QWidget* parent, QPoint globalPos, const NodeFilter& filter);
+
+} // namespace orvane::editor
