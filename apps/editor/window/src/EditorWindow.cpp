@@ -39,6 +39,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     buildToolbar();
     buildStatusBar();
     defaultState_ = saveState(0);
+    restoreLayout();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     loadDefaultScene();
@@ -99,6 +100,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    saveLayout();
     event->accept();
 }
 

@@ -120,9 +120,12 @@ void EditorWindow::buildActions() {
     connect(saveSceneAction_, &QAction::triggered, this, &EditorWindow::saveScene);
     connect(saveSceneAsAction_, &QAction::triggered, this, &EditorWindow::saveSceneAs);
     connect(closeProjectAction_, &QAction::triggered, this, [this] {
-        if (confirmLeaving())
-            emit closeProjectRequested();
+        if (!confirmLeaving())
+            return;
+        saveLayout();
+        emit closeProjectRequested();
     });
+    connect(resetLayoutAction_, &QAction::triggered, this, &EditorWindow::resetLayout);
     connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
     connect(duplicateAction_, &QAction::triggered, &context_, &EditorContext::duplicateSelected);
@@ -135,7 +138,7 @@ void EditorWindow::buildActions() {
 
     disableUntilAvailable({importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
                            leaveSessionAction_, savePrefabAction_, playAction_,
-                           pauseAction_, stopAction_, vsyncAction_, resetLayoutAction_, newBehaviourAction_,
+                           pauseAction_, stopAction_, vsyncAction_, newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }
 
@@ -174,9 +177,11 @@ void EditorWindow::buildMenus() {
     view->addSeparator();
     view->addActions({gridAction_, sceneIconsAction_, vsyncAction_});
     view->addSeparator();
+    QMenu* mainArea = view->addMenu(app::theme::icon(QStringLiteral("scene")), tr("Main Area"));
+    buildMainAreaMenu(*mainArea);
     QAction* showSceneAction = view->addAction(tr("Show Scene"));
     showSceneAction->setShortcut(QKeySequence(tr("Ctrl+1")));
-    connect(showSceneAction, &QAction::triggered, this, [this] { mainTabs_->setCurrentIndex(0); });
+    connect(showSceneAction, &QAction::triggered, this, &EditorWindow::showScene);
     view->addSeparator();
     view->addAction(resetLayoutAction_);
 

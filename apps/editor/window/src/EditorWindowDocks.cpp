@@ -1,5 +1,7 @@
 #include <orvane/editor/EditorWindow.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -27,7 +29,8 @@ namespace orvane::editor {
 
 namespace {
 
-QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName) {
+QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName,
+                          std::function<void()> toMainArea) {
     auto* bar = new QWidget(dock);
     bar->setObjectName(QStringLiteral("dockTitle"));
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -54,6 +57,7 @@ QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString&
         QObject::connect(button, &QToolButton::clicked, window, onClick);
         layout->addWidget(button);
     };
+    addButton("scene", "Move to the main area (a tab next to the scene)", std::move(toMainArea));
     addButton("open", "Float / dock", [dock] { dock->setFloating(!dock->isFloating()); });
     addButton("close", "Close panel", [dock] { dock->close(); });
     return bar;
@@ -70,6 +74,7 @@ void EditorWindow::buildCentral() {
     auto* layout = new QVBoxLayout(sceneTab_);
     layout->setContentsMargins(0, 0, 0, 0);
     mainTabs_->addTab(sceneTab_, app::theme::icon(QStringLiteral("scene")), tr("Scene"));
+    setUpMainAreaTabs();
     setCentralWidget(mainTabs_);
 }
 
@@ -81,7 +86,7 @@ QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectN
     dock->setWidget(panel);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
-    dock->setTitleBarWidget(makeDockTitleBar(this, dock, iconName));
+    dock->setTitleBarWidget(makeDockTitleBar(this, dock, iconName, [this, dock] { setDockInMainArea(dock, true); }));
     docks_.append(dock);
     return dock;
 }
@@ -147,9 +152,10 @@ void EditorWindow::buildDocks() {
 
     connect(contentBrowser_, &ContentBrowserPanel::openCodeRequested, this, [this](const QString& path) {
         codeEditor_->openFile(path, 0);
-        codeDock_->show();
-        codeDock_->raise();
+        revealDock(codeDock_);
     });
+    connect(codeEditor_, &CodeEditorPanel::placementToggled, this,
+            [this] { setDockInMainArea(codeDock_, !codeInMainArea()); });
     connect(contentBrowser_, &ContentBrowserPanel::openSceneRequested, this,
             [this](const QString& path) { openScene(path, true); });
     connect(contentBrowser_, &ContentBrowserPanel::newSceneRequested, this, &EditorWindow::createSceneFile);

@@ -26,6 +26,7 @@ class QAction;
 class QActionGroup;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QTabWidget;
 
 namespace orvane {
@@ -90,6 +91,17 @@ public:
     // unsaved code); true when the window may go.
     bool prepareToClose() { return confirmLeaving(); }
 
+    // The main area: tabs next to the scene that hold panels taken out of their docks.
+    // Each change is stored at once ("editor/mainArea", in tab order); geometry and dock
+    // state are stored when the window closes or the project is closed.
+    void setDockInMainArea(QDockWidget* dock, bool on);
+    bool dockInMainArea(const QDockWidget* dock) const;
+    bool codeInMainArea() const { return dockInMainArea(codeDock_); }
+    void setCodeInMainArea(bool on) { setDockInMainArea(codeDock_, on); }
+    // Shows the dock's panel where it is: its tab, or the dock raised.
+    void revealDock(QDockWidget* dock);
+    void showScene();
+
 signals:
     void closeProjectRequested();
     void joinSessionRequested();
@@ -114,6 +126,13 @@ private:
     void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
     void updateTitle();
     QString scenesFolder() const;
+    QDockWidget* dockForTab(int index) const;
+    void setUpMainAreaTabs();
+    void buildMainAreaMenu(QMenu& menu);
+    void saveMainArea() const;
+    void saveLayout();
+    void restoreLayout();
+    void resetLayout();
     bool confirmLeaving();
 
     app::AppContext& app_;
@@ -181,6 +200,9 @@ private:
     QDockWidget* graphDock_ = nullptr;
     QDockWidget* sessionDock_ = nullptr;
     QList<QDockWidget*> docks_; // in the order they were made, for the View menu
+    QHash<QDockWidget*, QWidget*> mainAreaWidgets_; // docks whose panel is a main-area tab
+    QHash<QDockWidget*, QAction*> mainAreaActions_;
+    QAction* codeMainAreaAction_ = nullptr;
 };
 
 } // namespace orvane::editor
