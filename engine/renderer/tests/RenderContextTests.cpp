@@ -10,9 +10,9 @@
 #include <orvane/core/MathUtils.h>
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/PipelineDesc.h>
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/ShaderLibrary.h>
 #include <orvane/gpu/Device.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/rhi/Device.h>
 #include <orvane/rhi/VulkanError.h>
 #include <orvane/test/ScopedVariable.h>

@@ -77,4 +77,12 @@ BloomResult addBloomPasses(RenderGraph& graph, const BloomPassInputs& inputs)
     return result;
 }
 
+std::array<PipelineDesc, 2> bloomPipelines(const PipelineFormats& formats)
+{
+    return {
+        fullscreenPipeline("BloomDownsample", "bloom.vert", "bloom.down.frag", "PSDownsample", formats.hdr),
+        fullscreenPipeline("BloomUpsample", "bloom.vert", "bloom.up.frag", "PSUpsample", formats.hdr, kBlendAdditive),
+    };
+}
+
 } // namespace orvane::render

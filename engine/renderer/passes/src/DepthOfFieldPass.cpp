@@ -27,4 +27,9 @@ RGImage addDepthOfFieldPass(RenderGraph& graph, const DepthOfFieldPassInputs& in
     return blurred;
 }
 
+PipelineDesc depthOfFieldPipeline(const PipelineFormats& formats)
+{
+    return fullscreenPipeline("DepthOfField", "postfx.vert", "postfx.dof.frag", "PSDepthOfField", formats.hdr);
+}
+
 } // namespace orvane::render

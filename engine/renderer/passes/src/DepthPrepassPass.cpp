@@ -54,4 +54,19 @@ bool addDepthPrepass(RenderGraph& graph, DepthPrepassInputs inputs)
     return parallel;
 }
 
+std::array<PipelineDesc, 5> depthPrepassPipelines(const PipelineFormats& formats)
+{
+    return {
+        depthOnlyPipeline("DepthPrepass", "depth.vert", "", kVertexLayoutPosition, kCullBack, kCompareGreater, formats),
+        depthOnlyPipeline("DepthPrepassSkinned", "depth.skinned.vert", "", kVertexLayoutSkinnedDepth, kCullBack,
+            kCompareGreater, formats),
+        depthOnlyPipeline("DepthPrepassTwoSided", "depth.vert", "", kVertexLayoutPosition, kCullNone, kCompareGreater,
+            formats),
+        depthOnlyPipeline("DepthPrepassMaskedTwoSided", "depth.masked.vert", "depth.masked.frag", kVertexLayoutMesh,
+            kCullNone, kCompareGreater, formats),
+        depthOnlyPipeline("DepthPrepassMasked", "depth.masked.vert", "depth.masked.frag", kVertexLayoutMesh, kCullBack,
+            kCompareGreater, formats),
+    };
+}
+
 } // namespace orvane::render

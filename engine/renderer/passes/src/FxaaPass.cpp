@@ -24,4 +24,9 @@ void addFxaaPass(RenderGraph& graph, const FxaaPassInputs& inputs)
         });
 }
 
+PipelineDesc fxaaPipeline()
+{
+    return describePipeline("FXAA", "fxaa.vert", "fxaa.frag", kVertexLayoutNone, kCullNone);
+}
+
 } // namespace orvane::render

@@ -15,4 +15,9 @@ void addGridPass(RenderGraph& graph, const GridPassInputs& inputs)
         [inputs](PassContext& context) { drawFullScreen(context, inputs.pipeline, inputs.bindings, {}, PushWords{}); });
 }
 
+PipelineDesc gridPipeline(const PipelineFormats& formats)
+{
+    return shadedPipeline("EditorGrid", "grid.vert", "grid.frag", kVertexLayoutNone, kCullNone, kBlendAlpha, formats);
+}
+
 } // namespace orvane::render

@@ -95,4 +95,15 @@ bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs)
     return parallel;
 }
 
+std::array<PipelineDesc, 3> opaquePipelines(const PipelineFormats& formats)
+{
+    return {
+        shadedPipeline("OpaquePBR", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullBack, kBlendOpaque, formats),
+        shadedPipeline("OpaquePBRTwoSided", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullNone, kBlendOpaque,
+            formats),
+        shadedPipeline("OpaquePBRSkinned", "mesh.skinned.vert", "mesh.frag", kVertexLayoutSkinned, kCullBack,
+            kBlendOpaque, formats),
+    };
+}
+
 } // namespace orvane::render

@@ -30,4 +30,11 @@ void addOverlayPass(RenderGraph& graph, const OverlayPassInputs& inputs)
         });
 }
 
+PipelineDesc overlayPipeline()
+{
+    PipelineDesc desc = describePipeline("Overlay", "overlay.vert", "overlay.frag", kVertexLayoutColoredLine, kCullNone);
+    desc.blend = kBlendAlpha;
+    return desc;
+}
+
 } // namespace orvane::render

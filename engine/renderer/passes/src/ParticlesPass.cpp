@@ -39,4 +39,14 @@ void addParticlesPass(RenderGraph& graph, ParticlesPassInputs inputs)
         });
 }
 
+std::array<PipelineDesc, 2> particlePipelines(const PipelineFormats& formats)
+{
+    return {
+        shadedPipeline("ParticlesAlpha", "particle.vert", "particle.frag", kVertexLayoutParticle, kCullNone,
+            kBlendAlpha, formats),
+        shadedPipeline("ParticlesAdditive", "particle.vert", "particle.frag", kVertexLayoutParticle, kCullNone,
+            kBlendAdditive, formats),
+    };
+}
+
 } // namespace orvane::render

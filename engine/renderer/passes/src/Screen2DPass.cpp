@@ -28,4 +28,11 @@ void addScreen2DPass(RenderGraph& graph, std::string name, const Screen2DPassInp
         });
 }
 
+PipelineDesc screen2DPipeline()
+{
+    PipelineDesc desc = describePipeline("HUD", "hud.vert", "hud.frag", kVertexLayoutScreen2D, kCullNone);
+    desc.blend = kBlendAlpha;
+    return desc;
+}
+
 } // namespace orvane::render

@@ -63,4 +63,13 @@ void recordShadowViews(PassContext& context, const FrameBindings& bindings, cons
     });
 }
 
+std::array<PipelineDesc, 3> shadowPipelines(const PipelineFormats& formats)
+{
+    return {
+        shadowCasterPipeline("SunShadow", "shadow.vert", "", kVertexLayoutMesh, formats),
+        shadowCasterPipeline("SunShadowSkinned", "shadow.skinned.vert", "", kVertexLayoutSkinnedDepth, formats),
+        shadowCasterPipeline("SunShadowMasked", "shadow.masked.vert", "shadow.masked.frag", kVertexLayoutMesh, formats),
+    };
+}
+
 } // namespace orvane::render

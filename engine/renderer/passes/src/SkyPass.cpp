@@ -11,4 +11,9 @@ void addSkyPass(RenderGraph& graph, const SkyPassInputs& inputs)
         [inputs](PassContext& context) { drawFullScreen(context, inputs.pipeline, inputs.bindings, {}, PushWords{}); });
 }
 
+PipelineDesc skyPipeline(const PipelineFormats& formats)
+{
+    return fullscreenPipeline("Sky", "sky.vert", "sky.frag", "PSMain", formats.hdr);
+}
+
 } // namespace orvane::render

@@ -49,4 +49,12 @@ SsaoImages addSsaoPasses(RenderGraph& graph, const SsaoPassInputs& inputs)
     return images;
 }
 
+std::array<PipelineDesc, 2> ssaoPipelines(const PipelineFormats& formats)
+{
+    return {
+        fullscreenPipeline("SSAO", "ssao.vert", "ssao.frag", "PSOcclusion", formats.occlusion),
+        fullscreenPipeline("SSAOBlur", "ssao.vert", "ssao.blur.frag", "PSBlur", formats.occlusion),
+    };
+}
+
 } // namespace orvane::render

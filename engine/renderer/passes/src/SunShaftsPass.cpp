@@ -48,4 +48,13 @@ RGImage addSunShaftsPasses(RenderGraph& graph, const SunShaftsPassInputs& inputs
     return shafts;
 }
 
+std::array<PipelineDesc, 2> sunShaftsPipelines(const PipelineFormats& formats)
+{
+    return {
+        fullscreenPipeline("SunShafts", "postfx.vert", "postfx.shafts.frag", "PSShafts", formats.hdr),
+        fullscreenPipeline("SunShaftsAdd", "postfx.vert", "postfx.shaftsadd.frag", "PSShaftsAdd", formats.hdr,
+            kBlendAdditive),
+    };
+}
+
 } // namespace orvane::render

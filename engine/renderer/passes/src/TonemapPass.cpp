@@ -48,4 +48,9 @@ void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs)
         });
 }
 
+PipelineDesc tonemapPipeline()
+{
+    return describePipeline("Tonemap", "tonemap.vert", "tonemap.frag", kVertexLayoutNone, kCullNone);
+}
+
 } // namespace orvane::render

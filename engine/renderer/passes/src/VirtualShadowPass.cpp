@@ -67,4 +67,10 @@ bool addVirtualShadowPagesPass(RenderGraph& graph, VirtualShadowPagesInputs inpu
     return parallel;
 }
 
+PipelineDesc virtualShadowClearPipeline(const PipelineFormats& formats)
+{
+    return depthOnlyPipeline("VirtualShadowClear", "vsm.clear.vert", "", kVertexLayoutNone, kCullNone, kCompareAlways,
+        formats);
+}
+
 } // namespace orvane::render

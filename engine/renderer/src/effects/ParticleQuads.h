@@ -15,7 +15,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include <orvane/frame/PipelineTable.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/renderer/Export.h>
 #include <orvane/scene/Fwd.h>
 

@@ -31,12 +31,12 @@
 #include <vulkan/vulkan_core.h>
 
 #include <orvane/frame/FrameConstants.h>
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/frame/SceneDrawStats.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/gpu/Pipeline.h>
 #include <orvane/gpu/Texture.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/render/Fwd.h>
 #include <orvane/renderer/Export.h>
 

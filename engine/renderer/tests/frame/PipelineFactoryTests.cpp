@@ -8,7 +8,7 @@
 
 #include <orvane/frame/PipelineDesc.h>
 #include <orvane/frame/PipelineFactory.h>
-#include <orvane/frame/PipelineTable.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/rhi/VulkanError.h>
 
 #include "../shaders/EngineShaderTest.h"

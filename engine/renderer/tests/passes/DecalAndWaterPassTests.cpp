@@ -10,10 +10,10 @@
 
 #include <orvane/assets/MeshPrimitive.h>
 #include <orvane/frame/GpuMesh.h>
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/DecalPass.h>
 #include <orvane/passes/DepthPrepassPass.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/WaterPass.h>
 #include <orvane/render/MeshCache.h>

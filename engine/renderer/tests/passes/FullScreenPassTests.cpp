@@ -12,11 +12,11 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/BloomPass.h>
 #include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/FxaaPass.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/SsaoPass.h>
 #include <orvane/passes/SunShaftsPass.h>

@@ -11,9 +11,9 @@
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
 
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/OverlayPass.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/render/OverlayBuilder.h>
 
 #include "../gpu/DrawTest.h"

@@ -13,9 +13,9 @@
 
 #include <orvane/frame/FrameResources.h>
 #include <orvane/frame/FramebufferCache.h>
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/PassState.h>
+#include <orvane/passes/ScenePipelines.h>
 
 #include "../RenderContextTest.h"
 #include "../shaders/EngineShaderTest.h"

@@ -12,8 +12,8 @@
 
 #include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/HudVertex.h>
-#include <orvane/frame/PipelineTable.h>
 #include <orvane/frame/RenderGraph.h>
+#include <orvane/passes/ScenePipelines.h>
 #include <orvane/passes/SpritesPass.h>
 
 #include "../gpu/DrawTest.h"

@@ -13,7 +13,7 @@
 
 #include <orvane/core/MathUtils.h>
 #include <orvane/frame/BindlessTable.h>
-#include <orvane/frame/PipelineTable.h>
+#include <orvane/passes/ScenePipelines.h>
 
 #include "EngineShaderTest.h"
 

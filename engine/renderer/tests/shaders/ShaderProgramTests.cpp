@@ -12,7 +12,7 @@
 #include <orvane/frame/GpuLight.h>
 #include <orvane/frame/GpuObject.h>
 #include <orvane/frame/PipelineFactory.h>
-#include <orvane/frame/PipelineTable.h>
+#include <orvane/passes/ScenePipelines.h>
 
 #include "SpirvModule.h"
 

@@ -32,7 +32,6 @@ struct GpuObject;
 struct GpuTiming;
 struct GraphRuntime;
 struct BindlessTexture;
-struct OutputPipelines;
 struct PipelineDesc;
 struct PipelineFormats;
 struct PipelineLayouts;
@@ -41,6 +40,5 @@ struct RGImage;
 struct SceneDrawStats;
 struct TransientImageDesc;
 enum class LoadOp : std::uint8_t;
-enum class ScenePipeline : std::uint8_t;
 
 } // namespace orvane::render

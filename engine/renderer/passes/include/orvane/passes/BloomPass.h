@@ -6,10 +6,12 @@
 // "BloomUp1" add each smaller image, blurred, onto the next larger one, so Bloom0
 // ends up holding the bloom the tone map adds.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -52,5 +54,8 @@ ORVANE_PASSES_API PushWords bloomUpWords(std::uint32_t sourceIndex, std::uint32_
 
 // Creates the images and adds the chain; nothing when the frame is too small.
 ORVANE_PASSES_API BloomResult addBloomPasses(RenderGraph& graph, const BloomPassInputs& inputs);
+
+// The pipelines "BloomDownsample" and "BloomUpsample".
+ORVANE_PASSES_API std::array<PipelineDesc, 2> bloomPipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -39,5 +40,8 @@ ORVANE_PASSES_API PushWords depthOfFieldWords(std::uint32_t colorIndex, std::uin
 // Creates the "DepthOfField" image, adds the pass and returns the image: the frame's
 // colour from here on.
 ORVANE_PASSES_API RGImage addDepthOfFieldPass(RenderGraph& graph, const DepthOfFieldPassInputs& inputs);
+
+// The "DepthOfField" pipeline.
+ORVANE_PASSES_API PipelineDesc depthOfFieldPipeline(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -6,11 +6,13 @@
 // always take the skinned pipeline; otherwise alpha-masked items are alpha-tested
 // and two-sided ones drawn without culling.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include <orvane/frame/DrawItem.h>
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -39,5 +41,9 @@ struct DepthPrepassInputs {
 // Adds the pass (also for an empty list: the clear still happens) and returns
 // whether its recording may be split.
 ORVANE_PASSES_API bool addDepthPrepass(RenderGraph& graph, DepthPrepassInputs inputs);
+
+// The pipelines of DepthPipelines: standard, skinned, two-sided, masked two-sided,
+// masked.
+ORVANE_PASSES_API std::array<PipelineDesc, 5> depthPrepassPipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

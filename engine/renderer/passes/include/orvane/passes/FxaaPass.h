@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/passes/Export.h>
@@ -24,5 +25,8 @@ struct FxaaPassInputs {
 ORVANE_PASSES_API PushWords fxaaWords(std::uint32_t ldrIndex, gpu::Format outputFormat);
 
 ORVANE_PASSES_API void addFxaaPass(RenderGraph& graph, const FxaaPassInputs& inputs);
+
+// The "FXAA" pipeline without its colour format (the output's).
+ORVANE_PASSES_API PipelineDesc fxaaPipeline();
 
 } // namespace orvane::render

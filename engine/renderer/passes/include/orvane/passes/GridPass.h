@@ -5,6 +5,7 @@
 // over the shaded scene. Everything it needs is in the frame constants.
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -19,5 +20,8 @@ struct GridPassInputs {
 };
 
 ORVANE_PASSES_API void addGridPass(RenderGraph& graph, const GridPassInputs& inputs);
+
+// The "EditorGrid" pipeline.
+ORVANE_PASSES_API PipelineDesc gridPipeline(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -5,12 +5,14 @@
 // Each draw's push block tells the surface shader which shadow and occlusion images
 // exist and where they are in the bindless table.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include <orvane/frame/DrawItem.h>
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -55,5 +57,8 @@ ORVANE_PASSES_API PushWords opaqueWords(
 
 // Adds the pass and returns whether its recording may be split.
 ORVANE_PASSES_API bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs);
+
+// The pipelines of OpaquePipelines: standard, two-sided, skinned.
+ORVANE_PASSES_API std::array<PipelineDesc, 3> opaquePipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/gpu/Fwd.h>
@@ -29,5 +30,8 @@ struct OverlayPassInputs {
 ORVANE_PASSES_API PushWords overlayWords(gpu::Format outputFormat);
 
 ORVANE_PASSES_API void addOverlayPass(RenderGraph& graph, const OverlayPassInputs& inputs);
+
+// The "Overlay" pipeline without its colour format (the output's).
+ORVANE_PASSES_API PipelineDesc overlayPipeline();
 
 } // namespace orvane::render

@@ -6,10 +6,12 @@
 // two draws: the alpha-blended squares, already sorted far to near, then the
 // additive ones after them.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/gpu/Fwd.h>
 #include <orvane/passes/Export.h>
@@ -41,5 +43,8 @@ struct ParticlesPassInputs {
 ORVANE_PASSES_API PushWords particleWords(std::uint32_t blendMode);
 
 ORVANE_PASSES_API void addParticlesPass(RenderGraph& graph, ParticlesPassInputs inputs);
+
+// The particle pipelines: alpha-blended, additive.
+ORVANE_PASSES_API std::array<PipelineDesc, 2> particlePipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/passes/Export.h>
@@ -32,5 +33,9 @@ using Screen2DWords = PushWords (*)(std::uint32_t atlasIndex, gpu::Format output
 
 ORVANE_PASSES_API void addScreen2DPass(
     RenderGraph& graph, std::string name, const Screen2DPassInputs& inputs, Screen2DWords words);
+
+// The 2D "HUD" pipeline, shared by the sprites and the HUD, without its colour format
+// (the output's).
+ORVANE_PASSES_API PipelineDesc screen2DPipeline();
 
 } // namespace orvane::render

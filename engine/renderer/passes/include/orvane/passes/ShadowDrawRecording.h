@@ -16,6 +16,7 @@
 
 #include <orvane/frame/DrawItem.h>
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/gpu/GraphicsState.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -81,5 +82,8 @@ ORVANE_PASSES_API void recordShadowDraws(gpu::ICommandList& commandList, const g
 // pass's own list.
 ORVANE_PASSES_API void recordShadowViews(PassContext& context, const FrameBindings& bindings,
     const ShadowPipelines& pipelines, std::span<const ShadowViewDraws> views);
+
+// The pipelines of ShadowPipelines: standard, skinned, masked.
+ORVANE_PASSES_API std::array<PipelineDesc, 3> shadowPipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -4,6 +4,7 @@
 // the frame constants (and, in the fallback mode, the environment images of set 2).
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -17,5 +18,8 @@ struct SkyPassInputs {
 };
 
 ORVANE_PASSES_API void addSkyPass(RenderGraph& graph, const SkyPassInputs& inputs);
+
+// The "Sky" pipeline.
+ORVANE_PASSES_API PipelineDesc skyPipeline(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -6,9 +6,11 @@
 // hold one 8-bit channel.
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -50,5 +52,8 @@ ORVANE_PASSES_API PushWords ssaoBlurWords(std::uint32_t depthIndex, std::uint32_
 
 // Creates the two images and adds both passes.
 ORVANE_PASSES_API SsaoImages addSsaoPasses(RenderGraph& graph, const SsaoPassInputs& inputs);
+
+// The pipelines "SSAO" and "SSAOBlur".
+ORVANE_PASSES_API std::array<PipelineDesc, 2> ssaoPipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -8,9 +8,11 @@
 // frame without a sun, without shafts or with the sun behind the camera or far off
 // screen makes no image and adds no pass.
 
+#include <array>
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -43,5 +45,8 @@ ORVANE_PASSES_API PushWords sunShaftsAddWords(std::uint32_t shaftsIndex);
 
 // Creates the "SunShafts" image and adds both passes; returns the image.
 ORVANE_PASSES_API RGImage addSunShaftsPasses(RenderGraph& graph, const SunShaftsPassInputs& inputs);
+
+// The pipelines "SunShafts" and "SunShaftsAdd".
+ORVANE_PASSES_API std::array<PipelineDesc, 2> sunShaftsPipelines(const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/gpu/Format.h>
 #include <orvane/passes/Export.h>
@@ -38,5 +39,8 @@ ORVANE_PASSES_API PushWords tonemapWords(
     const TonemapPassInputs& inputs, std::uint32_t colorIndex, std::uint32_t bloomIndex);
 
 ORVANE_PASSES_API void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs);
+
+// The "Tonemap" pipeline without its colour format (the output's).
+ORVANE_PASSES_API PipelineDesc tonemapPipeline();
 
 } // namespace orvane::render

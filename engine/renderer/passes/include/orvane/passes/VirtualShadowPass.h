@@ -15,6 +15,7 @@
 
 #include <orvane/frame/DrawItem.h>
 #include <orvane/frame/Fwd.h>
+#include <orvane/frame/PipelineShapes.h>
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
@@ -56,5 +57,8 @@ ORVANE_PASSES_API std::uint32_t virtualShadowPageDraws(const std::vector<Virtual
 // Adds the pages pass and returns whether its recording may be split (the draw calls
 // reach the threshold).
 ORVANE_PASSES_API bool addVirtualShadowPagesPass(RenderGraph& graph, VirtualShadowPagesInputs inputs);
+
+// The "VirtualShadowClear" pipeline.
+ORVANE_PASSES_API PipelineDesc virtualShadowClearPipeline(const PipelineFormats& formats);
 
 } // namespace orvane::render

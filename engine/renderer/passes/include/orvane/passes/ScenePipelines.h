@@ -1,19 +1,17 @@
 #pragma once
 
-// The renderer's graphics pipelines as data: the fixed pipelines of the scene
-// passes, in the order the scene renderer creates them, and the four pipelines that
-// draw into the output image, which are made once per output format. Each names its
-// shader programs (compiled files "<name>.spv") and entry points, vertex layout,
-// raster, depth and blend state and attachment formats (PipelineDesc.h). Pure
-// functions of the formats; thread-safe.
+// The one list of the renderer's graphics pipelines: the fixed pipelines of the scene
+// passes, in the order the scene renderer creates them, and the four that draw into
+// the output image, made once per output format. Each pass declares its own
+// descriptions beside its recording; this list only gathers them. Pure functions of
+// the formats; thread-safe.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include <orvane/frame/Export.h>
-#include <orvane/frame/PipelineDesc.h>
-#include <orvane/gpu/Format.h>
+#include <orvane/frame/PipelineShapes.h>
+#include <orvane/passes/Export.h>
 
 namespace orvane::render {
 
@@ -47,14 +45,8 @@ enum class ScenePipeline : std::uint8_t {
 };
 inline constexpr std::size_t kScenePipelineCount = 25;
 
-struct PipelineFormats {
-    gpu::Format hdr = gpu::Format::RGBA16_FLOAT; // scene colour
-    gpu::Format occlusion = gpu::Format::R8_UNORM; // ambient occlusion
-    gpu::Format depth = gpu::Format::D32; // scene and shadow depth
-};
-
 // The fixed pipelines; element i is ScenePipeline i.
-ORVANE_FRAME_API std::array<PipelineDesc, kScenePipelineCount> scenePipelines(const PipelineFormats& formats);
+ORVANE_PASSES_API std::array<PipelineDesc, kScenePipelineCount> scenePipelines(const PipelineFormats& formats);
 
 // The pipelines of the output image, without colour formats: the one for an
 // output takes that output's format as its single colour format.
@@ -64,6 +56,6 @@ struct OutputPipelines {
     PipelineDesc overlay; // "Overlay"
     PipelineDesc screen2D; // "HUD", shared by the sprites and the HUD
 };
-ORVANE_FRAME_API OutputPipelines outputPipelines();
+ORVANE_PASSES_API OutputPipelines outputPipelines();
 
 } // namespace orvane::render
