@@ -58,6 +58,24 @@ bool GraphView::runKey(QKeyEvent* event)
         case Qt::Key_A:
             panel_->selectAll();
             return true;
+        case Qt::Key_C:
+            panel_->copySelection();
+            return true;
+        case Qt::Key_D:
+            panel_->duplicateSelection();
+            return true;
+        case Qt::Key_V: {
+            const QPoint mouse = viewport()->mapFromGlobal(QCursor::pos());
+            if (viewport()->rect().contains(mouse)) {
+                panel_->paste(mapToScene(mouse));
+            } else {
+                panel_->paste(std::nullopt);
+            }
+            return true;
+        }
+        case Qt::Key_X:
+            panel_->cutSelection();
+            return true;
         case Qt::Key_Y:
             panel_->redo();
             return true;
@@ -78,7 +96,7 @@ bool GraphView::runKey(QKeyEvent* event)
         panel_->removeSelection();
         return true;
     case Qt::Key_Space:
-        panel_->showNodePicker(mapToScene(mapFromGlobal(QCursor::pos())));
+        panel_->showNodePicker(mapToScene(viewport()->mapFromGlobal(QCursor::pos())));
         return true;
     case Qt::Key_C:
         if (!ctrl) {
@@ -97,7 +115,8 @@ bool GraphView::event(QEvent* event)
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
         const int key = keyEvent->key();
-        const bool ours = ctrl ? (key == Qt::Key_A || key == Qt::Key_Y || key == Qt::Key_Z)
+        const bool ours = ctrl ? (key == Qt::Key_A || key == Qt::Key_C || key == Qt::Key_D || key == Qt::Key_V ||
+                                  key == Qt::Key_X || key == Qt::Key_Y || key == Qt::Key_Z)
                                : (key == Qt::Key_C || key == Qt::Key_Space || key == Qt::Key_Delete ||
                                   key == Qt::Key_Backspace);
         if (ours) {

@@ -137,6 +137,16 @@ public:
     // Bytes held by the undo and redo snapshots.
     std::size_t historyBytes() const;
 
+    // Clipboard. The selection goes to the system clipboard as a compact document under
+    // its own format and as text; pasting reads either, gives the nodes new ids and
+    // keeps the links among them. Without a point, pastes cascade 40 units further per
+    // paste since the last copy.
+    void copySelection();
+    void cutSelection();
+    bool paste(std::optional<QPointF> at);
+    void duplicateSelection();
+    int pasteCount() const { return pasteCount_; }
+
     // Frames the whole graph, never above 100 %.
     void fitGraph();
 
@@ -191,6 +201,8 @@ private:
     void removeVariableClicked();
     void variableCellChanged();
     void warnUser(const QString& text);
+    nlohmann::json selectionDocument() const;
+    bool pasteDocument(const nlohmann::json& doc, std::optional<QPointF> at, int count);
     QMenu* commentMenu(GraphCommentItem* comment, QPointF scenePos, QWidget* parent);
     std::string askNodeType(QPointF scenePos, const std::function<bool(const visual::NodeDef&)>& filter);
 
@@ -200,6 +212,7 @@ private:
     bool loading_ = false;
     bool restoring_ = false;
     std::int64_t nextId_ = 1;
+    int pasteCount_ = 0;
     std::string traceKey_;
     GraphPrompts prompts_;
 
