@@ -17,7 +17,7 @@ void addGridPass(RenderGraph& graph, const GridPassInputs& inputs)
 
 PipelineDesc gridPipeline(const PipelineFormats& formats)
 {
-    return shadedPipeline("EditorGrid", "grid.vert", "grid.frag", kVertexLayoutNone, kCullNone, kBlendAlpha, formats);
+    return shadedPipeline("Grid", "grid.vert", "grid.frag", kVertexLayoutNone, kCullNone, kBlendAlpha, formats);
 }
 
 } // namespace orvane::render

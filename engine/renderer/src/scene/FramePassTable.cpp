@@ -194,7 +194,7 @@ void wireWater(FrameHandles& f)
 void wireGrid(FrameHandles& f)
 {
     // Its draw is already in the count the frame set-up made.
-    addGridPass(f.graph, {f.renderer.pipeline(ScenePipeline::EditorGrid), f.bindings, f.sceneColor, f.sceneDepth});
+    addGridPass(f.graph, {f.renderer.pipeline(ScenePipeline::Grid), f.bindings, f.sceneColor, f.sceneDepth});
 }
 
 void wireParticles(FrameHandles& f)

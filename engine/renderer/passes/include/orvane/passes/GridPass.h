@@ -13,7 +13,7 @@
 namespace orvane::render {
 
 struct GridPassInputs {
-    gpu::IGraphicsPipeline* pipeline = nullptr; // "EditorGrid"
+    gpu::IGraphicsPipeline* pipeline = nullptr; // "Grid"
     FrameBindings bindings;
     RGImage sceneColor; // "SceneColorHDR", drawn over
     RGImage sceneDepth; // read-only depth attachment
@@ -21,7 +21,7 @@ struct GridPassInputs {
 
 ORVANE_PASSES_API void addGridPass(RenderGraph& graph, const GridPassInputs& inputs);
 
-// The "EditorGrid" pipeline.
+// The "Grid" pipeline.
 ORVANE_PASSES_API PipelineDesc gridPipeline(const PipelineFormats& formats);
 
 } // namespace orvane::render

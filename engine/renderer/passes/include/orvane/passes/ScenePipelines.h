@@ -21,7 +21,7 @@ enum class ScenePipeline : std::uint8_t {
     OpaquePBR,
     OpaquePBRTwoSided,
     OpaquePBRSkinned,
-    EditorGrid,
+    Grid,
     ParticlesAlpha,
     ParticlesAdditive,
     SunShadow,
