@@ -17,7 +17,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QCoreApplication>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -193,6 +195,23 @@ TEST_F(EditorWindowTest, MissingDefaultSceneStartsEmptyDirtyAndBoundToItsPath)
         return label->text() == "Camera speed 4.0 m/s";
     });
     EXPECT_TRUE(speedShown);
+}
+
+TEST_F(EditorWindowTest, WithoutAViewportTheSceneTabSaysWhyAndTheFpsChipStaysEmpty)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    auto* error = window->findChild<QLabel*>("renderErrorLabel");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().isEmpty());
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(error->text().startsWith("Viewport unavailable\n\n"));
+    auto* stack = qobject_cast<QStackedWidget*>(error->parentWidget());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->currentWidget(), error);
+    const auto labels = window->statusBar()->findChildren<QLabel*>();
+    EXPECT_FALSE(std::any_of(labels.begin(), labels.end(),
+                             [](QLabel* label) { return label->text().endsWith(" fps"); }));
 }
 
 TEST_F(EditorWindowTest, DefaultSceneOpensClean)

@@ -9,6 +9,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -28,6 +29,11 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     resize(1600, 960);
 
+    viewportClient_->onTick = [this](float) {
+        const float ratio = float(viewport_->devicePixelRatio());
+        viewportClient_->devicePixelRatio = ratio;
+        viewportClient_->viewportSize = glm::vec2(float(viewport_->width()) * ratio, float(viewport_->height()) * ratio);
+    };
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
     };
@@ -52,6 +58,7 @@ EditorWindow::~EditorWindow() {
     for (QDockWidget* dock : findChildren<QDockWidget*>())
         delete dock;
     delete takeCentralWidget();
+    viewport_ = nullptr;
 }
 
 void EditorWindow::loadDefaultScene() {

@@ -22,6 +22,7 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/panels/CreateMenu.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/render/RenderContext.h>
@@ -138,7 +139,7 @@ void EditorWindow::buildActions() {
 
     disableUntilAvailable({importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
                            leaveSessionAction_, savePrefabAction_, playAction_,
-                           pauseAction_, stopAction_, vsyncAction_, newBehaviourAction_,
+                           pauseAction_, stopAction_, newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }
 
@@ -313,6 +314,8 @@ void EditorWindow::buildStatusBar() {
 
 void EditorWindow::refreshStatus() {
     cameraSpeedLabel_->setText(tr("Camera speed %1 m/s").arg(viewportClient_->camera().speed(), 0, 'f', 1));
+    if (viewport_ != nullptr && viewport_->frameIntervalMs() > 0.0)
+        fpsLabel_->setText(tr("%1 fps").arg(1000.0 / viewport_->frameIntervalMs(), 0, 'f', 0));
 }
 
 bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers) {

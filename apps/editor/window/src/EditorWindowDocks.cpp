@@ -3,7 +3,11 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QDockWidget>
+#include <QFrame>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +18,13 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/appcommon/WidgetSnapshot.h>
 #include <orvane/collab/CollabPanel.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ConsolePanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/InspectorPanel.h>
 #include <orvane/panels/ProfilerPanel.h>
@@ -66,16 +73,49 @@ QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString&
 } // namespace
 
 void EditorWindow::buildCentral() {
+    viewportFrame_ = new QFrame(this);
+    viewportFrame_->setObjectName(QStringLiteral("viewportFrame"));
+    auto* frameLayout = new QVBoxLayout(viewportFrame_);
+    frameLayout->setContentsMargins(2, 2, 2, 2);
+    viewportStack_ = new QStackedWidget(viewportFrame_);
+    frameLayout->addWidget(viewportStack_);
+
+    viewport_ = new app::VulkanViewport(app_, *viewportClient_);
+    QWidget* container = QWidget::createWindowContainer(viewport_, viewportStack_);
+    container->setFocusPolicy(Qt::StrongFocus);
+    container->setMinimumSize(320, 200);
+    app::registerViewportContainer(container, viewport_);
+    viewport_->setInputContainer(container);
+    viewportStack_->addWidget(container);
+    connect(viewport_, &app::VulkanViewport::pointerPressed, container,
+            [container] { container->setFocus(Qt::MouseFocusReason); });
+
+    renderErrorLabel_ = new QLabel(viewportStack_);
+    renderErrorLabel_->setObjectName(QStringLiteral("renderErrorLabel"));
+    renderErrorLabel_->setAlignment(Qt::AlignCenter);
+    renderErrorLabel_->setWordWrap(true);
+    renderErrorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    renderErrorLabel_->setStyleSheet(
+        QStringLiteral("background: #101114; color: #ec6a5e; padding: 40px; font-size: 11pt;"));
+    viewportStack_->addWidget(renderErrorLabel_);
+
     mainTabs_ = new QTabWidget(this);
     mainTabs_->setObjectName(QStringLiteral("mainTabs"));
     mainTabs_->setDocumentMode(true);
-    sceneTab_ = new QWidget(mainTabs_);
-    sceneTab_->setObjectName(QStringLiteral("sceneTab"));
-    auto* layout = new QVBoxLayout(sceneTab_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    mainTabs_->addTab(sceneTab_, app::theme::icon(QStringLiteral("scene")), tr("Scene"));
+    mainTabs_->addTab(viewportFrame_, app::theme::icon(QStringLiteral("scene")), tr("Scene"));
     setUpMainAreaTabs();
     setCentralWidget(mainTabs_);
+    container->setFocus(Qt::OtherFocusReason);
+
+    connect(viewport_, &app::VulkanViewport::renderFailed, this, &EditorWindow::onRenderFailed);
+    connect(vsyncAction_, &QAction::toggled, viewport_, &app::VulkanViewport::setVsync);
+    if (viewport_->hasFailed())
+        QTimer::singleShot(0, this, [this] { onRenderFailed(app_.rendererError()); });
+}
+
+void EditorWindow::onRenderFailed(const QString& message) {
+    renderErrorLabel_->setText(tr("Viewport unavailable\n\n%1").arg(message));
+    viewportStack_->setCurrentWidget(renderErrorLabel_);
 }
 
 QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectName, const QString& iconName,
@@ -159,6 +199,8 @@ void EditorWindow::buildDocks() {
     connect(contentBrowser_, &ContentBrowserPanel::openSceneRequested, this,
             [this](const QString& path) { openScene(path, true); });
     connect(contentBrowser_, &ContentBrowserPanel::newSceneRequested, this, &EditorWindow::createSceneFile);
+    connect(viewport_, &app::VulkanViewport::frameRendered, profilerPanel_,
+            [this] { profilerPanel_->onFrame(viewport_->frameIntervalMs()); });
     connect(contentBrowser_, &ContentBrowserPanel::assetSelected, inspector_, &InspectorPanel::showAsset);
 }
 

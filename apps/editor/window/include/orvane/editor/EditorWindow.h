@@ -25,7 +25,9 @@
 class QAction;
 class QActionGroup;
 class QDockWidget;
+class QFrame;
 class QLabel;
+class QStackedWidget;
 class QMenu;
 class QTabWidget;
 
@@ -35,6 +37,7 @@ class Scene;
 
 namespace orvane::app {
 class AppContext;
+class VulkanViewport;
 }
 
 namespace orvane::collab {
@@ -122,6 +125,7 @@ private:
     void openProjectSettings();
     void clearSavedGameData();
     void refreshStatus();
+    void onRenderFailed(const QString& message);
     void loadDefaultScene();
     void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
     void updateTitle();
@@ -187,7 +191,10 @@ private:
     QLabel* sessionLabel_ = nullptr;
 
     QTabWidget* mainTabs_ = nullptr;
-    QWidget* sceneTab_ = nullptr;
+    app::VulkanViewport* viewport_ = nullptr;
+    QFrame* viewportFrame_ = nullptr;
+    QStackedWidget* viewportStack_ = nullptr;
+    QLabel* renderErrorLabel_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     ContentBrowserPanel* contentBrowser_ = nullptr;
     CodeEditorPanel* codeEditor_ = nullptr;
