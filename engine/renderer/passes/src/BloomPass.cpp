@@ -1,6 +1,7 @@
 #include <orvane/passes/BloomPass.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include <orvane/frame/RenderGraph.h>
@@ -20,14 +21,15 @@ std::vector<BloomSize> bloomLevelSizes(std::uint32_t width, std::uint32_t height
 
 PushWords bloomDownWords(std::uint32_t sourceIndex, std::uint32_t level)
 {
-    return {sourceIndex, kLinearClampSamplerIndex, 0, level == 0 ? 1u : 0u, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(BloomDownPush{.sourceImage = sourceIndex, .firstStep = level == 0 ? 1u : 0u});
 }
 
 PushWords bloomUpWords(std::uint32_t sourceIndex, std::uint32_t level, std::uint32_t frameWidth)
 {
     // The source is level `level`, (frame width >> (level + 1)) texels wide.
     const std::uint32_t sourceWidth = std::max(1u, level + 1 < 32 ? frameWidth >> (level + 1) : 0u);
-    return {sourceIndex, kLinearClampSamplerIndex, 0, 0, floatWord(1.0f / static_cast<float>(sourceWidth)), 0, 0, 0};
+    return std::bit_cast<PushWords>(
+        BloomUpPush{.sourceImage = sourceIndex, .sourceTexelWidth = 1.0f / static_cast<float>(sourceWidth)});
 }
 
 BloomResult addBloomPasses(RenderGraph& graph, const BloomPassInputs& inputs)

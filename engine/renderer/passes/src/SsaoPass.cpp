@@ -1,6 +1,7 @@
 #include <orvane/passes/SsaoPass.h>
 
 #include <algorithm>
+#include <bit>
 
 #include <orvane/frame/RenderGraph.h>
 
@@ -8,12 +9,12 @@ namespace orvane::render {
 
 PushWords ssaoWords(std::uint32_t depthIndex, float radius, float power)
 {
-    return {depthIndex, 0, 0, 0, floatWord(radius), floatWord(power), floatWord(kSsaoDepthBias), 0};
+    return std::bit_cast<PushWords>(OcclusionPush{.depthImage = depthIndex, .radius = radius, .power = power});
 }
 
 PushWords ssaoBlurWords(std::uint32_t depthIndex, std::uint32_t rawIndex)
 {
-    return {depthIndex, rawIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(OcclusionBlurPush{.depthImage = depthIndex, .occlusionImage = rawIndex});
 }
 
 SsaoImages addSsaoPasses(RenderGraph& graph, const SsaoPassInputs& inputs)

@@ -7,6 +7,7 @@
 // ends up holding the bloom the tone map adds.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,7 +49,32 @@ struct BloomResult {
     std::uint32_t draws() const { return levels == 0 ? 0 : 2 * levels - 1; }
 };
 
-// The push blocks; `sourceIndex` is the source's bindless index.
+// The push blocks, BloomDownPush and BloomUpPush of push_constants.glsl.
+struct BloomDownPush {
+    std::uint32_t sourceImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t unused2 = 0;
+    std::uint32_t firstStep = 0; // 1: the source is the full-resolution scene colour
+    std::uint32_t unused[4] = {};
+};
+static_assert(sizeof(BloomDownPush) == sizeof(PushWords));
+static_assert(offsetof(BloomDownPush, sourceImage) == 0);
+static_assert(offsetof(BloomDownPush, linearSampler) == 4);
+static_assert(offsetof(BloomDownPush, firstStep) == 12);
+
+struct BloomUpPush {
+    std::uint32_t sourceImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t unused2[2] = {};
+    float sourceTexelWidth = 0.0f;
+    std::uint32_t unused[3] = {};
+};
+static_assert(sizeof(BloomUpPush) == sizeof(PushWords));
+static_assert(offsetof(BloomUpPush, sourceImage) == 0);
+static_assert(offsetof(BloomUpPush, linearSampler) == 4);
+static_assert(offsetof(BloomUpPush, sourceTexelWidth) == 16);
+
+// The push blocks as words; `sourceIndex` is the source's bindless index.
 ORVANE_PASSES_API PushWords bloomDownWords(std::uint32_t sourceIndex, std::uint32_t level);
 ORVANE_PASSES_API PushWords bloomUpWords(std::uint32_t sourceIndex, std::uint32_t level, std::uint32_t frameWidth);
 

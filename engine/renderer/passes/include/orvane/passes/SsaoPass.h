@@ -5,8 +5,8 @@
 // depth, into the full-size "SSAO" image that the opaque pass samples. Both images
 // hold one 8-bit channel.
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
@@ -46,7 +46,33 @@ constexpr bool ssaoRuns(bool allowed, std::size_t visibleDraws, std::uint32_t wi
     return allowed && visibleDraws > 0 && width >= kSsaoMinimumSide && height >= kSsaoMinimumSide;
 }
 
-// The push blocks; `depthIndex` and `rawIndex` are bindless indices.
+// The push blocks, OcclusionPush and OcclusionBlurPush of push_constants.glsl.
+struct OcclusionPush {
+    std::uint32_t depthImage = 0;
+    std::uint32_t unused1[3] = {};
+    float radius = 0.0f;
+    float power = 0.0f;
+    float bias = kSsaoDepthBias;
+    std::uint32_t unused7 = 0;
+};
+static_assert(sizeof(OcclusionPush) == sizeof(PushWords));
+static_assert(offsetof(OcclusionPush, depthImage) == 0);
+static_assert(offsetof(OcclusionPush, radius) == 16);
+static_assert(offsetof(OcclusionPush, power) == 20);
+static_assert(offsetof(OcclusionPush, bias) == 24);
+
+struct OcclusionBlurPush {
+    std::uint32_t depthImage = 0;
+    std::uint32_t occlusionImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t unused[5] = {};
+};
+static_assert(sizeof(OcclusionBlurPush) == sizeof(PushWords));
+static_assert(offsetof(OcclusionBlurPush, depthImage) == 0);
+static_assert(offsetof(OcclusionBlurPush, occlusionImage) == 4);
+static_assert(offsetof(OcclusionBlurPush, linearSampler) == 8);
+
+// The push blocks as words; `depthIndex` and `rawIndex` are bindless indices.
 ORVANE_PASSES_API PushWords ssaoWords(std::uint32_t depthIndex, float radius, float power);
 ORVANE_PASSES_API PushWords ssaoBlurWords(std::uint32_t depthIndex, std::uint32_t rawIndex);
 
