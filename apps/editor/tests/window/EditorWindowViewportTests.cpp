@@ -1,0 +1,73 @@
+// The editor window on an X display with lavapipe and validation on: the scene tab
+// presents the project's scene and the fps chip fills from the measured frames.
+
+#include <algorithm>
+#include <memory>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/project/Project.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/test/SettingsSandbox.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::editor {
+namespace {
+
+constexpr int kEditorFrameWaitMs = 60000;
+
+class EditorWindowViewportTest : public orvane::test::XvfbWindowTest {
+protected:
+    static app::AppOptions validatedOptions()
+    {
+        app::AppOptions options;
+        options.validation = true;
+        return options;
+    }
+
+    orvane::test::SettingsSandbox settings_;
+    orvane::test::TempDir dir_;
+    app::AppContext app_{validatedOptions()};
+};
+
+TEST_F(EditorWindowViewportTest, PresentsFramesAndFillsTheFpsChip)
+{
+    auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+    ASSERT_TRUE(project.has_value());
+    EditorWindow window(app_, std::move(*project));
+    auto* viewport = window.findChild<app::VulkanViewport*>();
+    if (viewport == nullptr) {
+        // The window is the viewport's parent only through its container.
+        for (QWindow* candidate : QGuiApplication::allWindows())
+            if (auto* found = qobject_cast<app::VulkanViewport*>(candidate))
+                viewport = found;
+    }
+    ASSERT_NE(viewport, nullptr);
+    QSignalSpy rendered(viewport, &app::VulkanViewport::frameRendered);
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 3 || viewport->hasFailed(); }, kEditorFrameWaitMs));
+    ASSERT_FALSE(viewport->hasFailed());
+
+    const auto fpsShown = [&] {
+        const auto labels = window.statusBar()->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [](QLabel* label) { return label->text().endsWith(" fps"); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fpsShown, kEditorFrameWaitMs));
+
+    app_.renderer()->waitIdle();
+}
+
+} // namespace
+} // namespace orvane::editor
