@@ -144,6 +144,10 @@ GraphEditorPanel::GraphEditorPanel(QString projectFolder, QWidget* parent)
     changeTimer_->setSingleShot(true);
     changeTimer_->setInterval(400);
     connect(changeTimer_, &QTimer::timeout, this, &GraphEditorPanel::commitUndo);
+    liveTimer_ = new QTimer(this);
+    liveTimer_->setInterval(100);
+    connect(liveTimer_, &QTimer::timeout, this, &GraphEditorPanel::refreshLive);
+    liveTimer_->start();
     setEnabled(true);
 }
 
@@ -164,6 +168,10 @@ void GraphEditorPanel::buildLayout()
     auto* toolbar = new QHBoxLayout;
     titleLabel_ = new QLabel(title(), this);
     toolbar->addWidget(titleLabel_, 1);
+    liveLabel_ = new QLabel(this);
+    liveLabel_->setStyleSheet(QStringLiteral("color: #ffae3c; font-weight: 600;"));
+    liveLabel_->hide();
+    toolbar->addWidget(liveLabel_);
     auto* undoButton = graphToolButton(this, "undo", {}, tr("Undo (Ctrl+Z)"));
     connect(undoButton, &QToolButton::clicked, this, &GraphEditorPanel::undo);
     auto* redoButton = graphToolButton(this, "redo", {}, tr("Redo (Ctrl+Shift+Z)"));
@@ -307,6 +315,9 @@ void GraphEditorPanel::clear()
 
 void GraphEditorPanel::loadDocument(const json& document)
 {
+    // A new document shows no run until the next poll finds one.
+    live_ = false;
+    liveLabel_->hide();
     mirror(graphdoc::read(document));
 }
 

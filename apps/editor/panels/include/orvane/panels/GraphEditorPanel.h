@@ -147,6 +147,15 @@ public:
     void duplicateSelection();
     int pasteCount() const { return pasteCount_; }
 
+    // Live view: polled every 100 ms from the open file's run trace while a game runs
+    // it; a trace not updated for 600 ms, or gone, clears glows, values and the label.
+    void refreshLive();
+    bool isLive() const { return live_; }
+    // The value shown beside output `pin` of `node`; empty when none.
+    QString liveValue(int node, std::string_view pin) const;
+    float nodeGlow(int node) const;
+    QLabel* liveLabel() const { return liveLabel_; }
+
     // Frames the whole graph, never above 100 %.
     void fitGraph();
 
@@ -213,12 +222,15 @@ private:
     bool restoring_ = false;
     std::int64_t nextId_ = 1;
     int pasteCount_ = 0;
+    bool live_ = false;
     std::string traceKey_;
     GraphPrompts prompts_;
 
     QGraphicsScene* scene_ = nullptr;
     GraphView* view_ = nullptr;
     QLabel* titleLabel_ = nullptr;
+    QLabel* liveLabel_ = nullptr;
+    QTimer* liveTimer_ = nullptr;
     QTableWidget* variablesTable_ = nullptr;
     QTimer* changeTimer_ = nullptr;
 
