@@ -1,5 +1,7 @@
 #include <orvane/passes/FxaaPass.h>
 
+#include <bit>
+
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/frame/SrgbFormat.h>
 
@@ -7,7 +9,8 @@ namespace orvane::render {
 
 PushWords fxaaWords(std::uint32_t ldrIndex, gpu::Format outputFormat)
 {
-    return {ldrIndex, kLinearClampSamplerIndex, isSrgbFormat(outputFormat) ? 1u : 0u, 0, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(
+        AntiAliasingPush{.ldrImage = ldrIndex, .srgbOutput = isSrgbFormat(outputFormat) ? 1u : 0u});
 }
 
 void addFxaaPass(RenderGraph& graph, const FxaaPassInputs& inputs)

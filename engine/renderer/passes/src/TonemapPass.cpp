@@ -1,6 +1,7 @@
 #include <orvane/passes/TonemapPass.h>
 
 #include <algorithm>
+#include <bit>
 
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/frame/SrgbFormat.h>
@@ -24,8 +25,13 @@ PushWords tonemapWords(const TonemapPassInputs& inputs, std::uint32_t colorIndex
     const auto unit = [](float value) { return std::clamp(value > 0.0f ? value : 0.0f, 0.0f, 1.0f); };
     const float strength = bloom ? unit(inputs.bloomIntensity) : 0.0f;
     const float weight = bloom ? 1.0f / static_cast<float>(inputs.bloomLevels) : 1.0f;
-    return {colorIndex, kLinearClampSamplerIndex, bloom ? bloomIndex : 0u, flags, floatWord(inputs.exposure),
-        floatWord(strength), floatWord(unit(inputs.vignette)), floatWord(weight)};
+    return std::bit_cast<PushWords>(TonemapPush{.colorImage = colorIndex,
+        .bloomImage = bloom ? bloomIndex : 0u,
+        .flags = flags,
+        .exposure = inputs.exposure,
+        .bloomStrength = strength,
+        .vignette = unit(inputs.vignette),
+        .bloomWeight = weight});
 }
 
 void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs)

@@ -3,6 +3,7 @@
 // "FXAA": anti-aliases the tone-mapped "LDR" image into the output. Word 2 tells the
 // shader whether the output encodes sRGB itself.
 
+#include <cstddef>
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
@@ -22,6 +23,19 @@ struct FxaaPassInputs {
     gpu::Format outputFormat = gpu::Format::UNKNOWN;
 };
 
+// The push block, AntiAliasingPush of push_constants.glsl.
+struct AntiAliasingPush {
+    std::uint32_t ldrImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t srgbOutput = 0; // 1: the output encodes sRGB itself, so the shader decodes its input
+    std::uint32_t unused[5] = {};
+};
+static_assert(sizeof(AntiAliasingPush) == sizeof(PushWords));
+static_assert(offsetof(AntiAliasingPush, ldrImage) == 0);
+static_assert(offsetof(AntiAliasingPush, linearSampler) == 4);
+static_assert(offsetof(AntiAliasingPush, srgbOutput) == 8);
+
+// The push block as words.
 ORVANE_PASSES_API PushWords fxaaWords(std::uint32_t ldrIndex, gpu::Format outputFormat);
 
 ORVANE_PASSES_API void addFxaaPass(RenderGraph& graph, const FxaaPassInputs& inputs);

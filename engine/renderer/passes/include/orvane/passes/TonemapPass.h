@@ -4,6 +4,7 @@
 // mapped into the output (or, with FXAA, into the float image "LDR" that FXAA reads),
 // sRGB-encoded by the shader when the target format does not encode it itself.
 
+#include <cstddef>
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
@@ -34,7 +35,28 @@ struct TonemapPassInputs {
     float vignette = 0.0f; // clamped to [0, 1]
 };
 
-// The push block for the current colour's and Bloom0's bindless indices.
+// The push block, TonemapPush of push_constants.glsl.
+struct TonemapPush {
+    std::uint32_t colorImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t bloomImage = 0; // 0 without bloom
+    std::uint32_t flags = 0; // kTonemap... above
+    float exposure = 0.0f;
+    float bloomStrength = 0.0f;
+    float vignette = 0.0f;
+    float bloomWeight = 0.0f;
+};
+static_assert(sizeof(TonemapPush) == sizeof(PushWords));
+static_assert(offsetof(TonemapPush, colorImage) == 0);
+static_assert(offsetof(TonemapPush, linearSampler) == 4);
+static_assert(offsetof(TonemapPush, bloomImage) == 8);
+static_assert(offsetof(TonemapPush, flags) == 12);
+static_assert(offsetof(TonemapPush, exposure) == 16);
+static_assert(offsetof(TonemapPush, bloomStrength) == 20);
+static_assert(offsetof(TonemapPush, vignette) == 24);
+static_assert(offsetof(TonemapPush, bloomWeight) == 28);
+
+// The push block as words for the current colour's and Bloom0's bindless indices.
 ORVANE_PASSES_API PushWords tonemapWords(
     const TonemapPassInputs& inputs, std::uint32_t colorIndex, std::uint32_t bloomIndex);
 
