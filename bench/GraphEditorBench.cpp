@@ -8,7 +8,9 @@
 //     carries 200 nodes, against moving the same items and updating only their own
 //     path items (goal: at most 3 times the peer);
 // (c) one undo, which rebuilds every item: its time;
-// (d) the bytes the snapshots of 200 undo steps keep.
+// (d) the bytes the snapshots of 200 undo steps keep;
+// (e) one live poll with every node and output recorded in a fresh run trace, and one
+//     poll of a file no game runs: their times.
 //
 // Usage: bench_graph_editor [runs per comparison, default 7]
 
@@ -34,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/panels/GraphEditorPanel.h>
+#include <orvane/script/GraphTrace.h>
 
 #include "RatioSummary.h"
 #include "graph/GraphCommentItem.h"
@@ -312,6 +315,34 @@ int main(int argc, char** argv)
         std::printf("%s: %zu undo steps keep %.2f MB (%.1f KB a step)\n", label.c_str(), panel.undoDepth(),
                     static_cast<double>(panel.historyBytes()) / 1e6,
                     static_cast<double>(panel.historyBytes()) / 1e3 / static_cast<double>(panel.undoDepth()));
+
+        // (e) Live polls: every node ran in the last step and has an output value.
+        const std::string traceKey = visual::trace::keyOf(path.toStdString());
+        std::vector<double> livePolls;
+        std::vector<double> idlePolls;
+        for (int run = 0; run < runs; ++run) {
+            {
+                const auto trace = visual::trace::obtain(traceKey);
+                const std::lock_guard lock(trace->mutex);
+                trace->step = static_cast<std::uint64_t>(run) + 1;
+                trace->entityName = "Bench";
+                trace->updatedAt =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+                for (int id = 1; id <= size; ++id) {
+                    trace->nodeSteps[id] = trace->step;
+                    trace->values[{id, 0}] = std::to_string(id * 0.5 + run);
+                }
+            }
+            livePolls.push_back(millisecondsOf([&] { panel.refreshLive(); }));
+            QApplication::processEvents();
+            visual::trace::clear();
+            panel.refreshLive(); // leaves the live state, outside the timing
+            idlePolls.push_back(millisecondsOf([&] { panel.refreshLive(); }));
+        }
+        std::printf("%s: one live poll, every node recorded: min %.2f ms, median %.2f ms\n", label.c_str(),
+                    minOf(livePolls), medianOf(livePolls));
+        std::printf("%s: one poll without a trace: min %.4f ms, median %.4f ms\n", label.c_str(), minOf(idlePolls),
+                    medianOf(idlePolls));
         std::fflush(stdout);
     }
     printRatioSummary(stdout, "Graph editor, our time / peer's time (goals: open 1.5, moves 3)", lines);
