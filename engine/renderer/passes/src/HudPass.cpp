@@ -1,12 +1,15 @@
 #include <orvane/passes/HudPass.h>
 
+#include <bit>
+
 #include <orvane/frame/SrgbFormat.h>
 
 namespace orvane::render {
 
 PushWords hudWords(std::uint32_t atlasIndex, gpu::Format outputFormat)
 {
-    return {atlasIndex, kLinearClampSamplerIndex, 0, isSrgbFormat(outputFormat) ? 0u : 1u, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(
+        ScreenPush{.atlasImage = atlasIndex, .flags = isSrgbFormat(outputFormat) ? 0u : kScreenEncodeOutput});
 }
 
 void addHudPass(RenderGraph& graph, const HudPassInputs& inputs)

@@ -6,6 +6,7 @@
 // fallback bindless mode binds as the pass's own image 0. The pass loads the output,
 // blends its triangles over it in order and draws nothing when it has no vertex.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,21 @@ struct Screen2DPassInputs {
     RGImage output;
     gpu::Format outputFormat = gpu::Format::UNKNOWN;
 };
+
+// The push block, ScreenPush of push_constants.glsl, and its flag bits.
+struct ScreenPush {
+    std::uint32_t atlasImage = 0;
+    std::uint32_t linearSampler = kLinearClampSamplerIndex;
+    std::uint32_t unused2 = 0;
+    std::uint32_t flags = 0; // kScreen... below
+    std::uint32_t unused[4] = {};
+};
+static_assert(sizeof(ScreenPush) == sizeof(PushWords));
+static_assert(offsetof(ScreenPush, atlasImage) == 0);
+static_assert(offsetof(ScreenPush, linearSampler) == 4);
+static_assert(offsetof(ScreenPush, flags) == 12);
+inline constexpr std::uint32_t kScreenEncodeOutput = 1; // the output does not encode sRGB itself
+inline constexpr std::uint32_t kScreenColorAtlas = 2; // sprites; clear: the HUD font's coverage atlas
 
 // The pass's push words from the atlas's bindless index and the output's format.
 using Screen2DWords = PushWords (*)(std::uint32_t atlasIndex, gpu::Format outputFormat);
