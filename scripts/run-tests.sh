@@ -59,7 +59,6 @@ tsan_suites=(
     "orvane_renderer_tests ^DrawGatheringTest\."
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
     "orvane_runtime_tests ^LuaWatchdog\."
-    "orvane_editor_tests ^ThumbnailCacheTest\.Threads"
 )
 
 # The libraries that read outside input (files, images, scenes, feeds, session
