@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -30,11 +31,18 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
+#include <orvane/panels/TimelinePanel.h>
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/CameraComponent.h>
+#include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneSerializer.h>
+#include <orvane/scene/TimelineFile.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
@@ -336,6 +344,81 @@ TEST_F(SceneDocumentTest, NewSceneAndOpenAskAboutTheDirtySceneFirst)
     // An untouched new scene is opened over without a question.
     EXPECT_TRUE(window_->openScene(original, true));
     EXPECT_EQ(window_->scenePath(), original);
+}
+
+TEST_F(SceneDocumentTest, OpeningATimelineAsksAboutTheUnsavedOneFirst)
+{
+    TimelineAsset timeline;
+    timeline.duration = 10.0f;
+    const auto intro = root_ / "Intro.otimeline";
+    const auto outro = root_ / "Outro.otimeline";
+    ASSERT_TRUE(saveTimeline(timeline, intro).has_value());
+    ASSERT_TRUE(saveTimeline(timeline, outro).has_value());
+    auto& browser = *window_->findChild<ContentBrowserPanel*>();
+    auto& panel = *window_->findChild<TimelinePanel*>();
+    auto& length = *panel.findChild<QDoubleSpinBox*>("length");
+    auto* dock = window_->findChild<QDockWidget*>("dock.timeline");
+    dock->close();
+
+    emit browser.openTimelineRequested(text(intro));
+    EXPECT_EQ(panel.file(), text(intro)) << "a clean panel opens without a question";
+    EXPECT_FALSE(dock->isHidden()) << "the panel is shown";
+
+    length.setValue(4.0);
+    {
+        auto discard = orvane::test::answerMessageBox(QMessageBox::No);
+        emit browser.openTimelineRequested(text(outro));
+        EXPECT_TRUE(discard.answered());
+    }
+    EXPECT_EQ(panel.file(), text(outro));
+    EXPECT_FALSE(panel.isDirty());
+    EXPECT_FLOAT_EQ(loadTimeline(intro)->duration, 10.0f) << "No writes nothing";
+
+    length.setValue(3.0);
+    {
+        auto save = orvane::test::answerMessageBox(QMessageBox::Yes);
+        emit browser.openTimelineRequested(text(intro));
+        EXPECT_TRUE(save.answered());
+    }
+    EXPECT_EQ(panel.file(), text(intro));
+    EXPECT_FLOAT_EQ(loadTimeline(outro)->duration, 3.0f) << "Yes writes the open timeline first";
+
+    // A file that cannot be read leaves the panel on the timeline it had.
+    {
+        auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
+        emit browser.openTimelineRequested(text(root_ / "Missing.otimeline"));
+        EXPECT_TRUE(failure.answered());
+    }
+    EXPECT_EQ(panel.file(), text(intro));
+}
+
+TEST_F(SceneDocumentTest, OpeningASceneLooksThroughItsCameraOrKeepsTheView)
+{
+    Scene withCamera("Shot");
+    const Entity rig = withCamera.createEntity("Rig");
+    withCamera.registry().get<TransformComponent>(rig).position = {0.0f, 1.0f, 0.0f};
+    const Entity camera = withCamera.createEntity("Camera", Uuid(), rig);
+    auto& transform = withCamera.registry().get<TransformComponent>(camera);
+    transform.position = {1.0f, 2.0f, 3.0f};
+    transform.rotation = {-10.0f, 30.0f, 0.0f};
+    withCamera.registry().emplace<CameraComponent>(camera);
+    ASSERT_TRUE(SceneSerializer::save(withCamera, root_ / "Content" / "Scenes" / "Shot.oscene").has_value());
+    Scene without("Bare");
+    without.createEntity("Cube");
+    ASSERT_TRUE(SceneSerializer::save(without, root_ / "Content" / "Scenes" / "Bare.oscene").has_value());
+
+    FlyCameraController& fly = window_->viewportClient().camera();
+    ASSERT_TRUE(window_->openScene(text(root_ / "Content" / "Scenes" / "Shot.oscene"), false));
+    EXPECT_FLOAT_EQ(fly.position().x, 1.0f);
+    EXPECT_FLOAT_EQ(fly.position().y, 3.0f) << "the camera's world position, not its local one";
+    EXPECT_FLOAT_EQ(fly.position().z, 3.0f);
+    EXPECT_FLOAT_EQ(fly.yaw(), 30.0f);
+    EXPECT_FLOAT_EQ(fly.pitch(), -10.0f);
+
+    fly.setPosition({7.0f, 8.0f, 9.0f});
+    ASSERT_TRUE(window_->openScene(text(root_ / "Content" / "Scenes" / "Bare.oscene"), false));
+    EXPECT_FLOAT_EQ(fly.position().x, 7.0f);
+    EXPECT_FLOAT_EQ(fly.yaw(), 30.0f);
 }
 
 TEST_F(SceneDocumentTest, MissingDefaultSceneIsSavedWhereItBelongsWithoutAsking)

@@ -1,9 +1,12 @@
 // The editor window on an X display with lavapipe and validation on: the scene tab
-// presents the project's scene and the fps chip fills from the measured frames.
+// presents the project's scene, the fps chip fills from the measured frames and a save
+// takes the project picture.
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -40,7 +43,7 @@ protected:
     app::AppContext app_{validatedOptions()};
 };
 
-TEST_F(EditorWindowViewportTest, PresentsFramesAndFillsTheFpsChip)
+TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipAndSavesTheProjectPicture)
 {
     auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
     ASSERT_TRUE(project.has_value());
@@ -65,6 +68,12 @@ TEST_F(EditorWindowViewportTest, PresentsFramesAndFillsTheFpsChip)
                            [](QLabel* label) { return label->text().endsWith(" fps"); });
     };
     EXPECT_TRUE(QTest::qWaitFor(fpsShown, kEditorFrameWaitMs));
+
+    const std::filesystem::path picture = window.project().thumbnailPath();
+    std::filesystem::remove(picture);
+    ASSERT_TRUE(window.saveScene());
+    const QImage saved(QString::fromStdString(picture.string()));
+    EXPECT_EQ(saved.size(), QSize(640, 360));
 
     app_.renderer()->waitIdle();
 }

@@ -13,7 +13,9 @@
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 
 namespace orvane::editor {
@@ -84,7 +86,19 @@ void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& pat
     context_.setScene(editScene_.get(), false);
     previous.reset();
     context_.resetHistory();
+    placeCameraAtSceneCamera();
     updateTitle();
+}
+
+// Opens a scene looking through its own camera; without one the view stays put.
+void EditorWindow::placeCameraAtSceneCamera() {
+    const Entity camera = editScene_->primaryCamera();
+    if (isNull(camera))
+        return;
+    FlyCameraController& fly = viewportClient_->camera();
+    fly.setPosition(glm::vec3(editScene_->worldMatrix(camera)[3]));
+    if (const auto* transform = editScene_->registry().tryGet<TransformComponent>(camera))
+        fly.setRotation(transform->rotation.y, transform->rotation.x);
 }
 
 void EditorWindow::updateTitle() {

@@ -29,6 +29,7 @@
 #include <orvane/panels/InspectorPanel.h>
 #include <orvane/panels/ProfilerPanel.h>
 #include <orvane/panels/SceneHierarchyPanel.h>
+#include <orvane/panels/ThumbnailCache.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/render/Renderer.h>
 
@@ -70,7 +71,31 @@ QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString&
     return bar;
 }
 
+// Opens a file in a panel that holds one document, first asking about the panel's
+// unsaved changes. A failed save keeps the panel's document, so nothing is lost.
+template <typename Panel>
+bool openInDocumentPanel(QWidget* window, Panel& panel, const QString& title, const QString& path) {
+    if (panel.isDirty()) {
+        const auto answer = QMessageBox::question(
+            window, title, EditorWindow::tr("Save the changes to %1?").arg(QFileInfo(panel.file()).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        if (answer == QMessageBox::Yes && !panel.save())
+            return false;
+    }
+    return panel.open(path);
+}
+
 } // namespace
+
+void EditorWindow::openTimeline(const QString& path) {
+    if (openInDocumentPanel(this, *timelinePanel_, tr("Timeline"), path))
+        revealDock(timelineDock_);
+}
+
+void EditorWindow::openGraph(const QString& path) {
+    if (openInDocumentPanel(this, *graphPanel_, tr("Visual Script"), path))
+        revealDock(graphDock_);
+}
 
 void EditorWindow::buildCentral() {
     viewportFrame_ = new QFrame(this);
@@ -144,6 +169,8 @@ void EditorWindow::buildDocks() {
                                           QStringLiteral("settings"), inspector_);
 
     contentBrowser_ = new ContentBrowserPanel(root, nullptr);
+    thumbnails_ = new ThumbnailCache(root, this);
+    contentBrowser_->setThumbnails(thumbnails_);
     QDockWidget* contentDock = makeDock(tr("Content Browser"), QStringLiteral("dock.content"),
                                         QStringLiteral("folder"), contentBrowser_);
 
@@ -201,6 +228,8 @@ void EditorWindow::buildDocks() {
     connect(contentBrowser_, &ContentBrowserPanel::newSceneRequested, this, &EditorWindow::createSceneFile);
     connect(viewport_, &app::VulkanViewport::frameRendered, profilerPanel_,
             [this] { profilerPanel_->onFrame(viewport_->frameIntervalMs()); });
+    connect(contentBrowser_, &ContentBrowserPanel::openTimelineRequested, this, &EditorWindow::openTimeline);
+    connect(contentBrowser_, &ContentBrowserPanel::openGraphRequested, this, &EditorWindow::openGraph);
     connect(contentBrowser_, &ContentBrowserPanel::assetSelected, inspector_, &InspectorPanel::showAsset);
 }
 

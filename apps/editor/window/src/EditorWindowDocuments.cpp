@@ -4,11 +4,18 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QImage>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include <orvane/appcommon/AppContext.h>
 #include <orvane/core/Log.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/render/CapturedImage.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/scene/FlyCameraController.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/TimelinePanel.h>
@@ -21,6 +28,7 @@ namespace orvane::editor {
 namespace {
 
 constexpr int kDocumentStatusMs = 4000;
+constexpr VkExtent2D kThumbnailSize{640, 360};
 const QString kSceneSuffix = QStringLiteral(".oscene");
 
 std::filesystem::path localPath(const QString& path) {
@@ -123,10 +131,45 @@ bool EditorWindow::saveScene() {
     }
     if (auto descriptor = project_.save(); !descriptor)
         log::warn("Editor", "project descriptor not saved: {}", descriptor.error().message);
+    saveThumbnail();
     context_.markSaved();
     statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(scenePath_).fileName()), kDocumentStatusMs);
     log::info("Editor", "saved scene {}", scenePath_.toStdString());
     return true;
+}
+
+// The project picture shows what the editor camera sees. It never fails a save: every
+// problem is only logged.
+void EditorWindow::saveThumbnail() {
+    render::Renderer* renderer = app_.renderer();
+    if (renderer == nullptr || !editScene_)
+        return;
+    try {
+        editScene_->updateWorldTransforms();
+        render::RenderSettings settings;
+        settings.assets = &assets_;
+        settings.waitForAssets = true;
+        const float aspect = float(kThumbnailSize.width) / float(kThumbnailSize.height);
+        auto captured =
+            renderer->capture(*editScene_, viewportClient_->camera().view(aspect), kThumbnailSize, settings);
+        if (!captured) {
+            log::warn("Editor", "thumbnail capture failed: {}", captured.error().message);
+            return;
+        }
+        if (captured->pixels.size() < std::size_t(captured->width) * captured->height * 4) {
+            log::warn("Editor", "thumbnail capture failed: {}", "short pixel buffer");
+            return;
+        }
+        const QImage picture(captured->pixels.data(), int(captured->width), int(captured->height),
+                             int(captured->width) * 4, QImage::Format_RGBA8888);
+        const std::filesystem::path file = project_.thumbnailPath();
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (!picture.save(QString::fromStdString(file.string()), "PNG"))
+            log::warn("Editor", "could not write {}", file.string());
+    } catch (const std::exception& failure) {
+        log::error("Editor", "thumbnail capture failed: {}", failure.what());
+    }
 }
 
 bool EditorWindow::saveSceneAs() {

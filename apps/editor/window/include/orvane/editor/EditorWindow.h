@@ -52,6 +52,7 @@ class EditorViewportClient;
 class GraphEditorPanel;
 class InspectorPanel;
 class ProfilerPanel;
+class ThumbnailCache;
 class TimelinePanel;
 
 class ORVANE_EDITOR_API EditorWindow : public QMainWindow {
@@ -126,9 +127,13 @@ private:
     void clearSavedGameData();
     void refreshStatus();
     void onRenderFailed(const QString& message);
+    void openTimeline(const QString& path);
+    void openGraph(const QString& path);
     void loadDefaultScene();
     void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
+    void placeCameraAtSceneCamera();
     void updateTitle();
+    void saveThumbnail();
     QString scenesFolder() const;
     QDockWidget* dockForTab(int index) const;
     void setUpMainAreaTabs();
@@ -197,6 +202,7 @@ private:
     QLabel* renderErrorLabel_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     ContentBrowserPanel* contentBrowser_ = nullptr;
+    ThumbnailCache* thumbnails_ = nullptr;
     CodeEditorPanel* codeEditor_ = nullptr;
     ProfilerPanel* profilerPanel_ = nullptr;
     TimelinePanel* timelinePanel_ = nullptr;
