@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/collab/CollabPanel.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
@@ -419,6 +420,26 @@ TEST_F(SceneDocumentTest, OpeningASceneLooksThroughItsCameraOrKeepsTheView)
     ASSERT_TRUE(window_->openScene(text(root_ / "Content" / "Scenes" / "Bare.oscene"), false));
     EXPECT_FLOAT_EQ(fly.position().x, 7.0f);
     EXPECT_FLOAT_EQ(fly.yaw(), 30.0f);
+}
+
+TEST_F(SceneDocumentTest, SessionSelectionsNameOnlyEntitiesOfTheEditedScene)
+{
+    Uuid cube;
+    window_->context().edit("Add", [&](Scene& scene) { cube = scene.uuidOf(scene.createEntity("Cube")); });
+    const auto& name = window_->findChild<collab::CollabPanel*>()->selectionName;
+    ASSERT_TRUE(name);
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QString::fromStdString(cube.toString()), QStringLiteral("Cube")},
+        {QString::fromStdString(Uuid::generate().toString()), QString()},
+        {QStringLiteral("0"), QString()},
+        {QStringLiteral("not an id"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(name(row.text), row.expected) << row.text.toStdString();
 }
 
 TEST_F(SceneDocumentTest, MissingDefaultSceneIsSavedWhereItBelongsWithoutAsking)

@@ -32,6 +32,7 @@
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/render/Renderer.h>
+#include <orvane/scene/Scene.h>
 
 namespace orvane::editor {
 
@@ -212,6 +213,14 @@ void EditorWindow::buildDocks() {
     resizeDocks({contentDock}, {230}, Qt::Vertical);
 
     collabPanel_ = new collab::CollabPanel();
+    // Always the edit scene: a guest's selection names what they edit, never a play copy.
+    collabPanel_->selectionName = [this](const QString& text) {
+        const auto id = Uuid::parse(text.toStdString());
+        if (!id || !id->isValid() || !editScene_)
+            return QString();
+        const Entity entity = editScene_->findByUuid(*id);
+        return isNull(entity) ? QString() : QString::fromStdString(editScene_->nameOf(entity));
+    };
     sessionDock_ = makeDock(tr("Session"), QStringLiteral("dock.session"), QStringLiteral("users"), collabPanel_);
     addDockWidget(Qt::RightDockWidgetArea, sessionDock_);
     tabifyDockWidget(inspectorDock, sessionDock_);
