@@ -32,6 +32,7 @@
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/render/Renderer.h>
+#include <orvane/scene/FieldDesc.h>
 #include <orvane/scene/Scene.h>
 
 namespace orvane::editor {
@@ -164,7 +165,8 @@ void EditorWindow::buildDocks() {
     QDockWidget* hierarchyDock = makeDock(tr("Hierarchy"), QStringLiteral("dock.hierarchy"),
                                           QStringLiteral("hierarchy"), hierarchy);
 
-    inspector_ = new InspectorPanel(context_, {});
+    inspector_ = new InspectorPanel(
+        context_, [this](QWidget* parent, const FieldDesc& field) { return pickAsset(parent, field); });
     inspector_->setProject(&assets_, root);
     QDockWidget* inspectorDock = makeDock(tr("Inspector"), QStringLiteral("dock.inspector"),
                                           QStringLiteral("settings"), inspector_);

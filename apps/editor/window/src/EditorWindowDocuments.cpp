@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -54,6 +55,11 @@ EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
     };
     prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    };
+    prompts.chooseItem = [](QWidget* parent, const QString& title, const QString& label, const QStringList& items) {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
+        return ok ? chosen : QString();
     };
     return prompts;
 }

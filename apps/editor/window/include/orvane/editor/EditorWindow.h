@@ -8,14 +8,18 @@
 //
 // Everything runs on the GUI thread.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QFlags>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/editor/EditorContext.h>
@@ -33,6 +37,7 @@ class QTabWidget;
 
 namespace orvane {
 class Scene;
+struct FieldDesc;
 }
 
 namespace orvane::app {
@@ -76,9 +81,18 @@ public:
                                               const QString& filter)>;
         AskFile openFile;
         AskFile saveFile;
+        // One of `items`; an empty answer cancels.
+        using AskItem = std::function<QString(QWidget* parent, const QString& title, const QString& label,
+                                              const QStringList& items)>;
+        AskItem chooseItem;
         static Prompts dialogs();
     };
     Prompts prompts = Prompts::dialogs();
+
+    // The inspector's asset fields: asks for a file (copying one from outside the
+    // project into its content folder), checks that it loads and returns the text the
+    // field stores; nothing when cancelled or refused.
+    std::optional<std::string> pickAsset(QWidget* parent, const FieldDesc& field);
 
     // Scene documents. Each question (Save, Discard or Cancel) may stop the operation;
     // a failed load or write shows its message and leaves the document as it was.
@@ -132,6 +146,16 @@ private:
     void loadDefaultScene();
     void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
     void placeCameraAtSceneCamera();
+    std::optional<std::string> pickMeshAsset(QWidget* parent);
+    std::optional<std::string> pickTextureAsset(QWidget* parent);
+    std::optional<std::string> pickMaterialAsset(QWidget* parent);
+    std::optional<std::string> pickHdrAsset(QWidget* parent);
+    std::optional<std::string> pickAudioAsset(QWidget* parent);
+    std::optional<std::string> pickContentFile(QWidget* parent, const QString& title, const QString& filter);
+    // The chosen file inside the project (imported into `destination` when it was
+    // outside; models with their files), or nothing.
+    std::optional<std::filesystem::path> chooseAssetFile(QWidget* parent, const QString& title,
+                                                         const QString& filter, const char* destination);
     void updateTitle();
     void saveThumbnail();
     QString scenesFolder() const;

@@ -1,0 +1,169 @@
+#include <orvane/editor/EditorWindow.h>
+
+#include <algorithm>
+
+#include <QMessageBox>
+
+#include <orvane/assets/AssetFileImport.h>
+#include <orvane/assets/Image.h>
+#include <orvane/assets/ImportedModel.h>
+#include <orvane/assets/MaterialAsset.h>
+#include <orvane/scene/FieldDesc.h>
+
+namespace orvane::editor {
+
+namespace {
+
+QString pickerText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool isOutsideProject(const std::string& relative) {
+    return relative.empty() || relative.starts_with("..");
+}
+
+} // namespace
+
+std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldDesc& field) {
+    const std::string& key = field.key;
+    if (key == "skyHdr")
+        return pickHdrAsset(parent);
+    if (key == "audioClip")
+        return pickAudioAsset(parent);
+    if (key == "material")
+        return pickMaterialAsset(parent);
+    if (key == "timeline")
+        return pickContentFile(parent, tr("Choose Timeline"), tr("Timelines (*.otimeline)"));
+    if (key == "controller")
+        return pickContentFile(parent, tr("Choose Animator Controller"), tr("Animator Controllers (*.oanim)"));
+    if (key.ends_with("Texture") || key == "texture" || key == "heightmap")
+        return pickTextureAsset(parent);
+    return pickMeshAsset(parent);
+}
+
+std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* parent, const QString& title,
+                                                                   const QString& filter, const char* destination) {
+    const QString answer =
+        prompts.openFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
+    if (answer.isEmpty())
+        return std::nullopt;
+    std::filesystem::path file = std::filesystem::absolute(std::filesystem::path(answer.toStdString()));
+    if (!isOutsideProject(project_.relativePath(file)))
+        return file;
+    if (destination == nullptr) {
+        QMessageBox::warning(parent, title, tr("Choose a file inside the project."));
+        return std::nullopt;
+    }
+    // Models always go with their files into the models folder.
+    auto imported = isModelFile(file) ? importModelFile(file, project_.rootDir() / "Content" / "Models")
+                                      : importFile(file, project_.rootDir() / destination);
+    if (!imported) {
+        QMessageBox::critical(parent, tr("Import failed"), pickerText(imported.error().message));
+        return std::nullopt;
+    }
+    return *imported;
+}
+
+std::optional<std::string> EditorWindow::pickContentFile(QWidget* parent, const QString& title,
+                                                         const QString& filter) {
+    const auto file = chooseAssetFile(parent, title, filter, nullptr);
+    if (!file)
+        return std::nullopt;
+    return project_.relativePath(*file);
+}
+
+std::optional<std::string> EditorWindow::pickAudioAsset(QWidget* parent) {
+    const auto file = chooseAssetFile(parent, tr("Choose Sound"), tr("Sounds (*.wav *.flac *.mp3)"), "Content/Audio");
+    if (!file)
+        return std::nullopt;
+    return project_.relativePath(*file);
+}
+
+std::optional<std::string> EditorWindow::pickHdrAsset(QWidget* parent) {
+    const auto file = chooseAssetFile(parent, tr("Choose HDR Environment"),
+                                      tr("Radiance HDR, equirectangular (*.hdr)"), "Content/Textures");
+    if (!file)
+        return std::nullopt;
+    if (auto hdr = loadHdrFile(*file); !hdr) {
+        QMessageBox::critical(parent, tr("Cannot use image"), pickerText(hdr.error().message));
+        return std::nullopt;
+    }
+    return project_.relativePath(*file);
+}
+
+std::optional<std::string> EditorWindow::pickMaterialAsset(QWidget* parent) {
+    const auto file = chooseAssetFile(parent, tr("Choose Material"), tr("Materials (*.omat)"), "Content/Materials");
+    if (!file)
+        return std::nullopt;
+    if (auto material = loadMaterial(*file); !material) {
+        QMessageBox::critical(parent, tr("Cannot use material"), pickerText(material.error().message));
+        return std::nullopt;
+    }
+    return project_.relativePath(*file);
+}
+
+std::optional<std::string> EditorWindow::pickMeshAsset(QWidget* parent) {
+    const auto file = chooseAssetFile(parent, tr("Choose Mesh"), tr("glTF 2.0 models (*.glb *.gltf)"), "Content/Models");
+    if (!file)
+        return std::nullopt;
+    auto model = assets_.model(*file);
+    if (!model) {
+        QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
+        return std::nullopt;
+    }
+    // The first record of each file mesh sits at the file's mesh index.
+    const std::size_t count = std::min((*model)->meshGroups.size(), (*model)->meshes.size());
+    if (count == 0) {
+        QMessageBox::critical(parent, tr("Cannot use model"), tr("The file contains no meshes."));
+        return std::nullopt;
+    }
+    int index = 0;
+    if (count > 1) {
+        QStringList names;
+        for (std::size_t i = 0; i < count; ++i)
+            names.append(pickerText((*model)->meshes[i].name));
+        const QString chosen = prompts.chooseItem(parent, tr("Choose Mesh"), tr("Mesh"), names);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        index = int(names.indexOf(chosen));
+        if (index < 0)
+            return std::nullopt;
+    }
+    return AssetLibrary::meshKey(project_.relativePath(*file), index);
+}
+
+std::optional<std::string> EditorWindow::pickTextureAsset(QWidget* parent) {
+    const auto file =
+        chooseAssetFile(parent, tr("Choose Texture"),
+                        tr("Images (*.png *.jpg *.jpeg *.tga *.bmp);;Images inside a glTF model (*.glb *.gltf)"),
+                        "Content/Textures");
+    if (!file)
+        return std::nullopt;
+    const std::string relative = project_.relativePath(*file);
+    if (!isModelFile(*file)) {
+        if (auto image = assets_.texture(relative); !image) {
+            QMessageBox::critical(parent, tr("Cannot use image"), pickerText(image.error().message));
+            return std::nullopt;
+        }
+        return relative;
+    }
+    auto model = assets_.model(*file);
+    if (!model) {
+        QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
+        return std::nullopt;
+    }
+    if ((*model)->images.empty()) {
+        QMessageBox::critical(parent, tr("Cannot use model"), tr("The model contains no images."));
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const ImportedImage& image : (*model)->images)
+        names.append(pickerText(image.name));
+    const QString chosen = prompts.chooseItem(parent, tr("Choose Texture"), tr("Image"), names);
+    const int index = chosen.isEmpty() ? -1 : int(names.indexOf(chosen));
+    if (index < 0)
+        return std::nullopt;
+    return AssetLibrary::textureKey(relative, index);
+}
+
+} // namespace orvane::editor
