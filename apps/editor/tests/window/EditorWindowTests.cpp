@@ -36,6 +36,7 @@
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
+#include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
@@ -395,6 +396,37 @@ TEST_F(SceneDocumentTest, OpeningATimelineAsksAboutTheUnsavedOneFirst)
         EXPECT_TRUE(failure.answered());
     }
     EXPECT_EQ(panel.file(), text(intro));
+}
+
+TEST_F(SceneDocumentTest, OpeningAVisualScriptAsksAboutTheUnsavedOneFirst)
+{
+    const auto first = root_ / "Content" / "First.ograph";
+    const auto second = root_ / "Content" / "Second.ograph";
+    orvane::test::writeFileBytes(first, R"({"nodes": []})");
+    orvane::test::writeFileBytes(second, R"({"nodes": []})");
+    auto& browser = *window_->findChild<ContentBrowserPanel*>();
+    auto& panel = *window_->findChild<GraphEditorPanel*>();
+    emit browser.openGraphRequested(text(first));
+    ASSERT_EQ(panel.file(), text(first));
+
+    panel.addVariable(QStringLiteral("score"), QStringLiteral("number"));
+    ASSERT_TRUE(panel.isDirty());
+    {
+        auto save = orvane::test::answerMessageBox(QMessageBox::Yes);
+        emit browser.openGraphRequested(text(second));
+        EXPECT_TRUE(save.answered());
+    }
+    EXPECT_EQ(panel.file(), text(second));
+    EXPECT_NE(orvane::test::readFileBytes(first).find("score"), std::string::npos) << "Yes writes the open script";
+
+    panel.addVariable(QStringLiteral("lives"), QStringLiteral("number"));
+    {
+        auto discard = orvane::test::answerMessageBox(QMessageBox::No);
+        emit browser.openGraphRequested(text(first));
+        EXPECT_TRUE(discard.answered());
+    }
+    EXPECT_EQ(panel.file(), text(first));
+    EXPECT_EQ(orvane::test::readFileBytes(second).find("lives"), std::string::npos) << "No writes nothing";
 }
 
 TEST_F(SceneDocumentTest, OpeningASceneLooksThroughItsCameraOrKeepsTheView)
