@@ -33,6 +33,7 @@
 #include "RatioSummary.h"
 #include "code/CodeEdit.h"
 #include "code/CppHighlighter.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
@@ -146,11 +147,9 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = runsArgument(argc, argv, 5);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("orvane-code-editor-bench-" + std::to_string(QCoreApplication::applicationPid()));
     std::filesystem::create_directories(folder);

@@ -28,6 +28,7 @@
 #include <orvane/panels/ThumbnailCache.h>
 
 #include "RatioSummary.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
@@ -122,11 +123,9 @@ double bareOpen(const QString& root, const QString& folder)
 int main(int argc, char** argv)
 {
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = runsArgument(argc, argv, 5);
     QTemporaryDir base;
     std::vector<RatioLine> lines;
     for (const int size : kSizes) {

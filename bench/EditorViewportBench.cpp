@@ -31,25 +31,16 @@
 #include <orvane/scene/Scene.h>
 
 #include "RatioSummary.h"
+#include "WidgetBench.h"
 
 extern std::atomic<long long> gAllocations;
 
 namespace orvane::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kSizes[] = {1'000, 10'000};
 constexpr int kFramesPerRun = 40;
 constexpr int kClicksPerRun = 40;
-
-template <class Work>
-double millisecondsOf(Work&& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A grid of cubes on the ground, every tenth entity a light, a camera or an emitter
 // instead, some of them children; the one in the middle is selected and carries a
@@ -107,11 +98,9 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QGuiApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = runsArgument(argc, argv, 7);
 
     std::vector<RatioLine> lines;
     for (const int count : kSizes) {

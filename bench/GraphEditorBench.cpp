@@ -43,6 +43,7 @@
 #include "graph/GraphDocument.h"
 #include "graph/GraphLinkItem.h"
 #include "graph/GraphNodeItem.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
@@ -55,14 +56,6 @@ constexpr int kColumns = 20;
 constexpr double kColumnStep = 400.0;
 constexpr double kRowStep = 120.0;
 constexpr int kStepsPerRun = 200; // move steps timed together; one step is a few microseconds
-
-template <class Work>
-double millisecondsOf(Work&& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 QPointF gridPos(int index)
 {
@@ -185,11 +178,9 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = runsArgument(argc, argv, 7);
     QTemporaryDir folder;
     std::vector<RatioLine> lines;
 

@@ -42,6 +42,7 @@
 #include <orvane/scene/Scene.h>
 
 #include "RatioSummary.h"
+#include "WidgetBench.h"
 
 namespace orvane::bench {
 namespace {
@@ -173,11 +174,9 @@ int main(int argc, char** argv)
 {
     using namespace orvane;
     using namespace orvane::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = runsArgument(argc, argv, 5);
     QTemporaryDir base;
     std::vector<RatioLine> lines;
 
