@@ -1,44 +1,41 @@
 #include <orvane/hub/HubWindow.h>
 
 #include <exception>
+#include <utility>
 
 #include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/EditorsPage.h>
-#include <orvane/hub/HeroBanner.h>
 #include <orvane/hub/HubSettingsPage.h>
-#include <orvane/hub/ProjectCardDelegate.h>
 #include <orvane/hub/ProjectDetailsPanel.h>
 #include <orvane/hub/ProjectFilterModel.h>
 #include <orvane/hub/ProjectListModel.h>
 #include <orvane/render/RenderContext.h>
 
+#include "HubText.h"
+
 namespace orvane::app {
-namespace {
 
-const QString kHubDisplayName = QStringLiteral("Orvane Engine");
-const QString kHubVersionText = QStringLiteral(ORVANE_ENGINE_VERSION);
-const QString kHubBuildType = QStringLiteral("Release");
-
-QLabel* styledLabel(const QString& text, const char* style)
+HubWindow::HubWindow(AppContext& context, QWidget* parent)
+    : HubWindow(context, launcher::ReleaseSource::fromBuild(), parent)
 {
-    auto* label = new QLabel(text);
-    label->setStyleSheet(QString::fromLatin1(style));
-    return label;
 }
 
-} // namespace
-
-HubWindow::HubWindow(AppContext& context, QWidget* parent) : QWidget(parent), context_(context)
+HubWindow::HubWindow(AppContext& context, launcher::ReleaseSource source, QWidget* parent)
+    : QWidget(parent), context_(context), source_(std::move(source))
 {
     setWindowTitle(tr("Orvane Hub"));
     setWindowIcon(theme::icon(QStringLiteral("logo")));
@@ -55,13 +52,14 @@ HubWindow::HubWindow(AppContext& context, QWidget* parent) : QWidget(parent), co
 
     pages_ = new QStackedWidget;
     pages_->addWidget(buildProjectsPage());
-    editorsPage_ = new EditorsPage(nullptr);
+    editorsPage_ = new EditorsPage(source_, nullptr);
     pages_->addWidget(editorsPage_);
     auto* settings = new HubSettingsPage(context_, nullptr);
     connect(settings, &HubSettingsPage::recentProjectsChanged, this, &HubWindow::refresh);
     pages_->addWidget(settings);
     pages_->addWidget(buildAboutPage());
 
+    setAcceptDrops(true);
     refresh();
     layout->addWidget(pages_, 1);
     updateEmptyState();
@@ -94,8 +92,8 @@ QWidget* HubWindow::buildSidebar()
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
     words->addWidget(
-        styledLabel(QStringLiteral("ORVANE"), "font-size: 15pt; font-weight: 800; letter-spacing: 5px; color: #f3f5f8;"));
-    words->addWidget(styledLabel(tr("Engine Hub"), "color: #7c8494; font-size: 8.5pt; letter-spacing: 1px;"));
+        styledHubLabel(QStringLiteral("ORVANE"), "font-size: 15pt; font-weight: 800; letter-spacing: 5px; color: #f3f5f8;"));
+    words->addWidget(styledHubLabel(tr("Engine Hub"), "color: #7c8494; font-size: 8.5pt; letter-spacing: 1px;"));
     header->addLayout(words);
     header->addStretch();
     layout->addLayout(header);
@@ -104,7 +102,7 @@ QWidget* HubWindow::buildSidebar()
     auto* newProject = new QPushButton(theme::icon(QStringLiteral("plus")), tr("New Project"));
     newProject->setProperty("accent", true);
     newProject->setMinimumHeight(38);
-    newProject->setEnabled(false); // the new-project flow comes with the projects page actions
+    connect(newProject, &QPushButton::clicked, this, &HubWindow::newProject);
     layout->addWidget(newProject);
     layout->addSpacing(6);
 
@@ -117,7 +115,7 @@ QWidget* HubWindow::buildSidebar()
     layout->addWidget(join);
     layout->addSpacing(18);
 
-    layout->addWidget(styledLabel(
+    layout->addWidget(styledHubLabel(
         tr("NAVIGATION"), "color: #5d6472; font-size: 8pt; font-weight: 700; letter-spacing: 1.5px; padding-left: 4px;"));
     layout->addSpacing(4);
 
@@ -155,99 +153,13 @@ QWidget* HubWindow::buildSidebar()
     auto* footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(12, 10, 12, 10);
     footerLayout->setSpacing(2);
-    footerLayout->addWidget(styledLabel(QStringLiteral("%1 %2").arg(kHubDisplayName, kHubVersionText),
+    footerLayout->addWidget(styledHubLabel(QStringLiteral("%1 %2").arg(hubDisplayName(), hubVersionText()),
                                         "color: #d7dae0; font-weight: 600;"));
     footerLayout->addWidget(
-        styledLabel(tr("%1 build · Vulkan 1.3 · Qt %2").arg(kHubBuildType, QString::fromLatin1(qVersion())),
+        styledHubLabel(tr("%1 build · Vulkan 1.3 · Qt %2").arg(hubBuildType(), QString::fromLatin1(qVersion())),
                     "color: #7c8494; font-size: 8.5pt;"));
     layout->addWidget(footer);
     return sidebar;
-}
-
-QWidget* HubWindow::buildProjectsPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(30, 26, 30, 20);
-    layout->setSpacing(14);
-
-    hero_ = new HeroBanner;
-    hero_->setMinimumHeight(150);
-    auto* heroLayout = new QVBoxLayout(hero_);
-    heroLayout->setContentsMargins(28, 22, 28, 22);
-    heroTitle_ =
-        styledLabel(tr("Welcome to Orvane"), "font-size: 21pt; font-weight: 700; color: #ffffff; background: transparent;");
-    heroLayout->addStretch();
-    heroLayout->addWidget(heroTitle_);
-    layout->addWidget(hero_);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addWidget(styledLabel(tr("Recent projects"), "font-size: 13pt; font-weight: 650; color: #eef0f3;"));
-    countLabel_ = new QLabel;
-    countLabel_->setProperty("muted", true);
-    titles->addWidget(countLabel_);
-    header->addLayout(titles);
-    header->addStretch();
-    auto* search = new QLineEdit;
-    search->setObjectName(QStringLiteral("hubSearch"));
-    search->setPlaceholderText(tr("Search projects"));
-    search->setClearButtonEnabled(true);
-    search->setFixedWidth(260);
-    search->setMinimumHeight(32);
-    header->addWidget(search);
-    layout->addLayout(header);
-
-    model_ = new ProjectListModel(context_.recentProjects(), this);
-    filter_ = new ProjectFilterModel(this);
-    filter_->setSourceModel(model_);
-    connect(search, &QLineEdit::textChanged, filter_, &ProjectFilterModel::setSearch);
-
-    auto* content = new QWidget;
-    auto* contentLayout = new QHBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("hubProjects"));
-    list_->setViewMode(QListView::IconMode);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setMovement(QListView::Static);
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setItemDelegate(new ProjectCardDelegate(list_));
-    list_->setModel(filter_);
-    contentLayout->addWidget(list_, 1);
-    details_ = new ProjectDetailsPanel;
-    contentLayout->addWidget(details_);
-
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) {
-                    details_->showProject(current);
-                }
-            });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
-        emit openProjectRequested(index.data(ProjectListModel::DescriptorPathRole).toString());
-    });
-    connect(details_, &ProjectDetailsPanel::openRequested, this, &HubWindow::openProjectRequested);
-
-    auto* empty = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->addStretch();
-    auto* emptyTitle = styledLabel(tr("No projects yet"), "font-size: 14pt; font-weight: 650; color: #eef0f3;");
-    emptyTitle->setAlignment(Qt::AlignHCenter);
-    emptyLayout->addWidget(emptyTitle);
-    auto* emptyText = new QLabel(tr("Start from a template – an empty world, a basic scene or a PBR material showcase."));
-    emptyText->setProperty("muted", true);
-    emptyText->setAlignment(Qt::AlignHCenter);
-    emptyLayout->addWidget(emptyText);
-    emptyLayout->addStretch();
-
-    projectsStack_ = new QStackedWidget;
-    projectsStack_->addWidget(content);
-    projectsStack_->addWidget(empty);
-    layout->addWidget(projectsStack_, 1);
-    return page;
 }
 
 QWidget* HubWindow::buildAboutPage()
@@ -256,13 +168,13 @@ QWidget* HubWindow::buildAboutPage()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(30, 26, 30, 20);
     layout->setSpacing(12);
-    layout->addWidget(styledLabel(tr("About Orvane"), "font-size: 18pt; font-weight: 700; color: #f0f2f5;"));
+    layout->addWidget(styledHubLabel(tr("About Orvane"), "font-size: 18pt; font-weight: 700; color: #f0f2f5;"));
 
     // Rich text: every filled-in value is our own constant or Qt's version.
     auto* text = new QLabel(tr("<p><b>%1</b> %2 (%3 build)<br>Qt %4 · C++23 · Vulkan 1.3 renderer</p>"
                                "<p>Engine modules: core, platform, scene/ECS (own entity registry), renderer "
                                "(Vulkan, render graph), project, runtime. Hub and Editor share one executable.</p>")
-                                .arg(kHubDisplayName, kHubVersionText, kHubBuildType,
+                                .arg(hubDisplayName(), hubVersionText(), hubBuildType(),
                                      QString::fromLatin1(qVersion())));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
@@ -299,32 +211,18 @@ void HubWindow::updateAbout()
     }
 }
 
-void HubWindow::updateEmptyState()
-{
-    const int count = model_->rowCount();
-    projectsStack_->setCurrentIndex(count == 0 ? 1 : 0);
-    countLabel_->setText(count == 0   ? tr("Nothing here yet")
-                         : count == 1 ? tr("1 project")
-                                      : tr("%1 projects").arg(count));
-    heroTitle_->setText(count > 0 ? tr("Welcome back") : tr("Welcome to Orvane"));
-}
-
 void HubWindow::refresh()
 {
     const QString current = list_->currentIndex().data(ProjectListModel::DescriptorPathRole).toString();
+    // A model reset: the list has no current index afterwards.
     model_->reload();
     updateEmptyState();
     if (!current.isEmpty()) {
-        const QModelIndex index = filter_->mapFromSource(model_->indexOf(current));
-        if (index.isValid()) {
-            list_->setCurrentIndex(index);
-            list_->scrollTo(index);
-            details_->showProject(index);
-        }
+        selectDescriptor(current);
     }
+    // The details panel follows the current index (see buildProjectsPage).
     if (!list_->currentIndex().isValid() && filter_->rowCount() > 0) {
         list_->setCurrentIndex(filter_->index(0, 0));
-        details_->showProject(filter_->index(0, 0));
     }
     if (!list_->currentIndex().isValid()) {
         details_->hide();
@@ -342,6 +240,39 @@ void HubWindow::showEditorsPage(const QString& message)
     if (!message.isEmpty()) {
         editorsPage_->showMessage(message, true);
     }
+}
+
+void HubWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!heroRenderScheduled_) {
+        heroRenderScheduled_ = true;
+        QTimer::singleShot(60, this, &HubWindow::renderHero);
+    }
+    if (!updateCheckScheduled_) {
+        updateCheckScheduled_ = true;
+        QTimer::singleShot(1500, this, &HubWindow::checkForHubUpdate);
+    }
+}
+
+void HubWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void HubWindow::dropEvent(QDropEvent* event)
+{
+    // Copied first: a warning box runs an event loop, and the drag's data belongs to
+    // the drag.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            addExistingProject(url.toLocalFile());
+        }
+    }
+    event->acceptProposedAction();
 }
 
 } // namespace orvane::app

@@ -19,6 +19,8 @@ public:
 
     // The picture, honouring its device pixel ratio; a null image brings the gradient back.
     void setBackground(QImage image);
+    // The picture shown; null while the gradient is drawn.
+    const QImage& background() const { return background_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
