@@ -167,7 +167,7 @@ void EditorWindow::buildMenus() {
     QAction* quickOpen = edit->addAction(app::theme::icon(QStringLiteral("open")), tr("Go to File or Entity…"));
     quickOpen->setShortcut(QKeySequence(tr("Ctrl+P")));
     quickOpen->setShortcutContext(Qt::ApplicationShortcut);
-    quickOpen->setEnabled(false);
+    connect(quickOpen, &QAction::triggered, this, &EditorWindow::showQuickOpen);
 
     QMenu* create = bar->addMenu(tr("&Create"));
     populateCreateMenu(*create, context_, false);
@@ -192,7 +192,7 @@ void EditorWindow::buildMenus() {
     play->addAction(sceneCameraAction_);
     play->addSeparator();
     QAction* inputSettings = play->addAction(tr("Input Settings…"));
-    inputSettings->setEnabled(false);
+    connect(inputSettings, &QAction::triggered, this, &EditorWindow::openInputSettings);
     QAction* clearSave = play->addAction(tr("Clear Saved Game Data"));
     connect(clearSave, &QAction::triggered, this, &EditorWindow::clearSavedGameData);
 

@@ -38,6 +38,8 @@ public:
     ~QuickOpenDialog() override;
 
     void setQuery(const QString& text);
+    // Everything the dialog was given, in its order.
+    const std::vector<Item>& items() const { return items_; }
     QList<QString> shownLabels() const;
     // Closes the dialog accepted and runs the current item's action; nothing without
     // a current row.

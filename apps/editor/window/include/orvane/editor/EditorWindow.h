@@ -57,6 +57,7 @@ class EditorViewportClient;
 class GraphEditorPanel;
 class InspectorPanel;
 class ProfilerPanel;
+class QuickOpenDialog;
 class ThumbnailCache;
 class TimelinePanel;
 
@@ -119,6 +120,13 @@ public:
     // Shows the dock's panel where it is: its tab, or the dock raised.
     void revealDock(QDockWidget* dock);
     void showScene();
+
+    // Every entity of the shown scene (the running copy during play), then the
+    // project's files, in a pop-up that deletes itself when closed.
+    QuickOpenDialog* showQuickOpen();
+    // Opens "Config/Input.json" in the code editor, writing the default bindings
+    // there first when the project has none; an existing file is never rewritten.
+    void openInputSettings();
 
 signals:
     void closeProjectRequested();
