@@ -1,12 +1,14 @@
 #include <orvane/passes/DepthOfFieldPass.h>
 
+#include <bit>
+
 #include <orvane/frame/RenderGraph.h>
 
 namespace orvane::render {
 
 PushWords depthOfFieldWords(std::uint32_t colorIndex, std::uint32_t depthIndex)
 {
-    return {colorIndex, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(PostPush{.colorImage = colorIndex, .depthImage = depthIndex});
 }
 
 RGImage addDepthOfFieldPass(RenderGraph& graph, const DepthOfFieldPassInputs& inputs)

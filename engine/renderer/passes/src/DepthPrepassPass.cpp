@@ -1,5 +1,6 @@
 #include <orvane/passes/DepthPrepassPass.h>
 
+#include <bit>
 #include <utility>
 
 #include <orvane/frame/GpuMesh.h>
@@ -48,7 +49,8 @@ bool addDepthPrepass(RenderGraph& graph, DepthPrepassInputs inputs)
             };
             context.recordParallel(inputs.draws.size(), kParallelRecordingGrain,
                 [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
-                    recordMeshDraws(*list, standard, std::span(inputs.draws).subspan(begin, end - begin), choose, {});
+                    recordMeshDraws(*list, standard, std::span(inputs.draws).subspan(begin, end - begin), choose,
+                        std::bit_cast<PushWords>(DepthPush{}));
                 });
         });
     return parallel;

@@ -1,5 +1,6 @@
 #include <orvane/passes/OpaquePass.h>
 
+#include <bit>
 #include <utility>
 
 #include <orvane/frame/GpuMesh.h>
@@ -46,7 +47,11 @@ PushWords opaqueWords(const OpaquePassInputs& inputs, const std::function<std::u
         flags |= kOpaqueOcclusion;
     }
     const std::uint32_t pageTable = virtualShadowsUsed(inputs) ? index(inputs.virtualShadowPageTable) : 0u;
-    return {0, index(sun), index(inputs.occlusion), flags, index(inputs.localShadowAtlas), pageTable, 0, 0};
+    return std::bit_cast<PushWords>(OpaquePush{.sunShadowImage = index(sun),
+        .occlusionImage = index(inputs.occlusion),
+        .flags = flags,
+        .localShadowImage = index(inputs.localShadowAtlas),
+        .pageTableImage = pageTable});
 }
 
 bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs)

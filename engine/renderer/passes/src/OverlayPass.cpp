@@ -1,5 +1,7 @@
 #include <orvane/passes/OverlayPass.h>
 
+#include <bit>
+
 #include <glm/vec4.hpp>
 
 #include <orvane/frame/RenderGraph.h>
@@ -10,7 +12,7 @@ namespace orvane::render {
 
 PushWords overlayWords(gpu::Format outputFormat)
 {
-    return {0, 0, 0, isSrgbFormat(outputFormat) ? 0u : 1u, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(OverlayPush{.encodeOutput = isSrgbFormat(outputFormat) ? 0u : 1u});
 }
 
 void addOverlayPass(RenderGraph& graph, const OverlayPassInputs& inputs)

@@ -1,5 +1,6 @@
 #include <orvane/passes/ParticlesPass.h>
 
+#include <bit>
 #include <utility>
 
 #include <orvane/frame/RenderGraph.h>
@@ -9,9 +10,7 @@ namespace orvane::render {
 
 PushWords particleWords(std::uint32_t blendMode)
 {
-    PushWords push{};
-    push[3] = blendMode;
-    return push;
+    return std::bit_cast<PushWords>(ParticlePush{.additive = blendMode});
 }
 
 void addParticlesPass(RenderGraph& graph, ParticlesPassInputs inputs)

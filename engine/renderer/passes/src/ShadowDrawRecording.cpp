@@ -30,8 +30,11 @@ gpu::ViewportState shadowTileViewport(const ShadowTile& tile)
 
 PushWords shadowWords(const ShadowView& view)
 {
-    return {0, view.viewIndex, 0, static_cast<std::uint32_t>(view.mode), view.pageWords[0], view.pageWords[1],
-        view.pageWords[2], 0};
+    return std::bit_cast<PushWords>(ShadowPush{.viewIndex = view.viewIndex,
+        .mode = view.mode,
+        .pageCenterX = view.pageCenterX,
+        .pageCenterY = view.pageCenterY,
+        .pageScale = view.pageScale});
 }
 
 gpu::GraphicsState shadowPassState(const PassContext& context, const ShadowPipelines& pipelines,

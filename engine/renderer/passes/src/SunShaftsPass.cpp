@@ -1,6 +1,7 @@
 #include <orvane/passes/SunShaftsPass.h>
 
 #include <algorithm>
+#include <bit>
 
 #include <orvane/frame/RenderGraph.h>
 
@@ -13,12 +14,12 @@ TransientImageDesc sunShaftsImage(std::uint32_t width, std::uint32_t height)
 
 PushWords sunShaftsWords(std::uint32_t colorIndex, std::uint32_t depthIndex)
 {
-    return {colorIndex, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(PostPush{.colorImage = colorIndex, .depthImage = depthIndex});
 }
 
 PushWords sunShaftsAddWords(std::uint32_t shaftsIndex)
 {
-    return {shaftsIndex, 0, kLinearClampSamplerIndex, 0, 0, 0, 0, 0};
+    return std::bit_cast<PushWords>(PostPush{.colorImage = shaftsIndex});
 }
 
 RGImage addSunShaftsPasses(RenderGraph& graph, const SunShaftsPassInputs& inputs)

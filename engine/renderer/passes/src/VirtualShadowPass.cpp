@@ -52,7 +52,9 @@ bool addVirtualShadowPagesPass(RenderGraph& graph, VirtualShadowPagesInputs inpu
                         ShadowView view;
                         view.mode = ShadowDrawMode::VirtualPage;
                         view.tile = {page.origin.x, page.origin.y, inputs.pageTexels};
-                        view.pageWords = {floatWord(page.centre.x), floatWord(page.centre.y), floatWord(page.scale)};
+                        view.pageCenterX = page.centre.x;
+                        view.pageCenterY = page.centre.y;
+                        view.pageScale = page.scale;
                         // Back to the far depth first: a clear of the whole pool would
                         // lose the cached pages.
                         gpu::GraphicsState clear = clearState;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The raw engine functions: one table of 52 C functions over the engine callback
+// The raw engine functions: one table of C functions over the engine callback
 // table, handed to the prelude, which wraps them into the Behaviour methods and keeps
 // the table out of scripts' reach. Each converts its Lua arguments with the standard
 // checks (wrong types raise Lua's argument errors in the calling script), calls one
@@ -113,60 +113,11 @@ inline int pushNumbers(lua_State* state, const float* values, int count)
     return count;
 }
 
-// The functions, named after their Lua names; defined by family in LuaEntityFunctions.cpp,
-// LuaWorldFunctions.cpp, LuaHudFunctions.cpp and LuaServiceFunctions.cpp.
-int luaLog(lua_State* state);
-int luaFind(lua_State* state);
-int luaFindAll(lua_State* state);
-int luaName(lua_State* state);
-int luaGetTransform(lua_State* state);
-int luaSetTransform(lua_State* state);
-int luaKeyDown(lua_State* state);
-int luaTime(lua_State* state);
-int luaGetVelocity(lua_State* state);
-int luaSetVelocity(lua_State* state);
-int luaAddForce(lua_State* state);
-int luaRaycast(lua_State* state);
-int luaClone(lua_State* state);
-int luaDestroy(lua_State* state);
-int luaMouseDown(lua_State* state);
-int luaMouseDelta(lua_State* state);
-int luaMousePosition(lua_State* state);
-int luaParameter(lua_State* state);
-int luaSound(lua_State* state);
-int luaSpawn(lua_State* state);
-int luaAnimation(lua_State* state);
-int luaAnimationBlend(lua_State* state);
-int luaAnimParam(lua_State* state);
-int luaAnimState(lua_State* state);
-int luaCharacter(lua_State* state);
-int luaDrawRect(lua_State* state);
-int luaDrawText(lua_State* state);
-int luaDrawTextAligned(lua_State* state);
-int luaScreenSize(lua_State* state);
-int luaLoadScene(lua_State* state);
-int luaSetMaterial(lua_State* state);
-int luaSetColor(lua_State* state);
-int luaInputEdge(lua_State* state);
-int luaUi(lua_State* state);
-int luaUiStyle(lua_State* state);
-int luaParticles(lua_State* state);
-int luaDebugDraw(lua_State* state);
-int luaFindPath(lua_State* state);
-int luaNavigation(lua_State* state);
-int luaInput(lua_State* state);
-int luaSaveNumber(lua_State* state);
-int luaLoadNumber(lua_State* state);
-int luaSaveText(lua_State* state);
-int luaLoadText(lua_State* state);
-int luaSave(lua_State* state);
-int luaVehicle(lua_State* state);
-int luaVehicleSpeed(lua_State* state);
-int luaRagdoll(lua_State* state);
-int luaLocalize(lua_State* state);
-int luaGameMenu(lua_State* state);
-int luaTimeline(lua_State* state);
-int luaNames(lua_State* state);
+// Each family file sets its functions into the table on the stack's top.
+void addLuaEntityFunctions(lua_State* state);
+void addLuaHudFunctions(lua_State* state);
+void addLuaServiceFunctions(lua_State* state);
+void addLuaWorldFunctions(lua_State* state);
 
 } // namespace lua_engine
 

@@ -12,8 +12,6 @@ namespace {
 // findAll's first call has room for this many; a larger answer asks again with room for all.
 constexpr int kFindAllFirstCapacity = 64;
 
-} // namespace
-
 int luaLog(lua_State* state)
 {
     const int level = integer(state, 1);
@@ -138,6 +136,30 @@ int luaSetColor(lua_State* state)
     float rgb[3];
     vector(state, 2, rgb);
     return pushBoolean(state, api(state).setColor(user(state), e, rgb));
+}
+
+} // namespace
+
+void addLuaEntityFunctions(lua_State* state)
+{
+    static constexpr luaL_Reg kFunctions[] = {
+        {"log", luaLog},
+        {"find", luaFind},
+        {"findAll", luaFindAll},
+        {"name", luaName},
+        {"getTransform", luaGetTransform},
+        {"setTransform", luaSetTransform},
+        {"time", luaTime},
+        {"clone", luaClone},
+        {"destroy", luaDestroy},
+        {"parameter", luaParameter},
+        {"spawn", luaSpawn},
+        {"loadScene", luaLoadScene},
+        {"setMaterial", luaSetMaterial},
+        {"setColor", luaSetColor},
+        {nullptr, nullptr},
+    };
+    luaL_setfuncs(state, kFunctions, 0);
 }
 
 } // namespace orvane::lua_engine

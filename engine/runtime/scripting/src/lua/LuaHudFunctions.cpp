@@ -17,8 +17,6 @@ void hudColor(lua_State* state, int first, const float (&defaults)[4], float* ou
 constexpr float kLuaWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kLuaRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
-} // namespace
-
 int luaDrawRect(lua_State* state)
 {
     const float rect[4] = {number(state, 1), number(state, 2), number(state, 3), number(state, 4)};
@@ -88,6 +86,23 @@ int luaDebugDraw(lua_State* state)
     hudColor(state, 8, kLuaRed, color);
     api(state).debugDraw(user(state), kind, a, b, color);
     return 0;
+}
+
+} // namespace
+
+void addLuaHudFunctions(lua_State* state)
+{
+    static constexpr luaL_Reg kFunctions[] = {
+        {"drawRect", luaDrawRect},
+        {"drawText", luaDrawText},
+        {"drawTextAligned", luaDrawTextAligned},
+        {"screenSize", luaScreenSize},
+        {"ui", luaUi},
+        {"uiStyle", luaUiStyle},
+        {"debugDraw", luaDebugDraw},
+        {nullptr, nullptr},
+    };
+    luaL_setfuncs(state, kFunctions, 0);
 }
 
 } // namespace orvane::lua_engine

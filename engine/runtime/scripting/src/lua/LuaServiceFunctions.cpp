@@ -40,8 +40,6 @@ void pushNameTable(lua_State* state, const std::array<std::string_view, N>& name
     }
 }
 
-} // namespace
-
 int luaKeyDown(lua_State* state)
 {
     return pushBoolean(state, api(state).keyDown(user(state), integer(state, 1)));
@@ -156,6 +154,30 @@ int luaGameMenu(lua_State* state)
 {
     lua_pushinteger(state, api(state).gameMenu(user(state), integer(state, 1)));
     return 1;
+}
+
+} // namespace
+
+void addLuaServiceFunctions(lua_State* state)
+{
+    static constexpr luaL_Reg kFunctions[] = {
+        {"keyDown", luaKeyDown},
+        {"mouseDown", luaMouseDown},
+        {"mouseDelta", luaMouseDelta},
+        {"mousePosition", luaMousePosition},
+        {"inputEdge", luaInputEdge},
+        {"input", luaInput},
+        {"names", luaNames},
+        {"saveNumber", luaSaveNumber},
+        {"loadNumber", luaLoadNumber},
+        {"saveText", luaSaveText},
+        {"loadText", luaLoadText},
+        {"save", luaSave},
+        {"localize", luaLocalize},
+        {"gameMenu", luaGameMenu},
+        {nullptr, nullptr},
+    };
+    luaL_setfuncs(state, kFunctions, 0);
 }
 
 } // namespace orvane::lua_engine

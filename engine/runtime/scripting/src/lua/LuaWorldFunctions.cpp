@@ -20,8 +20,6 @@ bool hasAnimatorSlots(const script::EngineApi& engine)
     return engine.version >= 4;
 }
 
-} // namespace
-
 int luaGetVelocity(lua_State* state)
 {
     float out[3] = {};
@@ -194,6 +192,33 @@ int luaTimeline(lua_State* state)
     const int result = api(state).timeline(user(state), e, op, name, &time);
     lua_pushnumber(state, op == 3 ? time : static_cast<lua_Number>(result));
     return 1;
+}
+
+} // namespace
+
+void addLuaWorldFunctions(lua_State* state)
+{
+    static constexpr luaL_Reg kFunctions[] = {
+        {"getVelocity", luaGetVelocity},
+        {"setVelocity", luaSetVelocity},
+        {"addForce", luaAddForce},
+        {"raycast", luaRaycast},
+        {"character", luaCharacter},
+        {"vehicle", luaVehicle},
+        {"vehicleSpeed", luaVehicleSpeed},
+        {"ragdoll", luaRagdoll},
+        {"sound", luaSound},
+        {"animation", luaAnimation},
+        {"animationBlend", luaAnimationBlend},
+        {"animParam", luaAnimParam},
+        {"animState", luaAnimState},
+        {"particles", luaParticles},
+        {"findPath", luaFindPath},
+        {"navigation", luaNavigation},
+        {"timeline", luaTimeline},
+        {nullptr, nullptr},
+    };
+    luaL_setfuncs(state, kFunctions, 0);
 }
 
 } // namespace orvane::lua_engine

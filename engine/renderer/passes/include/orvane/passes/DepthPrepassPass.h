@@ -7,6 +7,7 @@
 // and two-sided ones drawn without culling.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,14 @@ struct DepthPipelines {
 
 ORVANE_PASSES_API gpu::IGraphicsPipeline* depthPipelineFor(
     const DepthPipelines& pipelines, bool skinned, std::uint8_t flags);
+
+// The push block, DepthPush of push_constants.glsl: only the first object, set per draw.
+struct DepthPush {
+    std::uint32_t firstObject = 0;
+    std::uint32_t unused[7] = {};
+};
+static_assert(sizeof(DepthPush) == sizeof(PushWords));
+static_assert(offsetof(DepthPush, firstObject) == 0);
 
 struct DepthPrepassInputs {
     DepthPipelines pipelines;

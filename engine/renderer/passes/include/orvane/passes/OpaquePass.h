@@ -6,6 +6,7 @@
 // exist and where they are in the bindless table.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -50,8 +51,26 @@ struct OpaquePassInputs {
     std::uint32_t parallelThreshold = 256;
 };
 
-// Words 1 to 5 of the push block (word 0 is each draw's first object); `indexOf`
-// gives an image's bindless index.
+// The push block, OpaquePush of push_constants.glsl.
+struct OpaquePush {
+    std::uint32_t firstObject = 0; // set per draw
+    std::uint32_t sunShadowImage = 0; // cascade atlas or virtual pool; 0 without
+    std::uint32_t occlusionImage = 0; // 0 without
+    std::uint32_t flags = 0; // kOpaque... above
+    std::uint32_t localShadowImage = 0; // 0 without
+    std::uint32_t pageTableImage = 0; // virtual page table; 0 without
+    std::uint32_t unused[2] = {};
+};
+static_assert(sizeof(OpaquePush) == sizeof(PushWords));
+static_assert(offsetof(OpaquePush, firstObject) == 0);
+static_assert(offsetof(OpaquePush, sunShadowImage) == 4);
+static_assert(offsetof(OpaquePush, occlusionImage) == 8);
+static_assert(offsetof(OpaquePush, flags) == 12);
+static_assert(offsetof(OpaquePush, localShadowImage) == 16);
+static_assert(offsetof(OpaquePush, pageTableImage) == 20);
+
+// The push block without its first object (set per draw); `indexOf` gives an
+// image's bindless index.
 ORVANE_PASSES_API PushWords opaqueWords(
     const OpaquePassInputs& inputs, const std::function<std::uint32_t(RGImage)>& indexOf);
 

@@ -6,6 +6,7 @@
 // word 3 tells the shader whether the output leaves sRGB encoding to it (1 for a
 // linear output, 0 for an sRGB one).
 
+#include <cstddef>
 #include <cstdint>
 
 #include <orvane/frame/Fwd.h>
@@ -26,6 +27,17 @@ struct OverlayPassInputs {
     gpu::IBuffer* vertices = nullptr; // "OverlayVertices": 16-byte overlay vertices
     std::uint32_t vertexCount = 0; // a multiple of 3
 };
+
+// The push block, OverlayPush of push_constants.glsl.
+struct OverlayPush {
+    std::uint32_t unused0 = 0;
+    std::uint32_t unused1 = 0;
+    std::uint32_t unused2 = 0;
+    std::uint32_t encodeOutput = 0; // 1: the target does not encode sRGB itself
+    std::uint32_t unused[4] = {};
+};
+static_assert(sizeof(OverlayPush) == sizeof(PushWords));
+static_assert(offsetof(OverlayPush, encodeOutput) == 12);
 
 ORVANE_PASSES_API PushWords overlayWords(gpu::Format outputFormat);
 

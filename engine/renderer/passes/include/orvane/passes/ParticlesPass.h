@@ -7,6 +7,7 @@
 // additive ones after them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +40,18 @@ struct ParticlesPassInputs {
     std::vector<ParticleDrawRange> draws; // in drawing order
 };
 
-// The push block of one draw: word 3 the blend mode, every other word 0.
+// The push block, ParticlePush of push_constants.glsl.
+struct ParticlePush {
+    std::uint32_t unused0 = 0;
+    std::uint32_t unused1 = 0;
+    std::uint32_t unused2 = 0;
+    std::uint32_t additive = 0; // the draw's blend mode
+    std::uint32_t unused[4] = {};
+};
+static_assert(sizeof(ParticlePush) == sizeof(PushWords));
+static_assert(offsetof(ParticlePush, additive) == 12);
+
+// The push block of one draw.
 ORVANE_PASSES_API PushWords particleWords(std::uint32_t blendMode);
 
 ORVANE_PASSES_API void addParticlesPass(RenderGraph& graph, ParticlesPassInputs inputs);

@@ -10,6 +10,7 @@
 // Shadow depth is 0 near the light and 1 far; the pass clears its image to 1.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,6 +31,25 @@ enum class ShadowDrawMode : std::uint32_t {
     VirtualPage = 2, // the page square given in words 4 to 6
 };
 
+// The push block, ShadowPush of push_constants.glsl.
+struct ShadowPush {
+    std::uint32_t firstObject = 0; // set per draw
+    std::uint32_t viewIndex = 0;
+    std::uint32_t unused2 = 0;
+    ShadowDrawMode mode = ShadowDrawMode::Cascade;
+    float pageCenterX = 0.0f; // virtual pages: the page's centre in light space
+    float pageCenterY = 0.0f;
+    float pageScale = 0.0f; // 2 / page size
+    std::uint32_t unused7 = 0;
+};
+static_assert(sizeof(ShadowPush) == sizeof(PushWords));
+static_assert(offsetof(ShadowPush, firstObject) == 0);
+static_assert(offsetof(ShadowPush, viewIndex) == 4);
+static_assert(offsetof(ShadowPush, mode) == 12);
+static_assert(offsetof(ShadowPush, pageCenterX) == 16);
+static_assert(offsetof(ShadowPush, pageCenterY) == 20);
+static_assert(offsetof(ShadowPush, pageScale) == 24);
+
 struct ShadowPipelines {
     gpu::IGraphicsPipeline* standard = nullptr; // "SunShadow"
     gpu::IGraphicsPipeline* skinned = nullptr; // "SunShadowSkinned"
@@ -46,13 +66,15 @@ struct ShadowTile {
     std::uint32_t size = 0;
 };
 
-// One view's place: its mode and index, its tile and the page words (push words 4 to
-// 6, the virtual pages' square in light space; 0 for the other modes).
+// One view's place: its mode and index, its tile and, for virtual pages, the page's
+// square in light space (0 for the other modes).
 struct ShadowView {
     ShadowDrawMode mode = ShadowDrawMode::Cascade;
     std::uint32_t viewIndex = 0;
     ShadowTile tile;
-    std::array<std::uint32_t, 3> pageWords{};
+    float pageCenterX = 0.0f;
+    float pageCenterY = 0.0f;
+    float pageScale = 0.0f;
 };
 
 // A view with the draws that fall into it (merged).

@@ -16,6 +16,7 @@
 #include <orvane/frame/RGImage.h>
 #include <orvane/passes/Export.h>
 #include <orvane/passes/PassState.h>
+#include <orvane/passes/PostPush.h>
 
 namespace orvane::render {
 
