@@ -13,6 +13,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/runtime/Simulation.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
@@ -31,11 +32,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     resize(1600, 960);
 
-    viewportClient_->onTick = [this](float) {
-        const float ratio = float(viewport_->devicePixelRatio());
-        viewportClient_->devicePixelRatio = ratio;
-        viewportClient_->viewportSize = glm::vec2(float(viewport_->width()) * ratio, float(viewport_->height()) * ratio);
-    };
+    installPlayHooks();
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
     };
@@ -51,6 +48,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     loadDefaultScene();
+    updatePlayState();
     log::info("Editor", "opened project '{}'", project_.name());
 }
 
@@ -59,6 +57,9 @@ EditorWindow::~EditorWindow() {
     // both still exist.
     for (QDockWidget* dock : findChildren<QDockWidget*>())
         delete dock;
+    // The running game's behaviours may read the viewport's input as they go, and the
+    // trace switch is the whole process's.
+    stop();
     delete takeCentralWidget();
     viewport_ = nullptr;
 }
@@ -79,6 +80,7 @@ void EditorWindow::loadDefaultScene() {
 }
 
 void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path) {
+    stop();
     scene->updateWorldTransforms();
     // The model still points at the old scene until it is handed the new one.
     std::unique_ptr<Scene> previous = std::exchange(editScene_, std::move(scene));

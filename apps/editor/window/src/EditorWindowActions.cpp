@@ -126,6 +126,9 @@ void EditorWindow::buildActions() {
         saveLayout();
         emit closeProjectRequested();
     });
+    connect(playAction_, &QAction::triggered, this, &EditorWindow::play);
+    connect(pauseAction_, &QAction::triggered, this, &EditorWindow::togglePause);
+    connect(stopAction_, &QAction::triggered, this, &EditorWindow::stop);
     connect(resetLayoutAction_, &QAction::triggered, this, &EditorWindow::resetLayout);
     connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -138,8 +141,7 @@ void EditorWindow::buildActions() {
     connect(sceneIconsAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showSceneIcons = on; });
 
     disableUntilAvailable({importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
-                           leaveSessionAction_, savePrefabAction_, playAction_,
-                           pauseAction_, stopAction_, newBehaviourAction_,
+                           leaveSessionAction_, savePrefabAction_, newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }
 
@@ -335,15 +337,13 @@ bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifier
     case Qt::Key_Z:
         if (!ctrl)
             return false;
-        if (shift)
-            context_.undoStack().redo();
-        else
-            context_.undoStack().undo();
+        // Through the actions: they are disabled while the game runs.
+        (shift ? redoAction_ : undoAction_)->trigger();
         return true;
     case Qt::Key_Y:
         if (!ctrl)
             return false;
-        context_.undoStack().redo();
+        redoAction_->trigger();
         return true;
     case Qt::Key_F:
         if (ctrl)

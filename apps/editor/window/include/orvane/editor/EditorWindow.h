@@ -35,8 +35,13 @@ class QStackedWidget;
 class QMenu;
 class QTabWidget;
 
+class QUndoGroup;
+
 namespace orvane {
 class Scene;
+class ScriptModule;
+class Simulation;
+struct ComponentDesc;
 struct FieldDesc;
 }
 
@@ -127,6 +132,18 @@ public:
     // Opens "Config/Input.json" in the code editor, writing the default bindings
     // there first when the project has none; an existing file is never rewritten.
     void openInputSettings();
+
+    // Play mode: the game runs on a copy of the edit scene, which stays as it was.
+    // Play while paused resumes; Stop drops the copy and shows the edit scene again.
+    // Every way of leaving the edit scene (another scene, closing, a live session)
+    // calls stop() first; it does nothing while editing.
+    void play();
+    void togglePause();
+    void stop();
+    bool isPlaying() const { return simulation_ != nullptr; }
+    bool isPaused() const { return paused_; }
+    // The running game; null while editing.
+    Simulation* simulation() const { return simulation_.get(); }
 
 signals:
     void closeProjectRequested();
@@ -248,6 +265,19 @@ private:
     QHash<QDockWidget*, QWidget*> mainAreaWidgets_; // docks whose panel is a main-area tab
     QHash<QDockWidget*, QAction*> mainAreaActions_;
     QAction* codeMainAreaAction_ = nullptr;
+
+    // Play mode.
+    void installPlayHooks();
+    void updatePlayState();
+    // The viewport client's per-frame step: advances the game and follows its scene
+    // switches, animates particles while editing, sizes the HUD, places the listener.
+    void advanceFrame(float dt);
+    void fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component);
+    QUndoGroup* undoGroup_ = nullptr; // holds the edit history, so it can be made inactive
+    std::shared_ptr<ScriptModule> gameLibrary_; // the loaded game library; null: none
+    std::unique_ptr<Scene> playScene_; // the running copy; declared before the simulation on it
+    std::unique_ptr<Simulation> simulation_;
+    bool paused_ = false;
 };
 
 } // namespace orvane::editor

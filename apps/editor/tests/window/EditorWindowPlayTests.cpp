@@ -1,0 +1,288 @@
+// Play mode in the editor window, offscreen, with the viewport's per-frame step
+// driven by hand at a fixed frame time: the controls in each state, the running copy
+// and what is left of it after play ends (by Stop or by any other way out), the
+// simulated time, scene switches made by a behaviour, a scene that cannot be copied
+// and sound without a sound card.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/core/Logger.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/runtime/AudioWorld.h>
+#include <orvane/runtime/HudCanvas.h>
+#include <orvane/runtime/Simulation.h>
+#include <orvane/scene/AudioComponents.h>
+#include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/PhysicsComponents.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneSerializer.h>
+#include <orvane/script/GraphTrace.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/LogCapture.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::editor {
+namespace {
+
+constexpr float kPlayFrame = 1.0f / 60.0f;
+
+class PlayModeTest : public orvane::test::WindowTest {
+protected:
+    EditorWindow& open(ProjectTemplate templ)
+    {
+        auto project = Project::create(dir_.path() / "Game", "Game", templ);
+        EXPECT_TRUE(project.has_value());
+        root_ = project->rootDir();
+        window_ = std::make_unique<EditorWindow>(app_, std::move(*project));
+        return *window_;
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            window_->viewportClient().onTick(kPlayFrame);
+    }
+
+    QAction* action(const QString& text) const
+    {
+        for (QAction* candidate : window_->findChildren<QAction*>())
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    }
+
+    QLabel* badge() const
+    {
+        for (QLabel* label : window_->findChildren<QLabel*>())
+            if (label->text() == "EDITING" || label->text() == "PLAYING" || label->text() == "PAUSED")
+                return label;
+        return nullptr;
+    }
+
+    // One recorded step on the edit scene, so that the history has something to lose.
+    void renameFirstRoot(const std::string& name)
+    {
+        window_->context().edit(QStringLiteral("Rename"), [&](Scene& scene) {
+            scene.rename(scene.roots().front(), name);
+        });
+    }
+
+    QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
+
+    orvane::test::TempDir dir_;
+    std::filesystem::path root_;
+    app::AppContext app_{app::AppOptions{}};
+    std::unique_ptr<EditorWindow> window_;
+};
+
+// Accepts the next message box after checking its title.
+orvane::test::DialogAnswer acceptPlayBox(const QString& title)
+{
+    return orvane::test::DialogAnswer(
+        title.toStdString(), orvane::test::DialogAnswer::Source::Modal, [title](QWidget& widget) -> std::string {
+            auto* box = qobject_cast<QMessageBox*>(&widget);
+            if (box == nullptr || box->windowTitle() != title) {
+                widget.close();
+                return "a message box titled " + title.toStdString() + ", got " + widget.windowTitle().toStdString();
+            }
+            box->accept();
+            return {};
+        });
+}
+
+TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
+{
+    open(ProjectTemplate::Basic);
+    renameFirstRoot("Renamed");
+    orvane::test::LogCapture log;
+    struct Step {
+        const char* name;
+        std::function<void(EditorWindow&)> run;
+        const char* badge; // also names the state: EDITING, PLAYING or PAUSED
+        const char* pauseText;
+    };
+    const Step steps[] = {
+        {"start", [](EditorWindow&) {}, "EDITING", "Pause"},
+        {"pause while editing", [](EditorWindow& w) { w.togglePause(); }, "EDITING", "Pause"},
+        {"stop while editing", [](EditorWindow& w) { w.stop(); }, "EDITING", "Pause"},
+        {"play", [](EditorWindow& w) { w.play(); }, "PLAYING", "Pause"},
+        {"pause", [](EditorWindow& w) { w.togglePause(); }, "PAUSED", "Resume"},
+        {"play while paused", [](EditorWindow& w) { w.play(); }, "PLAYING", "Pause"},
+        {"pause again", [](EditorWindow& w) { w.togglePause(); }, "PAUSED", "Resume"},
+        {"resume", [](EditorWindow& w) { w.togglePause(); }, "PLAYING", "Pause"},
+        {"stop", [](EditorWindow& w) { w.stop(); }, "EDITING", "Pause"},
+    };
+    const std::map<std::string, std::pair<const char*, const char*>> colours = {
+        {"EDITING", {"#7c8494", "#121316"}}, {"PLAYING", {"#5fcf8a", "#5fcf8a"}}, {"PAUSED", {"#e8b84a", "#e8b84a"}}};
+    auto* frame = window_->findChild<QFrame*>(QStringLiteral("viewportFrame"));
+    ASSERT_NE(frame, nullptr);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run(*window_);
+        const std::string state = step.badge;
+        const bool editing = state == "EDITING";
+        const bool paused = state == "PAUSED";
+        EXPECT_EQ(window_->isPlaying(), !editing);
+        EXPECT_EQ(window_->isPaused(), paused);
+        EXPECT_EQ(action("Play")->isEnabled(), editing || paused);
+        QAction* pause = action(QString::fromLatin1(step.pauseText));
+        ASSERT_NE(pause, nullptr);
+        EXPECT_EQ(pause->isEnabled(), !editing);
+        EXPECT_EQ(action("Stop")->isEnabled(), !editing);
+        for (const char* document : {"New Scene", "Open Scene…", "Save Scene As…"})
+            EXPECT_EQ(action(QString::fromUtf8(document))->isEnabled(), editing) << document;
+        EXPECT_EQ(window_->context().undoStack().isActive(), editing);
+        QAction* undo = action("Undo Rename");
+        ASSERT_NE(undo, nullptr);
+        EXPECT_TRUE(undo->isVisible());
+        EXPECT_EQ(undo->isEnabled(), editing);
+        ASSERT_NE(badge(), nullptr);
+        EXPECT_EQ(badge()->text().toStdString(), state);
+        const auto [badgeColour, frameColour] = colours.at(state);
+        EXPECT_TRUE(badge()->styleSheet().startsWith(QStringLiteral("color: %1;").arg(badgeColour)));
+        EXPECT_TRUE(badge()->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(badgeColour)));
+        EXPECT_EQ(frame->styleSheet(), QStringLiteral("#viewportFrame { background: %1; }").arg(frameColour));
+    }
+    // Pause and Stop while editing said nothing; one start and one stop were logged.
+    const auto lines = log.texts(LogLevel::Info, "Editor");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "play mode started"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("play mode stopped after "); }),
+              1);
+}
+
+TEST_F(PlayModeTest, BodiesFallInTheCopyAndTheEditSceneComesBackAsItWas)
+{
+    EditorWindow& window = open(ProjectTemplate::Physics);
+    renameFirstRoot("Renamed");
+    Scene* edit = window.editScene();
+    const std::string before = SceneSerializer::toString(*edit);
+    const int steps = window.context().undoStack().count();
+
+    window.play();
+    Scene* running = window.context().scene();
+    ASSERT_NE(running, edit);
+    EXPECT_TRUE(window.context().isPlaying());
+    std::map<Uuid, float> heights;
+    running->registry().view<RigidBodyComponent>().each([&](Entity entity, const RigidBodyComponent& body) {
+        if (body.motion == BodyMotion::Dynamic)
+            heights[running->uuidOf(entity)] = running->worldMatrix(entity)[3].y;
+    });
+    ASSERT_FALSE(heights.empty());
+    frames(30);
+    int fallen = 0;
+    for (const auto& [id, height] : heights)
+        fallen += running->worldMatrix(running->findByUuid(id))[3].y < height - 0.01f ? 1 : 0;
+    EXPECT_GT(fallen, 0);
+    EXPECT_EQ(SceneSerializer::toString(*edit), before);
+
+    window.stop();
+    EXPECT_EQ(window.editScene(), edit);
+    EXPECT_EQ(window.context().scene(), edit);
+    EXPECT_FALSE(window.context().isPlaying());
+    EXPECT_EQ(SceneSerializer::toString(*edit), before);
+    EXPECT_EQ(window.context().undoStack().count(), steps);
+}
+
+TEST_F(PlayModeTest, EditsDuringPlayChangeOnlyTheCopyAndUndoStaysOut)
+{
+    EditorWindow& window = open(ProjectTemplate::Basic);
+    renameFirstRoot("Renamed");
+    const std::string before = SceneSerializer::toString(*window.editScene());
+    const int steps = window.context().undoStack().count();
+    const bool dirty = window.context().isDirty();
+
+    window.play();
+    EditorContext& context = window.context();
+    const std::uint64_t entities = context.scene()->entityCount();
+    context.select(context.scene()->uuidOf(context.scene()->roots().front()));
+    context.deleteSelected();
+    context.edit(QStringLiteral("Rename"), [](Scene& scene) { scene.rename(scene.roots().front(), "X"); });
+    EXPECT_LT(context.scene()->entityCount(), entities);
+    // The viewport's undo keys reach the edit history neither.
+    EXPECT_TRUE(window.viewportClient().viewportKeyPressed(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(window.viewportClient().viewportKeyPressed(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(context.undoStack().count(), steps);
+    EXPECT_EQ(context.undoStack().index(), steps);
+
+    window.stop();
+    EXPECT_EQ(SceneSerializer::toString(*window.editScene()), before);
+    EXPECT_EQ(context.undoStack().count(), steps);
+    EXPECT_EQ(context.undoStack().index(), steps);
+    EXPECT_EQ(context.isDirty(), dirty);
+    // Back in editing, the same key undoes the edit made before Play.
+    window.viewportClient().viewportKeyPressed(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(context.undoStack().index(), steps - 1);
+}
+
+TEST_F(PlayModeTest, StopLogsTheSimulatedTimeAndPlayTwiceChangesNothing)
+{
+    EditorWindow& window = open(ProjectTemplate::Basic);
+    orvane::test::LogCapture log;
+    window.play();
+    Scene* running = window.context().scene();
+    Simulation* simulation = window.simulation();
+    window.play();
+    EXPECT_EQ(window.context().scene(), running);
+    EXPECT_EQ(window.simulation(), simulation);
+    frames(120);
+    // A paused game is not advanced, but still sized to the viewport.
+    window.togglePause();
+    simulation->hud().width = 1.0f;
+    frames(5);
+    EXPECT_DOUBLE_EQ(simulation->simulatedSeconds(), 120.0 / 60.0);
+    EXPECT_NE(simulation->hud().width, 1.0f);
+    EXPECT_EQ(simulation->hud().width, window.viewportClient().viewportSize.x);
+    window.stop();
+    const auto lines = log.texts(LogLevel::Info, "Editor");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "play mode started"), 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "play mode stopped after 2.00 s simulated"), lines.end());
+}
+
+TEST_F(PlayModeTest, ASceneThatCannotBeCopiedStaysInEditing)
+{
+    EditorWindow& window = open(ProjectTemplate::Basic);
+    Scene& scene = *window.editScene();
+    const auto roots = scene.roots();
+    ASSERT_GE(roots.size(), 2u);
+    // Two entities under one identifier: the copy refuses the scene.
+    scene.registry().get<IdComponent>(roots[1]).uuid = scene.uuidOf(roots[0]);
+    {
+        auto box = acceptPlayBox(QStringLiteral("Cannot start play mode"));
+        window.play();
+        EXPECT_TRUE(box.answered());
+    }
+    EXPECT_FALSE(window.isPlaying());
+    EXPECT_EQ(window.context().scene(), &scene);
+    EXPECT_FALSE(window.context().isPlaying());
+    EXPECT_FALSE(visual::trace::enabled());
+    EXPECT_EQ(badge()->text(), "EDITING");
+    EXPECT_TRUE(action("Play")->isEnabled());
+}
+
+} // namespace
+} // namespace orvane::editor
