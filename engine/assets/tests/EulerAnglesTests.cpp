@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@ namespace {
 // Columns of Ry(y)·Rx(x)·Rz(z) from the cosines and sines of the three angles.
 glm::mat3 handWritten(const glm::vec3& degrees)
 {
-    const double x = degrees.x * 3.14159265358979 / 180.0;
-    const double y = degrees.y * 3.14159265358979 / 180.0;
-    const double z = degrees.z * 3.14159265358979 / 180.0;
+    constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+    const double x = degrees.x * radiansPerDegree;
+    const double y = degrees.y * radiansPerDegree;
+    const double z = degrees.z * radiansPerDegree;
     const double cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y), cz = std::cos(z),
                  sz = std::sin(z);
     return glm::mat3(glm::vec3(cz * cy + sz * sx * sy, sz * cx, sz * sx * cy - cz * sy),
