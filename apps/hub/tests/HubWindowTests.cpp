@@ -126,6 +126,15 @@ DialogAnswer readMenu(QStringList& entries, const QString& choice)
                         });
 }
 
+// Takes what the window hands to the desktop, so no file manager starts.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
 // The renderer is asked for only once the window is shown (the banner); without a
 // driver it is simply absent, so shown windows draw nothing through Vulkan here.
 struct NoVulkanDriver {
@@ -411,6 +420,27 @@ TEST_F(HubWindowTest, ContextMenuOffersOnlyRemovalForMissingProjectsAndNothingOn
     EXPECT_FALSE(menuShown);
 }
 
+TEST_F(HubWindowTest, ShowInFileManagerHandsTheProjectFolderToTheDesktop)
+{
+    const NoVulkanDriver noDriver;
+    const auto descriptor = addProject("Shown");
+    DesktopCatcher desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    HubWindow window(context);
+    showLaidOut(window);
+    findButton(*details(window), QStringLiteral("Show"))->click();
+    QStringList entries;
+    {
+        const auto answer = readMenu(entries, QStringLiteral("Show in File Manager"));
+        emit list(window)->customContextMenuRequested(
+            list(window)->visualRect(list(window)->model()->index(0, 0)).center());
+        EXPECT_TRUE(answer.answered());
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QUrl folderUrl = QUrl::fromLocalFile(pathText(descriptor.parent_path()));
+    EXPECT_EQ(desktop.urls, QList<QUrl>({folderUrl, folderUrl}));
+}
+
 TEST_F(HubWindowTest, RemovingTheSelectedSelectsTheFirstAndRemovingTheLastShowsTheEmptyState)
 {
     const auto first = addProject("First");
@@ -610,3 +640,5 @@ TEST_F(HubWindowTest, WithoutAVulkanDriverTheBannerKeepsItsGradient)
 
 } // namespace
 } // namespace orvane::app
+
+#include "HubWindowTests.moc"
