@@ -140,7 +140,9 @@ void EditorWindow::buildActions() {
     connect(gridAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showGrid = on; });
     connect(sceneIconsAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showSceneIcons = on; });
 
-    disableUntilAvailable({importModelAction_, exportGameAction_, hostSessionAction_, joinSessionAction_,
+    connect(exportGameAction_, &QAction::triggered, this, &EditorWindow::exportGameDialog);
+
+    disableUntilAvailable({importModelAction_, hostSessionAction_, joinSessionAction_,
                            leaveSessionAction_, savePrefabAction_, newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }

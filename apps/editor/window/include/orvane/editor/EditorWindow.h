@@ -91,9 +91,17 @@ public:
         using AskItem = std::function<QString(QWidget* parent, const QString& title, const QString& label,
                                               const QStringList& items)>;
         AskItem chooseItem;
+        // A folder; an empty answer cancels.
+        using AskFolder = std::function<QString(QWidget* parent, const QString& caption)>;
+        AskFolder chooseFolder = folderDialog();
         static Prompts dialogs();
+        static AskFolder folderDialog();
     };
     Prompts prompts = Prompts::dialogs();
+
+    // The editor installation whose runtimes Export Game copies; empty for the one of
+    // the running program.
+    std::filesystem::path exportInstallRoot;
 
     // The inspector's asset fields: asks for a file (copying one from outside the
     // project into its content folder), checks that it loads and returns the text the
@@ -278,6 +286,12 @@ private:
     std::unique_ptr<Scene> playScene_; // the running copy; declared before the simulation on it
     std::unique_ptr<Simulation> simulation_;
     bool paused_ = false;
+
+    // Game export.
+    void exportGameDialog();
+    // False, after telling the user why, when the game library of a host export is
+    // missing or being built.
+    bool scriptsReadyForExport();
 };
 
 } // namespace orvane::editor
