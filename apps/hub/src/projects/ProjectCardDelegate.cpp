@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QtMath>
 
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Theme.h>
@@ -37,6 +39,116 @@ void paintBadge(QPainter& painter, const QRectF& thumbnail, const QFont& base, c
     painter.drawText(badge, Qt::AlignCenter, text);
 }
 
+// The card drawn in an item of `itemSize`: with `outline` false the soft shadow and
+// the body under everything, else the border over everything. Made once per size
+// and state and kept in Qt's pixmap cache, like the pictures below: rasterising
+// these rounded shapes anew for each card was most of its cost.
+QPixmap cardFrame(const QSize& itemSize, qreal ratio, bool hovered, bool selected, bool outline)
+{
+    const QString key = QStringLiteral("orvane-card-frame-%1x%2-%3-%4%5%6")
+                            .arg(itemSize.width())
+                            .arg(itemSize.height())
+                            .arg(ratio)
+                            .arg(hovered ? 1 : 0)
+                            .arg(selected ? 1 : 0)
+                            .arg(outline ? 1 : 0);
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame)) {
+        return frame;
+    }
+    frame = QPixmap(QSize(qCeil(itemSize.width() * ratio), qCeil(itemSize.height() * ratio)));
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(QPointF(0, 0), QSizeF(itemSize)).adjusted(9, 9, -9, -9).translated(0, hovered ? -2 : 0);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 12, 12);
+    if (outline) {
+        painter.setBrush(Qt::NoBrush);
+        if (selected) {
+            painter.setPen(cardPen(kCardAccent, 2));
+        } else if (hovered) {
+            painter.setPen(cardPen(QColor(kCardAccent.red(), kCardAccent.green(), kCardAccent.blue(), 120), 1.2));
+        } else {
+            painter.setPen(cardPen(QColor(42, 46, 55), 1));
+        }
+        painter.drawPath(shape);
+    } else {
+        // Six widening translucent layers below the card make a soft shadow.
+        painter.setPen(Qt::NoPen);
+        for (int k = 1; k <= 6; ++k) {
+            const QRectF layer = card.adjusted(-k, 3 - k, k, 3 + k);
+            painter.setBrush(QColor(0, 0, 0, hovered ? 14 : 9));
+            painter.drawRoundedRect(layer, 12 + k, 12 + k);
+        }
+        QLinearGradient body(card.topLeft(), card.bottomLeft());
+        const bool lifted = hovered || selected;
+        body.setColorAt(0, lifted ? QColor(35, 39, 48) : QColor(27, 30, 37));
+        body.setColorAt(1, lifted ? QColor(29, 33, 41) : QColor(23, 26, 32));
+        painter.fillPath(shape, body);
+    }
+    painter.end();
+    QPixmapCache::insert(key, frame);
+    return frame;
+}
+
+// A theme icon drawn once per size: every theme::icon reads and parses its SVG anew.
+QPixmap cardIcon(const QString& name, int side, qreal ratio)
+{
+    const QString key = QStringLiteral("orvane-card-icon-%1-%2-%3").arg(name).arg(side).arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = theme::icon(name).pixmap(QSize(side, side), ratio);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
+// The card's top: the thumbnail scaled to the card, its top corners rounded, faded
+// towards the text and, for a missing project, darkened under a warning sign. Made
+// once per thumbnail, size and state and kept in Qt's pixmap cache, so a paint only
+// copies it instead of scaling and clipping the thumbnail again.
+QPixmap cardPicture(const QPixmap& thumbnail, const QSizeF& size, qreal ratio, bool exists)
+{
+    const QSize pixels(qCeil(size.width() * ratio), qCeil(size.height() * ratio));
+    const QString key = QStringLiteral("orvane-card-%1-%2x%3-%4")
+                            .arg(thumbnail.cacheKey())
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(exists ? 1 : 0);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) {
+        return picture;
+    }
+    picture = QPixmap(pixels);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF area(QPointF(0, 0), size);
+    // Rounded like the card at the top; the straight bottom sits on the text area.
+    QPainterPath top;
+    top.addRoundedRect(area.adjusted(0, 0, 0, 24), 12, 12);
+    QPainterPath bounds;
+    bounds.addRect(area);
+    painter.setClipPath(top.intersected(bounds));
+    painter.drawPixmap(area, thumbnail, QRectF());
+    QLinearGradient fade(area.topLeft(), area.bottomLeft());
+    fade.setColorAt(0, QColor(10, 12, 16, 0));
+    fade.setColorAt(0.55, QColor(10, 12, 16, 0));
+    fade.setColorAt(1, QColor(10, 12, 16, 150));
+    painter.fillRect(area, fade);
+    if (!exists) {
+        painter.fillRect(area, QColor(12, 13, 17, 225));
+        const QPoint centre = area.center().toPoint();
+        painter.drawPixmap(QPoint(centre.x() - 16, centre.y() - 16), cardIcon(QStringLiteral("warning"), 32, ratio));
+    }
+    painter.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
 } // namespace
 
 ProjectCardDelegate::ProjectCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -60,39 +172,13 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         card.translate(0, -2);
     }
 
-    // Six widening translucent layers below the card make a soft shadow.
-    painter->setPen(Qt::NoPen);
-    for (int k = 1; k <= 6; ++k) {
-        const QRectF layer = card.adjusted(-k, 3 - k, k, 3 + k);
-        painter->setBrush(QColor(0, 0, 0, hovered ? 14 : 9));
-        painter->drawRoundedRect(layer, 12 + k, 12 + k);
-    }
-
-    QPainterPath shape;
-    shape.addRoundedRect(card, 12, 12);
-    QLinearGradient body(card.topLeft(), card.bottomLeft());
-    const bool lifted = hovered || selected;
-    body.setColorAt(0, lifted ? QColor(35, 39, 48) : QColor(27, 30, 37));
-    body.setColorAt(1, lifted ? QColor(29, 33, 41) : QColor(23, 26, 32));
-    painter->fillPath(shape, body);
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(option.rect.topLeft(), cardFrame(option.rect.size(), ratio, hovered, selected, false));
 
     const QRectF thumbnail(card.left(), card.top(), card.width(), card.width() * 9 / 16);
-    painter->save();
-    QPainterPath thumbnailPath;
-    thumbnailPath.addRect(thumbnail);
-    painter->setClipPath(shape.intersected(thumbnailPath));
-    painter->drawPixmap(thumbnail, index.data(ProjectListModel::ThumbnailRole).value<QPixmap>(), QRectF());
-    QLinearGradient fade(thumbnail.topLeft(), thumbnail.bottomLeft());
-    fade.setColorAt(0, QColor(10, 12, 16, 0));
-    fade.setColorAt(0.55, QColor(10, 12, 16, 0));
-    fade.setColorAt(1, QColor(10, 12, 16, 150));
-    painter->fillRect(thumbnail, fade);
-    if (!exists) {
-        painter->fillRect(thumbnail, QColor(12, 13, 17, 225));
-        const QPoint centre = thumbnail.center().toPoint();
-        theme::icon(QStringLiteral("warning")).paint(painter, QRect(centre.x() - 16, centre.y() - 16, 32, 32));
-    }
-    painter->restore();
+    painter->drawPixmap(thumbnail.topLeft(),
+                        cardPicture(index.data(ProjectListModel::ThumbnailRole).value<QPixmap>(), thumbnail.size(),
+                                    ratio, exists));
 
     painter->setPen(cardPen(QColor(255, 255, 255, 14), 1));
     painter->drawLine(thumbnail.bottomLeft(), thumbnail.bottomRight());
@@ -124,9 +210,8 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     smallFont.setPointSizeF(font.pointSizeF() - 0.5);
     const QFontMetricsF smallMetrics(smallFont);
     const qreal timeTop = text.top() + nameMetrics.height() + 4;
-    theme::icon(QStringLiteral("clock"))
-        .paint(painter, QRect(static_cast<int>(text.left()),
-                              static_cast<int>(timeTop + (smallMetrics.height() - 13) / 2), 13, 13));
+    painter->drawPixmap(QPoint(static_cast<int>(text.left()), static_cast<int>(timeTop + (smallMetrics.height() - 13) / 2)),
+                        cardIcon(QStringLiteral("clock"), 13, ratio));
     painter->setFont(smallFont);
     painter->setPen(kCardMuted);
     const QString when = exists ? relativeTimeString(index.data(ProjectListModel::LastOpenedRole).toLongLong())
@@ -139,15 +224,7 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                       smallMetrics.elidedText(index.data(ProjectListModel::FolderRole).toString(), Qt::ElideMiddle,
                                               text.width()));
 
-    painter->setBrush(Qt::NoBrush);
-    if (selected) {
-        painter->setPen(cardPen(kCardAccent, 2));
-    } else if (hovered) {
-        painter->setPen(cardPen(QColor(kCardAccent.red(), kCardAccent.green(), kCardAccent.blue(), 120), 1.2));
-    } else {
-        painter->setPen(cardPen(QColor(42, 46, 55), 1));
-    }
-    painter->drawPath(shape);
+    painter->drawPixmap(option.rect.topLeft(), cardFrame(option.rect.size(), ratio, hovered, selected, true));
     painter->restore();
 }
 
