@@ -31,7 +31,9 @@ std::span<const std::byte> recordBytes(const std::vector<T>& records)
 
 SceneRenderer::SceneRenderer(RenderContext& context)
     : context_(context)
+    , virtualShadowTextures_(context)
     , outputDescs_(outputPipelines())
+    , hudFont_(context)
     , spriteAtlas_(contextAtlasDevice(context), kFrameSlots)
 {
     PipelineFormats formats;
@@ -49,15 +51,7 @@ SceneRenderer::SceneRenderer(RenderContext& context)
     }
 }
 
-SceneRenderer::~SceneRenderer()
-{
-    BindlessTable& bindless = context_.bindless();
-    for (const BindlessTexture* texture : {&hudAtlas_, &virtualShadowPool_, &virtualShadowPageTable_}) {
-        if (texture->bindlessIndex != kInvalidBindlessIndex) {
-            bindless.releaseTexture(texture->bindlessIndex);
-        }
-    }
-}
+SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::beginFrame(std::uint32_t slot)
 {

@@ -41,13 +41,14 @@
 #include <orvane/renderer/Export.h>
 
 #include "FrameBuilder.h"
-#include "hud/HudFont.h"
+#include "hud/HudFontTexture.h"
 #include "scene/DrawGathering.h"
 #include "scene/FrameData.h"
 #include "scene/LandscapeCache.h"
 #include "scene/ModelSurfaceCache.h"
 #include "shadows/LocalShadowViews.h"
 #include "shadows/VirtualShadowMap.h"
+#include "shadows/VirtualShadowTextures.h"
 #include "sprites/SpriteAtlasTextures.h"
 
 namespace orvane::render {
@@ -169,7 +170,6 @@ private:
     // set-up (after the draw gathering), its update from the frame's casters, its
     // constants and statistics.
     void setUpVirtualShadows(SceneFrame& frame, const CameraView& camera, const RenderSettings& settings);
-    void createVirtualShadowTextures();
 
     // DrawResources
     const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) override;
@@ -182,12 +182,10 @@ private:
     RenderContext& context_;
     std::array<gpu::GraphicsPipelineHandle, kScenePipelineCount> pipelines_;
     VirtualShadowMap virtualShadowMap_;
-    BindlessTexture virtualShadowPool_;
-    BindlessTexture virtualShadowPageTable_;
+    VirtualShadowTextures virtualShadowTextures_;
     OutputPipelines outputDescs_;
     std::array<OutputPipelineCache, 4> outputCaches_; // by OutputPass
-    std::unique_ptr<HudFont> hudFont_; // with hudAtlas_, from the first frame with HUD content
-    BindlessTexture hudAtlas_;
+    HudFontTexture hudFont_;
     SpriteAtlasTextures spriteAtlas_;
     LandscapeCache landscape_;
     std::uint64_t frameCounter_ = 0;

@@ -1,5 +1,5 @@
 // The scene renderer's virtual shadow map: its update in the frame set-up, the
-// persistent pool and page table, and the passes that upload the table and draw the
+// persistent pool and page table (VirtualShadowTextures), and the passes that upload the table and draw the
 // pages that are due. Pages drawn by a frame count as cached only once the frame
 // driver reports the frame submitted.
 
@@ -8,15 +8,10 @@
 #include <utility>
 
 #include <orvane/core/JobSystem.h>
-#include <orvane/frame/BindlessTable.h>
 #include <orvane/frame/GpuMesh.h>
 #include <orvane/frame/RenderGraph.h>
-#include <orvane/frame/TransientImagePool.h>
-#include <orvane/gpu/Device.h>
 #include <orvane/passes/VirtualShadowPass.h>
-#include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
-#include <orvane/rhi/VulkanError.h>
 
 #include "shadows/ShadowCasterCulling.h"
 #include "shadows/SunCascades.h"
@@ -26,18 +21,6 @@ namespace {
 
 // Mode value of the frame constants' shadow mode vector for the virtual shadow map.
 constexpr float kVirtualShadowMode = 2.0f;
-
-// Kept in the state the graph's own images keep; the pool is a depth target cleared
-// to the far depth, the page table only copied into.
-gpu::TextureDesc virtualShadowTextureDesc(
-    const char* name, std::uint32_t width, std::uint32_t height, gpu::Format format, bool renderTarget)
-{
-    gpu::TextureDesc desc = pooledTextureDesc(format, width, height, name);
-    desc.isRenderTarget = renderTarget;
-    desc.useClearValue = renderTarget;
-    desc.clearValue = gpu::Color(1.0f);
-    return desc;
-}
 
 } // namespace
 
@@ -82,32 +65,13 @@ void SceneRenderer::frameSubmitted(bool submitted)
     }
 }
 
-void SceneRenderer::createVirtualShadowTextures()
-{
-    gpu::IDevice* device = context_.gpu();
-    gpu::TextureHandle pool = device->createTexture(virtualShadowTextureDesc(
-        "VirtualShadowPool", VirtualShadowMap::poolSize(), VirtualShadowMap::poolSize(), context_.depthFormat(), true));
-    gpu::TextureHandle pageTable = device->createTexture(virtualShadowTextureDesc(
-        "VirtualShadowPageTable", kVsmPageTableWidth, kVsmPageTableHeight, gpu::Format::RGBA32_FLOAT, false));
-    if (!pool || !pageTable) {
-        throw rhi::VulkanError("could not create the virtual shadow map", VK_ERROR_OUT_OF_DEVICE_MEMORY);
-    }
-    // Each descriptor takes its texture's own format.
-    BindlessTable& bindless = context_.bindless();
-    virtualShadowPool_ = {pool, bindless.registerTexture(pool.get(), gpu::Format::UNKNOWN)};
-    virtualShadowPageTable_ = {pageTable, bindless.registerTexture(pageTable.get(), gpu::Format::UNKNOWN)};
-}
-
 VirtualShadowImages SceneRenderer::addVirtualShadowPasses(RenderGraph& graph, SceneFrame& frame,
     const FrameBindings& bindings, const RenderSettings& settings, SceneDrawStats& stats)
 {
-    if (!virtualShadowPool_.texture) {
-        createVirtualShadowTextures();
-    }
+    virtualShadowTextures_.ensure();
     VirtualShadowImages images;
-    images.pool = graph.importImage("VirtualShadowPool", {virtualShadowPool_.texture, virtualShadowPool_.bindlessIndex});
-    images.pageTable = graph.importImage(
-        "VirtualShadowPageTable", {virtualShadowPageTable_.texture, virtualShadowPageTable_.bindlessIndex});
+    images.pool = graph.importImage("VirtualShadowPool", virtualShadowTextures_.pool());
+    images.pageTable = graph.importImage("VirtualShadowPageTable", virtualShadowTextures_.pageTable());
 
     VsmFrame& vsm = frame.virtualShadowFrame;
     addVirtualShadowPageTablePass(graph, images.pageTable, std::move(vsm.pageTable));
