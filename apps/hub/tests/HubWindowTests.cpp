@@ -16,7 +16,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -50,6 +49,7 @@
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "DesktopCatcher.h"
 #include "FindButton.h"
 
 namespace orvane::app {
@@ -125,15 +125,6 @@ DialogAnswer readMenu(QStringList& entries, const QString& choice)
                             return {};
                         });
 }
-
-// Takes what the window hands to the desktop, so no file manager starts.
-class DesktopCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 // The renderer is asked for only once the window is shown (the banner); without a
 // driver it is simply absent, so shown windows draw nothing through Vulkan here.
@@ -424,8 +415,7 @@ TEST_F(HubWindowTest, ShowInFileManagerHandsTheProjectFolderToTheDesktop)
 {
     const NoVulkanDriver noDriver;
     const auto descriptor = addProject("Shown");
-    DesktopCatcher desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    const DesktopCatcher desktop({QStringLiteral("file")});
     HubWindow window(context);
     showLaidOut(window);
     findButton(*details(window), QStringLiteral("Show"))->click();
@@ -436,9 +426,8 @@ TEST_F(HubWindowTest, ShowInFileManagerHandsTheProjectFolderToTheDesktop)
             list(window)->visualRect(list(window)->model()->index(0, 0)).center());
         EXPECT_TRUE(answer.answered());
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const QUrl folderUrl = QUrl::fromLocalFile(pathText(descriptor.parent_path()));
-    EXPECT_EQ(desktop.urls, QList<QUrl>({folderUrl, folderUrl}));
+    EXPECT_EQ(desktop.urls(), QList<QUrl>({folderUrl, folderUrl}));
 }
 
 TEST_F(HubWindowTest, RemovingTheSelectedSelectsTheFirstAndRemovingTheLastShowsTheEmptyState)
@@ -640,5 +629,3 @@ TEST_F(HubWindowTest, WithoutAVulkanDriverTheBannerKeepsItsGradient)
 
 } // namespace
 } // namespace orvane::app
-
-#include "HubWindowTests.moc"

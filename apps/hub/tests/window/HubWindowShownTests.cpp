@@ -9,7 +9,6 @@
 #include <optional>
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
@@ -29,26 +28,16 @@
 #include <orvane/test/TestHttpServer.h>
 #include <orvane/test/WindowTest.h>
 
+#include "DesktopCatcher.h"
+
 namespace orvane::app {
 namespace {
 
 const QString kFeedPath = QStringLiteral("/hub/orvane.releases");
 const QString kWebSite = QStringLiteral("https://orvane.test/hub");
 
-// Takes what the window hands to the desktop, so no browser starts.
-class BrowserCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 class HubWindowShownTest : public orvane::test::XvfbWindowTest {
 protected:
-    HubWindowShownTest() { QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open"); }
-    ~HubWindowShownTest() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
     static AppOptions validated()
     {
         AppOptions options;
@@ -119,7 +108,7 @@ protected:
     test::TempDir root;
     test::TestHttpServer server;
     test::FeedSigner signer;
-    BrowserCatcher browser;
+    DesktopCatcher browser{{QStringLiteral("https")}};
     AppContext context{validated()};
 };
 
@@ -173,7 +162,7 @@ TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
         EXPECT_EQ(box->windowTitle(), "Orvane Hub update");
         EXPECT_EQ(box->text(), "<b>Orvane Hub 99.0.0 is available.</b><br>You are using " ORVANE_ENGINE_VERSION ".");
         press(window, QStringLiteral("Download"));
-        EXPECT_EQ(browser.urls, QList<QUrl>({QUrl(kWebSite + "#download")}));
+        EXPECT_EQ(browser.urls(), QList<QUrl>({QUrl(kWebSite + "#download")}));
         EXPECT_FALSE(QSettings().contains("hub/skippedUpdate"));
     }
     {
@@ -197,7 +186,7 @@ TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
         press(window, QStringLiteral("Later"));
         EXPECT_EQ(QSettings().value("hub/skippedUpdate").toString(), "99.0.0");
     }
-    EXPECT_EQ(browser.urls.size(), 1);
+    EXPECT_EQ(browser.urls().size(), 1);
     const auto lines = log.texts(LogLevel::Info, "Hub");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Orvane Hub 99.0.0 is available (running " ORVANE_ENGINE_VERSION ")"),
               2);
@@ -234,5 +223,3 @@ TEST_F(HubWindowShownTest, TheEnvironmentSwitchStopsTheCheckBeforeAnyRequest)
 
 } // namespace
 } // namespace orvane::app
-
-#include "HubWindowShownTests.moc"
