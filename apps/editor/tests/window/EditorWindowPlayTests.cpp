@@ -10,11 +10,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QProcessEnvironment>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -35,6 +38,9 @@
 #include <orvane/runtime/Simulation.h>
 #include <orvane/scene/AudioComponents.h>
 #include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/ComponentRegistry.h>
+#include <orvane/scene/ParticleComponents.h>
+#include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
@@ -52,9 +58,9 @@ constexpr float kPlayFrame = 1.0f / 60.0f;
 
 class PlayModeTest : public orvane::test::WindowTest {
 protected:
-    EditorWindow& open(ProjectTemplate templ)
+    EditorWindow& open(ProjectTemplate templ, const char* folder = "Game")
     {
-        auto project = Project::create(dir_.path() / "Game", "Game", templ);
+        auto project = Project::create(dir_.path() / folder, "Game", templ);
         EXPECT_TRUE(project.has_value());
         root_ = project->rootDir();
         window_ = std::make_unique<EditorWindow>(app_, std::move(*project));
@@ -282,6 +288,216 @@ TEST_F(PlayModeTest, ASceneThatCannotBeCopiedStaysInEditing)
     EXPECT_FALSE(visual::trace::enabled());
     EXPECT_EQ(badge()->text(), "EDITING");
     EXPECT_TRUE(action("Play")->isEnabled());
+}
+
+// Everything that ends play mode, each on a fresh window whose edit scene has unsaved
+// changes and a sound source (so that the game gets an audio world, on the silent
+// device of the test environment) and whose running copy was changed.
+TEST_F(PlayModeTest, EveryWayOutOfPlayLeavesNothingOfTheGameBehind)
+{
+    struct Way {
+        const char* name;
+        bool asksToSave; // answered with Save, which must write the edit scene
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Stop", false, [this] { action("Stop")->trigger(); }},
+        {"Stop while paused", false, [this] { window_->togglePause(); window_->stop(); }},
+        {"New Scene", true, [this] { window_->newScene(); }},
+        {"Open Scene", true,
+         [this] { window_->openScene(text(root_ / "Scenes" / "Other.oscene"), true); }},
+        {"a new scene file from the content browser", true,
+         [this] { window_->createSceneFile(text(root_ / "Scenes" / "Fresh.oscene")); }},
+        {"Close", true, [this] { window_->close(); }},
+        {"Close Project", true, [this] { action("Close Project")->trigger(); }},
+    };
+    int index = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        EditorWindow& window = open(ProjectTemplate::Basic, ("Way" + std::to_string(index++)).c_str());
+        Scene other("Other");
+        ASSERT_TRUE(SceneSerializer::save(other, root_ / "Scenes" / "Other.oscene").has_value());
+        Scene* edit = window.editScene();
+        const Entity speaker = edit->createEntity("Speaker");
+        edit->registry().emplace<AudioSourceComponent>(speaker, AudioSourceComponent{.audioClip = "missing.wav"});
+        renameFirstRoot("Renamed");
+        const std::string before = SceneSerializer::toString(*edit);
+        const std::filesystem::path file = window.scenePath().toStdString();
+
+        window.play();
+        ASSERT_NE(window.simulation()->audio(), nullptr);
+        EXPECT_TRUE(window.simulation()->audio()->usesDevice());
+        window.context().edit(QStringLiteral("Rename"),
+                              [](Scene& scene) { scene.rename(scene.roots().front(), "Played"); });
+        frames(3);
+        {
+            std::optional<orvane::test::DialogAnswer> save;
+            if (way.asksToSave)
+                save.emplace(orvane::test::answerMessageBox(QMessageBox::Save));
+            way.leave();
+            if (save) {
+                EXPECT_TRUE(save->answered());
+            }
+        }
+
+        EXPECT_FALSE(window.isPlaying());
+        EXPECT_FALSE(window.isPaused());
+        EXPECT_EQ(window.simulation(), nullptr);
+        EXPECT_FALSE(window.context().isPlaying());
+        EXPECT_EQ(window.context().scene(), window.editScene());
+        EXPECT_EQ(window.viewportClient().hud, nullptr);
+        EXPECT_EQ(window.viewportClient().debugDraw, nullptr);
+        EXPECT_TRUE(window.context().undoStack().isActive());
+        EXPECT_FALSE(visual::trace::enabled());
+        EXPECT_EQ(badge()->text(), "EDITING");
+        if (window.editScene() == edit) {
+            EXPECT_EQ(SceneSerializer::toString(*edit), before);
+        }
+        if (way.asksToSave) {
+            auto saved = SceneSerializer::load(file);
+            ASSERT_TRUE(saved.has_value());
+            EXPECT_EQ(SceneSerializer::toString(**saved), before);
+        }
+    }
+
+    // A window destroyed while its game runs leaves the process's trace switch off.
+    open(ProjectTemplate::Basic, "Destroyed").play();
+    EXPECT_TRUE(visual::trace::enabled());
+    window_.reset();
+    EXPECT_FALSE(visual::trace::enabled());
+}
+
+constexpr const char* kSwitchBehaviour = R"(
+local Switch = Behaviour:extend()
+function Switch:update(dt) self:loadScene("Scenes/Next.oscene") end
+return Switch
+)";
+
+TEST_F(PlayModeTest, ABehaviourThatLoadsAnotherSceneTakesThePanelsAlong)
+{
+    EditorWindow& window = open(ProjectTemplate::Empty);
+    std::filesystem::create_directories(root_ / "Scripts");
+    std::ofstream(root_ / "Scripts" / "Switch.lua") << kSwitchBehaviour;
+    Scene next("Next");
+    next.createEntity("Arrival");
+    ASSERT_TRUE(SceneSerializer::save(next, root_ / "Scenes" / "Next.oscene").has_value());
+    Scene* edit = window.editScene();
+    const Entity switcher = edit->createEntity("Switcher");
+    edit->registry().emplace<ScriptComponent>(switcher, ScriptComponent{"Scripts/Switch.lua", ""});
+
+    orvane::test::LogCapture log;
+    window.play();
+    Scene* running = window.context().scene();
+    frames(5);
+    std::vector<std::string> switches;
+    for (const std::string& line : log.texts(LogLevel::Info, "Editor"))
+        if (line.starts_with("play mode: now in "))
+            switches.push_back(line);
+    EXPECT_EQ(switches, std::vector<std::string>{"play mode: now in Scenes/Next.oscene"});
+    EXPECT_EQ(window.context().scene(), running);
+    EXPECT_TRUE(window.context().isPlaying());
+    auto* hierarchy = window.findChild<QDockWidget*>(QStringLiteral("dock.hierarchy"))->findChild<QTreeWidget*>();
+    ASSERT_NE(hierarchy, nullptr);
+    EXPECT_FALSE(hierarchy->findItems(QStringLiteral("Arrival"), Qt::MatchRecursive | Qt::MatchContains).isEmpty());
+    EXPECT_TRUE(hierarchy->findItems(QStringLiteral("Switcher"), Qt::MatchRecursive | Qt::MatchContains).isEmpty());
+
+    window.stop();
+    EXPECT_FALSE(hierarchy->findItems(QStringLiteral("Switcher"), Qt::MatchRecursive | Qt::MatchContains).isEmpty());
+    EXPECT_NE(edit->findByUuid(edit->uuidOf(switcher)), nullEntity);
+}
+
+// OpenAL reads its driver list once per process: the case without any usable output
+// runs this test again in a child process whose list names no driver there is.
+TEST_F(PlayModeTest, WithoutAnyOutputTheGamePlaysSilently)
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_PLAY_NO_OUTPUT")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("no-such-driver"));
+        environment.insert(QStringLiteral("ORVANE_PLAY_NO_OUTPUT"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PlayModeTest.WithoutAnyOutputTheGamePlaysSilently")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    EditorWindow& window = open(ProjectTemplate::Basic);
+    Scene* edit = window.editScene();
+    edit->registry().emplace<AudioSourceComponent>(edit->createEntity("Speaker"), AudioSourceComponent{});
+    orvane::test::LogCapture log;
+    window.play();
+    ASSERT_TRUE(window.isPlaying());
+    EXPECT_EQ(window.simulation()->audio(), nullptr);
+    const auto warnings = log.texts(LogLevel::Warn, "Editor");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("audio unavailable: ")) << warnings[0];
+    EXPECT_TRUE(warnings[0].ends_with(" - playing without sound")) << warnings[0];
+    window.togglePause();
+    frames(2);
+    window.play();
+    frames(2);
+    EXPECT_DOUBLE_EQ(window.simulation()->simulatedSeconds(), 2.0 / 60.0);
+}
+
+// A glTF file with one triangle from the origin to (1, 1, 0).
+void writeTriangleModelForPlay(const std::filesystem::path& file)
+{
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const QByteArray buffer(reinterpret_cast<const char*>(positions), sizeof positions);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << QStringLiteral(
+        R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
+        R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],)"
+        R"("meshes":[{"name":"Triangle","primitives":[{"attributes":{"POSITION":0}}]}]})")
+                               .arg(QString::fromLatin1(buffer.toBase64()))
+                               .toStdString();
+}
+
+TEST_F(PlayModeTest, AColliderAddedToAMeshIsFittedAndEmittersAnimateWhileEditing)
+{
+    EditorWindow& window = open(ProjectTemplate::Empty);
+    writeTriangleModelForPlay(root_ / "Content" / "Models" / "triangle.gltf");
+    Scene* scene = window.editScene();
+    const ComponentDesc& collider = *ComponentRegistry::builtin().find("Collider");
+    struct Case {
+        const char* name;
+        std::optional<MeshRendererComponent> renderer;
+        ColliderShape shape;
+        glm::vec3 offset{0.0f};
+    };
+    MeshRendererComponent sphere;
+    sphere.mesh = MeshPrimitive::Sphere;
+    MeshRendererComponent missingModel;
+    missingModel.meshAsset = "Content/Models/missing.gltf#0";
+    MeshRendererComponent triangle;
+    triangle.meshAsset = "Content/Models/triangle.gltf#0";
+    const Case cases[] = {{"no renderer", std::nullopt, ColliderShape::Box},
+                          {"a sphere", sphere, ColliderShape::Sphere},
+                          {"a model that does not load", missingModel, ColliderShape::Box},
+                          {"a model", triangle, ColliderShape::Box, {0.5f, 0.5f, 0.0f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entity entity = scene->createEntity(c.name);
+        if (c.renderer)
+            scene->registry().emplace<MeshRendererComponent>(entity, *c.renderer);
+        window.context().addComponent(scene->uuidOf(entity), collider);
+        const auto* added = scene->registry().tryGet<ColliderComponent>(entity);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->shape, c.shape);
+        EXPECT_EQ(added->offset, c.offset);
+    }
+
+    const Entity emitter = scene->createEntity("Sparks");
+    scene->registry().emplace<ParticleEmitterComponent>(emitter, ParticleEmitterComponent{.burst = 10});
+    frames(2);
+    const auto* live = scene->registry().tryGet<ParticleStateComponent>(emitter);
+    ASSERT_NE(live, nullptr);
+    EXPECT_FALSE(live->particles.empty());
 }
 
 } // namespace

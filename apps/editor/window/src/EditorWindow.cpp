@@ -123,6 +123,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    stop();
     saveLayout();
     event->accept();
 }

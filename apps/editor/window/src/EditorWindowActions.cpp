@@ -123,6 +123,7 @@ void EditorWindow::buildActions() {
     connect(closeProjectAction_, &QAction::triggered, this, [this] {
         if (!confirmLeaving())
             return;
+        stop();
         saveLayout();
         emit closeProjectRequested();
     });
