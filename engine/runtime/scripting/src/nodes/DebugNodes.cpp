@@ -27,11 +27,16 @@ void runDebugLine(Exec& exec)
 }
 
 // The engine takes the sphere's radius from the first float of the second vector.
+struct DebugSpherePins {
+    static constexpr int center = 1, radius = 2, color = 3; // after the incoming flow (0)
+};
+
 void runDebugSphere(Exec& exec)
 {
-    const Floats3 center = floatsOf(exec.vec(1));
-    const Floats4 rgba = rgbaOf(exec.vec(3), 1.0f);
-    const float radius = floatIn(exec, 2);
+    using Pin = DebugSpherePins;
+    const Floats3 center = floatsOf(exec.vec(Pin::center));
+    const Floats4 rgba = rgbaOf(exec.vec(Pin::color), 1.0f);
+    const float radius = floatIn(exec, Pin::radius);
     const Floats3 extent{radius, radius, radius};
     tell(exec, &script::EngineApi::debugDraw, kDebugSphere, center.data(), extent.data(), rgba.data());
 }

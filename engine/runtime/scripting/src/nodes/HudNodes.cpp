@@ -10,20 +10,30 @@ namespace {
 
 constexpr int kUiButton = 0;
 
+// Input pins after the incoming flow (0).
+struct DrawTextPins {
+    static constexpr int text = 1, x = 2, y = 3, size = 4, color = 5, alpha = 6;
+};
+
 void runDrawText(Exec& exec)
 {
-    const std::string text = exec.text(1);
-    const Floats3 at{floatIn(exec, 2), floatIn(exec, 3), floatIn(exec, 4)};
-    const script::Vec3 color = exec.vec(5);
-    const Floats4 rgba = rgbaOf(color, floatIn(exec, 6));
+    using Pin = DrawTextPins;
+    const std::string text = exec.text(Pin::text);
+    const Floats3 at{floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::size)};
+    const Floats4 rgba = rgbaOf(exec.vec(Pin::color), floatIn(exec, Pin::alpha));
     tell(exec, &script::EngineApi::drawText, text.c_str(), at.data(), rgba.data());
 }
 
+struct DrawRectPins {
+    static constexpr int x = 1, y = 2, width = 3, height = 4, color = 5, alpha = 6;
+};
+
 void runDrawRect(Exec& exec)
 {
-    const Floats4 rect{floatIn(exec, 1), floatIn(exec, 2), floatIn(exec, 3), floatIn(exec, 4)};
-    const script::Vec3 color = exec.vec(5);
-    const Floats4 rgba = rgbaOf(color, floatIn(exec, 6));
+    using Pin = DrawRectPins;
+    const Floats4 rect{
+        floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::width), floatIn(exec, Pin::height)};
+    const Floats4 rgba = rgbaOf(exec.vec(Pin::color), floatIn(exec, Pin::alpha));
     tell(exec, &script::EngineApi::drawRect, rect.data(), rgba.data());
 }
 
@@ -36,10 +46,16 @@ void runScreenSize(Exec& exec)
 }
 
 // "then" runs every time, "clicked" after it on the step the button is activated.
+struct ButtonPins {
+    static constexpr int text = 1, x = 2, y = 3, width = 4, height = 5;
+};
+
 void runButton(Exec& exec)
 {
-    const std::string text = exec.text(1);
-    const Floats4 rect{floatIn(exec, 2), floatIn(exec, 3), floatIn(exec, 4), floatIn(exec, 5)};
+    using Pin = ButtonPins;
+    const std::string text = exec.text(Pin::text);
+    const Floats4 rect{
+        floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::width), floatIn(exec, Pin::height)};
     const bool clicked =
         ask(exec, &script::EngineApi::ui, 0, kUiButton, text.c_str(), rect.data(), nullptr, nullptr) != 0;
     exec.fire(0);

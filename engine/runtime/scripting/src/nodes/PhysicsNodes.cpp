@@ -31,28 +31,41 @@ void runGetVelocity(Exec& exec)
     exec.out(0, Value::ofVec3(vecOf(velocity)));
 }
 
+// Pins after the flow (0) on each side.
+struct RaycastPins {
+    static constexpr int origin = 1, direction = 2, maxDistance = 3;
+    static constexpr int hit = 1, entity = 2, point = 3, normal = 4, distance = 5; // outputs
+};
+
 void runRaycast(Exec& exec)
 {
-    const Floats3 origin = floatsOf(exec.vec(1));
-    const script::Vec3 raw = exec.vec(2);
+    using Pin = RaycastPins;
+    const Floats3 origin = floatsOf(exec.vec(Pin::origin));
+    const script::Vec3 raw = exec.vec(Pin::direction);
     const float length = raw.length();
     const Floats3 direction =
         length > kShortestRayDirection ? Floats3{raw.x / length, raw.y / length, raw.z / length} : Floats3{};
-    const float maxDistance = floatIn(exec, 3);
+    const float maxDistance = floatIn(exec, Pin::maxDistance);
     script::RayHit hit;
     const bool struck =
         ask(exec, &script::EngineApi::raycast, 0, origin.data(), direction.data(), maxDistance, &hit) != 0;
-    exec.out(1, Value::ofBool(struck));
-    exec.out(2, Value::ofEntity(struck ? hit.entity : script::kNoEntity));
-    exec.out(3, Value::ofVec3(hit.point));
-    exec.out(4, Value::ofVec3(hit.normal));
-    exec.out(5, Value::ofNumber(static_cast<double>(hit.distance)));
+    exec.out(Pin::hit, Value::ofBool(struck));
+    exec.out(Pin::entity, Value::ofEntity(struck ? hit.entity : script::kNoEntity));
+    exec.out(Pin::point, Value::ofVec3(hit.point));
+    exec.out(Pin::normal, Value::ofVec3(hit.normal));
+    exec.out(Pin::distance, Value::ofNumber(static_cast<double>(hit.distance)));
 }
 
 // The engine keeps non-finite values out of the vehicle itself; the node passes all on.
+struct DriveVehiclePins {
+    static constexpr int throttle = 1, steering = 2, brake = 3, handbrake = 4;
+};
+
 void runDriveVehicle(Exec& exec)
 {
-    const Floats4 controls{floatIn(exec, 1), floatIn(exec, 2), floatIn(exec, 3), floatIn(exec, 4)};
+    using Pin = DriveVehiclePins;
+    const Floats4 controls{floatIn(exec, Pin::throttle), floatIn(exec, Pin::steering), floatIn(exec, Pin::brake),
+        floatIn(exec, Pin::handbrake)};
     ask(exec, &script::EngineApi::vehicle, 0, exec.self(), 0, controls.data(), nullptr);
 }
 
