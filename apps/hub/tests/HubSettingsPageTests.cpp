@@ -24,11 +24,11 @@
 #include <orvane/project/ProjectRegistry.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/QStringPrinter.h>
-#include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
 #include "FindButton.h"
+#include "NoVulkanDriver.h"
 
 namespace orvane::app {
 namespace {
@@ -77,8 +77,7 @@ TEST_F(HubSettingsPageTest, ListsTheDevicesAfterTheFirstShowingAndSavesNothingWh
 
 TEST_F(HubSettingsPageTest, WithoutAVulkanDriverTheBoxSaysWhyAndKeepsTheStoredChoice)
 {
-    const test::ScopedVariable drivers("VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json");
-    const test::ScopedVariable newerDrivers("VK_DRIVER_FILES", std::nullopt);
+    const NoVulkanDriver drivers;
     Preferences stored;
     stored.gpu = 3;
     stored.save();

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <QAbstractButton>
@@ -45,12 +44,12 @@
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/QStringPrinter.h>
-#include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
 #include "DesktopCatcher.h"
 #include "FindButton.h"
+#include "NoVulkanDriver.h"
 
 namespace orvane::app {
 namespace {
@@ -125,13 +124,6 @@ DialogAnswer readMenu(QStringList& entries, const QString& choice)
                             return {};
                         });
 }
-
-// The renderer is asked for only once the window is shown (the banner); without a
-// driver it is simply absent, so shown windows draw nothing through Vulkan here.
-struct NoVulkanDriver {
-    test::ScopedVariable drivers{"VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json"};
-    test::ScopedVariable newerDrivers{"VK_DRIVER_FILES", std::nullopt};
-};
 
 class HubWindowTest : public orvane::test::WindowTest {
 protected:

@@ -5,7 +5,6 @@
 #include <orvane/hub/NewProjectDialog.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include <QLabel>
@@ -22,11 +21,11 @@
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/QStringPrinter.h>
-#include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
 #include "FindButton.h"
+#include "NoVulkanDriver.h"
 
 namespace orvane::app {
 namespace {
@@ -76,8 +75,7 @@ protected:
     }
 
     test::TempDir folder;
-    test::ScopedVariable drivers{"VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json"};
-    test::ScopedVariable newerDrivers{"VK_DRIVER_FILES", std::nullopt};
+    NoVulkanDriver noDriver;
     AppContext context{AppOptions{}};
 };
 

@@ -29,6 +29,7 @@
 #include <orvane/test/WindowTest.h>
 
 #include "DesktopCatcher.h"
+#include "NoVulkanDriver.h"
 
 namespace orvane::app {
 namespace {
@@ -112,12 +113,6 @@ protected:
     AppContext context{validated()};
 };
 
-// No driver: the banner renders nothing, so the update tests wait on the feed only.
-struct NoDriver {
-    test::ScopedVariable drivers{"VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json"};
-    test::ScopedVariable newerDrivers{"VK_DRIVER_FILES", std::nullopt};
-};
-
 TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
 {
     publish(QStringLiteral("99.0.0"));
@@ -151,7 +146,7 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
 
 TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
 {
-    const NoDriver noDriver;
+    const NoVulkanDriver noDriver; // no banner render: only the feed is waited for
     const test::LogCapture log;
     publish(QStringLiteral("99.0.0"));
     {
@@ -194,7 +189,7 @@ TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
 
 TEST_F(HubWindowShownTest, AFeedThatFailsIsOnlyLogged)
 {
-    const NoDriver noDriver;
+    const NoVulkanDriver noDriver; // no banner render: only the feed is waited for
     const test::LogCapture log;
     const QByteArray feed = R"({"format":"orvane.releases","version":1,"releases":[]})";
     server.serve(kFeedPath, feed);
@@ -211,7 +206,7 @@ TEST_F(HubWindowShownTest, AFeedThatFailsIsOnlyLogged)
 
 TEST_F(HubWindowShownTest, TheEnvironmentSwitchStopsTheCheckBeforeAnyRequest)
 {
-    const NoDriver noDriver;
+    const NoVulkanDriver noDriver; // no banner render: only the feed is waited for
     const test::ScopedVariable off("ORVANE_NO_UPDATE_CHECK", "");
     publish(QStringLiteral("99.0.0"));
     HubWindow window(context, source());
