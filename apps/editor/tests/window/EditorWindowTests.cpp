@@ -12,8 +12,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,7 +41,6 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/FlyCameraController.h>
-#include <orvane/scene/FieldDesc.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
@@ -476,146 +473,6 @@ TEST_F(SceneDocumentTest, SessionSelectionsNameOnlyEntitiesOfTheEditedScene)
     };
     for (const auto& row : cases)
         EXPECT_EQ(name(row.text), row.expected) << row.text.toStdString();
-}
-
-TEST_F(SceneDocumentTest, AssetFieldsPickFilesByKeyAndCopyOutsideOnesIn)
-{
-    QString caption;
-    window_->prompts.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString&) {
-        caption = title;
-        EXPECT_EQ(folder, text(root_ / "Content"));
-        return answer_;
-    };
-    const auto pick = [&](const char* key) {
-        FieldDesc field;
-        field.key = key;
-        return window_->pickAsset(window_.get(), field);
-    };
-
-    // A cancelled dialog returns nothing; its title tells which picker the key chose.
-    const struct {
-        const char* key;
-        const char* title;
-    } keys[] = {
-        {"skyHdr", "Choose HDR Environment"}, {"audioClip", "Choose Sound"},
-        {"material", "Choose Material"},      {"timeline", "Choose Timeline"},
-        {"controller", "Choose Animator Controller"}, {"decalTexture", "Choose Texture"},
-        {"texture", "Choose Texture"},        {"heightmap", "Choose Texture"},
-        {"texturescale", "Choose Mesh"},      {"mesh", "Choose Mesh"},
-    };
-    for (const auto& row : keys) {
-        EXPECT_FALSE(pick(row.key).has_value()) << row.key;
-        EXPECT_EQ(caption, QString::fromLatin1(row.title)) << row.key;
-    }
-
-    // An image from outside is copied in beside the one of the same name.
-    orvane::test::TempDir outside;
-    QImage image(2, 2, QImage::Format_RGBA8888);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(text(outside.path() / "rock.png")));
-    std::filesystem::create_directories(root_ / "Content" / "Textures");
-    ASSERT_TRUE(image.save(text(root_ / "Content" / "Textures" / "rock.png")));
-    answer_ = text(outside.path() / "rock.png");
-    EXPECT_EQ(pick("baseColorTexture"), std::optional<std::string>("Content/Textures/rock_1.png"));
-    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock_1.png"));
-
-    // Timelines are never copied: one from outside is refused, one inside is taken.
-    orvane::test::writeFileBytes(outside.path() / "Cut.otimeline", "{}");
-    answer_ = text(outside.path() / "Cut.otimeline");
-    {
-        auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
-        EXPECT_FALSE(pick("timeline").has_value());
-        EXPECT_TRUE(refused.answered());
-    }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
-        EXPECT_NE(entry.path().filename(), "Cut.otimeline");
-    orvane::test::writeFileBytes(root_ / "Content" / "Intro.otimeline", "{}");
-    answer_ = text(root_ / "Content" / "Intro.otimeline");
-    EXPECT_EQ(pick("timeline"), std::optional<std::string>("Content/Intro.otimeline"));
-
-    // A material that does not load is refused.
-    orvane::test::writeFileBytes(root_ / "Content" / "Broken.omat", "not a material");
-    answer_ = text(root_ / "Content" / "Broken.omat");
-    {
-        auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
-        EXPECT_FALSE(pick("material").has_value());
-        EXPECT_TRUE(refused.answered());
-    }
-}
-
-// A glTF file of `meshes` one-triangle meshes ("Mesh0", ...) and `images` embedded
-// 2x2 images ("Image0", ...).
-void writePickerModel(const std::filesystem::path& file, int meshes, int images)
-{
-    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const QByteArray buffer(reinterpret_cast<const char*>(positions), sizeof positions);
-    QString json = QStringLiteral(
-        R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
-        R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
-        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],)"
-        R"("meshes":[)").arg(QString::fromLatin1(buffer.toBase64()));
-    for (int i = 0; i < meshes; ++i)
-        json += QStringLiteral(R"(%1{"name":"Mesh%2","primitives":[{"attributes":{"POSITION":0}}]})")
-                    .arg(i == 0 ? "" : ",").arg(i);
-    json += QStringLiteral(R"(],"images":[)");
-    QImage image(2, 2, QImage::Format_RGBA8888);
-    image.fill(Qt::green);
-    QByteArray png;
-    QBuffer pngBuffer(&png);
-    pngBuffer.open(QIODevice::WriteOnly);
-    image.save(&pngBuffer, "PNG");
-    for (int i = 0; i < images; ++i)
-        json += QStringLiteral(R"(%1{"name":"Image%2","uri":"data:image/png;base64,%3"})")
-                    .arg(i == 0 ? "" : ",").arg(i).arg(QString::fromLatin1(png.toBase64()));
-    json += QStringLiteral("]}");
-    orvane::test::writeFileBytes(file, json.toStdString());
-}
-
-TEST_F(SceneDocumentTest, ModelFieldsChooseAMeshOrAnImageInsideTheModel)
-{
-    QStringList offered;
-    QString choice;
-    int asked = 0;
-    window_->prompts.chooseItem = [&](QWidget*, const QString&, const QString&, const QStringList& items) {
-        ++asked;
-        offered = items;
-        return choice;
-    };
-    const auto pick = [&](const char* key) {
-        FieldDesc field;
-        field.key = key;
-        return window_->pickAsset(window_.get(), field);
-    };
-    orvane::test::TempDir outside;
-    writePickerModel(outside.path() / "crate.gltf", 3, 0);
-    std::filesystem::create_directories(root_ / "Content" / "Models");
-    writePickerModel(root_ / "Content" / "Models" / "single.gltf", 1, 1);
-
-    choice = QStringLiteral("Mesh1");
-    answer_ = text(outside.path() / "crate.gltf");
-    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/crate.gltf#1"));
-    EXPECT_EQ(offered, QStringList({"Mesh0", "Mesh1", "Mesh2"}));
-    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "crate.gltf")) << "copied in";
-
-    choice.clear();
-    answer_ = text(root_ / "Content" / "Models" / "crate.gltf");
-    EXPECT_FALSE(pick("mesh").has_value()) << "cancelling the mesh choice";
-
-    asked = 0;
-    answer_ = text(root_ / "Content" / "Models" / "single.gltf");
-    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/single.gltf#0"));
-    EXPECT_EQ(asked, 0) << "a single mesh is taken without asking";
-
-    choice = QStringLiteral("Image0");
-    EXPECT_EQ(pick("baseColorTexture"), std::optional<std::string>("Content/Models/single.gltf#tex0"));
-    EXPECT_EQ(asked, 1) << "the image is always chosen";
-
-    answer_ = text(root_ / "Content" / "Models" / "crate.gltf");
-    {
-        auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
-        EXPECT_FALSE(pick("texture").has_value());
-        EXPECT_TRUE(refused.answered()) << "a model without images";
-    }
 }
 
 TEST_F(SceneDocumentTest, MissingDefaultSceneIsSavedWhereItBelongsWithoutAsking)

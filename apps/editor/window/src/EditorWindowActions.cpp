@@ -143,8 +143,8 @@ void EditorWindow::buildActions() {
 
     connect(exportGameAction_, &QAction::triggered, this, &EditorWindow::exportGameDialog);
 
-    disableUntilAvailable({importModelAction_, hostSessionAction_, joinSessionAction_,
-                           leaveSessionAction_, savePrefabAction_, newBehaviourAction_,
+    disableUntilAvailable({hostSessionAction_, joinSessionAction_,
+                           leaveSessionAction_, newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }
 

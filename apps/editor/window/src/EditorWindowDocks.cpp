@@ -242,6 +242,7 @@ void EditorWindow::buildDocks() {
     connect(contentBrowser_, &ContentBrowserPanel::openTimelineRequested, this, &EditorWindow::openTimeline);
     connect(contentBrowser_, &ContentBrowserPanel::openGraphRequested, this, &EditorWindow::openGraph);
     connect(contentBrowser_, &ContentBrowserPanel::assetSelected, inspector_, &InspectorPanel::showAsset);
+    connectAssetRequests(*hierarchy);
 }
 
 } // namespace orvane::editor

@@ -53,6 +53,9 @@ EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
     prompts.openFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, folder, filter);
     };
+    prompts.openFiles = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    };
     prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, folder, filter);
     };

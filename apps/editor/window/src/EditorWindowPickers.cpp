@@ -8,6 +8,7 @@
 #include <orvane/assets/Image.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/assets/MaterialAsset.h>
+#include <orvane/editor/AssetFiles.h>
 #include <orvane/scene/FieldDesc.h>
 
 namespace orvane::editor {
@@ -18,8 +19,24 @@ QString pickerText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-bool isOutsideProject(const std::string& relative) {
-    return relative.empty() || relative.starts_with("..");
+// The entries of a choice inside a model, one per item in order: its name, or the name
+// followed by "#<index>" when it is empty or shared with another item, so that every
+// entry names exactly one item.
+QStringList choiceLabels(const QStringList& names) {
+    QStringList labels;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const bool plain = !names[i].isEmpty() && names.count(names[i]) == 1;
+        labels.append(plain ? names[i] : QStringLiteral("%1#%2").arg(names[i]).arg(i));
+    }
+    return labels;
+}
+
+// The index of the entry the user chose, or -1 when the choice was cancelled.
+int chooseInModel(const EditorWindow::Prompts& prompts, QWidget* parent, const QString& title,
+                  const QString& label, const QStringList& names) {
+    const QStringList labels = choiceLabels(names);
+    const QString chosen = prompts.chooseItem(parent, title, label, labels);
+    return chosen.isEmpty() ? -1 : int(labels.indexOf(chosen));
 }
 
 } // namespace
@@ -122,10 +139,7 @@ std::optional<std::string> EditorWindow::pickMeshAsset(QWidget* parent) {
         QStringList names;
         for (std::size_t i = 0; i < count; ++i)
             names.append(pickerText((*model)->meshes[i].name));
-        const QString chosen = prompts.chooseItem(parent, tr("Choose Mesh"), tr("Mesh"), names);
-        if (chosen.isEmpty())
-            return std::nullopt;
-        index = int(names.indexOf(chosen));
+        index = chooseInModel(prompts, parent, tr("Choose Mesh"), tr("Mesh"), names);
         if (index < 0)
             return std::nullopt;
     }
@@ -159,8 +173,7 @@ std::optional<std::string> EditorWindow::pickTextureAsset(QWidget* parent) {
     QStringList names;
     for (const ImportedImage& image : (*model)->images)
         names.append(pickerText(image.name));
-    const QString chosen = prompts.chooseItem(parent, tr("Choose Texture"), tr("Image"), names);
-    const int index = chosen.isEmpty() ? -1 : int(names.indexOf(chosen));
+    const int index = chooseInModel(prompts, parent, tr("Choose Texture"), tr("Image"), names);
     if (index < 0)
         return std::nullopt;
     return AssetLibrary::textureKey(relative, index);

@@ -21,10 +21,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/core/Uuid.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/editor/Export.h>
 #include <orvane/project/Project.h>
+#include <orvane/scene/Entity.h>
 
 class QAction;
 class QActionGroup;
@@ -63,6 +68,7 @@ class GraphEditorPanel;
 class InspectorPanel;
 class ProfilerPanel;
 class QuickOpenDialog;
+class SceneHierarchyPanel;
 class ThumbnailCache;
 class TimelinePanel;
 
@@ -87,6 +93,10 @@ public:
                                               const QString& filter)>;
         AskFile openFile;
         AskFile saveFile;
+        // Several files at once; an empty list cancels.
+        using AskFiles = std::function<QStringList(QWidget* parent, const QString& caption, const QString& folder,
+                                                   const QString& filter)>;
+        AskFiles openFiles;
         // One of `items`; an empty answer cancels.
         using AskItem = std::function<QString(QWidget* parent, const QString& title, const QString& label,
                                               const QStringList& items)>;
@@ -107,6 +117,26 @@ public:
     // project into its content folder), checks that it loads and returns the text the
     // field stores; nothing when cancelled or refused.
     std::optional<std::string> pickAsset(QWidget* parent, const FieldDesc& field);
+
+    // Adding assets to the scene. Every scene change is one undo step (while the game
+    // plays it goes to the running copy, unrecorded); results show in the status bar or
+    // in a message box. Paths are absolute or relative to the current folder.
+    // Places a project model, or a prefab, as new entities at `position` or else in
+    // front of the camera, and selects the root; the null entity when nothing was made.
+    Entity addModelToScene(const QString& path, std::optional<glm::vec3> position);
+    // Gives every mesh renderer of the entity's subtree the project material.
+    bool assignMaterial(Uuid target, const QString& material);
+    // Lets the entity run a Lua or visual script of the project, or the native
+    // behaviour a C++ source declares; true when it runs (or already ran) it.
+    bool attachScript(Uuid target, const QString& script);
+    // Files dropped at a viewport point (ndc): materials and scripts go to the entity
+    // under the pointer, project models and prefabs are placed at the drop point, and
+    // everything else is imported.
+    void dropOnViewport(const QList<QString>& files, glm::vec2 point);
+    // Copies files into the project (into `folder` when it lies inside, else into the
+    // folder of their kind) and adds models and prefabs to the scene; an HDR image
+    // becomes the sky.
+    void importModels(const QList<QString>& files, const QString& folder);
 
     // Scene documents. Each question (Save, Discard or Cancel) may stop the operation;
     // a failed load or write shows its message and leaves the document as it was.
@@ -292,6 +322,15 @@ private:
     // False, after telling the user why, when the game library of a host export is
     // missing or being built.
     bool scriptsReadyForExport();
+
+    // Adding assets to the scene.
+    void connectAssetRequests(SceneHierarchyPanel& hierarchy);
+    Entity addPrefabToScene(const std::filesystem::path& file, std::optional<glm::vec3> position);
+    void dropOnHierarchy(Uuid parent, const QList<QString>& files);
+    void importModelDialog();
+    void saveSelectionAsPrefab(const QString& folder);
+    glm::vec3 placementSpot() const;
+    std::string projectRelative(const QString& path) const;
 };
 
 } // namespace orvane::editor

@@ -1,0 +1,542 @@
+// Adding assets to the scene and the inspector's asset pickers, on a real project in a
+// temporary folder, offscreen: drops on the viewport and the hierarchy, imports from
+// outside the project, materials, scripts, HDR skies, prefabs, and the file, mesh and
+// image choices of the pickers.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <glm/geometric.hpp>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/editor/AssetPlacement.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/panels/SceneHierarchyPanel.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/FieldDesc.h>
+#include <orvane/scene/FlyCameraController.h>
+#include <orvane/scene/Picking.h>
+#include <orvane/scene/RenderingComponents.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/SettingsSandbox.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::editor {
+namespace {
+
+// A glTF file with one one-triangle mesh per name (a node each), spanning `size`
+// metres along x and y, and `images` embedded 2x2 images ("Image0", ...).
+void writeModel(const std::filesystem::path& file, const QStringList& meshes, int images = 0, float size = 1.0f)
+{
+    const float positions[9] = {0, 0, 0, size, 0, 0, 0, size, 0};
+    const QByteArray buffer(reinterpret_cast<const char*>(positions), sizeof positions);
+    QString json = QStringLiteral(
+        R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
+        R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[%2,%2,0]}],)")
+                       .arg(QString::fromLatin1(buffer.toBase64()))
+                       .arg(double(size));
+    QStringList meshList;
+    QStringList nodeList;
+    QStringList nodeIndices;
+    for (qsizetype i = 0; i < meshes.size(); ++i) {
+        meshList.append(QStringLiteral(R"({"name":"%1","primitives":[{"attributes":{"POSITION":0}}]})").arg(meshes[i]));
+        nodeList.append(QStringLiteral(R"({"mesh":%1})").arg(i));
+        nodeIndices.append(QString::number(i));
+    }
+    json += QStringLiteral(R"("meshes":[%1],"nodes":[%2],"scenes":[{"nodes":[%3]}],"scene":0,)")
+                .arg(meshList.join(','), nodeList.join(','), nodeIndices.join(','));
+    QImage image(2, 2, QImage::Format_RGBA8888);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    image.save(&pngBuffer, "PNG");
+    QStringList imageList;
+    for (int i = 0; i < images; ++i)
+        imageList.append(QStringLiteral(R"({"name":"Image%1","uri":"data:image/png;base64,%2"})")
+                             .arg(i)
+                             .arg(QString::fromLatin1(png.toBase64())));
+    json += QStringLiteral(R"("images":[%1]})").arg(imageList.join(','));
+    std::filesystem::create_directories(file.parent_path());
+    orvane::test::writeFileBytes(file, json.toStdString());
+}
+
+void writeText(const std::filesystem::path& file, std::string_view text)
+{
+    std::filesystem::create_directories(file.parent_path());
+    orvane::test::writeFileBytes(file, text);
+}
+
+// Answers the next message box with OK, keeping its title and text.
+struct SeenBox {
+    QString title;
+    QString text;
+};
+orvane::test::DialogAnswer acceptBox(SeenBox& seen)
+{
+    return orvane::test::DialogAnswer("a message box", orvane::test::DialogAnswer::Source::Modal,
+                                      [&seen](QWidget& widget) -> std::string {
+                                          auto* box = qobject_cast<QMessageBox*>(&widget);
+                                          if (box == nullptr)
+                                              return "not a message box";
+                                          seen = {box->windowTitle(), box->text()};
+                                          box->button(QMessageBox::Ok)->click();
+                                          return {};
+                                      });
+}
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected)
+{
+    EXPECT_LT(glm::length(actual - expected), 1e-3f)
+        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x << ", "
+        << expected.y << ", " << expected.z << ")";
+}
+
+class AssetFlowTest : public orvane::test::WindowTest {
+protected:
+    AssetFlowTest()
+    {
+        auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        root_ = project->rootDir();
+        window_ = std::make_unique<EditorWindow>(app_, std::move(*project));
+        window_->prompts.openFile = [this](QWidget*, const QString& title, const QString&, const QString&) {
+            caption_ = title;
+            return answer_;
+        };
+    }
+
+    QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
+    Scene& scene() { return *window_->context().scene(); }
+    QString status() const { return window_->statusBar()->currentMessage(); }
+    int steps() { return window_->context().undoStack().count(); }
+    QString lastStep() { return window_->context().undoStack().text(steps() - 1); }
+    void aim(glm::vec3 position, float pitch)
+    {
+        window_->viewportClient().camera().setPosition(position);
+        window_->viewportClient().camera().setRotation(0.0f, pitch);
+    }
+    // A root entity with a cube renderer at the origin (a child "<name> Lid" with one
+    // too when asked), or without any renderer.
+    Uuid addEntity(const char* name, bool renderer, bool lid = false)
+    {
+        Uuid id;
+        window_->context().edit("Create", [&](Scene& edited) {
+            const Entity entity = edited.createEntity(name);
+            id = edited.uuidOf(entity);
+            if (!renderer)
+                return;
+            edited.registry().emplace<MeshRendererComponent>(entity);
+            if (lid) {
+                // Above the entity, so that a ray at its middle hits the entity itself.
+                const Entity child = edited.createEntity(std::string(name) + " Lid", Uuid(), entity);
+                edited.registry().emplace<MeshRendererComponent>(child);
+                edited.registry().get<TransformComponent>(child).position = {0, 3, 0};
+            }
+        });
+        scene().updateWorldTransforms();
+        return id;
+    }
+    Entity selected() { return window_->context().selectedEntity(); }
+    glm::vec3 positionOf(Entity entity) { return scene().registry().get<TransformComponent>(entity).position; }
+
+    orvane::test::SettingsSandbox settings_;
+    orvane::test::TempDir dir_;
+    orvane::test::TempDir outside_;
+    app::AppContext app_{app::AppOptions{}};
+    std::filesystem::path root_;
+    std::unique_ptr<EditorWindow> window_;
+    QString answer_;
+    QString caption_;
+};
+
+TEST_F(AssetFlowTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
+{
+    // 10 m up, looking 45 degrees down: the spot is on the ground 10 m ahead.
+    aim({0, 10, 0}, -45.0f);
+    writeModel(outside_.path() / "Rock.gltf", {"Rock"}, 0, 2.0f);
+    const int before = steps();
+    window_->dropOnViewport({text(outside_.path() / "Rock.gltf")}, {0.3f, 0.2f});
+
+    ASSERT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock.gltf"));
+    ASSERT_FALSE(isNull(selected()));
+    EXPECT_EQ(scene().nameOf(selected()), "Rock");
+    expectNear(positionOf(selected()), {0, 0, -10});
+    EXPECT_EQ(status(), QStringLiteral("Added Rock (1 meshes, 2.0 m tall)"));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), QStringLiteral("Add Rock"));
+
+    // The project's own model lands at the drop point and is not copied again.
+    window_->dropOnViewport({text(root_ / "Content" / "Models" / "Rock.gltf")}, {0.3f, 0.2f});
+    expectNear(positionOf(selected()), dropPoint(window_->viewportClient().rayAt({0.3f, 0.2f})));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock_1.gltf"));
+
+    // A model 500 m across was most likely written in other units.
+    writeModel(root_ / "Content" / "Models" / "Hill.gltf", {"Hill"}, 0, 500.0f);
+    EXPECT_FALSE(isNull(window_->addModelToScene(text(root_ / "Content" / "Models" / "Hill.gltf"), std::nullopt)));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Hill is 500 m across - its file may use centimetres")))
+        << status().toStdString();
+
+    // Placing a file from outside asks for an import instead.
+    SeenBox seen;
+    {
+        auto box = acceptBox(seen);
+        EXPECT_TRUE(isNull(window_->addModelToScene(text(outside_.path() / "Rock.gltf"), std::nullopt)));
+    }
+    EXPECT_EQ(seen.title, QStringLiteral("Add model"));
+
+    // Import Model… copies the chosen models into the models folder and places them.
+    window_->prompts.openFiles = [&](QWidget*, const QString& title, const QString&, const QString& filter) {
+        EXPECT_EQ(title, QStringLiteral("Import Model"));
+        EXPECT_EQ(filter, QStringLiteral("glTF 2.0 models (*.glb *.gltf)"));
+        return QStringList{text(outside_.path() / "Rock.gltf")};
+    };
+    QAction* import = nullptr;
+    for (QAction* action : window_->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Import Model…"))
+            import = action;
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(import->isEnabled());
+    import->trigger();
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock_1.gltf"));
+    EXPECT_EQ(scene().nameOf(selected()), "Rock_1");
+}
+
+TEST_F(AssetFlowTest, MaterialsGoOnlyFromTheProjectToTheObjectUnderTheDrop)
+{
+    aim({0, 0, 5}, 0.0f);
+    const Uuid crate = addEntity("Crate", true, true);
+    const Uuid bare = addEntity("Bare", false);
+    writeText(root_ / "Content" / "Materials" / "Red.omat", "{}");
+    writeText(outside_.path() / "Blue.omat", "{}");
+    const auto materialOf = [&](bool lid) {
+        Entity entity = scene().findByUuid(crate);
+        if (lid)
+            entity = scene().childrenOf(entity).front();
+        return scene().registry().get<MeshRendererComponent>(entity).material;
+    };
+    const int before = steps();
+
+    window_->dropOnViewport({text(outside_.path() / "Blue.omat")}, {0, 0});
+    EXPECT_EQ(materialOf(false), "");
+    EXPECT_EQ(steps(), before) << "a material from outside changes nothing";
+    EXPECT_FALSE(std::filesystem::exists(root_ / "Content" / "Materials" / "Blue.omat"));
+
+    window_->dropOnViewport({text(root_ / "Content" / "Materials" / "Red.omat")}, {0.95f, 0.95f});
+    EXPECT_EQ(status(), QStringLiteral("Drop the material onto an object"));
+    EXPECT_EQ(steps(), before);
+
+    window_->dropOnViewport({text(root_ / "Content" / "Materials" / "Red.omat")}, {0, 0});
+    EXPECT_EQ(materialOf(false), "Content/Materials/Red.omat");
+    EXPECT_EQ(materialOf(true), "Content/Materials/Red.omat");
+    EXPECT_EQ(status(), QStringLiteral("Crate now uses Red.omat"));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), QStringLiteral("Assign Material"));
+
+    EXPECT_FALSE(window_->assignMaterial(bare, text(root_ / "Content" / "Materials" / "Red.omat")));
+    EXPECT_EQ(status(), QStringLiteral("Bare has no Mesh Renderer to give a material"));
+
+    // The content browser's request goes to the selection and asks for one when there is none.
+    auto* browser = window_->findChild<ContentBrowserPanel*>();
+    ASSERT_NE(browser, nullptr);
+    window_->context().select(Uuid());
+    emit browser->applyMaterialRequested(text(root_ / "Content" / "Materials" / "Red.omat"));
+    EXPECT_EQ(status(), QStringLiteral("Select an object first"));
+    window_->context().select(bare);
+    emit browser->applyMaterialRequested(text(root_ / "Content" / "Materials" / "Red.omat"));
+    EXPECT_EQ(status(), QStringLiteral("Bare has no Mesh Renderer to give a material"));
+    EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(AssetFlowTest, HdrImagesBecomeTheSkyInOneUndoStep)
+{
+    writeText(outside_.path() / "noon.hdr", "#?RADIANCE\n");
+    writeText(root_ / "Content" / "Other" / "dusk.hdr", "#?RADIANCE\n");
+    const int before = steps();
+
+    window_->dropOnViewport({text(outside_.path() / "noon.hdr")}, {0, 0});
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "noon.hdr"));
+    EXPECT_EQ(scene().environment().skyTexture, "Content/Textures/noon.hdr");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_TRUE(lastStep().endsWith(QStringLiteral("Set HDR Sky"))) << lastStep().toStdString();
+
+    // One lying elsewhere in the project is copied beside the other textures first.
+    window_->dropOnViewport({text(root_ / "Content" / "Other" / "dusk.hdr")}, {0, 0});
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "dusk.hdr"));
+    EXPECT_EQ(scene().environment().skyTexture, "Content/Textures/dusk.hdr");
+}
+
+TEST_F(AssetFlowTest, ImportsSortFilesByKindAndGoOnAfterAFailure)
+{
+    writeText(outside_.path() / "Enemy.cpp", "ORVANE_BEHAVIOUR(Enemy);\n");
+    writeText(outside_.path() / "rock.png", "png");
+    std::filesystem::create_directories(root_ / "Scripts" / "Sub");
+
+    window_->importModels({text(outside_.path() / "Enemy.cpp")}, text(root_ / "Scripts" / "Sub"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Scripts" / "Sub" / "Enemy.cpp"));
+    window_->importModels({text(outside_.path() / "Enemy.cpp")}, text(root_ / "Content"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Scripts" / "Enemy.cpp"));
+
+    SeenBox seen;
+    {
+        auto box = acceptBox(seen);
+        window_->importModels({text(outside_.path() / "missing.png"), text(outside_.path() / "rock.png")}, {});
+    }
+    EXPECT_EQ(seen.title, QStringLiteral("Import failed"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock.png")) << "the next file still comes";
+}
+
+TEST_F(AssetFlowTest, ScriptsAttachOnceAndStartWithoutTheOldParameters)
+{
+    aim({0, 0, 5}, 0.0f);
+    const Uuid hero = addEntity("Hero", true);
+    writeText(root_ / "Scripts" / "Enemy.cpp", "ORVANE_BEHAVIOUR(Player);\nORVANE_BEHAVIOUR(Enemy);\n");
+    writeText(root_ / "Scripts" / "Helpers.cpp", "// ORVANE_BEHAVIOUR(Nobody);\n");
+    writeText(root_ / "Content" / "Scripts" / "patrol.lua", "return {}\n");
+    writeText(outside_.path() / "stray.lua", "return {}\n");
+    const auto script = [&]() -> const ScriptComponent& {
+        return scene().registry().get<ScriptComponent>(scene().findByUuid(hero));
+    };
+    const int before = steps();
+
+    window_->dropOnViewport({text(root_ / "Scripts" / "Enemy.cpp")}, {0, 0});
+    EXPECT_EQ(script().behaviour, "Enemy");
+    EXPECT_EQ(status(), QStringLiteral("Enemy is attached; build the scripts (Ctrl+B) to run it"));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), QStringLiteral("Attach Script"));
+    window_->context().edit("Parameters", [&](Scene& edited) {
+        edited.registry().get<ScriptComponent>(edited.findByUuid(hero)).parameters = "speed=3";
+    });
+
+    window_->statusBar()->clearMessage();
+    EXPECT_TRUE(window_->attachScript(hero, text(root_ / "Scripts" / "Enemy.cpp")));
+    EXPECT_EQ(steps(), before + 2) << "the behaviour it already runs adds no step";
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(script().parameters, "speed=3");
+
+    EXPECT_TRUE(window_->attachScript(hero, text(root_ / "Content" / "Scripts" / "patrol.lua")));
+    EXPECT_EQ(script().behaviour, "Content/Scripts/patrol.lua");
+    EXPECT_EQ(script().parameters, "");
+    EXPECT_EQ(status(), QStringLiteral("Hero now runs Content/Scripts/patrol.lua"));
+
+    EXPECT_FALSE(window_->attachScript(hero, text(outside_.path() / "stray.lua")));
+    EXPECT_EQ(status(), QStringLiteral("stray.lua is not inside the project"));
+    EXPECT_FALSE(window_->attachScript(hero, text(root_ / "Scripts" / "Helpers.cpp")));
+    EXPECT_EQ(status(), QStringLiteral("Helpers.cpp registers no behaviour (ORVANE_BEHAVIOUR)"));
+    EXPECT_EQ(script().behaviour, "Content/Scripts/patrol.lua");
+
+    window_->dropOnViewport({text(root_ / "Scripts" / "Enemy.cpp")}, {0.95f, 0.95f});
+    EXPECT_EQ(status(), QStringLiteral("Drop the script onto an object"));
+}
+
+TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
+{
+    QAction* save = nullptr;
+    for (QAction* action : window_->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Save Selection as Prefab…"))
+            save = action;
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    SeenBox seen;
+    {
+        auto box = acceptBox(seen);
+        save->trigger();
+    }
+    EXPECT_EQ(seen.title, QStringLiteral("Save as Prefab"));
+    EXPECT_EQ(seen.text, QStringLiteral("Select the entity to save (its children come along)."));
+
+    const Uuid tree = addEntity("Tree", true, true);
+    window_->context().select(tree);
+    QString proposed;
+    window_->prompts.saveFile = [&](QWidget*, const QString&, const QString& folder, const QString&) {
+        proposed = folder;
+        return text(root_ / "Content" / "Prefabs" / "Tree.json");
+    };
+    save->trigger();
+    EXPECT_EQ(proposed, text(root_ / "Content" / "Prefabs" / "Tree.oprefab"));
+    const std::filesystem::path prefab = root_ / "Content" / "Prefabs" / "Tree.json.oprefab";
+    ASSERT_TRUE(std::filesystem::exists(prefab));
+    EXPECT_EQ(status(), QStringLiteral("Saved prefab Tree.json.oprefab"));
+
+    // Dropped on an entity of the hierarchy, a prefab still becomes a root in front of the camera.
+    aim({0, 10, 0}, -45.0f);
+    auto* hierarchy = window_->findChild<SceneHierarchyPanel*>();
+    ASSERT_NE(hierarchy, nullptr);
+    emit hierarchy->filesDropped(tree, {text(prefab)});
+    const Entity placed = selected();
+    ASSERT_FALSE(isNull(placed));
+    EXPECT_NE(scene().uuidOf(placed), tree);
+    EXPECT_EQ(scene().nameOf(placed), "Tree");
+    EXPECT_TRUE(isNull(scene().parentOf(placed)));
+    EXPECT_EQ(scene().childrenOf(placed).size(), 1u);
+    expectNear(positionOf(placed), {0, 0, -10});
+    EXPECT_EQ(lastStep(), QStringLiteral("Add Tree.json"));
+}
+
+TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
+{
+    EditorViewportClient& client = window_->viewportClient();
+    const auto file = [&](const char* name) { return QUrl::fromLocalFile(text(outside_.path() / name)); };
+    const struct {
+        const char* what;
+        QList<QUrl> urls;
+        bool accepted;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"an image", {file("a.png")}, false},
+        {"a model, any case", {file("a.GLB")}, true},
+        {"a model on the web", {QUrl(QStringLiteral("https://example.com/a.glb"))}, false},
+        {"a script among others", {file("a.png"), file("a.lua")}, true},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(client.viewportAcceptsDrop(row.urls), row.accepted) << row.what;
+
+    // Only the local files of a drop arrive.
+    writeText(outside_.path() / "rock.png", "png");
+    client.viewportDropped({QUrl(QStringLiteral("https://example.com/web.png")), file("rock.png")}, {0, 0});
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock.png"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "Content" / "Textures" / "web.png"));
+}
+
+// The pickers.
+
+class AssetPickerTest : public AssetFlowTest {
+protected:
+    std::optional<std::string> pick(const char* key)
+    {
+        FieldDesc field;
+        field.key = key;
+        return window_->pickAsset(window_.get(), field);
+    }
+};
+
+TEST_F(AssetPickerTest, FieldsPickFilesByKeyAndCopyOutsideOnesIn)
+{
+    window_->prompts.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString&) {
+        caption_ = title;
+        EXPECT_EQ(folder, text(root_ / "Content"));
+        return answer_;
+    };
+    // A cancelled dialog returns nothing; its title tells which picker the key chose.
+    const struct {
+        const char* key;
+        const char* title;
+    } keys[] = {
+        {"skyHdr", "Choose HDR Environment"}, {"audioClip", "Choose Sound"},
+        {"material", "Choose Material"},      {"timeline", "Choose Timeline"},
+        {"controller", "Choose Animator Controller"}, {"decalTexture", "Choose Texture"},
+        {"texture", "Choose Texture"},        {"heightmap", "Choose Texture"},
+        {"texturescale", "Choose Mesh"},      {"Material", "Choose Mesh"},
+        {"mesh", "Choose Mesh"},
+    };
+    for (const auto& row : keys) {
+        EXPECT_FALSE(pick(row.key).has_value()) << row.key;
+        EXPECT_EQ(caption_, QString::fromLatin1(row.title)) << row.key;
+    }
+
+    // An image from outside is copied in beside the one of the same name, and the
+    // field names the copy.
+    QImage image(2, 2, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(text(outside_.path() / "rock.png")));
+    std::filesystem::create_directories(root_ / "Content" / "Textures");
+    ASSERT_TRUE(image.save(text(root_ / "Content" / "Textures" / "rock.png")));
+    answer_ = text(outside_.path() / "rock.png");
+    EXPECT_EQ(pick("baseColorTexture"), std::optional<std::string>("Content/Textures/rock_1.png"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock_1.png"));
+
+    // Timelines are never copied: one from outside is refused, one inside is taken.
+    writeText(outside_.path() / "Cut.otimeline", "{}");
+    answer_ = text(outside_.path() / "Cut.otimeline");
+    SeenBox seen;
+    {
+        auto refused = acceptBox(seen);
+        EXPECT_FALSE(pick("timeline").has_value());
+    }
+    EXPECT_EQ(seen.text, QStringLiteral("Choose a file inside the project."));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+        EXPECT_NE(entry.path().filename(), "Cut.otimeline");
+    writeText(root_ / "Content" / "Intro.otimeline", "{}");
+    answer_ = text(root_ / "Content" / "Intro.otimeline");
+    EXPECT_EQ(pick("timeline"), std::optional<std::string>("Content/Intro.otimeline"));
+
+    // A material that does not load is refused.
+    writeText(root_ / "Content" / "Broken.omat", "not a material");
+    answer_ = text(root_ / "Content" / "Broken.omat");
+    {
+        auto refused = acceptBox(seen);
+        EXPECT_FALSE(pick("material").has_value());
+    }
+    EXPECT_EQ(seen.title, QStringLiteral("Cannot use material"));
+}
+
+TEST_F(AssetPickerTest, ModelFieldsChooseAMeshOrAnImageByItsRow)
+{
+    QStringList offered;
+    QString choice;
+    int asked = 0;
+    window_->prompts.chooseItem = [&](QWidget*, const QString&, const QString&, const QStringList& items) {
+        ++asked;
+        offered = items;
+        return choice;
+    };
+    writeModel(outside_.path() / "crate.gltf", {"Mesh0", "Mesh1", "Mesh2"});
+    writeModel(root_ / "Content" / "Models" / "twins.gltf", {"Crate", "Crate", "Lid"});
+    writeModel(root_ / "Content" / "Models" / "single.gltf", {"Mesh0"}, 1);
+
+    choice = QStringLiteral("Mesh1");
+    answer_ = text(outside_.path() / "crate.gltf");
+    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/crate.gltf#1"));
+    EXPECT_EQ(offered, QStringList({"Mesh0", "Mesh1", "Mesh2"}));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "crate.gltf")) << "copied in";
+
+    // Meshes of one name are told apart by their index, so the second can be chosen.
+    choice = QStringLiteral("Crate#1");
+    answer_ = text(root_ / "Content" / "Models" / "twins.gltf");
+    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/twins.gltf#1"));
+    EXPECT_EQ(offered, QStringList({"Crate#0", "Crate#1", "Lid"}));
+
+    choice.clear();
+    EXPECT_FALSE(pick("mesh").has_value()) << "cancelling the mesh choice";
+
+    asked = 0;
+    answer_ = text(root_ / "Content" / "Models" / "single.gltf");
+    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/single.gltf#0"));
+    EXPECT_EQ(asked, 0) << "a single mesh is taken without asking";
+
+    choice = QStringLiteral("Image0");
+    EXPECT_EQ(pick("baseColorTexture"), std::optional<std::string>("Content/Models/single.gltf#tex0"));
+    EXPECT_EQ(asked, 1) << "the image is always chosen";
+
+    answer_ = text(root_ / "Content" / "Models" / "twins.gltf");
+    SeenBox seen;
+    {
+        auto refused = acceptBox(seen);
+        EXPECT_FALSE(pick("texture").has_value());
+    }
+    EXPECT_EQ(seen.text, QStringLiteral("The model contains no images."));
+}
+
+} // namespace
+} // namespace orvane::editor
