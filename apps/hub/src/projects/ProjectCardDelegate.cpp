@@ -151,7 +151,15 @@ QPixmap cardPicture(const QPixmap& thumbnail, const QSizeF& size, qreal ratio, b
 
 } // namespace
 
-ProjectCardDelegate::ProjectCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+ProjectCardDelegate::ProjectCardDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    // A screenful of cards at device pixel ratio 2 (frames in four states, a dozen
+    // pictures) needs about 16 MB; Qt's default 10 MB would keep evicting them.
+    constexpr int kCardCacheKiB = 32 * 1024;
+    if (QPixmapCache::cacheLimit() < kCardCacheKiB) {
+        QPixmapCache::setCacheLimit(kCardCacheKiB);
+    }
+}
 
 QSize ProjectCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
