@@ -560,6 +560,23 @@ TEST_F(HubWindowTest, NewProjectIsListedSelectedAndOpenedOnceAndACancelDoesNothi
     EXPECT_EQ(cards(window).first(), descriptor);
     EXPECT_EQ(currentPath(window), descriptor);
     EXPECT_EQ(savedList().first(), descriptor);
+
+    // Created but unreadable by the time the hub reads it back: not listed, yet the
+    // owner is still asked to open it (and will say why it cannot).
+    const std::filesystem::path damaged = folder / "Damaged" / "Damaged.orvane";
+    {
+        const auto create = answerDialog<NewProjectDialog>("the new-project dialog", [&](NewProjectDialog& dialog) {
+            dialog.findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("Damaged"));
+            findButton(dialog, QStringLiteral("Create Project"))->click();
+            test::writeFileBytes(damaged, "[]");
+        });
+        findButton(window, QStringLiteral("New Project"), 0)->click();
+        EXPECT_TRUE(create.answered());
+    }
+    ASSERT_EQ(open.count(), 2);
+    EXPECT_EQ(open.at(1).at(0).toString(), pathText(damaged));
+    EXPECT_EQ(cards(window).size(), 2);
+    EXPECT_FALSE(cards(window).contains(pathText(damaged)));
 }
 
 TEST_F(HubWindowTest, OpenFromDiskAsksTheOwnerWithoutTouchingTheList)
