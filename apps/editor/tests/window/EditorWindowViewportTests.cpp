@@ -1,6 +1,6 @@
 // The editor window on an X display with lavapipe and validation on: the scene tab
-// presents the project's scene, the fps chip fills from the measured frames and a save
-// takes the project picture.
+// presents the project's scene, the fps chip fills from the measured frames, a click
+// on the scene takes the keyboard focus and a save takes the project picture.
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -43,7 +44,7 @@ protected:
     app::AppContext app_{validatedOptions()};
 };
 
-TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipAndSavesTheProjectPicture)
+TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnAClickAndSavesTheProjectPicture)
 {
     auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
     ASSERT_TRUE(project.has_value());
@@ -68,6 +69,31 @@ TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipAndSavesTheProject
                            [](QLabel* label) { return label->text().endsWith(" fps"); });
     };
     EXPECT_TRUE(QTest::qWaitFor(fpsShown, kEditorFrameWaitMs));
+
+    // A click on the scene takes the keyboard focus from a panel. The container takes
+    // it first; once the toolkit activates the embedded viewport window, that window
+    // holds it and the container's widget focus is cleared (the toolkit's own rule).
+    QWidget* container = nullptr;
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->property("orvaneViewport").isValid())
+            container = widget;
+    ASSERT_NE(container, nullptr);
+    auto* search = window.findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(window.focusWidget(), search);
+    // Connected after the window's own connection, so it runs right after it.
+    bool pressed = false;
+    QWidget* focusAtPress = nullptr;
+    QObject::connect(viewport, &app::VulkanViewport::pointerPressed, &window, [&] {
+        pressed = true;
+        focusAtPress = window.focusWidget();
+    });
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(viewport->width() / 2, viewport->height() / 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed; }, kEditorFrameWaitMs));
+    EXPECT_EQ(focusAtPress, container);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewport; }, kEditorFrameWaitMs));
+    EXPECT_NE(window.focusWidget(), search);
 
     const std::filesystem::path picture = window.project().thumbnailPath();
     std::filesystem::remove(picture);

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include <QDir>
+#include <QHash>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <nlohmann/json.hpp>
@@ -41,15 +42,22 @@ bool opensInCodeEditor(const QString& suffix) {
 
 QuickOpenDialog* EditorWindow::showQuickOpen() {
     std::vector<QuickOpenDialog::Item> items;
+    const QString entityKind = tr("Entity");
 
     // Entities of the shown scene (the running copy during play), parents before children.
     if (const Scene* scene = context_.scene()) {
+        // A handful of pictures shared by every entity: each made once, not per entity.
+        QHash<QString, QIcon> icons;
         std::vector<Entity> pending(scene->roots().rbegin(), scene->roots().rend());
         while (!pending.empty() && items.size() < kQuickOpenLimit) {
             const Entity entity = pending.back();
             pending.pop_back();
             const Uuid id = scene->uuidOf(entity);
-            items.push_back({QString::fromStdString(scene->nameOf(entity)), tr("Entity"), entityIcon(*scene, entity),
+            const QString iconName = entityIconName(*scene, entity);
+            auto icon = icons.find(iconName);
+            if (icon == icons.end())
+                icon = icons.insert(iconName, entityIcon(*scene, entity));
+            items.push_back({QString::fromStdString(scene->nameOf(entity)), entityKind, *icon,
                              [this, id] {
                                  context_.select(id);
                                  if (const Scene* shown = context_.scene())

@@ -1,0 +1,147 @@
+// Measures opening the editor window on an X display: from constructing the window
+// over the showcase template's project to the first frame its viewport presents, the
+// window at 1280x720, against a headless capture of the same scene at 1280x720 in the
+// same process (the scene loaded from its file with a fresh asset library, drawn from
+// the scene camera's pose, what is loaded drawn as the viewport's first frame does).
+// Both sides run once untimed first, so each is timed warm.
+//
+// Needs an X display: xvfb-run -a bench_editor_open [runs, default 5]
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/assets/AssetLibrary.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/scene/FlyCameraController.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "RatioSummary.h"
+#include "WidgetBench.h"
+
+namespace orvane::bench {
+namespace {
+
+constexpr int kFrameWaitMs = 120000;
+constexpr VkExtent2D kSize{1280, 720};
+
+app::VulkanViewport* findViewport()
+{
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (auto* viewport = qobject_cast<app::VulkanViewport*>(window)) {
+            return viewport;
+        }
+    }
+    return nullptr;
+}
+
+// Construction to the first presented frame; negative when the viewport failed.
+double openToFirstFrame(app::AppContext& app, const std::filesystem::path& root)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto project = Project::load(root);
+    if (!project) {
+        return -1.0;
+    }
+    auto window = std::make_unique<editor::EditorWindow>(app, std::move(*project));
+    app::VulkanViewport* viewport = findViewport();
+    if (viewport == nullptr || viewport->hasFailed()) {
+        return -1.0;
+    }
+    QEventLoop loop;
+    bool presented = false;
+    QObject::connect(viewport, &app::VulkanViewport::frameRendered, &loop, [&] {
+        presented = true;
+        loop.quit();
+    });
+    QObject::connect(viewport, &app::VulkanViewport::renderFailed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kFrameWaitMs, &loop, &QEventLoop::quit);
+    window->resize(int(kSize.width), int(kSize.height));
+    window->show();
+    loop.exec();
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    window.reset();
+    app.renderer()->waitIdle();
+    return presented ? elapsed : -1.0;
+}
+
+// Loading the scene and capturing it from its camera's pose; negative on failure.
+double loadAndCapture(app::AppContext& app, const std::filesystem::path& root, const std::filesystem::path& file)
+{
+    return millisecondsOf([&] {
+        auto scene = SceneSerializer::load(file);
+        if (!scene) {
+            return;
+        }
+        AssetLibrary assets(root);
+        (*scene)->updateWorldTransforms();
+        FlyCameraController fly;
+        if (const Entity camera = (*scene)->primaryCamera(); !isNull(camera)) {
+            fly.setPosition(glm::vec3((*scene)->worldMatrix(camera)[3]));
+            if (const auto* transform = (*scene)->registry().tryGet<TransformComponent>(camera)) {
+                fly.setRotation(transform->rotation.y, transform->rotation.x);
+            }
+        }
+        render::RenderSettings settings;
+        settings.assets = &assets;
+        const float aspect = float(kSize.width) / float(kSize.height);
+        (void)app.renderer()->capture(**scene, fly.view(aspect), kSize, settings);
+    });
+}
+
+} // namespace
+} // namespace orvane::bench
+
+int main(int argc, char** argv)
+{
+    using namespace orvane;
+    using namespace orvane::bench;
+    QApplication application(argc, argv);
+    const int runs = runsArgument(argc, argv, 5);
+    app::AppContext app{app::AppOptions{}};
+    if (app.renderer() == nullptr) {
+        std::fprintf(stderr, "no renderer: %s\n", app.rendererError().toStdString().c_str());
+        return 1;
+    }
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / "orvane-bench-editor-open";
+    std::filesystem::remove_all(base);
+    auto project = Project::create(base / "Showcase", "Showcase", ProjectTemplate::Showcase);
+    if (!project) {
+        std::fprintf(stderr, "cannot create the project: %s\n", project.error().message.c_str());
+        return 1;
+    }
+    const std::filesystem::path root = project->rootDir();
+    const std::filesystem::path sceneFile = project->defaultScenePath();
+
+    // Warm both sides: shaders, pipelines and the first asset loads.
+    if (openToFirstFrame(app, root) < 0.0 || loadAndCapture(app, root, sceneFile) < 0.0) {
+        std::fprintf(stderr, "the editor window presented no frame\n");
+        return 1;
+    }
+    TurnTimes times = timeInTurns(
+        "showcase 1280x720: window open to first frame / load and capture", runs,
+        [&] { return openToFirstFrame(app, root); }, [&] { return loadAndCapture(app, root, sceneFile); });
+    std::printf("window open to first frame %.0f ms, load and capture %.0f ms (medians)\n", medianOf(times.ours),
+                medianOf(times.peer));
+    std::filesystem::remove_all(base);
+    printRatioSummary(stdout, "editor open time / headless capture time per run (below 1: ours is faster):",
+                      {times.line});
+    return 0;
+}
