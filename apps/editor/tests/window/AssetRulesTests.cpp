@@ -1,6 +1,7 @@
 // The pure rules behind adding assets: where new entities and drops land, which
 // behaviour a C++ source attaches, and how files are sorted by kind and place.
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include <orvane/editor/AssetPlacement.h>
 #include <orvane/editor/BehaviourScan.h>
 #include <orvane/scene/Picking.h>
+#include <orvane/test/Fifo.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/TempDir.h>
 
 namespace orvane::editor {
 namespace {
@@ -93,6 +97,23 @@ TEST(BehaviourScanTest, AttachesTheBehaviourNamedLikeTheFileElseTheFirstOutsideC
         EXPECT_EQ(declared, row.declared) << row.what;
         EXPECT_EQ(chosenBehaviour(declared, row.file), row.chosen) << row.what;
     }
+}
+
+TEST(BehaviourScanTest, OnlyRegularFilesAreRead)
+{
+    orvane::test::TempDir dir;
+    orvane::test::writeFileBytes(dir.path() / "Enemy.cpp", "ORVANE_BEHAVIOUR(Enemy);\n");
+    EXPECT_EQ(behavioursDeclaredIn(dir.path() / "Enemy.cpp"), std::vector<std::string>{"Enemy"});
+    EXPECT_TRUE(behavioursDeclaredIn(dir.path() / "Missing.cpp").empty());
+    EXPECT_TRUE(behavioursDeclaredIn(dir.path()).empty()) << "a folder";
+
+    // A pipe named like a source would block a reader for good.
+    const auto pipe = dir.path() / "Pipe.cpp";
+    ASSERT_TRUE(orvane::test::makeFifo(pipe));
+    std::vector<std::string> fromPipe{"unread"};
+    EXPECT_TRUE(orvane::test::finishesWithin(std::chrono::seconds(5), pipe,
+                                             [&] { fromPipe = behavioursDeclaredIn(pipe); }));
+    EXPECT_TRUE(fromPipe.empty());
 }
 
 TEST(AssetFilesTest, PlaceAndKindDecideWhereAnImportGoes)

@@ -1,12 +1,15 @@
 #include <orvane/editor/BehaviourScan.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace orvane::editor {
 
 namespace {
 
 constexpr std::string_view kBehaviourMacro = "ORVANE_BEHAVIOUR";
+// Behaviour declarations sit far earlier in any real source.
+constexpr std::streamsize kMaxSourceBytes = 16 * 1024 * 1024;
 
 bool isWordCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -73,6 +76,19 @@ std::vector<std::string> declaredBehaviours(std::string_view source) {
         names.emplace_back(view.substr(nameStart, nameEnd - nameStart));
     }
     return names;
+}
+
+std::vector<std::string> behavioursDeclaredIn(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::string text(std::size_t(kMaxSourceBytes), '\0');
+    in.read(text.data(), kMaxSourceBytes);
+    text.resize(std::size_t(in.gcount()));
+    return declaredBehaviours(std::string_view(text));
 }
 
 std::string chosenBehaviour(const std::vector<std::string>& declared, std::string_view fileBaseName) {

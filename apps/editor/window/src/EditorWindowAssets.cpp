@@ -1,7 +1,6 @@
 #include <orvane/editor/EditorWindow.h>
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include <QAction>
@@ -44,21 +43,9 @@ constexpr int kAssetWarningMs = 6000;
 constexpr int kModelScaleHintMs = 12000;
 // Larger than any town block: such a model was most likely exported in centimetres or inches.
 constexpr float kSuspiciousModelSize = 300.0f;
-// A source file is read up to this size; behaviour declarations sit far earlier.
-constexpr std::streamsize kMaxBehaviourSourceBytes = 16 * 1024 * 1024;
 
 QString assetText(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::string readSourceText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    std::string text(std::size_t(kMaxBehaviourSourceBytes), '\0');
-    in.read(text.data(), kMaxBehaviourSourceBytes);
-    text.resize(std::size_t(in.gcount()));
-    return text;
 }
 
 // A file name proposed from an entity name: no folder separators or control
@@ -199,9 +186,7 @@ Entity EditorWindow::addPrefabToScene(const std::filesystem::path& file, std::op
 
 bool EditorWindow::assignMaterial(Uuid target, const QString& material) {
     Scene* scene = context_.scene();
-    if (scene == nullptr)
-        return false;
-    const Entity entity = scene->findByUuid(target);
+    const Entity entity = scene != nullptr ? scene->findByUuid(target) : Entity(nullEntity);
     if (isNull(entity))
         return false;
     const std::string relative = projectRelative(material);
@@ -234,9 +219,7 @@ bool EditorWindow::assignMaterial(Uuid target, const QString& material) {
 
 bool EditorWindow::attachScript(Uuid target, const QString& script) {
     Scene* scene = context_.scene();
-    if (scene == nullptr)
-        return false;
-    const Entity entity = scene->findByUuid(target);
+    const Entity entity = scene != nullptr ? scene->findByUuid(target) : Entity(nullEntity);
     if (isNull(entity))
         return false;
     const std::filesystem::path file = std::filesystem::absolute(app::toPath(script));
@@ -255,7 +238,7 @@ bool EditorWindow::attachScript(Uuid target, const QString& script) {
     }
 
     const std::string behaviour =
-        chosenBehaviour(declaredBehaviours(readSourceText(file)), QFileInfo(script).completeBaseName().toStdString());
+        chosenBehaviour(behavioursDeclaredIn(file), QFileInfo(script).completeBaseName().toStdString());
     if (behaviour.empty()) {
         statusBar()->showMessage(tr("%1 registers no behaviour (ORVANE_BEHAVIOUR)").arg(QFileInfo(script).fileName()),
                                  kAssetWarningMs);

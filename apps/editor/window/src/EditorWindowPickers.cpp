@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 
+#include <orvane/appcommon/PathText.h>
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/assets/Image.h>
 #include <orvane/assets/ImportedModel.h>
@@ -64,7 +65,7 @@ std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* pare
         prompts.openFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
     if (answer.isEmpty())
         return std::nullopt;
-    std::filesystem::path file = std::filesystem::absolute(std::filesystem::path(answer.toStdString()));
+    std::filesystem::path file = std::filesystem::absolute(app::toPath(answer));
     if (!isOutsideProject(project_.relativePath(file)))
         return file;
     if (destination == nullptr) {
