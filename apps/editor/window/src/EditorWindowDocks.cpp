@@ -173,7 +173,9 @@ void EditorWindow::buildDocks() {
 
     contentBrowser_ = new ContentBrowserPanel(root, nullptr);
     thumbnails_ = new ThumbnailCache(root, this);
+    thumbnails_->setRenderer([this](const QString& path) { return renderPreview(path); });
     contentBrowser_->setThumbnails(thumbnails_);
+    watchContent();
     QDockWidget* contentDock = makeDock(tr("Content Browser"), QStringLiteral("dock.content"),
                                         QStringLiteral("folder"), contentBrowser_);
 

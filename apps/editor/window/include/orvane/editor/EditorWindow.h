@@ -16,6 +16,7 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -64,6 +65,7 @@ namespace orvane::editor {
 class CodeEditorPanel;
 class ContentBrowserPanel;
 class EditorViewportClient;
+class FolderWatcher;
 class GraphEditorPanel;
 class InspectorPanel;
 class ProfilerPanel;
@@ -182,6 +184,18 @@ public:
     bool isPaused() const { return paused_; }
     // The running game; null while editing.
     Simulation* simulation() const { return simulation_.get(); }
+
+    // Content watching and previews. Changed files of a watched folder are dropped
+    // from every cache (asset library, GPU, thumbnails) so the next frame loads them
+    // again; a file counts as changed only once its earlier time is known.
+    // reloadChangedIn also starts watching the folder's new subfolders and returns the
+    // number of files whose cached data was dropped.
+    int reloadChangedIn(const QString& folder);
+    // A 128 x 128 picture of a material on a sphere, a prefab or a model; null when
+    // there is no renderer or the file cannot be shown.
+    QImage renderPreview(const QString& path);
+    // The folders being watched, in no particular order.
+    QStringList watchedFolders() const;
 
 signals:
     void closeProjectRequested();
@@ -331,6 +345,12 @@ private:
     void saveSelectionAsPrefab(const QString& folder);
     glm::vec3 placementSpot() const;
     std::string projectRelative(const QString& path) const;
+
+    // Content watching and previews.
+    void watchContent();
+    void takeContentScan(const QHash<QString, qint64>& times);
+    FolderWatcher* contentWatcher_ = nullptr;
+    QHash<QString, qint64> fileTimes_; // absolute path -> modification time in ms since the epoch
 };
 
 } // namespace orvane::editor
