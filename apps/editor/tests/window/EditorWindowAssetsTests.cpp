@@ -394,6 +394,28 @@ TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
     EXPECT_EQ(lastStep(), QStringLiteral("Add Tree.json"));
 }
 
+TEST_F(AssetFlowTest, DuringPlayModelsGoToTheRunningCopyAndTheHistoryStaysOut)
+{
+    writeModel(root_ / "Content" / "Models" / "Rock.gltf", {"Rock"});
+    aim({0, 10, 0}, -45.0f);
+    const int before = steps();
+    const std::uint64_t editEntities = window_->editScene()->entityCount();
+    window_->play();
+    ASSERT_TRUE(window_->isPlaying());
+    ASSERT_NE(window_->context().scene(), window_->editScene());
+
+    // A project model dropped while playing goes the import way: in front of the camera.
+    window_->dropOnViewport({text(root_ / "Content" / "Models" / "Rock.gltf")}, {0.3f, 0.2f});
+    ASSERT_FALSE(isNull(selected()));
+    EXPECT_EQ(scene().nameOf(selected()), "Rock");
+    expectNear(positionOf(selected()), {0, 0, -10});
+    EXPECT_FALSE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock_1.gltf")) << "not copied again";
+    EXPECT_EQ(steps(), before);
+
+    window_->stop();
+    EXPECT_EQ(window_->editScene()->entityCount(), editEntities);
+}
+
 TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
 {
     EditorViewportClient& client = window_->viewportClient();
