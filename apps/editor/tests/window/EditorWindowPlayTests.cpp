@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -124,6 +125,11 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
 {
     open(ProjectTemplate::Basic);
     renameFirstRoot("Renamed");
+    // Play brings the scene to the front of the main area.
+    window_->setCodeInMainArea(true);
+    auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("mainTabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
     orvane::test::LogCapture log;
     struct Step {
         const char* name;
@@ -146,6 +152,7 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
         {"EDITING", {"#7c8494", "#121316"}}, {"PLAYING", {"#5fcf8a", "#5fcf8a"}}, {"PAUSED", {"#e8b84a", "#e8b84a"}}};
     auto* frame = window_->findChild<QFrame*>(QStringLiteral("viewportFrame"));
     ASSERT_NE(frame, nullptr);
+    bool played = false;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.run(*window_);
@@ -172,6 +179,8 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
         EXPECT_TRUE(badge()->styleSheet().startsWith(QStringLiteral("color: %1;").arg(badgeColour)));
         EXPECT_TRUE(badge()->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(badgeColour)));
         EXPECT_EQ(frame->styleSheet(), QStringLiteral("#viewportFrame { background: %1; }").arg(frameColour));
+        played = played || !editing;
+        EXPECT_EQ(tabs->currentIndex(), played ? 0 : 1);
     }
     // Pause and Stop while editing said nothing; one start and one stop were logged.
     const auto lines = log.texts(LogLevel::Info, "Editor");
