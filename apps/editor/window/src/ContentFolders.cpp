@@ -25,21 +25,19 @@ FolderEntries listFolder(const QString& folder, unsigned parts)
     for (const std::filesystem::directory_iterator end; !walkError && it != end; it.increment(walkError)) {
         const std::filesystem::directory_entry& entry = *it;
         std::error_code error;
-        const std::filesystem::file_type own = entry.symlink_status(error).type();
+        // The entry's own type comes with the listing: no extra call per file.
+        const bool link = entry.is_symlink(error);
         if (error) {
             continue;
         }
-        if (own == std::filesystem::file_type::directory) {
+        if (!link && entry.is_directory(error)) {
             if ((parts & kFolderSubfolders) != 0) {
                 entries.folders.append(app::toQString(entry.path()));
             }
             continue;
         }
-        if ((parts & kFolderFiles) == 0) {
-            continue;
-        }
         // A link counts by what it names; a link to a folder is skipped here.
-        if (own != std::filesystem::file_type::regular && !entry.is_regular_file(error)) {
+        if ((parts & kFolderFiles) == 0 || !entry.is_regular_file(error)) {
             continue;
         }
         const auto time = entry.last_write_time(error);
