@@ -515,12 +515,19 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
     ASSERT_TRUE(code->hasUnsavedChanges());
     makeDirty();
     int closeRequests = 0;
+    int joinRequests = 0;
     QObject::connect(window_.get(), &EditorWindow::closeProjectRequested, [&] { ++closeRequests; });
+    QObject::connect(window_.get(), &EditorWindow::joinSessionRequested, [&] { ++joinRequests; });
     QAction* closeProject = nullptr;
-    for (QAction* candidate : window_->findChildren<QAction*>())
+    QAction* joinSession = nullptr;
+    for (QAction* candidate : window_->findChildren<QAction*>()) {
         if (candidate->text() == "Close Project")
             closeProject = candidate;
+        if (candidate->text() == "Join Session…")
+            joinSession = candidate;
+    }
     ASSERT_NE(closeProject, nullptr);
+    ASSERT_NE(joinSession, nullptr);
 
     const std::function<bool()> paths[] = {
         [&] { return window_->close(); },
@@ -529,6 +536,10 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
             return closeRequests > 0;
         },
         [&] { return window_->prepareToClose(); },
+        [&] {
+            joinSession->trigger();
+            return joinRequests > 0;
+        },
     };
     for (const auto& leave : paths) {
         auto scene = orvane::test::answerMessageBox(QMessageBox::Discard);
@@ -543,6 +554,7 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
     auto codeQuestion = orvane::test::answerMessageBox(QMessageBox::Discard);
     closeProject->trigger();
     EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(joinRequests, 0);
 }
 
 } // namespace

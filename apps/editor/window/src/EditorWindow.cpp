@@ -10,6 +10,9 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/collab/CollabClient.h>
+#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/CollabSession.h>
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -49,10 +52,15 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     loadDefaultScene();
     updatePlayState();
+    setUpSessions();
     log::info("Editor", "opened project '{}'", project_.name());
 }
 
 EditorWindow::~EditorWindow() {
+    // The session works on the edit scene and through the client; the server goes last.
+    session_.reset();
+    sessionClient_.reset();
+    sessionServer_.reset();
     // Panels hold the editing model and the scene by reference: they go first, while
     // both still exist.
     for (QDockWidget* dock : findChildren<QDockWidget*>())
@@ -123,6 +131,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    leaveSession(QString());
     stop();
     saveLayout();
     event->accept();

@@ -123,6 +123,7 @@ void EditorWindow::buildActions() {
     connect(closeProjectAction_, &QAction::triggered, this, [this] {
         if (!confirmLeaving())
             return;
+        leaveSession(QString());
         stop();
         saveLayout();
         emit closeProjectRequested();
@@ -130,6 +131,14 @@ void EditorWindow::buildActions() {
     connect(playAction_, &QAction::triggered, this, &EditorWindow::play);
     connect(pauseAction_, &QAction::triggered, this, &EditorWindow::togglePause);
     connect(stopAction_, &QAction::triggered, this, &EditorWindow::stop);
+    connect(hostSessionAction_, &QAction::triggered, this, &EditorWindow::hostSession);
+    connect(joinSessionAction_, &QAction::triggered, this, [this] {
+        if (!confirmLeaving())
+            return;
+        stop();
+        emit joinSessionRequested();
+    });
+    connect(leaveSessionAction_, &QAction::triggered, this, &EditorWindow::confirmLeaveSession);
     connect(resetLayoutAction_, &QAction::triggered, this, &EditorWindow::resetLayout);
     connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -143,8 +152,7 @@ void EditorWindow::buildActions() {
 
     connect(exportGameAction_, &QAction::triggered, this, &EditorWindow::exportGameDialog);
 
-    disableUntilAvailable({hostSessionAction_, joinSessionAction_,
-                           leaveSessionAction_, newBehaviourAction_,
+    disableUntilAvailable({newBehaviourAction_,
                            buildScriptsAction_, openScriptsFolderAction_});
 }
 

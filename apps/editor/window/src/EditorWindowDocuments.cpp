@@ -17,7 +17,6 @@
 #include <orvane/render/RenderSettings.h>
 #include <orvane/render/Renderer.h>
 #include <orvane/scene/FlyCameraController.h>
-#include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -72,7 +71,7 @@ QString EditorWindow::scenesFolder() const {
 }
 
 void EditorWindow::newScene() {
-    if (!maybeSave())
+    if (inSession() || !maybeSave())
         return;
     auto scene = createTemplateScene(ProjectTemplate::Empty);
     scene->setName("Untitled");
@@ -101,6 +100,11 @@ void EditorWindow::openSceneDialog() {
 }
 
 bool EditorWindow::openScene(const QString& path, bool askToSave) {
+    // The session keeps the scene it was started on in step with the others.
+    if (inSession()) {
+        QMessageBox::information(this, tr("Live Session"), tr("Leave the live session to open another scene."));
+        return false;
+    }
     if (askToSave && !maybeSave())
         return false;
     auto loaded = SceneSerializer::load(localPath(path));
@@ -197,19 +201,6 @@ bool EditorWindow::saveSceneAs() {
     editScene_->setName(previousName);
     updateTitle();
     return false;
-}
-
-// Every way out of the window asks the same questions in the same order.
-bool EditorWindow::confirmLeaving() {
-    if (!maybeSave())
-        return false;
-    if (!codeEditor_->hasUnsavedChanges())
-        return true;
-    const auto answer = QMessageBox::question(this, tr("Unsaved Code"), tr("Save the changed code files?"),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    return answer != QMessageBox::Save || codeEditor_->saveAll();
 }
 
 } // namespace orvane::editor

@@ -126,8 +126,10 @@ void EditorWindow::updatePlayState() {
     pauseAction_->setEnabled(playing);
     pauseAction_->setText(paused_ ? tr("Resume") : tr("Pause"));
     stopAction_->setEnabled(playing);
-    for (QAction* action : {newSceneAction_, openSceneAction_, saveSceneAsAction_})
-        action->setEnabled(!playing);
+    // A live session keeps its scene too.
+    for (QAction* action : {newSceneAction_, openSceneAction_})
+        action->setEnabled(!playing && !inSession());
+    saveSceneAsAction_->setEnabled(!playing);
 
     QUndoStack& history = context_.undoStack();
     history.setActive(!playing);

@@ -8,6 +8,8 @@
 //
 // Everything runs on the GUI thread.
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,11 +23,13 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json_fwd.hpp>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/core/Error.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/editor/Export.h>
@@ -57,7 +61,10 @@ class VulkanViewport;
 }
 
 namespace orvane::collab {
+class CollabClient;
 class CollabPanel;
+class CollabServer;
+class CollabSession;
 }
 
 namespace orvane::editor {
@@ -151,8 +158,8 @@ public:
     bool maybeSave();
     bool saveScene();
     bool saveSceneAs();
-    // The questions every way of leaving the window asks (unsaved documents, then
-    // unsaved code); true when the window may go.
+    // The questions every way of leaving the window asks (ending a hosted session that
+    // others joined, unsaved documents, then unsaved code); true when the window may go.
     bool prepareToClose() { return confirmLeaving(); }
 
     // The main area: tabs next to the scene that hold panels taken out of their docks.
@@ -196,6 +203,29 @@ public:
     QImage renderPreview(const QString& path);
     // The folders being watched, in no particular order.
     QStringList watchedFolders() const;
+
+    // Live sessions: at most one at a time, hosted by this window or joined through the
+    // shell. While one runs the edit scene stays (New and Open are refused).
+    struct HostOptions {
+        std::uint16_t port = 7777; // 0: a free port the system picks
+        QString displayName;
+        QString password; // empty: the session asks for none
+        QString publicAddress;
+        bool localOnly = false; // listen on 127.0.0.1 only instead of every address
+    };
+    // Starts a server over the edit scene and joins it over 127.0.0.1 with the host
+    // certificate pinned; the session begins once that join is admitted.
+    std::expected<void, Error> startHosting(const HostOptions& options);
+    // The Host dialog, then startHosting; a failure is shown in a box.
+    void hostSession();
+    // Takes over a client the shell has joined to a session (leaving any current one).
+    void attachSession(std::unique_ptr<collab::CollabClient> client, const nlohmann::json& scene,
+                       std::uint64_t sequence);
+    // Ends the session, if any; a non-empty reason is shown in the status bar.
+    void leaveSession(const QString& reason);
+    bool inSession() const { return session_ != nullptr; }
+    collab::CollabClient* sessionClient() const { return sessionClient_.get(); }
+    collab::CollabServer* sessionServer() const { return sessionServer_.get(); }
 
 signals:
     void closeProjectRequested();
@@ -351,6 +381,18 @@ private:
     void takeContentScan(const QHash<QString, qint64>& times);
     FolderWatcher* contentWatcher_ = nullptr;
     QHash<QString, qint64> fileTimes_; // absolute path -> modification time in ms since the epoch
+
+    // Live sessions.
+    void setUpSessions();
+    void beginSession(bool hosting, const QString& publicAddress, const nlohmann::json& scene,
+                      std::uint64_t sequence);
+    void retireClient();
+    void confirmLeaveSession();
+    void updateSessionUi();
+    void updateRemoteMarkers();
+    std::unique_ptr<collab::CollabServer> sessionServer_;
+    std::unique_ptr<collab::CollabClient> sessionClient_;
+    std::unique_ptr<collab::CollabSession> session_;
 };
 
 } // namespace orvane::editor

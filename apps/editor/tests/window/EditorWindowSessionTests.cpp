@@ -1,0 +1,431 @@
+// Live sessions between editor windows of one test process over 127.0.0.1: hosting on
+// a free port, a second window taking over a joined client, the status chip and the
+// other participants' markers, leaving with and without the host's question, a port
+// another listener holds, attaching while hosting, the scene that stays while a
+// session runs, and the close questions of a host whose session others joined.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QAction>
+#include <QDialog>
+#include <QHostAddress>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTest>
+#include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/collab/Address.h>
+#include <orvane/collab/CollabClient.h>
+#include <orvane/collab/CollabPanel.h>
+#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/HostSessionDialog.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/FlyCameraController.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/LogCapture.h>
+#include <orvane/test/ScopedVariable.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+#include "code/CodeEdit.h"
+
+namespace orvane::editor {
+namespace {
+
+constexpr int kSessionWaitMs = 10000;
+
+// Answers the next message box, which must carry `title` (and `text`, when given),
+// with `button`.
+orvane::test::DialogAnswer answerBox(const QString& title, QMessageBox::StandardButton button,
+                                     const QString& text = {})
+{
+    return orvane::test::DialogAnswer(
+        "the '" + title.toStdString() + "' box", orvane::test::DialogAnswer::Source::Modal,
+        [=](QWidget& widget) -> std::string {
+            auto* box = qobject_cast<QMessageBox*>(&widget);
+            if (box == nullptr || box->windowTitle() != title)
+                return "'" + widget.windowTitle().toStdString() + "' appeared instead";
+            if (!text.isEmpty() && box->text() != text)
+                return "its text reads '" + box->text().toStdString() + "'";
+            if (box->button(button) == nullptr)
+                return "it lacks the button asked for";
+            box->button(button)->click();
+            return {};
+        });
+}
+
+class SessionWindowTest : public orvane::test::WindowTest {
+protected:
+    std::unique_ptr<EditorWindow> open(const char* folder)
+    {
+        auto project = Project::create(dir_.path() / folder, "Demo", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        return std::make_unique<EditorWindow>(app_, std::move(*project));
+    }
+
+    // Hosts on a free port of 127.0.0.1 and waits until its own join was admitted.
+    static void host(EditorWindow& window, const QString& password = {})
+    {
+        EditorWindow::HostOptions options;
+        options.port = 0;
+        options.localOnly = true;
+        options.displayName = QStringLiteral("Host");
+        options.password = password;
+        auto started = window.startHosting(options);
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.inSession(); }, kSessionWaitMs));
+    }
+
+    // A client joined to the window's session, as the shell hands one over.
+    struct Joined {
+        std::unique_ptr<collab::CollabClient> client;
+        nlohmann::json scene;
+        unsigned long long sequence = 0;
+    };
+    static Joined join(EditorWindow& host, const QString& name, const QString& password = {})
+    {
+        Joined result{std::make_unique<collab::CollabClient>(), {}, 0};
+        bool joined = false;
+        const auto connection = QObject::connect(result.client.get(), &collab::CollabClient::joined,
+                                                 [&](const nlohmann::json& scene, unsigned long long sequence) {
+                                                     result.scene = scene;
+                                                     result.sequence = sequence;
+                                                     joined = true;
+                                                 });
+        const collab::CollabServer& server = *host.sessionServer();
+        result.client->connectTo({QStringLiteral("127.0.0.1"), server.port(), server.fingerprint()}, name, password);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return joined; }, kSessionWaitMs));
+        QObject::disconnect(connection);
+        return result;
+    }
+
+    // The session chip's text while it shows, else empty.
+    static QString chip(EditorWindow& window)
+    {
+        for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
+            if (label->styleSheet().contains(QStringLiteral("#16301f")))
+                return label->isHidden() ? QString() : label->text();
+        ADD_FAILURE() << "no session chip";
+        return {};
+    }
+
+    static QAction* action(EditorWindow& window, const QString& text)
+    {
+        for (QAction* candidate : window.findChildren<QAction*>())
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    }
+
+    static void makeDirty(EditorWindow& window)
+    {
+        window.context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); });
+    }
+
+    orvane::test::TempDir dir_;
+    // The host identity is made in the user's data folder: this test's own.
+    orvane::test::ScopedVariable dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
+    app::AppContext app_{app::AppOptions{}};
+};
+
+TEST_F(SessionWindowTest, HostingAloneCountsOnePersonAndAsksNoSessionQuestion)
+{
+    auto window = open("Host");
+    host(*window);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Hosting a live session.");
+    EXPECT_EQ(chip(*window), "● HOSTING · 1 person(s)");
+    EXPECT_NE(window->sessionServer(), nullptr);
+    const std::pair<const char*, bool> enabled[] = {{"Host Session…", false}, {"Join Session…", false},
+                                                    {"Leave Session", true},  {"New Scene", false},
+                                                    {"Open Scene…", false}};
+    for (const auto& [text, on] : enabled) {
+        SCOPED_TRACE(text);
+        ASSERT_NE(action(*window, text), nullptr);
+        EXPECT_EQ(action(*window, text)->isEnabled(), on);
+    }
+
+    auto again = window->startHosting({});
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().message, "already in a session");
+
+    // Nobody else is in: only the scene is asked about.
+    makeDirty(*window);
+    {
+        auto scene = answerBox("Unsaved changes", QMessageBox::Cancel);
+        EXPECT_FALSE(window->prepareToClose());
+    }
+    EXPECT_TRUE(window->inSession());
+}
+
+TEST_F(SessionWindowTest, ASecondWindowJoinsAndEachShowsOnlyTheOther)
+{
+    const QString password = QStringLiteral("pw-7Qx!never-logged");
+    orvane::test::LogCapture logs;
+    auto host = open("Host");
+    const Entity crate = host->context().createEntity("Crate", {}, false);
+    const Uuid crateId = host->editScene()->uuidOf(crate);
+    host->viewportClient().camera().setPosition({1.0f, 2.0f, 3.0f});
+    host->viewportClient().camera().setRotation(90.0f, -30.0f);
+    host->context().select(crateId);
+    SessionWindowTest::host(*host, password);
+
+    auto guest = open("Guest");
+    guest->viewportClient().camera().setPosition({-4.0f, 5.0f, 6.0f});
+    Joined joined = join(*host, QStringLiteral("Guest"), password);
+    ASSERT_NE(joined.client, nullptr);
+    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    EXPECT_EQ(guest->statusBar()->currentMessage(), "Joined the live session.");
+    EXPECT_EQ(guest->sessionServer(), nullptr);
+    EXPECT_FALSE(isNull(guest->editScene()->findByUuid(crateId)));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chip(*host) == "● HOSTING · 2 person(s)" && chip(*guest) == "● LIVE · 2 person(s)"; },
+        kSessionWaitMs))
+        << chip(*host).toStdString() << " / " << chip(*guest).toStdString();
+
+    // Each window marks the other's camera and selection, never its own.
+    const auto sees = [](EditorWindow& window, glm::vec3 position, Uuid selected) {
+        const auto& markers = window.viewportClient().remoteMarkers;
+        return markers.size() == 1 && markers[0].cameraKnown &&
+               glm::distance(markers[0].cameraPosition, position) < 1e-3f && markers[0].selected == selected;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sees(*guest, {1.0f, 2.0f, 3.0f}, crateId); }, kSessionWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sees(*host, {-4.0f, 5.0f, 6.0f}, Uuid{}); }, kSessionWaitMs));
+    const auto& marker = guest->viewportClient().remoteMarkers.at(0);
+    EXPECT_LT(glm::distance(marker.cameraForward, host->viewportClient().camera().forward()), 1e-3f);
+    EXPECT_FLOAT_EQ(marker.color.a, 1.0f);
+
+    for (const auto& message : logs.messages())
+        EXPECT_EQ(message.text.find(password.toStdString()), std::string::npos) << message.text;
+}
+
+TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
+{
+    auto host = open("Host");
+    SessionWindowTest::host(*host);
+    {
+        // Alone: no question.
+        host->findChild<collab::CollabPanel*>()->leaveRequested();
+        EXPECT_FALSE(host->inSession());
+        EXPECT_EQ(host->sessionServer(), nullptr);
+        EXPECT_EQ(host->sessionClient(), nullptr);
+        EXPECT_EQ(chip(*host), QString());
+        EXPECT_EQ(host->statusBar()->currentMessage(), "You left the session.");
+        EXPECT_TRUE(action(*host, "Host Session…")->isEnabled());
+        EXPECT_FALSE(action(*host, "Leave Session")->isEnabled());
+    }
+
+    SessionWindowTest::host(*host);
+    auto guest = open("Guest");
+    Joined joined = join(*host, QStringLiteral("Guest"));
+    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
+    QAction* leave = action(*host, "Leave Session");
+    const QString question = QStringLiteral("You are hosting. Leaving ends the session for everyone. Continue?");
+    {
+        auto no = answerBox("End Session", QMessageBox::No, question);
+        leave->trigger();
+        EXPECT_TRUE(no.answered());
+        EXPECT_TRUE(host->inSession());
+        EXPECT_EQ(host->sessionServer()->clientCount(), 2);
+    }
+    {
+        auto yes = answerBox("End Session", QMessageBox::Yes, question);
+        leave->trigger();
+        EXPECT_TRUE(yes.answered());
+        EXPECT_FALSE(host->inSession());
+        EXPECT_TRUE(host->viewportClient().remoteMarkers.empty());
+    }
+    // The guest hears of the end and says why.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guest->inSession(); }, kSessionWaitMs));
+    EXPECT_EQ(chip(*guest), QString());
+    EXPECT_FALSE(guest->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(guest->viewportClient().remoteMarkers.empty());
+}
+
+TEST_F(SessionWindowTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehind)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = holder.serverPort();
+    auto window = open("Host");
+
+    // The session panel asks for the Host dialog.
+    orvane::test::DialogAnswer dialog("the Host dialog", orvane::test::DialogAnswer::Source::Modal,
+                                      [port](QWidget& widget) -> std::string {
+                                          auto* host = qobject_cast<collab::HostSessionDialog*>(&widget);
+                                          if (host == nullptr)
+                                              return "'" + widget.windowTitle().toStdString() + "' appeared instead";
+                                          host->findChild<QSpinBox*>()->setValue(port);
+                                          static_cast<QDialog*>(host)->accept();
+                                          return {};
+                                      });
+    auto refused = orvane::test::DialogAnswer(
+        "the refusal", orvane::test::DialogAnswer::Source::Modal, [port](QWidget& widget) -> std::string {
+            auto* box = qobject_cast<QMessageBox*>(&widget);
+            if (box == nullptr || box->windowTitle() != "Cannot Host Session")
+                return "'" + widget.windowTitle().toStdString() + "' appeared instead";
+            if (!box->text().contains(QStringLiteral("using port %1?").arg(port)))
+                return "it reads '" + box->text().toStdString() + "'";
+            box->button(QMessageBox::Ok)->click();
+            return {};
+        });
+    window->findChild<collab::CollabPanel*>()->hostRequested();
+    EXPECT_TRUE(dialog.answered());
+    EXPECT_TRUE(refused.answered());
+    EXPECT_EQ(window->sessionServer(), nullptr);
+    EXPECT_EQ(window->sessionClient(), nullptr);
+    EXPECT_FALSE(window->inSession());
+    EXPECT_EQ(chip(*window), QString());
+    EXPECT_TRUE(action(*window, "Host Session…")->isEnabled());
+}
+
+TEST_F(SessionWindowTest, AttachingWhileHostingEndsTheHostedSessionSilently)
+{
+    auto window = open("First");
+    host(*window);
+    auto other = open("Other");
+    host(*other);
+    Joined joined = join(*other, QStringLiteral("First"));
+
+    QStringList messages;
+    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+        if (!text.isEmpty())
+            messages << text;
+    });
+    window->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    EXPECT_EQ(window->sessionServer(), nullptr);
+    EXPECT_TRUE(window->inSession());
+    EXPECT_EQ(messages, QStringList{"Joined the live session."});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chip(*window) == "● LIVE · 2 person(s)"; }, kSessionWaitMs))
+        << chip(*window).toStdString();
+}
+
+TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)
+{
+    auto window = open("Host");
+    const std::filesystem::path other = dir_.path() / "Host" / "Other.oscene";
+    window->createSceneFile(QString::fromStdString(other.string()));
+    ASSERT_TRUE(window->scenePath().endsWith("Other.oscene"));
+    const std::string path = window->project().defaultScene();
+    host(*window);
+    Scene* scene = window->editScene();
+
+    window->newScene();
+    EXPECT_EQ(window->editScene(), scene);
+    {
+        auto refused = answerBox("Live Session", QMessageBox::Ok, "Leave the live session to open another scene.");
+        EXPECT_FALSE(window->openScene(QString::fromStdString((window->project().rootDir() / path).string()), true));
+    }
+    EXPECT_EQ(window->editScene(), scene);
+    EXPECT_TRUE(window->scenePath().endsWith("Other.oscene"));
+
+    window->leaveSession(QString());
+    EXPECT_TRUE(action(*window, "New Scene")->isEnabled());
+    EXPECT_TRUE(action(*window, "Open Scene…")->isEnabled());
+}
+
+TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrder)
+{
+    auto window = open("Host");
+    std::ofstream(window->project().rootDir() / "Player.cpp") << "int x;\n";
+    auto* code = window->findChild<CodeEditorPanel*>();
+    auto* edit = code->openFile(QString::fromStdString((window->project().rootDir() / "Player.cpp").string()), 0);
+    ASSERT_NE(edit, nullptr);
+    edit->insertPlainText("// changed\n");
+    host(*window, QStringLiteral("secret"));
+    Joined guest = join(*window, QStringLiteral("Guest"), QStringLiteral("secret"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
+    makeDirty(*window);
+    int closeRequests = 0;
+    QObject::connect(window.get(), &EditorWindow::closeProjectRequested, [&] { ++closeRequests; });
+    QAction* closeProject = action(*window, "Close Project");
+    ASSERT_NE(closeProject, nullptr);
+    // Join Session… is not offered while hosting; the other three ways share the check.
+    EXPECT_FALSE(action(*window, "Join Session…")->isEnabled());
+
+    const QString endSession = QStringLiteral("You are hosting a live session. Closing ends it for everyone. Continue?");
+    const std::pair<const char*, std::function<bool()>> paths[] = {
+        {"close", [&] { return window->close(); }},
+        {"Close Project",
+         [&] {
+             closeProject->trigger();
+             return closeRequests > 0;
+         }},
+        {"prepareToClose", [&] { return window->prepareToClose(); }},
+    };
+    // Each refusal stops at its own question and keeps session, scene and code.
+    const std::function<std::vector<orvane::test::DialogAnswer>()> refusals[] = {
+        [&] {
+            std::vector<orvane::test::DialogAnswer> answers;
+            answers.push_back(answerBox("End Session", QMessageBox::No, endSession));
+            return answers;
+        },
+        [&] {
+            std::vector<orvane::test::DialogAnswer> answers;
+            answers.push_back(answerBox("End Session", QMessageBox::Yes, endSession));
+            answers.push_back(answerBox("Unsaved changes", QMessageBox::Cancel));
+            return answers;
+        },
+        [&] {
+            std::vector<orvane::test::DialogAnswer> answers;
+            answers.push_back(answerBox("End Session", QMessageBox::Yes, endSession));
+            answers.push_back(answerBox("Unsaved changes", QMessageBox::Discard));
+            answers.push_back(answerBox("Unsaved Code", QMessageBox::Cancel));
+            return answers;
+        },
+    };
+    for (const auto& [name, leave] : paths) {
+        for (std::size_t i = 0; i < std::size(refusals); ++i) {
+            SCOPED_TRACE(std::string(name) + ", refusal " + std::to_string(i));
+            const auto answers = refusals[i]();
+            EXPECT_FALSE(leave());
+            for (const auto& answer : answers)
+                EXPECT_TRUE(answer.answered());
+            EXPECT_TRUE(window->inSession());
+            EXPECT_EQ(window->sessionServer()->clientCount(), 2);
+            EXPECT_TRUE(window->context().isDirty());
+            EXPECT_TRUE(code->hasUnsavedChanges());
+        }
+    }
+
+    auto yes = answerBox("End Session", QMessageBox::Yes, endSession);
+    auto scene = answerBox("Unsaved changes", QMessageBox::Discard);
+    auto codeAnswer = answerBox("Unsaved Code", QMessageBox::Discard);
+    closeProject->trigger();
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_FALSE(window->inSession());
+    EXPECT_EQ(window->sessionServer(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; },
+                                kSessionWaitMs));
+}
+
+TEST_F(SessionWindowTest, TheSessionPanelAsksForTheJoinAction)
+{
+    auto window = open("Demo");
+    int joins = 0;
+    QObject::connect(window.get(), &EditorWindow::joinSessionRequested, [&] { ++joins; });
+    window->findChild<collab::CollabPanel*>()->joinRequested();
+    EXPECT_EQ(joins, 1);
+}
+
+} // namespace
+} // namespace orvane::editor
