@@ -217,6 +217,41 @@ TEST_F(SessionWindowTest, ASecondWindowJoinsAndEachShowsOnlyTheOther)
         EXPECT_EQ(message.text.find(password.toStdString()), std::string::npos) << message.text;
 }
 
+TEST_F(SessionWindowTest, RemoteChangesDuringPlayGoToTheEditedScene)
+{
+    auto host = open("Host");
+    const Entity crate = host->context().createEntity("Crate", {}, false);
+    const Uuid crateId = host->editScene()->uuidOf(crate);
+    host->play();
+    ASSERT_TRUE(host->isPlaying());
+    // Starting a session ends play first.
+    SessionWindowTest::host(*host);
+    EXPECT_FALSE(host->isPlaying());
+    EXPECT_FALSE(action(*host, "New Scene")->isEnabled());
+
+    auto guest = open("Guest");
+    Joined joined = join(*host, QStringLiteral("Guest"));
+    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    host->play();
+    ASSERT_TRUE(host->isPlaying());
+    Scene* running = host->context().scene();
+    ASSERT_NE(running, host->editScene());
+
+    guest->context().renameEntity(crateId, "Barrel");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host->editScene()->nameOf(host->editScene()->findByUuid(crateId)) == "Barrel"; },
+        kSessionWaitMs));
+    EXPECT_EQ(running->nameOf(running->findByUuid(crateId)), "Crate");
+    EXPECT_EQ(host->context().scene(), running);
+    EXPECT_TRUE(host->context().isDirty());
+
+    host->stop();
+    EXPECT_EQ(host->context().scene(), host->editScene());
+    // Play ended, the session still holds the scene.
+    EXPECT_FALSE(action(*host, "New Scene")->isEnabled());
+    EXPECT_FALSE(action(*host, "Open Scene…")->isEnabled());
+}
+
 TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
 {
     auto host = open("Host");
