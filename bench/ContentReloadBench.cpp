@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -63,12 +62,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    useBenchHome(home.path());
     preferOffscreenPlatform();
     QApplication application(argc, argv);
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, home.path() + QStringLiteral("/config"));
     const int runs = runsArgument(argc, argv, 15);
     Logger::instance().setMinLevel(LogLevel::Warn);
 
