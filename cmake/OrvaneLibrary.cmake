@@ -547,6 +547,15 @@ endfunction()
 # the libraries that read outside input only in its AddressSanitizer build.
 string(REPLACE " " ";" _orvane_tests_run_elsewhere "$ENV{ORVANE_TESTS_RUN_ELSEWHERE}")
 
+# How CTest runs the test programs: 0 (the default) registers each GoogleTest test as
+# a CTest test of its own, which `ctest -R <test>` picks alone. N > 0 registers each
+# program as N CTest tests (<program>.<i>-of-<N>), each one process that runs its
+# share of the program's tests: every test still runs, once, and a failure is named in
+# the program's output, but the start-up of a process (Qt, and a sanitizer's, which
+# takes seconds) is paid N times per program instead of once per test. The test script
+# asks for it.
+set(ORVANE_TEST_PROCESSES 0 CACHE STRING "Processes per test program in CTest (0: one per test)")
+
 # orvane_tests(<library> [NAME <program>] [LABEL <label>] [XVFB] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
 # test registered with CTest under the library's label (or LABEL's, for a program that
@@ -577,6 +586,10 @@ function(orvane_tests library)
   target_link_libraries(${target} PRIVATE
     ${library} ${ARG_LINKS} orvane_test_support orvane_warnings GTest::gtest GTest::gmock ${gtest_main})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # The tests' own code only drives the libraries under test, which keep the build's
+  # optimisation: unoptimised, the assertion-heavy test sources compile about a third
+  # faster (more under the sanitizers), and a sanitizer sees every access they make.
+  target_compile_options(${target} PRIVATE -O0)
   if(ARG_XVFB)
     find_program(ORVANE_XVFB_RUN xvfb-run REQUIRED)
     # gtest_discover_tests runs the listing and the tests through the target's emulator.
@@ -586,6 +599,20 @@ function(orvane_tests library)
   if(label IN_LIST _orvane_tests_run_elsewhere)
     # Still declared, so what the library adds to its program applies where it is built.
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
+  if(ORVANE_TEST_PROCESSES GREATER 0)
+    # GoogleTest's sharding: process <index> of <count> runs every count-th test.
+    math(EXPR last "${ORVANE_TEST_PROCESSES} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(test ${target}.${number}-of-${ORVANE_TEST_PROCESSES})
+      add_test(NAME ${test} COMMAND ${target})
+      set_tests_properties(${test} PROPERTIES
+        LABELS ${label}
+        TIMEOUT 1800
+        ENVIRONMENT "${ORVANE_TEST_ENVIRONMENT};${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ORVANE_TEST_PROCESSES};GTEST_SHARD_INDEX=${index}")
+    endforeach()
     return()
   endif()
   gtest_discover_tests(${target}

@@ -110,8 +110,15 @@ fi
 # run here) and header check, and every suite but those left to the ASan build.
 # (Given to the build too, in case it configures again.)
 release_env=(env ORVANE_TESTS_RUN_ELSEWHERE="${asan_libraries[*]}")
+
+# The release and ASan suites run each test program as two processes that share its
+# tests (ORVANE_TEST_PROCESSES), not one process per test: the start-up of a process
+# (Qt, the sanitizer's) cost more than most tests. A failure is named in the output.
+# The TSan step picks suites by test name, so its tests keep a process each.
+per_program=(-DORVANE_TEST_PROCESSES=2)
+
 if wanted release; then
-    step configure "${release_env[@]}" cmake --preset ci
+    step configure "${release_env[@]}" cmake --preset ci "${per_program[@]}"
     step build "${release_env[@]}" cmake --build --preset ci -j "$jobs"
     step test ctest --preset ci -j "$jobs" --output-on-failure -LE "$asan_labels"
 fi
@@ -123,7 +130,7 @@ if wanted tsan; then
 fi
 
 if wanted asan; then
-    step asan-configure cmake --preset asan "${sanitizer_flags[@]}"
+    step asan-configure cmake --preset asan "${sanitizer_flags[@]}" "${per_program[@]}"
     step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
     step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
 fi
