@@ -603,6 +603,7 @@ function(orvane_tests library)
   endif()
   if(ORVANE_TEST_PROCESSES GREATER 0)
     # GoogleTest's sharding: process <index> of <count> runs every count-th test.
+    set(environment ${ORVANE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT} GTEST_TOTAL_SHARDS=${ORVANE_TEST_PROCESSES})
     math(EXPR last "${ORVANE_TEST_PROCESSES} - 1")
     foreach(index RANGE ${last})
       math(EXPR number "${index} + 1")
@@ -611,7 +612,7 @@ function(orvane_tests library)
       set_tests_properties(${test} PROPERTIES
         LABELS ${label}
         TIMEOUT 1800
-        ENVIRONMENT "${ORVANE_TEST_ENVIRONMENT};${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ORVANE_TEST_PROCESSES};GTEST_SHARD_INDEX=${index}")
+        ENVIRONMENT "${environment};GTEST_SHARD_INDEX=${index}")
     endforeach()
     return()
   endif()
