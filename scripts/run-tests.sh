@@ -77,6 +77,7 @@ asan_suites=(
     "orvane_collab orvane_collab_tests"
     "orvane_editor orvane_editor_tests"
     "orvane_appcommon_scripts orvane_appcommon_script_tests"
+    "orvane_editor_scripts orvane_editor_script_tests"
 )
 
 tsan_targets=()

@@ -48,6 +48,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     buildStatusBar();
     defaultState_ = saveState(0);
     restoreLayout();
+    setUpScripts();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     loadDefaultScene();

@@ -43,13 +43,6 @@ QAction* makeWindowAction(QObject* owner, const QString& text, const QString& ic
     return action;
 }
 
-// Operations that arrive with later parts of the window: present in menus and tool bar
-// with their texts and keys, but not usable yet.
-void disableUntilAvailable(std::initializer_list<QAction*> actions) {
-    for (QAction* action : actions)
-        action->setEnabled(false);
-}
-
 } // namespace
 
 void EditorWindow::buildActions() {
@@ -151,9 +144,9 @@ void EditorWindow::buildActions() {
     connect(sceneIconsAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showSceneIcons = on; });
 
     connect(exportGameAction_, &QAction::triggered, this, &EditorWindow::exportGameDialog);
-
-    disableUntilAvailable({newBehaviourAction_,
-                           buildScriptsAction_, openScriptsFolderAction_});
+    connect(newBehaviourAction_, &QAction::triggered, this, &EditorWindow::newBehaviour);
+    connect(buildScriptsAction_, &QAction::triggered, this, &EditorWindow::buildScripts);
+    connect(openScriptsFolderAction_, &QAction::triggered, this, &EditorWindow::openScriptsFolder);
 }
 
 void EditorWindow::buildMenus() {

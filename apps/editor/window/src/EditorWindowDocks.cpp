@@ -230,10 +230,8 @@ void EditorWindow::buildDocks() {
     tabifyDockWidget(inspectorDock, sessionDock_);
     inspectorDock->raise();
 
-    connect(contentBrowser_, &ContentBrowserPanel::openCodeRequested, this, [this](const QString& path) {
-        codeEditor_->openFile(path, 0);
-        revealDock(codeDock_);
-    });
+    connect(contentBrowser_, &ContentBrowserPanel::openCodeRequested, this,
+            [this](const QString& path) { openCode(path, 0); });
     connect(codeEditor_, &CodeEditorPanel::placementToggled, this,
             [this] { setDockInMainArea(codeDock_, !codeInMainArea()); });
     connect(contentBrowser_, &ContentBrowserPanel::openSceneRequested, this,

@@ -57,6 +57,7 @@ struct FieldDesc;
 
 namespace orvane::app {
 class AppContext;
+class ScriptBuilder;
 class VulkanViewport;
 }
 
@@ -227,6 +228,12 @@ public:
     collab::CollabClient* sessionClient() const { return sessionClient_.get(); }
     collab::CollabServer* sessionServer() const { return sessionServer_.get(); }
 
+    // Native scripts: shows a code file in the code editor at `line` (1-based; 0 for
+    // its start) and reveals the code panel.
+    void openCode(const QString& path, int line);
+    // The project's last game library that loaded, or null.
+    const std::shared_ptr<ScriptModule>& gameLibrary() const { return gameLibrary_; }
+
 signals:
     void closeProjectRequested();
     void joinSessionRequested();
@@ -393,6 +400,14 @@ private:
     std::unique_ptr<collab::CollabServer> sessionServer_;
     std::unique_ptr<collab::CollabClient> sessionClient_;
     std::unique_ptr<collab::CollabSession> session_;
+
+    // Native scripts.
+    void setUpScripts();
+    void onScriptsBuilt(bool ok, const QString& log);
+    void newBehaviour();
+    void buildScripts();
+    void openScriptsFolder();
+    app::ScriptBuilder* scriptBuilder_ = nullptr;
 };
 
 } // namespace orvane::editor
