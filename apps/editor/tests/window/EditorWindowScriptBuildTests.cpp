@@ -1,7 +1,7 @@
 // The editor window building a one-behaviour project's game library with the real
 // CMake, Ninja and compiler, offscreen: the library of an earlier session loads at
-// once and is rebuilt, a broken source keeps the library that runs, and the fixed
-// source rebuilds by itself and replaces it.
+// once and is rebuilt, a broken source keeps the library the running game uses, and
+// the fixed source rebuilds by itself and is swapped into the running game.
 
 #include <filesystem>
 #include <memory>
@@ -17,8 +17,10 @@
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
 #include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/runtime/Simulation.h>
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
@@ -73,6 +75,8 @@ protected:
         EXPECT_TRUE(app::waitUntil([&] { return !finished.isEmpty(); }, kRealBuildMs));
         return !finished.isEmpty() && finished.first().first().toBool();
     }
+    // One viewport frame of the running game.
+    static void runFrame(EditorWindow& window) { window.viewportClient().onTick(1.0f / 60.0f); }
     std::size_t loadedCopies() const
     {
         std::size_t count = 0;
@@ -85,7 +89,7 @@ protected:
     app::AppContext app_{app::AppOptions{}};
 };
 
-TEST_F(EditorWindowScriptBuildTest, TheLibraryFollowsTheSourcesAndABrokenBuildKeepsTheOneThatRuns)
+TEST_F(EditorWindowScriptBuildTest, TheLibraryFollowsTheSourcesIntoTheRunningGameAndABrokenBuildKeepsTheOneThatRuns)
 {
     auto window = std::make_unique<EditorWindow>(app_, makeBuiltProject());
     // The earlier session's library runs before the fresh build ends.
@@ -97,6 +101,11 @@ TEST_F(EditorWindowScriptBuildTest, TheLibraryFollowsTheSourcesAndABrokenBuildKe
     EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Scripts built: 1 behaviours"));
     const std::filesystem::path built = heldLoad(*window);
     EXPECT_NE(built, earlier);
+
+    window->play();
+    ASSERT_NE(window->simulation(), nullptr);
+    runFrame(*window);
+    ASSERT_EQ(window->simulation()->scriptInstances(), 1U);
 
     const std::string good = test::readFileBytes(source());
     {
@@ -110,15 +119,22 @@ TEST_F(EditorWindowScriptBuildTest, TheLibraryFollowsTheSourcesAndABrokenBuildKe
         ASSERT_TRUE(errors[0].starts_with(prefix));
         EXPECT_LE(QString::fromStdString(errors[0].substr(prefix.size())).size(), 1500);
         EXPECT_NE(errors[0].find("Spinner.cpp"), std::string::npos);
+        // The game goes on with the library it had.
         EXPECT_EQ(heldLoad(*window), built);
+        runFrame(*window);
+        EXPECT_EQ(window->simulation()->scriptInstances(), 1U);
     }
 
     test::writeFileBytes(source(), good);
     ASSERT_TRUE(nextBuild(*window));
-    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Scripts built: 1 behaviours"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Scripts reloaded (1 behaviours running)"));
     EXPECT_NE(heldLoad(*window), built);
-    // Libraries nothing holds any more are unloaded and their copies deleted.
+    // The old instances are gone and the old library with them: only the new copy is
+    // loaded, and the game runs on it (under AddressSanitizer in CI).
     EXPECT_EQ(loadedCopies(), 1U);
+    runFrame(*window);
+    EXPECT_EQ(window->simulation()->scriptInstances(), 1U);
+    window->stop();
 }
 
 } // namespace
