@@ -319,6 +319,15 @@ TEST_F(PlayModeTest, EveryWayOutOfPlayLeavesNothingOfTheGameBehind)
          [this] { window_->createSceneFile(text(root_ / "Scenes" / "Fresh.oscene")); }},
         {"Close", true, [this] { window_->close(); }},
         {"Close Project", true, [this] { action("Close Project")->trigger(); }},
+        {"the shell's close check", true, [this] { EXPECT_TRUE(window_->prepareToClose()); }},
+        {"Join Session…", true, [this] { action(QStringLiteral("Join Session…"))->trigger(); }},
+        {"hosting a session", false,
+         [this] {
+             EditorWindow::HostOptions options;
+             options.port = 0;
+             options.localOnly = true;
+             EXPECT_TRUE(window_->startHosting(options).has_value());
+         }},
     };
     int index = 0;
     for (const Way& way : ways) {
@@ -367,6 +376,7 @@ TEST_F(PlayModeTest, EveryWayOutOfPlayLeavesNothingOfTheGameBehind)
             ASSERT_TRUE(saved.has_value());
             EXPECT_EQ(SceneSerializer::toString(**saved), before);
         }
+        window.leaveSession(QString());
     }
 
     // A window destroyed while its game runs leaves the process's trace switch off.

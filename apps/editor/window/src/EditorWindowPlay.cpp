@@ -120,6 +120,13 @@ void EditorWindow::stop() {
     updatePlayState();
 }
 
+bool EditorWindow::prepareToClose() {
+    if (!confirmLeaving())
+        return false;
+    stop();
+    return true;
+}
+
 void EditorWindow::updatePlayState() {
     const bool playing = simulation_ != nullptr;
     playAction_->setEnabled(!playing || paused_);

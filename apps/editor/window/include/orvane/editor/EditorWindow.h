@@ -160,8 +160,9 @@ public:
     bool saveScene();
     bool saveSceneAs();
     // The questions every way of leaving the window asks (ending a hosted session that
-    // others joined, unsaved documents, then unsaved code); true when the window may go.
-    bool prepareToClose() { return confirmLeaving(); }
+    // others joined, unsaved documents, then unsaved code); true, with play mode
+    // stopped, when the window may go.
+    bool prepareToClose();
 
     // The main area: tabs next to the scene that hold panels taken out of their docks.
     // Each change is stored at once ("editor/mainArea", in tab order); geometry and dock
