@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
