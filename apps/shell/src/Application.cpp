@@ -11,8 +11,11 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/core/Log.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/hub/HubWindow.h>
 #include <orvane/player/PlayerWindow.h>
 #include <orvane/project/Project.h>
+#include <orvane/project/ProjectRegistry.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
 
@@ -33,15 +36,99 @@ Application::~Application()
 {
     // Windows that closed themselves are deleted first, while everything they use lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& retired : retired_) {
+        delete retired.data();
+    }
     delete editor_.data();
     delete hub_.data();
     player_.reset();
+}
+
+editor::EditorWindow* Application::editor() const
+{
+    return editor_.data();
+}
+
+HubWindow* Application::hub() const
+{
+    return hub_.data();
+}
+
+void Application::afterEvents(std::function<void()> request)
+{
+    QTimer::singleShot(0, this, std::move(request));
+}
+
+void Application::showHub()
+{
+    if (!hub_) {
+        hub_ = new HubWindow(context_, nullptr);
+        hub_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(hub_, &HubWindow::openProjectRequested, this, [this](const QString& path) {
+            afterEvents([this, path] {
+                if (externalEditors_) {
+                    launchExternalEditor(path);
+                } else {
+                    openEditor(path);
+                }
+            });
+        });
+        connect(hub_, &HubWindow::joinSessionRequested, this, [this] { afterEvents([this] { joinSession(); }); });
+    }
+    hub_->refresh();
+    hub_->show();
+    hub_->raise();
+    hub_->activateWindow();
+}
+
+bool Application::openEditor(const QString& projectPath)
+{
+    Result<Project> project = Project::load(toPath(projectPath));
+    if (!project) {
+        log::error("App", "cannot open project: {}", project.error().message);
+        showHub();
+        QMessageBox::critical(hub_, tr("Cannot open project"), QString::fromStdString(project.error().message),
+                              QMessageBox::Ok);
+        return false;
+    }
+    context_.recentProjects().touch(project->descriptorPath(), project->name());
+    context_.saveRecentProjects();
+
+    auto* window = new editor::EditorWindow(context_, std::move(*project), nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &editor::EditorWindow::closeProjectRequested, this, &Application::closeEditor);
+    connect(window, &editor::EditorWindow::joinSessionRequested, this,
+            [this] { afterEvents([this] { joinSession(); }); });
+    // A window tracked before stays open on its own; only the new one is tracked.
+    editor_ = window;
+    window->show();
+    if (hub_) {
+        hub_->close();
+    }
+    return true;
+}
+
+void Application::closeEditor()
+{
+    if (editor_) {
+        editor_->hide();
+        editor_->deleteLater();
+        std::erase_if(retired_, [](const QPointer<QWidget>& retired) { return retired.isNull(); });
+        retired_.emplace_back(editor_.data());
+        editor_.clear();
+    }
+    showHub();
 }
 
 void Application::takeSnapshotsAndMaybeQuit(const QString& prefix, bool quit)
 {
     takeUiSnapshots(prefix);
     if (quit) {
+        // Quitting is no user's closing: nothing to ask and no session to keep.
+        if (editor_) {
+            editor_->leaveSession(QString());
+            editor_->context().setDirty(false);
+        }
         QCoreApplication::quit();
     }
 }

@@ -21,6 +21,8 @@
 #include <orvane/collab/Address.h>
 #include <orvane/collab/JoinSessionDialog.h>
 #include <orvane/core/Log.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/hub/HubWindow.h>
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/EditorRegistry.h>
 #include <orvane/project/Project.h>
@@ -60,9 +62,11 @@ bool Application::launchExternalEditor(const QString& projectPath)
     if (!chosen) {
         const std::vector<launcher::InstalledEditor> editors = registry.all();
         if (editors.empty()) {
-            // The hub's editors page shows this once the hub window exists.
-            log::warn("App", "{}",
-                tr("'%1' needs Orvane %2. Install an editor to open it.").arg(name, wanted).toStdString());
+            const QString missing = tr("'%1' needs Orvane %2. Install an editor to open it.").arg(name, wanted);
+            log::warn("App", "{}", missing.toStdString());
+            if (hub_) {
+                hub_->showEditorsPage(missing);
+            }
             return false;
         }
         QMessageBox question(QMessageBox::Question, tr("Different Editor Version"),
@@ -91,20 +95,20 @@ bool Application::launchExternalEditor(const QString& projectPath)
     context_.recentProjects().touch(project->descriptorPath(), project->name());
     context_.saveRecentProjects();
     if (hub_) {
-        hub_->update();
+        hub_->refresh();
     }
     return true;
 }
 
 void Application::joinSession()
 {
-    QWidget* parent = editor_ ? editor_.data() : hub_.data();
+    QWidget* parent = editor_ ? static_cast<QWidget*>(editor_.data()) : hub_.data();
     collab::JoinSessionDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     if (!externalEditors_) {
-        log::warn("App", "joining a session in this process needs the editor window, which this build does not have");
+        joinSessionAt(collab::formatAddress(dialog.address()), dialog.displayName(), dialog.password());
         return;
     }
     joinThroughEditor(collab::formatAddress(dialog.address()), dialog.displayName(), dialog.password());
@@ -115,7 +119,11 @@ bool Application::joinThroughEditor(const QString& address, const QString& displ
     const launcher::EditorRegistry registry(launcher::EditorInstaller::defaultInstallRoot());
     const std::vector<launcher::InstalledEditor> editors = registry.all();
     if (editors.empty()) {
-        log::warn("App", "{}", tr("Install an editor first - it is what joins the session.").toStdString());
+        const QString missing = tr("Install an editor first - it is what joins the session.");
+        log::warn("App", "{}", missing.toStdString());
+        if (hub_) {
+            hub_->showEditorsPage(missing);
+        }
         return false;
     }
     const launcher::InstalledEditor& newest = editors.front();
