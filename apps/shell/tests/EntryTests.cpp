@@ -100,7 +100,9 @@ TEST(Entry, LogsTheEngineLineToTheConsoleAndTheLogFileUnlessTheLevelHidesIt)
     EXPECT_FALSE(contains(test::readFileBytes(quiet.logFile()), "[App]"));
 }
 
-TEST(Entry, WindowedModesAreRefusedPlainlyInThisBuild)
+// Qt would abort on its own; the entry names the problem and the way around it, for
+// every windowed mode of both programs.
+TEST(Entry, WindowedModesWithoutADisplaySaySoInsteadOfAborting)
 {
     struct Case {
         const char* program;
@@ -109,27 +111,21 @@ TEST(Entry, WindowedModesAreRefusedPlainlyInThisBuild)
     const Case cases[] = {
         {test::kHubProgram, {}},
         {test::kEditorProgram, {}},
-        {test::kEditorProgram, {"--project", "P"}},
+        {test::kEditorProgram, {"--editor", "P"}},
+        {test::kEditorProgram, {"--editor", "P", "--host", "7400"}},
+        {test::kEditorProgram, {"--project", "P", "--play"}},
+        {test::kEditorProgram, {"--join", "127.0.0.1:7400"}},
     };
-    const ProgramRun run;
+    ProgramRun run;
+    run.unset("QT_QPA_PLATFORM");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const auto result = run.run(c.program, c.args);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_TRUE(contains(result.err, "error: windowed modes are not available in this build\n")) << result.err;
+        EXPECT_TRUE(contains(result.err,
+                             "error: no display: windowed modes need an X11 or Wayland display (use --headless)\n"))
+            << result.err;
     }
-}
-
-// Qt would abort on its own; the entry names the problem and the way around it.
-TEST(Entry, PlayWithoutADisplaySaysSoInsteadOfAborting)
-{
-    ProgramRun run;
-    run.unset("QT_QPA_PLATFORM");
-    const auto result = run.editor({"--project", "P", "--play"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(contains(result.err,
-                         "error: no display: windowed modes need an X11 or Wayland display (use --headless)\n"))
-        << result.err;
 }
 
 // In this process: the entry must take the variable out of its own environment, so

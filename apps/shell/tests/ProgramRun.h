@@ -51,6 +51,8 @@ public:
     void limitFileSize(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
     void unset(const QString& name) { environment_.remove(name); }
 
+    // The program's private home; its XDG folders lie below it.
+    const std::filesystem::path& home() const { return home_.path(); }
     // A folder for the test's own files (projects, models), removed afterwards.
     const std::filesystem::path& work() const { return work_.path(); }
     std::filesystem::path logFile() const { return home_ / ".local/state/Orvane/Logs/orvane.log"; }

@@ -1,0 +1,138 @@
+// The windowed programs end to end on this test's X display, as a user starts them:
+// the editor on the showcase scene and the hub over three recent projects, each
+// writing its UI snapshot and quitting.
+
+#include <algorithm>
+#include <string>
+
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/core/Platform.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/project/ProjectRegistry.h>
+#include <orvane/test/ImageRegions.h>
+#include <orvane/test/ScopedVariable.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+#include "Application.h"
+#include "ProgramRun.h"
+
+namespace orvane::app {
+namespace {
+
+using orvane::test::contains;
+using orvane::test::ProgramRun;
+using orvane::test::qtPath;
+
+// A child of this test on its X display, with a runtime folder of its own.
+void onThisDisplay(ProgramRun& run)
+{
+    run.set("DISPLAY", QString::fromStdString(platform::environmentVariable("DISPLAY").value_or("")));
+    run.set("QT_QPA_PLATFORM", "xcb");
+    const std::filesystem::path runtime = run.home() / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    run.set("XDG_RUNTIME_DIR", qtPath(runtime));
+    run.set("ORVANE_NO_UPDATE_CHECK", "1");
+}
+
+void snapshotAndQuit(ProgramRun& run, const char* delayMs)
+{
+    run.set("ORVANE_UI_SNAPSHOT", qtPath(run.work() / "shot"));
+    run.set("ORVANE_UI_SNAPSHOT_DELAY_MS", delayMs);
+    run.set("ORVANE_UI_SNAPSHOT_QUIT", "1");
+}
+
+// Where a fresh editor window on `project` shows its scene, in window coordinates: the
+// largest native window embedded in it.
+QRect viewportArea(const std::filesystem::path& project)
+{
+    const orvane::test::TempDir data;
+    const orvane::test::ScopedVariable dataHome("XDG_DATA_HOME", data.path().string());
+    const orvane::test::ScopedVariable configHome("XDG_CONFIG_HOME", (data.path() / "config").string());
+    AppOptions options;
+    options.validation = true;
+    AppContext context(options);
+    Application application(context);
+    if (!application.openEditor(qtPath(project))) {
+        return {};
+    }
+    editor::EditorWindow& window = *application.editor();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return {};
+    }
+    QRect area;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isVisible() && std::string_view(widget->metaObject()->className()) == "QWindowContainer") {
+            const QRect placed(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            if (placed.width() * placed.height() > area.width() * area.height()) {
+                area = placed;
+            }
+        }
+    }
+    return area;
+}
+
+class WindowedProgramTest : public orvane::test::XvfbWindowTest {};
+
+TEST_F(WindowedProgramTest, TheEditorShowsTheShowcaseAsItsHeadlessRenderDoesAndQuitsWithoutAQuestion)
+{
+    ProgramRun run;
+    onThisDisplay(run);
+    ASSERT_EQ(run.editor({"--headless", "--create", "Show", "--template", "showcase"}).exitCode, 0);
+
+    snapshotAndQuit(run, "4000");
+    const auto opened = run.editor({"--editor", "Show"});
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_TRUE(contains(opened.err, "UI snapshot written -> ")) << opened.err;
+    EXPECT_FALSE(std::filesystem::exists(run.work() / "shot_1.png"));
+    const QImage shot(qtPath(run.work() / "shot_0.png"));
+    ASSERT_FALSE(shot.isNull());
+
+    const QRect viewport = viewportArea(run.work() / "Show");
+    ASSERT_FALSE(viewport.isEmpty());
+    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(viewport)) << shot.width() << "x" << shot.height();
+    run.unset("ORVANE_UI_SNAPSHOT");
+    const auto rendered = run.editor({"--headless", "--project", "Show", "--render", "headless.png", "--width",
+                                      QString::number(viewport.width()), "--height",
+                                      QString::number(viewport.height())});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    const QImage headless(qtPath(run.work() / "headless.png"));
+    ASSERT_EQ(headless.size(), viewport.size());
+    const orvane::test::RegionStats window = orvane::test::regionStats(shot, viewport);
+    const orvane::test::RegionStats alone = orvane::test::regionStats(headless, headless.rect());
+    EXPECT_NEAR(window.red, alone.red, 6.0);
+    EXPECT_NEAR(window.green, alone.green, 6.0);
+    EXPECT_NEAR(window.blue, alone.blue, 6.0);
+}
+
+TEST_F(WindowedProgramTest, TheHubShowsItsRecentProjects)
+{
+    ProgramRun run;
+    onThisDisplay(run);
+    ProjectRegistry recent(run.home() / ".config" / "Orvane" / "recent_projects.json");
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        ASSERT_EQ(run.editor({"--headless", "--create", name}).exitCode, 0);
+        recent.touch(run.work() / name / (std::string(name) + ".orvane"), name);
+    }
+    ASSERT_TRUE(recent.save().has_value());
+
+    snapshotAndQuit(run, "1000");
+    const auto shown = run.run(orvane::test::kHubProgram, {});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_FALSE(contains(shown.err, "update check")) << shown.err;
+    const QImage shot(qtPath(run.work() / "shot_0.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_FALSE(std::filesystem::exists(run.work() / "shot_1.png"));
+    // The list shows something: the picture is not one flat colour.
+    EXPECT_GT(orvane::test::regionStats(shot, shot.rect()).spread, 20.0);
+}
+
+} // namespace
+} // namespace orvane::app
