@@ -1,7 +1,7 @@
 // The editor window's Export Game command over a real project and a small fake editor
 // installation, offscreen: the dialog's platform list and Export button, the save
-// question before it, the scripts check, a real export and its report, and the report
-// texts by host and target platform.
+// question before it, the scripts checks (a missing library, a build still running), a
+// real export and its report, and the report texts by host and target platform.
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ScriptBuilder.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -232,6 +233,10 @@ TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
 TEST_F(GameExportTest, ScriptsMustBeBuiltForTheHostButNotForAnotherPlatform)
 {
     addWindowsSupport();
+    // No build starts by itself while the test looks at the missing library.
+    auto* builder = window_->findChild<app::ScriptBuilder*>();
+    ASSERT_NE(builder, nullptr);
+    builder->setWatching(false);
     writeFile(root_ / "Scripts" / "Player.cpp", "// a behaviour\n");
     BoxSeen refusal;
     {
@@ -257,6 +262,27 @@ TEST_F(GameExportTest, ScriptsMustBeBuiltForTheHostButNotForAnotherPlatform)
                               .arg(QString::fromStdString((dir_.path() / "Windows" / "Demo.bat").string()));
     EXPECT_TRUE(report.text.startsWith(start)) << report.text.toStdString();
     EXPECT_TRUE(report.text.contains("C++ behaviours are not included")) << report.text.toStdString();
+}
+
+TEST_F(GameExportTest, AHostExportWaitsForARunningScriptBuild)
+{
+    auto* builder = window_->findChild<app::ScriptBuilder*>();
+    ASSERT_NE(builder, nullptr);
+    builder->setWatching(false);
+    writeFile(root_ / "Scripts" / "Player.cpp", "// a behaviour\n");
+    writeFile(root_ / "Saved" / "ScriptBuild" / "bin" / "game.so", "an earlier library");
+    builder->build();
+    ASSERT_TRUE(builder->busy()) << "cmake runs as a child process";
+    BoxSeen refusal;
+    {
+        auto dialog = answerExportDialog(exportTo(dir_.path() / "Out", "Linux"));
+        auto box = answerBox(QMessageBox::Ok, refusal);
+        exportGame();
+        EXPECT_TRUE(box.answered());
+    }
+    EXPECT_EQ(refusal.icon, QMessageBox::Warning);
+    EXPECT_EQ(refusal.text, "Wait for the script build to finish, then export.");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Out"));
 }
 
 TEST_F(GameExportTest, TheSaveQuestionDecidesWhichSceneIsExported)

@@ -61,8 +61,14 @@ EditorWindow::Prompts::AskFolder EditorWindow::Prompts::folderDialog() {
 }
 
 bool EditorWindow::scriptsReadyForExport() {
-    const app::ScriptBuilder builder(app::toQString(project_.rootDir()));
-    if (builder.hasScripts() && !QFileInfo::exists(builder.libraryPath())) {
+    if (scriptBuilder_ == nullptr)
+        return true;
+    // A build in progress may be writing the library the export would copy.
+    if (scriptBuilder_->busy()) {
+        QMessageBox::warning(this, tr("Export Game"), tr("Wait for the script build to finish, then export."));
+        return false;
+    }
+    if (scriptBuilder_->hasScripts() && !QFileInfo::exists(scriptBuilder_->libraryPath())) {
         QMessageBox::warning(this, tr("Export Game"), tr("Build the scripts first (Scripts > Build Scripts)."));
         return false;
     }

@@ -15,7 +15,6 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/core/FileSystem.h>
-#include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/EntityIcon.h>
@@ -99,10 +98,7 @@ QuickOpenDialog* EditorWindow::showQuickOpen() {
             item.detail = tr("Scene");
             item.open = [this, path] { openScene(path, true); };
         } else if (opensInCodeEditor(lower)) {
-            item.open = [this, path] {
-                codeEditor_->openFile(path, 0);
-                revealDock(codeDock_);
-            };
+            item.open = [this, path] { openCode(path, 0); };
         } else {
             item.open = [this, path] {
                 contentBrowser_->navigate(path.left(path.lastIndexOf(QLatin1Char('/'))));
@@ -130,8 +126,7 @@ void EditorWindow::openInputSettings() {
             return;
         }
     }
-    codeEditor_->openFile(app::toQString(file), 0);
-    revealDock(codeDock_);
+    openCode(app::toQString(file), 0);
 }
 
 } // namespace orvane::editor
