@@ -331,6 +331,16 @@ TEST_F(SessionWindowTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehin
     EXPECT_FALSE(window->inSession());
     EXPECT_EQ(chip(*window), QString());
     EXPECT_TRUE(action(*window, "Host Session…")->isEnabled());
+
+    // Without a host identity there is nothing to host with either.
+    std::ofstream(dir_.path() / "blocked") << "a file where the data folder should be";
+    orvane::test::ScopedVariable blocked("XDG_DATA_HOME", (dir_.path() / "blocked").string());
+    EditorWindow::HostOptions options;
+    options.port = 0;
+    options.localOnly = true;
+    EXPECT_FALSE(window->startHosting(options).has_value());
+    EXPECT_EQ(window->sessionServer(), nullptr);
+    EXPECT_EQ(window->sessionClient(), nullptr);
 }
 
 TEST_F(SessionWindowTest, AttachingWhileHostingEndsTheHostedSessionSilently)
@@ -450,6 +460,30 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
     EXPECT_FALSE(window->inSession());
     EXPECT_EQ(window->sessionServer(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; },
+                                kSessionWaitMs));
+}
+
+TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
+{
+    auto host = open("Host");
+    SessionWindowTest::host(*host);
+    auto guest = open("Guest");
+    Joined joined = join(*host, QStringLiteral("Guest"));
+    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    Joined other = join(*host, QStringLiteral("Other"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 3; }, kSessionWaitMs));
+    for (EditorWindow* window : {host.get(), guest.get()}) {
+        window->play();
+        ASSERT_TRUE(window->isPlaying());
+        for (int frame = 0; frame < 3; ++frame)
+            window->viewportClient().onTick(1.0f / 60.0f);
+    }
+
+    // A guest that goes while playing; then the host, whose session still has a member.
+    guest.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
+    host.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.client->state() == collab::CollabClient::Disconnected; },
                                 kSessionWaitMs));
 }
 
