@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 
-#include <orvane/collab/CollabServer.h>
 #include <orvane/panels/CodeEditorPanel.h>
 
 namespace orvane::editor {
@@ -11,11 +10,7 @@ namespace orvane::editor {
 // own check) asks the same questions in the same order: ending a session others
 // joined, unsaved documents, unsaved code. Any refusal keeps everything as it was.
 bool EditorWindow::confirmLeaving() {
-    // The host's own connection is one of the clients: alone, nobody is dropped.
-    if (sessionServer_ && sessionServer_->clientCount() > 1 &&
-        QMessageBox::question(this, tr("End Session"),
-                              tr("You are hosting a live session. Closing ends it for everyone. Continue?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!mayEndHostedSession(tr("You are hosting a live session. Closing ends it for everyone. Continue?")))
         return false;
     if (!maybeSave())
         return false;

@@ -216,13 +216,17 @@ void EditorWindow::retireClient() {
     sessionClient_.release()->deleteLater();
 }
 
+// The host's own connection is one of the clients: alone, nobody would be dropped.
+bool EditorWindow::mayEndHostedSession(const QString& question) {
+    if (!sessionServer_ || sessionServer_->clientCount() <= 1)
+        return true;
+    return QMessageBox::question(this, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::NoButton) == QMessageBox::Yes;
+}
+
 void EditorWindow::confirmLeaveSession() {
-    if (sessionServer_ && sessionServer_->clientCount() > 1 &&
-        QMessageBox::question(this, tr("End Session"),
-                              tr("You are hosting. Leaving ends the session for everyone. Continue?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
-        return;
-    leaveSession(tr("You left the session."));
+    if (mayEndHostedSession(tr("You are hosting. Leaving ends the session for everyone. Continue?")))
+        leaveSession(tr("You left the session."));
 }
 
 void EditorWindow::updateSessionUi() {

@@ -395,6 +395,9 @@ private:
     void beginSession(bool hosting, const QString& publicAddress, const nlohmann::json& scene,
                       std::uint64_t sequence);
     void retireClient();
+    // True when no one else is in this window's hosted session, or the user agrees to
+    // end it for them.
+    bool mayEndHostedSession(const QString& question);
     void confirmLeaveSession();
     void updateSessionUi();
     void updateRemoteMarkers();
