@@ -28,6 +28,8 @@
 #include <orvane/test/TestApplication.h>
 #include <orvane/test/WindowTest.h>
 
+#include <orvane/hub/HubWindow.h>
+
 #include "Application.h"
 
 namespace orvane::app {
@@ -120,6 +122,22 @@ TEST_F(EditorLaunchTest, OpensTheExactVersionWithoutAsking)
     EXPECT_FALSE(fs::exists(newer));
     ASSERT_FALSE(context.recentProjects().entries().empty());
     EXPECT_EQ(context.recentProjects().entries().front().path, descriptor);
+}
+
+// The hub window's Open under the hub flavour starts the editor and never opens one
+// in this process: the hub stays.
+TEST_F(EditorLaunchTest, TheHubsOpenStartsTheInstalledEditorAndTheHubStays)
+{
+    const orvane::test::ScopedVariable noUpdateCheck("ORVANE_NO_UPDATE_CHECK", "1");
+    const fs::path editor = installEditor("1.4.0");
+    const fs::path descriptor = projectSavedWith("1.4.0");
+    application.showHub();
+    ASSERT_NE(application.hub(), nullptr);
+    emit application.hub()->openProjectRequested(toQString(descriptor));
+    EXPECT_EQ(waitForRecord(editor), (root / "1.4.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
+    EXPECT_EQ(application.editor(), nullptr);
+    ASSERT_NE(application.hub(), nullptr);
+    EXPECT_TRUE(application.hub()->isVisible());
 }
 
 TEST_F(EditorLaunchTest, AnotherVersionAsksAndOpensTheNewestOnlyWhenTold)

@@ -1,0 +1,157 @@
+// Joining a live session in this process: a host in this process too (an editor
+// window hosting on 127.0.0.1), the guest through the Application as the join dialog
+// or "--join" would start it. The busy dialog is modal as well, so the message boxes
+// are answered by a watcher that leaves every other dialog alone.
+
+#include <filesystem>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PathText.h>
+#include <orvane/collab/CollabServer.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/hub/HubWindow.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/test/ScopedVariable.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+#include "Application.h"
+
+namespace orvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::test::ScopedVariable;
+
+constexpr int kJoinWaitMs = 60000;
+
+// Presses the button of the given text on every message box that shows, keeping
+// "title|text" of each.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(QString button) : button_(std::move(button))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            seen.append(box->windowTitle() + "|" + box->text());
+            for (QAbstractButton* candidate : box->buttons()) {
+                if (candidate->text().remove('&') == button_) {
+                    candidate->click();
+                    return;
+                }
+            }
+            box->reject();
+        });
+        timer_.start(20);
+    }
+
+    QStringList seen;
+
+private:
+    QString button_;
+    QTimer timer_;
+};
+
+class SessionJoinTest : public orvane::test::XvfbWindowTest {
+protected:
+    SessionJoinTest()
+    {
+        Result<Project> project = Project::create(folder_.path() / "Shared Game", "Shared Game", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        if (project) {
+            host_ = std::make_unique<editor::EditorWindow>(context_, std::move(*project));
+            host_->resize(480, 320);
+        }
+    }
+
+    unsigned short hostWithPassword(const QString& password)
+    {
+        editor::EditorWindow::HostOptions options;
+        options.port = 0;
+        options.displayName = "Host";
+        options.password = password;
+        options.localOnly = true;
+        EXPECT_TRUE(host_->startHosting(options).has_value());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host_->inSession(); }, kJoinWaitMs));
+        return host_->sessionServer() != nullptr ? host_->sessionServer()->port() : 0;
+    }
+
+    orvane::test::TempDir folder_;
+    ScopedVariable dataHome_{"XDG_DATA_HOME", (folder_.path() / "data").string()};
+    ScopedVariable configHome_{"XDG_CONFIG_HOME", (folder_.path() / "config").string()};
+    ScopedVariable noUpdateCheck_{"ORVANE_NO_UPDATE_CHECK", "1"};
+    AppContext context_{AppOptions{}};
+    std::unique_ptr<editor::EditorWindow> host_;
+};
+
+TEST_F(SessionJoinTest, AnAddressThatDoesNotParseIsSaidAtTheHub)
+{
+    Application application(context_);
+    BoxWatcher boxes("OK");
+    application.joinSessionAt("not an address", "Guest", "");
+    EXPECT_EQ(boxes.seen, QStringList{"Cannot Join Session|'not an address' is not an address like host:port."});
+    ASSERT_NE(application.hub(), nullptr);
+    EXPECT_TRUE(application.hub()->isVisible());
+}
+
+// The first join asks to confirm the unknown host; Yes remembers it and the retry
+// joins without asking, into a copy under Sessions/ that a later join reuses.
+TEST_F(SessionJoinTest, AConfirmedHostIsJoinedIntoALocalCopyOfItsProject)
+{
+    const unsigned short port = hostWithPassword("p");
+    ASSERT_NE(port, 0);
+    Application application(context_);
+    BoxWatcher boxes("Yes");
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    application.joinSessionAt(address, "Guest", "p");
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_TRUE(boxes.seen.front().startsWith("Confirm the Host|<p>This is your first connection to <b>127.0.0.1:" +
+                                              QString::number(port) + "</b>."))
+        << boxes.seen.front().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return application.editor() != nullptr; }, kJoinWaitMs));
+    editor::EditorWindow& guest = *application.editor();
+    EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join('\n').toStdString();
+    EXPECT_TRUE(guest.inSession());
+    const QString copy = Application::sessionProjectFolder("Shared Game");
+    EXPECT_TRUE(copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                                "/Sessions/"));
+    EXPECT_EQ(toQString(guest.project().rootDir()), copy);
+    EXPECT_TRUE(fs::exists(guest.project().descriptorPath()));
+    EXPECT_EQ(application.hub(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host_->sessionServer()->clientCount() == 2; }, kJoinWaitMs));
+}
+
+TEST_F(SessionJoinTest, AWrongPasswordReturnsToTheHubWithTheHostsReason)
+{
+    const unsigned short port = hostWithPassword("right");
+    ASSERT_NE(port, 0);
+    const QString pinned = "127.0.0.1:" + QString::number(port) + "#" + QString::fromLatin1(host_->sessionServer()->fingerprint());
+    Application application(context_);
+    BoxWatcher boxes("OK");
+    application.joinSessionAt(pinned, "Guest", "wrong");
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_TRUE(boxes.seen.front().startsWith("Cannot Join Session|")) << boxes.seen.front().toStdString();
+    EXPECT_GT(boxes.seen.front().size(), QString("Cannot Join Session|").size());
+    EXPECT_EQ(application.editor(), nullptr);
+    ASSERT_NE(application.hub(), nullptr);
+    EXPECT_TRUE(application.hub()->isVisible());
+    EXPECT_FALSE(fs::exists(toPath(Application::sessionProjectFolder("Shared Game"))));
+}
+
+} // namespace
+} // namespace orvane::app
