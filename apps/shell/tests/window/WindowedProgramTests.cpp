@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include <QHostAddress>
 #include <QImage>
+#include <QTcpServer>
 #include <QTest>
 #include <QWidget>
 
@@ -110,6 +112,36 @@ TEST_F(WindowedProgramTest, TheEditorShowsTheShowcaseAsItsHeadlessRenderDoesAndQ
     EXPECT_NEAR(window.red, alone.red, 6.0);
     EXPECT_NEAR(window.green, alone.green, 6.0);
     EXPECT_NEAR(window.blue, alone.blue, 6.0);
+}
+
+// "--host" starts the session from the command line; a port that is taken is logged
+// and the editor stays open (it still writes its picture and quits normally).
+TEST_F(WindowedProgramTest, TheEditorHostsFromTheCommandLineAndKeepsItsWindowWhenItCannot)
+{
+    ProgramRun run;
+    onThisDisplay(run);
+    ASSERT_EQ(run.editor({"--headless", "--create", "Hosted"}).exitCode, 0);
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::Any));
+    const quint16 freePort = probe.serverPort();
+    probe.close();
+
+    struct Case {
+        quint16 port;
+        std::string logged;
+    };
+    for (const Case& c : {Case{freePort, "[Editor] hosting live session 'Hosted · Main' on port " + std::to_string(freePort)},
+                          Case{taken.serverPort(), "[Collab] cannot host: "}}) {
+        SCOPED_TRACE(c.port);
+        snapshotAndQuit(run, "3000");
+        const auto hosted = run.editor({"--editor", "Hosted", "--host", QString::number(c.port), "--password", "p"});
+        EXPECT_EQ(hosted.exitCode, 0) << hosted.err;
+        EXPECT_TRUE(contains(hosted.err, c.logged)) << hosted.err;
+        EXPECT_TRUE(std::filesystem::exists(run.work() / "shot_0.png"));
+        std::filesystem::remove(run.work() / "shot_0.png");
+    }
 }
 
 TEST_F(WindowedProgramTest, TheHubShowsItsRecentProjects)
