@@ -202,7 +202,9 @@ TEST(LuaSandbox, AModuleLoopingAtRequireEndsAtTheDeadline)
 TEST(LuaSandbox, MemoryPastTheCapFailsAndTheStateStaysUsable)
 {
     SandboxedHost lua;
-    lua.host.setBudget(std::chrono::seconds(30));
+    // The cap, not the clock, must stop each chunk: filling 256 MiB takes many
+    // seconds under the address sanitizer on a busy machine.
+    lua.host.setBudget(std::chrono::minutes(4));
     // 2 GiB less one byte: the string library refuses larger results itself.
     for (const char* code : {"local k = ('x'):rep(1024) local t = {} for i = 1, 1e6 do t[i] = k:rep(1024) end",
                              "local s = string.rep('x', 2 ^ 31 - 1)", "local s = ('x'):rep(1 << 27) .. ('y'):rep(1 << 27)",
