@@ -46,6 +46,7 @@ public:
     }
 
     void set(const QString& name, const QString& value) { environment_.insert(name, value); }
+    const QProcessEnvironment& environment() const { return environment_; }
     // Files the program writes end at `bytes`, as on a full disk: a write past it fails
     // (EFBIG) instead of ending the program.
     void limitFileSize(std::uint64_t bytes) { fileSizeLimit_ = bytes; }

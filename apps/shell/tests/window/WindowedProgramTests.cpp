@@ -7,6 +7,8 @@
 
 #include <QHostAddress>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include <orvane/core/Platform.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/project/ProjectRegistry.h>
+#include <orvane/test/Files.h>
 #include <orvane/test/ImageRegions.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
@@ -142,6 +145,51 @@ TEST_F(WindowedProgramTest, TheEditorHostsFromTheCommandLineAndKeepsItsWindowWhe
         EXPECT_TRUE(std::filesystem::exists(run.work() / "shot_0.png"));
         std::filesystem::remove(run.work() / "shot_0.png");
     }
+}
+
+// Two editors with homes of their own: one hosts from the command line, the other
+// joins with the address the host shows (its fingerprint pinned) and the password
+// from the environment, into a copy of the project under its Sessions/ folder.
+TEST_F(WindowedProgramTest, AnEditorJoinsTheSessionAnotherHosts)
+{
+    ProgramRun hostRun;
+    onThisDisplay(hostRun);
+    ASSERT_EQ(hostRun.editor({"--headless", "--create", "Shared"}).exitCode, 0);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::Any));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    snapshotAndQuit(hostRun, "45000");
+    QProcess host;
+    host.setProcessEnvironment(hostRun.environment());
+    host.setWorkingDirectory(qtPath(hostRun.work()));
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(QString::fromUtf8(orvane::test::kEditorProgram),
+               {"--editor", "Shared", "--host", QString::number(port), "--password", "s3cret-pw"});
+    QString hostLog;
+    const QRegularExpression shown(QStringLiteral("connecting to (127\\.0\\.0\\.1:[0-9]+#[0-9a-f]{64})"));
+    while (!shown.match(hostLog).hasMatch() && host.waitForReadyRead(60000)) {
+        hostLog += QString::fromUtf8(host.readAll());
+    }
+    const QString address = shown.match(hostLog).captured(1);
+    ASSERT_FALSE(address.isEmpty()) << hostLog.toStdString();
+
+    ProgramRun guestRun;
+    onThisDisplay(guestRun);
+    guestRun.set("ORVANE_SESSION_PASSWORD", "s3cret-pw");
+    snapshotAndQuit(guestRun, "20000");
+    const auto guest = guestRun.editor({"--join", address, "--user", "Visitor"});
+    EXPECT_EQ(guest.exitCode, 0) << guest.err;
+    EXPECT_TRUE(contains(guest.err, "] joined 'Shared · Main' as Visitor")) << guest.err;
+    EXPECT_TRUE(std::filesystem::exists(guestRun.home() / ".local/share/Orvane/Orvane/Sessions/Shared/Shared.orvane"));
+    EXPECT_FALSE(contains(guest.err + guest.out, "s3cret-pw")) << "the password reached the output";
+    EXPECT_FALSE(contains(orvane::test::readFileBytes(guestRun.logFile()), "s3cret-pw"));
+
+    ASSERT_TRUE(host.waitForFinished(120000));
+    hostLog += QString::fromUtf8(host.readAll());
+    EXPECT_EQ(host.exitCode(), 0) << hostLog.toStdString();
+    EXPECT_TRUE(hostLog.contains("Visitor joined from")) << hostLog.toStdString();
+    EXPECT_FALSE(hostLog.contains("s3cret-pw"));
 }
 
 TEST_F(WindowedProgramTest, TheHubShowsItsRecentProjects)
