@@ -3,8 +3,11 @@
 // writing its UI snapshot and quitting.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <QAbstractItemView>
 #include <QHostAddress>
 #include <QImage>
 #include <QProcess>
@@ -18,6 +21,7 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/core/Platform.h>
 #include <orvane/editor/EditorWindow.h>
+#include <orvane/hub/HubWindow.h>
 #include <orvane/project/ProjectRegistry.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/ImageRegions.h>
@@ -82,6 +86,55 @@ QRect viewportArea(const std::filesystem::path& project)
         }
     }
     return area;
+}
+
+// Where the hub window that `run`'s home gives shows its project cards, in window
+// coordinates, in list order.
+std::vector<QRect> cardAreas(const ProgramRun& run)
+{
+    const std::string home = run.home().string();
+    const orvane::test::ScopedVariable homeVariable("HOME", home);
+    const orvane::test::ScopedVariable configHome("XDG_CONFIG_HOME", home + "/.config");
+    const orvane::test::ScopedVariable cacheHome("XDG_CACHE_HOME", home + "/.cache");
+    const orvane::test::ScopedVariable stateHome("XDG_STATE_HOME", home + "/.local/state");
+    const orvane::test::ScopedVariable dataHome("XDG_DATA_HOME", home + "/.local/share");
+    const orvane::test::ScopedVariable noUpdateCheck("ORVANE_NO_UPDATE_CHECK", "1");
+    AppContext context(AppOptions{});
+    Application application(context);
+    application.showHub();
+    HubWindow* window = application.hub();
+    if (window == nullptr || !QTest::qWaitForWindowExposed(window)) {
+        return {};
+    }
+    auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("projectList"));
+    if (list == nullptr) {
+        return {};
+    }
+    QTest::qWait(100); // the grid lays its items out after the first show
+    std::vector<QRect> areas;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        areas.emplace_back(list->viewport()->mapTo(window, item.topLeft()), item.size());
+    }
+    return areas;
+}
+
+// Pixels of two equally large regions of `image` whose colours differ clearly.
+int differingPixels(const QImage& image, const QRect& first, const QRect& second)
+{
+    const QImage a = image.copy(first).convertToFormat(QImage::Format_RGB32);
+    const QImage b = image.copy(second).convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int distance = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                           std::abs(qBlue(p) - qBlue(q))});
+            differing += distance > 40 ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 class WindowedProgramTest : public orvane::test::XvfbWindowTest {};
@@ -210,8 +263,16 @@ TEST_F(WindowedProgramTest, TheHubShowsItsRecentProjects)
     const QImage shot(qtPath(run.work() / "shot_0.png"));
     ASSERT_FALSE(shot.isNull());
     EXPECT_FALSE(std::filesystem::exists(run.work() / "shot_1.png"));
-    // The list shows something: the picture is not one flat colour.
-    EXPECT_GT(orvane::test::regionStats(shot, shot.rect()).spread, 20.0);
+    // Three cards, each drawn with its own project: no two card regions alike.
+    const std::vector<QRect> cards = cardAreas(run);
+    ASSERT_EQ(cards.size(), 3u);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        ASSERT_TRUE(shot.rect().contains(cards[i])) << shot.width() << "x" << shot.height();
+        EXPECT_GT(orvane::test::regionStats(shot, cards[i]).spread, 20.0) << "card " << i << " is one flat colour";
+        for (std::size_t j = i + 1; j < cards.size(); ++j) {
+            EXPECT_GT(differingPixels(shot, cards[i], cards[j]), 50) << "cards " << i << " and " << j;
+        }
+    }
 }
 
 } // namespace
