@@ -487,6 +487,28 @@ TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
                                 kSessionWaitMs));
 }
 
+TEST_F(SessionWindowTest, AHostPlayingWithAGuestClosesThroughTheWindowAndGoesCleanly)
+{
+    auto window = open("Host");
+    ASSERT_TRUE(window->saveScene());
+    host(*window);
+    Joined guest = join(*window, QStringLiteral("Guest"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
+    window->play();
+    ASSERT_TRUE(window->isPlaying());
+    for (int frame = 0; frame < 3; ++frame)
+        window->viewportClient().onTick(1.0f / 60.0f);
+
+    auto endSession = answerBox("End Session", QMessageBox::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(endSession.answered());
+    EXPECT_FALSE(window->isPlaying());
+    EXPECT_FALSE(window->inSession());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; },
+                                kSessionWaitMs));
+    window.reset();
+}
+
 TEST_F(SessionWindowTest, TheSessionPanelAsksForTheJoinAction)
 {
     auto window = open("Demo");
