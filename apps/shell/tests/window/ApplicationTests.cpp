@@ -69,9 +69,14 @@ orvane::test::DialogAnswer answerBox(BoxSeen& seen)
                                       });
 }
 
+// The limit goes with the loop: a timer left behind would call exit() during a later
+// test's wait, outside exec(), and every dialog after it would return at once.
 int runEventLoop()
 {
-    QTimer::singleShot(kLoopLimitMs, qApp, [] { QCoreApplication::exit(kLoopTimedOut); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kLoopTimedOut); });
+    limit.start(kLoopLimitMs);
     return QApplication::exec();
 }
 

@@ -167,7 +167,11 @@ TEST_F(WindowFlowTest, SnapshotsQuitOverUnsavedChangesWithoutAsking)
     ASSERT_TRUE(application.openEditor(toQString(descriptor)));
     application.editor()->resize(640, 400);
     application.editor()->context().setDirty(true);
-    QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(kFlowLoopTimedOut); });
+    // Scoped, so it cannot fire into a later test of this process.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kFlowLoopTimedOut); });
+    limit.start(kWaitMs);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(fs::exists(folder_.path() / "shot_0.png"));
     EXPECT_FALSE(fs::exists(folder_.path() / "shot_1.png"));
