@@ -434,6 +434,9 @@ TEST_F(PlayModeTest, WithoutAnyOutputTheGamePlaysSilently)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("no-such-driver"));
         environment.insert(QStringLiteral("ORVANE_PLAY_NO_OUTPUT"), QStringLiteral("1"));
+        // The child runs this one test whichever share of the program this process runs.
+        environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
