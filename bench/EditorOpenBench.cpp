@@ -1,6 +1,7 @@
 // Measures opening the editor window on an X display: from constructing the window
 // over the showcase template's project to the first frame its viewport presents, the
-// window at 1280x720, against a headless capture of the same scene at 1280x720 in the
+// window at 1280x720, against a headless capture of the same scene at the size its
+// viewport got inside that window (measured on the untimed first opening), in the
 // same process (the scene loaded from its file with a fresh asset library, drawn from
 // the scene camera's pose, what is loaded drawn as the viewport's first frame does).
 // Both sides run once untimed first, so each is timed warm.
@@ -8,6 +9,7 @@
 // Needs an X display: xvfb-run -a bench_editor_open [runs, default 5]
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -53,7 +55,8 @@ app::VulkanViewport* findViewport()
 }
 
 // Construction to the first presented frame; negative when the viewport failed.
-double openToFirstFrame(app::AppContext& app, const std::filesystem::path& root)
+// `viewportSize` receives the pixels the viewport drew.
+double openToFirstFrame(app::AppContext& app, const std::filesystem::path& root, VkExtent2D& viewportSize)
 {
     const auto start = std::chrono::steady_clock::now();
     auto project = Project::load(root);
@@ -77,13 +80,16 @@ double openToFirstFrame(app::AppContext& app, const std::filesystem::path& root)
     window->show();
     loop.exec();
     const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const qreal ratio = viewport->devicePixelRatio();
+    viewportSize = {std::uint32_t(viewport->width() * ratio), std::uint32_t(viewport->height() * ratio)};
     window.reset();
     app.renderer()->waitIdle();
     return presented ? elapsed : -1.0;
 }
 
 // Loading the scene and capturing it from its camera's pose; negative on failure.
-double loadAndCapture(app::AppContext& app, const std::filesystem::path& root, const std::filesystem::path& file)
+double loadAndCapture(
+    app::AppContext& app, const std::filesystem::path& root, const std::filesystem::path& file, VkExtent2D size)
 {
     return millisecondsOf([&] {
         auto scene = SceneSerializer::load(file);
@@ -101,8 +107,8 @@ double loadAndCapture(app::AppContext& app, const std::filesystem::path& root, c
         }
         render::RenderSettings settings;
         settings.assets = &assets;
-        const float aspect = float(kSize.width) / float(kSize.height);
-        (void)app.renderer()->capture(**scene, fly.view(aspect), kSize, settings);
+        const float aspect = float(size.width) / float(size.height);
+        (void)app.renderer()->capture(**scene, fly.view(aspect), size, settings);
     });
 }
 
@@ -130,14 +136,21 @@ int main(int argc, char** argv)
     const std::filesystem::path root = project->rootDir();
     const std::filesystem::path sceneFile = project->defaultScenePath();
 
-    // Warm both sides: shaders, pipelines and the first asset loads.
-    if (openToFirstFrame(app, root) < 0.0 || loadAndCapture(app, root, sceneFile) < 0.0) {
+    // Warm both sides: shaders, pipelines and the first asset loads. The capture draws
+    // as many pixels as the window's viewport does, not the whole window's.
+    VkExtent2D viewportSize{};
+    if (openToFirstFrame(app, root, viewportSize) < 0.0 || viewportSize.width == 0 || viewportSize.height == 0
+        || loadAndCapture(app, root, sceneFile, viewportSize) < 0.0) {
         std::fprintf(stderr, "the editor window presented no frame\n");
         return 1;
     }
+    std::printf("window %ux%u, viewport and capture %ux%u\n", kSize.width, kSize.height, viewportSize.width,
+                viewportSize.height);
+    VkExtent2D shown{};
     TurnTimes times = timeInTurns(
-        "showcase 1280x720: window open to first frame / load and capture", runs,
-        [&] { return openToFirstFrame(app, root); }, [&] { return loadAndCapture(app, root, sceneFile); });
+        "showcase in a 1280x720 window: open to first frame / load and capture at the viewport's size", runs,
+        [&] { return openToFirstFrame(app, root, shown); },
+        [&] { return loadAndCapture(app, root, sceneFile, viewportSize); });
     std::printf("window open to first frame %.0f ms, load and capture %.0f ms (medians)\n", medianOf(times.ours),
                 medianOf(times.peer));
     std::filesystem::remove_all(base);
