@@ -2,8 +2,9 @@
 
 // The frame's shared handles, one record the frame pass table's rows wire their
 // passes over: what the frame set-up made (the scene images, bindings, particles and
-// overlay, the statistics being counted) and what each pass leaves for later ones
-// (shadow atlases, occlusion, the bloom chain, the image post-processing reads).
+// overlay, the statistics being counted), the features' state kept across frames, and
+// what each pass leaves for later ones (shadow atlases, occlusion, the bloom chain,
+// the image post-processing reads).
 // Lives on SceneRenderer::build's stack for one frame.
 
 #include <vulkan/vulkan_core.h>
@@ -28,6 +29,7 @@ struct FrameParticles;
 
 struct FrameHandles {
     SceneRenderer& renderer;
+    SceneFeatures& features;
     RenderContext& context;
     RenderGraph& graph;
     FrameResources& frame;

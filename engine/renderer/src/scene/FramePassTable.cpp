@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include <orvane/core/JobSystem.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/BloomPass.h>
 #include <orvane/passes/DecalPass.h>
@@ -10,21 +11,29 @@
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/FxaaPass.h>
 #include <orvane/passes/GridPass.h>
+#include <orvane/passes/LocalShadowsPass.h>
 #include <orvane/passes/OpaquePass.h>
+#include <orvane/passes/OverlayPass.h>
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/SsaoPass.h>
+#include <orvane/passes/SunShadowPass.h>
 #include <orvane/passes/SunShaftsPass.h>
 #include <orvane/passes/TonemapPass.h>
 #include <orvane/passes/WaterPass.h>
 #include <orvane/render/MeshCache.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
+#include <orvane/render/SpriteBatch.h>
+#include <orvane/runtime/HudCanvas.h>
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
 #include "overlay/FrameOverlayPass.h"
 #include "scene/FrameHandles.h"
 #include "scene/SceneRendererParticles.h"
+#include "shadows/LocalShadowViews.h"
+#include "shadows/ShadowCasterCulling.h"
+#include "shadows/SunCascades.h"
 
 namespace orvane::render {
 namespace {
@@ -110,19 +119,57 @@ bool hudRuns(const FramePassConditions& c)
     return c.hud;
 }
 
+// The casters culled per cascade on the job system.
 void wireSunShadow(FrameHandles& f)
 {
-    f.sunShadowAtlas = f.renderer.addSunShadows(f.graph, f.prepared, f.bindings, f.settings, f.stats);
+    const SceneFrame& prepared = f.prepared;
+    ShadowDrawLists lists = cullSunCascadeCasters(
+        prepared.draws->shadowCasters, prepared.constants.cascadeViewProjection, &JobSystem::global());
+    f.stats.draws += shadowDrawCount(lists);
+
+    SunShadowPassInputs inputs;
+    inputs.pipelines = f.renderer.shadowCasterPipelines();
+    inputs.bindings = f.bindings;
+    inputs.depthFormat = f.context.depthFormat();
+    inputs.atlasSize = 2 * prepared.cascadeTile;
+    inputs.parallelThreshold = f.settings.parallelThreshold;
+    for (std::uint32_t i = 0; i < lists.size(); ++i) {
+        const glm::uvec2 origin = sunCascadeTileOrigin(i, prepared.cascadeTile);
+        inputs.cascades.push_back(
+            {{ShadowDrawMode::Cascade, i, {origin.x, origin.y, prepared.cascadeTile}}, std::move(lists[i])});
+    }
+    const ShadowPassResult result = addSunShadowPass(f.graph, std::move(inputs));
+    f.stats.sunShadowsUsed = 1;
+    if (result.parallel) {
+        f.stats.parallelRecording = 1;
+    }
+    f.sunShadowAtlas = result.atlas;
 }
 
 void wireVirtualShadows(FrameHandles& f)
 {
-    f.virtualShadows = f.renderer.addVirtualShadowPasses(f.graph, f.prepared, f.bindings, f.settings, f.stats);
+    f.virtualShadows = f.features.virtualShadows.addPasses(f);
 }
 
+// The casters culled per view on the job system.
 void wireLocalShadows(FrameHandles& f)
 {
-    f.localShadowAtlas = f.renderer.addLocalShadows(f.graph, f.prepared, f.bindings, f.stats);
+    const SceneFrame& prepared = f.prepared;
+    ShadowDrawLists lists
+        = cullLocalShadowCasters(prepared.draws->shadowCasters, prepared.localShadowViews, &JobSystem::global());
+    f.stats.draws += shadowDrawCount(lists);
+
+    LocalShadowsPassInputs inputs;
+    inputs.pipelines = f.renderer.shadowCasterPipelines();
+    inputs.bindings = f.bindings;
+    inputs.depthFormat = f.context.depthFormat();
+    inputs.atlasSize = prepared.localShadowAtlas;
+    const std::uint32_t tile = prepared.localShadowAtlas / kLocalShadowViewsPerRow;
+    for (std::uint32_t v = 0; v < lists.size(); ++v) {
+        const glm::uvec2 origin = localShadowTileOrigin(v, prepared.localShadowAtlas);
+        inputs.views.push_back({{ShadowDrawMode::LocalView, v, {origin.x, origin.y, tile}}, std::move(lists[v])});
+    }
+    f.localShadowAtlas = addLocalShadowsPass(f.graph, std::move(inputs));
 }
 
 void wireDepthPrepass(FrameHandles& f)
@@ -243,13 +290,13 @@ void wireTonemap(FrameHandles& f)
         inputs.target = f.output;
         inputs.targetFormat = f.outputFormat;
     }
-    inputs.pipeline = f.renderer.outputPipeline(SceneRenderer::OutputPass::Tonemap, inputs.targetFormat);
+    inputs.pipeline = f.renderer.outputPipeline(tonemapPipeline, inputs.targetFormat);
     addTonemapPass(f.graph, inputs);
 }
 
 void wireFxaa(FrameHandles& f)
 {
-    addFxaaPass(f.graph, {f.renderer.outputPipeline(SceneRenderer::OutputPass::Fxaa, f.outputFormat), f.bindings,
+    addFxaaPass(f.graph, {f.renderer.outputPipeline(fxaaPipeline, f.outputFormat), f.bindings,
                              f.ldr, f.output, f.outputFormat});
     f.stats.draws += 1;
 }
@@ -257,22 +304,21 @@ void wireFxaa(FrameHandles& f)
 void wireOverlay(FrameHandles& f)
 {
     addFrameOverlayPass(f.graph, f.frame, f.context.gpu(), f.overlay,
-        {f.renderer.outputPipeline(SceneRenderer::OutputPass::Overlay, f.outputFormat), f.bindings, f.output,
+        {f.renderer.outputPipeline(overlayPipeline, f.outputFormat), f.bindings, f.output,
             f.outputFormat});
     f.stats.draws += 1;
 }
 
 void wireSprites(FrameHandles& f)
 {
-    if (f.renderer.addSprites(
-            f.graph, f.frame, *f.settings.sprites, f.camera, f.bindings, f.output, f.outputFormat, f.extent)) {
+    if (f.features.sprites.addPass(f)) {
         f.stats.draws += 1;
     }
 }
 
 void wireHud(FrameHandles& f)
 {
-    f.renderer.addHud(f.graph, f.frame, *f.settings.hud, f.bindings, f.output, f.outputFormat, f.extent);
+    f.features.hud.addPass(f);
     f.stats.draws += 1;
 }
 
@@ -300,6 +346,34 @@ constexpr auto kFramePassTable = std::to_array<FramePassRow>({
 });
 
 } // namespace
+
+FramePassConditions framePassConditions(const FrameHandles& frame)
+{
+    const SceneFrame& prepared = frame.prepared;
+    const RenderSettings& settings = frame.settings;
+    FramePassConditions conditions;
+    conditions.sunCascades = prepared.sunShadows && !prepared.virtualShadows;
+    conditions.virtualShadows = prepared.virtualShadows;
+    conditions.localShadowViews = prepared.localShadowViews.size();
+    conditions.ssao = settings.ssao;
+    conditions.visibleDraws = prepared.draws->visible.size();
+    conditions.width = frame.extent.width;
+    conditions.height = frame.extent.height;
+    conditions.particleVertices = frame.particles.vertexCount;
+    conditions.bloom = settings.bloom;
+    conditions.bloomIntensity = frame.scene.environment().bloomIntensity;
+    conditions.decals = prepared.draws->decals.size();
+    conditions.waterSurfaces = prepared.draws->water.size();
+    conditions.showGrid = settings.showGrid;
+    conditions.sunShaftIntensity = prepared.constants.sunShafts.z;
+    conditions.sunShaftFade = prepared.constants.sunShafts.w;
+    conditions.depthOfFieldBlur = prepared.constants.depthOfField.z;
+    conditions.fxaa = settings.fxaa;
+    conditions.overlayVertices = frame.overlay.vertices().size();
+    conditions.sprites = settings.sprites != nullptr && !settings.sprites->empty();
+    conditions.hud = settings.hud != nullptr && !settings.hud->empty();
+    return conditions;
+}
 
 std::span<const FramePassRow> framePassTable()
 {

@@ -3,8 +3,8 @@
 // The passes of one scene frame in the order the scene renderer adds them, each row
 // with the condition under which it runs and the wiring that adds it over the frame's
 // shared handles. SceneRenderer::build walks the table once per frame and wires each
-// pass whose condition holds; adding a pass adds its row here and nothing elsewhere
-// in the frame.
+// pass whose condition holds; adding a pass adds its row (with any condition it reads
+// that is not here yet) and nothing elsewhere in the scene renderer.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +47,9 @@ struct FramePassRow {
     // Adds the pass (or passes) and leaves what later passes read in the handles.
     void (*wire)(FrameHandles& frame);
 };
+
+// The conditions of `frame` as its set-up left it, before any pass is added.
+FramePassConditions framePassConditions(const FrameHandles& frame);
 
 // The table, in frame order.
 ORVANE_RENDERER_API std::span<const FramePassRow> framePassTable();

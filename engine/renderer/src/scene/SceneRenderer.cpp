@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include <orvane/core/JobSystem.h>
 #include <orvane/frame/BindlessTable.h>
@@ -31,10 +32,7 @@ std::span<const std::byte> recordBytes(const std::vector<T>& records)
 
 SceneRenderer::SceneRenderer(RenderContext& context)
     : context_(context)
-    , virtualShadowTextures_(context)
-    , outputDescs_(outputPipelines())
-    , hudFont_(context)
-    , spriteAtlas_(contextAtlasDevice(context), kFrameSlots)
+    , features_(context)
 {
     PipelineFormats formats;
     formats.hdr = context.hdrFormat();
@@ -55,35 +53,26 @@ SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::beginFrame(std::uint32_t slot)
 {
-    spriteAtlas_.beginFrame(slot);
+    features_.beginFrame(slot);
 }
 
-gpu::IGraphicsPipeline* SceneRenderer::outputPipeline(OutputPass pass, gpu::Format format)
+void SceneRenderer::frameSubmitted(bool submitted)
 {
-    OutputPipelineCache& cache = outputCaches_[static_cast<std::size_t>(pass)];
-    switch (pass) {
-    case OutputPass::Tonemap:
-        return outputPipeline(cache, outputDescs_.tonemap, format);
-    case OutputPass::Fxaa:
-        return outputPipeline(cache, outputDescs_.fxaa, format);
-    case OutputPass::Overlay:
-        return outputPipeline(cache, outputDescs_.overlay, format);
-    case OutputPass::Screen2D:
-        break;
-    }
-    return outputPipeline(cache, outputDescs_.screen2D, format);
+    features_.frameSubmitted(submitted);
 }
 
-gpu::IGraphicsPipeline* SceneRenderer::outputPipeline(
-    OutputPipelineCache& cache, const PipelineDesc& desc, gpu::Format format)
+gpu::IGraphicsPipeline* SceneRenderer::outputPipeline(PipelineDesc (*describe)(), gpu::Format format)
 {
-    gpu::GraphicsPipelineHandle& slot = cache[static_cast<std::uint32_t>(format)];
-    if (!slot) {
-        PipelineDesc forFormat = desc;
-        forFormat.colorFormats = {format};
-        slot = context_.createPipeline(forFormat);
+    for (const OutputPipeline& made : outputPipelines_) {
+        if (made.describe == describe && made.format == format) {
+            return made.pipeline.get();
+        }
     }
-    return slot.get();
+    PipelineDesc forFormat = describe();
+    forFormat.colorFormats = {format};
+    // Kept only once made, so a pipeline the device refuses is asked for again.
+    gpu::GraphicsPipelineHandle pipeline = context_.createPipeline(forFormat);
+    return outputPipelines_.emplace_back(describe, format, std::move(pipeline)).pipeline.get();
 }
 
 const GpuMesh* SceneRenderer::meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait)
@@ -169,9 +158,7 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     frame.frameJoints.write(
         device, recordBytes(draws_.joints), DynamicBuffer::Kind::Structured, sizeof(glm::mat4), "FrameJoints");
     result.stats.draws = 2 + 2 * static_cast<std::uint32_t>(draws_.visible.size()) + (settings.showGrid ? 1 : 0);
-    if (result.virtualShadows) {
-        setUpVirtualShadows(result, camera, settings);
-    }
+    features_.setUp(result, camera, settings);
 
     frame.frameConstants.write(device, std::as_bytes(std::span(&constants, 1)), DynamicBuffer::Kind::Constant,
         sizeof(FrameConstants), "FrameConstants");

@@ -11,11 +11,6 @@
 #include <orvane/frame/FrameResources.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/render/RenderContext.h>
-#include <orvane/render/RenderSettings.h>
-#include <orvane/render/SpriteBatch.h>
-#include <orvane/runtime/HudCanvas.h>
-#include <orvane/scene/EnvironmentSettings.h>
-#include <orvane/scene/Scene.h>
 
 #include "overlay/FrameOverlay.h"
 #include "scene/FrameHandles.h"
@@ -29,8 +24,6 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
 {
     SceneFrame prepared = setUpFrame(frame, scene, camera, settings, extent, time);
     SceneDrawStats stats = prepared.stats;
-    const std::vector<DrawItem>& visible = prepared.draws->visible;
-    const EnvironmentSettings& environment = scene.environment();
     const std::uint32_t width = extent.width;
     const std::uint32_t height = extent.height;
     const FrameParticles particles = uploadFrameParticles(context_.gpu(), frame, scene, camera);
@@ -49,30 +42,9 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
         bindings.environmentSpecular = prepared.environment->specular.get();
     }
 
-    FramePassConditions conditions;
-    conditions.virtualShadows = prepared.virtualShadows;
-    conditions.ssao = settings.ssao;
-    conditions.visibleDraws = visible.size();
-    conditions.width = width;
-    conditions.height = height;
-    conditions.particleVertices = particles.vertexCount;
-    conditions.bloom = settings.bloom;
-    conditions.bloomIntensity = environment.bloomIntensity;
-    conditions.fxaa = settings.fxaa;
-    conditions.decals = prepared.draws->decals.size();
-    conditions.waterSurfaces = prepared.draws->water.size();
-    conditions.showGrid = settings.showGrid;
-    conditions.sunShaftIntensity = prepared.constants.sunShafts.z;
-    conditions.sunShaftFade = prepared.constants.sunShafts.w;
-    conditions.depthOfFieldBlur = prepared.constants.depthOfField.z;
-    conditions.sunCascades = prepared.sunShadows && !prepared.virtualShadows;
-    conditions.localShadowViews = prepared.localShadowViews.size();
     const FrameOverlay overlay(settings, camera, height);
-    conditions.overlayVertices = overlay.vertices().size();
-    conditions.sprites = settings.sprites != nullptr && !settings.sprites->empty();
-    conditions.hud = settings.hud != nullptr && !settings.hud->empty();
-
     FrameHandles handles{.renderer = *this,
+        .features = features_,
         .context = context_,
         .graph = graph,
         .frame = frame,
@@ -90,6 +62,7 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
         .outputFormat = outputFormat,
         .extent = extent,
         .current = sceneColor};
+    const FramePassConditions conditions = framePassConditions(handles);
     for (const FramePassRow& row : framePassTable()) {
         if (row.runs(conditions)) {
             row.wire(handles);

@@ -1,14 +1,10 @@
-// The scene renderer's shadows: the sun's cascades and the local lights' views, from
-// the frame set-up (which technique runs, the views, the constants) to the culled
-// caster lists and the passes that draw them.
+// The scene renderer's shadows in the frame set-up: which sun technique runs, the
+// sun's cascades and the local lights' views with their constants, and the caster
+// pipelines their passes draw with.
 
 #include "scene/SceneRenderer.h"
 
-#include <utility>
-
-#include <orvane/core/JobSystem.h>
-#include <orvane/passes/LocalShadowsPass.h>
-#include <orvane/passes/SunShadowPass.h>
+#include <orvane/passes/ShadowDrawRecording.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/rhi/GpuCapabilities.h>
@@ -16,7 +12,6 @@
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
-#include "shadows/ShadowCasterCulling.h"
 #include "shadows/SunCascades.h"
 
 namespace orvane::render {
@@ -47,51 +42,6 @@ void SceneRenderer::setUpShadows(
     }
     // Objects outside the camera's view still cast shadows into it.
     frame.keepCulledObjects = frame.sunShadows || !frame.localShadowViews.empty();
-}
-
-RGImage SceneRenderer::addSunShadows(RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings,
-    const RenderSettings& settings, SceneDrawStats& stats)
-{
-    ShadowDrawLists lists = cullSunCascadeCasters(
-        frame.draws->shadowCasters, frame.constants.cascadeViewProjection, &JobSystem::global());
-    stats.draws += shadowDrawCount(lists);
-
-    SunShadowPassInputs inputs;
-    inputs.pipelines = shadowCasterPipelines();
-    inputs.bindings = bindings;
-    inputs.depthFormat = context_.depthFormat();
-    inputs.atlasSize = 2 * frame.cascadeTile;
-    inputs.parallelThreshold = settings.parallelThreshold;
-    for (std::uint32_t i = 0; i < lists.size(); ++i) {
-        const glm::uvec2 origin = sunCascadeTileOrigin(i, frame.cascadeTile);
-        inputs.cascades.push_back(
-            {{ShadowDrawMode::Cascade, i, {origin.x, origin.y, frame.cascadeTile}}, std::move(lists[i])});
-    }
-    const ShadowPassResult result = addSunShadowPass(graph, std::move(inputs));
-    stats.sunShadowsUsed = 1;
-    if (result.parallel) {
-        stats.parallelRecording = 1;
-    }
-    return result.atlas;
-}
-
-RGImage SceneRenderer::addLocalShadows(
-    RenderGraph& graph, const SceneFrame& frame, const FrameBindings& bindings, SceneDrawStats& stats)
-{
-    ShadowDrawLists lists = cullLocalShadowCasters(frame.draws->shadowCasters, frame.localShadowViews, &JobSystem::global());
-    stats.draws += shadowDrawCount(lists);
-
-    LocalShadowsPassInputs inputs;
-    inputs.pipelines = shadowCasterPipelines();
-    inputs.bindings = bindings;
-    inputs.depthFormat = context_.depthFormat();
-    inputs.atlasSize = frame.localShadowAtlas;
-    const std::uint32_t tile = frame.localShadowAtlas / kLocalShadowViewsPerRow;
-    for (std::uint32_t v = 0; v < lists.size(); ++v) {
-        const glm::uvec2 origin = localShadowTileOrigin(v, frame.localShadowAtlas);
-        inputs.views.push_back({{ShadowDrawMode::LocalView, v, {origin.x, origin.y, tile}}, std::move(lists[v])});
-    }
-    return addLocalShadowsPass(graph, std::move(inputs));
 }
 
 } // namespace orvane::render

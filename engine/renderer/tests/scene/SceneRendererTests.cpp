@@ -11,6 +11,8 @@
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/frame/FrameResources.h>
 #include <orvane/gpu/Device.h>
+#include <orvane/passes/Screen2DPass.h>
+#include <orvane/passes/TonemapPass.h>
 #include <orvane/render/Renderer.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/scene/CameraView.h>
@@ -61,14 +63,13 @@ TEST_F(SceneRendererTest, MakesEveryTablePipelineAndOneOutputPipelinePerFormat)
     EXPECT_EQ(pipelines.size(), kScenePipelineCount);
     EXPECT_FALSE(pipelines.contains(nullptr));
 
-    using Pass = SceneRenderer::OutputPass;
-    gpu::IGraphicsPipeline* tonemap = renderer.outputPipeline(Pass::Tonemap, gpu::Format::SRGBA8_UNORM);
+    gpu::IGraphicsPipeline* tonemap = renderer.outputPipeline(tonemapPipeline, gpu::Format::SRGBA8_UNORM);
     ASSERT_NE(tonemap, nullptr);
-    EXPECT_EQ(renderer.outputPipeline(Pass::Tonemap, gpu::Format::SRGBA8_UNORM), tonemap);
-    gpu::IGraphicsPipeline* hdr = renderer.outputPipeline(Pass::Tonemap, gpu::Format::RGBA16_FLOAT);
+    EXPECT_EQ(renderer.outputPipeline(tonemapPipeline, gpu::Format::SRGBA8_UNORM), tonemap);
+    gpu::IGraphicsPipeline* hdr = renderer.outputPipeline(tonemapPipeline, gpu::Format::RGBA16_FLOAT);
     EXPECT_NE(hdr, nullptr);
     EXPECT_NE(hdr, tonemap);
-    EXPECT_NE(renderer.outputPipeline(Pass::Screen2D, gpu::Format::SRGBA8_UNORM), tonemap) << "a cache of its own";
+    EXPECT_NE(renderer.outputPipeline(screen2DPipeline, gpu::Format::SRGBA8_UNORM), tonemap) << "a cache of its own";
 }
 
 TEST_F(SceneRendererTest, UploadsTheGatheredFrameData)

@@ -1,9 +1,4 @@
-// The scene renderer's virtual shadow map: its update in the frame set-up, the
-// persistent pool and page table (VirtualShadowTextures), and the passes that upload the table and draw the
-// pages that are due. Pages drawn by a frame count as cached only once the frame
-// driver reports the frame submitted.
-
-#include "scene/SceneRenderer.h"
+#include "scene/VirtualShadowFeature.h"
 
 #include <utility>
 
@@ -13,6 +8,8 @@
 #include <orvane/passes/VirtualShadowPass.h>
 #include <orvane/render/RenderSettings.h>
 
+#include "scene/FrameHandles.h"
+#include "scene/SceneFrame.h"
 #include "shadows/ShadowCasterCulling.h"
 #include "shadows/SunCascades.h"
 
@@ -24,17 +21,21 @@ constexpr float kVirtualShadowMode = 2.0f;
 
 } // namespace
 
-void SceneRenderer::setUpVirtualShadows(SceneFrame& frame, const CameraView& camera, const RenderSettings& settings)
+void VirtualShadowFeature::setUp(SceneFrame& frame, const CameraView& camera, const RenderSettings& settings)
 {
+    if (!frame.virtualShadows) {
+        return;
+    }
+    const std::vector<DrawItem>& shadowCasters = frame.draws->shadowCasters;
     std::vector<VsmCaster> casters;
-    casters.reserve(draws_.shadowCasters.size());
-    for (const DrawItem& item : draws_.shadowCasters) {
+    casters.reserve(shadowCasters.size());
+    for (const DrawItem& item : shadowCasters) {
         casters.push_back(VsmCaster{
             item.casterId, item.centre, item.halfExtents, item.stateHash, item.mesh != nullptr && item.mesh->skinned()});
     }
     const unsigned budget = settings.waitForAssets ? 0u : settings.vsmPageBudget;
     frame.virtualShadowFrame
-        = virtualShadowMap_.update(camera, frame.lights.sunDirection, settings.shadowDistance, casters, budget);
+        = map_.update(camera, frame.lights.sunDirection, settings.shadowDistance, casters, budget);
     const VsmFrame& vsm = frame.virtualShadowFrame;
 
     FrameConstants& constants = frame.constants;
@@ -56,38 +57,38 @@ void SceneRenderer::setUpVirtualShadows(SceneFrame& frame, const CameraView& cam
     stats.vsmRenderedPages = static_cast<std::uint32_t>(vsm.pageDraws.size());
 }
 
-void SceneRenderer::frameSubmitted(bool submitted)
+void VirtualShadowFeature::frameSubmitted(bool submitted)
 {
     if (submitted) {
-        virtualShadowMap_.confirmSubmitted();
+        map_.confirmSubmitted();
     } else {
-        virtualShadowMap_.discardPending();
+        map_.discardPending();
     }
 }
 
-VirtualShadowImages SceneRenderer::addVirtualShadowPasses(RenderGraph& graph, SceneFrame& frame,
-    const FrameBindings& bindings, const RenderSettings& settings, SceneDrawStats& stats)
+VirtualShadowImages VirtualShadowFeature::addPasses(FrameHandles& frame)
 {
-    virtualShadowTextures_.ensure();
+    RenderGraph& graph = frame.graph;
+    textures_.ensure();
     VirtualShadowImages images;
-    images.pool = graph.importImage("VirtualShadowPool", virtualShadowTextures_.pool());
-    images.pageTable = graph.importImage("VirtualShadowPageTable", virtualShadowTextures_.pageTable());
+    images.pool = graph.importImage("VirtualShadowPool", textures_.pool());
+    images.pageTable = graph.importImage("VirtualShadowPageTable", textures_.pageTable());
 
-    VsmFrame& vsm = frame.virtualShadowFrame;
+    VsmFrame& vsm = frame.prepared.virtualShadowFrame;
     addVirtualShadowPageTablePass(graph, images.pageTable, std::move(vsm.pageTable));
     if (vsm.pageDraws.empty()) {
         return images;
     }
 
-    ShadowDrawLists lists
-        = cullVirtualPageCasters(frame.draws->shadowCasters, vsm.lightRotation, vsm.pageDraws, &JobSystem::global());
+    ShadowDrawLists lists = cullVirtualPageCasters(
+        frame.prepared.draws->shadowCasters, vsm.lightRotation, vsm.pageDraws, &JobSystem::global());
     VirtualShadowPagesInputs inputs;
-    inputs.clear = pipeline(ScenePipeline::VirtualShadowClear);
-    inputs.pipelines = shadowCasterPipelines();
-    inputs.bindings = bindings;
+    inputs.clear = frame.renderer.pipeline(ScenePipeline::VirtualShadowClear);
+    inputs.pipelines = frame.renderer.shadowCasterPipelines();
+    inputs.bindings = frame.bindings;
     inputs.pool = images.pool;
     inputs.pageTexels = kVsmPageTexels;
-    inputs.parallelThreshold = settings.parallelThreshold;
+    inputs.parallelThreshold = frame.settings.parallelThreshold;
     inputs.pages.reserve(vsm.pageDraws.size());
     for (std::size_t p = 0; p < vsm.pageDraws.size(); ++p) {
         const VsmPageDraw& page = vsm.pageDraws[p];
@@ -95,9 +96,9 @@ VirtualShadowImages SceneRenderer::addVirtualShadowPasses(RenderGraph& graph, Sc
             (page.slot % kVsmPoolPagesPerRow) * kVsmPageTexels, (page.slot / kVsmPoolPagesPerRow) * kVsmPageTexels);
         inputs.pages.push_back(VirtualShadowPage{origin, page.centre, page.scale, std::move(lists[p])});
     }
-    stats.draws += virtualShadowPageDraws(inputs.pages);
+    frame.stats.draws += virtualShadowPageDraws(inputs.pages);
     if (addVirtualShadowPagesPass(graph, std::move(inputs))) {
-        stats.parallelRecording = 1;
+        frame.stats.parallelRecording = 1;
     }
     return images;
 }
