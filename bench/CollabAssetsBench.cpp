@@ -34,13 +34,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <orvane/collab/AssetPath.h>
-#include <orvane/collab/AssetReceiver.h>
-#include <orvane/collab/AssetSender.h>
-#include <orvane/collab/Frame.h>
-#include <orvane/collab/FrameReader.h>
-
 #include "RatioSummary.h"
+#include "assets/AssetPath.h"
+#include "assets/AssetReceiver.h"
+#include "assets/AssetSender.h"
+#include "wire/Frame.h"
+#include "wire/FrameReader.h"
 
 namespace {
 

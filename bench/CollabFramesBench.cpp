@@ -16,8 +16,8 @@
 #include <QByteArray>
 #include <nlohmann/json.hpp>
 
-#include <orvane/collab/Frame.h>
-#include <orvane/collab/FrameReader.h>
+#include "wire/Frame.h"
+#include "wire/FrameReader.h"
 
 namespace {
 

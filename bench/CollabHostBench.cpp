@@ -48,16 +48,16 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/collab/CollabServer.h>
-#include <orvane/collab/Frame.h>
-#include <orvane/collab/FrameReader.h>
 #include <orvane/collab/HostIdentity.h>
-#include <orvane/collab/SceneDigest.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
 #include "CollabBenchSupport.h"
 #include "RatioSummary.h"
+#include "wire/Frame.h"
+#include "wire/FrameReader.h"
+#include "wire/SceneDigest.h"
 
 namespace {
 

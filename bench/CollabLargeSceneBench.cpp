@@ -37,7 +37,6 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/collab/CollabServer.h>
-#include <orvane/collab/Frame.h>
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/scene/Scene.h>
@@ -45,6 +44,7 @@
 
 #include "CollabBenchSupport.h"
 #include "RatioSummary.h"
+#include "wire/Frame.h"
 
 namespace {
 

@@ -108,7 +108,9 @@ set(_orvane_allowed_orvane-editor    orvane_shell)
 # services and the scripting built on them; the editor's floors under its window (the
 # front door): the editing model (scene, selection, undo and its commands, dirty and
 # play state: Qt Core and Gui, and only a flag for play, so no runtime), the shared
-# editor widgets (field editors) and the panels built on both.
+# editor widgets (field editors) and the panels built on both; the collaboration
+# library's floors: the live session (host, client, wire, crypto: Qt Core, Gui and
+# Network, no widgets) and its panel and dialogs on top, the one user of Qt Widgets.
 set(_orvane_allowed_orvane_core_types         "")
 set(_orvane_allowed_orvane_renderer_rhi       orvane_core)
 set(_orvane_allowed_orvane_renderer_gpu       orvane_renderer_rhi orvane_core)
@@ -125,6 +127,8 @@ set(_orvane_allowed_orvane_editor_widgets     orvane_editor_core orvane_appcommo
 set(_orvane_allowed_orvane_editor_panels      orvane_editor_widgets orvane_editor_core orvane_appcommon orvane_project
                                               orvane_renderer orvane_runtime orvane_scene orvane_assets orvane_input
                                               orvane_core)
+set(_orvane_allowed_orvane_collab_session     orvane_scene orvane_core)
+set(_orvane_allowed_orvane_collab_ui          orvane_collab_session)
 
 # Every declared deliverable and inner area, checked together once the whole tree is
 # configured (links made later by hand are seen too).

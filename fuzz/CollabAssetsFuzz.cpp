@@ -26,10 +26,10 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
-#include <orvane/collab/AssetReceiver.h>
-#include <orvane/collab/AssetReferences.h>
-#include <orvane/collab/Frame.h>
-#include <orvane/collab/FrameReader.h>
+#include "assets/AssetReceiver.h"
+#include "assets/AssetReferences.h"
+#include "wire/Frame.h"
+#include "wire/FrameReader.h"
 
 namespace {
 

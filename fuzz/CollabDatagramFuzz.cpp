@@ -11,8 +11,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
-#include <orvane/collab/Datagram.h>
-#include <orvane/collab/XChaCha20Poly1305.h>
+#include "crypto/XChaCha20Poly1305.h"
+#include "wire/Datagram.h"
 
 namespace {
 

@@ -16,8 +16,9 @@
 #include <QString>
 
 #include <orvane/collab/Address.h>
-#include <orvane/collab/Frame.h>
-#include <orvane/collab/FrameReader.h>
+
+#include "wire/Frame.h"
+#include "wire/FrameReader.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "CollabTestEnvironment.h"
-#include "client/ScriptedHost.h"
-#include "ui/NetworkInterfaces.h"
+#include "NetworkInterfaces.h"
+#include "session/client/ScriptedHost.h"
 
 namespace orvane::collab::panel_tests {
 

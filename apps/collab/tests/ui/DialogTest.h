@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "CollabTestEnvironment.h"
-#include "ui/NetworkInterfaces.h"
+#include "NetworkInterfaces.h"
 
 namespace orvane::collab::test {
 

@@ -1,10 +1,10 @@
-#include <orvane/collab/LanAddresses.h>
 
 #include <QHostAddress>
 
 #include <gtest/gtest.h>
 
-#include "ui/NetworkInterfaces.h"
+#include "LanAddresses.h"
+#include "NetworkInterfaces.h"
 
 namespace orvane::collab {
 namespace {

@@ -1,0 +1,104 @@
+#include "assets/AssetReceiver.h"
+
+#include <utility>
+
+#include "assets/AssetFiles.h"
+#include "assets/AssetPath.h"
+#include "wire/Frame.h"
+
+namespace orvane::collab {
+
+AssetReceiver::AssetReceiver(QString root) : root_(std::move(root)) {}
+
+AssetReceiver::~AssetReceiver()
+{
+    cancelAll();
+}
+
+void AssetReceiver::expect(const QString& path)
+{
+    if (isSafeAssetPath(path)) {
+        incoming_.try_emplace(path);
+    }
+}
+
+bool AssetReceiver::expecting(const QString& path) const
+{
+    return incoming_.contains(path);
+}
+
+AssetReceiver::Outcome AssetReceiver::accept(const AssetChunk& chunk, QString* error)
+{
+    const auto found = incoming_.find(chunk.path);
+    if (found == incoming_.end()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("unexpected file %1").arg(chunk.path);
+        }
+        return Outcome::Failed;
+    }
+    Incoming& entry = found->second;
+    if (!entry.file) {
+        if (chunk.offset != 0 || chunk.total > kLargestAssetFile) {
+            return fail(chunk.path, QStringLiteral("invalid size"), error);
+        }
+        auto part = createPartFile(root_, chunk.path);
+        if (!part) {
+            return fail(chunk.path, part.error(), error);
+        }
+        entry.file = std::move(*part);
+        entry.total = chunk.total;
+    }
+
+    const auto size = static_cast<std::uint64_t>(chunk.data.size());
+    const bool shrunk = size == 0 && chunk.offset == entry.received && chunk.total == entry.received &&
+                        chunk.total < entry.total;
+    if (shrunk) {
+        entry.total = chunk.total;
+    } else if (chunk.offset != entry.received || chunk.total != entry.total || size > entry.total - entry.received) {
+        return fail(chunk.path, QStringLiteral("chunk out of order"), error);
+    }
+
+    if (size > 0 && entry.file->write(chunk.data) != chunk.data.size()) {
+        return fail(chunk.path, entry.file->errorString(), error);
+    }
+    entry.received += size;
+    if (entry.received < entry.total) {
+        return Outcome::Pending;
+    }
+
+    entry.file->close();
+    finishPartFile(root_, chunk.path);
+    incoming_.erase(found);
+    return Outcome::Complete;
+}
+
+void AssetReceiver::cancel(const QString& path)
+{
+    const auto found = incoming_.find(path);
+    if (found == incoming_.end()) {
+        return;
+    }
+    if (found->second.file) {
+        found->second.file->close();
+        removePartFile(root_, path);
+    }
+    incoming_.erase(found);
+}
+
+void AssetReceiver::cancelAll()
+{
+    while (!incoming_.empty()) {
+        cancel(incoming_.begin()->first);
+    }
+}
+
+AssetReceiver::Outcome AssetReceiver::fail(const QString& path, const QString& reason, QString* error)
+{
+    if (error != nullptr) {
+        *error = QStringLiteral("%1: %2").arg(path, reason);
+    }
+    cancel(path);
+    return Outcome::Failed;
+}
+
+} // namespace orvane::collab

@@ -1,0 +1,695 @@
+#include <orvane/collab/CollabServer.h>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QUdpSocket>
+#include <nlohmann/json.hpp>
+
+#include <orvane/collab/HostIdentity.h>
+#include <orvane/collab/ParticipantName.h>
+#include <orvane/collab/SessionProtocol.h>
+#include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/Log.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/ScenePatch.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "assets/AssetPath.h"
+#include "assets/AssetReferences.h"
+#include "session/AdmissionThrottle.h"
+#include "session/HostPeer.h"
+#include "session/MessageMembers.h"
+#include "session/SceneDigestWorker.h"
+#include "session/SourceKey.h"
+#include "session/TlsListener.h"
+#include "wire/Datagram.h"
+#include "wire/Frame.h"
+
+namespace orvane::collab {
+namespace {
+
+constexpr std::uint32_t kAdmittedJsonLimit = 67'108'864;
+constexpr int kHandshakeTimeoutMs = 10'000;
+constexpr int kMaxPendingConnections = 8;
+constexpr int kDigestIntervalMs = 3000;
+// Connections from one source that may wait unadmitted, so that one source cannot
+// take every slot by connecting and never saying "hello".
+constexpr int kMaxWaitingPerAddress = 4;
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+std::string text(const QHostAddress& address)
+{
+    return address.toString().toStdString();
+}
+
+// Writes the message and closes once it has gone out; the socket deletes itself
+// when it reports disconnected.
+void rejectAndClose(QTcpSocket* socket, const QString& reason)
+{
+    socket->write(encodeMessage({{"t", "reject"}, {"reason", reason.toStdString()}}));
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
+CollabServer::CollabServer(QObject* parent) : QObject(parent), throttle_(std::make_unique<AdmissionThrottle>())
+{
+    digestTimer_.setInterval(kDigestIntervalMs);
+    connect(&digestTimer_, &QTimer::timeout, this, [this] {
+        try {
+            sendDigest();
+        } catch (const std::exception& error) {
+            log::error("Collab", "digest failed: {}", error.what());
+        }
+    });
+}
+
+CollabServer::~CollabServer()
+{
+    stop();
+}
+
+std::expected<void, Error> CollabServer::start(const Options& options, const nlohmann::json& sceneDocument)
+{
+    stop();
+    auto scene = SceneSerializer::fromJson(sceneDocument);
+    if (!scene) {
+        return std::unexpected(scene.error());
+    }
+    options_ = options;
+    scene_ = std::move(*scene);
+    sequence_ = 0;
+
+    if (!QSslSocket::supportsSsl()) {
+        return makeError("TLS is not available: Qt's OpenSSL backend (or OpenSSL itself) is missing");
+    }
+    if (options_.certificate.isNull() || options_.privateKey.isNull()) {
+        return makeError("the session needs a host certificate");
+    }
+
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(options_.certificate);
+    configuration.setPrivateKey(options_.privateKey);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto server = std::make_unique<TlsListener>(configuration, std::chrono::milliseconds(kHandshakeTimeoutMs));
+    if (!server->listen(options_.bindAddress, options_.port)) {
+        return makeError("cannot listen on TCP port {}: {}", options_.port, text(server->errorString()));
+    }
+    // Only connections that finished their handshake wait here, and they are taken
+    // at once; those still in it are held and capped by the listener.
+    server->setMaxPendingConnections(kMaxPendingConnections);
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        try {
+            onNewConnection();
+        } catch (const std::exception& error) {
+            log::error("Collab", "accepting a connection failed: {}", error.what());
+        }
+    });
+    tcpServer_ = std::move(server);
+
+    auto udp = std::make_unique<QUdpSocket>();
+    if (!udp->bind(options_.bindAddress, tcpServer_->serverPort())) {
+        log::warn("Collab", "UDP port {} unavailable ({}); presence goes over TCP", tcpServer_->serverPort(),
+                  text(udp->errorString()));
+    } else {
+        udpSocket_ = std::move(udp);
+        connect(udpSocket_.get(), &QUdpSocket::readyRead, this, [this] {
+            try {
+                onDatagrams();
+            } catch (const std::exception& error) {
+                log::error("Collab", "reading datagrams failed: {}", error.what());
+            }
+        });
+    }
+
+    const std::uint64_t generation = ++digestGeneration_;
+    digests_ = std::make_unique<SceneDigestWorker>(sceneDocument, [this, generation](std::uint64_t seq,
+                                                                                     const QString& digest) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, seq, digest] {
+                try {
+                    digestReady(generation, seq, digest);
+                } catch (const std::exception& error) {
+                    log::error("Collab", "digest failed: {}", error.what());
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    digestTimer_.start();
+    log::info("Collab", "hosting '{}' on port {} (TLS, certificate {})", text(options_.sessionName),
+              tcpServer_->serverPort(), text(formatFingerprint(options_.fingerprint, 4)));
+    return {};
+}
+
+void CollabServer::stop()
+{
+    digestTimer_.stop();
+    digests_.reset();
+    digest_.reset();
+    digestPending_ = false;
+    while (!peers_.empty()) {
+        std::unique_ptr<Peer> peer = std::move(peers_.back());
+        peers_.pop_back();
+        QSslSocket* socket = peer->socket;
+        peer.reset();
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    pendingAssets_.clear();
+    retired_.clear();
+    if (tcpServer_) {
+        tcpServer_->close();
+        tcpServer_.reset();
+    }
+    udpSocket_.reset();
+    scene_.reset();
+}
+
+bool CollabServer::isRunning() const
+{
+    return tcpServer_ && tcpServer_->isListening();
+}
+
+unsigned short CollabServer::port() const
+{
+    return tcpServer_ ? tcpServer_->serverPort() : 0;
+}
+
+int CollabServer::clientCount() const
+{
+    int count = 0;
+    for (const auto& peer : peers_) {
+        count += peer->id != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+bool CollabServer::udpAvailable() const
+{
+    return udpSocket_ != nullptr;
+}
+
+nlohmann::json CollabServer::document() const
+{
+    return scene_ ? SceneSerializer::toJson(*scene_) : nlohmann::json();
+}
+
+void CollabServer::onNewConnection()
+{
+    while (tcpServer_ && tcpServer_->hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(tcpServer_->nextPendingConnection());
+        if (socket == nullptr) {
+            continue;
+        }
+        const QString source = sourceKey(socket->peerAddress());
+        int waiting = 0;
+        for (const auto& peer : peers_) {
+            waiting += peer->id == 0 && sourceKey(peer->address) == source ? 1 : 0;
+        }
+        if (static_cast<int>(peers_.size()) >= options_.maxClients || waiting >= kMaxWaitingPerAddress) {
+            rejectAndClose(socket, sessionFullReason());
+            continue;
+        }
+
+        peers_.push_back(std::make_unique<Peer>(socket, options_.projectRoot));
+        Peer* peer = peers_.back().get();
+        connect(socket, &QTcpSocket::readyRead, this, [this, peer] {
+            try {
+                onReadable(*peer);
+            } catch (const std::exception& error) {
+                if (!peer->removed) {
+                    drop(*peer, QString::fromStdString(error.what()));
+                }
+            }
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [peer] {
+            if (!peer->removed) {
+                peer->sender->pump();
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { remove(socket); });
+        QTimer::singleShot(helloDeadline_, this, [this, guarded = QPointer<QSslSocket>(socket)] {
+            if (guarded.isNull()) {
+                return;
+            }
+            Peer* late = findPeer(guarded.data());
+            if (late != nullptr && late->id == 0 && !late->refusing) {
+                try {
+                    drop(*late, QStringLiteral("no hello"));
+                } catch (const std::exception& error) {
+                    log::error("Collab", "dropping a connection failed: {}", error.what());
+                }
+            }
+        });
+    }
+}
+
+void CollabServer::onReadable(Peer& peer)
+{
+    peer.reader.append(peer.socket->readAll());
+    while (auto frame = peer.reader.next()) {
+        if (!peer.refusing) {
+            handle(peer, *frame);
+        }
+        if (peer.removed || peer.socket->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+    }
+    if (peer.reader.failed()) {
+        drop(peer, peer.reader.error());
+    }
+}
+
+void CollabServer::handle(Peer& peer, Frame& frame)
+{
+    if (frame.kind == static_cast<std::uint8_t>(FrameKind::Chunk)) {
+        if (peer.id == 0) {
+            drop(peer, QStringLiteral("data before hello"));
+        } else {
+            receiveChunk(peer, frame.chunk);
+        }
+        return;
+    }
+    const std::string& type = frame.message.find("t")->get_ref<const std::string&>();
+    if (peer.id == 0) {
+        if (type == "hello") {
+            admit(peer, frame.message);
+        } else {
+            drop(peer, QStringLiteral("expected hello"));
+        }
+        return;
+    }
+    nlohmann::json& message = frame.message;
+    if (type == "patch") {
+        if (const auto patch = message.find("patch"); patch != message.end()) {
+            applyPatch(peer, std::move(*patch));
+        }
+        return;
+    }
+    if (type == "assetGet" || type == "assetMissing") {
+        if (const auto path = stringMember(message, "path")) {
+            if (type == "assetGet") {
+                serveAsset(peer, *path);
+            } else {
+                forgetAsset(peer, *path);
+            }
+            return;
+        }
+    } else if (type == "presence") {
+        if (presenceAcceptable(message)) {
+            peer.presence = storedPresence(message);
+            relayPresence(peer);
+        }
+        return;
+    } else if (type == "presenceMode") {
+        if (const auto udp = jsonBoolMember(message, "udp")) {
+            peer.udpActive = *udp && peer.udpPort != 0;
+            return;
+        }
+    } else if (type == "ping") {
+        if (const auto time = jsonNumberMember(message, "time", 0.0)) {
+            send(peer, {{"t", "pong"}, {"time", *time}});
+            return;
+        }
+    } else if (type == "chat") {
+        if (const auto line = stringMember(message, "text")) {
+            const QString relayed = relayedChatText(*line);
+            if (!relayed.isEmpty()) {
+                broadcast({{"t", "chat"}, {"from", peer.id}, {"text", text(relayed)}}, nullptr);
+            }
+            return;
+        }
+    } else if (type == "resync") {
+        send(peer, {{"t", "snapshot"}, {"seq", sequence_}, {"scene", document()}});
+        return;
+    }
+    // Unknown types, a second "hello", and members of the wrong type.
+    log::debug("Collab", "ignoring message '{}'", type);
+}
+
+void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
+{
+    const auto version = jsonIntMember(hello, "v");
+    const auto password = stringMember(hello, "password");
+    const auto name = stringMember(hello, "name");
+    if (!version || !password || !name) {
+        drop(peer, QStringLiteral("malformed message"));
+        return;
+    }
+    if (*version != kProtocolVersion) {
+        refuse(peer, versionMismatchReason());
+        return;
+    }
+    if (!options_.password.isEmpty()) {
+        if (!sessionPasswordMatches(options_.password, *password)) {
+            log::warn("Collab", "wrong session password from {}", text(peer.address));
+            const auto delay = throttle_->wrongPassword(peer.address, AdmissionThrottle::Clock::now());
+            if (delay.count() == 0) {
+                refuse(peer, wrongPasswordReason());
+                return;
+            }
+            // Held open while the delay runs; nothing more is read from it.
+            peer.refusing = true;
+            QTimer::singleShot(delay, this, [this, guarded = QPointer<QSslSocket>(peer.socket)] {
+                Peer* held = guarded.isNull() ? nullptr : findPeer(guarded.data());
+                if (held != nullptr) {
+                    try {
+                        refuse(*held, wrongPasswordReason());
+                    } catch (const std::exception& error) {
+                        drop(*held, QString::fromStdString(error.what()));
+                    }
+                }
+            });
+            return;
+        }
+        throttle_->admitted(peer.address);
+    }
+
+    peer.id = nextId_++;
+    peer.name = sanitizeName(*name);
+    peer.color = participantColor(peer.id);
+    peer.udpKey = newSessionKey();
+    peer.reader.setJsonLimit(kAdmittedJsonLimit);
+
+    nlohmann::json users = nlohmann::json::array();
+    nlohmann::json presence = nlohmann::json::array();
+    for (const auto& other : peers_) {
+        if (other->id == 0) {
+            continue;
+        }
+        users.push_back(userJson(*other));
+        const bool stored = !other->presence.is_null() && !other->presence.empty();
+        if (other.get() != &peer && stored) {
+            nlohmann::json entry = other->presence;
+            entry["id"] = other->id;
+            presence.push_back(std::move(entry));
+        }
+    }
+    send(peer, {{"t", "welcome"},
+                {"v", kProtocolVersion},
+                {"id", peer.id},
+                {"udpKey", peer.udpKey.toBase64().toStdString()},
+                {"color", text(peer.color)},
+                {"session", text(options_.sessionName)},
+                {"project", text(options_.projectName)},
+                {"udp", udpSocket_ != nullptr},
+                {"users", std::move(users)},
+                {"presence", std::move(presence)},
+                {"seq", sequence_},
+                {"scene", document()}});
+    if (peer.removed) {
+        return;
+    }
+    broadcast({{"t", "userJoined"}, {"user", userJson(peer)}}, &peer);
+    log::info("Collab", "{} joined from {}", text(peer.name), text(peer.address));
+    emit clientsChanged();
+}
+
+void CollabServer::refuse(Peer& peer, const QString& reason)
+{
+    peer.refusing = true;
+    peer.socket->write(encodeMessage({{"t", "reject"}, {"reason", reason.toStdString()}}));
+    peer.socket->disconnectFromHost();
+}
+
+void CollabServer::applyPatch(Peer& peer, nlohmann::json&& document)
+{
+    auto patch = ScenePatch::fromJson(std::move(document));
+    if (!patch) {
+        log::warn("Collab", "invalid change from {}: {}", text(peer.name), patch.error().message);
+        return;
+    }
+    if (const auto applied = patch->applyTo(*scene_); !applied) {
+        log::warn("Collab", "change from {} partly applied: {}", text(peer.name), applied.error().message);
+    }
+    ++sequence_;
+    std::vector<std::string> paths;
+    for (const nlohmann::json& record : patch->upserts) {
+        const auto files = referencedAssetFiles(record);
+        paths.insert(paths.end(), files.begin(), files.end());
+    }
+    // A patch can hold hundreds of thousands of records: they are moved, never
+    // copied, from the parsed patch into the relayed message and on to the digest.
+    nlohmann::json message = {{"t", "patch"}, {"seq", sequence_}, {"from", peer.id}};
+    message["patch"] = std::move(*patch).toJson();
+    broadcast(message, nullptr);
+    digests_->apply(std::move(message["patch"]));
+    if (!peer.removed) {
+        fetchMissingAssets(peer, paths);
+    }
+}
+
+void CollabServer::fetchMissingAssets(Peer& peer, const std::vector<std::string>& paths)
+{
+    for (const std::string& file : paths) {
+        const QString path = QString::fromStdString(file);
+        if (!isSafeAssetPath(path) || pendingAssets_.contains(path) ||
+            QFileInfo::exists(QDir(options_.projectRoot).filePath(path))) {
+            continue;
+        }
+        pendingAssets_[path] = peer.id;
+        peer.receiver->expect(path);
+        send(peer, {{"t", "assetGet"}, {"path", file}});
+        if (peer.removed) {
+            return;
+        }
+    }
+}
+
+void CollabServer::receiveChunk(Peer& peer, const AssetChunk& chunk)
+{
+    QString error;
+    switch (peer.receiver->accept(chunk, &error)) {
+    case AssetReceiver::Outcome::Complete:
+        pendingAssets_.erase(chunk.path);
+        log::info("Collab", "received {} from {}", text(chunk.path), text(peer.name));
+        broadcast({{"t", "assetAvailable"}, {"path", text(chunk.path)}}, nullptr);
+        // A model's buffers and images come from the same author, or nobody could
+        // fetch them from the host.
+        if (!peer.removed) {
+            fetchMissingAssets(peer, receivedModelDependencies(options_.projectRoot, chunk.path));
+        }
+        break;
+    case AssetReceiver::Outcome::Failed:
+        pendingAssets_.erase(chunk.path);
+        log::warn("Collab", "upload rejected: {}", text(error));
+        break;
+    case AssetReceiver::Outcome::Pending:
+        break;
+    }
+}
+
+void CollabServer::serveAsset(Peer& peer, const QString& path)
+{
+    if (pendingAssets_.contains(path) || !peer.sender->enqueue(path)) {
+        send(peer, {{"t", "assetMissing"}, {"path", text(path)}});
+    }
+}
+
+void CollabServer::forgetAsset(Peer& peer, const QString& path)
+{
+    const auto pending = pendingAssets_.find(path);
+    if (pending != pendingAssets_.end() && pending->second == peer.id) {
+        pendingAssets_.erase(pending);
+        peer.receiver->cancel(path);
+    }
+}
+
+void CollabServer::relayPresence(const Peer& author)
+{
+    nlohmann::json message = author.presence;
+    message["t"] = "presence";
+    message["id"] = author.id;
+    const QByteArray frame = encodeMessage(message);
+    for (const auto& peer : peers_) {
+        if (peer->id == 0 || peer.get() == &author) {
+            continue;
+        }
+        if (peer->udpActive && udpSocket_) {
+            sendDatagram(*peer, message);
+        } else {
+            write(*peer, frame);
+        }
+    }
+    dropOverflowing();
+}
+
+void CollabServer::onDatagrams()
+{
+    while (udpSocket_ && udpSocket_->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = udpSocket_->receiveDatagram(kMaxDatagramSize);
+        const QByteArray data = datagram.data();
+        const auto participant = datagramParticipant(data);
+        Peer* peer = participant && *participant <= static_cast<std::uint32_t>(std::numeric_limits<int>::max())
+                         ? findPeer(static_cast<int>(*participant))
+                         : nullptr;
+        if (peer == nullptr || peer->id == 0) {
+            continue;
+        }
+        const auto message = openDatagram(data, peer->udpKey);
+        if (!message) {
+            continue;
+        }
+        // A numbered datagram counts only when it is newer than every one before, so
+        // a replayed copy sent from elsewhere cannot move the destination.
+        const auto number = jsonCountMember(*message, "n");
+        if (!number || (message->contains("n") && *number <= peer->lastDatagramNumber)) {
+            continue;
+        }
+        peer->lastDatagramNumber = std::max(peer->lastDatagramNumber, *number);
+        peer->udpAddress = datagram.senderAddress();
+        peer->udpPort = static_cast<std::uint16_t>(datagram.senderPort());
+        const auto type = stringMember(*message, "t");
+        if (type == QStringLiteral("hello")) {
+            sendDatagram(*peer, {{"t", "udpAck"}});
+        } else if (type == QStringLiteral("presence") && presenceAcceptable(*message)) {
+            peer->presence = storedPresence(*message);
+            relayPresence(*peer);
+        }
+    }
+}
+
+void CollabServer::sendDatagram(Peer& peer, nlohmann::json message)
+{
+    message["n"] = ++peer.sentDatagrams;
+    udpSocket_->writeDatagram(sealDatagram(message, static_cast<std::uint32_t>(peer.id), peer.udpKey),
+                              peer.udpAddress, peer.udpPort);
+}
+
+void CollabServer::sendDigest()
+{
+    if (!scene_ || !digests_ || clientCount() == 0) {
+        return;
+    }
+    // An unchanged scene keeps its digest; a changed one gets a new digest from the
+    // worker, one at a time, sent as soon as it is ready.
+    if (digest_ && digest_->seq == sequence_) {
+        broadcast({{"t", "digest"}, {"seq", digest_->seq}, {"digest", text(digest_->text)}}, nullptr);
+    } else if (!digestPending_) {
+        digestPending_ = true;
+        digests_->request(sequence_);
+    }
+}
+
+void CollabServer::digestReady(std::uint64_t generation, std::uint64_t seq, const QString& digest)
+{
+    if (generation != digestGeneration_ || !digests_) {
+        return; // from a session that has ended
+    }
+    digestPending_ = false;
+    digest_ = Digest{seq, digest};
+    if (clientCount() > 0) {
+        broadcast({{"t", "digest"}, {"seq", seq}, {"digest", text(digest)}}, nullptr);
+    }
+}
+
+void CollabServer::send(Peer& peer, const nlohmann::json& message)
+{
+    write(peer, encodeMessage(message));
+    dropOverflowing();
+}
+
+void CollabServer::broadcast(const nlohmann::json& message, const Peer* except)
+{
+    const QByteArray bytes = encodeMessage(message);
+    for (const auto& peer : peers_) {
+        if (peer->id != 0 && peer.get() != except) {
+            write(*peer, bytes);
+        }
+    }
+    dropOverflowing();
+}
+
+void CollabServer::write(Peer& peer, const QByteArray& bytes)
+{
+    peer.socket->write(bytes);
+}
+
+void CollabServer::dropOverflowing()
+{
+    for (std::size_t i = 0; i < peers_.size();) {
+        Peer& peer = *peers_[i];
+        if (peer.socket->bytesToWrite() > maxUnsentBytes_) {
+            drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CollabServer::drop(Peer& peer, const QString& reason)
+{
+    log::warn("Collab", "dropping client {} ({}): {}", peer.id, text(peer.name), text(reason));
+    QSslSocket* socket = peer.socket;
+    socket->abort();
+    // abort reports disconnected at once, which removes the record; make sure of it.
+    remove(socket);
+}
+
+void CollabServer::remove(QTcpSocket* socket)
+{
+    const auto found = std::find_if(peers_.begin(), peers_.end(),
+                                    [&](const std::unique_ptr<Peer>& peer) { return peer->socket == socket; });
+    if (found == peers_.end()) {
+        return;
+    }
+    std::unique_ptr<Peer> record = std::move(*found);
+    peers_.erase(found);
+    record->removed = true;
+    socket->deleteLater();
+    std::erase_if(pendingAssets_, [&](const auto& entry) { return entry.second == record->id; });
+    const bool admitted = record->id != 0;
+    if (admitted) {
+        log::info("Collab", "{} left", text(record->name));
+        broadcast({{"t", "userLeft"}, {"id", record->id}}, nullptr);
+    }
+    retired_.push_back(std::move(record));
+    QTimer::singleShot(0, this, [this] { retired_.clear(); });
+    if (admitted) {
+        emit clientsChanged();
+    }
+}
+
+CollabServer::Peer* CollabServer::findPeer(int id)
+{
+    for (const auto& peer : peers_) {
+        if (peer->id == id) {
+            return peer.get();
+        }
+    }
+    return nullptr;
+}
+
+CollabServer::Peer* CollabServer::findPeer(const QTcpSocket* socket)
+{
+    for (const auto& peer : peers_) {
+        if (peer->socket == socket) {
+            return peer.get();
+        }
+    }
+    return nullptr;
+}
+
+nlohmann::json CollabServer::userJson(const Peer& peer) const
+{
+    return {{"id", peer.id}, {"name", text(peer.name)}, {"color", text(peer.color)}};
+}
+
+} // namespace orvane::collab

@@ -1,0 +1,124 @@
+#include "wire/FrameReader.h"
+
+#include <utility>
+
+#include <QtEndian>
+
+#include "wire/JsonNesting.h"
+
+namespace orvane::collab {
+namespace {
+
+// The consumed front of the buffer is dropped once it reaches this size and is at
+// least as large as what remains, so each byte is moved a bounded number of times.
+constexpr qsizetype kCompactionThreshold = 64 * 1024;
+
+std::optional<Frame> messageFrame(const char* payload, qsizetype size)
+{
+    nlohmann::json message = nlohmann::json::parse(payload, payload + size, nullptr, /*allow_exceptions=*/false,
+                                                   /*ignore_comments=*/false);
+    const auto type = message.is_object() ? message.find("t") : message.end();
+    if (!message.is_object() || type == message.end() || !type->is_string()) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.kind = static_cast<std::uint8_t>(FrameKind::Message);
+    frame.message = std::move(message);
+    return frame;
+}
+
+std::optional<Frame> chunkFrame(const char* payload, qsizetype size)
+{
+    if (size < 2) {
+        return std::nullopt;
+    }
+    const qsizetype pathLength = qFromBigEndian<std::uint16_t>(payload);
+    if (size < pathLength + kChunkFixedSize) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.kind = static_cast<std::uint8_t>(FrameKind::Chunk);
+    frame.chunk.path = QString::fromUtf8(payload + 2, pathLength);
+    frame.chunk.offset = qFromBigEndian<std::uint64_t>(payload + 2 + pathLength);
+    frame.chunk.total = qFromBigEndian<std::uint64_t>(payload + 10 + pathLength);
+    const qsizetype dataStart = kChunkFixedSize + pathLength;
+    frame.chunk.data = QByteArray(payload + dataStart, size - dataStart);
+    return frame;
+}
+
+} // namespace
+
+void FrameReader::append(const QByteArray& bytes)
+{
+    if (failed()) {
+        return;
+    }
+    if (consumed_ >= kCompactionThreshold && consumed_ >= buffer_.size() - consumed_) {
+        buffer_.remove(0, consumed_);
+        consumed_ = 0;
+    }
+    buffer_.append(bytes);
+}
+
+std::optional<Frame> FrameReader::next()
+{
+    const qsizetype available = buffer_.size() - consumed_;
+    if (failed() || available < kFrameHeaderSize) {
+        return std::nullopt;
+    }
+    const char* start = buffer_.constData() + consumed_;
+    const std::uint32_t length = qFromBigEndian<std::uint32_t>(start);
+    const std::uint8_t kind = static_cast<std::uint8_t>(start[4]);
+    const std::uint32_t limit = kind == static_cast<std::uint8_t>(FrameKind::Chunk) ? kMaxChunkFrameLength : jsonLimit_;
+    if (length == 0 || length > limit) {
+        fail(QStringLiteral("frame of %1 bytes exceeds the limit").arg(length));
+        return std::nullopt;
+    }
+    const qsizetype frameSize = 4 + static_cast<qsizetype>(length);
+    if (available < frameSize) {
+        return std::nullopt;
+    }
+
+    // The payload stays in place until the frame is decoded; it counts as consumed
+    // whatever the decoding finds.
+    const char* payload = start + kFrameHeaderSize;
+    const qsizetype payloadSize = frameSize - kFrameHeaderSize;
+    std::optional<Frame> frame;
+    QString reason;
+    switch (kind) {
+    case static_cast<std::uint8_t>(FrameKind::Message):
+        if (!jsonNestingWithin(QByteArray::fromRawData(payload, payloadSize), kMaxMessageNesting)) {
+            reason = QStringLiteral("message nested too deeply");
+        } else if (!(frame = messageFrame(payload, payloadSize))) {
+            reason = QStringLiteral("malformed message");
+        }
+        break;
+    case static_cast<std::uint8_t>(FrameKind::Chunk):
+        if (!(frame = chunkFrame(payload, payloadSize))) {
+            reason = QStringLiteral("malformed frame");
+        }
+        break;
+    default:
+        reason = QStringLiteral("malformed frame");
+        break;
+    }
+
+    consumed_ += frameSize;
+    if (consumed_ == buffer_.size()) {
+        buffer_.clear();
+        consumed_ = 0;
+    }
+    if (!reason.isEmpty()) {
+        fail(std::move(reason));
+    }
+    return frame;
+}
+
+void FrameReader::fail(QString reason)
+{
+    error_ = std::move(reason);
+    buffer_.clear();
+    consumed_ = 0;
+}
+
+} // namespace orvane::collab

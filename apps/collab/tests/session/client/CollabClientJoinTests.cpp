@@ -1,0 +1,259 @@
+#include <orvane/collab/CollabClient.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include <QScopeGuard>
+#include <QTest>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/HostIdentity.h>
+#include <orvane/collab/KnownHosts.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
+#include <orvane/test/LogCapture.h>
+
+#include "CollabTestEnvironment.h"
+#include "session/client/ThrowawayAuthority.h"
+#include "session/session/SessionTestIdentity.h"
+
+namespace orvane::collab::join_tests {
+
+using Json = nlohmann::json;
+
+const QString kLoopback = QStringLiteral("127.0.0.1");
+const QString kNotConfirmed = QStringLiteral("The host's identity has not been confirmed yet.");
+const QString kMismatch = QStringLiteral("The host's certificate does not match the one expected for this address. "
+                                         "Someone may be intercepting the connection - not connecting.");
+
+// What a client reported about one join attempt.
+struct Outcome {
+    std::optional<Json> scene;
+    unsigned long long seq = 0;
+    std::optional<QString> failure;
+    int untrusted = 0;
+    QByteArray untrustedFingerprint;
+};
+
+class CollabClientJoinTest : public test::SettingsTest {
+protected:
+    static CollabServer::Options options(const QString& password = {})
+    {
+        return test::sessionTestHostOptions(password);
+    }
+    void startServer(const CollabServer::Options& hostOptions)
+    {
+        Scene scene("Main");
+        scene.createEntity("Crate", Uuid(7));
+        const auto started = server_.start(hostOptions, SceneSerializer::toJson(scene));
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+    }
+    Address pinned(const QByteArray& fingerprint) const { return {kLoopback, server_.port(), fingerprint}; }
+
+    // Connects and waits until the attempt ends one way or the other.
+    static Outcome attempt(CollabClient& client, const Address& address, const QString& name,
+                           const QString& password = {})
+    {
+        Outcome outcome;
+        const auto joined = QObject::connect(&client, &CollabClient::joined, [&](const Json& scene, unsigned long long seq) {
+            outcome.scene = scene;
+            outcome.seq = seq;
+        });
+        const auto failed =
+            QObject::connect(&client, &CollabClient::joinFailed, [&](const QString& reason) { outcome.failure = reason; });
+        const auto untrusted = QObject::connect(&client, &CollabClient::untrustedHost,
+                                                [&](const QString&, unsigned short, const QByteArray& fingerprint) {
+                                                    // Reported before the attempt ends.
+                                                    EXPECT_FALSE(outcome.failure.has_value());
+                                                    ++outcome.untrusted;
+                                                    outcome.untrustedFingerprint = fingerprint;
+                                                });
+        client.connectTo(address, name, password);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.scene || outcome.failure; }, 20'000));
+        QObject::disconnect(joined);
+        QObject::disconnect(failed);
+        QObject::disconnect(untrusted);
+        return outcome;
+    }
+
+    orvane::test::LogCapture log_;
+    CollabServer server_;
+};
+
+TEST_F(CollabClientJoinTest, PinnedJoinGivesSceneAndParticipantsUntilLeaving)
+{
+    startServer(options());
+    CollabClient ann;
+    const Outcome annJoin = attempt(ann, pinned(test::sessionTestIdentity().fingerprint), "  Ann  ");
+    ASSERT_TRUE(annJoin.scene.has_value()) << annJoin.failure->toStdString();
+    EXPECT_EQ(*annJoin.scene, server_.document());
+    EXPECT_EQ(annJoin.seq, 0u);
+    EXPECT_EQ(ann.state(), CollabClient::Joined);
+    EXPECT_EQ(ann.id(), 1);
+    EXPECT_EQ(ann.sessionName(), "Jam");
+    EXPECT_EQ(ann.projectName(), "Platformer");
+    EXPECT_EQ(ann.hostFingerprint(), test::sessionTestIdentity().fingerprint);
+    EXPECT_TRUE(ann.encryption().contains(QStringLiteral("TLS"))) << ann.encryption().toStdString();
+    ASSERT_EQ(ann.participants().size(), 1u);
+    EXPECT_EQ(ann.participants().at(1).name, "Ann");
+    EXPECT_EQ(ann.participants().at(1).color, QColor(QStringLiteral("#f2a03d")));
+
+    QSignalSpy annParticipants(&ann, &CollabClient::participantsChanged);
+    CollabClient bo;
+    ASSERT_TRUE(attempt(bo, pinned(test::sessionTestIdentity().fingerprint), "Bo").scene.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ann.participants().size() == 2; }, 5000));
+    EXPECT_EQ(ann.participants().at(2).name, "Bo");
+    EXPECT_EQ(bo.participants().size(), 2u);
+
+    QSignalSpy annLeft(&ann, &CollabClient::left);
+    ann.disconnectFromHost();
+    ASSERT_EQ(annLeft.size(), 1);
+    EXPECT_EQ(annLeft.at(0).at(0).toString(), "You left the session.");
+    EXPECT_EQ(ann.state(), CollabClient::Disconnected);
+    EXPECT_EQ(ann.id(), 0);
+    EXPECT_TRUE(ann.participants().empty());
+    EXPECT_FALSE(ann.latencyMs().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bo.participants().size() == 1; }, 5000));
+
+    // Without a connection, leaving does nothing.
+    const auto signalsBefore = annParticipants.size();
+    ann.disconnectFromHost();
+    EXPECT_EQ(annLeft.size(), 1);
+    EXPECT_EQ(annParticipants.size(), signalsBefore);
+
+    // The host going away ends the session for whoever is left.
+    QSignalSpy boLeft(&bo, &CollabClient::left);
+    server_.stop();
+    ASSERT_TRUE(boLeft.wait(5000));
+    EXPECT_EQ(boLeft.at(0).at(0).toString(), "The host closed the session.");
+}
+
+TEST_F(CollabClientJoinTest, HostIdentityMustBePinnedOrRemembered)
+{
+    startServer(options());
+    QSignalSpy admitted(&server_, &CollabServer::clientsChanged);
+    const QByteArray actual = test::sessionTestIdentity().fingerprint;
+    const QByteArray other(64, 'a');
+
+    CollabClient client;
+    const Outcome unknown = attempt(client, pinned({}), "Ann");
+    EXPECT_EQ(unknown.failure, kNotConfirmed);
+    EXPECT_EQ(unknown.untrusted, 1);
+    EXPECT_EQ(unknown.untrustedFingerprint, actual);
+
+    const Outcome wrongPin = attempt(client, pinned(other), "Ann");
+    EXPECT_EQ(wrongPin.failure, kMismatch);
+    EXPECT_EQ(wrongPin.untrusted, 0);
+    const auto errors = log_.texts(LogLevel::Error, "Collab");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "host certificate " + formatFingerprint(actual, 4).toStdString() +
+                                 " does not match the expected aaaa aaaa aaaa aaaa …");
+
+    KnownHosts::remember(kLoopback, server_.port(), other);
+    EXPECT_EQ(attempt(client, pinned({}), "Ann").failure, kMismatch);
+    EXPECT_EQ(admitted.size(), 0);
+
+    // Once the user confirmed the host, the same join succeeds.
+    KnownHosts::remember(kLoopback, server_.port(), actual);
+    const Outcome remembered = attempt(client, pinned({}), "Ann");
+    EXPECT_TRUE(remembered.scene.has_value());
+    EXPECT_EQ(client.hostFingerprint(), actual);
+}
+
+TEST_F(CollabClientJoinTest, CertificateTrustedByAnAuthorityStillNeedsThePin)
+{
+    const test::IssuedHost issued = test::issueHostCertificate();
+    ASSERT_FALSE(issued.certificate.isNull());
+    ASSERT_FALSE(issued.privateKey.isNull());
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(issued.authority);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+
+    CollabServer::Options hostOptions = options();
+    hostOptions.certificate = issued.certificate;
+    hostOptions.privateKey = issued.privateKey;
+    hostOptions.fingerprint = certificateFingerprint(issued.certificate);
+    startServer(hostOptions);
+    QSignalSpy admitted(&server_, &CollabServer::clientsChanged);
+
+    // The TLS layer itself accepts this host: no certificate errors reach the client.
+    QSslSocket probe;
+    QSignalSpy probeErrors(&probe, &QSslSocket::sslErrors);
+    probe.connectToHostEncrypted(kLoopback, server_.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.isEncrypted(); }, 10'000));
+    EXPECT_EQ(probeErrors.size(), 0);
+    probe.abort();
+
+    struct Case {
+        const char* name;
+        QByteArray pin;
+        QString failure;
+        int untrusted;
+    };
+    const Case cases[] = {
+        {"no pin, nothing remembered", {}, kNotConfirmed, 1},
+        {"another pin", test::sessionTestIdentity().fingerprint, kMismatch, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollabClient client;
+        const Outcome outcome = attempt(client, pinned(c.pin), "Ann", "secret");
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(outcome.untrusted, c.untrusted);
+    }
+    // No "hello" (with its password) ever reached the host.
+    QTest::qWait(100);
+    EXPECT_EQ(admitted.size(), 0);
+    const auto infos = log_.texts(LogLevel::Info, "Collab");
+    EXPECT_TRUE(std::none_of(infos.begin(), infos.end(),
+                             [](const std::string& line) { return line.find("joined from") != std::string::npos; }));
+
+    CollabClient pinnedClient;
+    EXPECT_TRUE(attempt(pinnedClient, pinned(hostOptions.fingerprint), "Ann").scene.has_value());
+}
+
+TEST_F(CollabClientJoinTest, HostsRefusalEndsTheAttempt)
+{
+    startServer(options("s3cret"));
+    CollabClient client;
+    const Address address = pinned(test::sessionTestIdentity().fingerprint);
+    EXPECT_EQ(attempt(client, address, "Ann", "wrong").failure, "Wrong session password.");
+    EXPECT_EQ(client.state(), CollabClient::Disconnected);
+    const auto warnings = log_.texts(LogLevel::Warn, "Collab");
+    const std::string expected =
+        "could not join 127.0.0.1:" + std::to_string(server_.port()) + ": Wrong session password.";
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), expected), warnings.end());
+
+    // The same object joins again with the right password.
+    EXPECT_TRUE(attempt(client, address, "Ann", "s3cret").scene.has_value());
+}
+
+TEST_F(CollabClientJoinTest, SilentListenerGivesNoAnswerAfterFifteenSeconds)
+{
+    // Accepts TCP and never answers the TLS handshake.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    CollabClient client;
+    const Outcome outcome = attempt(client, {kLoopback, silent.serverPort(), {}}, "Ann");
+    ASSERT_TRUE(outcome.failure.has_value());
+    EXPECT_TRUE(outcome.failure->startsWith(
+        QStringLiteral("No answer from 127.0.0.1:%1 within 15 seconds. Check that the host is still in the session "
+                       "and that the address is right. With a tunnel (")
+            .arg(silent.serverPort())))
+        << outcome.failure->toStdString();
+    EXPECT_TRUE(outcome.failure->endsWith(
+        QStringLiteral("check that it is running and forwards TCP to the port the host chose (7777 unless changed).")));
+}
+
+} // namespace orvane::collab::join_tests

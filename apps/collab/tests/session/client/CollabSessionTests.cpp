@@ -1,0 +1,253 @@
+#include <orvane/collab/CollabSession.h>
+
+#include <string>
+#include <vector>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <orvane/collab/SceneSync.h>
+#include <orvane/scene/RenderingComponents.h>
+#include <orvane/scene/SceneIndex.h>
+#include <orvane/scene/ScenePatch.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "CollabTestEnvironment.h"
+#include "session/client/ScriptedHost.h"
+#include "session/client/SessionMember.h"
+#include "session/client/SessionTesting.h"
+#include "wire/Frame.h"
+
+namespace orvane::collab::session_tests {
+
+using Json = nlohmann::json;
+
+// The scene every participant starts from: "Main" with a crate whose mesh is a model
+// the participant's project may lack.
+Json startingScene()
+{
+    Scene scene("Main");
+    const Entity crate = scene.createEntity("Crate", Uuid(7));
+    scene.registry().emplace<MeshRendererComponent>(crate).meshAsset = "Content/crate.gltf#Crate";
+    return SceneSerializer::toJson(scene);
+}
+
+Json patchAddingMesh(std::uint64_t uuid, const std::string& meshAsset)
+{
+    const Scene before("Main");
+    Scene after("Main");
+    const Entity entity = after.createEntity("Added", Uuid(uuid));
+    after.registry().emplace<MeshRendererComponent>(entity).meshAsset = meshAsset;
+    return ScenePatch::between(SceneIndex::fromScene(before), SceneIndex::fromScene(after)).toJson();
+}
+
+// One session on a scripted host, which stands in for the host and every other
+// participant; the session does not tick on its own.
+// The settings base makes the application before the members' sockets exist.
+class CollabSessionTest : public test::SettingsTest {
+protected:
+
+    void join(const Json& scene = startingScene(), unsigned long long seq = 4)
+    {
+        member_.connect(host_.address(), "Ann");
+        ASSERT_TRUE(host_.waitHello());
+        host_.welcome(1, QByteArray(32, 'k'), false, {{"scene", scene}, {"seq", seq}});
+        ASSERT_TRUE(member_.waitJoined());
+        CollabSessionTesting::stopTicking(*member_.session);
+        host_.inbox.take("hello");
+    }
+    // Sends a message and waits until the client handled everything before it.
+    void deliver(const Json& message)
+    {
+        host_.send(message);
+        host_.send({{"t", "chat"}, {"from", 2}, {"text", "marker"}});
+        QSignalSpy chat(&member_.client, &CollabClient::chatReceived);
+        ASSERT_TRUE(chat.wait(5000));
+    }
+    std::vector<std::string> requestedPaths()
+    {
+        QTest::qWait(50);
+        std::vector<std::string> paths;
+        while (auto get = host_.inbox.take("assetGet", 0)) {
+            paths.push_back((*get)["path"]);
+        }
+        return paths;
+    }
+
+    test::ScriptedHost host_;
+    test::SessionMember member_{"Main"};
+};
+
+TEST_F(CollabSessionTest, BeginWithAnEqualSceneChangesNothingButFetchesMissingFiles)
+{
+    // The open scene already equals the welcome's.
+    const Entity crate = member_.scene.createEntity("Crate", Uuid(7));
+    member_.scene.registry().emplace<MeshRendererComponent>(crate).meshAsset = "Content/crate.gltf#Crate";
+    join();
+    EXPECT_EQ(member_.remoteChanges, 0);
+    EXPECT_EQ(member_.session->lastSequence(), 4u);
+    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"Content/crate.gltf"});
+}
+
+TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
+{
+    join();
+    QSignalSpy resyncing(member_.session.get(), &CollabSession::resyncing);
+    const QString wrong = QStringLiteral("00000000000000000000");
+
+    // A digest of an older state is ignored.
+    deliver({{"t", "digest"}, {"seq", 3}, {"digest", wrong.toStdString()}});
+    EXPECT_FALSE(host_.inbox.receives("resync", 100));
+
+    // With a local change not yet sent, the digest sends it instead of comparing.
+    member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Box");
+    deliver({{"t", "digest"}, {"seq", 4}, {"digest", wrong.toStdString()}});
+    const auto sent = host_.inbox.take("patch", 2000);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_FALSE(host_.inbox.receives("resync", 100));
+    // Waiting for the echo, digests are ignored.
+    deliver({{"t", "digest"}, {"seq", 4}, {"digest", wrong.toStdString()}});
+    EXPECT_FALSE(host_.inbox.receives("resync", 100));
+    deliver({{"t", "patch"}, {"seq", 5}, {"from", 1}, {"patch", (*sent)["patch"]}});
+    EXPECT_TRUE(member_.session->sync().idle());
+    EXPECT_EQ(member_.session->lastSequence(), 5u);
+    EXPECT_EQ(member_.remoteChanges, 1); // begin only: the echo is quiet
+
+    // Two mismatches before the snapshot: one request, one signal.
+    deliver({{"t", "digest"}, {"seq", 5}, {"digest", wrong.toStdString()}});
+    deliver({{"t", "digest"}, {"seq", 5}, {"digest", wrong.toStdString()}});
+    EXPECT_EQ(resyncing.size(), 1);
+    EXPECT_TRUE(host_.inbox.take("resync", 2000).has_value());
+    EXPECT_FALSE(host_.inbox.receives("resync", 100));
+
+    // The snapshot first sends what is pending, then replaces the scene.
+    member_.scene.createEntity("Late", Uuid(9));
+    deliver({{"t", "snapshot"}, {"seq", 6}, {"scene", startingScene()}});
+    EXPECT_TRUE(host_.inbox.take("patch", 2000).has_value());
+    EXPECT_EQ(member_.nameOf(7), "Crate");
+    EXPECT_EQ(member_.nameOf(9), "");
+    EXPECT_EQ(member_.session->lastSequence(), 6u);
+    EXPECT_EQ(member_.remoteChanges, 2);
+
+    // A matching digest afterwards changes nothing; a new mismatch may ask again.
+    deliver({{"t", "digest"}, {"seq", 6}, {"digest", member_.digest().toStdString()}});
+    EXPECT_EQ(resyncing.size(), 1);
+    deliver({{"t", "digest"}, {"seq", 6}, {"digest", wrong.toStdString()}});
+    EXPECT_EQ(resyncing.size(), 2);
+}
+
+TEST_F(CollabSessionTest, RemotePatchFlushesLocalChangesAndFetchesItsFiles)
+{
+    member_.project.write("Content/crate.gltf", "{}");
+    join();
+    EXPECT_TRUE(requestedPaths().empty());
+
+    member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Mine");
+    deliver({{"t", "patch"},
+             {"seq", 5},
+             {"from", 2},
+             {"patch", patchAddingMesh(30, "Content/ship.gltf#Hull")}});
+    // The local change left before the remote one was merged.
+    EXPECT_TRUE(host_.inbox.take("patch", 2000).has_value());
+    EXPECT_EQ(member_.nameOf(30), "Added");
+    EXPECT_EQ(member_.remoteChanges, 2);
+    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"Content/ship.gltf"});
+
+    // Unsafe references are never asked for; one already asked for is not asked again.
+    deliver({{"t", "patch"}, {"seq", 6}, {"from", 2}, {"patch", patchAddingMesh(31, "../outside.gltf")}});
+    deliver({{"t", "patch"}, {"seq", 7}, {"from", 2}, {"patch", patchAddingMesh(32, "Content/ship.gltf#Deck")}});
+    EXPECT_TRUE(requestedPaths().empty());
+}
+
+TEST_F(CollabSessionTest, AssetsTheHostLacksOrAnnounces)
+{
+    member_.project.write("Content/present.omat", "m");
+    join();
+    ASSERT_EQ(requestedPaths(), std::vector<std::string>{"Content/crate.gltf"});
+
+    // Refused now, asked again once the host announces it.
+    deliver({{"t", "assetMissing"}, {"path", "Content/crate.gltf"}});
+    EXPECT_EQ(member_.assetsArrived, 0);
+    deliver({{"t", "assetAvailable"}, {"path", "Content/crate.gltf"}});
+    EXPECT_EQ(member_.assetsArrived, 1);
+    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"Content/crate.gltf"});
+
+    // A file that is here and was never refused: only the signal.
+    deliver({{"t", "assetAvailable"}, {"path", "Content/present.omat"}});
+    EXPECT_EQ(member_.assetsArrived, 2);
+    EXPECT_TRUE(requestedPaths().empty());
+}
+
+TEST_F(CollabSessionTest, ReceivedModelsBringTheirFilesButNeverOnesOutsideContent)
+{
+    Scene scene("Main");
+    const Entity upper = scene.createEntity("Upper", Uuid(1));
+    scene.registry().emplace<MeshRendererComponent>(upper).meshAsset = "Content/Models/Ship.GLTF";
+    const Entity binary = scene.createEntity("Binary", Uuid(2));
+    scene.registry().emplace<MeshRendererComponent>(binary).meshAsset = "Content/Models/boat.glb";
+    join(SceneSerializer::toJson(scene));
+    ASSERT_EQ(requestedPaths(), (std::vector<std::string>{"Content/Models/Ship.GLTF", "Content/Models/boat.glb"}));
+
+    const QByteArray model = R"({"buffers":[{"uri":"ship.bin"},{"uri":"data:application/octet-stream;base64,AA=="}],)"
+                             R"("images":[{"uri":"../textures/hull%20paint.png"},{"uri":"../../Scripts/x.png"}]})";
+    host_.sendBytes(encodeChunk({"Content/Models/Ship.GLTF", 0, static_cast<std::uint64_t>(model.size()), model}));
+    // A binary model is not examined, whatever it holds.
+    host_.sendBytes(encodeChunk({"Content/Models/boat.glb", 0, static_cast<std::uint64_t>(model.size()), model}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return member_.assetsArrived == 2; }, 5000));
+    EXPECT_EQ(requestedPaths(),
+              (std::vector<std::string>{"Content/Models/ship.bin", "Content/textures/hull paint.png"}));
+}
+
+TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
+{
+    join();
+    CollabSessionTesting::setPresenceRefresh(*member_.session, 150);
+    CollabSession::Pose pose;
+    member_.session->poseProvider = [&] { return pose; };
+    const auto sentAfterTick = [&] {
+        member_.session->tick();
+        QTest::qWait(20);
+        const std::size_t count = host_.inbox.count("presence");
+        host_.inbox.clear();
+        return count;
+    };
+
+    EXPECT_EQ(sentAfterTick(), 1u); // the first pose always goes
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::size_t sent;
+    };
+    const Step steps[] = {
+        {"no change", [] {}, 0},
+        {"a move within 0.001", [&] { pose.position.x += 0.0005f; }, 0},
+        {"a slight turn", [&] { pose.forward = glm::normalize(glm::vec3(0.001f, 0.0f, -1.0f)); }, 0},
+        {"a real move", [&] { pose.position.x += 0.01f; }, 1},
+        {"a turn", [&] { pose.forward = glm::vec3(1.0f, 0.0f, 0.0f); }, 1},
+        {"another selection", [&] { pose.selection = QStringLiteral("0000000000000007"); }, 1},
+        {"idle past the refresh", [] { QTest::qWait(170); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(sentAfterTick(), step.sent);
+    }
+
+    // Ticking on its own, a moving user sends at most once per 66 ms tick.
+    member_.session->poseProvider = [&] {
+        pose.position.y += 1.0f;
+        return pose;
+    };
+    CollabSessionTesting::startTicking(*member_.session);
+    QElapsedTimer window;
+    window.start();
+    QTest::qWait(500);
+    const auto elapsed = window.elapsed();
+    const auto count = static_cast<qint64>(host_.inbox.count("presence"));
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, elapsed / 66 + 1);
+}
+
+} // namespace orvane::collab::session_tests

@@ -1,0 +1,745 @@
+#include <orvane/collab/CollabServer.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <orvane/collab/HostIdentity.h>
+#include <orvane/scene/RenderingComponents.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneIndex.h>
+#include <orvane/scene/ScenePatch.h>
+#include <orvane/scene/SceneSerializer.h>
+#include <orvane/test/LogCapture.h>
+
+#include "../assets/AssetTestProject.h"
+#include "CollabTestEnvironment.h"
+#include "RawParticipant.h"
+#include "ServerTesting.h"
+#include "SessionTestIdentity.h"
+#include "session/TlsListener.h"
+#include "wire/Datagram.h"
+#include "wire/Frame.h"
+#include "wire/SceneDigest.h"
+
+namespace orvane::collab {
+
+namespace {
+
+using Json = nlohmann::json;
+using test::RawParticipant;
+
+Json sceneDocument(int entities = 1)
+{
+    Scene scene("Main");
+    for (int i = 0; i < entities; ++i) {
+        scene.createEntity("Entity " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i) + 1));
+    }
+    return SceneSerializer::toJson(scene);
+}
+
+CollabServer::Options hostOptions(const QString& password = {})
+{
+    return test::sessionTestHostOptions(password);
+}
+
+class CollabServerTest : public ::testing::Test {
+protected:
+    CollabServerTest() { test::ensureApplication(); }
+
+    void startHost(const CollabServer::Options& options, const Json& scene = sceneDocument())
+    {
+        const auto started = server_.start(options, scene);
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+    }
+    std::unique_ptr<RawParticipant> connect(const QHostAddress& from = QHostAddress::LocalHost)
+    {
+        auto participant = std::make_unique<RawParticipant>(server_.port(), from);
+        EXPECT_TRUE(participant->waitEncrypted());
+        return participant;
+    }
+    std::unique_ptr<RawParticipant> join(const std::string& name, const std::string& password = {})
+    {
+        auto participant = connect();
+        participant->hello(name, password);
+        EXPECT_TRUE(participant->receives("welcome", 10'000));
+        return participant;
+    }
+    std::vector<std::string> warnings() const { return log_.texts(LogLevel::Warn, "Collab"); }
+    bool warned(const std::string& text) const
+    {
+        const auto all = warnings();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+
+    orvane::test::LogCapture log_;
+    CollabServer server_;
+};
+
+TEST_F(CollabServerTest, StartFailures)
+{
+    // A document the serializer refuses: its error, nothing stored.
+    const auto refused = server_.start(hostOptions(), Json::array());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_FALSE(refused.error().message.empty());
+    EXPECT_FALSE(server_.isRunning());
+    EXPECT_TRUE(server_.document().is_null());
+
+    CollabServer::Options noCertificate = hostOptions();
+    noCertificate.certificate = QSslCertificate();
+    const auto uncertified = server_.start(noCertificate, sceneDocument());
+    ASSERT_FALSE(uncertified.has_value());
+    EXPECT_EQ(uncertified.error().message, "the session needs a host certificate");
+    EXPECT_FALSE(server_.isRunning());
+
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+    CollabServer::Options taken = hostOptions();
+    taken.port = busy.serverPort();
+    const auto notListening = server_.start(taken, sceneDocument());
+    ASSERT_FALSE(notListening.has_value());
+    EXPECT_TRUE(notListening.error().message.starts_with("cannot listen on TCP port " +
+                                                         std::to_string(busy.serverPort()) + ": "));
+    EXPECT_FALSE(server_.isRunning());
+}
+
+TEST_F(CollabServerTest, BusyUdpPortLeavesPresenceOnTcp)
+{
+    QUdpSocket busy;
+    ASSERT_TRUE(busy.bind(QHostAddress::LocalHost, 0));
+    CollabServer::Options options = hostOptions();
+    options.port = busy.localPort();
+    startHost(options);
+    EXPECT_TRUE(server_.isRunning());
+    EXPECT_FALSE(server_.udpAvailable());
+    auto participant = join("Ada");
+    EXPECT_EQ((*participant->take("welcome"))["udp"], false);
+}
+
+TEST_F(CollabServerTest, Admission)
+{
+    startHost(hostOptions("s3cret"));
+    EXPECT_TRUE(server_.udpAvailable());
+    QSignalSpy changed(&server_, &CollabServer::clientsChanged);
+
+    struct Refusal {
+        const char* name;
+        Json hello;
+        std::string reason;
+    };
+    const Refusal refusals[] = {
+        {"no version", {{"t", "hello"}, {"name", "A"}, {"password", "s3cret"}},
+         "This session uses a different Orvane version (protocol 1)."},
+        {"version 2 before the password", {{"t", "hello"}, {"v", 2}, {"name", "A"}, {"password", "wrong"}},
+         "This session uses a different Orvane version (protocol 1)."},
+        {"wrong password", {{"t", "hello"}, {"v", 1}, {"name", "A"}, {"password", "S3cret"}},
+         "Wrong session password."},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.name);
+        auto participant = connect();
+        participant->send(c.hello);
+        const auto reject = participant->take("reject");
+        ASSERT_TRUE(reject.has_value());
+        EXPECT_EQ((*reject)["reason"], c.reason);
+        EXPECT_TRUE(participant->waitClosed());
+    }
+    EXPECT_EQ(server_.clientCount(), 0);
+    EXPECT_EQ(changed.size(), 0);
+
+    // Missing name: "Guest"; ids and colours in order of admission.
+    auto first = connect();
+    first->send({{"t", "hello"}, {"v", 1}, {"password", "s3cret"}});
+    const auto welcome = first->take("welcome");
+    ASSERT_TRUE(welcome.has_value());
+    EXPECT_EQ((*welcome)["id"], 1);
+    EXPECT_EQ((*welcome)["color"], "#f2a03d");
+    EXPECT_EQ((*welcome)["session"], "Jam");
+    EXPECT_EQ((*welcome)["project"], "Platformer");
+    EXPECT_EQ((*welcome)["udp"], true);
+    EXPECT_EQ((*welcome)["udpKey"].get<std::string>().size(), 44u);
+    EXPECT_EQ((*welcome)["users"], Json::parse(R"([{"id":1,"name":"Guest","color":"#f2a03d"}])"));
+    EXPECT_EQ((*welcome)["presence"], Json::array());
+    EXPECT_EQ((*welcome)["seq"], 0);
+    EXPECT_EQ((*welcome)["scene"], server_.document());
+    EXPECT_EQ(changed.size(), 1);
+
+    auto second = join("Bob", "s3cret");
+    const auto secondWelcome = second->take("welcome");
+    EXPECT_EQ((*secondWelcome)["id"], 2);
+    EXPECT_EQ((*secondWelcome)["color"], "#4fb3ff");
+    EXPECT_EQ((*secondWelcome)["users"].size(), 2u);
+    const auto joined = first->take("userJoined");
+    ASSERT_TRUE(joined.has_value());
+    EXPECT_EQ((*joined)["user"], Json::parse(R"({"id":2,"name":"Bob","color":"#4fb3ff"})"));
+    EXPECT_FALSE(second->receives("userJoined", 200));
+    EXPECT_EQ(changed.size(), 2);
+
+    // A second hello changes nothing.
+    second->hello("Bob again", "s3cret");
+    second->send({{"t", "ping"}, {"time", 5.0}});
+    ASSERT_TRUE(second->take("pong").has_value());
+    EXPECT_FALSE(second->receives("welcome", 0));
+    EXPECT_EQ(server_.clientCount(), 2);
+
+    // Leaving: "userLeft" to the others and one clientsChanged.
+    first->socket().disconnectFromHost();
+    const auto left = second->take("userLeft");
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ((*left)["id"], 1);
+    EXPECT_EQ(server_.clientCount(), 1);
+    EXPECT_EQ(changed.size(), 3);
+
+    // Ids go on after a new start, and an empty session password admits anything.
+    server_.stop();
+    EXPECT_TRUE(second->waitClosed());
+    startHost(hostOptions());
+    auto third = join("Cy", "anything");
+    const auto thirdWelcome = third->take("welcome");
+    EXPECT_EQ((*thirdWelcome)["id"], 3);
+    EXPECT_EQ((*thirdWelcome)["color"], "#7bd88f");
+}
+
+TEST_F(CollabServerTest, NinthParticipantWrapsToTheFirstColour)
+{
+    startHost(hostOptions());
+    const char* const colours[] = {"#f2a03d", "#4fb3ff", "#7bd88f", "#ff6b9a", "#c792ea",
+                                   "#ffd166", "#5ce1e6", "#ff8c66", "#f2a03d"};
+    std::vector<std::unique_ptr<RawParticipant>> participants;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        participants.push_back(join("P" + std::to_string(i + 1)));
+        const auto welcome = participants.back()->take("welcome");
+        ASSERT_TRUE(welcome.has_value());
+        EXPECT_EQ((*welcome)["id"], i + 1);
+        EXPECT_EQ((*welcome)["color"], colours[i]);
+    }
+    const auto joined = participants.front()->take("userJoined");
+    ASSERT_TRUE(joined.has_value());
+    EXPECT_EQ((*joined)["user"]["color"], "#4fb3ff");
+    EXPECT_EQ(server_.clientCount(), 9);
+}
+
+TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
+{
+    startHost(hostOptions());
+    CollabServerTesting::setHelloDeadline(server_, std::chrono::milliseconds(300));
+    QByteArray tooLarge(5, '\0');
+    tooLarge[1] = 1; // length 65,537
+    tooLarge[2] = 0;
+    tooLarge[3] = 1;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"message before hello", encodeMessage({{"t", "chat"}, {"text", "hi"}}), "expected hello"},
+        {"chunk before hello", encodeChunk({"Content/a.bin", 0, 1, "x"}), "data before hello"},
+        {"oversized header before hello", tooLarge, "frame of 65537 bytes exceeds the limit"},
+        {"malformed frame", encodeFrame(7, "x"), "malformed frame"},
+        {"version of the wrong type", encodeMessage({{"t", "hello"}, {"v", "1"}}), "malformed message"},
+        {"name of the wrong type", encodeMessage({{"t", "hello"}, {"v", 1}, {"name", 5}}), "malformed message"},
+        {"password of the wrong type", encodeMessage({{"t", "hello"}, {"v", 1}, {"password", Json::array()}}),
+         "malformed message"},
+        {"no hello within the deadline", {}, "no hello"},
+    };
+    auto admitted = join("Ada");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto participant = connect();
+        participant->sendBytes(c.bytes);
+        EXPECT_TRUE(participant->waitClosed());
+        EXPECT_TRUE(warned("dropping client 0 (): " + c.reason));
+        EXPECT_FALSE(participant->receives("reject", 0));
+    }
+    // The admitted participant outlived its own deadline and everyone's drops.
+    EXPECT_EQ(server_.clientCount(), 1);
+    admitted->send({{"t", "ping"}});
+    const auto pong = admitted->take("pong");
+    ASSERT_TRUE(pong.has_value());
+    EXPECT_EQ((*pong)["time"], 0.0);
+}
+
+TEST_F(CollabServerTest, RealHelloDeadlineIsTenSeconds)
+{
+    startHost(hostOptions());
+    auto silent = connect();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(silent->waitClosed(15'000));
+    EXPECT_GE(clock.elapsed(), 9'000);
+    EXPECT_TRUE(warned("dropping client 0 (): no hello"));
+}
+
+TEST_F(CollabServerTest, FullSessionsAndWaitingConnectionsPerAddress)
+{
+    CollabServer::Options options = hostOptions();
+    options.maxClients = 6;
+    startHost(options);
+    auto admitted = join("Ada");
+
+    // Four connections from one address may wait; the fifth is turned away.
+    std::vector<std::unique_ptr<RawParticipant>> waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(connect());
+    }
+    auto fifth = connect();
+    const auto busy = fifth->take("reject");
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ((*busy)["reason"], "The session is full.");
+    EXPECT_TRUE(fifth->waitClosed());
+
+    // Someone from elsewhere still joins and takes the last slot; then it is full.
+    auto other = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(other->waitEncrypted());
+    other->hello("Bob");
+    ASSERT_TRUE(other->take("welcome").has_value());
+    auto late = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.3"));
+    ASSERT_TRUE(late->waitEncrypted());
+    const auto full = late->take("reject");
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ((*full)["reason"], "The session is full.");
+    EXPECT_EQ(server_.clientCount(), 2);
+}
+
+// Plain TCP connections to the host that never say a word.
+std::vector<std::unique_ptr<QTcpSocket>> silentConnections(quint16 port, int count,
+                                                           const QHostAddress& from = QHostAddress::LocalHost)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(from);
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(5'000));
+        sockets.push_back(std::move(socket));
+    }
+    return sockets;
+}
+
+bool closedByHost(QTcpSocket& socket)
+{
+    return socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+TEST_F(CollabServerTest, SilentConnectionsCannotKeepParticipantsOut)
+{
+    startHost(hostOptions());
+    auto silent = silentConnections(server_.port(), 32);
+    // A participant from the same address gets through the TLS handshake and joins
+    // within the usual waits, while the silent ones occupy the host.
+    auto participant = connect();
+    participant->hello("Ada");
+    ASSERT_TRUE(participant->take("welcome").has_value());
+
+    // Only the newest few silent connections were kept; the oldest made room.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); }) >=
+                   32 - TlsListener::kMaxHandshakesPerSource + 1;
+        },
+        5'000));
+    EXPECT_FALSE(closedByHost(*silent.back()));
+}
+
+TEST_F(CollabServerTest, HandshakesAreCappedOldestSilentFirstAndTimedOut)
+{
+    startHost(hostOptions());
+    // A connection that has started its handshake outlives silent ones from its own
+    // address that came later.
+    QTcpSocket speaking;
+    speaking.connectToHost(QHostAddress::LocalHost, server_.port());
+    ASSERT_TRUE(speaking.waitForConnected(5'000));
+    speaking.write(QByteArray("\x16\x03\x01", 3)); // the start of a TLS record, and no more
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).spoken == 1; }, 5'000));
+    auto sameAddress = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*sameAddress.front()); }, 5'000));
+    EXPECT_FALSE(closedByHost(speaking));
+
+    // Many sources together: past the overall cap the oldest silent ones go, the
+    // speaking one stays, and someone new still joins.
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int source = 2; crowd.size() < std::size_t{TlsListener::kMaxHandshakes}; ++source) {
+        auto more = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource,
+                                      QHostAddress(QStringLiteral("127.0.0.%1").arg(source)));
+        std::move(more.begin(), more.end(), std::back_inserter(crowd));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CollabServerTesting::handshakes(server_).total == TlsListener::kMaxHandshakes; }, 5'000));
+    for (const auto& socket : sameAddress) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*socket); }, 5'000));
+    }
+    EXPECT_FALSE(closedByHost(speaking));
+    auto participant = connect(QHostAddress("127.0.0.200"));
+    participant->hello("Bob");
+    ASSERT_TRUE(participant->take("welcome").has_value());
+
+    // The handshake deadline still ends whoever is left.
+    CollabServerTesting::setHandshakeTimeout(server_, std::chrono::milliseconds(200));
+    auto late = silentConnections(server_.port(), 1, QHostAddress("127.0.0.201"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*late.front()); }, 5'000));
+    EXPECT_TRUE(warned("connection from 127.0.0.201 failed before joining: no TLS handshake within 0.2 s"));
+    EXPECT_EQ(server_.clientCount(), 1);
+}
+
+TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)
+{
+    startHost(hostOptions("s3cret"));
+    const auto refusalTime = [&](const std::string& password) {
+        auto guesser = connect();
+        QElapsedTimer clock;
+        clock.start();
+        guesser->hello("Eve", password);
+        EXPECT_TRUE(guesser->take("reject", 5'000).has_value());
+        return clock.elapsed();
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(refusalTime("guess"), 900);
+    }
+    EXPECT_GE(refusalTime("guess"), 950);
+    EXPECT_TRUE(warned("wrong session password from 127.0.0.1"));
+
+    // A guesser held for its refusal cannot slip in while it waits: the right
+    // password and a request for the scene on the same connection get nothing.
+    auto held = connect();
+    held->hello("Eve", "guess");
+    held->hello("Eve", "s3cret");
+    held->send({{"t", "resync"}});
+    const auto reject = held->take("reject", 5'000);
+    ASSERT_TRUE(reject.has_value());
+    EXPECT_EQ((*reject)["reason"], "Wrong session password.");
+    EXPECT_TRUE(held->waitClosed());
+    EXPECT_FALSE(held->receives("welcome", 0));
+    EXPECT_FALSE(held->receives("snapshot", 0));
+    EXPECT_EQ(server_.clientCount(), 0);
+
+    // A right password resets the count.
+    auto ada = join("Ada", "s3cret");
+    EXPECT_LT(refusalTime("guess"), 900);
+}
+
+TEST_F(CollabServerTest, PeersThatDoNotReadAreDroppedAndOthersKeepReceiving)
+{
+    startHost(hostOptions(), sceneDocument(2'000));
+    // At the real 96 MiB the host would hold well over 100 MiB of plain and encrypted
+    // output in this process while other suites run beside it; the rule is the same.
+    CollabServerTesting::setMaxUnsentBytes(server_, 4 * 1024 * 1024);
+    auto reader = join("Ada");
+    auto stalled = join("Sam");
+    stalled->socket().setReadBufferSize(64 * 1024);
+    QObject::disconnect(&stalled->socket(), &QSslSocket::readyRead, nullptr, nullptr);
+    const std::size_t snapshot = encodeMessage({{"t", "snapshot"}, {"seq", 0}, {"scene", server_.document()}}).size();
+    // Beyond what the loopback buffers of both ends absorb.
+    for (std::size_t sent = 0; sent < 32u * 1024 * 1024; sent += snapshot) {
+        stalled->send({{"t", "resync"}});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warned("dropping client 2 (Sam): send buffer overflow"); }, 60'000));
+    EXPECT_EQ(server_.clientCount(), 1);
+
+    reader->send({{"t", "chat"}, {"text", "  still here  "}});
+    const auto chat = reader->take("chat");
+    ASSERT_TRUE(chat.has_value());
+    EXPECT_EQ((*chat)["text"], "still here");
+    EXPECT_EQ((*chat)["from"], 1);
+}
+
+// A patch that adds an entity whose mesh and material name these files.
+Json patchAdding(std::uint64_t uuid, const std::string& meshAsset, const std::string& material)
+{
+    const Scene before("Main");
+    Scene after("Main");
+    const Entity entity = after.createEntity("Ship", Uuid(uuid));
+    auto& mesh = after.registry().emplace<MeshRendererComponent>(entity);
+    mesh.meshAsset = meshAsset;
+    mesh.material = material;
+    return ScenePatch::between(SceneIndex::fromScene(before), SceneIndex::fromScene(after)).toJson();
+}
+
+TEST_F(CollabServerTest, ChangesAndAssetsAreRelayed)
+{
+    test::AssetTestProject project;
+    project.write("Content/have.omat", "material");
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    startHost(options);
+    auto a = join("Ada");
+    auto b = join("Bob");
+
+    // A change reaches everyone, its author included, numbered and signed; the host
+    // asks the author once for each file it lacks, never for ones it has or unsafe ones.
+    a->send({{"t", "patch"}, {"patch", patchAdding(10, "Content/ship.gltf#Hull", "Content/have.omat")}});
+    for (auto* participant : {a.get(), b.get()}) {
+        const auto relayed = participant->take("patch");
+        ASSERT_TRUE(relayed.has_value());
+        EXPECT_EQ((*relayed)["seq"], 1);
+        EXPECT_EQ((*relayed)["from"], 1);
+    }
+    a->send({{"t", "patch"}, {"patch", patchAdding(11, "Content/ship.gltf#Deck", "../outside.omat")}});
+    ASSERT_TRUE(a->take("patch").has_value());
+    const auto get = a->take("assetGet");
+    ASSERT_TRUE(get.has_value());
+    EXPECT_EQ((*get)["path"], "Content/ship.gltf");
+    EXPECT_FALSE(a->receives("assetGet", 300));
+    EXPECT_FALSE(b->receives("assetGet", 0));
+    EXPECT_EQ(server_.sequence(), 2u);
+
+    // A broken change is neither applied, numbered nor relayed; wrong types are ignored.
+    a->send({{"t", "patch"}, {"patch", "x"}});
+    a->send({{"t", "patch"}});
+    a->send({{"t", "assetGet"}, {"path", 1}});
+    a->send({{"t", "chat"}, {"text", Json::object()}});
+    a->send({{"t", "ping"}, {"time", "now"}});
+    a->send({{"t", "ping"}, {"time", 7.5}});
+    const auto pong = a->take("pong");
+    ASSERT_TRUE(pong.has_value());
+    EXPECT_EQ((*pong)["time"], 7.5);
+    EXPECT_EQ(server_.sequence(), 2u);
+    EXPECT_TRUE(warned("invalid change from Ada: patch is not an object"));
+
+    // While the host still fetches the file, nobody gets it from the host.
+    b->send({{"t", "assetGet"}, {"path", "Content/ship.gltf"}});
+    const auto missing = b->take("assetMissing");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ((*missing)["path"], "Content/ship.gltf");
+    // B's "assetMissing" for a file the host asked A for changes nothing.
+    b->send({{"t", "assetMissing"}, {"path", "Content/ship.gltf"}});
+
+    // A uploads it; everyone hears, and then B is served.
+    a->sendBytes(encodeChunk({"Content/ship.gltf", 0, 8, "gltf-one"}));
+    for (auto* participant : {a.get(), b.get()}) {
+        const auto available = participant->take("assetAvailable");
+        ASSERT_TRUE(available.has_value());
+        EXPECT_EQ((*available)["path"], "Content/ship.gltf");
+    }
+    EXPECT_EQ(project.read("Content/ship.gltf"), "gltf-one");
+    b->send({{"t", "assetGet"}, {"path", "Content/ship.gltf"}});
+    b->send({{"t", "assetGet"}, {"path", "Content/none.png"}});
+    const auto none = b->take("assetMissing");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ((*none)["path"], "Content/none.png");
+
+    // A chunk nobody asked for is refused and ends nothing.
+    a->sendBytes(encodeChunk({"Content/unasked.bin", 0, 1, "x"}));
+    a->send({{"t", "ping"}, {"time", 1.0}});
+    ASSERT_TRUE(a->take("pong").has_value());
+    EXPECT_TRUE(warned("upload rejected: unexpected file Content/unasked.bin"));
+    EXPECT_FALSE(project.exists("Content/unasked.bin"));
+    EXPECT_EQ(server_.clientCount(), 2);
+}
+
+TEST_F(CollabServerTest, ArrivedModelsBringTheirFilesFromTheirAuthor)
+{
+    test::AssetTestProject project;
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    startHost(options);
+    auto a = join("Ada");
+    a->send({{"t", "patch"}, {"patch", patchAdding(10, "Content/Models/ship.gltf#Hull", "")}});
+    const auto get = a->take("assetGet");
+    ASSERT_TRUE(get.has_value());
+    EXPECT_EQ((*get)["path"], "Content/Models/ship.gltf");
+
+    const QByteArray model = R"({"buffers":[{"uri":"ship.bin"},{"uri":"data:application/octet-stream;base64,AA=="}],)"
+                             R"("images":[{"uri":"../../Scripts/x.png"}]})";
+    a->sendBytes(encodeChunk({"Content/Models/ship.gltf", 0, static_cast<std::uint64_t>(model.size()), model}));
+    const auto buffer = a->take("assetGet");
+    ASSERT_TRUE(buffer.has_value());
+    EXPECT_EQ((*buffer)["path"], "Content/Models/ship.bin");
+    EXPECT_FALSE(a->receives("assetGet", 300)); // never outside "Content/"
+    a->sendBytes(encodeChunk({"Content/Models/ship.bin", 0, 3, "bin"}));
+    ASSERT_TRUE(a->take("assetAvailable").has_value());
+    const auto available = a->take("assetAvailable");
+    ASSERT_TRUE(available.has_value());
+    EXPECT_EQ((*available)["path"], "Content/Models/ship.bin");
+    EXPECT_EQ(project.read("Content/Models/ship.bin"), "bin");
+}
+
+TEST_F(CollabServerTest, PresenceIsCheckedStrippedAndRelayedToTheOthers)
+{
+    startHost(hostOptions());
+    auto a = join("Ada");
+    auto b = join("Bob");
+    a->send({{"t", "presence"}, {"p", {1, 2, 3}}, {"s", "Cube"}, {"x", 1}, {"id", 9}});
+    const auto relayed = b->take("presence");
+    ASSERT_TRUE(relayed.has_value());
+    EXPECT_EQ(*relayed, Json::parse(R"({"t":"presence","id":1,"p":[1,2,3],"s":"Cube"})"));
+    EXPECT_FALSE(a->receives("presence", 300));
+
+    // Refused presences change nothing; without datagrams, "presenceMode" keeps TCP.
+    a->send({{"t", "presence"}, {"p", {1, 2}}});
+    a->send({{"t", "presence"}, {"p", "abc"}});
+    a->send({{"t", "presenceMode"}, {"udp", "yes"}});
+    a->send({{"t", "presenceMode"}, {"udp", true}});
+    b->send({{"t", "presenceMode"}, {"udp", true}});
+    a->send({{"t", "presence"}, {"f", {0, 0, 1}}});
+    const auto next = b->take("presence");
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(*next, Json::parse(R"({"t":"presence","id":1,"f":[0,0,1]})"));
+
+    // Newcomers get the stored presence of the others.
+    auto c = join("Cy");
+    const auto welcome = c->take("welcome");
+    EXPECT_EQ((*welcome)["presence"], Json::parse(R"([{"id":1,"f":[0,0,1]}])"));
+}
+
+TEST_F(CollabServerTest, DigestGoesOutOnlyWhileSomeoneIsAdmitted)
+{
+    startHost(hostOptions());
+    auto waiting = connect();
+    EXPECT_FALSE(waiting->receives("digest", 3'500));
+    waiting->hello("Ada");
+    const auto digest = waiting->take("digest", 5'000);
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ((*digest)["seq"], 0);
+    waiting->send({{"t", "resync"}});
+    const auto snapshot = waiting->take("snapshot");
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ((*snapshot)["seq"], 0);
+    EXPECT_EQ(sceneDigest((*snapshot)["scene"]).toStdString(), (*digest)["digest"]);
+}
+
+TEST_F(CollabServerTest, DigestIsComputedAwayFromTheLoopAndOnlyAfterAChange)
+{
+    startHost(hostOptions(), sceneDocument(50));
+    CollabServerTesting::setDigestInterval(server_, 50);
+    auto a = join("Ada");
+    const auto digestsAt = [&](std::uint64_t seq, int count) {
+        std::vector<std::string> texts;
+        while (static_cast<int>(texts.size()) < count) {
+            const auto digest = a->take("digest", 5'000);
+            if (!digest.has_value()) {
+                ADD_FAILURE() << "no digest at " << seq;
+                break;
+            }
+            if ((*digest)["seq"] == seq) {
+                texts.push_back((*digest)["digest"]);
+            }
+        }
+        return texts;
+    };
+
+    // An unchanged scene is digested once however often the digest goes out.
+    const auto unchanged = digestsAt(0, 4);
+    EXPECT_EQ(CollabServerTesting::digestsComputed(server_), 1);
+    EXPECT_NE(CollabServerTesting::digestThread(server_), std::this_thread::get_id());
+    ASSERT_FALSE(unchanged.empty());
+    EXPECT_EQ(unchanged.back(), sceneDigest(server_.document()).toStdString());
+
+    // A change is digested once more, and the digest describes the changed scene.
+    a->send({{"t", "patch"}, {"patch", patchAdding(99, "", "")}});
+    ASSERT_TRUE(a->take("patch").has_value());
+    const auto changed = digestsAt(1, 4);
+    EXPECT_EQ(CollabServerTesting::digestsComputed(server_), 2);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_EQ(changed.back(), sceneDigest(server_.document()).toStdString());
+    EXPECT_NE(changed.back(), unchanged.back());
+}
+
+// The UDP end of a participant: sends sealed messages to the host and opens what
+// comes back with the key from its "welcome".
+class DatagramEnd {
+public:
+    DatagramEnd(const Json& welcome, quint16 hostPort)
+        : id_(welcome["id"].get<std::uint32_t>()),
+          key_(QByteArray::fromBase64(QByteArray::fromStdString(welcome["udpKey"].get<std::string>()))),
+          hostPort_(hostPort)
+    {
+        EXPECT_TRUE(socket_.bind(QHostAddress::LocalHost, 0));
+    }
+
+    void send(const Json& message) { sendBytes(seal(message)); }
+    void sendBytes(const QByteArray& bytes) { socket_.writeDatagram(bytes, QHostAddress::LocalHost, hostPort_); }
+    QByteArray seal(const Json& message) const { return sealDatagram(message, id_, key_); }
+
+    // The next message that opens, within `ms`.
+    std::optional<Json> receive(int ms)
+    {
+        std::optional<Json> message;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (!message && socket_.hasPendingDatagrams()) {
+                    message = openDatagram(socket_.receiveDatagram(kMaxDatagramSize).data(), key_);
+                }
+                return message.has_value();
+            },
+            ms);
+        return message;
+    }
+
+private:
+    QUdpSocket socket_;
+    std::uint32_t id_;
+    QByteArray key_;
+    quint16 hostPort_;
+};
+
+TEST_F(CollabServerTest, PresenceByDatagramFollowsTheNewestDatagram)
+{
+    startHost(hostOptions());
+    auto a = join("Ada");
+    auto b = join("Bob");
+    auto c = join("Cy");
+    const Json bWelcome = *b->take("welcome");
+    DatagramEnd bUdp(bWelcome, server_.port());
+    const Json aWelcome = *a->take("welcome");
+    DatagramEnd aUdp(aWelcome, server_.port());
+
+    // A datagram hello is answered at its source, sealed with the sender's key.
+    bUdp.send({{"t", "hello"}, {"n", 1}});
+    const auto ack = bUdp.receive(5'000);
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_EQ((*ack)["t"], "udpAck");
+    b->send({{"t", "presenceMode"}, {"udp", true}});
+    b->send({{"t", "ping"}});
+    ASSERT_TRUE(b->take("pong").has_value()); // presenceMode handled before this
+
+    // A's presence (sent by datagram) reaches B by datagram and C over TCP, A never.
+    aUdp.send({{"t", "presence"}, {"p", {1, 2, 3}}, {"n", 1}});
+    const auto byDatagram = bUdp.receive(5'000);
+    ASSERT_TRUE(byDatagram.has_value());
+    EXPECT_EQ((*byDatagram)["t"], "presence");
+    EXPECT_EQ((*byDatagram)["id"], aWelcome["id"]);
+    EXPECT_EQ((*byDatagram)["p"], Json::array({1, 2, 3}));
+    ASSERT_TRUE(c->take("presence").has_value());
+    EXPECT_FALSE(b->receives("presence", 300));
+    EXPECT_FALSE(a->receives("presence", 0));
+
+    // A copy of B's hello replayed from another port does not move B's destination.
+    DatagramEnd elsewhere(bWelcome, server_.port());
+    elsewhere.sendBytes(bUdp.seal({{"t", "hello"}, {"n", 1}}));
+    EXPECT_FALSE(elsewhere.receive(300).has_value());
+    a->send({{"t", "presence"}, {"s", "Light"}});
+    const auto stillHere = bUdp.receive(5'000);
+    ASSERT_TRUE(stillHere.has_value());
+    EXPECT_EQ((*stillHere)["s"], "Light");
+
+    // A newer datagram from a new port (a NAT that moved) is followed.
+    DatagramEnd moved(bWelcome, server_.port());
+    moved.send({{"t", "hello"}, {"n", 2}});
+    const auto movedAck = moved.receive(5'000);
+    ASSERT_TRUE(movedAck.has_value());
+    EXPECT_EQ((*movedAck)["t"], "udpAck");
+    a->send({{"t", "presence"}, {"s", "Camera"}});
+    const auto atNewPort = moved.receive(5'000);
+    ASSERT_TRUE(atNewPort.has_value());
+    EXPECT_EQ((*atNewPort)["s"], "Camera");
+    // The host numbers its own datagrams to each participant.
+    EXPECT_GT((*atNewPort)["n"].get<std::uint64_t>(), (*movedAck)["n"].get<std::uint64_t>());
+}
+
+} // namespace
+} // namespace orvane::collab
