@@ -13,6 +13,7 @@
 #include "lua/LuaModules.h"
 #include "lua/LuaPrelude.h"
 #include "lua/LuaSandbox.h"
+#include "lua/LuaVectorFunctions.h"
 
 namespace orvane {
 
@@ -35,6 +36,14 @@ int luaMessageHandler(lua_State* state)
     return 1;
 }
 
+// rearmDeadline(), which the prelude calls between an instance's timers and its
+// update: each gets a deadline of its own.
+int luaRearmDeadline(lua_State* state)
+{
+    hostOf(state).armDeadline();
+    return 0;
+}
+
 // Body: the sandbox, then the prelude called with the engine functions.
 int luaBuildState(lua_State* state)
 {
@@ -44,15 +53,20 @@ int luaBuildState(lua_State* state)
     }
     luaL_checkversion(state);
     pushLuaEngineFunctions(state);
-    lua_getfield(state, LUA_REGISTRYINDEX, kLuaVectorMetatableSetterKey);
-    lua_pushnil(state);
-    lua_setfield(state, LUA_REGISTRYINDEX, kLuaVectorMetatableSetterKey);
-    lua_call(state, 2, 1);
+    lua_pushcfunction(state, luaMakeVectorFunctions);
+    lua_pushcfunction(state, luaRearmDeadline);
+    lua_call(state, 3, 1);
     lua_pushvalue(state, -1);
     lua_setfield(state, LUA_REGISTRYINDEX, kLuaHostKey);
-    lua_getfield(state, -1, "tick");
-    hostOf(state).tickRef = luaL_ref(state, LUA_REGISTRYINDEX);
-    hostOf(state).hostRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    LuaHost::Impl& host = hostOf(state);
+    for (const auto& [name, ref] : {std::pair{"start", &host.startRef}, std::pair{"update", &host.updateRef},
+                                     std::pair{"collision", &host.collisionRef}}) {
+        lua_getfield(state, -1, name);
+        *ref = luaL_ref(state, LUA_REGISTRYINDEX);
+    }
+    host.hostRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushliteral(state, "_timers");
+    host.timersKeyRef = luaL_ref(state, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -164,12 +178,18 @@ LuaHost::Impl::~Impl()
 
 bool LuaHost::Impl::protectedRun(lua_CFunction body, void* data, std::string& error)
 {
-    const int base = lua_gettop(state);
-    lua_pushcfunction(state, luaMessageHandler);
     lua_pushcfunction(state, body);
     lua_pushlightuserdata(state, data);
+    return protectedCall(1, error);
+}
+
+bool LuaHost::Impl::protectedCall(int arguments, std::string& error)
+{
+    const int base = lua_gettop(state) - arguments - 1;
+    lua_pushcfunction(state, luaMessageHandler);
+    lua_insert(state, base + 1);
     armDeadline();
-    const int status = lua_pcall(state, 1, 0, base + 1);
+    const int status = lua_pcall(state, arguments, 0, base + 1);
     if (status != LUA_OK) {
         // Only a string is read: converting anything else could raise outside protection.
         error = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "unknown Lua error";

@@ -40,6 +40,9 @@ struct LuaHost::Impl {
     // Runs body(data) protected, with a fresh deadline and the message handler; on an
     // error `error` gets its text. The stack is left as it was.
     bool protectedRun(lua_CFunction body, void* data, std::string& error);
+    // Calls the function below the `arguments` values on the stack's top the same way,
+    // discarding its results; the function and its arguments are popped.
+    bool protectedCall(int arguments, std::string& error);
     // Starts a new deadline: the step's inside a step, else `budget` from now (and
     // lifts the previous call's expiry).
     void armDeadline();
@@ -76,8 +79,13 @@ struct LuaHost::Impl {
     std::atomic<bool> expired{false};
     bool hooksSpread = false;
     std::size_t memoryUsed = 0;
-    int hostRef = LUA_NOREF; // the prelude's result (class, new, tick)
-    int tickRef = LUA_NOREF; // the prelude's timer tick, Behaviour._tick
+    int hostRef = LUA_NOREF; // the prelude's result (class, new and the entries)
+    // The prelude's entries for an instance's calls (host.start, host.update,
+    // host.collision), and the string "_timers" that update's caller reads.
+    int startRef = LUA_NOREF;
+    int updateRef = LUA_NOREF;
+    int collisionRef = LUA_NOREF;
+    int timersKeyRef = LUA_NOREF;
 };
 
 inline LuaHost::Impl& hostOf(lua_State* state)

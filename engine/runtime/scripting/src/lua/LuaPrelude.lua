@@ -1,11 +1,11 @@
 -- The script-facing API: vec3, math helpers, print and the Behaviour base class over
 -- the engine functions. The engine table arrives as this chunk's argument and stays
--- in a local, out of scripts' reach, and so does the second argument, the base
--- library's setmetatable: vectors are made often, and their metatable is the
--- prelude's own (no finalizer), so they skip the sandbox's checks. Returns the
--- host's table (class, new, tick).
+-- in a local, out of scripts' reach, and so does the second argument, which makes the
+-- vector functions in C over the prelude's vector metatable: vectors are made often;
+-- the third starts a fresh deadline. Returns the host's table (class, new and the
+-- entries of an instance's calls).
 
-local E, setVectorMetatable = ...
+local E, makeVectorFunctions, rearmDeadline = ...
 
 local setmetatable, getmetatable, rawget = setmetatable, getmetatable, rawget
 local type, tostring, select, pairs, error = type, tostring, select, pairs, error
@@ -20,9 +20,16 @@ local getTransform, setTransform = E.getTransform, E.setTransform
 local Vec3 = {}
 local Vec3Meta = { __index = Vec3, __metatable = false }
 
-local function new3(x, y, z)
-    return setVectorMetatable({ x = x, y = y, z = z }, Vec3Meta)
+-- vec3(t) of a table whose metatable may run code when it is indexed.
+local new3
+local function vectorFromTable(t)
+    return new3(t.x or t[1] or 0, t.y or t[2] or 0, t.z or t[3] or 0)
 end
+
+-- new3(x, y, z), vec3's call, and the transform of an entity as a vector (see
+-- LuaVectorFunctions.h).
+local callVector, transformVector
+new3, callVector, transformVector = makeVectorFunctions(Vec3Meta, vectorFromTable)
 
 local function isVec(v)
     return type(v) == "table"
@@ -104,16 +111,8 @@ vec3 = setmetatable({
     right = function() return new3(1, 0, 0) end,
 }, {
     __metatable = false,
-    __call = function(_, x, y, z)
-        -- Vectors are made here directly: the commonest call of all.
-        if type(x) == "table" then
-            return setVectorMetatable({ x = x.x or x[1] or 0, y = x.y or x[2] or 0, z = x.z or x[3] or 0 }, Vec3Meta)
-        end
-        if y == nil and z == nil and type(x) == "number" then
-            return setVectorMetatable({ x = x, y = x, z = x }, Vec3Meta)
-        end
-        return setVectorMetatable({ x = x or 0, y = y or 0, z = z or 0 }, Vec3Meta)
-    end,
+    -- vec3(x, y, z), vec3(n) and vec3(table): the commonest call of all.
+    __call = callVector,
 })
 
 -- A vector from what a script passed: a vector or a table like one; nil gives `fallback`.
@@ -223,20 +222,19 @@ end
 
 -- Transform
 
-local function transformOf(e, which)
-    local x, y, z = getTransform(e, which)
-    if x == nil then
-        return new3(0, 0, 0)
-    end
-    return new3(x, y, z)
-end
+local transformOf
+do
+    -- Named as the engine function it reads through, which its argument errors name
+    -- (the parentheses keep the call from being a tail call, which has no name).
+    local getTransform = transformVector
 
-function Behaviour:position()
-    local x, y, z = getTransform(self.entity, 0)
-    if x == nil then
-        x, y, z = 0, 0, 0
+    transformOf = function(e, which)
+        return (getTransform(e, which))
     end
-    return setVectorMetatable({ x = x, y = y, z = z }, Vec3Meta)
+
+    function Behaviour:position()
+        return (getTransform(self.entity, 0))
+    end
 end
 
 function Behaviour:rotation() return transformOf(self.entity, 1) end
@@ -539,11 +537,59 @@ function host.class(value, file)
     return value
 end
 
--- The timers' tick, which the host skips for an instance without timers.
-host.tick = Behaviour._tick
-
 function host.new(class, entity)
     return setmetatable({ entity = entity }, class)
+end
+
+-- The entries of an instance's calls, each called protected by the host: the method
+-- runs when it is a function (and runs as a tail call, so its errors read as if the
+-- host had called it). The function an entry found last is known to be one, which
+-- spares the type check on the common path; a private function stands for none.
+
+local function noMethod() end
+local knownStart, knownUpdate, knownCollision = noMethod, noMethod, noMethod
+local preludeTick = Behaviour._tick
+
+function host.start(self)
+    local method = self.start
+    if method ~= knownStart then
+        if type(method) ~= "function" then
+            return
+        end
+        knownStart = method
+    end
+    return method(self)
+end
+
+-- `timers` is the instance's own _timers, which the host read. The timers' tick runs
+-- first, with a deadline of its own, unless it is the prelude's and there are none.
+function host.update(self, dt, timers)
+    local tick = self._tick
+    if timers ~= nil or tick ~= preludeTick then
+        if type(tick) == "function" then
+            tick(self, dt)
+        end
+        rearmDeadline()
+    end
+    local method = self.update
+    if method ~= knownUpdate then
+        if type(method) ~= "function" then
+            return
+        end
+        knownUpdate = method
+    end
+    return method(self, dt)
+end
+
+function host.collision(self, other)
+    local method = self.onCollision
+    if method ~= knownCollision then
+        if type(method) ~= "function" then
+            return
+        end
+        knownCollision = method
+    end
+    return method(self, other)
 end
 
 return host

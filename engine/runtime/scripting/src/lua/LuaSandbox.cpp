@@ -287,9 +287,6 @@ int openLuaSandbox(lua_State* state)
         clearField(state, name);
     }
     wrapField(state, "load", sandboxLoad);
-    // The library's own, for the prelude's vectors only (see LuaPrelude.lua).
-    lua_getfield(state, -1, "setmetatable");
-    lua_setfield(state, LUA_REGISTRYINDEX, kLuaVectorMetatableSetterKey);
     lua_pushcfunction(state, sandboxSetmetatable);
     lua_setfield(state, -2, "setmetatable");
     wrapField(state, "xpcall", sandboxXpcall);

@@ -16,10 +16,6 @@ void* luaCountedAllocate(void* ud, void* block, std::size_t oldSize, std::size_t
 // Logs the error of an unprotected call at fatal level; Lua aborts afterwards.
 int luaPanic(lua_State* state);
 
-// The registry field where openLuaSandbox leaves the base library's setmetatable
-// for the prelude, which takes it out.
-inline constexpr const char* kLuaVectorMetatableSetterKey = "orvane.vectorMetatableSetter";
-
 // Body (see LuaHostImpl.h): opens the libraries and installs the sandbox's globals,
 // the module table and require.
 int openLuaSandbox(lua_State* state);
