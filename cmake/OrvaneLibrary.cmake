@@ -12,7 +12,9 @@
 # header of an area or library outside its row. Third-party dependencies given as
 # PRIVATE_DEPS (Vulkan, Qt) stay private to the area that names them: the headers
 # declared with orvane_private_headers() may appear in a unit's public headers only
-# when the unit links their library publicly (PUBLIC_DEPS).
+# when the unit links their library publicly (PUBLIC_DEPS), and in an area's files
+# only when the area links their library, directly or through what it links (the
+# collaboration session's floor cannot include Qt Widgets, which its panel links).
 #
 #   engine/renderer/
 #     CMakeLists.txt
@@ -63,7 +65,8 @@
 #
 # The checks: at configure time, the links and include folders of every deliverable
 # and area (however added) against its row, the #include lines of every area's
-# sources and headers, and the third-party includes of every public header (an edit
+# sources and headers (engine headers against its row, third-party ones against its
+# links), and the third-party includes of every public header (an edit
 # that adds an include is seen at the next configure; CI always configures afresh). At build time, every public header of every deliverable
 # and area compiles alone and under the window system's macros (_orvane_check_headers).
 # tests/build/ proves each check on a small fixture library.
@@ -245,6 +248,93 @@ function(_orvane_check_area_includes name)
   endforeach()
 endfunction()
 
+# The targets <name> links and, through them, what they link publicly: the libraries
+# whose headers its files may include. With <whole> TRUE, what they link privately
+# too: every library that ends up in <name>'s binary.
+function(_orvane_linked_targets name whole out)
+  get_target_property(queue ${name} LINK_LIBRARIES)
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue dep)
+    if(dep MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      if(NOT whole)
+        continue()
+      endif()
+      set(dep ${CMAKE_MATCH_1})
+    endif()
+    if(NOT TARGET "${dep}" OR dep IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${dep})
+    get_target_property(links ${dep} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when an area's file includes a header of a third-party library
+# named by orvane_private_headers() that its deliverable uses but the area does not
+# link: Qt Widgets stays in the floors that name it, even through a header path the
+# floor below finds (<QtWidgets/QWidget> lies under the folder of every Qt module).
+function(_orvane_check_area_third_party name parent)
+  get_property(target_regexes GLOBAL PROPERTY ORVANE_PRIVATE_HEADER_TARGETS)
+  get_property(patterns GLOBAL PROPERTY ORVANE_PRIVATE_HEADER_PATTERNS)
+  _orvane_linked_targets(${name} FALSE own)
+  _orvane_linked_targets(${parent} TRUE whole)
+  set(own_dirs "")
+  foreach(target IN LISTS own)
+    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    if(dirs)
+      list(APPEND own_dirs ${dirs})
+    endif()
+  endforeach()
+  # "<folder>|<target>|<pattern index>": folders that only libraries outside the area bring.
+  set(foreign "")
+  list(LENGTH target_regexes count)
+  math(EXPR last "${count} - 1")
+  foreach(target IN LISTS whole)
+    if(target IN_LIST own)
+      continue()
+    endif()
+    foreach(i RANGE ${last})
+      list(GET target_regexes ${i} target_regex)
+      if(NOT target MATCHES "${target_regex}")
+        continue()
+      endif()
+      get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+      foreach(dir IN LISTS dirs)
+        if(dir AND NOT dir MATCHES "^\\$<" AND NOT dir IN_LIST own_dirs)
+          list(APPEND foreign "${dir}|${target}|${i}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(NOT foreign)
+    return()
+  endif()
+  get_property(files TARGET ${name} PROPERTY ORVANE_SCANNED_FILES)
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^<]*<([^>]+)>.*$" "\\1" header "${line}")
+      foreach(entry IN LISTS foreign)
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 dir)
+        list(GET entry 1 target)
+        list(GET entry 2 i)
+        list(GET patterns ${i} pattern)
+        get_filename_component(folder_name "${dir}" NAME)
+        string(FIND "${header}" "${folder_name}/" at)
+        if(header MATCHES "${pattern}" AND (at EQUAL 0 OR EXISTS "${dir}/${header}"))
+          message(FATAL_ERROR "${file}: '${name}' may not include <${header}> of '${target}', which it does not link; the floors of '${parent}' that need it name it in their PUBLIC_DEPS or PRIVATE_DEPS")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
 # orvane_private_headers(<target regex> <header regex>)
 # Headers of a third-party library (matched by <header regex>, e.g. "^vulkan/") that
 # a unit's public headers may include only when the unit links a target matching
@@ -326,6 +416,7 @@ function(_orvane_check_layering)
     get_property(parent GLOBAL PROPERTY ORVANE_AREA_PARENT_${name})
     if(parent)
       _orvane_check_area_includes(${name})
+      _orvane_check_area_third_party(${name} ${parent})
     endif()
     _orvane_check_public_includes(${name})
   endforeach()

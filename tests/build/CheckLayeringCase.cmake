@@ -45,7 +45,7 @@ endif()
 # The areas live inside their deliverable's one shared library: no library of their own.
 file(GLOB libraries RELATIVE ${WORK}/bin ${WORK}/bin/*.so)
 list(SORT libraries)
-if(NOT libraries STREQUAL "liborvane_editor.so;liborvane_fixbase.so;liborvane_fixture.so;liborvane_renderer.so;liborvane_runtime.so")
+if(NOT libraries STREQUAL "liborvane_collab.so;liborvane_editor.so;liborvane_fixbase.so;liborvane_fixture.so;liborvane_renderer.so;liborvane_runtime.so")
   message(FATAL_ERROR "case ${CASE}: expected only the deliverables' libraries, found: ${libraries}")
 endif()
 execute_process(COMMAND ${WORK}/bin/orvane_fixapp RESULT_VARIABLE result)

@@ -1,4 +1,6 @@
 // Calls into each deliverable and its areas through the deliverable's one shared library.
+#include <orvane/collab/Panel.h>
+#include <orvane/collab/Session.h>
 #include <orvane/editor/Context.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/fixdevice/Device.h>
@@ -21,6 +23,7 @@ int main()
         && orvane::serviceValue() == 7 && orvane::script::runnerValue() == 207
         && orvane::simulationValue() == 3214 && orvane::editor::contextValue() == 4
         && orvane::editor::widgetValue() == 44 && orvane::editor::panelValue() == 448
-        && orvane::editor::editorWindowValue() == 5448;
+        && orvane::editor::editorWindowValue() == 5448 && orvane::collab::sessionValue() == 6
+        && orvane::collab::panelValue() == 66;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,2 @@
+// The session using a widget, which only the floor above it links.
+#include <QFixWidget>
