@@ -103,10 +103,10 @@ bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs)
 std::array<PipelineDesc, 3> opaquePipelines(const PipelineFormats& formats)
 {
     return {
-        shadedPipeline("OpaquePBR", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullBack, kBlendOpaque, formats),
-        shadedPipeline("OpaquePBRTwoSided", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullNone, kBlendOpaque,
+        shadedPipeline("Opaque", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullBack, kBlendOpaque, formats),
+        shadedPipeline("OpaqueTwoSided", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullNone, kBlendOpaque,
             formats),
-        shadedPipeline("OpaquePBRSkinned", "mesh.skinned.vert", "mesh.frag", kVertexLayoutSkinned, kCullBack,
+        shadedPipeline("OpaqueSkinned", "mesh.skinned.vert", "mesh.frag", kVertexLayoutSkinned, kCullBack,
             kBlendOpaque, formats),
     };
 }

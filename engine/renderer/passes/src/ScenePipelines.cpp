@@ -1,7 +1,7 @@
 #include <orvane/passes/ScenePipelines.h>
 
 #include <orvane/passes/BloomPass.h>
-#include <orvane/passes/DecalPass.h>
+#include <orvane/passes/DecalsPass.h>
 #include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/FxaaPass.h>
@@ -50,7 +50,7 @@ std::array<PipelineDesc, kScenePipelineCount> scenePipelines(const PipelineForma
         ssao[1],
         bloom[0],
         bloom[1],
-        decalPipeline(formats),
+        decalsPipeline(formats),
         waterPipeline(formats),
         depthOfFieldPipeline(formats),
         shafts[0],

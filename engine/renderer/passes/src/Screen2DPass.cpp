@@ -30,7 +30,7 @@ void addScreen2DPass(RenderGraph& graph, std::string name, const Screen2DPassInp
 
 PipelineDesc screen2DPipeline()
 {
-    PipelineDesc desc = describePipeline("HUD", "hud.vert", "hud.frag", kVertexLayoutScreen2D, kCullNone);
+    PipelineDesc desc = describePipeline("Screen2D", "hud.vert", "hud.frag", kVertexLayoutScreen2D, kCullNone);
     desc.blend = kBlendAlpha;
     return desc;
 }

@@ -6,7 +6,7 @@
 #include <orvane/core/JobSystem.h>
 #include <orvane/frame/RenderGraph.h>
 #include <orvane/passes/BloomPass.h>
-#include <orvane/passes/DecalPass.h>
+#include <orvane/passes/DecalsPass.h>
 #include <orvane/passes/DepthOfFieldPass.h>
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/FxaaPass.h>
@@ -206,8 +206,8 @@ void wireOpaque(FrameHandles& f)
 {
     const SceneRenderer& r = f.renderer;
     OpaquePassInputs inputs;
-    inputs.pipelines = {r.pipeline(ScenePipeline::OpaquePBR), r.pipeline(ScenePipeline::OpaquePBRTwoSided),
-        r.pipeline(ScenePipeline::OpaquePBRSkinned)};
+    inputs.pipelines = {r.pipeline(ScenePipeline::Opaque), r.pipeline(ScenePipeline::OpaqueTwoSided),
+        r.pipeline(ScenePipeline::OpaqueSkinned)};
     inputs.bindings = f.bindings;
     inputs.sceneColor = f.sceneColor;
     inputs.sceneDepth = f.sceneDepth;
@@ -226,7 +226,7 @@ void wireOpaque(FrameHandles& f)
 
 void wireDecals(FrameHandles& f)
 {
-    f.stats.draws += addDecalPass(f.graph,
+    f.stats.draws += addDecalsPass(f.graph,
         {f.renderer.pipeline(ScenePipeline::Decals), f.bindings, f.sceneColor, f.sceneDepth,
             &f.context.meshes().primitive(MeshPrimitive::Cube), f.prepared.draws->decals});
 }

@@ -11,7 +11,7 @@
 #include <orvane/assets/MeshPrimitive.h>
 #include <orvane/frame/GpuMesh.h>
 #include <orvane/frame/RenderGraph.h>
-#include <orvane/passes/DecalPass.h>
+#include <orvane/passes/DecalsPass.h>
 #include <orvane/passes/DepthPrepassPass.h>
 #include <orvane/passes/ScenePipelines.h>
 #include <orvane/passes/SkyPass.h>
@@ -40,7 +40,7 @@ TEST_F(DecalAndWaterPassTest, SetTheStateOnceAndDrawEachObjectInListOrder)
         std::uint32_t (*add)(RenderGraph&, ObjectDrawPassInputs);
     };
     const std::vector<Case> cases{
-        {"Decals", ScenePipeline::Decals, MeshPrimitive::Cube, addDecalPass},
+        {"Decals", ScenePipeline::Decals, MeshPrimitive::Cube, addDecalsPass},
         {"Water", ScenePipeline::Water, MeshPrimitive::Plane, addWaterPass},
     };
     for (const Case& c : cases) {

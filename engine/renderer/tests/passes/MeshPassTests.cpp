@@ -175,8 +175,8 @@ protected:
         frame.depthParallel = addDepthPrepass(frame.graph, depth);
         addSkyPass(frame.graph, {pipeline(ScenePipeline::Sky), frameBindings, frame.color});
         OpaquePassInputs opaque;
-        opaque.pipelines = {pipeline(ScenePipeline::OpaquePBR), pipeline(ScenePipeline::OpaquePBRTwoSided),
-            pipeline(ScenePipeline::OpaquePBRSkinned)};
+        opaque.pipelines = {pipeline(ScenePipeline::Opaque), pipeline(ScenePipeline::OpaqueTwoSided),
+            pipeline(ScenePipeline::OpaqueSkinned)};
         opaque.bindings = frameBindings;
         opaque.sceneColor = frame.color;
         opaque.sceneDepth = frame.depth;

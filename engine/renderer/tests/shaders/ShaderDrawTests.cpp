@@ -198,7 +198,7 @@ TEST_F(ShaderDrawTest, OpaqueMeshesAreLitThroughTheirObjectsAndReadTheirBaseColo
 
     gpu::TextureHandle target = makeTarget(width, height, Format::RGBA16_FLOAT);
     gpu::TextureHandle depth = makeTarget(width, height, Format::D32, "Depth");
-    const PipelineDesc desc = scenePipelines({})[std::size_t(ScenePipeline::OpaquePBR)];
+    const PipelineDesc desc = scenePipelines({})[std::size_t(ScenePipeline::Opaque)];
     draw(desc, target, constants, {1}, {}, &quad, depth, objects);
     const std::vector<float> pixels = readHalfTexture(target);
     const auto at = [&](std::uint32_t x, int c) { return pixels[((height / 2) * width + x) * 4 + c]; };

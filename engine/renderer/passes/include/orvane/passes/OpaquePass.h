@@ -26,9 +26,9 @@ inline constexpr std::uint32_t kOpaqueShadowOption = 2; // with sun shadows only
 inline constexpr std::uint32_t kOpaqueOcclusion = 4;
 
 struct OpaquePipelines {
-    gpu::IGraphicsPipeline* standard = nullptr; // "OpaquePBR"
-    gpu::IGraphicsPipeline* twoSided = nullptr; // "OpaquePBRTwoSided"
-    gpu::IGraphicsPipeline* skinned = nullptr; // "OpaquePBRSkinned"
+    gpu::IGraphicsPipeline* standard = nullptr; // "Opaque"
+    gpu::IGraphicsPipeline* twoSided = nullptr; // "OpaqueTwoSided"
+    gpu::IGraphicsPipeline* skinned = nullptr; // "OpaqueSkinned"
 };
 
 ORVANE_PASSES_API gpu::IGraphicsPipeline* opaquePipelineFor(

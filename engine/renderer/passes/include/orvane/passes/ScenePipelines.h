@@ -18,9 +18,9 @@ namespace orvane::render {
 // The fixed pipelines, in table order.
 enum class ScenePipeline : std::uint8_t {
     Sky,
-    OpaquePBR,
-    OpaquePBRTwoSided,
-    OpaquePBRSkinned,
+    Opaque,
+    OpaqueTwoSided,
+    OpaqueSkinned,
     Grid,
     ParticlesAlpha,
     ParticlesAdditive,
@@ -54,7 +54,7 @@ struct OutputPipelines {
     PipelineDesc tonemap; // "Tonemap"
     PipelineDesc fxaa; // "FXAA"
     PipelineDesc overlay; // "Overlay"
-    PipelineDesc screen2D; // "HUD", shared by the sprites and the HUD
+    PipelineDesc screen2D; // "Screen2D", shared by the sprites and the HUD
 };
 ORVANE_PASSES_API OutputPipelines outputPipelines();
 

@@ -20,7 +20,7 @@
 namespace orvane::render {
 
 struct Screen2DPassInputs {
-    gpu::IGraphicsPipeline* pipeline = nullptr; // the 2D "HUD" pipeline made for outputFormat
+    gpu::IGraphicsPipeline* pipeline = nullptr; // the "Screen2D" pipeline made for outputFormat
     FrameBindings bindings;
     RGImage atlas; // imported with its bindless index
     gpu::IBuffer* vertices = nullptr; // HudVertex records, 32 bytes each
@@ -50,7 +50,7 @@ using Screen2DWords = PushWords (*)(std::uint32_t atlasIndex, gpu::Format output
 ORVANE_PASSES_API void addScreen2DPass(
     RenderGraph& graph, std::string name, const Screen2DPassInputs& inputs, Screen2DWords words);
 
-// The 2D "HUD" pipeline, shared by the sprites and the HUD, without its colour format
+// The "Screen2D" pipeline, shared by the sprites and the HUD, without its colour format
 // (the output's).
 ORVANE_PASSES_API PipelineDesc screen2DPipeline();
 

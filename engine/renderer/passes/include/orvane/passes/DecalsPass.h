@@ -14,9 +14,9 @@
 namespace orvane::render {
 
 // Adds the pass when `objects` is not empty; returns the draws it adds (one per object).
-ORVANE_PASSES_API std::uint32_t addDecalPass(RenderGraph& graph, ObjectDrawPassInputs inputs);
+ORVANE_PASSES_API std::uint32_t addDecalsPass(RenderGraph& graph, ObjectDrawPassInputs inputs);
 
 // The "Decals" pipeline.
-ORVANE_PASSES_API PipelineDesc decalPipeline(const PipelineFormats& formats);
+ORVANE_PASSES_API PipelineDesc decalsPipeline(const PipelineFormats& formats);
 
 } // namespace orvane::render

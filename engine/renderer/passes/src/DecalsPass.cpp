@@ -1,15 +1,15 @@
-#include <orvane/passes/DecalPass.h>
+#include <orvane/passes/DecalsPass.h>
 
 #include <utility>
 
 namespace orvane::render {
 
-std::uint32_t addDecalPass(RenderGraph& graph, ObjectDrawPassInputs inputs)
+std::uint32_t addDecalsPass(RenderGraph& graph, ObjectDrawPassInputs inputs)
 {
     return addObjectDrawPass(graph, "Decals", std::move(inputs));
 }
 
-PipelineDesc decalPipeline(const PipelineFormats& formats)
+PipelineDesc decalsPipeline(const PipelineFormats& formats)
 {
     return overlaidPipeline("Decals", "decal.vert", "decal.frag", kVertexLayoutPosition, kCullFront, kBlendMultiply,
         formats);
