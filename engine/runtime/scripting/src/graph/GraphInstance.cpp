@@ -54,19 +54,50 @@ std::string traceText(const Value& value)
 GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::EngineApi* api, std::uint64_t self)
     : graph_(std::move(graph)), api_(api), self_(self)
 {
-    for (const GraphVariable& variable : graph_->variables()) {
-        variables_[variable.name] = variable.value;
+    for (const GraphVariable& declared : graph_->variables()) {
+        variableValues_[variableIndexOf(declared.name)] = declared.value;
     }
-    outputs_.reserve(graph_->nodes.size());
-    for (const Graph::Node& node : graph_->nodes) {
-        std::vector<Value> values;
-        values.reserve(node.def->outputs.size());
-        for (const PinDef& pin : node.def->outputs) {
-            values.push_back(initialOutput(pin.type));
+
+    const std::vector<Graph::Node>& nodes = graph_->nodes;
+    plan_.resize(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        plan_[i].def = nodes[i].def;
+        plan_[i].firstOutput = static_cast<std::uint32_t>(outputs_.size());
+        for (const PinDef& pin : nodes[i].def->outputs) {
+            outputs_.push_back(initialOutput(pin.type));
         }
-        outputs_.push_back(std::move(values));
     }
-    states_.assign(graph_->nodes.size(), 0.0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Graph::Node& node = nodes[i];
+        NodePlan& plan = plan_[i];
+        plan.firstInput = static_cast<std::uint32_t>(inputs_.size());
+        plan.inputCount = static_cast<std::uint32_t>(node.inputs.size());
+        for (std::size_t pin = 0; pin < node.inputs.size(); ++pin) {
+            InputSlot slot;
+            slot.stored = &node.inputs[pin];
+            const auto [source, sourcePin] = pin < node.sources.size() ? node.sources[pin] : std::pair{-1, -1};
+            if (source >= 0) {
+                slot.output = static_cast<std::int32_t>(plan_[static_cast<std::size_t>(source)].firstOutput) + sourcePin;
+                slot.pureSource = nodes[static_cast<std::size_t>(source)].def->pure ? source : -1;
+            }
+            inputs_.push_back(slot);
+        }
+        plan.firstExec = static_cast<std::uint32_t>(execSpans_.size());
+        plan.execCount = static_cast<std::uint32_t>(node.targets.size());
+        for (const std::vector<int>& targets : node.targets) {
+            const auto begin = static_cast<std::uint32_t>(execTargets_.size());
+            execTargets_.insert(execTargets_.end(), targets.begin(), targets.end());
+            execSpans_.push_back({begin, static_cast<std::uint32_t>(execTargets_.size())});
+        }
+    }
+    states_.assign(nodes.size(), 0.0);
+    events_.start = graph_->events("event.start");
+    events_.update = graph_->events("event.update");
+    events_.every = graph_->events("event.every");
+    events_.key = graph_->events("event.key");
+    events_.action = graph_->events("event.action");
+    events_.timeline = graph_->events("event.timeline");
+    events_.collision = graph_->events("event.collision");
 
     if (trace::enabled() && !graph_->source().empty()) {
         auto trace = trace::obtain(graph_->source());
@@ -83,7 +114,7 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
 bool GraphInstance::start()
 {
     runs_ = 0;
-    return !failed_ && fire("event.start", nullptr);
+    return !failed_ && fire(events_.start, [](int) { return true; });
 }
 
 bool GraphInstance::update(float dt)
@@ -102,88 +133,76 @@ bool GraphInstance::update(float dt)
                 .count();
     }
 
-    std::vector<Pending> due;
-    std::vector<Pending> waiting;
-    for (Pending entry : pending_) {
-        entry.remaining -= dt;
-        (entry.remaining > kDelayDueWithin ? waiting : due).push_back(entry);
-    }
-    pending_ = std::move(waiting);
-    for (const Pending& entry : due) {
-        runExec(entry.node, entry.pin);
-        if (failed_) {
-            return false;
+    if (!pending_.empty()) {
+        std::vector<Pending> due;
+        std::vector<Pending> waiting;
+        for (Pending entry : pending_) {
+            entry.remaining -= dt;
+            (entry.remaining > kDelayDueWithin ? waiting : due).push_back(entry);
+        }
+        pending_ = std::move(waiting);
+        for (const Pending& entry : due) {
+            runExec(entry.node, entry.pin);
+            if (failed_) {
+                return false;
+            }
         }
     }
 
-    fire("event.update", [this](int node) { return updateEventFires(*this, node); });
-    fire("event.every", [this](int node) { return everyEventFires(*this, node); });
-    fire("event.key", [this](int node) { return keyEventFires(*this, node); });
-    fire("event.action", [this](int node) { return actionEventFires(*this, node); });
-    fire("event.timeline", [this](int node) { return timelineEventFires(*this, node); });
+    fire(events_.update, [this](int node) { return updateEventFires(*this, node); });
+    fire(events_.every, [this](int node) { return everyEventFires(*this, node); });
+    fire(events_.key, [this](int node) { return keyEventFires(*this, node); });
+    fire(events_.action, [this](int node) { return actionEventFires(*this, node); });
+    fire(events_.timeline, [this](int node) { return timelineEventFires(*this, node); });
     return !failed_;
 }
 
 bool GraphInstance::collision(std::uint64_t other)
 {
     runs_ = 0;
-    return !failed_ && fire("event.collision", [this, other](int node) { return collisionEventFires(*this, node, other); });
+    return !failed_ &&
+           fire(events_.collision, [this, other](int node) { return collisionEventFires(*this, node, other); });
 }
 
 Value& GraphInstance::variable(const std::string& name)
 {
-    return variables_[name];
+    return variableValues_[variableIndexOf(name)];
 }
 
-Value& GraphInstance::output(int node, int pin)
+Value& GraphInstance::variableNamedBy(int node, int pin)
 {
-    return outputs_[static_cast<std::size_t>(node)][static_cast<std::size_t>(pin)];
+    NodePlan& plan = plan_[static_cast<std::size_t>(node)];
+    if (pin >= 0 && plan.variablePin == pin) {
+        return variableValues_[plan.variable];
+    }
+    const std::uint32_t index = variableIndexOf(evaluated(node, pin).asString());
+    // An unlinked name is the graph's stored text, the same on every run.
+    if (pin >= 0 && plan.variablePin < 0 && !linked(node, pin)) {
+        plan.variablePin = pin;
+        plan.variable = index;
+    }
+    return variableValues_[index];
 }
 
-double& GraphInstance::nodeState(int node)
+std::uint32_t GraphInstance::variableIndexOf(const std::string& name)
 {
-    return states_[static_cast<std::size_t>(node)];
+    const auto [found, added] = variableIndex_.try_emplace(name, static_cast<std::uint32_t>(variableValues_.size()));
+    if (added) {
+        variableValues_.emplace_back();
+    }
+    return found->second;
 }
 
-Value GraphInstance::evaluate(int node, int pin)
-{
-    return evaluated(node, pin);
-}
-
-const Value& GraphInstance::evaluated(int node, int pin)
+const Value& GraphInstance::missingPin()
 {
     static const Value kMissingPin = Value::ofNumber(0.0);
-    const Graph::Node& current = graph_->nodes[static_cast<std::size_t>(node)];
-    if (pin < 0 || static_cast<std::size_t>(pin) >= current.inputs.size()) {
-        return kMissingPin;
-    }
-    const auto [source, sourcePin] = current.sources[static_cast<std::size_t>(pin)];
-    if (source < 0) {
-        return current.inputs[static_cast<std::size_t>(pin)];
-    }
-    if (graph_->nodes[static_cast<std::size_t>(source)].def->pure) {
-        runNode(source);
-    }
-    return output(source, sourcePin);
+    return kMissingPin;
 }
 
-void GraphInstance::runExec(int node, int pin)
+void GraphInstance::noteFired(int node, int pin)
 {
-    const Graph::Node& current = graph_->nodes[static_cast<std::size_t>(node)];
-    if (pin < 0 || static_cast<std::size_t>(pin) >= current.targets.size()) {
-        return;
-    }
-    const std::vector<int>& targets = current.targets[static_cast<std::size_t>(pin)];
-    if (trace_ != nullptr && !targets.empty()) {
-        const std::lock_guard lock(trace_->mutex);
-        trace_->firedSteps[{current.id, pin}] = trace_->step;
-    }
-    for (const int target : targets) {
-        if (failed_) {
-            return;
-        }
-        runNode(target);
-    }
+    const std::lock_guard lock(trace_->mutex);
+    trace_->firedSteps[{graph_->nodes[static_cast<std::size_t>(node)].id, pin}] = trace_->step;
 }
 
 void GraphInstance::schedule(int node, int pin, float seconds)
@@ -203,13 +222,14 @@ void GraphInstance::fail(std::string message)
     failed_ = true;
 }
 
-bool GraphInstance::fire(std::string_view eventType, const std::function<bool(int)>& filter)
+template <typename Filter>
+bool GraphInstance::fire(const std::vector<int>& events, Filter&& filter)
 {
-    for (const int node : graph_->events(eventType)) {
+    for (const int node : events) {
         if (failed_) {
             break;
         }
-        if (filter && !filter(node)) {
+        if (!filter(node)) {
             continue;
         }
         if (trace_ != nullptr) {
@@ -234,7 +254,7 @@ void GraphInstance::runNode(int node)
         return;
     }
     ++depth_;
-    const NodeDef& def = *graph_->nodes[static_cast<std::size_t>(node)].def;
+    const NodeDef& def = *plan_[static_cast<std::size_t>(node)].def;
     try {
         Exec exec(*this, node);
         def.body(exec);
@@ -249,13 +269,13 @@ void GraphInstance::runNode(int node)
 
 void GraphInstance::record(int node)
 {
-    const Graph::Node& current = graph_->nodes[static_cast<std::size_t>(node)];
-    const std::vector<Value>& values = outputs_[static_cast<std::size_t>(node)];
+    const int id = graph_->nodes[static_cast<std::size_t>(node)].id;
+    const std::vector<PinDef>& pins = plan_[static_cast<std::size_t>(node)].def->outputs;
     const std::lock_guard lock(trace_->mutex);
-    trace_->nodeSteps[current.id] = trace_->step;
-    for (std::size_t i = 0; i < current.def->outputs.size() && i < values.size(); ++i) {
-        if (current.def->outputs[i].type != PinType::exec) {
-            trace_->values[{current.id, static_cast<int>(i)}] = traceText(values[i]);
+    trace_->nodeSteps[id] = trace_->step;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        if (pins[i].type != PinType::exec) {
+            trace_->values[{id, static_cast<int>(i)}] = traceText(output(node, static_cast<int>(i)));
         }
     }
 }
@@ -267,11 +287,8 @@ void Exec::throwTextTooLong()
 
 std::uint64_t Exec::entity(int pin) const
 {
-    const Value value = in(pin);
-    const Graph::Node& node = instance_->graph().nodes[static_cast<std::size_t>(node_)];
-    const bool linked = pin >= 0 && static_cast<std::size_t>(pin) < node.sources.size() &&
-                        node.sources[static_cast<std::size_t>(pin)].first >= 0;
-    if (linked) {
+    const Value& value = instance_->evaluated(node_, pin);
+    if (instance_->linked(node_, pin)) {
         return value.type == PinType::entity ? value.entity : script::kNoEntity;
     }
     if (value.type == PinType::entity && value.entity != script::kNoEntity) {

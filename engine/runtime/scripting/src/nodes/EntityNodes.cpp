@@ -51,7 +51,7 @@ NodeBody readTransform(int part)
         if (ask(exec, &script::EngineApi::getTransform, 0, exec.entity(0), part, value.data()) == 0) {
             value = start;
         }
-        exec.out(0, Value::ofVec3(vecOf(value)));
+        exec.outVec3(0, vecOf(value));
     };
 }
 

@@ -33,7 +33,7 @@ void appendEventNodes(std::vector<NodeDef>& library)
 
 bool updateEventFires(GraphInstance& instance, int node)
 {
-    Exec(instance, node).out(1, Value::ofNumber(static_cast<double>(instance.deltaTime())));
+    Exec(instance, node).outNumber(1, static_cast<double>(instance.deltaTime()));
     return true;
 }
 

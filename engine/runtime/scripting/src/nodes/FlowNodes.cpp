@@ -37,7 +37,7 @@ void runFor(Exec& exec)
                                        ? kMaxLoopIterations
                                        : static_cast<std::int64_t>(span) + 1;
         for (std::int64_t step = 0; step < count && !exec.instance().failed(); ++step) {
-            exec.out(1, Value::ofNumber(static_cast<double>(first + step)));
+            exec.outNumber(1, static_cast<double>(first + step));
             exec.fire(0);
         }
     }

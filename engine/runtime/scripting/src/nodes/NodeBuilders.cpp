@@ -81,7 +81,7 @@ NodeDef pureNode(std::string_view id, std::string_view label, std::string_view c
 NodeDef unaryMath(std::string_view id, std::string_view label, double (*function)(double))
 {
     return pureNode(id, label, "Math", label, {numberPin("value")}, {numberPin("result")},
-                    [function](Exec& exec) { exec.out(0, Value::ofNumber(function(exec.number(0)))); });
+                    [function](Exec& exec) { exec.outNumber(0, function(exec.number(0))); });
 }
 
 NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description,
@@ -91,7 +91,7 @@ NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view
                     [function](Exec& exec) {
                         // "b" first: with pure sources that draw or count, the order shows.
                         const double b = exec.number(1);
-                        exec.out(0, Value::ofNumber(function(exec.number(0), b)));
+                        exec.outNumber(0, function(exec.number(0), b));
                     });
 }
 

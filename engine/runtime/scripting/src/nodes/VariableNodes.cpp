@@ -1,5 +1,3 @@
-#include <string>
-
 #include "nodes/NodeBuilders.h"
 
 namespace orvane::visual {
@@ -26,25 +24,24 @@ Value convertedForVariable(const Value& current, Value incoming)
 
 void runGetVariable(Exec& exec)
 {
-    exec.out(0, exec.instance().variable(exec.text(0)));
+    exec.out(0, exec.variable(0));
 }
 
 void runSetVariable(Exec& exec)
 {
     Value incoming = exec.in(2);
-    Value& variable = exec.instance().variable(exec.text(1));
+    Value& variable = exec.variable(1);
     variable = convertedForVariable(variable, std::move(incoming));
     exec.out(1, variable);
 }
 
 void runAddToVariable(Exec& exec)
 {
-    const std::string name = exec.text(1);
+    Value& variable = exec.variable(1);
     const double amount = exec.number(2);
-    Value& variable = exec.instance().variable(name);
     const double sum = variable.asNumber() + amount;
-    variable = Value::ofNumber(sum);
-    exec.out(1, Value::ofNumber(sum));
+    variable.setNumber(sum);
+    exec.outNumber(1, sum);
 }
 
 } // namespace

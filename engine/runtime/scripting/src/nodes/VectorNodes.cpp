@@ -49,7 +49,7 @@ void runBreakVector(Exec& exec)
 void runAddVectors(Exec& exec)
 {
     const Vec3 a = exec.vec(0);
-    exec.out(0, Value::ofVec3(vectorSum(a, exec.vec(1))));
+    exec.outVec3(0, vectorSum(a, exec.vec(1)));
 }
 
 void runSubtractVectors(Exec& exec)

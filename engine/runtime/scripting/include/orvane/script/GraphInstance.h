@@ -15,10 +15,9 @@
 // simulation; only the trace (GraphTrace.h) is locked, never while a body runs.
 
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,17 +58,62 @@ public:
 
     // An unknown name makes a new variable holding the number 0.
     Value& variable(const std::string& name);
-    Value& output(int node, int pin);
-    double& nodeState(int node);
+    // The variable named by that input; an unlinked name is looked up once per node.
+    Value& variableNamedBy(int node, int pin);
+    Value& output(int node, int pin)
+    {
+        return outputs_[plan_[static_cast<std::size_t>(node)].firstOutput + static_cast<std::size_t>(pin)];
+    }
+    double& nodeState(int node) { return states_[static_cast<std::size_t>(node)]; }
 
     // The input's value: its source output (a pure source runs first), else the
     // stored value; a pin that does not exist gives the number 0.
-    Value evaluate(int node, int pin);
+    Value evaluate(int node, int pin) { return evaluated(node, pin); }
     // The same value where it is kept (the stored input or the source's output), for
     // bodies that only read it: valid until the next node runs.
-    const Value& evaluated(int node, int pin);
+    const Value& evaluated(int node, int pin)
+    {
+        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
+        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.inputCount) {
+            return missingPin();
+        }
+        const InputSlot& slot = inputs_[plan.firstInput + static_cast<std::size_t>(pin)];
+        if (slot.output < 0) {
+            return *slot.stored;
+        }
+        if (slot.pureSource >= 0) {
+            runNode(slot.pureSource);
+        }
+        return outputs_[static_cast<std::size_t>(slot.output)];
+    }
+    // Whether that input reads another node's output.
+    bool linked(int node, int pin) const
+    {
+        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
+        return pin >= 0 && static_cast<std::uint32_t>(pin) < plan.inputCount &&
+               inputs_[plan.firstInput + static_cast<std::size_t>(pin)].output >= 0;
+    }
     // Runs the nodes linked to that exec output, in link order.
-    void runExec(int node, int pin);
+    void runExec(int node, int pin)
+    {
+        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
+        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.execCount) {
+            return;
+        }
+        const ExecSpan span = execSpans_[plan.firstExec + static_cast<std::size_t>(pin)];
+        if (span.begin == span.end) {
+            return;
+        }
+        if (trace_ != nullptr) {
+            noteFired(node, pin);
+        }
+        for (std::uint32_t i = span.begin; i != span.end; ++i) {
+            if (failed_) {
+                return;
+            }
+            runNode(execTargets_[i]);
+        }
+    }
     // Queues that exec output to run after `seconds` (below 0 counts as 0).
     void schedule(int node, int pin, float seconds);
     // Keeps the first message; the instance runs nothing more.
@@ -77,15 +121,52 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    bool fire(std::string_view eventType, const std::function<bool(int)>& filter);
+    // What running a node needs, resolved once per instance from the graph's links
+    // so that a node run looks nothing up: its type, where its inputs read from,
+    // where its outputs live and which nodes its exec outputs run.
+    struct NodePlan {
+        const NodeDef* def = nullptr;
+        std::uint32_t firstInput = 0; // in inputs_
+        std::uint32_t inputCount = 0;
+        std::uint32_t firstOutput = 0; // in outputs_
+        std::uint32_t firstExec = 0;   // in execSpans_
+        std::uint32_t execCount = 0;
+        int variablePin = -1;          // the name pin of the cached variable, if any
+        std::uint32_t variable = 0;    // its index in variableValues_
+    };
+    struct InputSlot {
+        const Value* stored = nullptr; // the graph's stored value
+        std::int32_t output = -1;      // linked: the source's output in outputs_
+        std::int32_t pureSource = -1;  // linked to a pure node: the node to run first
+    };
+    struct ExecSpan {
+        std::uint32_t begin = 0; // in execTargets_
+        std::uint32_t end = 0;
+    };
+    struct EventNodes {
+        std::vector<int> start, update, every, key, action, timeline, collision;
+    };
+
+    static const Value& missingPin();
+    template <typename Filter>
+    bool fire(const std::vector<int>& events, Filter&& filter);
+    std::uint32_t variableIndexOf(const std::string& name);
     void runNode(int node);
+    void noteFired(int node, int pin);
     void record(int node);
 
     std::shared_ptr<const Graph> graph_;
     const script::EngineApi* api_;
     std::uint64_t self_;
-    std::unordered_map<std::string, Value> variables_;
-    std::vector<std::vector<Value>> outputs_;
+    // Values in a deque so that references stay valid as variables are added.
+    std::unordered_map<std::string, std::uint32_t> variableIndex_;
+    std::deque<Value> variableValues_;
+    std::vector<NodePlan> plan_;
+    std::vector<InputSlot> inputs_;
+    std::vector<Value> outputs_;
+    std::vector<ExecSpan> execSpans_;
+    std::vector<int> execTargets_;
+    EventNodes events_;
     std::vector<double> states_;
     std::vector<Pending> pending_;
     std::string error_;
@@ -110,10 +191,20 @@ public:
     double& state() const { return instance_->nodeState(node_); }
 
     Value in(int pin) const { return instance_->evaluate(node_, pin); }
-    double number(int pin) const { return instance_->evaluated(node_, pin).asNumber(); }
+    double number(int pin) const
+    {
+        const Value& value = instance_->evaluated(node_, pin);
+        return value.type == PinType::number ? value.number : value.asNumber();
+    }
     bool flag(int pin) const { return instance_->evaluated(node_, pin).asBool(); }
     std::string text(int pin) const { return instance_->evaluated(node_, pin).asString(); }
-    script::Vec3 vec(int pin) const { return instance_->evaluated(node_, pin).asVec3(); }
+    script::Vec3 vec(int pin) const
+    {
+        const Value& value = instance_->evaluated(node_, pin);
+        return value.type == PinType::vec3 ? value.vec : value.asVec3();
+    }
+    // The graph variable named by that input (see GraphInstance::variableNamedBy).
+    Value& variable(int pin) const { return instance_->variableNamedBy(node_, pin); }
     // Linked: the entity it carries, else none. Unlinked: a stored entity, else the
     // entity named by its text (none when no such name), else this graph's entity.
     std::uint64_t entity(int pin) const;
@@ -127,6 +218,9 @@ public:
         }
         instance_->output(node_, pin) = std::move(value);
     }
+    // The same as out(pin, Value::ofNumber(number)) and out(pin, Value::ofVec3(vec)).
+    void outNumber(int pin, double number) const { instance_->output(node_, pin).setNumber(number); }
+    void outVec3(int pin, script::Vec3 vec) const { instance_->output(node_, pin).setVec3(vec); }
     void fire(int pin) const { instance_->runExec(node_, pin); }
     void fireLater(int pin, float seconds) const { instance_->schedule(node_, pin, seconds); }
 

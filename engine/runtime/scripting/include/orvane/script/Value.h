@@ -39,6 +39,25 @@ struct ORVANE_SCRIPT_API Value {
     static Value ofString(std::string text);
     static Value ofEntity(std::uint64_t entity);
 
+    // The same as assigning ofNumber(number) or ofVec3(vec), without a temporary:
+    // node runs write their outputs this way.
+    void setNumber(double value)
+    {
+        type = PinType::number;
+        number = value;
+        vec = {};
+        text.clear();
+        entity = script::kNoEntity;
+    }
+    void setVec3(script::Vec3 value)
+    {
+        type = PinType::vec3;
+        number = 0.0;
+        vec = value;
+        text.clear();
+        entity = script::kNoEntity;
+    }
+
     // A vector is true when a component is not 0; a text unless empty, "false" or
     // "0"; an entity unless none; anything else when its number is not 0 (NaN too).
     bool asBool() const;
