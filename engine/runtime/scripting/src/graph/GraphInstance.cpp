@@ -169,12 +169,9 @@ Value& GraphInstance::variable(const std::string& name)
     return variableValues_[variableIndexOf(name)];
 }
 
-Value& GraphInstance::variableNamedBy(int node, int pin)
+Value& GraphInstance::lookUpVariable(int node, int pin)
 {
     NodePlan& plan = plan_[static_cast<std::size_t>(node)];
-    if (pin >= 0 && plan.variablePin == pin) {
-        return variableValues_[plan.variable];
-    }
     const std::uint32_t index = variableIndexOf(evaluated(node, pin).asString());
     // An unlinked name is the graph's stored text, the same on every run.
     if (pin >= 0 && plan.variablePin < 0 && !linked(node, pin)) {

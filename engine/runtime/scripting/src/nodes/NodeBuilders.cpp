@@ -39,6 +39,26 @@ PinDef anyPin(std::string_view name)
     return PinDef{name, PinType::any, {}, 0.0, {}, PinHint::none};
 }
 
+namespace {
+
+// An action's body followed by its "then" output. Most bodies are plain functions,
+// called directly rather than through a second std::function on every run.
+NodeBody thenFires(NodeBody body)
+{
+    if (const auto* function = body.target<void (*)(Exec&)>()) {
+        return [run = *function](Exec& exec) {
+            run(exec);
+            exec.fire(0);
+        };
+    }
+    return [body = std::move(body)](Exec& exec) {
+        body(exec);
+        exec.fire(0);
+    };
+}
+
+} // namespace
+
 NodeDef event(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs)
 {
     outputs.insert(outputs.begin(), execPin("exec", " "));
@@ -66,10 +86,7 @@ NodeDef action(std::string_view id, std::string_view label, std::string_view cat
                    std::move(outputs),
                    false,
                    false,
-                   [body = std::move(body)](Exec& exec) {
-                       body(exec);
-                       exec.fire(0);
-                   }};
+                   thenFires(std::move(body))};
 }
 
 NodeDef pureNode(std::string_view id, std::string_view label, std::string_view category, std::string_view description,

@@ -59,7 +59,14 @@ public:
     // An unknown name makes a new variable holding the number 0.
     Value& variable(const std::string& name);
     // The variable named by that input; an unlinked name is looked up once per node.
-    Value& variableNamedBy(int node, int pin);
+    Value& variableNamedBy(int node, int pin)
+    {
+        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
+        if (pin >= 0 && plan.variablePin == pin) {
+            return variableValues_[plan.variable];
+        }
+        return lookUpVariable(node, pin);
+    }
     Value& output(int node, int pin)
     {
         return outputs_[plan_[static_cast<std::size_t>(node)].firstOutput + static_cast<std::size_t>(pin)];
@@ -151,6 +158,7 @@ private:
     template <typename Filter>
     bool fire(const std::vector<int>& events, Filter&& filter);
     std::uint32_t variableIndexOf(const std::string& name);
+    Value& lookUpVariable(int node, int pin);
     void runNode(int node);
     void noteFired(int node, int pin);
     void record(int node);
