@@ -5,10 +5,11 @@
 // - a graph of engine calls: Set Position of (Get Position + (0.01, 0, 0)) each
 //   update, against self:setPosition(self:position() + step), on 100, 1,000 and
 //   10,000 entities.
-// Prints the graph's node runs per second; the summary gives graph time over Lua
-// time per run.
+// Prints the graph's node runs per second and its heap allocations per update (a
+// node run should make none); the summary gives graph time over Lua time per run.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,8 @@
 
 #include "RatioSummary.h"
 #include "ScriptBenchWorld.h"
+
+extern std::atomic<long long> gAllocations;
 
 namespace {
 
@@ -126,7 +129,8 @@ int main()
     std::ofstream(project / "Move.lua") << kMoveClass;
     std::vector<orvane::bench::RatioLine> lines;
 
-    std::printf("case                      | instances | graph node runs/s | graph min (us/step) | Lua min (us/step)\n");
+    std::printf("case                      | instances | graph node runs/s | graph min (us/step) | Lua min (us/step) | "
+                "graph allocations/update\n");
     struct Size {
         const char* name;
         const char* graph;
@@ -149,14 +153,18 @@ int main()
         orvane::LuaHost host(&luaWorld.api, project);
         Sides sides;
         makeSides(sides, host, size.graph, size.className, graphWorld, static_cast<std::size_t>(size.instances));
+        long long graphAllocations = 0;
         auto times = orvane::bench::timeInTurns(
             std::string(size.name) + ", " + std::to_string(size.instances) + " instances", kRuns,
             [&] {
-                return secondsFor(size.steps, [&] {
+                const long long before = gAllocations.load();
+                const double seconds = secondsFor(size.steps, [&] {
                     for (const auto& instance : sides.graphs) {
                         instance->update(kStep);
                     }
                 });
+                graphAllocations += gAllocations.load() - before;
+                return seconds;
             },
             [&] {
                 return secondsFor(size.steps, [&] {
@@ -171,9 +179,11 @@ int main()
             return 1;
         }
         const double fastest = orvane::bench::minOf(times.ours);
-        std::printf("%-25s | %9d | %17.3g | %19.2f | %17.2f\n", size.name, size.instances,
+        const double updates = static_cast<double>(kRuns) * size.steps * size.instances;
+        std::printf("%-25s | %9d | %17.3g | %19.2f | %17.2f | %24.3g\n", size.name, size.instances,
                     size.runsPerUpdate * size.instances * size.steps / fastest, fastest / size.steps * 1e6,
-                    orvane::bench::minOf(times.peer) / size.steps * 1e6);
+                    orvane::bench::minOf(times.peer) / size.steps * 1e6,
+                    static_cast<double>(graphAllocations) / updates);
         lines.push_back(std::move(times.line));
     }
     std::filesystem::remove_all(project);
