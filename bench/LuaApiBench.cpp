@@ -3,7 +3,8 @@
 // (self:position() and self:setPosition(vec3(...)), or self:moveBy(step)), against a
 // plain luaL_newstate with two C functions over the same positions, get(e) and
 // set(e, x, y, z), and a Lua function per case doing the same reads and writes,
-// called with lua_pcall once per entity. The ratio is what the API, the prelude and
+// called with lua_pcall once per entity. The host's steps are bracketed by beginStep
+// and endStep, as the script runner's are. The ratio is what the API, the prelude and
 // the host's protected call add to the bare cost of two C calls. Sizes: 100, 1,000
 // and 10,000 entities; runs in turns, each run a batch of steps of one side.
 
@@ -168,9 +169,11 @@ int main()
                 std::string(c.name) + ", " + std::to_string(count) + " entities", kRuns,
                 [&] {
                     return secondsFor(steps, [&] {
+                        host.beginStep();
                         for (const auto& instance : instances) {
                             instance->update(kStep);
                         }
+                        host.endStep();
                     });
                 },
                 [&] { return secondsFor(steps, [&] { peer.step(); }); });

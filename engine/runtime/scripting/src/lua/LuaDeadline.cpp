@@ -1,6 +1,7 @@
 #include "lua/LuaDeadline.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "lua/LuaHostImpl.h"
 
@@ -53,6 +54,26 @@ void markRaisedInto(lua_State* thread)
         lua_rawset(thread, -4);
     }
     lua_pop(thread, 2);
+}
+
+// The time a call starts, read cheaply: the monotonic clock as of its last tick (a
+// full read costs more than a whole engine call), plus one tick, so a deadline taken
+// from it is never earlier than from the exact time, and at most a tick later.
+DeadlineClock::time_point coarseNow()
+{
+#if defined(CLOCK_MONOTONIC_COARSE)
+    static const std::chrono::nanoseconds tick = [] {
+        timespec resolution{};
+        clock_getres(CLOCK_MONOTONIC_COARSE, &resolution);
+        return std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec);
+    }();
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+        return DeadlineClock::time_point(std::chrono::duration_cast<DeadlineClock::duration>(
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) + tick));
+    }
+#endif
+    return DeadlineClock::now();
 }
 
 [[noreturn]] void raiseDeadline(lua_State* state)
@@ -188,13 +209,21 @@ bool raisedIntoByDeadline(lua_State* state, int index)
 
 void LuaHost::Impl::armDeadline()
 {
-    const auto now = DeadlineClock::now();
+    // Every call of a step shares its deadline: once armed it stays, unless it expired,
+    // was moved or a coroutine is the running thread.
+    if (armedInStep && inStep && running == state && !expired.load(std::memory_order_acquire) &&
+        !deadlineMoved.load(std::memory_order_acquire)) {
+        return;
+    }
+    const auto now = inStep ? DeadlineClock::time_point{} : coarseNow();
     bool wake = false;
     {
         const std::lock_guard lock(watchMutex);
         deadline = inStep ? stepDeadline : now + budget;
         ++armed;
         running = state;
+        armedInStep = inStep;
+        deadlineMoved.store(false, std::memory_order_relaxed);
         if (expired.load(std::memory_order_relaxed)) {
             expired.store(false, std::memory_order_relaxed);
             hooksSpread = false;
@@ -213,6 +242,7 @@ void LuaHost::Impl::moveDeadline(std::chrono::steady_clock::time_point when)
     {
         const std::lock_guard lock(watchMutex);
         deadline = when;
+        deadlineMoved.store(true, std::memory_order_release);
         wake = deadline < watchingUntil;
     }
     if (wake) {

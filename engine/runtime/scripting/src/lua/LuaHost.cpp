@@ -178,18 +178,24 @@ LuaHost::Impl::~Impl()
 
 bool LuaHost::Impl::protectedRun(lua_CFunction body, void* data, std::string& error)
 {
+    beginCall();
     lua_pushcfunction(state, body);
     lua_pushlightuserdata(state, data);
     return protectedCall(1, error);
 }
 
+void LuaHost::Impl::beginCall()
+{
+    lua_pushcfunction(state, luaMessageHandler);
+}
+
 bool LuaHost::Impl::protectedCall(int arguments, std::string& error)
 {
-    const int base = lua_gettop(state) - arguments - 1;
-    lua_pushcfunction(state, luaMessageHandler);
-    lua_insert(state, base + 1);
+    // The stack: the handler, the function, its arguments.
+    const int handler = lua_gettop(state) - arguments - 1;
+    const int base = handler - 1;
     armDeadline();
-    const int status = lua_pcall(state, arguments, 0, base + 1);
+    const int status = lua_pcall(state, arguments, 0, handler);
     if (status != LUA_OK) {
         // Only a string is read: converting anything else could raise outside protection.
         error = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "unknown Lua error";
@@ -306,12 +312,14 @@ void LuaHost::setDeadline(std::chrono::steady_clock::time_point when)
 void LuaHost::beginStep()
 {
     impl_->inStep = true;
+    impl_->armedInStep = false;
     impl_->stepDeadline = std::chrono::steady_clock::now() + impl_->budget;
 }
 
 void LuaHost::endStep()
 {
     impl_->inStep = false;
+    impl_->armedInStep = false;
 }
 
 bool LuaHost::ready() const

@@ -26,6 +26,8 @@
 #include <orvane/script/EngineApi.h>
 #include <orvane/script/LuaHost.h>
 
+#include "lua/LuaBlockPool.h"
+
 namespace orvane {
 
 struct LuaHost::Impl {
@@ -40,8 +42,10 @@ struct LuaHost::Impl {
     // Runs body(data) protected, with a fresh deadline and the message handler; on an
     // error `error` gets its text. The stack is left as it was.
     bool protectedRun(lua_CFunction body, void* data, std::string& error);
-    // Calls the function below the `arguments` values on the stack's top the same way,
-    // discarding its results; the function and its arguments are popped.
+    // The same for any function: beginCall pushes the message handler, the caller then
+    // the function and its `arguments`, and protectedCall calls it, discarding its
+    // results, and leaves the stack as it was before beginCall.
+    void beginCall();
     bool protectedCall(int arguments, std::string& error);
     // Starts a new deadline: the step's inside a step, else `budget` from now (and
     // lifts the previous call's expiry).
@@ -53,6 +57,9 @@ struct LuaHost::Impl {
 
     int loadClass(const std::string& className, std::string& error);
 
+    // The state's small blocks (luaCountedAllocate); the destructor closes the state
+    // before the members go.
+    LuaBlockPool blocks;
     lua_State* state = nullptr;
     bool ready = false;
     const script::EngineApi* api = nullptr;
@@ -73,6 +80,11 @@ struct LuaHost::Impl {
     // Inside a step: the deadline every call of the step shares.
     bool inStep = false;
     std::chrono::steady_clock::time_point stepDeadline{};
+    // The step's deadline is armed (script's thread only); set by moveDeadline
+    // (deadlineMoved). The next call of the step then has nothing to arm unless one of
+    // them says otherwise.
+    bool armedInStep = false;
+    std::atomic<bool> deadlineMoved{false};
     // Set by the watchdog once the running call passed its deadline: from then on the
     // hook raises at every instruction of every thread until the next call arms a new
     // deadline. hooksSpread (script's thread only): the hook reached every thread.

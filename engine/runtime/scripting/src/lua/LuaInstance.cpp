@@ -6,9 +6,11 @@ namespace orvane {
 
 namespace {
 
-// Pushes the prelude's entry `entryRef` and the instance, for protectedCall.
-void pushEntry(lua_State* state, int entryRef, int instanceRef)
+// Begins a call of the prelude's entry `entryRef` with the instance.
+void pushEntry(LuaHost::Impl& host, int entryRef, int instanceRef)
 {
+    lua_State* state = host.state;
+    host.beginCall();
     lua_rawgeti(state, LUA_REGISTRYINDEX, entryRef);
     lua_rawgeti(state, LUA_REGISTRYINDEX, instanceRef);
 }
@@ -35,7 +37,7 @@ LuaInstance::~LuaInstance()
 bool LuaInstance::start()
 {
     LuaHost::Impl& host = *host_->impl_;
-    pushEntry(host.state, host.startRef, ref_);
+    pushEntry(host, host.startRef, ref_);
     return host.protectedCall(1, error_);
 }
 
@@ -43,7 +45,7 @@ bool LuaInstance::update(float dt)
 {
     LuaHost::Impl& host = *host_->impl_;
     lua_State* state = host.state;
-    pushEntry(state, host.updateRef, ref_);
+    pushEntry(host, host.updateRef, ref_);
     lua_pushnumber(state, dt);
     // The instance's own "_timers", read here: a raw read is cheaper from C than from Lua.
     lua_rawgeti(state, LUA_REGISTRYINDEX, host.timersKeyRef);
@@ -55,7 +57,7 @@ bool LuaInstance::collision(std::uint64_t other)
 {
     LuaHost::Impl& host = *host_->impl_;
     lua_State* state = host.state;
-    pushEntry(state, host.collisionRef, ref_);
+    pushEntry(host, host.collisionRef, ref_);
     if (other == script::kNoEntity) {
         lua_pushnil(state);
     } else {

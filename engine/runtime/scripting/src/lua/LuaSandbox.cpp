@@ -1,6 +1,7 @@
 #include "lua/LuaSandbox.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <orvane/core/Log.h>
 
@@ -227,6 +228,51 @@ void clearField(lua_State* state, const char* name)
     lua_setfield(state, -2, name);
 }
 
+// Whether a block of `size` bytes comes from the host's pool. Under the address
+// sanitizer every block is the C library's, so that it keeps watching them all.
+bool pooledLuaBlock(std::size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)size;
+    return false;
+#else
+    return size <= LuaBlockPool::kLargestBlock;
+#endif
+}
+
+void releaseLuaBlock(LuaHost::Impl& host, void* block, std::size_t held)
+{
+    if (block == nullptr) {
+        return;
+    }
+    if (pooledLuaBlock(held)) {
+        host.blocks.release(block, held);
+    } else {
+        std::free(block);
+    }
+}
+
+// The block moved to `newSize` bytes (the pool's or the C library's by its size), its
+// contents kept; null, with the block untouched, when there is no memory.
+void* resizeLuaBlock(LuaHost::Impl& host, void* block, std::size_t held, std::size_t newSize)
+{
+    const bool wasPooled = block != nullptr && pooledLuaBlock(held);
+    const bool pooled = pooledLuaBlock(newSize);
+    if (!pooled && (block == nullptr || !wasPooled)) {
+        return std::realloc(block, newSize);
+    }
+    if (wasPooled && pooled && LuaBlockPool::sameClass(held, newSize)) {
+        return block;
+    }
+    void* moved = pooled ? host.blocks.allocate(newSize) : std::malloc(newSize);
+    if (moved == nullptr || block == nullptr) {
+        return moved;
+    }
+    std::memcpy(moved, block, held < newSize ? held : newSize);
+    releaseLuaBlock(host, block, held);
+    return moved;
+}
+
 } // namespace
 
 void* luaCountedAllocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize)
@@ -235,14 +281,14 @@ void* luaCountedAllocate(void* ud, void* block, std::size_t oldSize, std::size_t
     // Without a block, oldSize tells the kind of object, not a size.
     const std::size_t held = block == nullptr ? 0 : oldSize;
     if (newSize == 0) {
-        std::free(block);
+        releaseLuaBlock(host, block, held);
         host.memoryUsed -= held;
         return nullptr;
     }
     if (newSize > held && newSize - held > LuaHost::kLuaMemoryLimit - host.memoryUsed) {
         return nullptr;
     }
-    void* grown = std::realloc(block, newSize);
+    void* grown = resizeLuaBlock(host, block, held, newSize);
     if (grown == nullptr) {
         return nullptr;
     }

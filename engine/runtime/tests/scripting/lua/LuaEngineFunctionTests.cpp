@@ -146,6 +146,42 @@ TEST(LuaEngineFunctions, PreludeValuesBehave)
     EXPECT_EQ(lua.engine.logged(0), (std::vector<std::string>{"hello 1 nil"}));
 }
 
+// Vectors are plain tables however they are made (vec3, arithmetic, the transform
+// readers), and vec3(t) reads a table as indexing would, metamethods included.
+TEST(LuaEngineFunctions, VectorsAreTablesHoweverTheyAreMade)
+{
+    ApiFixture lua;
+    lua.engine.positions[1] = {1.5f, 2.0f, -3.0f};
+    const char* checks[] = {
+        "local v = self:position()\n"
+        "assert(type(v) == 'table' and v == vec3(1.5, 2, -3) and tostring(v) == 'vec3(1.5, 2, -3)')\n"
+        "v.x, v.tag = 4, 'kept' assert(v.x == 4 and v.tag == 'kept' and rawget(v, 'y') == 2)",
+        // The order pairs() walks is a table constructor's.
+        "local function keys(t) local k = {} for key in pairs(t) do k[#k + 1] = key end return table.concat(k) end\n"
+        "local order = keys({x = 1, y = 2, z = 3})\n"
+        "assert(keys(vec3(1, 2, 3)) == order and keys(vec3(1) + vec3(2)) == order and keys(self:position()) == order)",
+        // Missing parts are the integer 0; other values pass unchanged.
+        "local zero = self:positionOf(99)\n"
+        "assert(zero == vec3() and math.type(zero.x) == 'integer' and math.type(vec3().z) == 'integer')\n"
+        "assert(vec3('a').x == 'a' and vec3(nil, 2).y == 2 and vec3({x = false, 5}).x == 5)",
+        "local v = vec3(1, 2, 3) local copy = vec3(v) assert(copy == v and not rawequal(copy, v))",
+        "local reads = {}\n"
+        "local t = setmetatable({}, {__index = function(_, k) reads[#reads + 1] = k return 7 end})\n"
+        "assert(vec3(t) == vec3(7) and table.concat(reads, ',') == 'x,y,z')",
+        // An __index that yields inside a coroutine may, as it may in Lua.
+        "local co = coroutine.wrap(function()\n"
+        "  return vec3(setmetatable({}, {__index = function(_, k) coroutine.yield(k) return 1 end})) end)\n"
+        "assert(co() == 'x' and co() == 'y' and co() == 'z' and co() == vec3(1))",
+    };
+    for (const char* check : checks) {
+        SCOPED_TRACE(check);
+        EXPECT_EQ(lua.run(check), "");
+    }
+    // Argument errors name the engine function the reader stands for.
+    EXPECT_NE(lua.run("self.entity = 'far' self:position()").find("bad argument #1 to 'getTransform'"),
+              std::string::npos);
+}
+
 TEST(ScriptNames, IndexesMatchTheInputEnumerations)
 {
     using script_names::indexOf;

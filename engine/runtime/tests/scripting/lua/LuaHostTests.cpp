@@ -106,6 +106,57 @@ return T
     EXPECT_EQ(lua.position()[0], -5.0f);
 }
 
+// The host finds an instance's methods at each call, however the script changed them
+// since: on the instance, on the class, through an __index function, or as a value
+// that is no function (skipped, as a missing method is).
+TEST(LuaHost, FindsTheMethodsAnInstanceHasAtEachCall)
+{
+    LuaFixture lua;
+    lua.project.write("Changing.lua", R"(
+local C = Behaviour:extend()
+local function moveTo(x) return function(self) self:setPosition(vec3(x, 0, 0)) end end
+function C:start() self.calls = 0 end
+function C:update()
+    self.calls = self.calls + 1
+    local n = self.calls
+    if n == 1 then self:setPosition(vec3(1, 0, 0)); self.update = moveTo(2)
+    end
+end
+function C:onCollision(other)
+    if other == 1 then C.update = moveTo(3); self.update = nil
+    elseif other == 2 then C.update = 5
+    elseif other == 3 then C.update = setmetatable({}, {__call = moveTo(9)})
+    elseif other == 4 then
+        C.update = nil
+        setmetatable(C, {__index = function(_, key) if key == "update" then return moveTo(4) end return Behaviour[key] end})
+    elseif other == 5 then self._tick = function(s) s:setPosition(vec3(5, 0, 0)) end; C.update = moveTo(6)
+    end
+end
+return C
+)");
+    lua.project.write("Plain.lua", "local P = Behaviour:extend()\nfunction P:update() self:setPosition(vec3(-1, 0, 0)) end\n"
+                                   "return P");
+    auto changing = lua.create("Changing.lua");
+    auto plain = lua.create("Plain.lua");
+    ASSERT_TRUE(changing->start()) << changing->error();
+    struct Step {
+        std::uint64_t collision; // none: 0
+        float x;                 // after the update
+    };
+    const Step steps[] = {{0, 1.0f}, {0, 2.0f}, {1, 3.0f}, {2, 3.0f}, {3, 3.0f}, {4, 4.0f}, {5, 6.0f}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.collision);
+        if (step.collision != 0) {
+            ASSERT_TRUE(changing->collision(step.collision)) << changing->error();
+        }
+        // Another class's update between the calls.
+        ASSERT_TRUE(plain->update(kStep)) << plain->error();
+        lua.engine.positions[kEntity] = {3.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(changing->update(kStep)) << changing->error();
+        EXPECT_EQ(lua.position()[0], step.x);
+    }
+}
+
 TEST(LuaHost, ReportsEachKindOfBrokenClass)
 {
     LuaFixture lua;

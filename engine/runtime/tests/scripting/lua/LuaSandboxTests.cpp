@@ -216,6 +216,30 @@ TEST(LuaSandbox, MemoryPastTheCapFailsAndTheStateStaysUsable)
     }
 }
 
+// The state's blocks keep their contents as they grow and shrink across sizes (the
+// small ones come from a pool by size, the large ones from the C library).
+TEST(LuaSandbox, ValuesKeepTheirContentsAsTheirBlocksGrowAndShrink)
+{
+    SandboxedHost lua;
+    EXPECT_EQ(lua.failure("local parts, s = {}, ''\n"
+                          "for i = 1, 600 do local c = string.char(65 + i % 26) s = s .. c parts[i] = c end\n"
+                          "assert(s == table.concat(parts) and #s == 600)\n"
+                          "local t = {}\n"
+                          "for i = 1, 2000 do t[i] = i * 3 end\n"
+                          "for round = 1, 3 do\n"
+                          "  local h = {}\n"
+                          "  for i = 1, 300 do h['k' .. i] = t[i] end\n"
+                          "  for i = 300, 2, -1 do h['k' .. i] = nil end\n"
+                          "  h.fresh = round\n"
+                          "  assert(h.k1 == 3 and h.fresh == round and next(h, next(h, next(h))) == nil)\n"
+                          "end\n"
+                          "for i = 2000, 11, -1 do t[i] = nil end\n"
+                          "t.key = 'x'\n"
+                          "local sum = 0 for i = 1, #t do sum = sum + t[i] end\n"
+                          "assert(#t == 10 and sum == 165 and t.key == 'x')"),
+              "");
+}
+
 TEST(LuaSandbox, DeepRecursionAndBadErrorObjectsFailCleanly)
 {
     struct Case {

@@ -56,6 +56,21 @@ TEST(LuaWatchdog, ADeadlineMovedFromAnotherThreadStopsATightLoop)
     EXPECT_EQ(lua.failure("local n = 0 for i = 1, 1000000 do n = n + i end assert(n == 500000500000)"), "");
 }
 
+// Inside a step every call shares the step's deadline, also after a move: the next
+// call arms the step's deadline again, so a loop still ends at it.
+TEST(LuaWatchdog, TheCallsOfAStepKeepTheStepsDeadlineWhereverItWasMoved)
+{
+    WatchedHost lua;
+    lua.host.setBudget(std::chrono::milliseconds(200));
+    lua.host.beginStep();
+    EXPECT_EQ(lua.failure("local n = 0 for i = 1, 1000 do n = n + i end"), "");
+    lua.host.setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(lua.failure("while true do end").find(kOutOfTime), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    lua.host.endStep();
+}
+
 TEST(LuaWatchdog, HooksTheCoroutineThatRunsWhenTheDeadlinePasses)
 {
     WatchedHost lua;

@@ -1,0 +1,54 @@
+#include "lua/LuaBlockPool.h"
+
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+// A chunk's header keeps its blocks aligned to 16.
+constexpr std::size_t kChunkHeader = 16;
+
+} // namespace
+
+LuaBlockPool::~LuaBlockPool()
+{
+    while (chunks_ != nullptr) {
+        void* next = *static_cast<void**>(chunks_);
+        std::free(chunks_);
+        chunks_ = next;
+    }
+}
+
+void* LuaBlockPool::allocate(std::size_t size)
+{
+    const std::size_t sizeClass = classOf(size);
+    if (void* block = free_[sizeClass]) {
+        free_[sizeClass] = *static_cast<void**>(block);
+        return block;
+    }
+    const std::size_t bytes = sizeClass * kStep;
+    if (static_cast<std::size_t>(unusedEnd_ - unused_) < bytes) {
+        // What is left of the old chunk is smaller than the block; it stays unused.
+        void* chunk = std::malloc(kChunkBytes);
+        if (chunk == nullptr) {
+            return nullptr;
+        }
+        *static_cast<void**>(chunk) = chunks_;
+        chunks_ = chunk;
+        unused_ = static_cast<char*>(chunk) + kChunkHeader;
+        unusedEnd_ = static_cast<char*>(chunk) + kChunkBytes;
+    }
+    void* block = unused_;
+    unused_ += bytes;
+    return block;
+}
+
+void LuaBlockPool::release(void* block, std::size_t size)
+{
+    const std::size_t sizeClass = classOf(size);
+    *static_cast<void**>(block) = free_[sizeClass];
+    free_[sizeClass] = block;
+}
+
+} // namespace orvane
