@@ -11,6 +11,10 @@
 // continuations together), nesting below 256 (the only recursion), 4096 waiting
 // continuations, texts of at most 1 MiB (a node writing a longer one fails the graph).
 //
+// The instance resolves the graph's nodes and links once, when it is made, so the
+// graph must keep them while it runs; stored input values are read where the graph
+// keeps them, except a variable's name, which each node looks up on its first run.
+//
 // Node bodies see the instance through Exec. Runs on the thread that steps the
 // simulation; only the trace (GraphTrace.h) is locked, never while a body runs.
 
