@@ -4,7 +4,9 @@
 // rendering layer: the same clears and sampled-image transitions on the same frame
 // slot's command lists, with textures and framebuffers made once up front, as a
 // renderer without a graph would keep them. The graph side takes its images from the
-// transient pool and its framebuffers from the cache, and flushes the bindless table.
+// transient pool and its framebuffers from the cache, and flushes the bindless table;
+// like the frame driver it keeps one graph and empties it at the end of every frame,
+// inside the timed part.
 // Neither side times GPU work: each frame is submitted and waited for outside the
 // timed part. N = 10, 30 and 100.
 //
@@ -107,12 +109,21 @@ struct Bench {
         gpu->runGarbageCollection();
     }
 
-    // CPU milliseconds to build and execute the graph of one frame.
+    // CPU milliseconds to build, execute and empty the graph of one frame.
     double graphFrame(std::uint32_t passes)
     {
         beginFrame();
         const Clock::time_point start = Clock::now();
-        render::RenderGraph graph;
+        std::vector<gpu::CommandListHandle> lists = recordGraph(passes);
+        const double ms = msSince(start);
+        submit(lists);
+        return ms;
+    }
+
+    // Like the frame driver: one graph, emptied before this returns (emptying it is
+    // part of its frame).
+    std::vector<gpu::CommandListHandle> recordGraph(std::uint32_t passes)
+    {
         render::RGImage previous;
         for (std::uint32_t i = 0; i < passes; ++i) {
             const render::RGImage image = graph.createImage("Pass", {kFormat, kImageSide, kImageSide});
@@ -136,9 +147,8 @@ struct Bench {
         runtime.bindless = bindless.get();
         std::vector<gpu::CommandListHandle> lists = graph.execute(frame.nextList(gpu.get()), runtime);
         lists.back()->close();
-        const double ms = msSince(start);
-        submit(lists);
-        return ms;
+        graph.reset();
+        return lists;
     }
 
     // CPU milliseconds to record the same frame by hand.
@@ -146,6 +156,14 @@ struct Bench {
     {
         beginFrame();
         const Clock::time_point start = Clock::now();
+        std::vector<gpu::CommandListHandle> lists = recordHand(passes);
+        const double ms = msSince(start);
+        submit(lists);
+        return ms;
+    }
+
+    std::vector<gpu::CommandListHandle> recordHand(std::uint32_t passes)
+    {
         bindless->flush(0);
         gpu::CommandListHandle list = frame.nextList(gpu.get());
         for (std::uint32_t i = 0; i < passes; ++i) {
@@ -158,9 +176,7 @@ struct Bench {
         }
         list->close();
         bindless->endFrame();
-        const double ms = msSince(start);
-        submit({list});
-        return ms;
+        return {list};
     }
 
     std::unique_ptr<rhi::Instance> instance;
@@ -169,6 +185,7 @@ struct Bench {
     std::unique_ptr<render::BindlessTable> bindless;
     std::unique_ptr<render::TransientImagePool> pool;
     render::FramebufferCache cache;
+    render::RenderGraph graph;
     render::FrameResources frame;
     std::uint64_t frameNumber = 0;
     std::vector<gpu::TextureHandle> textures;

@@ -28,6 +28,22 @@ namespace {
 constexpr std::uint64_t kAcquireTimeoutNs = 20'000'000;
 constexpr std::uint32_t kMaxParallelLists = 8;
 
+// The frame driver's graph for one recording: emptied when the recording ends,
+// however it ends, so nothing the frame's passes hold outlives it.
+class FrameGraph {
+public:
+    explicit FrameGraph(RenderGraph& graph)
+        : graph_(graph)
+    {
+    }
+    ~FrameGraph() { graph_.reset(); }
+    FrameGraph(const FrameGraph&) = delete;
+    FrameGraph& operator=(const FrameGraph&) = delete;
+
+private:
+    RenderGraph& graph_;
+};
+
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -43,6 +59,7 @@ Renderer::Renderer(RenderContext& context)
 Renderer::Renderer(RenderContext& context, std::unique_ptr<FrameBuilder> builder)
     : context_(context)
     , sceneRenderer_(std::move(builder))
+    , graph_(std::make_unique<RenderGraph>())
     , startTime_(std::chrono::steady_clock::now())
 {
     gpu::IDevice* device = context.gpu();
@@ -190,7 +207,8 @@ std::vector<gpu::CommandListHandle> Renderer::record(FrameResources& frame, cons
     view.projection = perspectiveReverseZ(camera.fovY, aspect, camera.nearPlane);
     view.aspect = aspect;
 
-    RenderGraph graph;
+    const FrameGraph frameGraph(*graph_);
+    RenderGraph& graph = *graph_;
     const RGImage outputImage = graph.importImage("Output", output);
     const double time = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime_).count();
     try {

@@ -58,7 +58,7 @@ void PassContext::prepareSampled(gpu::ICommandList* list) const
         if (access.kind != RenderGraph::AccessKind::Sampled) {
             continue;
         }
-        gpu::ITexture* texture = graph_.resources_.at(access.image).texture;
+        gpu::ITexture* texture = graph_.resources_[access.image].texture;
         if (texture != nullptr) {
             list->setTextureState(texture, gpu::AllSubresources, gpu::ResourceStates::ShaderResource);
             transitioned = true;

@@ -6,63 +6,109 @@
 #include <orvane/rhi/VulkanError.h>
 
 namespace orvane::render {
+namespace {
+
+// A slot's name is most often the one it had last frame: comparing is cheaper than copying.
+void assignName(std::string& slot, std::string_view name)
+{
+    if (slot != name) {
+        slot.assign(name);
+    }
+}
+
+} // namespace
 
 RenderGraph::RenderGraph() = default;
 RenderGraph::~RenderGraph() = default;
 
 void RenderGraph::addPass(
-    std::string name, const std::function<void(PassBuilder&)>& setup, std::function<void(PassContext&)> execute)
+    std::string_view name, const std::function<void(PassBuilder&)>& setup, std::function<void(PassContext&)> execute)
 {
-    addPassOf(std::move(name), false, setup, std::move(execute));
+    addPassOf(name, false, setup, std::move(execute));
 }
 
 void RenderGraph::addRasterPass(
-    std::string name, const std::function<void(PassBuilder&)>& setup, std::function<void(PassContext&)> execute)
+    std::string_view name, const std::function<void(PassBuilder&)>& setup, std::function<void(PassContext&)> execute)
 {
-    addPassOf(std::move(name), true, setup, std::move(execute));
+    addPassOf(name, true, setup, std::move(execute));
 }
 
-void RenderGraph::addPassOf(std::string name, bool raster, const std::function<void(PassBuilder&)>& setup,
+void RenderGraph::addPassOf(std::string_view name, bool raster, const std::function<void(PassBuilder&)>& setup,
     std::function<void(PassContext&)> execute)
 {
-    Pass& pass = passes_.emplace_back();
-    pass.name = std::move(name);
+    if (passCount_ == passes_.size()) {
+        passes_.emplace_back();
+    }
+    Pass& pass = passes_[passCount_++];
+    assignName(pass.name, name);
     pass.raster = raster;
+    pass.parallel = false;
+    pass.accesses.clear();
     pass.execute = std::move(execute);
-    PassBuilder builder(*this, static_cast<std::uint32_t>(passes_.size() - 1));
+    PassBuilder builder(*this, static_cast<std::uint32_t>(passCount_ - 1));
     setup(builder);
 }
 
-RGImage RenderGraph::createImage(std::string name, const TransientImageDesc& desc)
+RenderGraph::Resource& RenderGraph::newResource(std::string_view name)
 {
-    Resource& image = resources_.emplace_back();
-    image.name = std::move(name);
+    if (resourceCount_ == resources_.size()) {
+        resources_.emplace_back();
+    }
+    Resource& image = resources_[resourceCount_++];
+    assignName(image.name, name);
+    return image;
+}
+
+RGImage RenderGraph::createImage(std::string_view name, const TransientImageDesc& desc)
+{
+    Resource& image = newResource(name);
+    image.imported = false;
+    image.texture = nullptr;
+    image.bindlessIndex = kInvalidBindlessIndex;
     image.format = desc.format;
     image.width = desc.width;
     image.height = desc.height;
-    return {static_cast<std::uint32_t>(resources_.size() - 1)};
+    return {static_cast<std::uint32_t>(resourceCount_ - 1)};
 }
 
-RGImage RenderGraph::importImage(std::string name, const BindlessTexture& imported)
+RGImage RenderGraph::importImage(std::string_view name, const BindlessTexture& imported)
 {
-    Resource& image = resources_.emplace_back();
-    image.name = std::move(name);
+    Resource& image = newResource(name);
     image.imported = true;
     image.texture = imported.texture;
     image.bindlessIndex = imported.bindlessIndex;
+    image.format = gpu::Format::UNKNOWN;
+    image.width = 0;
+    image.height = 0;
     if (image.texture) {
         const gpu::TextureDesc& desc = image.texture->getDesc();
         image.format = desc.format;
         image.width = desc.width;
         image.height = desc.height;
     }
-    return {static_cast<std::uint32_t>(resources_.size() - 1)};
+    return {static_cast<std::uint32_t>(resourceCount_ - 1)};
+}
+
+void RenderGraph::reset() noexcept
+{
+    for (std::size_t i = 0; i < passCount_; ++i) {
+        passes_[i].execute = nullptr;
+    }
+    for (std::size_t i = 0; i < resourceCount_; ++i) {
+        resources_[i].texture = nullptr;
+    }
+    passCount_ = 0;
+    resourceCount_ = 0;
+    framebuffers_.clear();
+    commandLists_.clear();
+    parallelListCount_ = 0;
+    lastListOpen_ = false;
 }
 
 void RenderGraph::addAccess(std::uint32_t pass, const Access& access)
 {
-    Pass& target = passes_.at(pass);
-    if (access.image >= resources_.size()) {
+    Pass& target = passes_[pass];
+    if (access.image >= resourceCount_) {
         throw rhi::VulkanError(
             "render graph: pass '" + target.name + "' uses an invalid image handle", VK_ERROR_UNKNOWN);
     }
@@ -71,7 +117,7 @@ void RenderGraph::addAccess(std::uint32_t pass, const Access& access)
 
 const RenderGraph::Resource& RenderGraph::resource(RGImage image) const
 {
-    return resources_.at(image.index);
+    return resources().at(image.index);
 }
 
 void PassBuilder::sample(RGImage image)
@@ -108,7 +154,7 @@ void PassBuilder::copyTo(RGImage image)
 
 void PassBuilder::recordInParallel(bool parallel)
 {
-    graph_.passes_.at(pass_).parallel = parallel;
+    graph_.passes_[pass_].parallel = parallel;
 }
 
 } // namespace orvane::render

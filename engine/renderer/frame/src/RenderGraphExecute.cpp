@@ -54,7 +54,7 @@ std::vector<gpu::CommandListHandle> RenderGraph::execute(gpu::CommandListHandle 
     try {
         acquireTransients(runtime);
         const BindlessFrame bindlessFrame(runtime);
-        for (std::uint32_t i = 0; i < passes_.size(); ++i) {
+        for (std::uint32_t i = 0; i < passCount_; ++i) {
             recordPass(i, runtime);
         }
     } catch (...) {
@@ -67,7 +67,8 @@ std::vector<gpu::CommandListHandle> RenderGraph::execute(gpu::CommandListHandle 
 
 void RenderGraph::acquireTransients(const GraphRuntime& runtime)
 {
-    for (Resource& image : resources_) {
+    for (std::size_t i = 0; i < resourceCount_; ++i) {
+        Resource& image = resources_[i];
         if (image.imported) {
             continue;
         }

@@ -101,6 +101,8 @@ private:
     RenderContext& context_;
     std::unique_ptr<FrameBuilder> sceneRenderer_;
     FramebufferCache framebufferCache_;
+    // One graph for every frame, empty between frames: its storage is reused.
+    std::unique_ptr<RenderGraph> graph_;
     std::array<FrameResources, kFrameSlots> frames_;
     std::uint32_t frameSlot_ = 0;
     std::uint64_t frameCounter_ = 0; // frames begun: presented and captured

@@ -1,8 +1,10 @@
 #pragma once
 
-// The frame's passes and the images they use. The frame driver makes one graph per
-// recorded frame, imports the output image, lets the scene renderer and callers add
-// passes, and calls execute once; then the graph goes. execute acquires the transient
+// The frame's passes and the images they use. The frame driver keeps one graph and,
+// for every recorded frame, imports the output image, lets the scene renderer and
+// callers add passes, calls execute once and resets the graph: a reset drops the
+// frame's passes, images and callbacks but keeps the storage, so a frame of the same
+// shape as the last allocates nothing in the graph. execute acquires the transient
 // images from the frame slot's pool, flushes the bindless table for the frame (so
 // registrations of copied textures must come before it), and records every pass in
 // the order it was added: its timing scope, its framebuffer (from the cache, or made
@@ -28,9 +30,13 @@
 // on other threads (PassContext.h).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <orvane/frame/Export.h>
@@ -82,6 +88,20 @@ public:
         std::uint32_t height = 0;
     };
 
+    // The frame's passes or images: the first of the storage the graph keeps.
+    template <typename T>
+    class Items : public std::span<const T> {
+    public:
+        using std::span<const T>::span;
+        const T& at(std::size_t index) const
+        {
+            if (index >= this->size()) {
+                throw std::out_of_range("render graph: no item " + std::to_string(index));
+            }
+            return (*this)[index];
+        }
+    };
+
     RenderGraph();
     ~RenderGraph();
     RenderGraph(const RenderGraph&) = delete;
@@ -89,21 +109,25 @@ public:
 
     // A pass that is not a raster pass (copies, compute-like work): no framebuffer, no
     // clears. `setup` runs at once; it may name only images created before.
-    void addPass(std::string name, const std::function<void(PassBuilder&)>& setup,
+    void addPass(std::string_view name, const std::function<void(PassBuilder&)>& setup,
         std::function<void(PassContext&)> execute);
     // A pass that draws: its colour and depth uses make its framebuffer.
-    void addRasterPass(std::string name, const std::function<void(PassBuilder&)>& setup,
+    void addRasterPass(std::string_view name, const std::function<void(PassBuilder&)>& setup,
         std::function<void(PassContext&)> execute);
-    RGImage createImage(std::string name, const TransientImageDesc& desc);
+    RGImage createImage(std::string_view name, const TransientImageDesc& desc);
     // Format and size are read from the texture (unknown and 0 without one).
-    RGImage importImage(std::string name, const BindlessTexture& image);
+    RGImage importImage(std::string_view name, const BindlessTexture& image);
 
     // Records the frame, starting on `list` (open), and returns it followed by the
-    // lists the passes' parallel splits added. Once per graph.
+    // lists the passes' parallel splits added. Once per frame (between resets).
     std::vector<gpu::CommandListHandle> execute(gpu::CommandListHandle list, GraphRuntime& runtime);
+    // Empties the graph for the next frame: its passes, images, the textures and
+    // framebuffers it holds and the callbacks (with what they captured) go; handles
+    // given out before mean nothing any more. The storage stays.
+    void reset() noexcept;
 
-    const std::vector<Pass>& passes() const { return passes_; }
-    const std::vector<Resource>& resources() const { return resources_; }
+    Items<Pass> passes() const { return {passes_.data(), passCount_}; }
+    Items<Resource> resources() const { return {resources_.data(), resourceCount_}; }
     // Worker lists that the last execute's splits made.
     std::uint32_t parallelListCount() const { return parallelListCount_; }
 
@@ -111,8 +135,10 @@ private:
     friend class PassBuilder;
     friend class PassContext;
 
-    void addPassOf(std::string name, bool raster, const std::function<void(PassBuilder&)>& setup,
+    void addPassOf(std::string_view name, bool raster, const std::function<void(PassBuilder&)>& setup,
         std::function<void(PassContext&)> execute);
+    // The next slot of resources_, named; the caller sets the rest of it.
+    Resource& newResource(std::string_view name);
     void addAccess(std::uint32_t pass, const Access& access);
     const Resource& resource(RGImage image) const;
     void acquireTransients(const GraphRuntime& runtime);
@@ -121,8 +147,12 @@ private:
     // After a failure: closes what is still open and lets go of the lists.
     void abandonLists() noexcept;
 
+    // Only the first passCount_ and resourceCount_ belong to the frame; the rest keep
+    // their strings' and access lists' storage for the frames to come.
     std::vector<Pass> passes_;
     std::vector<Resource> resources_;
+    std::size_t passCount_ = 0;
+    std::size_t resourceCount_ = 0;
     std::vector<gpu::CommandListHandle> commandLists_;
     // Framebuffers of passes that write imported images; kept until the graph goes.
     std::vector<gpu::FramebufferHandle> framebuffers_;
