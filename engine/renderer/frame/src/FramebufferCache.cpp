@@ -1,5 +1,6 @@
 #include <orvane/frame/FramebufferCache.h>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -7,6 +8,20 @@
 #include <orvane/rhi/VulkanError.h>
 
 namespace orvane::render {
+namespace {
+
+std::uint64_t newCacheGeneration()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
+
+FramebufferCache::FramebufferCache()
+    : generation_(newCacheGeneration())
+{
+}
 
 std::size_t FramebufferKeyHash::operator()(const FramebufferKey& key) const
 {
@@ -33,20 +48,54 @@ gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const gpu::Frameb
 gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const FramebufferKey& key,
     FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame)
 {
-    Entry& entry = entries_[key];
-    if (!entry.framebuffer) {
-        entry.framebuffer = device->createFramebuffer(describe());
-        if (!entry.framebuffer) {
+    Entry& found = entry(device, key, describe);
+    found.lastUsed = frame;
+    return found.framebuffer;
+}
+
+gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const FramebufferKey& key,
+    FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints)
+{
+    for (const Hint& hint : hints) {
+        if (hint.generation == generation_ && hint.key == key) {
+            hint.entry->lastUsed = frame;
+            return hint.entry->framebuffer;
+        }
+    }
+    Entry& found = entry(device, key, describe);
+    found.lastUsed = frame;
+    hints[1] = hints[0];
+    hints[0] = Hint{generation_, key, &found};
+    return found.framebuffer;
+}
+
+FramebufferCache::Entry& FramebufferCache::entry(
+    gpu::IDevice* device, const FramebufferKey& key, FunctionRef<gpu::FramebufferDesc()> describe)
+{
+    // Elements of the table keep their address when others are added: hints rely on it.
+    Entry& found = entries_[key];
+    if (!found.framebuffer) {
+        found.framebuffer = device->createFramebuffer(describe());
+        if (!found.framebuffer) {
             throw rhi::VulkanError("could not create a framebuffer", VK_ERROR_INITIALIZATION_FAILED);
         }
     }
-    entry.lastUsed = frame;
-    return entry.framebuffer;
+    return found;
 }
 
 void FramebufferCache::prune(std::uint64_t frame)
 {
-    std::erase_if(entries_, [&](const auto& item) { return item.second.lastUsed + kFramebufferIdleFrames < frame; });
+    const auto dropped = std::erase_if(
+        entries_, [&](const auto& item) { return item.second.lastUsed + kFramebufferIdleFrames < frame; });
+    if (dropped != 0) {
+        generation_ = newCacheGeneration();
+    }
+}
+
+void FramebufferCache::clear()
+{
+    entries_.clear();
+    generation_ = newCacheGeneration();
 }
 
 } // namespace orvane::render

@@ -38,6 +38,7 @@ void RenderGraph::addPassOf(std::string_view name, bool raster, const std::funct
 {
     if (passCount_ == passes_.size()) {
         passes_.emplace_back();
+        framebufferHints_.emplace_back();
     }
     Pass& pass = passes_[passCount_++];
     assignName(pass.name, name);

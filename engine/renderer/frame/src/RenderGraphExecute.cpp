@@ -90,7 +90,7 @@ void RenderGraph::recordPass(std::uint32_t index, GraphRuntime& runtime)
         = runtime.profiler != nullptr ? runtime.profiler->beginScope(current, pass.name) : GpuProfiler::kNoScope;
     PassContext context(*this, runtime, index);
     if (pass.raster) {
-        context.framebuffer = framebufferFor(pass, *current, runtime);
+        context.framebuffer = framebufferFor(index, *current, runtime);
     }
     context.commandList = current;
     context.prepareSampled(current);
@@ -102,8 +102,9 @@ void RenderGraph::recordPass(std::uint32_t index, GraphRuntime& runtime)
 }
 
 gpu::IFramebuffer* RenderGraph::framebufferFor(
-    const Pass& pass, gpu::ICommandList& current, const GraphRuntime& runtime)
+    std::uint32_t index, gpu::ICommandList& current, const GraphRuntime& runtime)
 {
+    const Pass& pass = passes_[index];
     if (runtime.device == nullptr) {
         throw std::invalid_argument("render graph: raster pass '" + pass.name + "' needs a device");
     }
@@ -151,7 +152,8 @@ gpu::IFramebuffer* RenderGraph::framebufferFor(
         return desc;
     };
     if (cacheable) {
-        return runtime.framebufferCache->get(runtime.device, key, describe, runtime.frameNumber);
+        return runtime.framebufferCache->get(
+            runtime.device, key, describe, runtime.frameNumber, framebufferHints_[index]);
     }
     gpu::FramebufferHandle framebuffer = runtime.device->createFramebuffer(describe());
     if (!framebuffer) {

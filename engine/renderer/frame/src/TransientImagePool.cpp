@@ -30,8 +30,7 @@ const PooledImage& TransientImagePool::acquire(
             firstMaybeFree_ += firstMaybeFree_ == i ? 1 : 0;
             continue;
         }
-        const gpu::TextureDesc& desc = image.texture->getDesc();
-        if (desc.format == format && desc.width == width && desc.height == height) {
+        if (image.format == format && image.width == width && image.height == height) {
             image.inUse = true;
             firstMaybeFree_ += firstMaybeFree_ == i ? 1 : 0;
             return image;
@@ -39,6 +38,9 @@ const PooledImage& TransientImagePool::acquire(
     }
     auto image = std::make_unique<PooledImage>();
     image->texture = createTexture(format, width, height, name);
+    image->format = format;
+    image->width = width;
+    image->height = height;
     if (registers_) {
         image->bindlessIndex = registerTexture(image->texture);
     }

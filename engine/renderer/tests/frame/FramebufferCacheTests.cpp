@@ -56,5 +56,56 @@ TEST_F(FramebufferCacheTest, AnEntryLivesEightFramesAfterItsLastUse)
     EXPECT_EQ(cache.size(), 0u);
 }
 
+TEST_F(FramebufferCacheTest, HintsHoldOnlyWhileTheirCacheHasDroppedNothing)
+{
+    gpu::IDevice* device = context->gpu();
+    const gpu::TextureHandle first = makeRenderTarget(8, Format::RGBA8_UNORM, "First");
+    const gpu::TextureHandle second = makeRenderTarget(8, Format::RGBA8_UNORM, "Second");
+    const auto keyOf = [](gpu::ITexture* texture) {
+        FramebufferKey key;
+        key.addColor(texture);
+        return key;
+    };
+    int made = 0;
+    const auto get = [&](FramebufferCache& cache, gpu::ITexture* texture, std::uint64_t frame,
+                         FramebufferCache::Hints& hints) {
+        gpu::IFramebuffer* framebuffer = cache.get(
+            device, keyOf(texture),
+            [&] {
+                ++made;
+                return gpu::FramebufferDesc().addColorAttachment(texture);
+            },
+            frame, hints);
+        EXPECT_EQ(framebuffer->getDesc().colorAttachments.at(0).texture, texture);
+        return framebuffer;
+    };
+
+    FramebufferCache cache;
+    FramebufferCache::Hints hints;
+    gpu::IFramebuffer* firstFramebuffer = get(cache, first, 1, hints);
+    get(cache, second, 1, hints);
+    // Two keys taking turns (two frame slots) are both remembered.
+    EXPECT_EQ(get(cache, first, 2, hints), firstFramebuffer);
+    get(cache, second, 2, hints);
+    EXPECT_EQ(made, 2);
+
+    // A hit through a hint counts as a use: only the second entry ages out.
+    get(cache, first, 10, hints);
+    cache.prune(18);
+    ASSERT_EQ(cache.size(), 1u);
+    EXPECT_EQ(get(cache, first, 18, hints), firstFramebuffer);
+    get(cache, second, 18, hints);
+    EXPECT_EQ(made, 3) << "the dropped entry was made again, not taken from a stale hint";
+    EXPECT_EQ(cache.size(), 2u);
+
+    cache.clear();
+    get(cache, first, 19, hints);
+    EXPECT_EQ(made, 4);
+    FramebufferCache other;
+    get(other, first, 19, hints);
+    EXPECT_EQ(made, 5) << "another cache's hints are not this one's";
+    EXPECT_EQ(other.size(), 1u);
+}
+
 } // namespace
 } // namespace orvane::render::test

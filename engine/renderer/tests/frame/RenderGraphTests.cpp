@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -228,6 +229,63 @@ TEST(RenderGraph, ImageHandlesOutsideTheGraphAreRefused)
             EXPECT_TRUE(pass.accesses.empty());
         }
     }
+}
+
+TEST(RenderGraph, AResetGraphKeepsNothingOfTheFrameBefore)
+{
+    RenderGraph graph;
+    auto held = std::make_shared<int>(0);
+    const RGImage first = graph.createImage("First", {gpu::Format::RGBA16_FLOAT, 4, 4});
+    const RGImage second = graph.createImage("Second", {gpu::Format::RGBA16_FLOAT, 4, 4});
+    graph.addRasterPass(
+        "Parallel draws",
+        [&](PassBuilder& pass) {
+            pass.sample(first);
+            pass.writeColor(second, LoadOp::Clear, {});
+            pass.recordInParallel(true);
+        },
+        [held](PassContext&) { ADD_FAILURE() << "a pass of the frame before ran"; });
+    graph.reset();
+    EXPECT_TRUE(graph.passes().empty());
+    EXPECT_TRUE(graph.resources().empty());
+    EXPECT_EQ(held.use_count(), 1) << "the callback and what it captured went with the reset";
+    EXPECT_THROW(static_cast<void>(graph.resources().at(first.index)), std::out_of_range);
+
+    // The next frame reuses the slots: nothing of the old pass may show through.
+    const RGImage target = graph.importImage("Target", {});
+    EXPECT_THROW(
+        graph.addPass("Stale", [&](PassBuilder& pass) { pass.copyFrom(second); }, [](PassContext&) {}),
+        rhi::VulkanError);
+    graph.reset();
+    ASSERT_EQ(graph.importImage("Target", {}), target);
+    RangeLog log;
+    graph.addPass(
+        "Serial draws", [&](PassBuilder& pass) { pass.copyTo(target); },
+        [&](PassContext& context) {
+            context.recordParallel(1000, 64, [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
+                log.add(list, begin, end);
+            });
+        });
+    ASSERT_EQ(graph.passes().size(), 1u);
+    const RenderGraph::Pass& pass = graph.passes()[0];
+    EXPECT_EQ(pass.name, "Serial draws");
+    EXPECT_FALSE(pass.raster);
+    EXPECT_FALSE(pass.parallel);
+    ASSERT_EQ(pass.accesses.size(), 1u);
+    EXPECT_EQ(pass.accesses[0].kind, RenderGraph::AccessKind::CopyDest);
+    ASSERT_EQ(graph.resources().size(), 1u);
+    EXPECT_EQ(graph.resources()[0].name, "Target");
+    EXPECT_TRUE(graph.resources()[0].imported);
+    EXPECT_EQ(graph.resources()[0].format, gpu::Format::UNKNOWN);
+
+    ListFactory factory;
+    GraphRuntime runtime = factory.runtime(8);
+    ListRef given = RecordingCommandList::make();
+    const std::vector<gpu::CommandListHandle> lists = graph.execute(gpu::CommandListHandle(given.get()), runtime);
+    EXPECT_EQ(lists.size(), 1u) << "the pass did not opt in, so it records serially";
+    EXPECT_TRUE(factory.made.empty());
+    EXPECT_EQ(log.byList[given.get()], (std::vector<Range>{{0, 1000}}));
+    EXPECT_EQ(log.calls, 1u);
 }
 
 } // namespace

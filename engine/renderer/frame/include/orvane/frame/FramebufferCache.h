@@ -14,6 +14,10 @@
 // clear() drops all (before the swapchain is recreated). Failure: "could not create a
 // framebuffer" (rhi::VulkanError, VK_ERROR_INITIALIZATION_FAILED); the next get of
 // the same key tries again. Used by the recording thread only; not thread-safe.
+//
+// A caller that asks for the same keys every frame (a render graph, per pass) keeps
+// Hints: where its last two different keys were found, so a repeated lookup skips the
+// table. A hint holds while the cache has dropped no entry since it was taken.
 
 #include <array>
 #include <cstddef>
@@ -48,7 +52,19 @@ struct FramebufferKey {
         colors[colorCount++] = texture;
         return true;
     }
-    bool operator==(const FramebufferKey&) const = default;
+    // Colours past colorCount are null in every key made by addColor.
+    bool operator==(const FramebufferKey& other) const
+    {
+        if (colorCount != other.colorCount || depth != other.depth || depthReadOnly != other.depthReadOnly) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < colorCount; ++i) {
+            if (colors[i] != other.colors[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 struct ORVANE_FRAME_API FramebufferKeyHash {
@@ -61,21 +77,39 @@ public:
         gpu::FramebufferHandle framebuffer;
         std::uint64_t lastUsed = 0; // frame number
     };
+    struct Hint {
+        std::uint64_t generation = 0; // none yet
+        FramebufferKey key;
+        Entry* entry = nullptr;
+    };
+    using Hints = std::array<Hint, 2>;
+
+    FramebufferCache();
+    FramebufferCache(const FramebufferCache&) = delete;
+    FramebufferCache& operator=(const FramebufferCache&) = delete;
 
     // The framebuffer of `desc`, made with `device` on first use; stamped with `frame`.
     gpu::IFramebuffer* get(gpu::IDevice* device, const gpu::FramebufferDesc& desc, std::uint64_t frame);
     // The same by key: `describe` gives the description when the entry must be made.
     gpu::IFramebuffer* get(gpu::IDevice* device, const FramebufferKey& key,
         FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame);
+    // The same, trying `hints` first and remembering the entry in them.
+    gpu::IFramebuffer* get(gpu::IDevice* device, const FramebufferKey& key,
+        FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints);
     // Once per frame, before the frame's get calls: drops every entry last used more
     // than kFramebufferIdleFrames frames before `frame`.
     void prune(std::uint64_t frame);
-    void clear() { entries_.clear(); }
+    void clear();
 
     std::size_t size() const { return entries_.size(); }
 
 private:
+    Entry& entry(gpu::IDevice* device, const FramebufferKey& key, FunctionRef<gpu::FramebufferDesc()> describe);
+
     std::unordered_map<FramebufferKey, Entry, FramebufferKeyHash> entries_;
+    // Renewed whenever entries are dropped, unique among all caches of the process:
+    // a hint of another generation is void.
+    std::uint64_t generation_;
 };
 
 } // namespace orvane::render

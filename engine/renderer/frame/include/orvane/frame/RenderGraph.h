@@ -40,6 +40,7 @@
 #include <vector>
 
 #include <orvane/frame/Export.h>
+#include <orvane/frame/FramebufferCache.h>
 #include <orvane/frame/Fwd.h>
 #include <orvane/frame/GraphRuntime.h>
 #include <orvane/frame/PassBuilder.h>
@@ -143,7 +144,7 @@ private:
     const Resource& resource(RGImage image) const;
     void acquireTransients(const GraphRuntime& runtime);
     void recordPass(std::uint32_t index, GraphRuntime& runtime);
-    gpu::IFramebuffer* framebufferFor(const Pass& pass, gpu::ICommandList& current, const GraphRuntime& runtime);
+    gpu::IFramebuffer* framebufferFor(std::uint32_t index, gpu::ICommandList& current, const GraphRuntime& runtime);
     // After a failure: closes what is still open and lets go of the lists.
     void abandonLists() noexcept;
 
@@ -153,6 +154,9 @@ private:
     std::vector<Resource> resources_;
     std::size_t passCount_ = 0;
     std::size_t resourceCount_ = 0;
+    // Per pass slot: where the cache last found the pass's framebuffers, kept across
+    // frames, so the same pass of a frame like the last skips the cache's table.
+    std::vector<FramebufferCache::Hints> framebufferHints_;
     std::vector<gpu::CommandListHandle> commandLists_;
     // Framebuffers of passes that write imported images; kept until the graph goes.
     std::vector<gpu::FramebufferHandle> framebuffers_;

@@ -41,6 +41,10 @@ inline constexpr std::uint32_t kTransientIdleFrames = 8;
 
 struct PooledImage {
     gpu::TextureHandle texture;
+    // The texture's, kept here so a search does not ask the texture.
+    gpu::Format format = gpu::Format::UNKNOWN;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     std::uint32_t bindlessIndex = kInvalidBindlessIndex;
     std::uint32_t idleFrames = 0; // consecutive uses of the slot without being handed out
     bool inUse = false; // handed out since the last beginFrame
