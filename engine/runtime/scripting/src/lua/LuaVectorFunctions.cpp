@@ -14,27 +14,31 @@ constexpr int kFirstKeyUpvalue = 2;
 // vec3's call has the prelude's fromTable after them.
 constexpr int kFromTableUpvalue = 5;
 
-// Replaces the three values on the stack's top by a vector of them.
-void makeVectorOfTop(lua_State* state)
+// Pushes a new vector whose components pushComponent(i) pushes (i = 0, 1, 2: x, y, z).
+template <typename PushComponent>
+void pushVector(lua_State* state, PushComponent pushComponent)
 {
-    const int first = lua_gettop(state) - 2;
     // The size a constructor {x = .., y = .., z = ..} gives, so pairs() walks the same.
     lua_createtable(state, 0, 3);
     for (int i = 0; i < 3; ++i) {
         lua_pushvalue(state, lua_upvalueindex(kFirstKeyUpvalue + i));
-        lua_pushvalue(state, first + i);
+        pushComponent(i);
         lua_rawset(state, -3);
     }
     lua_pushvalue(state, lua_upvalueindex(kVectorMetaUpvalue));
     lua_setmetatable(state, -2);
-    lua_replace(state, first);
-    lua_settop(state, first);
+}
+
+// Pushes a vector of the values at first, first + 1 and first + 2.
+void pushVectorOf(lua_State* state, int first)
+{
+    pushVector(state, [state, first](int i) { lua_pushvalue(state, first + i); });
 }
 
 int luaNewVector(lua_State* state)
 {
     lua_settop(state, 3);
-    makeVectorOfTop(state);
+    pushVectorOf(state, 1);
     return 1;
 }
 
@@ -74,20 +78,20 @@ int luaVectorCall(lua_State* state)
                 }
             }
         }
-    } else if (lua_isnil(state, 3) && lua_isnil(state, 4) && lua_type(state, 2) == LUA_TNUMBER) {
-        for (int i = 0; i < 3; ++i) {
-            lua_pushvalue(state, 2);
-        }
-    } else {
-        for (int i = 0; i < 3; ++i) {
-            if (lua_toboolean(state, 2 + i) != 0) {
-                lua_pushvalue(state, 2 + i);
-            } else {
-                lua_pushinteger(state, 0);
-            }
-        }
+        pushVectorOf(state, 5);
+        return 1;
     }
-    makeVectorOfTop(state);
+    if (lua_isnil(state, 3) && lua_isnil(state, 4) && lua_type(state, 2) == LUA_TNUMBER) {
+        pushVector(state, [state](int) { lua_pushvalue(state, 2); });
+        return 1;
+    }
+    pushVector(state, [state](int i) {
+        if (lua_toboolean(state, 2 + i) != 0) {
+            lua_pushvalue(state, 2 + i);
+        } else {
+            lua_pushinteger(state, 0);
+        }
+    });
     return 1;
 }
 
@@ -97,13 +101,10 @@ int luaTransformVector(lua_State* state)
     const int which = lua_engine::integer(state, 2);
     float out[3] = {};
     if (lua_engine::api(state).getTransform(lua_engine::user(state), e, which, out) == 0) {
-        for (int i = 0; i < 3; ++i) {
-            lua_pushinteger(state, 0);
-        }
+        pushVector(state, [state](int) { lua_pushinteger(state, 0); });
     } else {
-        lua_engine::pushNumbers(state, out, 3);
+        pushVector(state, [state, &out](int i) { lua_pushnumber(state, out[i]); });
     }
-    makeVectorOfTop(state);
     return 1;
 }
 
