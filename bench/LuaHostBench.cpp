@@ -1,9 +1,9 @@
 // Times the Lua host against a plain luaL_newstate on the same work, in turns:
 // - LuaInstance::update on instances of a class that moves its entity by a vec3 step
-//   each update (the prelude's moveBy) against the same "_tick" and "update" calls
-//   made with bare lua_pcall on a plain state that ran the same prelude over engine
-//   functions doing the same conversions and callbacks. The ratio is what the host
-//   adds per call: its protected entry, the message handler and the deadline.
+//   each update (the prelude's moveBy) against the same call of the prelude's update
+//   entry made with bare lua_pcall on a plain state that ran the same prelude over
+//   engine functions doing the same conversions and callbacks. The ratio is what the
+//   host adds per call: its message handler, the deadline and reading the timers.
 //   Sizes: 100, 1,000 and 10,000 instances.
 // - A loop-heavy chunk (arithmetic and table writes, no calls) run by LuaHost::run
 //   against the same chunk by lua_pcall on a plain state without any hook. The ratio
@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -114,6 +115,23 @@ int peerNames(lua_State* state)
 
 int peerLog(lua_State*) { return 0; }
 
+// The peer has no deadline to start again.
+int peerRearmDeadline(lua_State*) { return 0; }
+
+// The prelude's vector functions in Lua, for the peer (the update that is timed makes
+// no vector).
+constexpr const char* kPeerVectorFunctions = R"(
+return function(meta, fromTable)
+    local function new3(x, y, z) return setmetatable({ x = x, y = y, z = z }, meta) end
+    local function call(_, x, y, z)
+        if type(x) == "table" then return fromTable(x) end
+        if y == nil and z == nil and type(x) == "number" then return new3(x, x, x) end
+        return new3(x or 0, y or 0, z or 0)
+    end
+    return new3, call, function() return new3(0, 0, 0) end
+end
+)";
+
 // A plain state with the prelude and instances of the mover class, driven with lua_pcall.
 class PeerState {
 public:
@@ -129,8 +147,14 @@ public:
                                       {nullptr, nullptr}};
         lua_createtable(state_, 0, 52);
         luaL_setfuncs(state_, functions, 0);
-        lua_getglobal(state_, "setmetatable"); // the prelude's setter of vector metatables
-        check(lua_pcall(state_, 2, 1, 0));
+        check(luaL_loadstring(state_, kPeerVectorFunctions));
+        check(lua_pcall(state_, 0, 1, 0));
+        lua_pushcfunction(state_, peerRearmDeadline);
+        check(lua_pcall(state_, 3, 1, 0));
+        for (const auto& [name, ref] : {std::pair{"start", &startRef_}, std::pair{"update", &updateRef_}}) {
+            lua_getfield(state_, -1, name);
+            *ref = luaL_ref(state_, LUA_REGISTRYINDEX);
+        }
         lua_getfield(state_, -1, "class");
         check(luaL_loadstring(state_, kMoverClass));
         check(lua_pcall(state_, 0, 1, 0));
@@ -142,37 +166,30 @@ public:
             lua_pushinteger(state_, static_cast<lua_Integer>(e));
             check(lua_pcall(state_, 2, 1, 0));
             refs_.push_back(luaL_ref(state_, LUA_REGISTRYINDEX));
-            call(refs_.back(), "start", false);
+            lua_rawgeti(state_, LUA_REGISTRYINDEX, startRef_);
+            lua_rawgeti(state_, LUA_REGISTRYINDEX, refs_.back());
+            check(lua_pcall(state_, 1, 0, 0));
         }
         lua_settop(state_, 0);
     }
     ~PeerState() { lua_close(state_); }
 
+    // update(self, dt, rawget(self, "_timers")) of the prelude's host table, as the host calls it.
     void step()
     {
         for (const int ref : refs_) {
-            if (call(ref, "_tick", true)) {
-                call(ref, "update", true);
+            lua_rawgeti(state_, LUA_REGISTRYINDEX, updateRef_);
+            lua_rawgeti(state_, LUA_REGISTRYINDEX, ref);
+            lua_pushnumber(state_, kStep);
+            lua_pushliteral(state_, "_timers");
+            lua_rawget(state_, -3);
+            if (lua_pcall(state_, 3, 0, 0) != LUA_OK) {
+                lua_pop(state_, 1);
             }
         }
     }
 
 private:
-    bool call(int ref, const char* method, bool withStep)
-    {
-        lua_rawgeti(state_, LUA_REGISTRYINDEX, ref);
-        lua_getfield(state_, -1, method);
-        lua_insert(state_, -2);
-        if (withStep) {
-            lua_pushnumber(state_, kStep);
-        }
-        const bool ok = lua_pcall(state_, withStep ? 2 : 1, 0, 0) == LUA_OK;
-        if (!ok) {
-            lua_pop(state_, 1);
-        }
-        return ok;
-    }
-
     void check(int status)
     {
         if (status != LUA_OK) {
@@ -182,6 +199,8 @@ private:
     }
 
     lua_State* state_;
+    int startRef_ = LUA_NOREF;
+    int updateRef_ = LUA_NOREF;
     std::vector<int> refs_;
 };
 
