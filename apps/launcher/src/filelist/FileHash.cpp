@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
+
 #include <orvane/launcher/Sha256.h>
 
 #include "FileDescriptor.h"
@@ -54,6 +56,11 @@ std::expected<QByteArray, FileHashFailure> sha256OfStream(int fd, FunctionRef<bo
         return std::unexpected(FileHashFailure::CannotRead);
     }
     return digest;
+}
+
+void releaseHashingThreadState()
+{
+    OPENSSL_thread_stop();
 }
 
 } // namespace orvane::launcher

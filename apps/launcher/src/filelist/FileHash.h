@@ -25,4 +25,9 @@ std::expected<QByteArray, FileHashFailure> sha256OfFile(const QString& path);
 // `sink`, which may refuse it and so end the read.
 std::expected<QByteArray, FileHashFailure> sha256OfStream(int fd, FunctionRef<bool(std::span<const char>)> sink);
 
+// Frees what OpenSSL keeps for the calling thread since its first digest (its error
+// queue); the thread's next digest makes it anew. Called after hashing on the job
+// system's workers, which live until the process ends and would still hold it then.
+void releaseHashingThreadState();
+
 } // namespace orvane::launcher

@@ -117,6 +117,7 @@ Result<std::vector<FileEntry>> scanFolder(const QString& folder)
                 failures[i] = hash.error();
             }
         }
+        releaseHashingThreadState();
     });
     // The first failure in walk order is the one reported.
     for (std::size_t i = 0; i < failures.size(); ++i) {
