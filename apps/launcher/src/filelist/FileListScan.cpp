@@ -59,6 +59,11 @@ bool isExecutable(const stdfs::path& file)
 
 Result<std::vector<FileEntry>> scanFolder(const QString& folder)
 {
+    return scanFolder(folder, {});
+}
+
+Result<std::vector<FileEntry>> scanFolder(const QString& folder, const QHash<QString, QByteArray>& known)
+{
     const stdfs::path base = stdfs::path(QFile::encodeName(folder).toStdString()).lexically_normal();
     std::error_code error;
     stdfs::recursive_directory_iterator walk(base, error);
@@ -100,6 +105,11 @@ Result<std::vector<FileEntry>> scanFolder(const QString& folder)
             break;
         }
         entry.mode = isExecutable(item.path()) ? kExecutableMode : kFileMode;
+        if (const auto hash = known.constFind(qtPath(item.path())); hash != known.constEnd()) {
+            entry.sha256 = *hash;
+            entries.push_back(std::move(entry));
+            continue;
+        }
         toHash.push_back(entries.size());
         hashPaths.push_back(item.path());
         entries.push_back(std::move(entry));

@@ -230,7 +230,9 @@ void EditorInstaller::finishDelta()
     }
     const QString canonicalStaging = QFileInfo(impl_->stagingDir).canonicalFilePath();
     const std::uint64_t budget = kPackageExtractLimits.maxTotalBytes - listedBytes(impl_->newFiles).value_or(0);
-    if (const Result<std::uint32_t> copied = materialiseLinks(canonicalStaging, links, budget); !copied) {
+    if (const Result<std::uint32_t> copied =
+            materialiseLinks(canonicalStaging, links, budget, [](const QString&, std::uint64_t) {});
+        !copied) {
         fallBackToZip(QString::fromStdString(copied.error().message));
         return;
     }

@@ -1,11 +1,15 @@
 #include "installer/ExtractionWorker.h"
 
 #include <chrono>
+#include <cstdint>
+
+#include <QFileInfo>
 
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileList.h>
 #include <orvane/launcher/ZipExtract.h>
 
+#include "filelist/WrittenFileHashes.h"
 #include "installer/PackageRoot.h"
 
 namespace orvane::launcher {
@@ -18,7 +22,12 @@ ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDi
     };
     ExtractionOutcome outcome;
     const Clock::time_point unpackStart = Clock::now();
-    const Result<ExtractStats> extracted = extractZip(zipPath, stagingDir, kPackageExtractLimits);
+    // Each file is hashed on the job system as soon as it is written, beside the
+    // unpacking of the next ones, so listing the files afterwards reads none again.
+    WrittenFileHashes hashes;
+    const Result<ExtractStats> extracted = extractZip(
+        zipPath, stagingDir, kPackageExtractLimits,
+        [&hashes](const QString& path, std::uint64_t size) { hashes.written(path, size); });
     outcome.unpackSeconds = secondsSince(unpackStart);
     if (!extracted) {
         outcome.error =
@@ -37,7 +46,8 @@ ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDi
     }
     outcome.root = root;
     const Clock::time_point scanStart = Clock::now();
-    if (Result<std::vector<FileEntry>> files = scanFolder(root)) {
+    // Listed through the canonical path, the one the unpacking named its files by.
+    if (Result<std::vector<FileEntry>> files = scanFolder(QFileInfo(root).canonicalFilePath(), hashes.take())) {
         outcome.files = std::move(*files);
     }
     outcome.scanSeconds = secondsSince(scanStart);

@@ -13,9 +13,10 @@
 namespace orvane::launcher {
 
 Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending,
-                                          std::uint64_t& budget)
+                                          std::uint64_t& budget,
+                                          FunctionRef<void(const QString&, std::uint64_t)> copied)
 {
-    std::uint32_t copied = 0;
+    std::uint32_t copies = 0;
     bool overBudget = false;
     std::erase_if(pending, [&](const PendingLink& link) {
         const QFileInfo target(link.targetPath);
@@ -32,24 +33,26 @@ Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<Pendi
             return false;
         }
         budget -= size;
-        ++copied;
+        ++copies;
+        copied(link.linkPath, size);
         return true;
     });
     if (overBudget) {
         return makeError("archive expands beyond the allowed size");
     }
-    return copied;
+    return copies;
 }
 
-Result<std::uint32_t> materialiseLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget)
+Result<std::uint32_t> materialiseLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget,
+                                       FunctionRef<void(const QString&, std::uint64_t)> copied)
 {
     std::uint32_t links = 0;
     for (int pass = 0; pass < kMaxLinkDepth && !pending.empty(); ++pass) {
-        Result<std::uint32_t> copied = resolvePendingLinks(root, pending, budget);
-        if (!copied) {
-            return std::unexpected(copied.error());
+        Result<std::uint32_t> resolved = resolvePendingLinks(root, pending, budget, copied);
+        if (!resolved) {
+            return std::unexpected(resolved.error());
         }
-        links += *copied;
+        links += *resolved;
     }
     for (const PendingLink& link : pending) {
         log::warn("Launcher", "skipping link {} (target {} missing)", link.linkPath.toStdString(),

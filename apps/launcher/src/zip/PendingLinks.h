@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <orvane/core/Error.h>
+#include <orvane/core/FunctionRef.h>
 
 namespace orvane::launcher {
 
@@ -22,13 +23,16 @@ struct PendingLink {
 // inside `root` replaces whatever file is at its own path by a copy of the target
 // and leaves the list. Returns how many were copied. Every copy is paid from
 // `budget` (bytes); a copy that does not fit fails with "archive expands beyond the
-// allowed size", so links cannot multiply an archive's size on disk.
+// allowed size", so links cannot multiply an archive's size on disk. Each copy made
+// goes to `copied` with its size.
 Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending,
-                                          std::uint64_t& budget);
+                                          std::uint64_t& budget,
+                                          FunctionRef<void(const QString&, std::uint64_t)> copied);
 
 // Passes of resolvePendingLinks until none is pending, at most kMaxLinkDepth; each
 // link left then is logged ("Launcher", warn) and skipped. Returns how many links
 // became copies.
-Result<std::uint32_t> materialiseLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget);
+Result<std::uint32_t> materialiseLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t budget,
+                                       FunctionRef<void(const QString&, std::uint64_t)> copied);
 
 } // namespace orvane::launcher

@@ -140,7 +140,8 @@ private:
 
 // Writes every entry in archive order; links only join `pending`.
 Result<void> extractEntries(ZipArchive& archive, const std::vector<ZipEntry>& entries, const QString& root,
-                            ExtractStats& stats, std::vector<PendingLink>& pending)
+                            ExtractStats& stats, std::vector<PendingLink>& pending,
+                            FunctionRef<void(const QString&, std::uint64_t)> written)
 {
     FolderMaker folders(root);
     for (std::uint64_t index = 0; index < entries.size(); ++index) {
@@ -158,9 +159,10 @@ Result<void> extractEntries(ZipArchive& archive, const std::vector<ZipEntry>& en
             return makeError("cannot create folder for '{}'", text(entry.name));
         }
         if (!entry.isLink()) {
-            if (auto written = writeFile(archive, index, entry, path, stats); !written) {
-                return std::unexpected(written.error());
+            if (auto wrote = writeFile(archive, index, entry, path, stats); !wrote) {
+                return std::unexpected(wrote.error());
             }
+            written(path, entry.size);
             continue;
         }
         if (!isValidLinkSize(entry)) {
@@ -178,6 +180,12 @@ Result<void> extractEntries(ZipArchive& archive, const std::vector<ZipEntry>& en
 } // namespace
 
 Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir, const ExtractLimits& limits)
+{
+    return extractZip(zipPath, targetDir, limits, [](const QString&, std::uint64_t) {});
+}
+
+Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir, const ExtractLimits& limits,
+                                FunctionRef<void(const QString&, std::uint64_t)> written)
 {
     Result<ZipArchive> archive = ZipArchive::open(zipPath);
     if (!archive) {
@@ -200,10 +208,10 @@ Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir
     }
     ExtractStats stats;
     std::vector<PendingLink> pending;
-    if (auto extracted = extractEntries(*archive, *entries, root, stats, pending); !extracted) {
+    if (auto extracted = extractEntries(*archive, *entries, root, stats, pending, written); !extracted) {
         return std::unexpected(extracted.error());
     }
-    const Result<std::uint32_t> links = materialiseLinks(root, pending, limits.maxTotalBytes - stats.bytes);
+    const Result<std::uint32_t> links = materialiseLinks(root, pending, limits.maxTotalBytes - stats.bytes, written);
     if (!links) {
         return std::unexpected(links.error());
     }

@@ -90,6 +90,32 @@ TEST_F(EditorInstall, InstallsPackagesLaidOutEitherWayAndMadeWithoutModes)
     }
 }
 
+TEST_F(EditorInstall, RecordsTheHashesOfFilesReplacedWhileUnpacking)
+{
+    // Files this large are hashed as soon as they are written; a later entry of the
+    // same path (a second copy, or a link materialised over it) must win.
+    const std::string large(256 * 1024, 'a');
+    // The replaced files come first and more data after them, so their first hashes
+    // are done long before they are replaced.
+    EditorTree tree = EditorTree::editor("1.2.0");
+    tree.files.insert(tree.files.begin(), {{"lib/libbig.so", "replaced by the link " + large},
+                                           {"data/twice.pak", "first " + large}});
+    tree.files.push_back({"data/filler.pak", std::string(8 << 20, 'f')});
+    tree.files.push_back({"data/twice.pak", "second " + large});
+    tree.files.push_back({"lib/libbig.so.1", "library " + large});
+    tree.links.push_back({"lib/libbig.so", "libbig.so.1"});
+    installer.install(release(QStringLiteral("1.2.0")), publishPackage(QStringLiteral("1.2.0.zip"), tree.zip(scratch)));
+    waitForEnd();
+
+    ASSERT_TRUE(completed) << failures.join(u'\n').toStdString();
+    const std::filesystem::path folder = root / "1.2.0";
+    EXPECT_EQ(test::readFileBytes(folder / "data/twice.pak"), "second " + large);
+    EXPECT_EQ(test::readFileBytes(folder / "lib/libbig.so"), "library " + large);
+    const auto scanned = scanFolder(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(test::readFileBytes(folder / "orvane-files.json"), fileListJson(*scanned).toStdString());
+}
+
 TEST_F(EditorInstall, FailedDownloadsAndHostilePackagesLeaveOnlyTheDownloadsFolder)
 {
     const QByteArray good = EditorTree::editor("2.0.0").zip(scratch);

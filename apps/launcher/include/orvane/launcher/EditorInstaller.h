@@ -68,6 +68,8 @@ public:
     bool lastInstallWasDelta() const;
 
     // Where the last completed installation's time went, in seconds of wall time.
+    // Unpacked files are hashed on the job system beside the unpacking; `hash`
+    // counts what listing them still waits for after it.
     struct Timings {
         double transfer = 0.0;   // receiving and writing the downloads, their hashing left out
         double hash = 0.0;       // hashing the downloads, the file list and the unpacked files

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <orvane/core/Error.h>
@@ -34,6 +35,12 @@ inline constexpr std::uint64_t kMaxListedFileSize = 4ull * 1024 * 1024 * 1024;
 // every name beginning with it) and "orvane-files.json" are left out. Fails with
 // "cannot read {}" or "cannot hash {}" and the file's full path.
 ORVANE_LAUNCHER_API Result<std::vector<FileEntry>> scanFolder(const QString& folder);
+
+// The same, taking the hash of each file whose full path (the folder's path joined
+// with the file's) `known` holds from there instead of reading the file: for a
+// folder whose files were hashed as they were written.
+ORVANE_LAUNCHER_API Result<std::vector<FileEntry>> scanFolder(const QString& folder,
+                                                              const QHash<QString, QByteArray>& known);
 
 // Reads a document; fails at its first error with "not a Orvane file list",
 // "file list has no files", "file list entry is not an object",

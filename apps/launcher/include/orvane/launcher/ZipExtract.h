@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <orvane/core/Error.h>
+#include <orvane/core/FunctionRef.h>
 #include <orvane/launcher/Export.h>
 
 namespace orvane::launcher {
@@ -45,5 +46,13 @@ struct ExtractStats {
 
 ORVANE_LAUNCHER_API Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir,
                                                      const ExtractLimits& limits);
+
+// The same, calling `written` with the full path (below the target folder's
+// canonical path) and the size of every regular file once it is written whole and
+// closed, copies made for links included, in the order they are written; a path
+// may come again when a later entry replaces its file.
+ORVANE_LAUNCHER_API Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir,
+                                                     const ExtractLimits& limits,
+                                                     FunctionRef<void(const QString&, std::uint64_t)> written);
 
 } // namespace orvane::launcher
