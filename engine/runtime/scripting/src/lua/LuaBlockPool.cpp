@@ -20,14 +20,8 @@ LuaBlockPool::~LuaBlockPool()
     }
 }
 
-void* LuaBlockPool::allocate(std::size_t size)
+void* LuaBlockPool::carve(std::size_t bytes)
 {
-    const std::size_t sizeClass = classOf(size);
-    if (void* block = free_[sizeClass]) {
-        free_[sizeClass] = *static_cast<void**>(block);
-        return block;
-    }
-    const std::size_t bytes = sizeClass * kStep;
     if (static_cast<std::size_t>(unusedEnd_ - unused_) < bytes) {
         // What is left of the old chunk is smaller than the block; it stays unused.
         void* chunk = std::malloc(kChunkBytes);
@@ -42,13 +36,6 @@ void* LuaBlockPool::allocate(std::size_t size)
     void* block = unused_;
     unused_ += bytes;
     return block;
-}
-
-void LuaBlockPool::release(void* block, std::size_t size)
-{
-    const std::size_t sizeClass = classOf(size);
-    *static_cast<void**>(block) = free_[sizeClass];
-    free_[sizeClass] = block;
 }
 
 } // namespace orvane

@@ -22,10 +22,24 @@ public:
     LuaBlockPool& operator=(const LuaBlockPool&) = delete;
 
     // A block of `size` bytes (1 to kLargestBlock), aligned to 16; null when no chunk
-    // could be had.
-    void* allocate(std::size_t size);
+    // could be had. Inline: a state allocates for nearly every table it makes.
+    void* allocate(std::size_t size)
+    {
+        const std::size_t sizeClass = classOf(size);
+        if (void* block = free_[sizeClass]) {
+            free_[sizeClass] = *static_cast<void**>(block);
+            return block;
+        }
+        return carve(sizeClass * kStep);
+    }
+
     // Takes back a block that allocate(size) gave, for the same class of sizes.
-    void release(void* block, std::size_t size);
+    void release(void* block, std::size_t size)
+    {
+        const std::size_t sizeClass = classOf(size);
+        *static_cast<void**>(block) = free_[sizeClass];
+        free_[sizeClass] = block;
+    }
     // Whether two sizes share a class (a block of one serves the other).
     static bool sameClass(std::size_t a, std::size_t b) { return classOf(a) == classOf(b); }
 
@@ -35,6 +49,8 @@ private:
     static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
     static std::size_t classOf(std::size_t size) { return (size + kStep - 1) / kStep; }
+    // A new block of `bytes` from the newest chunk, or from a new one.
+    void* carve(std::size_t bytes);
 
     std::array<void*, kClassCount> free_{};
     void* chunks_ = nullptr; // each chunk's first word links the one made before it

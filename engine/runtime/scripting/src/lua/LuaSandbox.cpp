@@ -42,8 +42,8 @@ int sandboxLoad(lua_State* state)
 
 // setmetatable(t, mt) as the base library's, but refusing finalizers: Lua runs __gc
 // with hooks off, so a looping one would hang the state at a collection or at close,
-// past any deadline. Its own code rather than a call of the original: vectors are
-// made often.
+// past any deadline. Its own code rather than a call of the original: every class
+// and instance is made with it.
 int sandboxSetmetatable(lua_State* state)
 {
     const int type = lua_type(state, 2);
