@@ -126,8 +126,7 @@ Result<ReleaseManifest> ReleaseManifest::parse(const QByteArray& feed, const QUr
     if (!document || !document->is_object()) {
         return makeError("the release feed is not valid JSON");
     }
-    const Json* format = jsonMember(*document, "format");
-    if (format == nullptr || !format->is_string() || format->get_ref<const std::string&>() != kFeedFormat) {
+    if (jsonTextMember(*document, "format") != kFeedFormat) {
         return makeError("not a Orvane release feed");
     }
     if (const Json* version = jsonMember(*document, "version");

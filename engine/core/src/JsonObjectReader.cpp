@@ -122,15 +122,18 @@ std::optional<std::int64_t> jsonWholeNumber(const Json& value, const JsonWholeRu
     return number.outcome == JsonWholeOutcome::Read ? std::optional<std::int64_t>(number.value) : std::nullopt;
 }
 
-std::optional<std::int32_t> jsonIntMember(const Json& object, std::string_view key, std::int32_t fallback)
+std::optional<std::int64_t> jsonWholeMember(const Json& object, std::string_view key, const JsonWholeRule& rule,
+                                            std::int64_t fallback)
 {
     const Json* member = jsonMember(object, key);
-    if (member == nullptr) {
-        return fallback;
-    }
+    return member != nullptr ? jsonWholeNumber(*member, rule) : fallback;
+}
+
+std::optional<std::int32_t> jsonIntMember(const Json& object, std::string_view key, std::int32_t fallback)
+{
     const JsonWholeRule rule{.lowest = std::numeric_limits<std::int32_t>::min(),
                              .highest = std::numeric_limits<std::int32_t>::max()};
-    const std::optional<std::int64_t> value = jsonWholeNumber(*member, rule);
+    const std::optional<std::int64_t> value = jsonWholeMember(object, key, rule, fallback);
     return value ? std::optional(static_cast<std::int32_t>(*value)) : std::nullopt;
 }
 

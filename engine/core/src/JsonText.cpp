@@ -13,12 +13,11 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The deepest nesting of brackets and braces outside strings. Cheap enough to run
-// before the parser, which would otherwise build the whole deep value first.
-std::size_t textDepth(std::string_view text)
+} // namespace
+
+bool jsonTextNestingWithin(std::string_view text, std::size_t maxDepth)
 {
     std::size_t depth = 0;
-    std::size_t deepest = 0;
     bool inString = false;
     bool escaped = false;
     for (const char c : text) {
@@ -38,7 +37,9 @@ std::size_t textDepth(std::string_view text)
             break;
         case '[':
         case '{':
-            deepest = std::max(deepest, ++depth);
+            if (++depth > maxDepth) {
+                return false;
+            }
             break;
         case ']':
         case '}':
@@ -48,14 +49,12 @@ std::size_t textDepth(std::string_view text)
             break;
         }
     }
-    return deepest;
+    return true;
 }
-
-} // namespace
 
 Result<Json> parseJson(std::string_view text)
 {
-    if (textDepth(text) > kMaxJsonDepth) {
+    if (!jsonTextNestingWithin(text)) {
         return makeError("JSON nested deeper than {} levels", kMaxJsonDepth);
     }
     Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);

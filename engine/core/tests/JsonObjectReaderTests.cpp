@@ -191,6 +191,13 @@ TEST(JsonMembers, FallbackWhenAbsentNothingWhenMistyped)
     EXPECT_EQ(jsonIntMember(Json::parse(R"({"v":2147483647})"), "v"), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(jsonIntMember(Json::parse(R"({"v":-2147483649})"), "v"), std::nullopt);
 
+    const JsonWholeRule low32{.outOfRange = JsonOutOfRange::KeepLow32Bits};
+    EXPECT_EQ(jsonWholeMember(message, "big", low32), 0);
+    EXPECT_EQ(jsonWholeMember(message, "unsigned", low32), -1);
+    EXPECT_EQ(jsonWholeMember(message, "missing", low32, 0644), 0644);
+    EXPECT_EQ(jsonWholeMember(message, "whole float", low32), std::nullopt);
+    EXPECT_EQ(jsonWholeMember(message, "flag", low32), std::nullopt);
+
     EXPECT_EQ(jsonCountMember(message, "unsigned"), std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(jsonCountMember(message, "big"), 4294967296u);
     EXPECT_EQ(jsonCountMember(message, "missing", 5), 5u);

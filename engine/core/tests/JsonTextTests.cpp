@@ -55,6 +55,30 @@ TEST(ParseJson, BoundsNestingButNotBracketsInsideStrings)
     EXPECT_EQ((*text)[0].get<std::string>().size(), 1002u);
 }
 
+// The same scan guards the parser of peer messages at smaller depths.
+TEST(JsonTextNesting, CountsBracketsOutsideStringsAndNeverBelowZero)
+{
+    struct Case {
+        const char* text;
+        std::size_t maxDepth;
+        bool within;
+    };
+    const Case cases[] = {
+        {"", 0, true},
+        {"[{}]", 2, true},
+        {"[{}]", 1, false},
+        {"[1, [2], [3]]", 2, true},
+        {R"(["[[[", "{{{"])", 1, true},
+        {R"(["\"[[", []])", 2, true},
+        {R"(["\\", [[]]])", 2, false},
+        {"][[[", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(jsonTextNestingWithin(c.text, c.maxDepth), c.within);
+    }
+}
+
 TEST(WriteJson, FollowsTheDocumentConventions)
 {
     Json value = Json::object();

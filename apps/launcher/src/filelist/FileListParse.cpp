@@ -31,15 +31,10 @@ bool isFileListHeader(const Json& document)
 // integer.
 std::optional<int> modeMember(const Json& object)
 {
-    const Json* member = jsonMember(object, "mode");
-    if (member == nullptr) {
-        return kFileMode;
-    }
-    if (!member->is_number_integer()) {
-        return std::nullopt;
-    }
-    // Either sign: the low bits of a two's-complement value are those of its pattern.
-    return static_cast<int>(member->get<std::int64_t>() & kPermissionBits);
+    // Any integer of either sign: its low bits are those of its two's-complement pattern.
+    const std::optional<std::int64_t> mode =
+        jsonWholeMember(object, "mode", JsonWholeRule{.outOfRange = JsonOutOfRange::KeepLow32Bits}, kFileMode);
+    return mode ? std::optional(static_cast<int>(*mode & kPermissionBits)) : std::nullopt;
 }
 
 Result<FileEntry> readEntry(const Json& object)

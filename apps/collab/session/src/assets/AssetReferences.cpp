@@ -1,5 +1,7 @@
 #include "assets/AssetReferences.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -8,6 +10,8 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/JsonText.h>
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/FieldDesc.h>
 
@@ -30,11 +34,8 @@ public:
 
     void addEntity(const nlohmann::json& entity)
     {
-        if (!entity.is_object()) {
-            return;
-        }
-        const auto components = entity.find("components");
-        if (components == entity.end() || !components->is_object()) {
+        const nlohmann::json* components = jsonMember(entity, "components");
+        if (components == nullptr || !components->is_object()) {
             return;
         }
         const ComponentRegistry& registry = ComponentRegistry::builtin();
@@ -47,9 +48,9 @@ public:
                 if (field.kind != FieldKind::Asset) {
                     continue;
                 }
-                const auto value = component.find(field.key);
-                if (value != component.end() && value->is_string()) {
-                    add(value->get_ref<const std::string&>());
+                // An absent member reads as an empty text, which names no file.
+                if (const std::optional<std::string_view> value = jsonTextMember(component, field.key)) {
+                    add(*value);
                 }
             }
         }
@@ -64,19 +65,15 @@ private:
 
 void appendUris(const nlohmann::json& model, const char* member, std::vector<std::string>& out)
 {
-    const auto list = model.find(member);
-    if (list == model.end() || !list->is_array()) {
+    const nlohmann::json* list = JsonObjectReader(model).array(member, JsonMismatch::Keep);
+    if (list == nullptr) {
         return;
     }
     for (const nlohmann::json& element : *list) {
-        if (!element.is_object()) {
+        std::string text;
+        if (!JsonObjectReader(element).text("uri", text, JsonMismatch::Keep)) {
             continue;
         }
-        const auto uri = element.find("uri");
-        if (uri == element.end() || !uri->is_string()) {
-            continue;
-        }
-        const std::string& text = uri->get_ref<const std::string&>();
         if (text.starts_with("data:")) {
             continue;
         }
@@ -98,12 +95,9 @@ std::vector<std::string> referencedAssetFiles(const nlohmann::json& entity)
 std::vector<std::string> referencedAssetFilesOfScene(const nlohmann::json& scene)
 {
     FileList files;
-    if (scene.is_object()) {
-        const auto entities = scene.find("entities");
-        if (entities != scene.end() && entities->is_array()) {
-            for (const nlohmann::json& entity : *entities) {
-                files.addEntity(entity);
-            }
+    if (const nlohmann::json* entities = JsonObjectReader(scene).array("entities", JsonMismatch::Keep)) {
+        for (const nlohmann::json& entity : *entities) {
+            files.addEntity(entity);
         }
     }
     return files.take();

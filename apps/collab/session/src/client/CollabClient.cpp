@@ -17,6 +17,7 @@
 #include <orvane/collab/SessionProtocol.h>
 #include <orvane/collab/TunnelService.h>
 #include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/ScenePatch.h>
 
@@ -49,8 +50,8 @@ QString reachableAt(const Address& address)
 
 nlohmann::json objectMember(const nlohmann::json& message, const char* key)
 {
-    const auto found = message.find(key);
-    return found != message.end() ? *found : nlohmann::json::object();
+    const nlohmann::json* found = jsonMember(message, key);
+    return found != nullptr ? *found : nlohmann::json::object();
 }
 
 } // namespace
@@ -442,8 +443,8 @@ void CollabClient::onWelcome(const nlohmann::json& welcome)
     udpOffered_ = *udp && udpKey_.size() == 32;
 
     participants_.clear();
-    const auto users = welcome.find("users");
-    if (users != welcome.end() && users->is_array()) {
+    JsonObjectReader lists(welcome);
+    if (const nlohmann::json* users = lists.array("users", JsonMismatch::Keep)) {
         for (const nlohmann::json& user : *users) {
             const auto participant = participantFromJson(user);
             if (participant && participant->id != 0) {
@@ -451,8 +452,7 @@ void CollabClient::onWelcome(const nlohmann::json& welcome)
             }
         }
     }
-    const auto presence = welcome.find("presence");
-    if (presence != welcome.end() && presence->is_array()) {
+    if (const nlohmann::json* presence = lists.array("presence", JsonMismatch::Keep)) {
         for (const nlohmann::json& entry : *presence) {
             updatePresence(entry);
         }
@@ -546,15 +546,16 @@ void CollabClient::updatePresence(const nlohmann::json& presence)
         return;
     }
     Participant& participant = found->second;
-    if (const auto p = presence.find("p"); p != presence.end()) {
+    JsonObjectReader read(presence);
+    if (const nlohmann::json* p = read.find("p")) {
         participant.position = vec3FromJson(*p, participant.position);
         participant.hasPresence = true;
     }
-    if (const auto f = presence.find("f"); f != presence.end()) {
+    if (const nlohmann::json* f = read.find("f")) {
         participant.forward = vec3FromJson(*f, participant.forward);
     }
-    if (const auto s = presence.find("s"); s != presence.end() && s->is_string()) {
-        participant.selection = QString::fromStdString(s->get<std::string>());
+    if (std::string selection; read.text("s", selection, JsonMismatch::Keep)) {
+        participant.selection = QString::fromStdString(selection);
     }
     emit presenceChanged(*id);
 }

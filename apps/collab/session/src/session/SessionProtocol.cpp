@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/JsonText.h>
+
 namespace orvane::collab {
 namespace {
 
@@ -56,13 +59,12 @@ bool presenceAcceptable(const nlohmann::json& presence)
         return true;
     }
     for (const char* key : {"p", "f"}) {
-        const auto member = presence.find(key);
-        if (member != presence.end() && !threeNumbers(*member)) {
+        const nlohmann::json* member = jsonMember(presence, key);
+        if (member != nullptr && !threeNumbers(*member)) {
             return false;
         }
     }
-    const auto selection = presence.find("s");
-    return selection == presence.end() || selection->is_string();
+    return jsonTextMember(presence, "s").has_value();
 }
 
 nlohmann::json storedPresence(const nlohmann::json& presence)
@@ -70,8 +72,7 @@ nlohmann::json storedPresence(const nlohmann::json& presence)
     nlohmann::json stored = nlohmann::json::object();
     if (presence.is_object()) {
         for (const char* key : {"p", "f", "s"}) {
-            const auto member = presence.find(key);
-            if (member != presence.end()) {
+            if (const nlohmann::json* member = jsonMember(presence, key)) {
                 stored[key] = *member;
             }
         }

@@ -1,10 +1,12 @@
 #include <orvane/collab/SceneSync.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
@@ -34,14 +36,12 @@ std::string fieldKey(const std::string& component, const std::string& field)
 
 bool isFullRecord(const Json& record)
 {
-    const Json* full = jsonMember(record, "full");
-    return full != nullptr && full->is_boolean() && full->get<bool>();
+    return jsonBoolMember(record, "full").value_or(false);
 }
 
 std::string recordEntity(const Json& record)
 {
-    const Json* uuid = jsonMember(record, "uuid");
-    return uuid != nullptr && uuid->is_string() ? uuid->get<std::string>() : std::string();
+    return std::string(jsonTextMember(record, "uuid").value_or(std::string_view()));
 }
 
 // The parts of entities and of the scene that a patch changes, in patch order;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <QtEndian>
 
+#include <orvane/core/JsonText.h>
+
 #include "crypto/SystemRandom.h"
 #include "crypto/XChaCha20Poly1305.h"
-#include "wire/JsonNesting.h"
 #include "wire/MessageText.h"
 
 namespace orvane::collab {
@@ -67,7 +69,8 @@ std::optional<nlohmann::json> openDatagram(const QByteArray& datagram, const QBy
                  kAdSize, in + kDatagramHeaderSize, static_cast<std::size_t>(text.size())) != 0) {
         return std::nullopt;
     }
-    if (!jsonNestingWithin(text, kDatagramNestingLimit)) {
+    if (!jsonTextNestingWithin(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                               kDatagramNestingLimit)) {
         return std::nullopt;
     }
     nlohmann::json message = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, /*allow_exceptions=*/false,

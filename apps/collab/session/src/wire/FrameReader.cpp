@@ -1,10 +1,11 @@
 #include "wire/FrameReader.h"
 
+#include <string_view>
 #include <utility>
 
 #include <QtEndian>
 
-#include "wire/JsonNesting.h"
+#include <orvane/core/JsonText.h>
 
 namespace orvane::collab {
 namespace {
@@ -17,8 +18,8 @@ std::optional<Frame> messageFrame(const char* payload, qsizetype size)
 {
     nlohmann::json message = nlohmann::json::parse(payload, payload + size, nullptr, /*allow_exceptions=*/false,
                                                    /*ignore_comments=*/false);
-    const auto type = message.is_object() ? message.find("t") : message.end();
-    if (!message.is_object() || type == message.end() || !type->is_string()) {
+    const nlohmann::json* type = jsonMember(message, "t");
+    if (type == nullptr || !type->is_string()) {
         return std::nullopt;
     }
     Frame frame;
@@ -87,7 +88,8 @@ std::optional<Frame> FrameReader::next()
     QString reason;
     switch (kind) {
     case static_cast<std::uint8_t>(FrameKind::Message):
-        if (!jsonNestingWithin(QByteArray::fromRawData(payload, payloadSize), kMaxMessageNesting)) {
+        if (!jsonTextNestingWithin(std::string_view(payload, static_cast<std::size_t>(payloadSize)),
+                                   kMaxMessageNesting)) {
             reason = QStringLiteral("message nested too deeply");
         } else if (!(frame = messageFrame(payload, payloadSize))) {
             reason = QStringLiteral("malformed message");

@@ -86,9 +86,12 @@ ORVANE_CORE_API std::optional<std::int64_t> jsonWholeNumber(const nlohmann::json
 // fallback when the member is absent (or the value is not an object), and nothing
 // when the member has another JSON type.
 //
-// An int is a JSON integer within the signed 32-bit range; a count a JSON integer
-// from 0 to 2^64 - 1; a number any JSON number; a bool and a text only themselves.
-// A floating-point value is never an int or a count. A text is a view into the value.
+// A whole number is what the rule reads (anything else counts as another type); an
+// int is a JSON integer within the signed 32-bit range; a count a JSON integer from 0
+// to 2^64 - 1; a number any JSON number; a bool and a text only themselves. A
+// floating-point value is never an int or a count. A text is a view into the value.
+ORVANE_CORE_API std::optional<std::int64_t> jsonWholeMember(const nlohmann::json& object, std::string_view key,
+                                                            const JsonWholeRule& rule, std::int64_t fallback = 0);
 ORVANE_CORE_API std::optional<std::int32_t> jsonIntMember(const nlohmann::json& object, std::string_view key,
                                                           std::int32_t fallback = 0);
 ORVANE_CORE_API std::optional<std::uint64_t> jsonCountMember(const nlohmann::json& object, std::string_view key,

@@ -41,6 +41,12 @@ enum class InvalidUtf8 {
     Replace, // each bad byte sequence is written as U+FFFD
 };
 
+// True when the arrays and objects of a JSON text nest at most maxDepth deep (an
+// empty text too), found in one pass without parsing: brackets inside strings (also
+// after escaped quotes) do not count, and a closing bracket with nothing open counts
+// as none. Checked before a parser, it bounds how deep that parser goes.
+ORVANE_CORE_API bool jsonTextNestingWithin(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
 // Parses a whole text. Fails with "not valid JSON", or with "JSON nested deeper
 // than {} levels" when arrays and objects nest beyond kMaxJsonDepth.
 ORVANE_CORE_API Result<nlohmann::json> parseJson(std::string_view text);
