@@ -658,12 +658,20 @@ set(ORVANE_TEST_PROCESSES 0 CACHE STRING "Processes per test program in CTest (0
 # every test run under `xvfb-run -a`, on an X display of their own, with Qt on that
 # display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows.
 # With OWN_MAIN one of the SOURCES defines main() (to make the Qt application object
-# first, say) instead of GoogleTest's.
+# first, say) instead of GoogleTest's. THREADED lists the sources of the suites that
+# run threads and of what they need; they belong to the program like SOURCES, but the
+# ThreadSanitizer build, which runs only those suites, compiles the program from them
+# alone.
 function(orvane_tests library)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME;LABEL" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME;LABEL" "SOURCES;LINKS;ENVIRONMENT;THREADED" ${ARGN})
+  if(ARG_THREADED AND "thread" IN_LIST ORVANE_SANITIZE)
+    set(ARG_SOURCES ${ARG_THREADED})
+  else()
+    list(APPEND ARG_SOURCES ${ARG_THREADED})
+  endif()
   set(target ${library}_tests)
   if(ARG_NAME)
     set(target ${ARG_NAME})
