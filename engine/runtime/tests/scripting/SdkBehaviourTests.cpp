@@ -133,7 +133,7 @@ private:
     static Result record(void* user, Args...)
     {
         static_cast<SlotRecorder*>(user)->calls_.push_back(Slot);
-        return Result{};
+        return Result();  // void() is valid for a void slot, void{} only in newer compilers
     }
 
     template <int Slot, typename Result, typename... Args>

@@ -35,7 +35,7 @@
 
 namespace orvane {
 
-struct SceneIndex;
+class SceneIndex;
 
 struct ORVANE_SCENE_API ScenePatch {
     std::vector<nlohmann::json> upserts;
