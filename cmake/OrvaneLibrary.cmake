@@ -486,7 +486,7 @@ endfunction()
 # SKIP_UNITY_BUILD_INCLUSION; files with their own compile definitions or options
 # stay alone anyway. Every public header still compiles alone (_orvane_check_headers,
 # never batched); turn the option off to compile every source on its own too.
-set(ORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unit of a unity build")
+set(ORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unit of a unity build")
 function(_orvane_batch_sources target)
   if(ORVANE_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH_SIZE})
