@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Configures, builds and runs the whole test suite: the release build with warnings
-# as errors ("ci" preset), the threaded suites under ThreadSanitizer, the suites of the
-# libraries that read outside input under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the fuzz programs. Prints how long each step took, so their growth stays visible.
+# as errors ("ci" preset), the threaded suites under ThreadSanitizer, and in one build
+# under AddressSanitizer and UndefinedBehaviorSanitizer the suites of the libraries
+# that read outside input with the fuzz programs. Prints how long each step took, so
+# their growth stays visible.
 #
 #   scripts/run-tests.sh                  every group
-#   scripts/run-tests.sh asan tsan        only these groups (release, tsan, asan, fuzz)
+#   scripts/run-tests.sh asan tsan        only these groups (release, tsan, asan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 groups=("$@")
 if [ ${#groups[@]} -eq 0 ]; then
-    groups=(release tsan asan fuzz)
+    groups=(release tsan asan)
 fi
 for group in "${groups[@]}"; do
     case $group in
-    release | tsan | asan | fuzz) ;;
-    *) echo "unknown group '$group' (release, tsan, asan, fuzz)" >&2; exit 2 ;;
+    release | tsan | asan) ;;
+    *) echo "unknown group '$group' (release, tsan, asan)" >&2; exit 2 ;;
     esac
 done
 wanted() { [[ " ${groups[*]} " == *" $1 "* ]]; }
@@ -104,7 +105,7 @@ asan_labels="^($(IFS='|'; echo "${asan_libraries[*]}"))\$"
 # (.ci/run); without the variable, the presets' flags stand.
 sanitizer_flags=()
 if [ -n "${ORVANE_SANITIZER_DEBUG_FLAGS:-}" ]; then
-    sanitizer_flags=("-DCMAKE_CXX_FLAGS_DEBUG=${ORVANE_SANITIZER_DEBUG_FLAGS}")
+    sanitizer_flags=("-DCMAKE_CXX_FLAGS_DEBUG=${ORVANE_SANITIZER_DEBUG_FLAGS}" "-DCMAKE_C_FLAGS_DEBUG=${ORVANE_SANITIZER_DEBUG_FLAGS}")
 fi
 
 # Release with warnings as errors: every library, program, benchmark (compiled, never
@@ -130,21 +131,20 @@ if wanted tsan; then
     step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
 fi
 
+# The sanitizer suites and the libFuzzer programs under fuzz/ (each run for a fixed
+# number of inputs) come from one clang build with ASan and UBSan, so the libraries
+# they share compile once. Without clang 16 and its libFuzzer, g++'s sanitizers run
+# the suites and no fuzz program runs.
 if wanted asan; then
-    step asan-configure cmake --preset asan "${sanitizer_flags[@]}" "${per_program[@]}"
-    step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
-    step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
-fi
-
-# The libFuzzer programs under fuzz/, each for a fixed number of inputs under ASan and
-# UBSan, when clang 16 and its libFuzzer are installed.
-if wanted fuzz; then
     if command -v clang++-16 >/dev/null && [ -e "$(clang++-16 -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
-        step fuzz-configure cmake --preset fuzz "${sanitizer_flags[@]}"
-        step fuzz-build cmake --build --preset fuzz -j "$jobs"
-        step fuzz-test ctest --preset fuzz -j "$jobs" --output-on-failure
+        step asan-configure cmake --preset asan-fuzz "${sanitizer_flags[@]}" "${per_program[@]}"
+        step asan-build cmake --build --preset asan-fuzz -j "$jobs" --target "${asan_targets[@]}" orvane_fuzzers
+        step asan-test ctest --preset asan-fuzz -j "$jobs" --output-on-failure -L "^($(IFS='|'; echo "${asan_libraries[*]}")|fuzz)\$"
     else
         echo "== fuzz: skipped (clang++-16 with libFuzzer is not installed)"
+        step asan-configure cmake --preset asan "${sanitizer_flags[@]}" "${per_program[@]}"
+        step asan-build cmake --build --preset asan -j "$jobs" --target "${asan_targets[@]}"
+        step asan-test ctest --preset asan -j "$jobs" --output-on-failure -L "$asan_labels"
     fi
 fi
 
