@@ -315,8 +315,14 @@ TEST(ComponentType, ArrayTypesThatShareAPrefixGetTheirOwnStorages)
 {
     using Small = Samples<char[1]>;
     using Large = Samples<char[1][4096]>;
+    // g++ writes a space before an array's bounds, clang does not.
+#if defined(__clang__)
+    EXPECT_EQ(componentTypeName<Small>(), "orvane::registry_tests::Samples<char[1]>");
+    EXPECT_EQ(componentTypeName<Large>(), "orvane::registry_tests::Samples<char[1][4096]>");
+#else
     EXPECT_EQ(componentTypeName<Small>(), "orvane::registry_tests::Samples<char [1]>");
     EXPECT_EQ(componentTypeName<Large>(), "orvane::registry_tests::Samples<char [1][4096]>");
+#endif
 
     Registry registry;
     const Entity entity = registry.create();
