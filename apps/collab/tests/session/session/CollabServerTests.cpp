@@ -609,7 +609,7 @@ TEST_F(CollabServerTest, DigestGoesOutOnlyWhileSomeoneIsAdmitted)
     const auto snapshot = waiting->take("snapshot");
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ((*snapshot)["seq"], 0);
-    EXPECT_EQ(sceneDigest((*snapshot)["scene"]).toStdString(), (*digest)["digest"]);
+    EXPECT_EQ(sceneDigest((*snapshot)["scene"]).toStdString(), (*digest)["digest"].get<std::string>());
 }
 
 TEST_F(CollabServerTest, DigestIsComputedAwayFromTheLoopAndOnlyAfterAChange)
