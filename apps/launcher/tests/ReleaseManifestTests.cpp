@@ -120,7 +120,7 @@ TEST(ReleaseManifest, ResolvesLocationsAgainstWebAndFileFeeds)
         SCOPED_TRACE(c.feedUrl.toString().toStdString());
         Json entry = package("p/e.zip");
         entry["files"] = {{"url", "p/e.files"}, {"size", 10}, {"sha256", kSha}};
-        Json document = feed({release("1.0.0", {{"linux-x64", entry}})});
+        Json document = feed(Json::array({release("1.0.0", {{"linux-x64", entry}})}));
         if (c.blobs != nullptr) {
             document["blobs"] = c.blobs;
         }
@@ -202,7 +202,7 @@ TEST(ReleaseManifest, AnUnusableFileListOnlyTurnsOffDeltaUpdates)
         SCOPED_TRACE(c.name);
         Json entry = package();
         entry["files"] = c.files;
-        const auto manifest = parse(feed({release("1.0.0", {{"linux-x64", entry}})}));
+        const auto manifest = parse(feed(Json::array({release("1.0.0", {{"linux-x64", entry}})})));
         ASSERT_TRUE(manifest) << manifest.error().message;
         const PackageInfo& info = manifest->releases[0].packages[0];
         EXPECT_FALSE(info.supportsDelta());
@@ -236,7 +236,7 @@ std::string feedWithPackage(Json entry)
 
 TEST(ReleaseManifest, RefusesAFaultyFeedWithItsMessage)
 {
-    const Json valid = feed({release("1.0.0")});
+    const Json valid = feed(Json::array({release("1.0.0")}));
     const Json versionOnly = {{"version", "1.0.0"}};
     const std::string needs = "package linux-x64 of 1.0.0 needs url, size and sha256";
     struct Case {

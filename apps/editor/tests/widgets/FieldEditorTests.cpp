@@ -206,8 +206,6 @@ TEST_F(FieldEditorTest, SliderAndBoxFollowEachOtherWithinTheRange)
 
 TEST_F(FieldEditorTest, RefreshShowsNewValuesWithoutWritingAndSkipsWhatTheUserIsEditing)
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
     Refreshers list;
     FieldValue number = 1.0f;
     FieldValue text = std::string("a");
@@ -218,6 +216,10 @@ TEST_F(FieldEditorTest, RefreshShowsNewValuesWithoutWritingAndSkipsWhatTheUserIs
     const FieldDesc textDesc = fieldOf(FieldKind::Text);
     int setterCalls = 0;
     const auto count = [&](const FieldValue&) { ++setterCalls; };
+    // Declared after what the editors' callbacks use: closing the window may still
+    // commit a field, which calls them.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
     QWidget* numberWidget = createFieldEditor(numberDesc, [&] { return number; }, count, list, {});
     QWidget* textWidget = createFieldEditor(textDesc, [&] { return text; }, count, list, {});
     QWidget* choiceWidget = createFieldEditor(choice, [&] { return index; }, count, list, {});

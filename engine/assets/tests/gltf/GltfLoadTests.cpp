@@ -44,7 +44,7 @@ std::string nested(int depth)
 Json triangle(const std::function<void(Json&)>& breakIt)
 {
     GltfBuilder gltf;
-    gltf.mesh("Tri", {trianglePrimitive(gltf)});
+    gltf.mesh("Tri", Json::array({trianglePrimitive(gltf)}));
     gltf.node({{"mesh", 0}});
     Json document = gltf.document();
     breakIt(document);
@@ -63,7 +63,7 @@ std::string sparseTriangle(std::uint32_t index)
         {"count", 1},
         {"indices", {{"bufferView", indices}, {"componentType", test::kUnsignedInt}}},
         {"values", {{"bufferView", values}}}};
-    gltf.mesh("Tri", {primitive});
+    gltf.mesh("Tri", Json::array({primitive}));
     gltf.node({{"mesh", 0}});
     return gltf.text();
 }
@@ -72,7 +72,7 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
 {
     test::TempDir dir;
     GltfBuilder glb;
-    glb.mesh("Tri", {trianglePrimitive(glb)});
+    glb.mesh("Tri", Json::array({trianglePrimitive(glb)}));
     std::vector<std::uint8_t> truncated = glb.glb();
     truncated.resize(truncated.size() - 20);
     std::vector<std::uint8_t> version1 = glb.glb();
@@ -192,7 +192,7 @@ TEST(GltfLoadErrors, LinksOutOfTheModelsFolderAreNotFollowed)
 {
     test::TempDir dir;
     GltfBuilder gltf;
-    gltf.mesh("Tri", {trianglePrimitive(gltf)});
+    gltf.mesh("Tri", Json::array({trianglePrimitive(gltf)}));
     gltf.node({{"mesh", 0}});
     const std::filesystem::path folder = dir / "model";
     std::filesystem::create_directories(folder / "real");
@@ -236,7 +236,7 @@ TEST(GltfBuffers, AreReadInEveryFormGltfAllows)
 {
     test::TempDir dir;
     GltfBuilder gltf;
-    gltf.mesh("Tri", {trianglePrimitive(gltf)});
+    gltf.mesh("Tri", Json::array({trianglePrimitive(gltf)}));
     gltf.floats(std::vector<float>(1000, 0.5f), "SCALAR"); // long enough to be cut out before parsing
     test::writeFileBytes(dir / "model.glb", asText(gltf.glb()));
     test::writeFileBytes(dir / "data one.bin", asText(gltf.binary()));

@@ -27,7 +27,7 @@ std::vector<std::string> names(const ImportedModel& model)
 TEST(GltfNodes, WalkTheDefaultSceneDepthFirstWithTheirTransforms)
 {
     GltfBuilder gltf;
-    gltf.mesh("Body", {trianglePrimitive(gltf)});
+    gltf.mesh("Body", Json::array({trianglePrimitive(gltf)}));
     const glm::mat4 root = glm::translate(glm::mat4(1.0f), {1, 2, 3})
         * glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), {0, 1, 0}) * glm::scale(glm::mat4(1.0f), {2, 2, 2});
     gltf.node({{"name", "Root"},

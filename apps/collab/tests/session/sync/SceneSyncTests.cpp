@@ -92,7 +92,7 @@ TEST(SceneSyncTest, RemotePatchesLeaveOutWhatIsPendingHere)
                      {"name", "Box"},
                      {"components", {{"MeshRenderer", {{"metallic", 0.1}, {"roughness", 0.2}}}}}}}),
          patchJson({{{"uuid", hex(1)}, {"name", "Box"}, {"components", {{"MeshRenderer", {{"roughness", 0.2}}}}}}})},
-        {"a record of pending parts only disappears", setMetallic, patchJson({metallicOf(1, 0.1)}), nullptr},
+        {"a record of pending parts only disappears", setMetallic, patchJson(Json::array({metallicOf(1, 0.1)})), nullptr},
         {"a component added here keeps the remote one out, fields included",
          [](Scene& scene) { scene.registry().emplace<RotatorComponent>(entityOf(scene, 1)); },
          patchJson({{{"uuid", hex(1)},
@@ -185,7 +185,7 @@ TEST(SceneSyncTest, PendingCountsFollowTheEchoes)
     EXPECT_FALSE(sync.takeLocalChanges().has_value());
     EXPECT_FALSE(sync.idle());
 
-    const ScenePatch remote = patchOf(patchJson({metallicOf(1, 0.875)}));
+    const ScenePatch remote = patchOf(patchJson(Json::array({metallicOf(1, 0.875)})));
     sync.receive(remote, false);
     EXPECT_EQ(meshOf(*scene, 1).metallic, 0.5f);
     sync.receive(*first, true);
@@ -203,7 +203,7 @@ TEST(SceneSyncTest, PendingCountsFollowTheEchoes)
     sync.receive(*second, true);
     sync.receive(patchOf(patchJson({{{"uuid", hex(1)}, {"added", 7}, {"components", {{"Light", 1}}}}})), true);
     EXPECT_TRUE(sync.idle());
-    sync.receive(patchOf(patchJson({metallicOf(1, 0.125)})), false);
+    sync.receive(patchOf(patchJson(Json::array({metallicOf(1, 0.125)}))), false);
     EXPECT_EQ(meshOf(*scene, 1).metallic, 0.125f);
 }
 
@@ -226,7 +226,7 @@ TEST(SceneSyncTest, ReplacingTheSceneForgetsWhatIsPending)
     EXPECT_TRUE(sync.idle());
     sync.receive(*local, true); // a late echo
     EXPECT_TRUE(sync.idle());
-    sync.receive(patchOf(patchJson({metallicOf(1, 0.75)})), false);
+    sync.receive(patchOf(patchJson(Json::array({metallicOf(1, 0.75)}))), false);
     EXPECT_EQ(meshOf(*scene, 1).metallic, 0.75f);
 
     // A different document goes through the apply function and the scene ends equal.
