@@ -51,7 +51,7 @@ QString refusalBelow(const std::filesystem::path& folder)
                  : QString();
 }
 
-bool writeConfined(const fs::ConfinedFolder& folder, const char* name, const QByteArray& bytes, QString* error)
+bool writeConfined(const orvane::fs::ConfinedFolder& folder, const char* name, const QByteArray& bytes, QString* error)
 {
     const auto data = std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (folder.holds(name, data)) {
@@ -72,8 +72,8 @@ bool writeGeneratedProject(const QString& projectRoot, QString* error)
 {
     const std::filesystem::path root = toPath(projectRoot);
     const std::filesystem::path build(kBuildFolder);
-    Result<fs::ConfinedFolder> src = fs::ConfinedFolder::open(root, build / "src", /*create=*/true);
-    Result<fs::ConfinedFolder> bin = src ? fs::ConfinedFolder::open(root, build / "bin", /*create=*/true)
+    Result<orvane::fs::ConfinedFolder> src = orvane::fs::ConfinedFolder::open(root, build / "src", /*create=*/true);
+    Result<orvane::fs::ConfinedFolder> bin = src ? orvane::fs::ConfinedFolder::open(root, build / "bin", /*create=*/true)
                                          : std::unexpected(src.error());
     if (!src || !bin) {
         const std::string reason = (src ? bin : src).error().message;
