@@ -25,31 +25,26 @@ endfunction()
 # Sets `failure` in the caller when the case did not behave.
 function(check_case case stage expect)
   set(failure "")
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -S ${FIXTURE} -B ${WORK} -G Ninja
-            -DCMAKE_BUILD_TYPE=Release -DORVANE_ROOT=${ROOT} -DFIXTURE_CASE=${case}
-    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(stage STREQUAL "configure")
-    expect_failure(${case} ${stage} "${expect}" ${result} "${out}")
-    set(failure "${failure}" PARENT_SCOPE)
-    return()
-  endif()
-  if(NOT result EQUAL 0)
-    set(failure "case ${case}: the configure failed:\n${out}" PARENT_SCOPE)
-    return()
-  endif()
-
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} -j 2
-    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(stage STREQUAL "build")
-    expect_failure(${case} ${stage} "${expect}" ${result} "${out}")
-    set(failure "${failure}" PARENT_SCOPE)
-    return()
-  endif()
-  if(NOT result EQUAL 0)
-    set(failure "case ${case}: the build failed:\n${out}" PARENT_SCOPE)
-    return()
-  endif()
+  foreach(step IN ITEMS configure build)
+    if(step STREQUAL "configure")
+      execute_process(
+        COMMAND ${CMAKE_COMMAND} -S ${FIXTURE} -B ${WORK} -G Ninja
+                -DCMAKE_BUILD_TYPE=Release -DORVANE_ROOT=${ROOT} -DFIXTURE_CASE=${case}
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    else()
+      execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} -j 2
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    endif()
+    if(stage STREQUAL step)
+      expect_failure(${case} ${stage} "${expect}" ${result} "${out}")
+      set(failure "${failure}" PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT result EQUAL 0)
+      set(failure "case ${case}: the ${step} failed:\n${out}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
 
   # The areas live inside their deliverable's one shared library: no library of their own.
   file(GLOB libraries RELATIVE ${WORK}/bin ${WORK}/bin/*.so)
