@@ -99,6 +99,7 @@ for suite in "${asan_suites[@]}"; do
     asan_targets+=("${targets[@]}")
 done
 asan_labels="^($(IFS='|'; echo "${asan_libraries[*]}"))\$"
+asan_and_fuzz_labels="^($(IFS='|'; echo "${asan_libraries[*]}")|fuzz)\$"
 
 # The sanitizer builds' debug information: their reports need only line tables, and
 # -O1 -g1 compiles about 30% faster than the presets' full -g. CI asks for it
@@ -139,7 +140,7 @@ if wanted asan; then
     if command -v clang++-16 >/dev/null && [ -e "$(clang++-16 -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
         step asan-configure cmake --preset asan-fuzz "${sanitizer_flags[@]}" "${per_program[@]}"
         step asan-build cmake --build --preset asan-fuzz -j "$jobs" --target "${asan_targets[@]}" orvane_fuzzers
-        step asan-test ctest --preset asan-fuzz -j "$jobs" --output-on-failure -L "^($(IFS='|'; echo "${asan_libraries[*]}")|fuzz)\$"
+        step asan-test ctest --preset asan-fuzz -j "$jobs" --output-on-failure -L "$asan_and_fuzz_labels"
     else
         echo "== fuzz: skipped (clang++-16 with libFuzzer is not installed)"
         step asan-configure cmake --preset asan "${sanitizer_flags[@]}" "${per_program[@]}"
