@@ -4,8 +4,12 @@
 //     the file lists use, against `sha256sum` on the same file (its process start,
 //     about a millisecond, is in its time);
 //   - a full installation of a 200 MiB package (50 stored files of 4 MiB) against
-//     the peer, a bare QNetworkAccessManager download of the same address to a file
-//     (no hashing, no checks, no unpacking): the installer's cost over the transfer;
+//     the peer, a bare QNetworkAccessManager download of the same address from the
+//     same server to a file beside the install root (no hashing, no checks, no
+//     unpacking): the installer's cost over the transfer. The peer reads through the
+//     same 4 MiB read buffer the installer sets, a bare download done as well as the
+//     installer does it; with Qt's default unlimited buffer it is almost three times
+//     slower here and would flatter the installer;
 //   - a delta update to a release of 2,000 files of 16 KiB, of which 1 % changed
 //     since the installed version, against the full installation of the same
 //     release from its package.
@@ -171,6 +175,9 @@ void install(EditorInstaller& installer, const QString& version, const PackageIn
     }
 }
 
+// The installer's read buffer for a download (EditorInstallerTransfer.cpp).
+constexpr qint64 kInstallerReadBuffer = qint64{4} << 20;
+
 // The peer of a full installation: the package's bytes written to a file as they
 // arrive, nothing else.
 void download(QNetworkAccessManager& network, const QUrl& url, const QString& path)
@@ -179,6 +186,7 @@ void download(QNetworkAccessManager& network, const QUrl& url, const QString& pa
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QEventLoop loop;
     QNetworkReply* reply = network.get(QNetworkRequest(url));
+    reply->setReadBufferSize(kInstallerReadBuffer);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] { file.write(reply->readAll()); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
