@@ -1,12 +1,15 @@
 // The Lua engine API per entity per step: LuaInstance::update on instances of a class
 // that reads and writes its entity's position through the prelude
-// (self:position() and self:setPosition(vec3(...)), or self:moveBy(step)), against a
-// plain luaL_newstate with two C functions over the same positions, get(e) and
-// set(e, x, y, z), and a Lua function per case doing the same reads and writes,
-// called with lua_pcall once per entity. The host's steps are bracketed by beginStep
-// and endStep, as the script runner's are. The ratio is what the API, the prelude and
-// the host's protected call add to the bare cost of two C calls. Sizes: 100, 1,000
-// and 10,000 entities; runs in turns, each run a batch of steps of one side.
+// (self:position() and self:setPosition(vec3(...)), or self:moveBy(step), or nothing
+// at all), against a plain luaL_newstate with two C functions over the same
+// positions, get(e) and set(e, x, y, z), and a Lua function per case doing the same
+// reads and writes, called with lua_pcall once per entity. The host's steps are
+// bracketed by beginStep and endStep, as the script runner's are. The ratio is what
+// the API, the prelude and the host's protected call add to the bare cost of two C
+// calls. One more line gives the plain state the two vector tables that
+// self:position() and vec3(...) make (vectors are tables scripts may keep and
+// write), so it shows what the API adds beyond them. Sizes: 100, 1,000 and 10,000
+// entities; runs in turns, each run a batch of steps of one side.
 
 #include <array>
 #include <chrono>
@@ -46,11 +49,27 @@ struct Case {
 };
 
 const Case kCases[] = {
+    // What calling an update costs before it does anything: finding the method (and
+    // the timers' tick) through the instance's class against calling a function.
+    {"empty update",
+     "local B = Behaviour:extend()\n"
+     "function B:update(dt) end\n"
+     "return B\n",
+     "function step(e) end\n"},
     {"get+set position",
      "local B = Behaviour:extend()\n"
      "function B:update(dt) local p = self:position() self:setPosition(vec3(p.x + 0.01, p.y, p.z)) end\n"
      "return B\n",
      "function step(e) local x, y, z = get(e) set(e, x + 0.01, y, z) end\n"},
+    {"get+set, vectors both sides",
+     "local B = Behaviour:extend()\n"
+     "function B:update(dt) local p = self:position() self:setPosition(vec3(p.x + 0.01, p.y, p.z)) end\n"
+     "return B\n",
+     "local V = {}\n"
+     "function step(e)\n"
+     "  local x, y, z = get(e) local p = setmetatable({x = x, y = y, z = z}, V)\n"
+     "  local v = setmetatable({x = p.x + 0.01, y = p.y, z = p.z}, V) set(e, v.x, v.y, v.z)\n"
+     "end\n"},
     {"moveBy",
      "local B = Behaviour:extend()\n"
      "function B:start() self.step = vec3(0.01, 0, 0) end\n"
@@ -147,7 +166,7 @@ int main()
                                           ("orvane-lua-api-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(project);
     std::vector<orvane::bench::RatioLine> lines;
-    std::printf("case             | entities | host min (us per step) | plain state min (us per step)\n");
+    std::printf("case                        | entities | host min (us per step) | plain state min (us per step)\n");
     for (const Case& c : kCases) {
         std::ofstream(project / "Case.lua") << c.ourClass;
         for (const int count : {100, 1000, 10000}) {
@@ -181,7 +200,7 @@ int main()
                 std::fprintf(stderr, "%s: the sides moved their entities differently\n", c.name);
                 return 1;
             }
-            std::printf("%-16s | %8d | %22.2f | %29.2f\n", c.name, count,
+            std::printf("%-27s | %8d | %22.2f | %29.2f\n", c.name, count,
                         orvane::bench::minOf(times.ours) / steps * 1e6, orvane::bench::minOf(times.peer) / steps * 1e6);
             lines.push_back(std::move(times.line));
         }

@@ -26,10 +26,10 @@ local function vectorFromTable(t)
     return new3(t.x or t[1] or 0, t.y or t[2] or 0, t.z or t[3] or 0)
 end
 
--- new3(x, y, z), vec3's call, and the transform of an entity as a vector (see
--- LuaVectorFunctions.h).
-local callVector, transformVector
-new3, callVector, transformVector = makeVectorFunctions(Vec3Meta, vectorFromTable)
+-- new3(x, y, z), vec3's call, the transform of an entity as a vector and the C forms
+-- of the transform methods (see LuaVectorFunctions.h).
+local callVector, transformVector, transformMethod
+new3, callVector, transformVector, transformMethod = makeVectorFunctions(Vec3Meta, vectorFromTable)
 
 local function isVec(v)
     return type(v) == "table"
@@ -256,16 +256,19 @@ local function addTo(e, which, v)
     return setTransform(e, which, x + v.x, y + v.y, z + v.z)
 end
 
-function Behaviour:moveBy(v)
-    local e = self.entity
-    local x, y, z = getTransform(e, 0)
-    if x == nil then
-        return false
-    end
-    return setTransform(e, 0, x + v.x, y + v.y, z + v.z)
-end
-
+function Behaviour:moveBy(v) return addTo(self.entity, 0, v) end
 function Behaviour:rotateBy(v) return addTo(self.entity, 1, v) end
+
+-- The commonest calls of all in C; each keeps the Lua form above for what its fast
+-- path does not take (a missing or non-number field, a non-table argument), so
+-- errors, metamethods and yields are as they were.
+for name, form in pairs({
+    position = { "get", 0 }, rotation = { "get", 1 }, scale = { "get", 2 },
+    setPosition = { "set", 0 }, setRotation = { "set", 1 }, setScale = { "set", 2 },
+    moveBy = { "add", 0 }, rotateBy = { "add", 1 },
+}) do
+    Behaviour[name] = transformMethod(form[1], form[2], Behaviour[name])
+end
 
 -- Physics
 

@@ -108,6 +108,147 @@ int luaTransformVector(lua_State* state)
     return 1;
 }
 
+// The C forms of the Behaviour methods over the instance's own transform. Each reads
+// `self.entity` and the vector argument's x, y and z raw when they are there, which is
+// what indexing them gives in Lua too (__index runs only for missing keys), and hands
+// anything else (a missing field, a string, a non-table) to the prelude's Lua form,
+// so its errors, metamethods and yields stay exactly as they were.
+
+// The upvalues of a transform method: the vector metatable and the keys (as every
+// vector function), then which transform (0 position, 1 rotation, 2 scale), the
+// key "entity" and the Lua form.
+constexpr int kWhichUpvalue = 5;
+constexpr int kEntityKeyUpvalue = 6;
+constexpr int kLuaFormUpvalue = 7;
+
+int luaLuaFormContinued(lua_State* state, int /*status*/, lua_KContext /*context*/)
+{
+    return lua_gettop(state);
+}
+
+// Calls the Lua form with the method's `arguments` and returns what it returns.
+int callLuaForm(lua_State* state, int arguments)
+{
+    lua_settop(state, arguments);
+    lua_pushvalue(state, lua_upvalueindex(kLuaFormUpvalue));
+    lua_insert(state, 1);
+    lua_callk(state, arguments, LUA_MULTRET, 0, luaLuaFormContinued);
+    return lua_gettop(state);
+}
+
+// Pushes self's raw "entity" and reads it as an entity; false when self is not a
+// table or holds no integer there. What it pushed stays until the method returns.
+bool rawEntity(lua_State* state, std::uint64_t& entity)
+{
+    if (lua_type(state, 1) != LUA_TTABLE) {
+        return false;
+    }
+    lua_pushvalue(state, lua_upvalueindex(kEntityKeyUpvalue));
+    lua_rawget(state, 1);
+    if (!lua_isinteger(state, -1)) {
+        return false;
+    }
+    entity = static_cast<std::uint64_t>(lua_tointeger(state, -1));
+    return true;
+}
+
+// Pushes the raw x, y and z of the table at `index` and reads them as numbers; false
+// unless all three are numbers. What it pushed stays until the method returns.
+bool rawComponents(lua_State* state, int index, lua_Number* out)
+{
+    if (lua_type(state, index) != LUA_TTABLE) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        lua_pushvalue(state, lua_upvalueindex(kFirstKeyUpvalue + i));
+        if (lua_rawget(state, index) != LUA_TNUMBER) {
+            return false;
+        }
+        out[i] = lua_tonumberx(state, -1, nullptr);
+    }
+    return true;
+}
+
+int which(lua_State* state)
+{
+    return static_cast<int>(lua_tointeger(state, lua_upvalueindex(kWhichUpvalue)));
+}
+
+// self:position(), self:rotation(), self:scale().
+int luaTransformOfSelf(lua_State* state)
+{
+    const int arguments = lua_gettop(state);
+    std::uint64_t e = 0;
+    if (!rawEntity(state, e)) {
+        return callLuaForm(state, arguments);
+    }
+    float out[3] = {};
+    if (lua_engine::api(state).getTransform(lua_engine::user(state), e, which(state), out) == 0) {
+        pushVector(state, [state](int) { lua_pushinteger(state, 0); });
+    } else {
+        pushVector(state, [state, &out](int i) { lua_pushnumber(state, out[i]); });
+    }
+    return 1;
+}
+
+// self:setPosition(v), self:setRotation(v), self:setScale(v).
+int luaSetTransformOfSelf(lua_State* state)
+{
+    const int arguments = lua_gettop(state);
+    std::uint64_t e = 0;
+    lua_Number in[3];
+    if (!rawEntity(state, e) || !rawComponents(state, 2, in)) {
+        return callLuaForm(state, arguments);
+    }
+    const float values[3] = {lua_engine::toFloat(in[0]), lua_engine::toFloat(in[1]), lua_engine::toFloat(in[2])};
+    return lua_engine::pushBoolean(state,
+                                   lua_engine::api(state).setTransform(lua_engine::user(state), e, which(state), values));
+}
+
+// self:moveBy(v), self:rotateBy(v): false, with v untouched, when the entity has no transform.
+int luaAddToTransformOfSelf(lua_State* state)
+{
+    const int arguments = lua_gettop(state);
+    std::uint64_t e = 0;
+    if (!rawEntity(state, e)) {
+        return callLuaForm(state, arguments);
+    }
+    const script::EngineApi& api = lua_engine::api(state);
+    float current[3] = {};
+    if (api.getTransform(api.user, e, which(state), current) == 0) {
+        lua_pushboolean(state, 0);
+        return 1;
+    }
+    lua_Number step[3];
+    if (!rawComponents(state, 2, step)) {
+        return callLuaForm(state, arguments);
+    }
+    float values[3];
+    for (int i = 0; i < 3; ++i) {
+        values[i] = lua_engine::toFloat(static_cast<lua_Number>(current[i]) + step[i]);
+    }
+    return lua_engine::pushBoolean(state, api.setTransform(api.user, e, which(state), values));
+}
+
+// transformMethod(kind, which, luaForm): the C form of a transform method; kind is
+// "get", "set" or "add".
+int luaMakeTransformMethod(lua_State* state)
+{
+    static constexpr const char* kKinds[] = {"get", "set", "add", nullptr};
+    static constexpr lua_CFunction kBodies[] = {luaTransformOfSelf, luaSetTransformOfSelf, luaAddToTransformOfSelf};
+    const int kind = luaL_checkoption(state, 1, nullptr, kKinds);
+    const lua_Integer transform = luaL_checkinteger(state, 2);
+    luaL_checktype(state, 3, LUA_TFUNCTION);
+    for (int upvalue = 1; upvalue < kWhichUpvalue; ++upvalue) {
+        lua_pushvalue(state, lua_upvalueindex(upvalue));
+    }
+    lua_pushinteger(state, transform);
+    lua_pushliteral(state, "entity");
+    lua_pushvalue(state, 3);
+    lua_pushcclosure(state, kBodies[kind], kLuaFormUpvalue);
+    return 1;
+}
+
 void pushVectorUpvalues(lua_State* state)
 {
     lua_pushvalue(state, 1);
@@ -129,7 +270,9 @@ int luaMakeVectorFunctions(lua_State* state)
     lua_pushcclosure(state, luaVectorCall, 5);
     pushVectorUpvalues(state);
     lua_pushcclosure(state, luaTransformVector, 4);
-    return 3;
+    pushVectorUpvalues(state);
+    lua_pushcclosure(state, luaMakeTransformMethod, 4);
+    return 4;
 }
 
 } // namespace orvane

@@ -182,6 +182,51 @@ TEST(LuaEngineFunctions, VectorsAreTablesHoweverTheyAreMade)
               std::string::npos);
 }
 
+// The transform methods take a quick path when self's entity and the vector's parts
+// are there to read raw; anything else goes the way Lua indexing goes: metamethods run
+// once per read, strings are coerced, errors and yields are Lua's own.
+TEST(LuaEngineFunctions, TransformMethodsBehaveAsIndexingWould)
+{
+    ApiFixture lua;
+    lua.engine.positions[1] = {0.0f, 0.0f, 0.0f};
+    const char* checks[] = {
+        "assert(self:setPosition({x = 1, y = 2, z = 3}) and self:moveBy(vec3(1, 0, 0)))\n"
+        "assert(self:position() == vec3(2, 2, 3))",
+        "local reads = {}\n"
+        "local step = setmetatable({}, {__index = function(_, k) reads[#reads + 1] = k return 1 end})\n"
+        "assert(self:moveBy(step) and self:position() == vec3(3, 3, 4) and table.concat(reads, ',') == 'x,y,z')",
+        "assert(self:setPosition({x = '5', y = 0, z = 0}) and self:moveBy({x = '1', y = 0.5, z = 0}))\n"
+        "assert(self:position() == vec3(6, 0.5, 0))",
+        // The entity found through self's metatable, or given as a float with an integer value.
+        "local view = setmetatable({}, {__index = self}) assert(view:moveBy(vec3(1, 0, 0)))\n"
+        "self.entity = 1.0 assert(self:moveBy(vec3(0, 0, 2)) and view:position() == vec3(7, 0.5, 2))",
+        // An entity without a transform: false, the vector never read.
+        "self.entity = 99 assert(self:moveBy(nil) == false and self:position() == vec3())",
+        "local co = coroutine.wrap(function()\n"
+        "  return self:moveBy(setmetatable({}, {__index = function(_, k) coroutine.yield(k) return 1 end})) end)\n"
+        "assert(co() == 'x' and co() == 'y' and co() == 'z' and co() == true and self:position() == vec3(8, 1.5, 3))",
+    };
+    for (const char* check : checks) {
+        SCOPED_TRACE(check);
+        EXPECT_EQ(lua.run(check), "");
+    }
+    EXPECT_EQ(lua.run("self:rotateBy(vec3(0, 10, 0)) self:setScale(vec3(2))"), "");
+    EXPECT_EQ(lua.engine.last("setTransform")->numbers, (std::vector<double>{1, 2, 2, 2, 2}));
+    EXPECT_EQ(lua.engine.count("setTransform"), 9u) << "rotateBy of an entity without a rotation sets nothing";
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"self:moveBy(nil)", "attempt to index a nil value (local 'v')"},
+        {"self:setPosition(5)", "attempt to index a number value (local 'v')"},
+        {"self:moveBy({x = {}, y = 0, z = 0})", "attempt to perform arithmetic on a table value"},
+        {"self.entity = 'far' self:moveBy(vec3())", "bad argument #1 to 'getTransform'"},
+        {"self.entity = 'far' self:setRotation(vec3())", "bad argument #1 to 'setTransform'"},
+    };
+    for (const auto& [code, message] : errors) {
+        SCOPED_TRACE(code);
+        EXPECT_NE(lua.run(code).find(message), std::string::npos) << lua.run(code);
+    }
+}
+
 TEST(ScriptNames, IndexesMatchTheInputEnumerations)
 {
     using script_names::indexOf;
