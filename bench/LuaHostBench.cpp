@@ -118,9 +118,60 @@ int peerLog(lua_State*) { return 0; }
 // The peer has no deadline to start again.
 int peerRearmDeadline(lua_State*) { return 0; }
 
+// self:moveBy(v) in C, as the host has it: self's entity and v's parts read raw, the
+// transform read and written through the same slots. Other kinds, and anything the
+// raw reads do not find, keep the prelude's Lua form (upvalue 1); none is timed.
+// Pushes self's raw "entity"; whether it is an integer.
+bool pushRawEntity(lua_State* state)
+{
+    lua_pushliteral(state, "entity");
+    return lua_rawget(state, 1) == LUA_TNUMBER && lua_isinteger(state, -1);
+}
+
+int peerMoveBy(lua_State* state)
+{
+    const auto& api = peerApi(state);
+    if (lua_type(state, 1) == LUA_TTABLE && lua_type(state, 2) == LUA_TTABLE && pushRawEntity(state)) {
+        const auto e = static_cast<std::uint64_t>(lua_tointeger(state, -1));
+        float values[3];
+        if (api.getTransform(api.user, e, 0, values) == 0) {
+            lua_pushboolean(state, 0);
+            return 1;
+        }
+        bool numbers = true;
+        for (const char* key : {"x", "y", "z"}) {
+            lua_pushstring(state, key);
+            numbers = numbers && lua_rawget(state, 2) == LUA_TNUMBER;
+        }
+        if (numbers) {
+            for (int i = 0; i < 3; ++i) {
+                values[i] = static_cast<float>(values[i] + lua_tonumber(state, -3 + i));
+            }
+            lua_pushboolean(state, api.setTransform(api.user, e, 0, values) != 0);
+            return 1;
+        }
+    }
+    lua_settop(state, 2);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 2, 1);
+    return 1;
+}
+
+int peerTransformMethod(lua_State* state)
+{
+    const bool moveBy = std::string_view(luaL_checkstring(state, 1)) == "add" && luaL_checkinteger(state, 2) == 0;
+    lua_pushvalue(state, 3);
+    if (moveBy) {
+        lua_pushcclosure(state, peerMoveBy, 1);
+    }
+    return 1;
+}
+
 // The prelude's vector functions in Lua, for the peer (the update that is timed makes
-// no vector).
+// no vector), and its transform methods (moveBy in C, as the host has it).
 constexpr const char* kPeerVectorFunctions = R"(
+local transformMethod = ...
 return function(meta, fromTable)
     local function new3(x, y, z) return setmetatable({ x = x, y = y, z = z }, meta) end
     local function call(_, x, y, z)
@@ -128,7 +179,7 @@ return function(meta, fromTable)
         if y == nil and z == nil and type(x) == "number" then return new3(x, x, x) end
         return new3(x or 0, y or 0, z or 0)
     end
-    return new3, call, function() return new3(0, 0, 0) end
+    return new3, call, function() return new3(0, 0, 0) end, transformMethod
 end
 )";
 
@@ -148,7 +199,8 @@ public:
         lua_createtable(state_, 0, 52);
         luaL_setfuncs(state_, functions, 0);
         check(luaL_loadstring(state_, kPeerVectorFunctions));
-        check(lua_pcall(state_, 0, 1, 0));
+        lua_pushcfunction(state_, peerTransformMethod);
+        check(lua_pcall(state_, 1, 1, 0));
         lua_pushcfunction(state_, peerRearmDeadline);
         check(lua_pcall(state_, 3, 1, 0));
         for (const auto& [name, ref] : {std::pair{"start", &startRef_}, std::pair{"update", &updateRef_}}) {
