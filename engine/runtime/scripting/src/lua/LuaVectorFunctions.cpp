@@ -169,7 +169,8 @@ bool rawComponents(lua_State* state, int index, lua_Number* out)
     return true;
 }
 
-int which(lua_State* state)
+// The transform the method reads and writes.
+int methodTransform(lua_State* state)
 {
     return static_cast<int>(lua_tointeger(state, lua_upvalueindex(kWhichUpvalue)));
 }
@@ -183,7 +184,8 @@ int luaTransformOfSelf(lua_State* state)
         return callLuaForm(state, arguments);
     }
     float out[3] = {};
-    if (lua_engine::api(state).getTransform(lua_engine::user(state), e, which(state), out) == 0) {
+    const script::EngineApi& api = lua_engine::api(state);
+    if (api.getTransform(api.user, e, methodTransform(state), out) == 0) {
         pushVector(state, [state](int) { lua_pushinteger(state, 0); });
     } else {
         pushVector(state, [state, &out](int i) { lua_pushnumber(state, out[i]); });
@@ -201,8 +203,8 @@ int luaSetTransformOfSelf(lua_State* state)
         return callLuaForm(state, arguments);
     }
     const float values[3] = {lua_engine::toFloat(in[0]), lua_engine::toFloat(in[1]), lua_engine::toFloat(in[2])};
-    return lua_engine::pushBoolean(state,
-                                   lua_engine::api(state).setTransform(lua_engine::user(state), e, which(state), values));
+    const script::EngineApi& api = lua_engine::api(state);
+    return lua_engine::pushBoolean(state, api.setTransform(api.user, e, methodTransform(state), values));
 }
 
 // self:moveBy(v), self:rotateBy(v): false, with v untouched, when the entity has no transform.
@@ -215,7 +217,7 @@ int luaAddToTransformOfSelf(lua_State* state)
     }
     const script::EngineApi& api = lua_engine::api(state);
     float current[3] = {};
-    if (api.getTransform(api.user, e, which(state), current) == 0) {
+    if (api.getTransform(api.user, e, methodTransform(state), current) == 0) {
         lua_pushboolean(state, 0);
         return 1;
     }
@@ -227,7 +229,7 @@ int luaAddToTransformOfSelf(lua_State* state)
     for (int i = 0; i < 3; ++i) {
         values[i] = lua_engine::toFloat(static_cast<lua_Number>(current[i]) + step[i]);
     }
-    return lua_engine::pushBoolean(state, api.setTransform(api.user, e, which(state), values));
+    return lua_engine::pushBoolean(state, api.setTransform(api.user, e, methodTransform(state), values));
 }
 
 // transformMethod(kind, which, luaForm): the C form of a transform method; kind is
