@@ -96,11 +96,12 @@ void EditorInstaller::startZip()
                              .filePath(QStringLiteral(".downloads/orvane-editor-%1-%2.zip.part")
                                            .arg(impl_->release.version, impl_->package.platform));
     impl_->file = std::make_unique<QFile>(path);
-    if (!impl_->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Read back by the hash beside the transfer.
+    if (!impl_->file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
         failInstall(tr("Cannot write the download: %1").arg(impl_->file->errorString()));
         return;
     }
-    impl_->hash = std::make_unique<Sha256>();
+    impl_->hash = std::make_unique<DownloadHash>(*impl_->file);
     impl_->received = 0;
     log::info("Launcher", "downloading Orvane {} from {}", impl_->release.version.toStdString(),
               impl_->package.url.toString().toStdString());
@@ -126,7 +127,7 @@ void EditorInstaller::finishDownload()
                         .arg(QString::number(impl_->received), QString::number(impl_->package.size)));
         return;
     }
-    if (impl_->hash->hexDigest() != impl_->package.sha256) {
+    if (impl_->downloadDigest() != impl_->package.sha256) {
         failInstall(tr("The download is corrupted (checksum mismatch)."));
         return;
     }

@@ -16,6 +16,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/launcher/EditorExecutable.h>
 #include <orvane/launcher/FileList.h>
+#include <orvane/launcher/Sha256.h>
 #include <orvane/launcher/ZipExtract.h>
 
 #include "installer/DeltaCopyWorker.h"
@@ -177,11 +178,11 @@ void EditorInstaller::downloadNextBlob()
     }
     const FileEntry& entry = impl_->newFiles[impl_->missing[impl_->blobIndex]];
     impl_->file = std::make_unique<QFile>(impl_->stagingDir + u'/' + entry.path);
-    if (!impl_->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!impl_->file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
         fallBackToZip(impl_->file->errorString());
         return;
     }
-    impl_->hash = std::make_unique<Sha256>();
+    impl_->hash = std::make_unique<DownloadHash>(*impl_->file);
     impl_->blobStart = impl_->received;
     // The hash is a relative reference: a folder address ending in "/" gets it appended.
     const QUrl address = impl_->package.blobsUrl.resolved(QUrl(QString::fromLatin1(entry.sha256)));
@@ -200,7 +201,7 @@ void EditorInstaller::finishBlob()
     }
     impl_->file->close();
     if (static_cast<std::uint64_t>(impl_->received - impl_->blobStart) != entry.size ||
-        impl_->hash->hexDigest() != entry.sha256) {
+        impl_->downloadDigest() != entry.sha256) {
         fallBackToZip(QStringLiteral("%1 does not match its checksum").arg(entry.path));
         return;
     }

@@ -18,7 +18,8 @@
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileEntry.h>
 #include <orvane/launcher/ReleaseManifest.h>
-#include <orvane/launcher/Sha256.h>
+
+#include "installer/DownloadHash.h"
 
 namespace orvane::launcher {
 
@@ -35,7 +36,7 @@ struct EditorInstaller::Impl {
     ReleaseInfo release;
     PackageInfo package;
     std::unique_ptr<QFile> file;              // what the job transfer writes
-    std::unique_ptr<Sha256> hash;             // of what it wrote
+    std::unique_ptr<DownloadHash> hash;       // of what it wrote, made beside the transfer
     qint64 received = 0;                      // bytes of the running job; a delta counts all its files
     bool busy = false;
     bool cancelled = false;
@@ -54,13 +55,16 @@ struct EditorInstaller::Impl {
     EditorInstaller::Timings timings;    // of the running job; the last completed one's once it is done
     EditorInstaller::Timings lastTimings;
     Clock::time_point phaseStart;        // of the running transfer or worker step
-    double hashAtPhaseStart = 0.0;       // timings.hash then: a transfer's own hashing is not transfer time
-    void startPhase()
-    {
-        phaseStart = Clock::now();
-        hashAtPhaseStart = timings.hash;
-    }
+    void startPhase() { phaseStart = Clock::now(); }
     double phaseSeconds() const { return std::chrono::duration<double>(Clock::now() - phaseStart).count(); }
+    // The job download's digest; waiting for its hashing to catch up counts as hashing.
+    QByteArray downloadDigest()
+    {
+        const Clock::time_point start = Clock::now();
+        QByteArray digest = hash->hexDigest();
+        timings.hash += std::chrono::duration<double>(Clock::now() - start).count();
+        return digest;
+    }
 
     // A transfer with no data for this long is aborted.
     std::chrono::milliseconds transferTimeout{30000};

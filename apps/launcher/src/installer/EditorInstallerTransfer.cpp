@@ -45,7 +45,7 @@ bool EditorInstaller::takeReply(QNetworkReply*& reply)
         return false;
     }
     reply->deleteLater();
-    impl_->timings.transfer += impl_->phaseSeconds() - (impl_->timings.hash - impl_->hashAtPhaseStart);
+    impl_->timings.transfer += impl_->phaseSeconds();
     // Only cancel() aborts a job reply that still reports here; any other cancelled
     // operation is the transfer timeout, which the caller reports as a failed
     // transfer rather than as the user's cancel.
@@ -91,15 +91,13 @@ bool EditorInstaller::writeChunk(const QByteArray& chunk, qint64 base, std::uint
     if (chunk.isEmpty()) {
         return true;
     }
-    const Impl::Clock::time_point hashStart = Impl::Clock::now();
-    impl_->hash->add(chunk);
-    impl_->timings.hash += std::chrono::duration<double>(Impl::Clock::now() - hashStart).count();
     if (impl_->file->write(chunk) != chunk.size()) {
         const QString error = impl_->file->errorString();
         abortReply();
         failInstall(tr("Cannot write the download: %1").arg(error));
         return false;
     }
+    impl_->hash->written(impl_->received - base);
     emit progress(impl_->received, progressTotal());
     return true;
 }

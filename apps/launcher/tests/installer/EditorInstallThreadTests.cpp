@@ -6,9 +6,11 @@
 #include <orvane/launcher/EditorInstaller.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <orvane/launcher/FileList.h>
 
+#include "installer/DownloadHash.h"
 #include "installer/EditorInstallerProbe.h"
 #include "installer/InstallHarness.h"
 
@@ -96,6 +98,41 @@ TEST_F(EditorInstallThreads, ACancelDuringTheCopyEndsTheJobWhenTheCopyIsDone)
     waitForEnd();
     EXPECT_EQ(failures, QStringList{"Installation cancelled."});
     EXPECT_EQ(rootEntries(), (QStringList{".downloads", "1.0.0"}));
+}
+
+TEST_F(EditorInstallThreads, HashesADownloadBesideItsWritingInOrder)
+{
+    // Uneven chunks, some smaller than a read-back, some spanning several; the file
+    // is closed before the digest is taken, as a finished download is.
+    const QByteArray body = patterned(5 << 20);
+    QFile file(QString::fromStdString((scratch / "download.part").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered));
+    DownloadHash hash(file);
+    qsizetype offset = 0;
+    for (const qsizetype size : {1, 4095, (1 << 20) + 3, 17, (3 << 20) - 1}) {
+        ASSERT_EQ(file.write(body.mid(offset, size)), size);
+        offset += size;
+        hash.written(offset);
+    }
+    ASSERT_EQ(file.write(body.mid(offset)), body.size() - offset);
+    hash.written(body.size());
+    file.close();
+    EXPECT_EQ(hash.hexDigest(), sha256Hex(body));
+}
+
+TEST_F(EditorInstallThreads, ADownloadHashDroppedWhileHashingWaitsForItsJob)
+{
+    const QByteArray body = patterned(16 << 20);
+    QFile file(QString::fromStdString((scratch / "download.part").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered));
+    ASSERT_EQ(file.write(body), body.size());
+    {
+        DownloadHash hash(file);
+        hash.written(body.size());
+    }
+    DownloadHash again(file);
+    again.written(body.size());
+    EXPECT_EQ(again.hexDigest(), sha256Hex(body));
 }
 
 } // namespace

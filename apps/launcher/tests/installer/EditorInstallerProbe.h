@@ -41,8 +41,8 @@ public:
         job.package.size = size;
         job.received = 0;
         job.file = std::make_unique<QFile>(file);
-        job.file->open(QIODevice::WriteOnly | QIODevice::Truncate);
-        job.hash = std::make_unique<Sha256>();
+        job.file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+        job.hash = std::make_unique<DownloadHash>(*job.file);
         installer_.streamTo(url, size, [this, finished = std::move(finished)] {
             QNetworkReply* reply = nullptr;
             if (!installer_.takeReply(reply)) {
@@ -54,8 +54,8 @@ public:
             }
             const QByteArray rest = reply->readAll();
             state().received += rest.size();
-            state().hash->add(rest);
             state().file->write(rest);
+            state().hash->written(state().received);
             state().file->close();
             finished(*reply);
         });

@@ -68,11 +68,12 @@ public:
     bool lastInstallWasDelta() const;
 
     // Where the last completed installation's time went, in seconds of wall time.
-    // Unpacked files are hashed on the job system beside the unpacking; `hash`
-    // counts what listing them still waits for after it.
+    // Downloads are hashed on the job system beside their transfer and unpacked
+    // files beside the unpacking; `hash` counts only what the installation still
+    // waits for after those steps, so the four add up to the whole.
     struct Timings {
-        double transfer = 0.0;   // receiving and writing the downloads, their hashing left out
-        double hash = 0.0;       // hashing the downloads, the file list and the unpacked files
+        double transfer = 0.0;   // receiving and writing the downloads
+        double hash = 0.0;       // waiting for the downloads' and unpacked files' hashes, hashing the file list
         double extraction = 0.0; // unpacking the package
         double copy = 0.0;       // copying unchanged files, recording the version, moving it into place
     };
