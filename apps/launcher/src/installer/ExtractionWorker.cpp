@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/FileList.h>
 #include <orvane/launcher/ZipExtract.h>
 
-#include "filelist/WrittenFileHashes.h"
 #include "installer/PackageRoot.h"
 
 namespace orvane::launcher {
@@ -22,12 +22,18 @@ ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDi
     };
     ExtractionOutcome outcome;
     const Clock::time_point unpackStart = Clock::now();
-    // Each file is hashed on the job system as soon as it is written, beside the
-    // unpacking of the next ones, so listing the files afterwards reads none again.
-    WrittenFileHashes hashes;
-    const Result<ExtractStats> extracted = extractZip(
-        zipPath, stagingDir, kPackageExtractLimits,
-        [&hashes](const QString& path, std::uint64_t size) { hashes.written(path, size); });
+    // Each file is hashed as it is unpacked, so listing the files afterwards reads
+    // none again but the copies made for links.
+    QHash<QString, QByteArray> hashes;
+    const Result<ExtractStats> extracted =
+        extractZip(zipPath, stagingDir, kPackageExtractLimits,
+                   [&hashes](const QString& path, std::uint64_t, const QByteArray& sha256) {
+                       if (sha256.isEmpty()) {
+                           hashes.remove(path); // an earlier hash of the path is no longer its content's
+                       } else {
+                           hashes.insert(path, sha256);
+                       }
+                   });
     outcome.unpackSeconds = secondsSince(unpackStart);
     if (!extracted) {
         outcome.error =
@@ -47,7 +53,7 @@ ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDi
     outcome.root = root;
     const Clock::time_point scanStart = Clock::now();
     // Listed through the canonical path, the one the unpacking named its files by.
-    if (Result<std::vector<FileEntry>> files = scanFolder(QFileInfo(root).canonicalFilePath(), hashes.take())) {
+    if (Result<std::vector<FileEntry>> files = scanFolder(QFileInfo(root).canonicalFilePath(), hashes)) {
         outcome.files = std::move(*files);
     }
     outcome.scanSeconds = secondsSince(scanStart);

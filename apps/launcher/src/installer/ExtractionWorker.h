@@ -18,7 +18,7 @@ struct ExtractionOutcome {
     QString root;                 // the package root inside the staging folder
     std::vector<FileEntry> files; // the root's files; empty when the scan failed
     double unpackSeconds = 0.0;
-    double scanSeconds = 0.0;     // listing the files: the hashes still running, the small files' own
+    double scanSeconds = 0.0;     // listing the files, hashing the copies made for links
 };
 
 ExtractionOutcome unpackPackage(const QString& zipPath, const QString& stagingDir, const QString& executable);

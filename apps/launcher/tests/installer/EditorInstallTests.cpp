@@ -92,11 +92,11 @@ TEST_F(EditorInstall, InstallsPackagesLaidOutEitherWayAndMadeWithoutModes)
 
 TEST_F(EditorInstall, RecordsTheHashesOfFilesReplacedWhileUnpacking)
 {
-    // Files this large are hashed as soon as they are written; a later entry of the
-    // same path (a second copy, or a link materialised over it) must win.
+    // Files are hashed as they are unpacked; a later entry of the same path (a
+    // second copy, or a link materialised over it) must win.
     const std::string large(256 * 1024, 'a');
-    // The replaced files come first and more data after them, so their first hashes
-    // are done long before they are replaced.
+    // The replaced files come first and more data after them, enough to unpack on
+    // several threads, so their first hashes are done long before they are replaced.
     EditorTree tree = EditorTree::editor("1.2.0");
     tree.files.insert(tree.files.begin(), {{"lib/libbig.so", "replaced by the link " + large},
                                            {"data/twice.pak", "first " + large}});

@@ -100,6 +100,27 @@ TEST_F(EditorInstallThreads, ACancelDuringTheCopyEndsTheJobWhenTheCopyIsDone)
     EXPECT_EQ(rootEntries(), (QStringList{".downloads", "1.0.0"}));
 }
 
+TEST_F(EditorInstallThreads, UnpacksLargeFilesAtOnceAndListsEachPathsLastContent)
+{
+    EditorTree tree = EditorTree::editor("1.0.0");
+    for (char fill : {'a', 'b', 'c', 'd'}) {
+        tree.files.push_back({std::string("data/") + fill + ".pak", std::string(3 << 20, fill)});
+    }
+    tree.files.push_back({"data/a.pak", std::string(3 << 20, 'z')}); // named twice: the last stays
+    PackageInfo package = publishFiles(QStringLiteral("1.0.0"), tree);
+    package.filesUrl = QUrl();
+    installer.install(release(QStringLiteral("1.0.0")), package);
+    waitForEnd();
+    ASSERT_TRUE(completed) << failures.join(u'\n').toStdString();
+
+    const std::filesystem::path folder = root / "1.0.0";
+    EXPECT_EQ(test::readFileBytes(folder / "data/a.pak"), std::string(3 << 20, 'z'));
+    EXPECT_EQ(test::readFileBytes(folder / "data/d.pak"), std::string(3 << 20, 'd'));
+    const auto scanned = scanFolder(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(test::readFileBytes(folder / "orvane-files.json"), fileListJson(*scanned).toStdString());
+}
+
 TEST_F(EditorInstallThreads, HashesADownloadBesideItsWritingInOrder)
 {
     // Uneven chunks, some smaller than a read-back, some spanning several; the file

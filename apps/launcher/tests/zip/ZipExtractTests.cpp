@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
+
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,68 @@ TEST_F(ZipExtract, NeverWritesMoreThanAnEntryAnnounces)
         stdfs::remove_all(target());
         expectFailure({c.entry}, c.message, {1 << 21, 10});
         EXPECT_LE(stdfs::file_size(target() / c.entry.name), c.entry.announcedSize.value_or(c.entry.data.size()));
+    }
+}
+
+TEST_F(ZipExtract, ReportsTheFirstFailureInPackageOrderWhenFilesAreWrittenAtOnce)
+{
+    // Entries large enough to be written on several lanes; the failure named is the
+    // one a single writer would meet first.
+    const auto big = [](const std::string& name, bool badCrc = false) {
+        RawZipEntry entry = fileEntry(name, std::string(4 << 20, name.front()));
+        entry.method = test::kStored;
+        if (badCrc) {
+            entry.crc = 12345;
+        }
+        return entry;
+    };
+    const struct {
+        const char* label;
+        std::vector<RawZipEntry> entries;
+        std::string message;
+    } cases[] = {
+        {"two bad files", {big("a"), big("b", true), big("c"), big("d", true)}, "cannot extract 'b'"},
+        {"a bad file before a folder through a file",
+         {big("a", true), big("b"), fileEntry("x", "file"), folderEntry("x/y/")},
+         "cannot extract 'a'"},
+        {"a folder through a file written earlier",
+         {big("a"), fileEntry("x", "file"), big("b"), fileEntry("x/y", "under a file")},
+         "cannot create folder for 'x/y'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        stdfs::remove_all(target());
+        expectFailure(c.entries, c.message, {64 << 20, 10});
+    }
+}
+
+TEST_F(ZipExtract, KeepsTheLastContentOfAPathNamedTwiceAmongFilesWrittenAtOnce)
+{
+    std::vector<RawZipEntry> entries;
+    for (const char* name : {"twice.bin", "a.bin", "b.bin", "twice.bin", "c.bin", "twice.bin"}) {
+        RawZipEntry entry = fileEntry(name, std::string(2 << 20, static_cast<char>('0' + entries.size())));
+        entry.method = test::kStored;
+        entries.push_back(std::move(entry));
+    }
+    test::writeZip(archive(), entries);
+    std::vector<std::pair<std::string, std::string>> calls;
+    const Result<ExtractStats> stats = extractZip(
+        qt(archive()), qt(target()), {64 << 20, 10},
+        [&](const QString& path, std::uint64_t, const QByteArray& sha256) {
+            calls.emplace_back(stdfs::path(path.toStdString()).filename().string(), sha256.toStdString());
+        });
+    ASSERT_TRUE(stats.has_value()) << stats.error().message;
+    EXPECT_EQ(stats->files, 6u);
+    EXPECT_EQ(test::readFileBytes(target() / "twice.bin"), entries.back().data);
+    // In package order, each with the digest of what its entry wrote: the last call
+    // for a path is its content's.
+    ASSERT_EQ(calls.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(calls[i].first, entries[i].name);
+        EXPECT_EQ(calls[i].second, QCryptographicHash::hash(QByteArray::fromStdString(entries[i].data),
+                                                             QCryptographicHash::Sha256)
+                                       .toHex()
+                                       .toStdString());
     }
 }
 

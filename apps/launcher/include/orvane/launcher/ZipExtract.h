@@ -5,9 +5,12 @@
 // more entries or more uncompressed bytes than the limits allow, entry names that
 // could leave the target folder (isSafeEntryName), encrypted entries, compression
 // methods other than stored and deflate, and links that are malformed or point
-// upwards. Files are then streamed to disk and never grow past the size their entry
-// announces; nothing already in the target folder can redirect a write, and no
-// file gains write permission for group or others. Links are never created as such:
+// upwards. The folders are then created in package order, and the files streamed to
+// disk, several at once on the job system when there is enough to write (entries of
+// one path one after the other, in package order, so the last one's content stays);
+// no file grows past the size its entry announces, nothing already in the target
+// folder can redirect a write, and no file gains write permission for group or
+// others. Links are never created as such:
 // each becomes a copy of its target once the target is a regular file inside the
 // target folder (up to kMaxLinkDepth links deep); the rest are logged ("Launcher",
 // warn) and skipped. Copies made for links count against maxTotalBytes too.
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 
+#include <QByteArray>
 #include <QString>
 
 #include <orvane/core/Error.h>
@@ -47,12 +51,14 @@ struct ExtractStats {
 ORVANE_LAUNCHER_API Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir,
                                                      const ExtractLimits& limits);
 
-// The same, calling `written` with the full path (below the target folder's
-// canonical path) and the size of every regular file once it is written whole and
-// closed, copies made for links included, in the order they are written; a path
-// may come again when a later entry replaces its file.
-ORVANE_LAUNCHER_API Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir,
-                                                     const ExtractLimits& limits,
-                                                     FunctionRef<void(const QString&, std::uint64_t)> written);
+// The same, hashing every regular file as it is written and calling `written`, on
+// the calling thread once the files are written, with each file's full path (below
+// the target folder's canonical path), size and SHA-256 (64 lower-case hexadecimal
+// digits), in package order, then with the copies made for links, in the order
+// they are made and with no hash. A path may come again when a later entry or a
+// link's copy replaces its file: its last call is its content's.
+ORVANE_LAUNCHER_API Result<ExtractStats>
+extractZip(const QString& zipPath, const QString& targetDir, const ExtractLimits& limits,
+           FunctionRef<void(const QString&, std::uint64_t, const QByteArray&)> written);
 
 } // namespace orvane::launcher
