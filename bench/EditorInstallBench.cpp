@@ -16,9 +16,12 @@
 // Everything is written in memory (/dev/shm) where the system offers it, each run
 // into a fresh root, and the two sides of a comparison take turns going first.
 // Prints wall time, MB/s, files copied and downloaded, where a full installation's
-// time goes (transfer, hash, extraction, copy: medians over the runs) and the ratio
-// ours / peer per comparison; the last lines are min and median of the per-run
-// ratios, one comparison per line.
+// time goes (transfer, hash, extraction, copy: medians over the runs; the package is
+// hashed during its transfer and the unpacked files during the unpacking, so "hash"
+// is only what the installation still waits for after them, and the four add up to
+// about its wall time) and the ratio ours / peer per comparison; the last lines are min
+// and median of the per-run ratios, one comparison per line. The full installation,
+// whose peer varies most from run to run, takes more turns than the others.
 
 #include <chrono>
 #include <cstdint>
@@ -63,6 +66,7 @@ using orvane::launcher::ReleaseInfo;
 using orvane::test::TestHttpServer;
 
 constexpr int kRuns = 5;
+constexpr int kFullInstallRuns = 11;
 constexpr int kLargeFiles = 50;
 constexpr std::size_t kLargeFileBytes = 4u << 20;
 constexpr int kDeltaFiles = 2000;
@@ -203,10 +207,10 @@ struct Timings {
     std::vector<double> ratios;
 };
 
-// Runs both sides kRuns times, taking turns going first; `reset` runs untimed
+// Runs both sides `runs` times, taking turns going first; `reset` runs untimed
 // before each side.
 Timings compare(const std::function<void()>& ours, const std::function<void()>& peer,
-                const std::function<void()>& reset)
+                const std::function<void()>& reset, int runs = kRuns)
 {
     Timings timings;
     const auto time = [&](const std::function<void()>& side, std::vector<double>& into) {
@@ -215,7 +219,7 @@ Timings compare(const std::function<void()>& ours, const std::function<void()>& 
         side();
         into.push_back(seconds(start));
     };
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) {
             time(ours, timings.ours);
             time(peer, timings.peer);
@@ -335,11 +339,13 @@ int main(int argc, char** argv)
             [&] {
                 stdfs::remove_all(root);
                 stdfs::remove(peerFile.toStdString());
-            });
+            },
+            kFullInstallRuns);
         printLine("full install of a 200 MiB package", static_cast<double>(package.size) / 1e6, timings, "install",
                   "bare download");
         using orvane::bench::medianOf;
-        std::printf("full install split (medians): transfer %.3f s, hash %.3f s, extraction %.3f s, copy %.3f s\n",
+        std::printf("full install split (medians): transfer %.3f s (package hashed beside it), hash %.3f s (waited "
+                    "for after the transfer and the unpacking), extraction %.3f s (files hashed beside it), copy %.3f s\n",
                     medianOf(transfer), medianOf(hash), medianOf(extraction), medianOf(copy));
         summary.push_back({"full install / bare download", timings.ratios});
     }
