@@ -56,17 +56,23 @@ gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const Framebuffer
 gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const FramebufferKey& key,
     FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints)
 {
+    return find(device, key, describe, frame, hints).framebuffer;
+}
+
+FramebufferCache::Entry& FramebufferCache::find(gpu::IDevice* device, const FramebufferKey& key,
+    FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints)
+{
     for (const Hint& hint : hints) {
         if (hint.generation == generation_ && hint.key == key) {
             hint.entry->lastUsed = frame;
-            return hint.entry->framebuffer;
+            return *hint.entry;
         }
     }
     Entry& found = entry(device, key, describe);
     found.lastUsed = frame;
     hints[1] = hints[0];
     hints[0] = Hint{generation_, key, &found};
-    return found.framebuffer;
+    return found;
 }
 
 FramebufferCache::Entry& FramebufferCache::entry(

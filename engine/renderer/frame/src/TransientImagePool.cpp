@@ -1,6 +1,7 @@
 #include <orvane/frame/TransientImagePool.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include <orvane/gpu/Device.h>
@@ -8,11 +9,21 @@
 #include <orvane/rhi/VulkanError.h>
 
 namespace orvane::render {
+namespace {
+
+std::uint64_t newPoolGeneration()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 TransientImagePool::TransientImagePool(gpu::IDevice* device, BindlessTable& bindless, PoolIndexing indexing)
     : device_(device)
     , bindless_(bindless)
     , registers_(indexing == PoolIndexing::EveryMode || bindless.mode() == rhi::BindlessMode::Full)
+    , generation_(newPoolGeneration())
 {
 }
 
@@ -45,7 +56,19 @@ const PooledImage& TransientImagePool::acquire(
         image->bindlessIndex = registerTexture(image->texture);
     }
     image->inUse = true;
+    generation_ = newPoolGeneration();
     return *images_.emplace_back(std::move(image));
+}
+
+bool TransientImagePool::reacquire(const PooledImage& image)
+{
+    // The pool owns its records; callers see them read-only.
+    PooledImage& record = const_cast<PooledImage&>(image);
+    if (record.inUse) {
+        return false;
+    }
+    record.inUse = true;
+    return true;
 }
 
 gpu::TextureDesc pooledTextureDesc(gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
@@ -100,13 +123,14 @@ bool TransientImagePool::releaseIdle()
     }
     images_.erase(idle, images_.end());
     firstMaybeFree_ = 0;
+    generation_ = newPoolGeneration();
     return true;
 }
 
 void TransientImagePool::beginFrame()
 {
     firstMaybeFree_ = 0;
-    std::erase_if(images_, [&](const std::unique_ptr<PooledImage>& image) {
+    const auto released = std::erase_if(images_, [&](const std::unique_ptr<PooledImage>& image) {
         if (image->inUse) {
             image->idleFrames = 0;
         } else if (++image->idleFrames > kTransientIdleFrames) {
@@ -116,6 +140,9 @@ void TransientImagePool::beginFrame()
         image->inUse = false;
         return false;
     });
+    if (released != 0) {
+        generation_ = newPoolGeneration();
+    }
 }
 
 void TransientImagePool::clear()
@@ -125,6 +152,7 @@ void TransientImagePool::clear()
     }
     images_.clear();
     firstMaybeFree_ = 0;
+    generation_ = newPoolGeneration();
 }
 
 } // namespace orvane::render

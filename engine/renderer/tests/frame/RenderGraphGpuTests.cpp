@@ -2,6 +2,8 @@
 // clears, sampled images, framebuffers, timing scopes and the bindless flush of a
 // recorded frame, and what a failed frame leaves for the next one.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <memory>
@@ -392,6 +394,134 @@ TEST_F(RenderGraphGpuTest, ParallelListsGetTheSampledImageTransitionsOfTheMainLi
         SCOPED_TRACE(j);
         EXPECT_EQ(made[j]->calls,
             (std::vector<std::string>{"setTextureState", "setTextureState", "commitBarriers", "marker range", "close"}));
+    }
+}
+
+// A graph kept across frames (as the frame driver keeps it) reuses what it derived for
+// a frame of the same shape on the same pool. Any change of shape, and any record or
+// cache entry dropped in between, must give every image a texture of its own format
+// and size and every pass the framebuffer of its own attachments, on both pools.
+TEST_F(RenderGraphGpuTest, AFrameUnlikeTheOneBeforeGetsTheImagesAndFramebuffersOfItsOwnShape)
+{
+    enum class Drop : std::uint8_t { Nothing, PoolRecords, CacheEntries };
+    struct Shape {
+        const char* change;
+        Format litFormat = Format::RGBA16_FLOAT;
+        std::uint32_t litWidth = 4;
+        std::uint32_t litHeight = 4;
+        bool postReadsDepth = false; // instead of sampling the scene
+        const char* postName = "Post";
+        bool extraPass = false;
+        Drop drop = Drop::Nothing;
+    };
+    constexpr Format kHalf = Format::RGBA16_FLOAT;
+    constexpr Format kByte = Format::RGBA8_UNORM;
+    // Each differs from the one before in one respect only.
+    const std::vector<Shape> shapes{
+        {"the first"},
+        {"an access", kHalf, 4, 4, true},
+        {"a format", kByte, 4, 4, true},
+        {"the access back", kByte, 4, 4},
+        {"a width", kByte, 8, 4},
+        {"a height", kByte, 8, 8},
+        {"a name", kByte, 8, 8, false, "Renamed"},
+        {"a pass more", kByte, 8, 8, false, "Renamed", true},
+        {"back to the first"},
+        {"the pools' records dropped", kHalf, 4, 4, false, "Post", false, Drop::PoolRecords},
+        {"the cache's entries dropped", kHalf, 4, 4, false, "Post", false, Drop::CacheEntries},
+    };
+    // Two pools take turns, as the frame driver's two frame slots do.
+    std::array<std::unique_ptr<TransientImagePool>, 2> pools;
+    for (auto& pool : pools) {
+        pool = std::make_unique<TransientImagePool>(context->gpu(), context->bindless());
+    }
+    RenderGraph graph;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.change);
+        if (shape.drop == Drop::PoolRecords) {
+            for (auto& pool : pools) {
+                pool->clear();
+            }
+        } else if (shape.drop == Drop::CacheEntries) {
+            cache.clear();
+        }
+        for (int turn = 0; turn < 3; ++turn) {
+            SCOPED_TRACE(turn);
+            const RGImage scene = graph.createImage("Scene", {Format::RGBA16_FLOAT, 4, 4});
+            const RGImage depth = graph.createImage("Depth", {context->depthFormat(), 4, 4});
+            const RGImage lit = graph.createImage("Lit", {shape.litFormat, shape.litWidth, shape.litHeight});
+            int passesRan = 0;
+            // Checks a pass's framebuffer against its attachments, and its sampled image's state.
+            const auto checked = [&](RGImage color, RGImage depthImage, RGImage sampled) {
+                return [&, color, depthImage, sampled](PassContext& pass) {
+                    ++passesRan;
+                    const gpu::FramebufferDesc& desc = pass.framebuffer->getDesc();
+                    ASSERT_EQ(desc.colorAttachments.size(), 1u);
+                    EXPECT_EQ(desc.colorAttachments[0].texture, pass.texture(color));
+                    EXPECT_EQ(desc.depthAttachment.texture, depthImage.valid() ? pass.texture(depthImage) : nullptr);
+                    EXPECT_EQ(pass.framebuffer->getFramebufferInfo().width, pass.texture(color)->getDesc().width);
+                    EXPECT_EQ(pass.framebuffer->getFramebufferInfo().height, pass.texture(color)->getDesc().height);
+                    if (sampled.valid()) {
+                        EXPECT_EQ(pass.commandList->getTextureSubresourceState(pass.texture(sampled), 0, 0),
+                            gpu::ResourceStates::ShaderResource);
+                    }
+                };
+            };
+            graph.addRasterPass(
+                "Scene",
+                [&](PassBuilder& pass) {
+                    pass.writeColor(scene, LoadOp::Clear, kClearColor);
+                    pass.writeDepth(depth, LoadOp::Clear, 0.0f);
+                },
+                checked(scene, depth, {}));
+            graph.addRasterPass(
+                shape.postName,
+                [&](PassBuilder& pass) {
+                    if (shape.postReadsDepth) {
+                        pass.readDepth(depth);
+                    } else {
+                        pass.sample(scene);
+                    }
+                    pass.writeColor(lit, LoadOp::Clear, kClearColor);
+                },
+                checked(lit, shape.postReadsDepth ? depth : RGImage{}, shape.postReadsDepth ? RGImage{} : scene));
+            if (shape.extraPass) {
+                graph.addRasterPass(
+                    "Extra",
+                    [&](PassBuilder& pass) {
+                        pass.sample(lit);
+                        pass.writeColor(scene, LoadOp::Load, {});
+                    },
+                    checked(scene, {}, lit));
+            }
+
+            // No pruning here: a cache that dropped nothing keeps the plans of both pools.
+            ++frameNumber;
+            frame->listsUsed = 0;
+            TransientImagePool& pool = *pools[frameNumber % 2];
+            pool.beginFrame();
+            GraphRuntime graphRuntime = runtime();
+            graphRuntime.transientPool = &pool;
+            graphRuntime.profiler = nullptr;
+            std::vector<gpu::CommandListHandle> lists
+                = graph.execute(frame->nextList(context->gpu()), graphRuntime);
+            lists.back()->close();
+            EXPECT_EQ(passesRan, shape.extraPass ? 3 : 2);
+            EXPECT_EQ(graph.passes()[1].name, shape.postName);
+            std::vector<const gpu::ITexture*> textures;
+            for (const RenderGraph::Resource& image : graph.resources()) {
+                ASSERT_TRUE(image.texture);
+                const gpu::TextureDesc& desc = image.texture->getDesc();
+                EXPECT_EQ(desc.format, image.format) << image.name;
+                EXPECT_EQ(desc.width, image.width) << image.name;
+                EXPECT_EQ(desc.height, image.height) << image.name;
+                EXPECT_EQ(std::count(textures.begin(), textures.end(), image.texture), 0) << image.name;
+                textures.push_back(image.texture);
+            }
+            EXPECT_GE(pool.size(), graph.resources().size()) << "every image holds a record of this frame's pool";
+            submit(lists);
+            graph.reset();
+        }
     }
 }
 

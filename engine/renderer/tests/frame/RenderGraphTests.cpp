@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -201,7 +204,8 @@ TEST(RenderGraph, AThrowingPassLeavesTheGivenListClosed)
     ListRef second = RecordingCommandList::make();
     EXPECT_THROW(empty.execute(gpu::CommandListHandle(second.get()), runtime), std::bad_function_call);
     EXPECT_FALSE(second->isOpen);
-    EXPECT_THROW(empty.addPass("No setup", nullptr, [](PassContext&) {}), std::bad_function_call);
+    EXPECT_THROW(
+        empty.addPass("No setup", std::function<void(PassBuilder&)>(), [](PassContext&) {}), std::bad_function_call);
 }
 
 TEST(RenderGraph, ImageHandlesOutsideTheGraphAreRefused)
@@ -229,6 +233,53 @@ TEST(RenderGraph, ImageHandlesOutsideTheGraphAreRefused)
             EXPECT_TRUE(pass.accesses.empty());
         }
     }
+}
+
+// A frame's uses lie side by side in one array that grows as passes declare theirs:
+// every pass must still see its own after the array has moved, and a use can only be
+// declared by the pass in setup.
+TEST(RenderGraph, EachPassKeepsItsOwnUsesAndDeclaresThemOnlyInItsSetup)
+{
+    RenderGraph graph;
+    std::vector<RGImage> images;
+    for (int i = 0; i < 40; ++i) {
+        images.push_back(graph.createImage("Image", {gpu::Format::RGBA16_FLOAT, 4, 4}));
+    }
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        graph.addRasterPass(
+            "Pass",
+            [&](PassBuilder& pass) {
+                pass.sample(images[i - 1]);
+                pass.writeColor(images[i], LoadOp::Clear, {});
+            },
+            [](PassContext&) {});
+    }
+    for (std::size_t i = 0; i < graph.passes().size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::span<const RenderGraph::Access> uses = graph.passes()[i].accesses;
+        ASSERT_EQ(uses.size(), 2u);
+        EXPECT_EQ(uses[0].image, images[i].index);
+        EXPECT_EQ(uses[0].kind, RenderGraph::AccessKind::Sampled);
+        EXPECT_EQ(uses[1].image, images[i + 1].index);
+        EXPECT_EQ(uses[1].kind, RenderGraph::AccessKind::ColorWrite);
+    }
+    graph.reset();
+
+    std::optional<PassBuilder> kept;
+    const RGImage image = graph.createImage("Scene", {gpu::Format::RGBA16_FLOAT, 4, 4});
+    EXPECT_THROW(graph.addPass(
+                     "Outer",
+                     [&](PassBuilder& pass) {
+                         pass.sample(image);
+                         graph.addPass("Inner", [](PassBuilder&) {}, [](PassContext&) {});
+                     },
+                     [](PassContext&) {}),
+        std::logic_error);
+    graph.addPass("Keeps its builder", [&](PassBuilder& pass) { kept.emplace(pass); }, [](PassContext&) {});
+    EXPECT_THROW(kept->copyTo(image), std::logic_error);
+    ASSERT_EQ(graph.passes().size(), 2u) << "the inner pass was not added";
+    EXPECT_EQ(graph.passes()[0].accesses.size(), 1u);
+    EXPECT_TRUE(graph.passes()[1].accesses.empty());
 }
 
 TEST(RenderGraph, AResetGraphKeepsNothingOfTheFrameBefore)

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,42 @@ TEST_F(TransientImagePoolTest, ARecordIsHandedOutOncePerFrameAndComesBackAfterBe
     EXPECT_EQ(&pool.acquire(Format::RGBA16_FLOAT, 32, 64, "Rotated"), &other);
     EXPECT_NE(&pool.acquire(Format::RGBA8_UNORM, 64, 32, "Other format"), &a);
     EXPECT_EQ(pool.size(), 4u);
+}
+
+// A record kept from an earlier frame may be handed out again only while the pool's
+// generation holds (no record made or dropped since) and only when it is free.
+TEST_F(TransientImagePoolTest, ItsGenerationChangesWithItsRecordsAndAKeptRecordComesBackOnlyWhenFree)
+{
+    TransientImagePool pool(context->gpu(), context->bindless());
+    const TransientImagePool other(context->gpu(), context->bindless());
+    EXPECT_NE(pool.generation(), other.generation()) << "unique among pools";
+    std::uint64_t generation = pool.generation();
+    const auto changed = [&] {
+        const std::uint64_t before = std::exchange(generation, pool.generation());
+        return before != generation;
+    };
+
+    const PooledImage& kept = pool.acquire(Format::RGBA16_FLOAT, 8, 8, "Kept");
+    EXPECT_TRUE(changed()) << "a record made";
+    EXPECT_FALSE(pool.reacquire(kept)) << "in use this frame";
+    pool.beginFrame();
+    EXPECT_FALSE(changed()) << "nothing dropped";
+    EXPECT_TRUE(pool.reacquire(kept));
+    EXPECT_TRUE(kept.inUse);
+    EXPECT_FALSE(pool.reacquire(kept)) << "handed out once per frame";
+    EXPECT_NE(&pool.acquire(Format::RGBA16_FLOAT, 8, 8, "Other"), &kept) << "acquire passes a reacquired record by";
+    EXPECT_TRUE(changed());
+
+    for (std::uint32_t frame = 0; frame <= kTransientIdleFrames; ++frame) {
+        pool.beginFrame();
+        EXPECT_FALSE(changed()) << frame;
+        ASSERT_TRUE(pool.reacquire(kept));
+    }
+    pool.beginFrame();
+    EXPECT_TRUE(changed()) << "the idle record dropped";
+    EXPECT_EQ(pool.size(), 1u);
+    pool.clear();
+    EXPECT_TRUE(changed());
 }
 
 TEST_F(TransientImagePoolTest, ARecordIdleForMoreThanEightUsesOfItsSlotIsReleasedWithItsIndex)

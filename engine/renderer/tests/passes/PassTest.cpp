@@ -122,7 +122,7 @@ std::vector<std::string> PassTest::passNames(const RenderGraph& graph)
 
 gpu::ITexture* PassTest::texture(const RenderGraph& graph, RGImage image)
 {
-    return graph.resources().at(image.index).texture.get();
+    return graph.resources().at(image.index).texture;
 }
 
 const RenderGraph::Resource& PassTest::resource(const RenderGraph& graph, const std::string& name)

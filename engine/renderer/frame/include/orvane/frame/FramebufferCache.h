@@ -96,12 +96,18 @@ public:
     // The same, trying `hints` first and remembering the entry in them.
     gpu::IFramebuffer* get(gpu::IDevice* device, const FramebufferKey& key,
         FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints);
+    // The same, giving the entry: a caller may keep it, and stamp its lastUsed
+    // instead of asking again, while generation() is unchanged.
+    Entry& find(gpu::IDevice* device, const FramebufferKey& key, FunctionRef<gpu::FramebufferDesc()> describe,
+        std::uint64_t frame, Hints& hints);
     // Once per frame, before the frame's get calls: drops every entry last used more
     // than kFramebufferIdleFrames frames before `frame`.
     void prune(std::uint64_t frame);
     void clear();
 
     std::size_t size() const { return entries_.size(); }
+    // Renewed whenever entries are dropped; unique among all caches of the process.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     Entry& entry(gpu::IDevice* device, const FramebufferKey& key, FunctionRef<gpu::FramebufferDesc()> describe);

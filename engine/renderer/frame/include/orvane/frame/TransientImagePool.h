@@ -75,6 +75,9 @@ public:
     // The first free record of exactly this format and size, or a new one; marked in
     // use. `name` names a new texture for debugging tools.
     const PooledImage& acquire(gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name);
+    // Hands out `image` again: a record this pool handed out while generation() had
+    // the value it has now. False, and nothing changes, when it is in use this frame.
+    bool reacquire(const PooledImage& image);
     // Once per use of the owning frame slot, before any acquire of that frame.
     void beginFrame();
     // Releases every record and its bindless index.
@@ -82,6 +85,9 @@ public:
 
     // Records held, in creation order.
     std::size_t size() const { return images_.size(); }
+    // Renewed whenever a record is made or dropped; unique among all pools of the
+    // process. While it holds, the records are the ones it held before.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     gpu::TextureHandle createTexture(gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name);
@@ -96,6 +102,7 @@ private:
     // Every record before this index is in use this frame: acquire starts its search
     // here, so a frame of many images of one kind does not rescan the ones it took.
     std::size_t firstMaybeFree_ = 0;
+    std::uint64_t generation_;
 };
 
 } // namespace orvane::render
