@@ -169,8 +169,7 @@ void RenderGraph::reset() noexcept
     lastListOpen_ = false;
 }
 
-void RenderGraph::addAccess(
-    std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, std::array<float, 4> clear)
+void RenderGraph::addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, glm::vec4 clear)
 {
     Pass& target = passes_[pass];
     if (pass != passInSetup_) {
@@ -180,18 +179,20 @@ void RenderGraph::addAccess(
         throw rhi::VulkanError(
             "render graph: pass '" + target.name + "' uses an invalid image handle", VK_ERROR_UNKNOWN);
     }
-    if (accessCount_ < accesses_.size()) {
-        Access& slot = accesses_[accessCount_];
-        sameShape_ = sameShape_ && slot.image == image && slot.kind == kind;
-        slot.image = image;
-        slot.kind = kind;
-        slot.loadOp = loadOp;
-        slot.clear = clear;
-    } else {
-        accesses_.push_back({image, kind, loadOp, clear});
+    if (accessCount_ == accesses_.size()) {
+        accesses_.emplace_back();
         sameShape_ = false;
     }
-    ++accessCount_;
+    Access& slot = accesses_[accessCount_++];
+    sameShape_ = sameShape_ && slot.image == image && slot.kind == kind;
+    slot.image = image;
+    slot.kind = kind;
+    slot.loadOp = loadOp;
+    // One lane at a time, never through a whole-vector copy in memory.
+    slot.clear[0] = clear.r;
+    slot.clear[1] = clear.g;
+    slot.clear[2] = clear.b;
+    slot.clear[3] = clear.a;
 }
 
 const RenderGraph::Resource& RenderGraph::resource(RGImage image) const
@@ -201,34 +202,32 @@ const RenderGraph::Resource& RenderGraph::resource(RGImage image) const
 
 void PassBuilder::sample(RGImage image)
 {
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::Sampled, LoadOp::Load, {});
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::Sampled, LoadOp::Load);
 }
 
 void PassBuilder::writeColor(RGImage image, LoadOp loadOp, glm::vec4 clearColor)
 {
-    const std::array<float, 4> clear{clearColor.r, clearColor.g, clearColor.b, clearColor.a};
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::ColorWrite, loadOp, clear);
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::ColorWrite, loadOp, clearColor);
 }
 
 void PassBuilder::writeDepth(RGImage image, LoadOp loadOp, float clearDepth)
 {
-    const std::array<float, 4> clear{clearDepth, clearDepth, clearDepth, clearDepth};
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::DepthWrite, loadOp, clear);
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::DepthWrite, loadOp, glm::vec4(clearDepth));
 }
 
 void PassBuilder::readDepth(RGImage image)
 {
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::DepthRead, LoadOp::Load, {});
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::DepthRead, LoadOp::Load);
 }
 
 void PassBuilder::copyFrom(RGImage image)
 {
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::CopySource, LoadOp::Load, {});
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::CopySource, LoadOp::Load);
 }
 
 void PassBuilder::copyTo(RGImage image)
 {
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::CopyDest, LoadOp::DontCare, {});
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::CopyDest, LoadOp::DontCare);
 }
 
 void PassBuilder::recordInParallel(bool parallel)

@@ -171,11 +171,10 @@ private:
         std::function<void(PassContext&)>& execute);
     // The next slot of resources_, named; the caller sets the rest of it.
     Resource& newResource(std::string_view name);
-    // The use's fields come one by one, in registers: a caller's freshly built Access
-    // (or clear colour) read back from memory would stall on the narrower stores that
-    // made it.
-    void addAccess(
-        std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, std::array<float, 4> clear);
+    // The use's fields come one by one, in registers: an Access or clear colour just
+    // built in memory and read back whole would stall on the narrower stores that made
+    // it.
+    void addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, glm::vec4 clear = {});
     const Resource& resource(RGImage image) const;
     // Once per frame, when it is executed or reset: a frame that differs from the one
     // before in its shape gets a new shape_.
