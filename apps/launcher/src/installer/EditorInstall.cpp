@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/JobSystem.h>
 #include <orvane/core/Log.h>
 #include <orvane/launcher/EditorExecutable.h>
 #include <orvane/launcher/FileList.h>
@@ -152,7 +153,10 @@ void EditorInstaller::finishExtraction(const QString& error, const QString& pack
         impl_->file->remove();
     }
     impl_->file.reset();
-    impl_->hash.reset();
+    // The hash holds the removed download's last descriptor, and closing it frees the
+    // package's storage, which takes a while for a large one: done on the job system,
+    // the installer's thread goes on at once.
+    JobSystem::global().submit([hash = std::move(impl_->hash)] {});
     if (!error.isEmpty()) {
         failInstall(error);
     } else if (impl_->supportTarget.isEmpty()) {
