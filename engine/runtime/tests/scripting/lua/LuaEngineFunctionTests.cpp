@@ -1,6 +1,7 @@
 // The engine functions as scripts reach them through the Behaviour methods, over a
 // fake engine table that records each call.
 
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,15 @@ struct ApiFixture {
         std::string error;
         return host.run("local self = setmetatable({entity = 1}, {__index = Behaviour})\n" + code, error) ? std::string()
                                                                                                           : error;
+    }
+
+    // Runs each check in turn, on the same state; each must succeed.
+    void expectEachRuns(std::span<const char* const> checks)
+    {
+        for (const char* check : checks) {
+            SCOPED_TRACE(check);
+            EXPECT_EQ(run(check), "");
+        }
     }
 
     TempDir folder;
@@ -173,10 +183,7 @@ TEST(LuaEngineFunctions, VectorsAreTablesHoweverTheyAreMade)
         "  return vec3(setmetatable({}, {__index = function(_, k) coroutine.yield(k) return 1 end})) end)\n"
         "assert(co() == 'x' and co() == 'y' and co() == 'z' and co() == vec3(1))",
     };
-    for (const char* check : checks) {
-        SCOPED_TRACE(check);
-        EXPECT_EQ(lua.run(check), "");
-    }
+    lua.expectEachRuns(checks);
     // Argument errors name the engine function the reader stands for.
     EXPECT_NE(lua.run("self.entity = 'far' self:position()").find("bad argument #1 to 'getTransform'"),
               std::string::npos);
@@ -206,10 +213,7 @@ TEST(LuaEngineFunctions, TransformMethodsBehaveAsIndexingWould)
         "  return self:moveBy(setmetatable({}, {__index = function(_, k) coroutine.yield(k) return 1 end})) end)\n"
         "assert(co() == 'x' and co() == 'y' and co() == 'z' and co() == true and self:position() == vec3(8, 1.5, 3))",
     };
-    for (const char* check : checks) {
-        SCOPED_TRACE(check);
-        EXPECT_EQ(lua.run(check), "");
-    }
+    lua.expectEachRuns(checks);
     EXPECT_EQ(lua.run("self:rotateBy(vec3(0, 10, 0)) self:setScale(vec3(2))"), "");
     EXPECT_EQ(lua.engine.last("setTransform")->numbers, (std::vector<double>{1, 2, 2, 2, 2}));
     EXPECT_EQ(lua.engine.count("setTransform"), 9u) << "rotateBy of an entity without a rotation sets nothing";
@@ -223,7 +227,8 @@ TEST(LuaEngineFunctions, TransformMethodsBehaveAsIndexingWould)
     };
     for (const auto& [code, message] : errors) {
         SCOPED_TRACE(code);
-        EXPECT_NE(lua.run(code).find(message), std::string::npos) << lua.run(code);
+        const std::string error = lua.run(code);
+        EXPECT_NE(error.find(message), std::string::npos) << error;
     }
 }
 
