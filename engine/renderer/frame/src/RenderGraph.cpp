@@ -169,7 +169,8 @@ void RenderGraph::reset() noexcept
     lastListOpen_ = false;
 }
 
-void RenderGraph::addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, glm::vec4 clear)
+void RenderGraph::addAccess(
+    std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, float r, float g, float b, float a)
 {
     Pass& target = passes_[pass];
     if (pass != passInSetup_) {
@@ -188,11 +189,7 @@ void RenderGraph::addAccess(std::uint32_t pass, std::uint32_t image, AccessKind 
     slot.image = image;
     slot.kind = kind;
     slot.loadOp = loadOp;
-    // One lane at a time, never through a whole-vector copy in memory.
-    slot.clear[0] = clear.r;
-    slot.clear[1] = clear.g;
-    slot.clear[2] = clear.b;
-    slot.clear[3] = clear.a;
+    slot.clear = {r, g, b, a};
 }
 
 const RenderGraph::Resource& RenderGraph::resource(RGImage image) const
@@ -207,12 +204,14 @@ void PassBuilder::sample(RGImage image)
 
 void PassBuilder::writeColor(RGImage image, LoadOp loadOp, glm::vec4 clearColor)
 {
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::ColorWrite, loadOp, clearColor);
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::ColorWrite, loadOp, clearColor.r, clearColor.g,
+        clearColor.b, clearColor.a);
 }
 
 void PassBuilder::writeDepth(RGImage image, LoadOp loadOp, float clearDepth)
 {
-    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::DepthWrite, loadOp, glm::vec4(clearDepth));
+    graph_.addAccess(
+        pass_, image.index, RenderGraph::AccessKind::DepthWrite, loadOp, clearDepth, clearDepth, clearDepth, clearDepth);
 }
 
 void PassBuilder::readDepth(RGImage image)

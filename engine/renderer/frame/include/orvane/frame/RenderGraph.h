@@ -171,10 +171,11 @@ private:
         std::function<void(PassContext&)>& execute);
     // The next slot of resources_, named; the caller sets the rest of it.
     Resource& newResource(std::string_view name);
-    // The use's fields come one by one, in registers: an Access or clear colour just
-    // built in memory and read back whole would stall on the narrower stores that made
-    // it.
-    void addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, glm::vec4 clear = {});
+    // The use's fields come one by one, in registers (the clear colour too, a float
+    // each): an Access or colour just built in memory and read back whole would stall
+    // on the narrower stores that made it.
+    void addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, float r = 0.0f,
+        float g = 0.0f, float b = 0.0f, float a = 0.0f);
     const Resource& resource(RGImage image) const;
     // Once per frame, when it is executed or reset: a frame that differs from the one
     // before in its shape gets a new shape_.
