@@ -1,7 +1,9 @@
 // Times extractZip against a bare libzip loop on the same archives, in the same
 // process: the loop opens the archive, and for each entry creates its folder,
 // streams it with zip_fopen_index/zip_fread into a new file (the same 256 KiB
-// chunks extractZip reads) and checks nothing. Archives, deflated as packages are:
+// chunks extractZip reads) and checks nothing, on one thread, where extractZip
+// writes files of 64 KiB and more on several threads of the job system (the times
+// are wall times: what a user waits for). Archives, deflated as packages are:
 //   - 20,000 small files (200 B to 8 KiB of text-like data) in 100 folders,
 //   - 1,000 files of 256 KiB,
 //   - one file of 256 MiB.
