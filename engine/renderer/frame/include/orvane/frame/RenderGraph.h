@@ -14,12 +14,12 @@
 //
 // A frame shaped like the one before it (as many passes, each using the same images
 // in the same ways in the same order, and the same images with the same formats and
-// sizes; names, clear values and imported textures may differ)
-// reuses what execute derived for that shape on the same pool: which pooled record
-// each image got and which cached framebuffer each pass draws into. That holds only
-// while the pool has made or dropped no record and the cache has dropped no entry
-// since; otherwise execute derives it again. Two such plans are kept, as two frame
-// slots (two pools) take turns.
+// sizes; names, clear values and imported textures may differ) reuses what execute
+// derived for that shape on the same pool: which pooled record each image got and
+// which cached framebuffer each pass draws into. That holds only while the pool has
+// made or dropped no record and the cache has dropped no entry since; otherwise
+// execute derives it again. Two such plans are kept, as two frame slots (two pools)
+// take turns.
 //
 // The graph does not reorder, cull or merge passes, alias memory or add barriers for
 // attachments and copies: the rendering layer's state tracking does (every texture
@@ -28,10 +28,11 @@
 //
 // Failures: an image handle outside the graph in a pass's setup throws
 // rhi::VulkanError "render graph: pass '<name>' uses an invalid image handle"
-// (VK_ERROR_UNKNOWN); a pass added inside another's setup, or a use declared through a
-// builder after its setup returned, throws std::logic_error. "could not create a framebuffer" (VK_ERROR_INITIALIZATION_FAILED),
-// the pool's and the table's errors, std::bad_function_call for an empty setup or
-// execute function, and whatever a pass throws leave execute. Then nothing of the
+// (VK_ERROR_UNKNOWN); a pass added inside another's setup, or a use declared through
+// a builder after its setup returned, throws std::logic_error. "could not create a
+// framebuffer" (VK_ERROR_INITIALIZATION_FAILED), the pool's and the table's errors,
+// std::bad_function_call for an empty setup or execute function, and whatever a pass
+// throws leave execute. Then nothing of the
 // frame may be submitted: execute lets every parallel recording finish, closes every
 // list of the frame still open (the given one too) and rethrows the first exception,
 // so the frame slot's lists can be opened again cleanly.
