@@ -6,9 +6,15 @@
 // ways are measured. From each command's log comes its first capture's time (assets
 // and pipelines included); the rest of the command is its start-up and exit.
 //
-// Prints per run the command and first-capture times of the cold and the warm run
-// and the warm in-process capture; the summary gives, for each way, the second
-// run's first capture / the warm in-process capture, one comparison per line.
+// The warm in-process capture reuses its renderer's shadow pages and loaded assets, so
+// a second reference does the command's whole first capture on the warm context: a
+// new renderer and asset library, their first capture timed. Against it, what is
+// left is what a new process pays that a running one does not (the caches' part).
+//
+// Prints per run the command and first-capture times of the cold and the warm run,
+// the warm in-process capture and the new renderer's first; the summary gives, for
+// each way, the second run's first capture against each reference, one comparison
+// per line.
 //
 // bench_headless_render [runs] [width] [height]   (defaults 5, 1280, 720)
 
@@ -142,6 +148,22 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
         return millisecondsSince(start);
     };
     capture();
+    // The command's first capture on the warm context: a renderer and assets of its
+    // own, so the shadow pages, the loading and the pipelines are all done afresh,
+    // with the driver and the process already warm.
+    const auto freshCapture = [&] {
+        orvane::render::Renderer fresh(context);
+        orvane::AssetLibrary freshAssets(loaded->rootDir());
+        orvane::render::RenderSettings freshSettings = settings;
+        freshSettings.assets = &freshAssets;
+        const Clock::time_point start = Clock::now();
+        if (!fresh.capture(**scene, camera, VkExtent2D{width, height}, freshSettings)) {
+            std::fprintf(stderr, "capture failed\n");
+            std::exit(1);
+        }
+        return millisecondsSince(start);
+    };
+    freshCapture();
 
     const QStringList renderArguments{"--project", project, "--render", output, "--width",
         QString::number(width), "--height", QString::number(height)};
@@ -150,20 +172,23 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     std::vector<orvane::bench::RatioLine> lines;
     int cacheFolder = 0;
     for (const bool mesaCache : {true, false}) {
-        std::printf("\n%s\n%4s %14s %14s %14s %14s %12s %12s\n",
+        std::printf("\n%s\n%4s %14s %14s %14s %14s %12s %12s %12s\n",
             mesaCache ? "Mesa's shader cache on" : "MESA_SHADER_CACHE_DISABLE=true", "run", "cold command",
-            "cold capture", "warm command", "warm capture", "in-process", "start-up");
-        orvane::bench::RatioLine line{
-            std::string(mesaCache ? "with" : "without") + " Mesa's cache: second run's first capture / warm capture",
-            {}};
+            "cold capture", "warm command", "warm capture", "in-process", "new renderer", "start-up");
+        const std::string way = mesaCache ? "with" : "without";
+        orvane::bench::RatioLine line{way + " Mesa's cache: second run's first capture / warm capture", {}};
+        orvane::bench::RatioLine freshLine{
+            way + " Mesa's cache: second run's first capture / a new renderer's first on the warm context", {}};
         std::vector<double> warmCommands;
         std::vector<double> warmCaptures;
         std::vector<double> coldCaptures;
         for (int i = 0; i < runs; ++i) {
             const std::filesystem::path cache = scratch / ("cache-" + std::to_string(cacheFolder++));
             double inProcess = 0.0;
+            double fresh = 0.0;
             if (i % 2 == 1) {
                 inProcess = capture();
+                fresh = freshCapture();
             }
             const auto cold = runEditor(editor, renderArguments, scratch, cache, mesaCache);
             const auto warm = cold ? runEditor(editor, renderArguments, scratch, cache, mesaCache) : std::nullopt;
@@ -172,14 +197,16 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
             }
             if (i % 2 == 0) {
                 inProcess = capture();
+                fresh = freshCapture();
             }
             std::filesystem::remove_all(cache);
             line.ratios.push_back(warm->captureMs / inProcess);
+            freshLine.ratios.push_back(warm->captureMs / fresh);
             warmCommands.push_back(warm->commandMs);
             warmCaptures.push_back(warm->captureMs);
             coldCaptures.push_back(cold->captureMs);
-            std::printf("%4d %14.1f %14.1f %14.1f %14.1f %12.1f %12.1f\n", i + 1, cold->commandMs, cold->captureMs,
-                warm->commandMs, warm->captureMs, inProcess, warm->commandMs - warm->captureMs);
+            std::printf("%4d %14.1f %14.1f %14.1f %14.1f %12.1f %12.1f %12.1f\n", i + 1, cold->commandMs,
+                cold->captureMs, warm->commandMs, warm->captureMs, inProcess, fresh, warm->commandMs - warm->captureMs);
         }
         using orvane::bench::medianOf;
         std::printf("median: cold first capture %.1f ms, warm first capture %.1f ms, warm command %.1f ms, "
@@ -187,6 +214,7 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
             medianOf(coldCaptures), medianOf(warmCaptures), medianOf(warmCommands),
             medianOf(warmCommands) - medianOf(warmCaptures));
         lines.push_back(std::move(line));
+        lines.push_back(std::move(freshLine));
     }
     std::filesystem::remove_all(scratch);
     orvane::bench::printRatioSummary(stdout, "first capture of a new process / capture on a warm context", lines);
