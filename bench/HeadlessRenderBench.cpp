@@ -139,14 +139,16 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     settings.waitForAssets = true;
     const orvane::CameraView camera
         = orvane::sceneCameraView(**scene, static_cast<float>(width) / static_cast<float>(height));
-    const auto capture = [&] {
+    // Milliseconds one capture by `with` takes.
+    const auto timedCapture = [&](orvane::render::Renderer& with, const orvane::render::RenderSettings& settingsToUse) {
         const Clock::time_point start = Clock::now();
-        if (!renderer.capture(**scene, camera, VkExtent2D{width, height}, settings)) {
+        if (!with.capture(**scene, camera, VkExtent2D{width, height}, settingsToUse)) {
             std::fprintf(stderr, "capture failed\n");
             std::exit(1);
         }
         return millisecondsSince(start);
     };
+    const auto capture = [&] { return timedCapture(renderer, settings); };
     capture();
     // The command's first capture on the warm context: a renderer and assets of its
     // own, so the shadow pages, the loading and the pipelines are all done afresh,
@@ -156,12 +158,7 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
         orvane::AssetLibrary freshAssets(loaded->rootDir());
         orvane::render::RenderSettings freshSettings = settings;
         freshSettings.assets = &freshAssets;
-        const Clock::time_point start = Clock::now();
-        if (!fresh.capture(**scene, camera, VkExtent2D{width, height}, freshSettings)) {
-            std::fprintf(stderr, "capture failed\n");
-            std::exit(1);
-        }
-        return millisecondsSince(start);
+        return timedCapture(fresh, freshSettings);
     };
     freshCapture();
 
