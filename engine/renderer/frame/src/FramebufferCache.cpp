@@ -1,25 +1,17 @@
 #include <orvane/frame/FramebufferCache.h>
 
-#include <atomic>
 #include <functional>
 #include <stdexcept>
 
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/VulkanError.h>
 
+#include "UniqueGeneration.h"
+
 namespace orvane::render {
-namespace {
-
-std::uint64_t newCacheGeneration()
-{
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
-
-} // namespace
 
 FramebufferCache::FramebufferCache()
-    : generation_(newCacheGeneration())
+    : generation_(newUniqueGeneration())
 {
 }
 
@@ -94,14 +86,14 @@ void FramebufferCache::prune(std::uint64_t frame)
     const auto dropped = std::erase_if(
         entries_, [&](const auto& item) { return item.second.lastUsed + kFramebufferIdleFrames < frame; });
     if (dropped != 0) {
-        generation_ = newCacheGeneration();
+        generation_ = newUniqueGeneration();
     }
 }
 
 void FramebufferCache::clear()
 {
     entries_.clear();
-    generation_ = newCacheGeneration();
+    generation_ = newUniqueGeneration();
 }
 
 } // namespace orvane::render

@@ -1,29 +1,21 @@
 #include <orvane/frame/TransientImagePool.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include <orvane/gpu/Device.h>
 #include <orvane/rhi/GpuCapabilities.h>
 #include <orvane/rhi/VulkanError.h>
 
+#include "UniqueGeneration.h"
+
 namespace orvane::render {
-namespace {
-
-std::uint64_t newPoolGeneration()
-{
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
-
-} // namespace
 
 TransientImagePool::TransientImagePool(gpu::IDevice* device, BindlessTable& bindless, PoolIndexing indexing)
     : device_(device)
     , bindless_(bindless)
     , registers_(indexing == PoolIndexing::EveryMode || bindless.mode() == rhi::BindlessMode::Full)
-    , generation_(newPoolGeneration())
+    , generation_(newUniqueGeneration())
 {
 }
 
@@ -56,7 +48,7 @@ const PooledImage& TransientImagePool::acquire(
         image->bindlessIndex = registerTexture(image->texture);
     }
     image->inUse = true;
-    generation_ = newPoolGeneration();
+    generation_ = newUniqueGeneration();
     return *images_.emplace_back(std::move(image));
 }
 
@@ -123,7 +115,7 @@ bool TransientImagePool::releaseIdle()
     }
     images_.erase(idle, images_.end());
     firstMaybeFree_ = 0;
-    generation_ = newPoolGeneration();
+    generation_ = newUniqueGeneration();
     return true;
 }
 
@@ -141,7 +133,7 @@ void TransientImagePool::beginFrame()
         return false;
     });
     if (released != 0) {
-        generation_ = newPoolGeneration();
+        generation_ = newUniqueGeneration();
     }
 }
 
@@ -152,7 +144,7 @@ void TransientImagePool::clear()
     }
     images_.clear();
     firstMaybeFree_ = 0;
-    generation_ = newPoolGeneration();
+    generation_ = newUniqueGeneration();
 }
 
 } // namespace orvane::render
