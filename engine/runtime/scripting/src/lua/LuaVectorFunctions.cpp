@@ -95,17 +95,24 @@ int luaVectorCall(lua_State* state)
     return 1;
 }
 
-int luaTransformVector(lua_State* state)
+// Pushes the engine transform `which` of entity e as a vector, vec3(0, 0, 0) when the
+// engine has none; returns 1, the count of results.
+int pushTransformVector(lua_State* state, std::uint64_t e, int which)
 {
-    const std::uint64_t e = lua_engine::entity(state, 1);
-    const int which = lua_engine::integer(state, 2);
     float out[3] = {};
-    if (lua_engine::api(state).getTransform(lua_engine::user(state), e, which, out) == 0) {
+    const script::EngineApi& api = lua_engine::api(state);
+    if (api.getTransform(api.user, e, which, out) == 0) {
         pushVector(state, [state](int) { lua_pushinteger(state, 0); });
     } else {
         pushVector(state, [state, &out](int i) { lua_pushnumber(state, out[i]); });
     }
     return 1;
+}
+
+int luaTransformVector(lua_State* state)
+{
+    const std::uint64_t e = lua_engine::entity(state, 1);
+    return pushTransformVector(state, e, lua_engine::integer(state, 2));
 }
 
 // The C forms of the Behaviour methods over the instance's own transform. Each reads
@@ -183,14 +190,7 @@ int luaTransformOfSelf(lua_State* state)
     if (!rawEntity(state, e)) {
         return callLuaForm(state, arguments);
     }
-    float out[3] = {};
-    const script::EngineApi& api = lua_engine::api(state);
-    if (api.getTransform(api.user, e, methodTransform(state), out) == 0) {
-        pushVector(state, [state](int) { lua_pushinteger(state, 0); });
-    } else {
-        pushVector(state, [state, &out](int i) { lua_pushnumber(state, out[i]); });
-    }
-    return 1;
+    return pushTransformVector(state, e, methodTransform(state));
 }
 
 // self:setPosition(v), self:setRotation(v), self:setScale(v).
