@@ -1,7 +1,10 @@
 #include <orvane/core/FileSystem.h>
 
 #include <exception>
+#include <limits>
 #include <system_error>
+
+#include <orvane/core/ProjectPath.h>
 
 #include "platform/DurableFile.h"
 #include "platform/RegularFile.h"
@@ -9,8 +12,10 @@
 namespace orvane::fs {
 namespace {
 
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+
 template <typename Container>
-Result<Container> readWholeFile(const std::filesystem::path& file)
+Result<Container> readWholeFile(const std::filesystem::path& file, std::uint64_t maxBytes)
 {
     // Only regular files: a folder, FIFO, device or socket is refused like a missing
     // file, without blocking, since projects and their files come from other people.
@@ -22,6 +27,9 @@ Result<Container> readWholeFile(const std::filesystem::path& file)
     if (size < 0) {
         return makeError("cannot determine size of '{}'", file.string());
     }
+    if (static_cast<std::uint64_t>(size) > maxBytes) {
+        return makeError("'{}' is too large ({} bytes, at most {})", file.string(), size, maxBytes);
+    }
     Container content;
     try {
         content.resize(static_cast<std::size_t>(size));
@@ -32,6 +40,19 @@ Result<Container> readWholeFile(const std::filesystem::path& file)
         return makeError("failed reading '{}'", file.string());
     }
     return content;
+}
+
+// A link at the target is replaced by the rename and a folder makes the rename fail,
+// but a FIFO, device or socket there is something the user did not ask to replace.
+Result<void> refuseSpecialFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
+        std::filesystem::is_symlink(status) || std::filesystem::is_directory(status)) {
+        return {};
+    }
+    return makeError("'{}' is not a regular file", file.string());
 }
 
 // Renames a fully written temporary file over the target and makes that durable; on
@@ -53,12 +74,31 @@ Result<void> replaceWith(const std::filesystem::path& temporary, const std::file
 
 Result<std::string> readTextFile(const std::filesystem::path& file)
 {
-    return readWholeFile<std::string>(file);
+    return readWholeFile<std::string>(file, kNoLimit);
 }
 
 Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file)
 {
-    return readWholeFile<std::vector<std::uint8_t>>(file);
+    return readWholeFile<std::vector<std::uint8_t>>(file, kNoLimit);
+}
+
+Result<std::string> readTextFile(const std::filesystem::path& file, std::uint64_t maxBytes)
+{
+    return readWholeFile<std::string>(file, maxBytes);
+}
+
+Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file, std::uint64_t maxBytes)
+{
+    return readWholeFile<std::vector<std::uint8_t>>(file, maxBytes);
+}
+
+Result<std::string> readProjectFile(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
+                                    std::uint64_t maxBytes)
+{
+    if (!staysInside(file, projectRoot)) {
+        return makeError("'{}' leads outside the project", file.string());
+    }
+    return readWholeFile<std::string>(file, maxBytes);
 }
 
 Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)
@@ -72,12 +112,21 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
         }
     }
 
+    if (auto refused = refuseSpecialFile(file); !refused) {
+        return refused;
+    }
+
     std::filesystem::path temporary = file;
     temporary += ".tmp";
     switch (platform::writeFileDurably(temporary, std::as_bytes(data), file)) {
     case platform::DurableWriteStatus::Ok: break;
     case platform::DurableWriteStatus::OpenFailed: return makeError("cannot open '{}' for writing", temporary.string());
-    case platform::DurableWriteStatus::WriteFailed: return makeError("failed writing '{}'", temporary.string());
+    case platform::DurableWriteStatus::WriteFailed: {
+        // A full disk leaves a partial temporary: it must not stay beside the target.
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return makeError("failed writing '{}'", temporary.string());
+    }
     }
 
     return replaceWith(temporary, file);
@@ -85,6 +134,9 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
 
 Result<void> writePrivateFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)
 {
+    if (auto refused = refuseSpecialFile(file); !refused) {
+        return refused;
+    }
     std::filesystem::path prefix = file;
     prefix += ".tmp.";
     const std::filesystem::path temporary = platform::writePrivateFileDurably(prefix, std::as_bytes(data));

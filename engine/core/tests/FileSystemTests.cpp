@@ -1,5 +1,9 @@
+#include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +68,70 @@ TEST(ReadFile, FifoAndLinkToOneAreRefusedWithoutBlocking)
         ASSERT_FALSE(bytes.has_value());
         EXPECT_EQ(bytes.error().message, text.error().message);
     }
+}
+
+TEST(ReadFile, CappedReadsRefuseLargerFilesBeforeReading)
+{
+    test::TempDir dir;
+    test::writeFileBytes(dir / "f", "12345");
+    ASSERT_TRUE(fs::readTextFile(dir / "f", 5).has_value());
+    ASSERT_TRUE(fs::readBinaryFile(dir / "f", 5).has_value());
+    auto text = fs::readTextFile(dir / "f", 4);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().message, "'" + (dir / "f").string() + "' is too large (5 bytes, at most 4)");
+    auto bytes = fs::readBinaryFile(dir / "f", 4);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(bytes.error().message, text.error().message);
+}
+
+// A project's file may be a link to another file of the project, never a way to read
+// (or, through /dev/zero, to exhaust memory on) something elsewhere.
+TEST(ReadProjectFile, FollowsLinksOnlyWithinTheProject)
+{
+    test::TempDir dir;
+    const stdfs::path project = dir / "Project";
+    stdfs::create_directories(project / "Content");
+    test::writeFileBytes(project / "Content" / "a.lua", "inside");
+    test::writeFileBytes(dir / "secret", "outside");
+    stdfs::create_symlink(project / "Content" / "a.lua", project / "Content" / "b.lua");
+    stdfs::create_symlink(dir / "secret", project / "Content" / "c.lua");
+    stdfs::create_symlink("/dev/zero", project / "Content" / "zero.lua");
+    stdfs::create_symlink(dir.path(), project / "Up");
+
+    auto linked = fs::readProjectFile(project, project / "Content" / "b.lua", 100);
+    ASSERT_TRUE(linked.has_value()) << linked.error().message;
+    EXPECT_EQ(*linked, "inside");
+    for (const stdfs::path& path : {project / "Content" / "c.lua", project / "Content" / "zero.lua",
+                                    project / "Up" / "secret", project / ".." / "secret"}) {
+        SCOPED_TRACE(path.string());
+        auto refused = fs::readProjectFile(project, path, 100);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message, "'" + path.string() + "' leads outside the project");
+    }
+}
+
+TEST(FileStamp, ChangesWithEveryWayAFileIsRewritten)
+{
+    test::TempDir dir;
+    const stdfs::path file = dir / "doc.json";
+    EXPECT_FALSE(fs::stampOf(file).exists);
+    test::writeFileBytes(file, "first");
+    const fs::FileStamp first = fs::stampOf(file);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(fs::stampOf(file), first);
+
+    // Replaced by a rename (as editors and version control write), same size and time.
+    test::writeFileBytes(dir / "other", "secon");
+    stdfs::last_write_time(dir / "other", stdfs::last_write_time(file));
+    stdfs::rename(dir / "other", file);
+    const fs::FileStamp renamed = fs::stampOf(file);
+    EXPECT_NE(renamed, first);
+
+    // Written in place with another size.
+    test::writeFileBytes(file, "third!");
+    EXPECT_NE(fs::stampOf(file), renamed);
+    stdfs::remove(file);
+    EXPECT_EQ(fs::stampOf(file), fs::FileStamp{});
 }
 
 TEST(WriteFileAtomic, CreatesFoldersReplacesTargetAndLeavesNoTemporary)
@@ -156,6 +224,56 @@ TEST(WriteFileAtomic, FailuresLeaveTargetUntouched)
     EXPECT_EQ(noReplace.error().message, "cannot replace '" + (dir / "busy").string() + "'");
     EXPECT_TRUE(stdfs::is_directory(dir / "busy" / "child"));
     EXPECT_FALSE(stdfs::exists(dir / "busy.tmp"));
+}
+
+// Saving over a link must not write into whatever the link names; saving over a FIFO
+// or device is not something the user asked for.
+TEST(WriteFileAtomic, ReplacesALinkAndRefusesASpecialFile)
+{
+    test::TempDir dir;
+    test::writeFileBytes(dir / "elsewhere.png", "theirs");
+    stdfs::create_symlink(dir / "elsewhere.png", dir / "Thumbnail.png");
+    ASSERT_TRUE(fs::writeTextFileAtomic(dir / "Thumbnail.png", "ours").has_value());
+    EXPECT_EQ(test::readFileBytes(dir / "elsewhere.png"), "theirs");
+    EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(dir / "Thumbnail.png")));
+    EXPECT_EQ(test::readFileBytes(dir / "Thumbnail.png"), "ours");
+
+    ASSERT_TRUE(test::makeFifo(dir / "pipe.json"));
+    for (const stdfs::path& target : {dir / "pipe.json", stdfs::path("/dev/null")}) {
+        SCOPED_TRACE(target.string());
+        auto refused = fs::writeTextFileAtomic(target, "data");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message, "'" + target.string() + "' is not a regular file");
+        const std::uint8_t secret[] = {1};
+        auto refusedPrivate = fs::writePrivateFileAtomic(target, secret);
+        ASSERT_FALSE(refusedPrivate.has_value());
+        EXPECT_EQ(refusedPrivate.error().message, refused.error().message);
+    }
+    EXPECT_TRUE(stdfs::is_fifo(dir / "pipe.json"));
+    EXPECT_FALSE(stdfs::exists(dir / "pipe.json.tmp"));
+}
+
+// A full disk fails the write part-way: the old file stays whole and the partial
+// temporary goes away. The file size limit stands in for the full disk.
+TEST(WriteFileAtomic, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    test::TempDir dir;
+    const stdfs::path target = dir / "scene.oscene";
+    test::writeFileBytes(target, "good old scene");
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto result = fs::writeTextFileAtomic(target, std::string(64 * 1024, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, "failed writing '" + target.string() + ".tmp'");
+    EXPECT_EQ(test::readFileBytes(target), "good old scene");
+    EXPECT_FALSE(stdfs::exists(dir / "scene.oscene.tmp"));
 }
 
 // Keys must never be readable by others, not even while being written: the new file
