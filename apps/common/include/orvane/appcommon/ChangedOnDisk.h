@@ -1,0 +1,22 @@
+#pragma once
+
+// The question every editor that keeps a file open asks before it writes over a file
+// someone else changed on disk since it was read (a text editor, version control, a
+// sync tool): overwrite their change, reload theirs and drop ours, or do nothing.
+// Asked as a message box at the window that started the save, so a test answers it
+// with the window test kit ("Overwrite", "Reload", Cancel). Main thread only.
+
+#include <QString>
+
+#include <orvane/appcommon/Export.h>
+
+class QWidget;
+
+namespace orvane::app {
+
+enum class ChangedOnDiskChoice { Overwrite, Reload, Cancel };
+
+// `file` is shown as the user knows it (its name or project path).
+ORVANE_APPCOMMON_API ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file);
+
+} // namespace orvane::app

@@ -1,0 +1,29 @@
+#include <orvane/appcommon/ChangedOnDisk.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace orvane::app {
+
+ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("File Changed on Disk"),
+                    QObject::tr("'%1' was changed on disk since it was opened.").arg(file), QMessageBox::NoButton,
+                    parent);
+    box.setInformativeText(
+        QObject::tr("Overwrite it with your version, or reload it from disk and lose your unsaved changes?"));
+    QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::AcceptRole);
+    QPushButton* reload = box.addButton(QObject::tr("Reload"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite) {
+        return ChangedOnDiskChoice::Overwrite;
+    }
+    if (box.clickedButton() == reload) {
+        return ChangedOnDiskChoice::Reload;
+    }
+    return ChangedOnDiskChoice::Cancel;
+}
+
+} // namespace orvane::app
