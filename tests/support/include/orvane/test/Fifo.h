@@ -1,12 +1,15 @@
 #pragma once
 
-// A FIFO (named pipe) for tests of readers that must refuse anything but regular
-// files, and a time limit that turns a reader stuck on one into a failed test
-// instead of a hung one.
+// A FIFO (named pipe) for tests of readers and writers that must refuse anything but
+// regular files, and time limits that turn code stuck on one into a failed test
+// instead of a hung one: finishesWithin for work that may run on a thread of its own,
+// FifoWatchdog for work that must stay on the main thread (windows).
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -42,5 +45,58 @@ bool finishesWithin(std::chrono::milliseconds limit, const std::filesystem::path
     done.get();
     return false;
 }
+
+// Frees whatever the calling thread gets stuck on in the FIFO at `fifo` once `limit`
+// has passed: from then on, until it is destroyed, it opens the FIFO for writing and
+// closes it again (a blocked reader sees the end of the data) and holds it open for
+// reading, draining what comes (a blocked writer can finish). fired() tells whether
+// it had to, which means the code under test did not refuse the FIFO in time.
+class FifoWatchdog {
+public:
+    FifoWatchdog(std::filesystem::path fifo, std::chrono::milliseconds limit)
+        : thread_([this, fifo = std::move(fifo), limit] { watch(fifo, limit); })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+    bool fired() const { return fired_; }
+
+private:
+    void watch(const std::filesystem::path& fifo, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        int reader = -1;
+        while (!stop_) {
+            fired_ = true;
+            if (reader < 0) {
+                reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+            char drained[4096];
+            while (reader >= 0 && ::read(reader, drained, sizeof drained) > 0) {
+            }
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (reader >= 0) {
+            ::close(reader);
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
 
 } // namespace orvane::test
