@@ -1,6 +1,7 @@
 #include <orvane/appcommon/ProjectPictures.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <QColor>
 #include <QDateTime>
@@ -9,7 +10,14 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PictureFiles.h>
+#include <orvane/core/ProjectPath.h>
+#include <orvane/project/Project.h>
 
 namespace orvane::app {
 namespace {
@@ -58,14 +66,41 @@ QPixmap placeholderThumbnail(const QString& name, const QSize& size)
     return pixmap;
 }
 
-QPixmap projectThumbnail(const QString& folder, const QString& name, const QSize& size)
+QImage loadProjectPicture(const QString& folder, const QSize& size)
 {
-    const QImage saved(folder + QStringLiteral("/Saved/Thumbnail.png"));
-    if (saved.isNull() || size.isEmpty()) {
-        return placeholderThumbnail(name, size);
+    if (size.isEmpty()) {
+        return {};
     }
-    const QImage covering = saved.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return QPixmap::fromImage(covering.copy(QRect(QPoint(0, 0), size)));
+    const std::filesystem::path root = toPath(folder);
+    Result<QImage> saved = readProjectPicture(root, root / "Saved" / "Thumbnail.png", kMaxProjectPictureBytes, size,
+                                              Qt::KeepAspectRatioByExpanding);
+    if (!saved) {
+        return {};
+    }
+    return saved->copy(QRect(QPoint(0, 0), size));
+}
+
+QFuture<QImage> loadProjectPictureLater(const QString& folder, const QSize& size)
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, folder, size] {
+        promise->addResult(loadProjectPicture(folder, size));
+        promise->finish();
+    });
+    return future;
+}
+
+Result<void> saveProjectPicture(const Project& project, const QImage& picture)
+{
+    const std::filesystem::path file = project.thumbnailPath();
+    // A project that ships "Saved" as a link elsewhere must not make the editor write
+    // there; a link standing at the file itself is replaced by the writer.
+    if (!staysInside(file.parent_path(), project.rootDir())) {
+        return makeError("'{}' leads outside the project", file.parent_path().string());
+    }
+    return writePicture(file, picture, "PNG");
 }
 
 QString relativeTimeString(std::int64_t unixSeconds, std::int64_t nowSeconds)

@@ -1,5 +1,6 @@
 #include <orvane/appcommon/ProjectPictures.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/Fifo.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/TestApplication.h>
 
@@ -69,13 +71,12 @@ TEST(PlaceholderThumbnail, ShowsTwoInitialsOfTheWordsOrAQuestionMark)
     EXPECT_GT(differingPixels(mc, initialsMask(QStringLiteral("My"))), 4 * kEdgeNoise);
 }
 
-TEST(ProjectThumbnail, CoversTheSizeFromTheTopLeftOrFallsBackToThePlaceholder)
+TEST(ProjectPicture, CoversTheSizeFromTheTopLeftOrIsNoneForWhatIsNoPicture)
 {
-    test::testApplication();
     const orvane::test::TempDir folder;
     const QString root = QString::fromStdString(folder.path().string());
     const QSize size(40, 20);
-    EXPECT_EQ(projectThumbnail(root, "Game", size).toImage(), placeholderThumbnail("Game", size).toImage());
+    EXPECT_TRUE(loadProjectPicture(root, size).isNull());
 
     // A square picture, left half red, right half blue: covering 40x20 scales it to
     // 40x40 and keeps the top half, so both colours stay side by side.
@@ -87,14 +88,24 @@ TEST(ProjectThumbnail, CoversTheSizeFromTheTopLeftOrFallsBackToThePlaceholder)
         }
     }
     QDir(root).mkpath("Saved");
-    ASSERT_TRUE(saved.save(root + "/Saved/Thumbnail.png"));
-    const QImage picture = projectThumbnail(root, "Game", size).toImage();
+    const std::filesystem::path file = folder.path() / "Saved" / "Thumbnail.png";
+    ASSERT_TRUE(saved.save(QString::fromStdString(file.string())));
+    const QImage picture = loadProjectPicture(root, size);
     EXPECT_EQ(picture.size(), size);
     EXPECT_EQ(QColor(picture.pixel(2, 10)), QColor(Qt::red));
     EXPECT_EQ(QColor(picture.pixel(37, 10)), QColor(Qt::blue));
 
-    std::filesystem::resize_file(folder / "Saved" / "Thumbnail.png", 12);
-    EXPECT_EQ(projectThumbnail(root, "Game", size).toImage(), placeholderThumbnail("Game", size).toImage());
+    std::filesystem::resize_file(file, 12);
+    EXPECT_TRUE(loadProjectPicture(root, size).isNull());
+
+    // Neither a FIFO nor a device is read: both are refused at once.
+    std::filesystem::remove(file);
+    ASSERT_TRUE(orvane::test::makeFifo(file));
+    EXPECT_TRUE(orvane::test::finishesWithin(std::chrono::seconds(1), file,
+                                             [&] { EXPECT_TRUE(loadProjectPicture(root, size).isNull()); }));
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/zero", file);
+    EXPECT_TRUE(loadProjectPicture(root, size).isNull());
 }
 
 TEST(RelativeTimeString, NamesTheSpanUpToAMonthThenTheDate)

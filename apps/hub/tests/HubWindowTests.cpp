@@ -7,6 +7,7 @@
 
 #include <orvane/hub/HubWindow.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,7 +18,9 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -34,6 +37,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Preferences.h>
+#include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/hub/HeroBanner.h>
 #include <orvane/hub/NewProjectDialog.h>
 #include <orvane/hub/ProjectDetailsPanel.h>
@@ -41,6 +45,7 @@
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectRegistry.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/QStringPrinter.h>
@@ -634,6 +639,53 @@ TEST_F(HubWindowTest, WithoutAVulkanDriverTheBannerKeepsItsGradient)
     QTest::qWait(10);
     EXPECT_TRUE(window.findChild<HeroBanner*>()->background().isNull());
     EXPECT_TRUE(log.texts(LogLevel::Warn, "Hub").empty());
+}
+
+// A project's picture that is no file one can read (a FIFO, a link to a device) is
+// refused at once: the hub comes up, answers, and shows the placeholder, while a real
+// picture of another project arrives once it is decoded off the main thread.
+TEST_F(HubWindowTest, PicturesThatAreNoFilesNeverHoldUpTheHub)
+{
+    const NoVulkanDriver noDriver; // no banner render on the clock
+    const auto fifoProject = addProject("Fifo");
+    const auto zeroProject = addProject("Zero");
+    const auto paintedProject = addProject("Painted");
+    const std::filesystem::path fifo = fifoProject.parent_path() / "Saved" / "Thumbnail.png";
+    ASSERT_TRUE(test::makeFifo(fifo));
+    std::filesystem::create_symlink("/dev/zero", zeroProject.parent_path() / "Saved" / "Thumbnail.png");
+    QImage red(64, 36, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(pathText(paintedProject.parent_path() / "Saved" / "Thumbnail.png")));
+
+    const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+    QElapsedTimer clock;
+    clock.start();
+    HubWindow window(context);
+    showLaidOut(window);
+    const QAbstractItemModel* model = list(window)->model();
+    const auto pictureOf = [&](const std::filesystem::path& descriptor) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(ProjectListModel::DescriptorPathRole).toString() == pathText(descriptor)) {
+                return index.data(ProjectListModel::ThumbnailRole).value<QPixmap>().toImage();
+            }
+        }
+        ADD_FAILURE() << "no card for " << descriptor;
+        return QImage();
+    };
+    for (const auto& descriptor : {fifoProject, zeroProject}) {
+        list(window)->setCurrentIndex(model->index(cards(window).indexOf(pathText(descriptor)), 0));
+        QCoreApplication::processEvents();
+    }
+    const auto isRed = [](const QImage& picture) {
+        return !picture.isNull() && picture.pixelColor(picture.width() / 2, picture.height() / 2) == QColor(Qt::red);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(pictureOf(paintedProject)); }, 5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(watchdog.fired()) << "the hub opened the FIFO";
+    EXPECT_EQ(pictureOf(fifoProject), placeholderThumbnail("Fifo", ProjectListModel::kThumbnailSize).toImage());
+    EXPECT_EQ(pictureOf(zeroProject), placeholderThumbnail("Zero", ProjectListModel::kThumbnailSize).toImage());
+    EXPECT_EQ(cards(window).size(), 3);
 }
 
 } // namespace

@@ -2,14 +2,16 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PictureFiles.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
@@ -34,28 +36,6 @@ render::RenderContextConfig headlessContextConfig(const AppOptions& options)
     // No window: neither surface extensions nor a GPU that can present are needed.
     config.device.requirePresent = false;
     return config;
-}
-
-// Written whole or not at all: the picture goes to a temporary file beside the
-// output that replaces it only once every byte reached the disk, so a full disk or
-// any other write error fails the save at every size (a plain save leaves its last
-// buffered bytes to a close whose error nobody sees). The suffix picks the format.
-bool saveImage(const QImage& image, const QString& path)
-{
-    const QByteArray format = QFileInfo(path).suffix().toLatin1();
-    QSaveFile file(path);
-    if (format.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, format);
-    // A failed buffered write can leave both the writer and commit() reporting
-    // success (commit then renames a cut-off file into place): the flush and the
-    // file's error decide.
-    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 int renderWithRenderer(const AppOptions& options, const Project& project, const Scene& scene)
@@ -86,8 +66,19 @@ int renderWithRenderer(const AppOptions& options, const Project& project, const 
     // Tightly packed rows, top row first: wrapped as they are, not copied.
     const QImage image(captured->pixels.data(), static_cast<int>(captured->width),
         static_cast<int>(captured->height), static_cast<qsizetype>(captured->width) * 4, QImage::Format_RGBA8888);
-    if (!saveImage(image, QString::fromStdString(options.renderOutput))) {
-        log::error(kHeadlessCategory, "could not write '{}'", options.renderOutput);
+    // Written whole or not at all, replacing a link at the output rather than
+    // writing through it; the suffix picks the format.
+    const std::filesystem::path output = toPath(QString::fromStdString(options.renderOutput));
+    const QByteArray format = QFileInfo(QString::fromStdString(options.renderOutput)).suffix().toLatin1();
+    // The output goes into a folder the user has; none is made on the way.
+    if (std::error_code error;
+        !output.parent_path().empty() && !std::filesystem::is_directory(output.parent_path(), error)) {
+        log::error(kHeadlessCategory, "could not write '{}': no folder '{}'", options.renderOutput,
+            output.parent_path().string());
+        return kExitFailure;
+    }
+    if (auto written = writePicture(output, image, format.constData()); !written) {
+        log::error(kHeadlessCategory, "could not write '{}': {}", options.renderOutput, written.error().message);
         return kExitFailure;
     }
 

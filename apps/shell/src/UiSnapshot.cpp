@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PictureFiles.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
 #include <orvane/core/Log.h>
@@ -17,7 +19,7 @@ constexpr int kDefaultSnapshotDelayMs = 3000;
 
 void saveSnapshot(const QImage& image, const QString& file)
 {
-    const bool written = !image.isNull() && image.save(file);
+    const bool written = writePicture(toPath(file), image, "PNG").has_value();
     log::info("App", "UI snapshot {} -> {}", written ? "written" : "FAILED", file.toStdString());
 }
 

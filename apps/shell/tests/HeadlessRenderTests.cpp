@@ -2,6 +2,7 @@
 // image's size and format, the report line, and failures that write nothing and end
 // with the documented exit codes.
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <QImage>
 
+#include <orvane/test/FileWriterChecks.h>
 #include <orvane/test/Files.h>
 
 #include "ProgramRun.h"
@@ -133,6 +135,19 @@ TEST(HeadlessRenderTemplates, EveryTemplateRendersAPictureThroughItsCamera)
         }
         EXPECT_TRUE(varied);
     }
+}
+
+// The picture is written as a file of its own: a link at the output is replaced, a
+// FIFO there is refused, and a full disk keeps the old picture.
+TEST_F(HeadlessRender, TheOutputReplacesALinkAndKeepsTheOldPictureWhenItCannotWrite)
+{
+    const std::filesystem::path output = run.work() / "pictures" / "out.png";
+    const test::FileWriter writer{"rendered picture", output, [&](bool failureExpected) {
+        const auto result = render(qtPath(output), 8, 8);
+        EXPECT_EQ(contains(result.err, "[error] [Headless] could not write"), failureExpected) << result.err;
+        return result.exitCode == 0;
+    }, std::chrono::seconds(60)};
+    test::checkFileWriter(writer);
 }
 
 TEST_F(HeadlessRender, FailuresWriteNothingAndEndWithTheirExitCode)

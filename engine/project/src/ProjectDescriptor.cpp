@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,8 @@ constexpr const char* kFormat = "orvane.project";
 constexpr std::int64_t kVersion = 1;
 constexpr const char* kExtension = ".orvane";
 constexpr const char* kDefaultScene = "Content/Scenes/Main.oscene";
+// A descriptor is a few hundred bytes; a description may be long, but not this long.
+constexpr std::uint64_t kMaxDescriptorBytes = std::uint64_t(1) << 20;
 
 // The first regular file (links followed) in the folder whose extension is exactly
 // ".orvane", in listing order. A folder that cannot be listed, or an entry whose
@@ -59,11 +62,13 @@ Result<Project> Project::load(const std::filesystem::path& path)
     const auto notADescriptor = [&] {
         return makeError("'{}' is not a Orvane project descriptor", descriptor.string());
     };
-    const JsonFileResult<Json> document = readJsonObjectFile(descriptor);
-    if (!document && document.error().fault == JsonFileFault::Unreadable) {
-        return std::unexpected(document.error().error);
+    // Capped: the hub reads the descriptor of every recent project as it starts.
+    Result<std::string> text = fs::readTextFile(descriptor, kMaxDescriptorBytes);
+    if (!text) {
+        return std::unexpected(text.error());
     }
-    if (!document) {
+    const Result<Json> document = parseJson(*text);
+    if (!document || !document->is_object()) {
         return notADescriptor();
     }
     const auto format = document->find("format");

@@ -187,10 +187,10 @@ void NewProjectDialog::create()
     }
     createdDescriptor_ = toQString(project->descriptorPath());
     if (const auto preview = previews_.find(chosen); preview != previews_.end()) {
-        const QString saved = toQString(project->savedDir());
-        QDir().mkpath(saved);
         // A missing thumbnail only means the placeholder picture in the project list.
-        preview->second.save(QDir(saved).filePath(QStringLiteral("Thumbnail.png")), "PNG");
+        if (auto written = saveProjectPicture(*project, preview->second); !written) {
+            log::warn("Hub", "project picture not written: {}", written.error().message);
+        }
     }
     accept();
 }

@@ -161,7 +161,14 @@ void ProjectDetailsPanel::showProject(const QModelIndex& index)
     const bool exists = index.data(ProjectListModel::ExistsRole).toBool();
     const QString name = index.data(ProjectListModel::NameRole).toString();
 
-    thumbnail_->setPixmap(roundedPicture(projectThumbnail(folder_, name, QSize(596, 336)), thumbnail_->size()));
+    // The placeholder until the project's picture is read and decoded off the main thread.
+    const QSize pictureSize(596, 336);
+    thumbnail_->setPixmap(roundedPicture(placeholderThumbnail(name, pictureSize), thumbnail_->size()));
+    loadProjectPictureLater(folder_, pictureSize).then(this, [this, shown = folder_](const QImage& picture) {
+        if (!picture.isNull() && shown == folder_) {
+            thumbnail_->setPixmap(roundedPicture(QPixmap::fromImage(picture), thumbnail_->size()));
+        }
+    });
     name_->setText(name);
     const QString description = index.data(ProjectListModel::DescriptionRole).toString();
     description_->setText(description.isEmpty() ? tr("No description") : description);

@@ -18,6 +18,7 @@ ProjectListModel::ProjectListModel(ProjectRegistry& registry, QObject* parent)
 void ProjectListModel::reload()
 {
     beginResetModel();
+    ++generation_;
     entries_.clear();
     entries_.reserve(registry_.entries().size());
     for (const RecentProject& recent : registry_.entries()) {
@@ -56,12 +57,31 @@ QModelIndex ProjectListModel::indexOf(const QString& descriptorPath) const
 
 void ProjectListModel::invalidateThumbnails()
 {
+    ++generation_;
     for (Entry& entry : entries_) {
         entry.thumbnail = QPixmap();
+        entry.pictureRequested = false;
     }
     if (!entries_.empty()) {
         emit dataChanged(index(0), index(rowCount() - 1), {ThumbnailRole});
     }
+}
+
+void ProjectListModel::requestPicture(std::size_t row) const
+{
+    Entry& entry = entries_[row];
+    entry.pictureRequested = true;
+    // The model is a const view here; the picture arrives through the event loop.
+    auto* self = const_cast<ProjectListModel*>(this);
+    const std::uint64_t generation = generation_;
+    loadProjectPictureLater(entry.folder, kThumbnailSize).then(self, [self, row, generation](const QImage& picture) {
+        if (picture.isNull() || generation != self->generation_ || row >= self->entries_.size()) {
+            return;
+        }
+        self->entries_[row].thumbnail = QPixmap::fromImage(picture);
+        const QModelIndex changed = self->index(static_cast<int>(row));
+        emit self->dataChanged(changed, changed, {ThumbnailRole});
+    });
 }
 
 int ProjectListModel::rowCount(const QModelIndex& parent) const
@@ -91,7 +111,10 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const
         return entry.exists;
     case ThumbnailRole:
         if (entry.thumbnail.isNull()) {
-            entry.thumbnail = projectThumbnail(entry.folder, entry.name, kThumbnailSize);
+            entry.thumbnail = placeholderThumbnail(entry.name, kThumbnailSize);
+        }
+        if (!entry.pictureRequested) {
+            requestPicture(static_cast<std::size_t>(index.row()));
         }
         return entry.thumbnail;
     case DescriptionRole:

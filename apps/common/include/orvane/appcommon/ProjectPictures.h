@@ -3,28 +3,49 @@
 // Pictures of projects and templates for the hub's cards and details: a project's
 // saved thumbnail, or where no rendered one exists yet a placeholder that depends
 // only on the name and the size, so a project keeps its look between runs. Also the
-// text telling when a project was last opened.
+// text telling when a project was last opened, and the writing of the picture.
 //
-// Pictures: GUI thread only (QPixmap); they never fail: an empty size gives a null
-// pixmap and an unreadable thumbnail the placeholder.
+// The saved thumbnail is read through the checked reader (PictureFiles.h): a FIFO, a
+// device, a file above the cap or one whose links lead outside the project is no
+// picture, refused without blocking. The placeholder is a pixmap (GUI thread only;
+// an empty size gives a null pixmap); the other functions are thread-safe.
 
 #include <cstdint>
 
+#include <QFuture>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 
 #include <orvane/appcommon/Export.h>
+#include <orvane/core/Error.h>
+
+namespace orvane {
+class Project;
+}
 
 namespace orvane::app {
+
+// A rendered thumbnail is a few hundred kilobytes; anything far larger is no thumbnail.
+inline constexpr std::uint64_t kMaxProjectPictureBytes = std::uint64_t(16) << 20;
 
 // A diagonal gradient in a hue taken from the name, a faint line across its lower
 // third and up to two initials of the name's words ("?" for none).
 ORVANE_APPCOMMON_API QPixmap placeholderThumbnail(const QString& name, const QSize& size);
 
 // "<folder>/Saved/Thumbnail.png" scaled smoothly to cover `size` and cut to it from
-// its top-left corner; the placeholder for `name` when the file is missing or unreadable.
-ORVANE_APPCOMMON_API QPixmap projectThumbnail(const QString& folder, const QString& name, const QSize& size);
+// its top-left corner; a null image when the file is missing or no readable picture.
+ORVANE_APPCOMMON_API QImage loadProjectPicture(const QString& folder, const QSize& size);
+// The same on Qt's global thread pool: a window shows the placeholder meanwhile and
+// never decodes a project's picture on its main thread.
+ORVANE_APPCOMMON_API QFuture<QImage> loadProjectPictureLater(const QString& folder, const QSize& size);
+
+// Writes `picture` as the project's PNG thumbnail (Project::thumbnailPath) through
+// the atomic writer, creating "Saved" when missing. Refused when "Saved" leads
+// outside the project ("'<folder>' leads outside the project"); otherwise the
+// writer's errors.
+ORVANE_APPCOMMON_API Result<void> saveProjectPicture(const Project& project, const QImage& picture);
 
 // When `unixSeconds` was, seen from `nowSeconds`: "Never opened" (0 or less), "Just
 // now" (under a minute, or in the future), "%1 min ago", "%1 h ago", "Yesterday",

@@ -1,19 +1,18 @@
 #include <orvane/panels/ThumbnailCache.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -22,6 +21,7 @@
 #include <QTimer>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PictureFiles.h>
 #include <orvane/core/ConfinedFolder.h>
 
 namespace orvane::editor {
@@ -30,6 +30,8 @@ namespace {
 constexpr int kPreviewSide = 128;
 constexpr int kTickMs = 30;
 constexpr char kThumbnailFolder[] = "Saved/Thumbnails";
+// A stored 128-pixel preview is a few kilobytes; anything far larger is not one.
+constexpr std::uint64_t kMaxCachedBytes = std::uint64_t(1) << 20;
 
 bool isImageSuffix(const QString& suffix)
 {
@@ -48,16 +50,14 @@ long long stampOf(const QFileInfo& file)
     return file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
 }
 
-// Decoded already scaled into the preview square, so a large texture never
-// occupies its full size in memory.
-QImage readScaledImage(const QString& path)
+// Read through the checked reader (a FIFO or device in the project is no picture, and
+// never blocks a pool thread) and decoded already scaled into the preview square, so a
+// large texture never occupies its full size in memory.
+QImage readScaledImage(const QString& root, const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
-    }
-    return reader.read();
+    Result<QImage> image = app::readProjectPicture(app::toPath(root), app::toPath(path), app::kMaxPictureFileBytes,
+        QSize(kPreviewSide, kPreviewSide), Qt::KeepAspectRatio);
+    return image ? std::move(*image) : QImage();
 }
 
 // Writes "<name>.tmp" in the open folder (a link standing there is removed, never
@@ -86,21 +86,11 @@ void replaceWithoutSync(int folder, const std::string& name, const QByteArray& b
     }
 }
 
-// Empty for a null image or when encoding fails.
+// Light compression: a thumbnail is small and read rarely, and encoding runs on the
+// main thread for renders. Empty for a null image.
 QByteArray encodePng(const QImage& image)
 {
-    QByteArray bytes;
-    if (image.isNull()) {
-        return bytes;
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // Light compression: a thumbnail is small and read rarely, and encoding runs on
-    // the main thread for renders.
-    if (!image.save(&buffer, "PNG", 90)) {
-        bytes.clear();
-    }
-    return bytes;
+    return app::encodePicture(image, "PNG", 90);
 }
 
 QColor typeColor(const QString& suffix)
@@ -204,8 +194,8 @@ QIcon ThumbnailCache::icon(const QFileInfo& file)
         return *stored;
     }
     const QString cached = cacheFile(path, stamp);
-    if (QFileInfo(cached).isFile()) {
-        QIcon icon(cached);
+    if (Result<QImage> stored = app::readProjectPicture(app::toPath(root_), app::toPath(cached), kMaxCachedBytes)) {
+        QIcon icon(QPixmap::fromImage(*stored));
         icons_.insert(path, icon);
         stamps_.insert(path, stamp);
         return icon;
@@ -291,8 +281,8 @@ bool ThumbnailCache::processOne(bool synchronous)
         // only looked at there, on the main thread, where the cache can be destroyed.
         QPointer<ThumbnailCache> guard(this);
         QObject* receiver = QCoreApplication::instance();
-        QThreadPool::globalInstance()->start([guard = std::move(guard), receiver, path, stamp]() mutable {
-            QImage image = readScaledImage(path);
+        QThreadPool::globalInstance()->start([guard = std::move(guard), receiver, root = root_, path, stamp]() mutable {
+            QImage image = readScaledImage(root, path);
             QByteArray png = encodePng(image);
             QMetaObject::invokeMethod(
                 receiver,
@@ -312,7 +302,7 @@ bool ThumbnailCache::processOne(bool synchronous)
 QImage ThumbnailCache::makePreview(const QString& path) const
 {
     if (isImageSuffix(QFileInfo(path).suffix().toLower())) {
-        return readScaledImage(path);
+        return readScaledImage(root_, path);
     }
     return renderer_ ? renderer_(path) : QImage();
 }

@@ -2,6 +2,7 @@
 // the owner's function, cache files that survive a restart and go stale with the
 // file, and jobs that outlive the cache.
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -19,6 +20,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/panels/ThumbnailCache.h>
+#include <orvane/test/Fifo.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -261,6 +263,27 @@ TEST_F(ThumbnailCacheTest, ALinkedThumbnailFolderIsNotWrittenThrough)
     cache.processAll();
     EXPECT_EQ(ready.count(), 1); // kept in memory and announced all the same
     EXPECT_TRUE(QDir(app::toQString(outside.path())).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A FIFO or a link to a device named like a picture is refused by the checked reader
+// without blocking (the main thread reads when asked to work off the queue) and keeps
+// its badge.
+TEST_F(ThumbnailCacheTest, PicturesThatAreNoFilesKeepTheirBadgeAndNeverBlock)
+{
+    const QString fifo = content("pipe.png");
+    ASSERT_TRUE(orvane::test::makeFifo(app::toPath(fifo)));
+    const QString zero = content("zero.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ThumbnailCache cache(root());
+    const orvane::test::FifoWatchdog watchdog(app::toPath(fifo), std::chrono::seconds(1));
+    for (const QString& path : {fifo, zero}) {
+        cache.icon(QFileInfo(path));
+    }
+    cache.processAll();
+    EXPECT_FALSE(watchdog.fired()) << "the cache opened the FIFO";
+    for (const QString& path : {fifo, zero}) {
+        EXPECT_EQ(cache.icon(QFileInfo(path)).cacheKey(), ThumbnailCache::typeIcon("png").cacheKey());
+    }
 }
 
 // Run under ThreadSanitizer too: the cache goes while its image jobs still run.

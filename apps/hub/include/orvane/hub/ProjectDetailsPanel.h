@@ -3,7 +3,8 @@
 // The column beside the hub's project grid: the selected project's picture, name,
 // description, location, engine version, dates and contents, with open, settings,
 // show-in-file-manager and remove buttons that only report through signals. Texts
-// from the project are shown as plain text. GUI thread only.
+// from the project are shown as plain text. The picture is read and decoded off the
+// main thread, the placeholder showing until then. GUI thread only.
 
 #include <QString>
 #include <QWidget>

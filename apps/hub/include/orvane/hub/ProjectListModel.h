@@ -1,9 +1,13 @@
 #pragma once
 
 // The recent-projects registry as a flat list for the hub's project grid: what each
-// card and the details panel show. Descriptors are read once per reload (a damaged
-// one leaves its fields empty, the project still counts as present); thumbnails are
-// read on first request and kept until the next reload or invalidateThumbnails.
+// card and the details panel show. Descriptors are read once per reload, capped (a
+// damaged one leaves its fields empty, the project still counts as present).
+// Thumbnails are read and decoded on Qt's global thread pool on first request: the
+// placeholder shows until the picture is ready, which is announced as a change of
+// the thumbnail role; the result is kept until the next reload or
+// invalidateThumbnails. A project's picture that is no readable file (a FIFO, a
+// device, a file too large) keeps the placeholder and never holds up the window.
 // GUI thread only.
 
 #include <cstdint>
@@ -50,6 +54,7 @@ public:
         QString engineVersion;
         std::int64_t created = 0;
         QPixmap thumbnail;
+        bool pictureRequested = false; // its picture is being read, or was
     };
 
     // The registry is not owned and must outlive the model.
@@ -65,8 +70,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void requestPicture(std::size_t row) const;
+
     ProjectRegistry& registry_;
     mutable std::vector<Entry> entries_; // the thumbnail is filled on first request
+    // Counts reloads and invalidations, so a picture read for an older list is dropped.
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace orvane::app

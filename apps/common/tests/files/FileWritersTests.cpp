@@ -1,0 +1,91 @@
+// The files the hub and the editor both write through this library, each driven the
+// way the windows drive it, through the cases every writer of a user's file must
+// pass: a link at the target replaced (its target untouched), a FIFO refused, a full
+// disk or a read-only folder failing with the old file intact. Also the project
+// picture's own rule: a "Saved" folder that leads out of the project is not written.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/appcommon/ProjectSettingsDialog.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectRegistry.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/FileWriterChecks.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/LogCapture.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::app {
+namespace {
+
+class FileWritersTest : public orvane::test::WindowTest {
+protected:
+    FileWritersTest()
+    {
+        auto created = Project::create(folder_ / "Game", "Game", ProjectTemplate::Empty);
+        EXPECT_TRUE(created.has_value());
+        project_ = std::move(*created);
+        picture_.fill(Qt::darkCyan);
+    }
+
+    orvane::test::TempDir folder_;
+    Project project_;
+    QImage picture_{32, 18, QImage::Format_RGBA8888};
+};
+
+TEST_F(FileWritersTest, EveryWriterReplacesLinksRefusesSpecialFilesAndKeepsTheOldFileOnFailure)
+{
+    AppContext context{AppOptions{}};
+    context.recentProjects().touch(project_.descriptorFile(), project_.name());
+
+    const orvane::test::FileWriter writers[] = {
+        {"project picture", project_.thumbnailPath(),
+         [&](bool) { return saveProjectPicture(project_, picture_).has_value(); }},
+        {"project settings", project_.descriptorFile(),
+         [&](bool failureExpected) {
+             ProjectSettingsDialog dialog(project_, nullptr);
+             dialog.findChild<QLineEdit*>()->setText("Renamed");
+             std::optional<orvane::test::DialogAnswer> error;
+             if (failureExpected) {
+                 error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
+             }
+             dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+             return dialog.result() == QDialog::Accepted;
+         }},
+        {"recent projects", context.recentProjects().storageFile(),
+         [&](bool) {
+             const orvane::test::LogCapture log;
+             context.saveRecentProjects();
+             return log.texts(LogLevel::Warn, "Hub").empty();
+         }},
+    };
+    for (const auto& writer : writers) {
+        orvane::test::checkFileWriter(writer);
+    }
+}
+
+TEST_F(FileWritersTest, TheProjectPictureIsNotWrittenThroughALinkedSavedFolder)
+{
+    const orvane::test::TempDir elsewhere;
+    std::filesystem::remove_all(project_.rootDir() / "Saved");
+    std::filesystem::create_directory_symlink(elsewhere.path(), project_.rootDir() / "Saved");
+    const auto written = saveProjectPicture(project_, picture_);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_NE(written.error().message.find("leads outside the project"), std::string::npos) << written.error().message;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+} // namespace
+} // namespace orvane::app
