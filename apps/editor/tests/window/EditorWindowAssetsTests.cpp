@@ -369,7 +369,8 @@ TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
     const Uuid tree = addEntity("Tree", true, true);
     window_->context().select(tree);
     QString proposed;
-    window_->prompts.saveFile = [&](QWidget*, const QString&, const QString& folder, const QString&) {
+    window_->prompts.saveFile = [&](QWidget*, const QString&, const QString& folder, const QString&,
+                                    const QString&) {
         proposed = folder;
         return text(root_ / "Content" / "Prefabs" / "Tree.json");
     };

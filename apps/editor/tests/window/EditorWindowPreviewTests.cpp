@@ -1,7 +1,8 @@
 // The editor window's asset previews on lavapipe with validation on (an error fails
 // the test): a material on a sphere and a one-millimetre model give 128 x 128
 // pictures with something in the middle; a meshless model, a missing model and
-// prefabs that cannot be read or placed give none.
+// prefabs that cannot be read or placed give none. The project picture of a save
+// replaces a link at its file.
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,28 @@ TEST_F(EditorWindowPreviewTest, MaterialsAndModelsArePicturedAndWhatCannotBeShow
         SCOPED_TRACE(none);
         EXPECT_TRUE(window.renderPreview(file(none)).isNull());
     }
+    app_.renderer()->waitIdle();
+}
+
+// The project picture taken on every save replaces a link standing at its file
+// instead of writing the picture into whatever the link leads to.
+TEST_F(EditorWindowPreviewTest, TheProjectPictureReplacesALinkAndLeavesItsTargetAlone)
+{
+    auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+    ASSERT_TRUE(project.has_value());
+    root_ = project->rootDir();
+    const orvane::test::TempDir elsewhere;
+    const fs::path victim = elsewhere / "Picture.png";
+    test::writeFileBytes(victim, "someone else's file");
+    const fs::path picture = root_ / "Saved" / "Thumbnail.png";
+    fs::create_directories(picture.parent_path());
+    fs::create_symlink(victim, picture);
+    EditorWindow window(app_, std::move(*project));
+    ASSERT_NE(app_.renderer(), nullptr);
+    ASSERT_TRUE(window.saveScene());
+    EXPECT_EQ(test::readFileBytes(victim), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(picture));
+    EXPECT_EQ(QImage(app::toQString(picture)).size(), QSize(640, 360));
     app_.renderer()->waitIdle();
 }
 

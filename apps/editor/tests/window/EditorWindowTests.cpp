@@ -252,7 +252,12 @@ protected:
             ++asked_;
             return answer_;
         };
-        window_->prompts.saveFile = window_->prompts.openFile;
+        window_->prompts.saveFile = [this](QWidget*, const QString&, const QString&, const QString&,
+                                           const QString& suffix) {
+            ++asked_;
+            suffix_ = suffix;
+            return answer_;
+        };
     }
 
     QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
@@ -264,6 +269,7 @@ protected:
     std::filesystem::path root_;
     std::unique_ptr<EditorWindow> window_;
     QString answer_;
+    QString suffix_; // the default suffix the last save dialog was given
     int asked_ = 0;
 };
 

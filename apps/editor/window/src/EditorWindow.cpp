@@ -3,9 +3,12 @@
 #include <filesystem>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
@@ -76,24 +79,42 @@ EditorWindow::~EditorWindow() {
 void EditorWindow::loadDefaultScene() {
     const std::filesystem::path file = project_.rootDir() / project_.defaultScene();
     const QString path = QString::fromStdString(file.string());
-    if (std::error_code error; std::filesystem::is_regular_file(file, error)) {
-        if (auto loaded = SceneSerializer::load(file)) {
-            setEditScene(std::move(*loaded), path);
-            log::info("Editor", "opened scene {}", file.string());
-            return;
-        }
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        // Nothing there yet: the first save writes the default scene where it belongs.
+        log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
+        setEditScene(createTemplateScene(ProjectTemplate::Empty), path, orvane::fs::stampOf(file));
+        context_.setDirty(true);
+        return;
     }
-    log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
-    setEditScene(createTemplateScene(ProjectTemplate::Empty), path);
-    context_.setDirty(true);
+    const orvane::fs::FileStamp stamp = orvane::fs::stampOf(file);
+    auto loaded = SceneSerializer::load(file);
+    if (loaded) {
+        setEditScene(std::move(*loaded), path, stamp);
+        log::info("Editor", "opened scene {}", file.string());
+        return;
+    }
+    // A file that does not load (a newer engine's, a damaged one) is still the user's:
+    // nothing bound to its path may be saved over it.
+    log::warn("Editor", "default scene '{}' cannot be opened - starting with a new scene: {}", file.string(),
+              loaded.error().message);
+    startUntitledScene();
+    const QString reason = QString::fromStdString(loaded.error().message);
+    QTimer::singleShot(0, this, [this, path, reason] {
+        QMessageBox::warning(this, tr("Cannot open scene"),
+                             tr("The default scene %1 cannot be opened:\n%2\n\nThe editor starts with a new scene; "
+                                "the file is left as it is.")
+                                 .arg(QDir::toNativeSeparators(path), reason));
+    });
 }
 
-void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path) {
+void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp) {
     stop();
     scene->updateWorldTransforms();
     // The model still points at the old scene until it is handed the new one.
     std::unique_ptr<Scene> previous = std::exchange(editScene_, std::move(scene));
     scenePath_ = path;
+    sceneStamp_ = stamp;
     context_.setScene(editScene_.get(), false);
     previous.reset();
     context_.resetHistory();

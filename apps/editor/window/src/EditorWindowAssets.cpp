@@ -16,6 +16,7 @@
 #include <orvane/assets/Image.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/core/Log.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/editor/AssetFiles.h>
 #include <orvane/editor/AssetPlacement.h>
 #include <orvane/editor/BehaviourScan.h>
@@ -32,6 +33,9 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/script/ScriptModule.h>
+
+#include "ProjectImport.h"
+#include "SaveFileName.h"
 
 namespace orvane::editor {
 
@@ -319,7 +323,7 @@ void EditorWindow::importModels(const QList<QString>& files, const QString& fold
     for (const QString& path : files) {
         const std::filesystem::path file = std::filesystem::absolute(app::toPath(path));
         const std::filesystem::path destination = project_.rootDir() / importFolder(file, target);
-        auto imported = isModelFile(file) ? importModelFile(file, destination) : importFile(file, destination);
+        auto imported = importIntoProject(project_, file, destination);
         if (!imported) {
             QMessageBox::critical(this, tr("Import failed"), assetText(imported.error().message));
             continue;
@@ -356,14 +360,27 @@ void EditorWindow::saveSelectionAsPrefab(const QString& folder) {
     }
     const std::filesystem::path directory =
         folder.isEmpty() ? project_.contentDir() / "Prefabs" : app::toPath(folder);
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    // Made for the dialog to start in, but never through a link leading out.
+    if (staysInside(directory, project_.rootDir())) {
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+    }
     const QString proposal = app::toQString(directory / app::toPath(prefabFileName(scene->nameOf(entity))));
-    QString chosen = prompts.saveFile(this, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"));
+    const QString suffix = QStringLiteral(".oprefab");
+    const QString answer =
+        prompts.saveFile(this, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"), suffix);
+    if (answer.isEmpty())
+        return;
+    const QString chosen = finalSaveName(this, tr("Save as Prefab"), answer, suffix, Qt::CaseInsensitive);
     if (chosen.isEmpty())
         return;
-    if (!isPrefabFile(app::toPath(chosen)))
-        chosen += QStringLiteral(".oprefab");
+    // A prefab is part of the project: never written elsewhere, also not through a
+    // linked folder inside it.
+    if (!staysInside(app::toPath(chosen).parent_path(), project_.rootDir())) {
+        QMessageBox::critical(this, tr("Save as Prefab"),
+                              tr("%1 is outside the project. Save prefabs inside the project folder.").arg(chosen));
+        return;
+    }
     if (auto saved = savePrefab(*scene, entity, app::toPath(chosen)); !saved) {
         QMessageBox::critical(this, tr("Save as Prefab"), assetText(saved.error().message));
         return;

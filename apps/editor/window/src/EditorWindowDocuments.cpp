@@ -11,7 +11,11 @@
 #include <QStatusBar>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/core/FileStamp.h>
 #include <orvane/core/Log.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/render/CapturedImage.h>
 #include <orvane/render/RenderSettings.h>
@@ -22,6 +26,8 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
+
+#include "SaveFileName.h"
 
 namespace orvane::editor {
 
@@ -55,8 +61,18 @@ EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
     prompts.openFiles = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
     };
-    prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                          const QString& suffix) {
+        const QFileInfo start(folder);
+        const bool proposesFile = !folder.isEmpty() && !start.isDir();
+        QFileDialog dialog(parent, caption, proposesFile ? start.path() : folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The dialog adds it before asking whether to replace, so it asks about the
+        // file that will be written.
+        dialog.setDefaultSuffix(suffix.startsWith(u'.') ? suffix.mid(1) : suffix);
+        if (proposesFile)
+            dialog.selectFile(start.fileName());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     prompts.chooseItem = [](QWidget* parent, const QString& title, const QString& label, const QStringList& items) {
         bool ok = false;
@@ -73,15 +89,25 @@ QString EditorWindow::scenesFolder() const {
 void EditorWindow::newScene() {
     if (inSession() || !maybeSave())
         return;
+    startUntitledScene();
+}
+
+void EditorWindow::startUntitledScene() {
     auto scene = createTemplateScene(ProjectTemplate::Empty);
     scene->setName("Untitled");
     setEditScene(std::move(scene), QString());
 }
 
 void EditorWindow::createSceneFile(const QString& path) {
-    // Never over another file: the caller's check may be stale by now.
-    if (std::error_code error; std::filesystem::exists(localPath(path), error)) {
+    // Never over another file (a dangling link included: writing would create its
+    // target): the caller's check may be stale by now.
+    if (std::error_code error;
+        std::filesystem::exists(std::filesystem::symlink_status(localPath(path), error))) {
         QMessageBox::critical(this, tr("New Scene"), tr("%1 already exists.").arg(path));
+        return;
+    }
+    if (!staysInside(localPath(path).parent_path(), project_.rootDir())) {
+        QMessageBox::critical(this, tr("New Scene"), tr("%1 leads outside the project.").arg(path));
         return;
     }
     auto scene = createTemplateScene(ProjectTemplate::Empty);
@@ -107,12 +133,13 @@ bool EditorWindow::openScene(const QString& path, bool askToSave) {
     }
     if (askToSave && !maybeSave())
         return false;
+    const orvane::fs::FileStamp stamp = orvane::fs::stampOf(localPath(path));
     auto loaded = SceneSerializer::load(localPath(path));
     if (!loaded) {
         QMessageBox::critical(this, tr("Cannot open scene"), QString::fromStdString(loaded.error().message));
         return false;
     }
-    setEditScene(std::move(*loaded), path);
+    setEditScene(std::move(*loaded), path, stamp);
     log::info("Editor", "opened scene {}", path.toStdString());
     return true;
 }
@@ -138,10 +165,13 @@ bool EditorWindow::saveScene() {
         timelinePanel_->save();
     if (scenePath_.isEmpty())
         return saveSceneAs();
+    if (!mayWriteSceneFile())
+        return false;
     if (auto written = SceneSerializer::save(*editScene_, localPath(scenePath_)); !written) {
         QMessageBox::critical(this, tr("Save failed"), QString::fromStdString(written.error().message));
         return false;
     }
+    sceneStamp_ = orvane::fs::stampOf(localPath(scenePath_));
     if (auto descriptor = project_.save(); !descriptor)
         log::warn("Editor", "project descriptor not saved: {}", descriptor.error().message);
     saveThumbnail();
@@ -175,29 +205,51 @@ void EditorWindow::saveThumbnail() {
         }
         const QImage picture(captured->pixels.data(), int(captured->width), int(captured->height),
                              int(captured->width) * 4, QImage::Format_RGBA8888);
-        const std::filesystem::path file = project_.thumbnailPath();
-        std::error_code error;
-        std::filesystem::create_directories(file.parent_path(), error);
-        if (!picture.save(QString::fromStdString(file.string()), "PNG"))
-            log::warn("Editor", "could not write {}", file.string());
+        if (auto written = app::saveProjectPicture(project_, picture); !written)
+            log::warn("Editor", "could not write {}: {}", project_.thumbnailPath().string(), written.error().message);
     } catch (const std::exception& failure) {
         log::error("Editor", "thumbnail capture failed: {}", failure.what());
     }
 }
 
+// Someone else's change to the scene file since it was read or written here is never
+// silently overwritten: the user overwrites it, reloads it (dropping the edits here)
+// or keeps both as they are. A file that is gone holds nothing to lose: the save
+// writes it again.
+bool EditorWindow::mayWriteSceneFile() {
+    const orvane::fs::FileStamp now = orvane::fs::stampOf(localPath(scenePath_));
+    if (now == sceneStamp_ || !now.exists)
+        return true;
+    switch (app::askChangedOnDisk(this, QFileInfo(scenePath_).fileName())) {
+    case app::ChangedOnDiskChoice::Overwrite:
+        return true;
+    case app::ChangedOnDiskChoice::Reload:
+        openScene(scenePath_, false);
+        return false;
+    case app::ChangedOnDiskChoice::Cancel:
+        return false;
+    }
+    return false;
+}
+
 bool EditorWindow::saveSceneAs() {
-    QString path = prompts.saveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"));
+    const QString answer =
+        prompts.saveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
+    if (answer.isEmpty())
+        return false;
+    const QString path = finalSaveName(this, tr("Save Scene As"), answer, kSceneSuffix, Qt::CaseSensitive);
     if (path.isEmpty())
         return false;
-    if (!path.endsWith(kSceneSuffix))
-        path += kSceneSuffix;
-    // A failed write leaves the document bound to the file it really is in.
+    // A failed write leaves the document bound to the file it really is in. The user
+    // chose to replace whatever is at the new path.
     const QString previousPath = std::exchange(scenePath_, path);
+    const orvane::fs::FileStamp previousStamp = std::exchange(sceneStamp_, orvane::fs::stampOf(localPath(path)));
     const std::string previousName = editScene_->name();
     editScene_->setName(QFileInfo(path).completeBaseName().toStdString());
     if (saveScene())
         return true;
     scenePath_ = previousPath;
+    sceneStamp_ = previousStamp;
     editScene_->setName(previousName);
     updateTitle();
     return false;

@@ -12,6 +12,8 @@
 #include <orvane/editor/AssetFiles.h>
 #include <orvane/scene/FieldDesc.h>
 
+#include "ProjectImport.h"
+
 namespace orvane::editor {
 
 namespace {
@@ -73,8 +75,8 @@ std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* pare
         return std::nullopt;
     }
     // Models always go with their files into the models folder.
-    auto imported = isModelFile(file) ? importModelFile(file, project_.rootDir() / "Content" / "Models")
-                                      : importFile(file, project_.rootDir() / destination);
+    auto imported = importIntoProject(project_, file,
+                                      project_.rootDir() / (isModelFile(file) ? "Content/Models" : destination));
     if (!imported) {
         QMessageBox::critical(parent, tr("Import failed"), pickerText(imported.error().message));
         return std::nullopt;

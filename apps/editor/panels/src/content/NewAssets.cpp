@@ -3,6 +3,9 @@
 
 #include <orvane/panels/ContentBrowserPanel.h>
 
+#include <cstdint>
+#include <span>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/assets/MaterialAsset.h>
+#include <orvane/core/FileSystem.h>
 #include <orvane/scene/TimelineAsset.h>
 #include <orvane/scene/TimelineFile.h>
 
@@ -40,23 +44,27 @@ QString withExtension(const QString& name, const QString& extension)
 }
 
 // Claims the name with a new empty file, so nothing is overwritten even when another
-// program creates the same name meanwhile.
-bool claimNewFile(const QString& path)
+// program creates the same name meanwhile; refused when the folder, as it is now,
+// leads outside the project (a link put there after it was shown).
+bool claimNewFile(const QString& project, const QString& path)
 {
+    if (!content::isInside(content::normalisedPath(QFileInfo(path).path()), project)) {
+        return false;
+    }
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
 
-// Written whole into a new file or not at all: a short write removes what was written.
-bool writeNewFile(const QString& path, const QByteArray& bytes)
+// Written whole into a new file or not at all: the claimed name is replaced through
+// the atomic writer, and removed again when that fails.
+bool writeNewFile(const QString& project, const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!claimNewFile(project, path)) {
         return false;
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        static_cast<std::size_t>(bytes.size()));
+    if (!orvane::fs::writeFileAtomic(app::toPath(path), data)) {
         QFile::remove(path);
         return false;
     }
@@ -130,7 +138,7 @@ void ContentBrowserPanel::newTimeline()
     }
     const QString name = withExtension(answer, QStringLiteral(".otimeline"));
     const QString path = QDir(current_).filePath(name);
-    bool created = content::isPlainName(name, QStringLiteral(".otimeline")) && claimNewFile(path);
+    bool created = content::isPlainName(name, QStringLiteral(".otimeline")) && claimNewFile(project_, path);
     if (created) {
         TimelineAsset timeline;
         timeline.duration = 5.0f;
@@ -183,7 +191,8 @@ void ContentBrowserPanel::newAnimatorController()
         return;
     }
     const QString path = QDir(current_).filePath(name);
-    if (content::isPlainName(name, QStringLiteral(".oanim")) && writeNewFile(path, content::animatorControllerTemplate())) {
+    if (content::isPlainName(name, QStringLiteral(".oanim"))
+        && writeNewFile(project_, path, content::animatorControllerTemplate())) {
         emit openCodeRequested(path);
     } else {
         warn(tr("New Animator Controller"), tr("Could not create %1 (does it exist already?).").arg(name));
@@ -196,7 +205,7 @@ QString ContentBrowserPanel::createMaterial(QString name)
         return {};
     }
     const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".omat")));
-    if (!claimNewFile(path)) {
+    if (!claimNewFile(project_, path)) {
         return {};
     }
     if (!saveMaterial(MaterialAsset{}, app::toPath(path))) {
@@ -213,7 +222,7 @@ QString ContentBrowserPanel::createVisualScript(QString name)
         return {};
     }
     const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".ograph")));
-    return writeNewFile(path, content::visualScriptTemplate()) ? path : QString();
+    return writeNewFile(project_, path, content::visualScriptTemplate()) ? path : QString();
 }
 
 QString ContentBrowserPanel::createLuaScript(QString name)
@@ -225,7 +234,7 @@ QString ContentBrowserPanel::createLuaScript(QString name)
     const QString path = QDir(current_).filePath(name);
     const QString relative = QDir(project_).relativeFilePath(path);
     const QString text = content::luaBehaviourText(content::luaClassName(name), relative);
-    return writeNewFile(path, text.toUtf8()) ? path : QString();
+    return writeNewFile(project_, path, text.toUtf8()) ? path : QString();
 }
 
 } // namespace orvane::editor

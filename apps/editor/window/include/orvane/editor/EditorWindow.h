@@ -30,6 +30,7 @@
 
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/core/Error.h>
+#include <orvane/core/FileStamp.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/editor/Export.h>
@@ -102,7 +103,12 @@ public:
         using AskFile = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
                                               const QString& filter)>;
         AskFile openFile;
-        AskFile saveFile;
+        // A file to write, starting in `folder` (or at the file it names). `suffix`
+        // (".oscene") is the dialog's default suffix, so its question before replacing
+        // a file names the file that will be written.
+        using AskSaveFile = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                                                  const QString& filter, const QString& suffix)>;
+        AskSaveFile saveFile;
         // Several files at once; an empty list cancels.
         using AskFiles = std::function<QStringList(QWidget* parent, const QString& caption, const QString& folder,
                                                    const QString& filter)>;
@@ -149,9 +155,15 @@ public:
     void importModels(const QList<QString>& files, const QString& folder);
 
     // Scene documents. Each question (Save, Discard or Cancel) may stop the operation;
-    // a failed load or write shows its message and leaves the document as it was.
+    // a failed load or write shows its message and leaves the document and its file as
+    // they were. A save never replaces a file the user was not asked about: Save As asks
+    // about the name with its suffix, and a scene file that changed on disk since it was
+    // read is overwritten, reloaded or left alone as the user answers. A default scene
+    // that exists but cannot be read is never replaced by another document: the window
+    // says why and starts on a new, never-saved scene.
     void newScene();
-    // Writes an empty scene named after the file and opens it; never over an existing file.
+    // Writes an empty scene named after the file and opens it; never over an existing
+    // file, nor outside the project through a link.
     void createSceneFile(const QString& path);
     void openSceneDialog();
     bool openScene(const QString& path, bool askToSave);
@@ -259,7 +271,11 @@ private:
     void openTimeline(const QString& path);
     void openGraph(const QString& path);
     void loadDefaultScene();
-    void setEditScene(std::unique_ptr<Scene> scene, const QString& path);
+    void startUntitledScene();
+    // `stamp`: the file as it was before the scene was read from it.
+    void setEditScene(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp = {});
+    // False when the user chose not to write over the scene file's change on disk.
+    bool mayWriteSceneFile();
     void placeCameraAtSceneCamera();
     std::optional<std::string> pickMeshAsset(QWidget* parent);
     std::optional<std::string> pickTextureAsset(QWidget* parent);
@@ -288,6 +304,7 @@ private:
     AssetLibrary assets_;
     std::unique_ptr<Scene> editScene_;
     QString scenePath_;
+    orvane::fs::FileStamp sceneStamp_; // the scene file as it was read or last written
     EditorContext context_;
     std::unique_ptr<EditorViewportClient> viewportClient_;
     QByteArray defaultState_;

@@ -1,0 +1,289 @@
+// The editor window never replaces a file of the user's that the user did not ask it
+// to, offscreen on a real project: a default scene that exists but does not load is
+// left alone, Save As and Save as Prefab ask about the name they really write, a
+// scene file changed on disk since it was read is not silently overwritten, every
+// document writer replaces a link instead of writing through it and keeps the old
+// file when it cannot write, and nothing is written outside the project through a
+// link inside it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QAction>
+#include <QImage>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PathText.h>
+#include <orvane/core/Uuid.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Fifo.h>
+#include <orvane/test/FileWriterChecks.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/WindowTest.h>
+
+namespace orvane::editor {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class EditorFileSafetyTest : public orvane::test::WindowTest {
+protected:
+    EditorFileSafetyTest()
+    {
+        auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        root_ = project->rootDir();
+        defaultScene_ = project->defaultScenePath();
+    }
+
+    std::unique_ptr<EditorWindow> open()
+    {
+        auto project = Project::load(root_);
+        EXPECT_TRUE(project.has_value());
+        auto window = std::make_unique<EditorWindow>(app_, std::move(*project));
+        window->prompts.saveFile = [this](QWidget*, const QString&, const QString&, const QString&,
+                                          const QString& suffix) {
+            ++asked_;
+            suffix_ = suffix;
+            return answer_;
+        };
+        return window;
+    }
+
+    static QAction* action(EditorWindow& window, const QString& text)
+    {
+        for (QAction* candidate : window.findChildren<QAction*>())
+            if (candidate->text() == text)
+                return candidate;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+
+    static void makeDirty(EditorWindow& window)
+    {
+        window.context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); });
+    }
+
+    static void selectNew(EditorWindow& window, const char* name)
+    {
+        Uuid id;
+        window.context().edit("Create", [&](Scene& scene) { id = scene.uuidOf(scene.createEntity(name)); });
+        window.context().select(id);
+    }
+
+    static QString text(const stdfs::path& path) { return app::toQString(path); }
+
+    orvane::test::TempDir dir_;
+    orvane::test::TempDir elsewhere_;
+    app::AppContext app_{app::AppOptions{}};
+    stdfs::path root_;
+    stdfs::path defaultScene_;
+    QString answer_;
+    QString suffix_;
+    int asked_ = 0;
+};
+
+TEST_F(EditorFileSafetyTest, ADefaultSceneThatDoesNotLoadSurvivesASaveByteForByte)
+{
+    const std::string head = R"({"format": "orvane.scene", "version": 1, "name": "Mine", )";
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: a FIFO
+    };
+    const Case cases[] = {
+        {"written by a newer engine", R"({"format": "orvane.scene", "version": 2, "name": "Mine", "entities": []})"},
+        {"a parent cycle", head + R"("entities": [{"uuid": "1", "parent": "2"}, {"uuid": "2", "parent": "1"}]})"},
+        {"a number out of range",
+         head + R"("entities": [{"uuid": "1", "components": {"Transform": {"position": [1e999, 0, 0]}}}]})"},
+        {"a FIFO", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove(defaultScene_);
+        if (c.bytes.empty())
+            ASSERT_TRUE(orvane::test::makeFifo(defaultScene_));
+        else
+            orvane::test::writeFileBytes(defaultScene_, c.bytes);
+        ASSERT_FALSE(SceneSerializer::load(defaultScene_).has_value());
+
+        auto why = orvane::test::answerMessageBox(QMessageBox::Ok);
+        auto window = open();
+        EXPECT_TRUE(why.wait());
+        EXPECT_TRUE(window->scenePath().isEmpty());
+        EXPECT_EQ(window->editScene()->name(), "Untitled");
+        EXPECT_FALSE(window->context().isDirty());
+
+        // The user edits and presses Ctrl+S: the window asks where to save, and a
+        // cancelled answer writes nothing anywhere.
+        makeDirty(*window);
+        asked_ = 0;
+        answer_.clear();
+        action(*window, "Save Scene")->trigger();
+        EXPECT_EQ(asked_, 1);
+        if (c.bytes.empty())
+            EXPECT_TRUE(stdfs::is_fifo(stdfs::symlink_status(defaultScene_)));
+        else
+            EXPECT_EQ(orvane::test::readFileBytes(defaultScene_), c.bytes);
+        EXPECT_TRUE(window->context().isDirty());
+    }
+}
+
+TEST_F(EditorFileSafetyTest, SaveDialogsAskAboutTheNameWithItsSuffixBeforeReplacingIt)
+{
+    struct Case {
+        const char* action;
+        stdfs::path typed; // as the user typed it, without the suffix
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"Save Scene As…", root_ / "Content" / "Scenes" / "Other", ".oscene"},
+        {"Save Selection as Prefab…", root_ / "Content" / "Prefabs" / "Tree", ".oprefab"},
+    };
+    auto window = open();
+    selectNew(*window, "Tree");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const stdfs::path existing = stdfs::path(c.typed) += c.suffix;
+        stdfs::create_directories(existing.parent_path());
+        orvane::test::writeFileBytes(existing, "the user's other file");
+        answer_ = text(c.typed);
+        {
+            auto keep = orvane::test::answerMessageBox(QMessageBox::No);
+            action(*window, c.action)->trigger();
+            EXPECT_TRUE(keep.answered());
+        }
+        EXPECT_EQ(suffix_, c.suffix) << "the dialog's default suffix";
+        EXPECT_EQ(orvane::test::readFileBytes(existing), "the user's other file");
+        {
+            auto replace = orvane::test::answerMessageBox(QMessageBox::Yes);
+            action(*window, c.action)->trigger();
+            EXPECT_TRUE(replace.answered());
+        }
+        EXPECT_NE(orvane::test::readFileBytes(existing), "the user's other file");
+    }
+    EXPECT_EQ(window->scenePath(), text(root_ / "Content" / "Scenes" / "Other.oscene"));
+}
+
+TEST_F(EditorFileSafetyTest, ASceneChangedOnDiskIsOverwrittenReloadedOrKeptAsTheUserAnswers)
+{
+    auto window = open();
+    const auto writeOutside = [&](const char* name) {
+        Scene outside(name);
+        outside.createEntity("Theirs");
+        EXPECT_TRUE(SceneSerializer::save(outside, defaultScene_).has_value());
+        return orvane::test::readFileBytes(defaultScene_);
+    };
+    const std::string theirs = writeOutside("Outside");
+    makeDirty(*window);
+    {
+        auto cancel = orvane::test::answerMessageBox(QMessageBox::Cancel);
+        EXPECT_FALSE(window->saveScene());
+        EXPECT_TRUE(cancel.answered());
+    }
+    EXPECT_EQ(orvane::test::readFileBytes(defaultScene_), theirs);
+    EXPECT_TRUE(window->context().isDirty());
+    {
+        auto reload = orvane::test::answerMessageBox(QStringLiteral("Reload"));
+        EXPECT_FALSE(window->saveScene());
+        EXPECT_TRUE(reload.answered());
+    }
+    EXPECT_EQ(window->editScene()->name(), "Outside");
+    EXPECT_FALSE(window->context().isDirty());
+    EXPECT_EQ(orvane::test::readFileBytes(defaultScene_), theirs);
+
+    writeOutside("Outside again");
+    makeDirty(*window);
+    {
+        auto overwrite = orvane::test::answerMessageBox(QStringLiteral("Overwrite"));
+        EXPECT_TRUE(window->saveScene());
+        EXPECT_TRUE(overwrite.answered());
+    }
+    EXPECT_EQ(SceneSerializer::load(defaultScene_).value()->name(), "Edited");
+}
+
+TEST_F(EditorFileSafetyTest, SceneAndPrefabSavesReplaceLinksAndKeepTheOldFileWhenTheyCannotWrite)
+{
+    auto window = open();
+    selectNew(*window, "Tree");
+    const stdfs::path prefab = root_ / "Content" / "Prefabs" / "Tree.oprefab";
+    const orvane::test::FileWriter writers[] = {
+        {"scene", defaultScene_,
+         [&](bool failureExpected) {
+             // The case changed the file since the window read it: the window asks first.
+             auto overwrite = orvane::test::answerMessageBox(QStringLiteral("Overwrite"));
+             std::optional<orvane::test::DialogAnswer> error;
+             if (failureExpected)
+                 error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
+             makeDirty(*window);
+             return window->saveScene();
+         }},
+        {"prefab", prefab,
+         [&](bool failureExpected) {
+             answer_ = text(prefab);
+             window->statusBar()->clearMessage();
+             std::optional<orvane::test::DialogAnswer> error;
+             if (failureExpected)
+                 error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
+             action(*window, "Save Selection as Prefab…")->trigger();
+             return window->statusBar()->currentMessage() == "Saved prefab Tree.oprefab";
+         }},
+    };
+    for (const auto& writer : writers)
+        orvane::test::checkFileWriter(writer);
+}
+
+TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInsideIt)
+{
+    auto window = open();
+    selectNew(*window, "Tree");
+    const auto linkFolder = [&](const stdfs::path& folder) {
+        stdfs::remove_all(folder);
+        stdfs::create_directories(folder.parent_path());
+        stdfs::create_directory_symlink(elsewhere_.path(), folder);
+    };
+    // A model from outside, to import.
+    const orvane::test::TempDir downloads;
+    orvane::test::writeFileBytes(downloads / "Rock.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[]}]})");
+
+    struct Case {
+        const char* name;
+        stdfs::path linked;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a model import", root_ / "Content" / "Models",
+         [&] { window->importModels({text(downloads / "Rock.gltf")}, text(root_ / "Content" / "Models")); }},
+        {"a prefab", root_ / "Content" / "Prefabs",
+         [&] {
+             answer_ = text(root_ / "Content" / "Prefabs" / "Tree.oprefab");
+             action(*window, "Save Selection as Prefab…")->trigger();
+         }},
+        {"a new scene", root_ / "Content" / "Levels",
+         [&] { window->createSceneFile(text(root_ / "Content" / "Levels" / "New.oscene")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linkFolder(c.linked);
+        auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
+        c.act();
+        EXPECT_TRUE(refused.answered());
+        EXPECT_TRUE(stdfs::is_empty(elsewhere_.path()));
+        stdfs::remove(c.linked);
+    }
+}
+
+} // namespace
+} // namespace orvane::editor
