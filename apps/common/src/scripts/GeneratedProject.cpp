@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include <QFile>
-#include <QObject>
 #include <QRegularExpression>
 
 namespace orvane::app::scripts {
@@ -126,22 +124,6 @@ bool isValidClassName(const QString& name)
         }
     }
     return true;
-}
-
-bool writeIfChanged(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) {
-        return true;
-    }
-    file.close();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
-        return true;
-    }
-    if (error != nullptr) {
-        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
-    }
-    return false;
 }
 
 } // namespace orvane::app::scripts

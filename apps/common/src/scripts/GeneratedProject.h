@@ -19,9 +19,4 @@ QByteArray behaviourText(const QString& className);
 // Whether `name` can be a C++ class name: an identifier that is not a keyword.
 bool isValidClassName(const QString& name);
 
-// Writes `bytes` to `path` unless the file already holds exactly them (its time stamp
-// then stays, so the build sees nothing new). False with "cannot write <path>:
-// <reason>" in `error` (when given).
-bool writeIfChanged(const QString& path, const QByteArray& bytes, QString* error);
-
 } // namespace orvane::app::scripts

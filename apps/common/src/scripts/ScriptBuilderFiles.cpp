@@ -3,9 +3,15 @@
 
 #include <orvane/appcommon/ScriptBuilder.h>
 
+#include <string_view>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <orvane/appcommon/PathText.h>
+#include <orvane/core/FileSystem.h>
+#include <orvane/core/ProjectPath.h>
 
 #include "scripts/BuildFolder.h"
 #include "scripts/GeneratedProject.h"
@@ -47,6 +53,13 @@ bool ScriptBuilder::createBehaviour(const QString& className, QString* error)
         }
         return false;
     }
+    // A behaviour belongs to the project: never written through a linked folder.
+    if (!staysInside(toPath(scriptsDir()), toPath(projectRoot_))) {
+        if (error != nullptr) {
+            *error = tr("%1 leads outside the project.").arg(scriptsDir());
+        }
+        return false;
+    }
     if (!QDir().mkpath(scriptsDir())) {
         if (error != nullptr) {
             *error = tr("cannot create %1").arg(scriptsDir());
@@ -61,7 +74,16 @@ bool ScriptBuilder::createBehaviour(const QString& className, QString* error)
         }
         return false;
     }
-    return scripts::writeIfChanged(target, scripts::behaviourText(className), error);
+    const QByteArray text = scripts::behaviourText(className);
+    if (const Result<void> written =
+            orvane::fs::writeTextFileAtomic(toPath(target), std::string_view(text.constData(), text.size()));
+        !written) {
+        if (error != nullptr) {
+            *error = tr("cannot write %1: %2").arg(target, QString::fromStdString(written.error().message));
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace orvane::app

@@ -161,8 +161,8 @@ TEST_F(ScriptBuilderTest, LinksInTheBuildFolderAreRefusedAndNothingOutsideIsWrit
 }
 
 // Creating a behaviour never writes through a link that stands at its name, even one
-// whose target does not exist yet.
-TEST_F(ScriptBuilderTest, ANewBehaviourIsNotWrittenThroughADanglingLink)
+// whose target does not exist yet, nor into a scripts folder that links elsewhere.
+TEST_F(ScriptBuilderTest, ANewBehaviourIsNotWrittenThroughALink)
 {
     test::TempDir outside;
     std::filesystem::create_directories(project_ / "Scripts");
@@ -172,6 +172,12 @@ TEST_F(ScriptBuilderTest, ANewBehaviourIsNotWrittenThroughADanglingLink)
     EXPECT_FALSE(builder.createBehaviour("Door", &error));
     EXPECT_EQ(error, root() + "/Scripts/Door.cpp already exists.");
     EXPECT_FALSE(std::filesystem::exists(outside / "planted.cpp"));
+
+    std::filesystem::remove_all(project_ / "Scripts");
+    std::filesystem::create_directory_symlink(outside.path(), project_ / "Scripts");
+    EXPECT_FALSE(builder.createBehaviour("Window", &error));
+    EXPECT_EQ(error, root() + "/Scripts leads outside the project.");
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(ScriptBuilderTest, AFailingConfigureSkipsTheBuildStepAndReportsItsOutput)

@@ -273,6 +273,7 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
          }},
         {"a new scene", root_ / "Content" / "Levels",
          [&] { window->createSceneFile(text(root_ / "Content" / "Levels" / "New.oscene")); }},
+        {"the default input settings", root_ / "Config", [&] { window->openInputSettings(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

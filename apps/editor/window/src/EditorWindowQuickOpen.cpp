@@ -15,6 +15,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/EntityIcon.h>
@@ -119,6 +120,12 @@ void EditorWindow::openInputSettings() {
     const std::filesystem::path file = project_.rootDir() / "Config" / "Input.json";
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        // The defaults belong to the project: never written through a linked folder.
+        if (!staysInside(file.parent_path(), project_.rootDir())) {
+            QMessageBox::critical(this, tr("Input Settings"),
+                                  tr("%1 leads outside the project.").arg(app::toQString(file.parent_path())));
+            return;
+        }
         std::filesystem::create_directories(file.parent_path(), error);
         const std::string text = InputActions::defaults().toJson().dump(2) + "\n";
         if (auto written = fs::writeTextFileAtomic(file, text); !written) {
