@@ -30,6 +30,8 @@ bool ViewportClient::viewportKeyPressed(int /*key*/, Qt::KeyboardModifiers /*mod
     return false;
 }
 
+void ViewportClient::viewportPointerLeft() {}
+
 glm::vec2 viewportNdc(QPointF position, QSizeF size)
 {
     const double width = std::max(size.width(), 1.0);

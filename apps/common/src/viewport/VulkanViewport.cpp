@@ -136,6 +136,7 @@ bool VulkanViewport::event(QEvent* event)
         break;
     case QEvent::Leave:
         disengage(hovered_);
+        client_.viewportPointerLeft();
         break;
     case QEvent::DragEnter:
     case QEvent::DragMove:

@@ -231,6 +231,23 @@ void VulkanViewport::wheelEvent(QWheelEvent* event)
     inputState_.addScroll(static_cast<float>(event->angleDelta().y() / kWheelNotch));
 }
 
+bool VulkanViewport::holdKeyWhileLooking(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Accepted, the override stops the shortcut map: the key comes as a key press,
+        // held below, and no action fires.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        recordKey(*static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VulkanViewport::keyPressEvent(QKeyEvent* event)
 {
     recordKey(*event, true);
@@ -248,6 +265,7 @@ void VulkanViewport::focusOutEvent(QFocusEvent* event)
 {
     inputState_.releaseAll();
     stopLooking();
+    client_.viewportPointerLeft();
     QWindow::focusOutEvent(event);
 }
 
@@ -311,6 +329,7 @@ bool VulkanViewport::filterContainerEvent(QEvent* event)
             return false;
         case QEvent::Leave:
             disengage(hovered_);
+            client_.viewportPointerLeft();
             return false;
         default:
             break;
@@ -333,6 +352,10 @@ bool VulkanViewport::filterWindowKey(QKeyEvent* event)
 
 bool VulkanViewport::eventFilter(QObject* watched, QEvent* event)
 {
+    // Whichever object the key is for (this window, the host window, a widget).
+    if (looking_ && flyKeysOnly_ && holdKeyWhileLooking(event)) {
+        return true;
+    }
     if (watched == this) {
         return false;
     }
@@ -343,6 +366,7 @@ bool VulkanViewport::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ApplicationDeactivate:
         inputState_.releaseAll();
         stopLooking();
+        client_.viewportPointerLeft();
         return false;
     case QEvent::MouseButtonPress:
         // A press in another window: the user turned elsewhere.

@@ -44,11 +44,13 @@ public:
         return urls.size() == 1 && urls.front().path().endsWith(".gltf");
     }
     void viewportDropped(const QList<QUrl>& urls, glm::vec2) override { dropped += urls; }
+    void viewportPointerLeft() override { ++pointerLeft; }
 
     test::ViewportTestClient drawing;
     bool claim = false;
     int clicks = 0;
     int releases = 0;
+    int pointerLeft = 0;
     std::vector<int> keys;
     QList<QUrl> dropped;
 };
@@ -205,8 +207,10 @@ TEST_F(ViewportInputTest, LeavingOrLookingAwayReleasesHeldKeys)
         send(QEvent::Enter);
         key(QEvent::KeyPress, Qt::Key_W);
         ASSERT_TRUE(viewport_.input().isDown(Key::W));
+        const int leftBefore = client_.pointerLeft;
         c.turnAway();
         EXPECT_FALSE(viewport_.input().isDown(Key::W));
+        EXPECT_GT(client_.pointerLeft, leftBefore) << "the client's hover ends";
     }
 }
 

@@ -1,11 +1,16 @@
 // The editor window on an X display with lavapipe and validation on: the scene tab
 // presents the project's scene, the fps chip fills from the measured frames, a click
-// on the scene takes the keyboard focus and a save takes the project picture.
+// on the scene takes the keyboard focus and a save takes the project picture; while
+// the right button turns the camera only the fly keys act; the gizmo's hover ends
+// when the pointer leaves.
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ScriptBuilder.h>
+#include <orvane/appcommon/ViewportClient.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/editor/EditorWindow.h>
+#include <orvane/input/InputCodes.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
 #include <orvane/render/Renderer.h>
+#include <orvane/scene/Scene.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/test/DialogAnswer.h>
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -39,10 +51,141 @@ protected:
         return options;
     }
 
+    static app::VulkanViewport* shownViewport()
+    {
+        // The window is the viewport's parent only through its container.
+        for (QWindow* candidate : QGuiApplication::allWindows())
+            if (auto* found = qobject_cast<app::VulkanViewport*>(candidate); found != nullptr && found->isVisible())
+                return found;
+        return nullptr;
+    }
+    static QAction* action(EditorWindow& window, const QString& text)
+    {
+        for (QAction* candidate : window.findChildren<QAction*>())
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    }
+    // A shown window over an empty project with one selected entity in view.
+    std::unique_ptr<EditorWindow> openWithSelectedEntity(Uuid& entity)
+    {
+        auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        auto window = std::make_unique<EditorWindow>(app_, std::move(*project));
+        window->context().createEntity(QStringLiteral("Box"), {}, false);
+        entity = window->context().selectedUuid();
+        window->viewportClient().frameSelection();
+        window->resize(800, 560);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
     orvane::test::SettingsSandbox settings_;
     orvane::test::TempDir dir_;
     app::AppContext app_{validatedOptions()};
 };
+
+// Delete, the grid key and the window's shortcuts, pressed as the keyboard delivers
+// them (to the window with the focus) while the right button is held in the viewport.
+TEST_F(EditorWindowViewportTest, WhileTheRightButtonTurnsTheCameraOnlyTheFlyKeysAct)
+{
+    Uuid entity;
+    auto window = openWithSelectedEntity(entity);
+    app::VulkanViewport* viewport = shownViewport();
+    ASSERT_NE(viewport, nullptr);
+    auto* builder = window->findChild<app::ScriptBuilder*>();
+    ASSERT_NE(builder, nullptr);
+    QSignalSpy builds(builder, &app::ScriptBuilder::buildStarted);
+    QAction* grid = action(*window, QStringLiteral("Show Grid"));
+    ASSERT_TRUE(grid != nullptr && grid->isChecked());
+    const auto entityExists = [&] { return window->editScene()->findByUuid(entity) != nullEntity; };
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        ASSERT_NE(focus, nullptr) << "no window has the keyboard";
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    };
+    const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+    // Saved, so that an Exit that fires while flying closes at once instead of asking.
+    ASSERT_TRUE(window->saveScene());
+
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, centre);
+    QTest::mouseMove(viewport, centre + QPoint(30, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewport; }, kEditorFrameWaitMs));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::Key_Delete, Qt::NoModifier);
+    press(Qt::Key_G, Qt::NoModifier);
+    press(Qt::Key_B, Qt::ControlModifier);
+    if (QWindow* focus = QGuiApplication::focusWindow()) {
+        QTest::keyPress(focus, Qt::Key_W);
+        EXPECT_TRUE(viewport->input().isDown(Key::W)) << "a fly key flies";
+        QTest::keyRelease(focus, Qt::Key_W);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(entityExists());
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_TRUE(builds.isEmpty());
+    ASSERT_TRUE(window->isVisible()) << "Exit fired while flying";
+
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, centre);
+    press(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_FALSE(entityExists());
+    press(Qt::Key_G, Qt::NoModifier);
+    EXPECT_FALSE(grid->isChecked());
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(builds.size(), 1);
+    {
+        auto unsaved = orvane::test::answerMessageBox(QMessageBox::Discard);
+        press(Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(unsaved.answered());
+    }
+    EXPECT_FALSE(window->isVisible()) << "Exit closed the window";
+    app_.renderer()->waitIdle();
+}
+
+// The handle under the pointer stays lit only while the pointer is over the viewport
+// and its window has the focus.
+TEST_F(EditorWindowViewportTest, TheGizmosHoverEndsWhenThePointerLeavesOrTheFocusGoes)
+{
+    Uuid entity;
+    auto window = openWithSelectedEntity(entity);
+    app::VulkanViewport* viewport = shownViewport();
+    ASSERT_NE(viewport, nullptr);
+    EditorViewportClient& client = window->viewportClient();
+    // A point on a handle, found through the client, then reached by the real pointer.
+    std::optional<QPoint> onHandle;
+    for (int y = 0; y < viewport->height() && !onHandle; y += 3) {
+        for (int x = 0; x < viewport->width() && !onHandle; x += 3) {
+            client.viewportMouseMoved(app::viewportNdc(QPointF(x, y), viewport->size()), Qt::NoModifier);
+            if (client.gizmo().hovered() != TransformGizmo::Handle::None)
+                onHandle = QPoint(x, y);
+        }
+    }
+    ASSERT_TRUE(onHandle.has_value()) << "the selected entity's gizmo is in view";
+    struct Case {
+        const char* name;
+        std::function<void()> goAway;
+    };
+    const Case cases[] = {
+        {"the pointer leaves", [&] {
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(viewport, &leave);
+         }},
+        {"the focus goes elsewhere", [&] {
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QCoreApplication::sendEvent(viewport, &out);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseMove(viewport, QPoint(0, 0));
+        QTest::mouseMove(viewport, *onHandle);
+        ASSERT_NE(client.gizmo().hovered(), TransformGizmo::Handle::None);
+        c.goAway();
+        EXPECT_EQ(client.gizmo().hovered(), TransformGizmo::Handle::None);
+    }
+    app_.renderer()->waitIdle();
+}
 
 TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnAClickAndSavesTheProjectPicture)
 {

@@ -113,6 +113,8 @@ void EditorWindow::buildCentral() {
     container->setMinimumSize(320, 200);
     app::registerViewportContainer(container, viewport_);
     viewport_->setInputContainer(container);
+    // Flying with the right button held: no key of the window acts but the fly keys.
+    viewport_->setFlyKeysOnlyWhileLooking(true);
     viewportStack_->addWidget(container);
     connect(viewport_, &app::VulkanViewport::pointerPressed, container,
             [container] { container->setFocus(Qt::MouseFocusReason); });

@@ -3,8 +3,8 @@
 // What a Vulkan viewport asks of its owner (the player window, the editor's viewport
 // client). Every frame, in this order: viewportTick advances the owner's state, then
 // viewportScene, viewportSettings and viewportCamera say what to draw. Between frames
-// the viewport reports pointer, drop and key events; those have defaults that ignore
-// them, so a client that only draws overrides the four frame operations.
+// the viewport reports pointer, drop and key events and the pointer leaving; those
+// have defaults that ignore them, so a client that only draws overrides the four frame operations.
 //
 // Pointer positions arrive as ndc: the position in logical pixels mapped to -1..1 on
 // each axis, y running from -1 at the top edge to 1 at the bottom (viewportNdc). The
@@ -51,6 +51,9 @@ public:
     virtual void viewportDropped(const QList<QUrl>& urls, glm::vec2 ndc);
     // A key press that reached the viewport; true consumes it.
     virtual bool viewportKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The pointer left the viewport, or its window lost the focus, or the user left
+    // the application: whatever follows the pointer (a hover) ends.
+    virtual void viewportPointerLeft();
 };
 
 // The one mapping from a position in a viewport of `size` logical pixels to ndc:

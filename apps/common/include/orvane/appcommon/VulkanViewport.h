@@ -23,7 +23,10 @@
 // camera (pointer hidden and kept near the centre); when that ends, every held key
 // and button is released. While engaged and embedded in a widget window, keys reach
 // it even when another widget has the focus, except for text fields; the movement
-// keys are then kept from that widget.
+// keys are then kept from that widget. With setFlyKeysOnlyWhileLooking, keys only fly
+// while the right button steers the camera: they go into input() and nowhere else (no
+// shortcut of any window, no widget, not the client's key report). The client hears
+// when the pointer leaves, the window loses the focus or the application is left.
 //
 // Main thread only; the context must outlive the viewport, the client too.
 
@@ -73,6 +76,9 @@ public:
     // the viewport, and with ORVANE_POINTER_PASSTHROUGH=1 the mouse goes to it and
     // reaches the viewport through it.
     void setInputContainer(QWidget* container);
+    // While the right button steers the camera, every key only goes into input()
+    // (off at construction: a game may want its keys then).
+    void setFlyKeysOnlyWhileLooking(bool on) { flyKeysOnly_ = on; }
     // The client's scene rendered off-screen at `size` pixels (the client is not
     // ticked, the window's swapchain not touched). Null for an empty size, a failed
     // viewport, no renderer, or a failed capture.
@@ -118,6 +124,9 @@ private:
     bool handleDrag(QEvent* event);
     bool filterContainerEvent(QEvent* event);
     bool filterWindowKey(QKeyEvent* event);
+    // While looking with fly keys only: a shortcut check or key of any object is kept
+    // (a key recorded in the input state); true when the event was one.
+    bool holdKeyWhileLooking(QEvent* event);
     bool engaged() const { return hovered_ || pressed_ || looking_; }
     // Clears one of the engagement flags; releases everything when that ends engagement.
     void disengage(bool& flag);
@@ -148,6 +157,7 @@ private:
     bool pressed_ = false;
     bool pressClaimed_ = false;
     bool looking_ = false;
+    bool flyKeysOnly_ = false;
     bool canWarpPointer_ = true;
     double lastFrameIntervalMs_ = 0.0;
     QElapsedTimer statsClock_;

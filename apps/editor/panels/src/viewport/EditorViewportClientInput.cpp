@@ -109,6 +109,11 @@ void EditorViewportClient::viewportMouseMoved(glm::vec2 point, Qt::KeyboardModif
     context_.notifyValuesChanged(nullptr);
 }
 
+void EditorViewportClient::viewportPointerLeft()
+{
+    gizmo_.clearHover();
+}
+
 void EditorViewportClient::moveGroup(Scene& scene, Entity lead)
 {
     // The lead's motion since the press, applied to each member's world matrix then.

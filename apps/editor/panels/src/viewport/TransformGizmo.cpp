@@ -191,6 +191,13 @@ bool TransformGizmo::hover(const Scene& scene, Entity entity, const CameraView& 
     return changed;
 }
 
+void TransformGizmo::clearHover()
+{
+    if (!active()) {
+        hovered_ = Handle::None;
+    }
+}
+
 bool TransformGizmo::begin(const Scene& scene, Entity entity, const CameraView& view, glm::vec2 point)
 {
     const TransformComponent* transform = scene.registry().tryGet<TransformComponent>(entity);

@@ -97,6 +97,7 @@ public:
     bool viewportAcceptsDrop(const QList<QUrl>& urls) override;
     void viewportDropped(const QList<QUrl>& urls, glm::vec2 point) override;
     bool viewportKeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
+    void viewportPointerLeft() override;
 
     FlyCameraController& camera() { return camera_; }
     TransformGizmo& gizmo() { return gizmo_; }

@@ -72,6 +72,8 @@ public:
     // The hovered handle becomes the one under the point; true when it changed.
     // False, and nothing changes, while a drag runs.
     bool hover(const Scene& scene, Entity entity, const CameraView& view, glm::vec2 point);
+    // No handle is hovered any more (the pointer went away); ignored while a drag runs.
+    void clearHover();
     // Starts a drag when a handle is under the point; false otherwise.
     bool begin(const Scene& scene, Entity entity, const CameraView& view, glm::vec2 point);
     // Applies the drag to the entity's transform, in steps when `snap` is set (0.25
