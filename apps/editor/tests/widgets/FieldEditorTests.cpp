@@ -1,8 +1,10 @@
 // The field editors offscreen: which widget each kind and range gets, what the setter
-// receives, refreshes that leave a user's typing alone, scrubbing, the colour dialog,
-// the asset row and the collapsible section.
+// receives (a vector or colour edit keeps the components the user left alone exactly),
+// refreshes that leave a user's typing alone, scrubbing, the colour dialog, the asset
+// row and the collapsible section.
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +19,19 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <orvane/editor/EditorContext.h>
+#include <orvane/scene/ComponentRegistry.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 #include <orvane/widgets/ColorButton.h>
 #include <orvane/widgets/FieldEditor.h>
@@ -360,6 +369,109 @@ TEST_F(FieldEditorTest, ColourShowsClampedAndCancellingRestoresTheStart)
     EXPECT_EQ(writes[1], FieldValue(glm::vec3(0, 0, 1)));
     EXPECT_EQ(writes[2], FieldValue(glm::vec3(1, 0, 0))) << "the colour from before the dialog";
     EXPECT_EQ(button->color(), QColor(255, 0, 0));
+}
+
+// A box shows its component at two decimals: what the user did not edit must keep
+// its stored value exactly, not come back as the box's rounded copy.
+TEST_F(FieldEditorTest, EditingOneComponentKeepsTheOthersExactlyAsStored)
+{
+    const glm::vec3 stored(-3.125f, 0.0f, 7.123456f);
+    build(fieldOf(FieldKind::Vec3), stored);
+    const QList<QDoubleSpinBox*> axes = boxes();
+    ASSERT_EQ(axes.size(), 3);
+    ASSERT_EQ(axes[0]->text(), QStringLiteral("-3.13")) << "shown rounded";
+    axes[1]->setFocus();
+    axes[1]->selectAll();
+    QTest::keyClicks(axes[1], QStringLiteral("2.5"));
+    QTest::keyClick(axes[1], Qt::Key_Return);
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(std::get<glm::vec3>(value), glm::vec3(-3.125f, 2.5f, 7.123456f));
+
+    // A scrubbed axis leaves the other two alone as well.
+    writes.clear();
+    const auto labels = find<QWidget>()->findChildren<ScrubLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(100, 100), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(labels[2], &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(14, 4), QPointF(110, 100), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(labels[2], &move);
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(std::get<glm::vec3>(value).x, -3.125f);
+    EXPECT_EQ(std::get<glm::vec3>(value).y, 2.5f);
+}
+
+// The same edit as the inspector makes it: an undoable field edit of the scene,
+// then a save; the scene file holds the untouched component as it was.
+TEST_F(FieldEditorTest, AnEditedPositionIsSavedWithTheOtherComponentsUnchanged)
+{
+    Scene scene("Fields");
+    const Entity sphere = scene.createEntity("Sphere");
+    scene.registry().get<TransformComponent>(sphere).position = glm::vec3(-3.125f, 0.5f, 1.0f / 3.0f);
+    const Uuid id = scene.uuidOf(sphere);
+    EditorContext context;
+    context.setScene(&scene, false);
+    const ComponentDesc& transform = *ComponentRegistry::builtin().find("Transform");
+    const FieldDesc& position = *transform.findField("position");
+    Refreshers refresh;
+    std::unique_ptr<QWidget> editor(createFieldEditor(
+        position, [&] { return position.get(scene.registry(), scene.findByUuid(id)); },
+        [&](const FieldValue& written) { context.setField(id, transform, position, written); }, refresh, {}));
+    const QList<QDoubleSpinBox*> axes = editor->findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(axes.size(), 3);
+    axes[1]->setValue(2.5);
+
+    orvane::test::TempDir folder;
+    ASSERT_TRUE(SceneSerializer::save(scene, folder.path() / "Fields.oscene").has_value());
+    const auto loaded = SceneSerializer::load(folder.path() / "Fields.oscene");
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    const Entity saved = (*loaded)->findByUuid(id);
+    EXPECT_EQ((*loaded)->registry().get<TransformComponent>(saved).position, glm::vec3(-3.125f, 2.5f, 1.0f / 3.0f));
+}
+
+TEST_F(FieldEditorTest, AColourChannelTheDialogLeftAloneKeepsItsStoredValue)
+{
+    const glm::vec3 stored(0.3f, 0.5f, 2.0f);
+    build(fieldOf(FieldKind::Color), stored);
+    ColorButton* button = find<ColorButton>();
+    ASSERT_NE(button, nullptr);
+    // The dialog picks in 8 bits per channel.
+    const auto answer = [](std::vector<int> greens, bool accept) {
+        return orvane::test::DialogAnswer(
+            "a colour dialog", orvane::test::DialogAnswer::Source::Modal,
+            [greens, accept](QWidget& widget) -> std::string {
+                auto* dialog = qobject_cast<QColorDialog*>(&widget);
+                if (dialog == nullptr) {
+                    return "not a colour dialog";
+                }
+                for (const int green : greens) {
+                    QColor colour = dialog->currentColor();
+                    colour.setGreen(green);
+                    dialog->setCurrentColor(colour);
+                }
+                accept ? dialog->accept() : dialog->reject();
+                return {};
+            });
+    };
+    {
+        auto dialog = answer({51}, true);
+        button->click();
+        EXPECT_TRUE(dialog.answered());
+    }
+    ASSERT_FALSE(writes.empty());
+    const glm::vec3 edited = std::get<glm::vec3>(value);
+    EXPECT_EQ(edited.x, 0.3f) << "red untouched";
+    EXPECT_FLOAT_EQ(edited.y, 0.2f);
+    EXPECT_EQ(edited.z, 1.0f) << "blue untouched, brought into 0..1";
+
+    // Cancelling after browsing puts back exactly what was stored before the dialog.
+    {
+        auto dialog = answer({200, 30}, false);
+        button->click();
+        EXPECT_TRUE(dialog.answered());
+    }
+    EXPECT_EQ(std::get<glm::vec3>(value), edited);
 }
 
 TEST_F(FieldEditorTest, AssetRowChoosesAndClears)

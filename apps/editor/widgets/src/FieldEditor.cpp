@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
@@ -85,6 +86,25 @@ QColor toColor(const glm::vec3& value)
 {
     return QColor::fromRgbF(std::clamp(value.x, 0.0f, 1.0f), std::clamp(value.y, 0.0f, 1.0f),
                             std::clamp(value.z, 0.0f, 1.0f), 1.0f);
+}
+
+// The stored colour with the channels the dialog changed: a channel still equal to
+// what the swatch showed keeps its stored value, brought into 0..1, rather than the
+// dialog's rounded copy of it.
+glm::vec3 editedColour(const glm::vec3& stored, const QColor& edited)
+{
+    // The swatch and the dialog work in 8 bits per channel (#RRGGBB).
+    const QColor shown = toColor(stored);
+    const std::array<bool, 3> same{shown.red() == edited.red(), shown.green() == edited.green(),
+                                   shown.blue() == edited.blue()};
+    const std::array<float, 3> picked{static_cast<float>(edited.redF()), static_cast<float>(edited.greenF()),
+                                      static_cast<float>(edited.blueF())};
+    glm::vec3 result;
+    for (int i = 0; i < 3; ++i) {
+        result[i] = same[static_cast<std::size_t>(i)] ? std::clamp(stored[i], 0.0f, 1.0f)
+                                                      : picked[static_cast<std::size_t>(i)];
+    }
+    return result;
 }
 
 template <typename Widget>
@@ -181,11 +201,13 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
         layout->addWidget(label, 0);
         layout->addWidget(boxes[i], 1);
     }
-    // Connected only now: each write reads all three boxes.
-    for (QDoubleSpinBox* box : boxes) {
-        QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [setter, boxes](double) {
-            setter(FieldValue(glm::vec3(static_cast<float>(boxes[0]->value()), static_cast<float>(boxes[1]->value()),
-                                        static_cast<float>(boxes[2]->value()))));
+    // A box shows its component rounded to its decimals: a change writes that box's
+    // component into the stored vector, whose other components stay exactly as stored.
+    for (int i = 0; i < 3; ++i) {
+        QObject::connect(boxes[i], &QDoubleSpinBox::valueChanged, boxes[i], [getter, setter, i](double edited) {
+            glm::vec3 written = valueAs<glm::vec3>(getter());
+            written[i] = static_cast<float>(edited);
+            setter(FieldValue(written));
         });
     }
     refreshers.emplace_back([getter, boxes] {
@@ -203,9 +225,13 @@ QWidget* colorEditor(const FieldGetter& getter, const FieldSetter& setter, Refre
 {
     auto* button = new ColorButton(nullptr);
     button->setColor(toColor(valueAs<glm::vec3>(getter())));
-    QObject::connect(button, &ColorButton::colorEdited, button, [setter](const QColor& colour) {
-        setter(FieldValue(glm::vec3(static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()),
-                                    static_cast<float>(colour.blueF()))));
+    // The dialog's colours are compared with the value from before it opened, so that
+    // cancelling it puts that value back exactly.
+    auto before = std::make_shared<glm::vec3>(valueAs<glm::vec3>(getter()));
+    QObject::connect(button, &QPushButton::pressed, button,
+                     [getter, before] { *before = valueAs<glm::vec3>(getter()); });
+    QObject::connect(button, &ColorButton::colorEdited, button, [setter, before](const QColor& colour) {
+        setter(FieldValue(editedColour(*before, colour)));
     });
     refreshers.emplace_back([button, getter] { button->setColor(toColor(valueAs<glm::vec3>(getter()))); });
     return button;

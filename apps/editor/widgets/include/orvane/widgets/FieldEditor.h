@@ -5,6 +5,9 @@
 // boxes with scrub labels, a colour swatch, a text line, a choice box or an asset row.
 // The widgets know nothing of scenes, undo or files: they read through the getter
 // and call the setter at every user change; what a write means is the caller's.
+// A vector or colour write carries the stored value with only the components the
+// user changed replaced: the others stay exactly as stored, not as the boxes or the
+// swatch round them for display (a colour channel is only brought into 0..1).
 //
 // Refresh callbacks re-read the value and show it without calling the setter, and
 // leave a widget alone while the user is typing in it (or has its list open). They
