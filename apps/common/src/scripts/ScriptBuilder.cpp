@@ -1,5 +1,7 @@
 #include <orvane/appcommon/ScriptBuilder.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -8,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <orvane/appcommon/PathText.h>
 #include <orvane/core/Log.h>
 
 namespace orvane::app {
@@ -16,8 +19,6 @@ namespace {
 constexpr const char* kScriptCategory = "Script";
 constexpr int kDebounceMs = 400;
 constexpr int kKillWaitMs = 3000;
-// The failure log line keeps the end of the output, where compilers put the cause.
-constexpr qsizetype kLoggedFailureChars = 4000;
 constexpr const char* kBuildConfiguration = "RelWithDebInfo";
 
 // Whoever runs CMake may run code of the project (its CMake files, its compiler
@@ -50,7 +51,7 @@ ScriptBuilder::ScriptBuilder(QString projectRoot, QObject* parent) : QObject(par
 {
     debounceTimer_.setSingleShot(true);
     debounceTimer_.setInterval(kDebounceMs);
-    connect(&debounceTimer_, &QTimer::timeout, this, &ScriptBuilder::build);
+    connect(&debounceTimer_, &QTimer::timeout, this, &ScriptBuilder::sourcesSettled);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { sourcesChanged(); });
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { sourcesChanged(); });
 }
@@ -104,6 +105,7 @@ void ScriptBuilder::build()
         return;
     }
     buildLog_.clear();
+    builtSources_ = sourceStamps();
     emit buildStarted();
     if (!hasScripts()) {
         buildLog_ = tr("No scripts: add .cpp files to %1.").arg(QDir::toNativeSeparators(scriptsDir()));
@@ -202,8 +204,6 @@ void ScriptBuilder::finish(bool ok)
     pendingSteps_.clear();
     if (ok) {
         log::info(kScriptCategory, "scripts built: {}", libraryPath().toStdString());
-    } else {
-        log::warn(kScriptCategory, "script build failed:\n{}", buildLog_.trimmed().right(kLoggedFailureChars).toStdString());
     }
     emit buildFinished(ok, buildLog_);
     if (rebuildPending_) {
@@ -282,6 +282,28 @@ void ScriptBuilder::sourcesChanged()
 {
     rewatch();
     debounceTimer_.start();
+}
+
+void ScriptBuilder::sourcesSettled()
+{
+    if (sourceStamps() == builtSources_) {
+        return;
+    }
+    build();
+}
+
+std::vector<std::pair<QString, orvane::fs::FileStamp>> ScriptBuilder::sourceStamps() const
+{
+    std::vector<std::pair<QString, orvane::fs::FileStamp>> stamps;
+    QDirIterator sources(scriptsDir(), {QStringLiteral("*.cpp"), QStringLiteral("*.hpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        const QString path = sources.next();
+        stamps.emplace_back(path, orvane::fs::stampOf(toPath(path)));
+    }
+    std::sort(stamps.begin(), stamps.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return stamps;
 }
 
 } // namespace orvane::app

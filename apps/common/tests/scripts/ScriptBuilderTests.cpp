@@ -195,10 +195,10 @@ TEST_F(ScriptBuilderTest, AFailingConfigureSkipsTheBuildStepAndReportsItsOutput)
     EXPECT_EQ(log.toStdString(), output);
     EXPECT_EQ(cmake.calls().size(), 1);
     EXPECT_EQ(seen.events, (std::vector<std::string>{"started", "finished false"}));
-    // The log line keeps the end of the trimmed output; the signal has all of it.
-    const std::string trimmed = output.substr(0, output.size() - 1);
-    EXPECT_EQ(capture.texts(LogLevel::Warn, "Script"),
-              std::vector<std::string>{"script build failed:\n" + trimmed.substr(trimmed.size() - 4000)});
+    // The listeners report the failure: the builder logs none of it, so it reaches
+    // the log once.
+    EXPECT_TRUE(capture.texts(LogLevel::Warn, "Script").empty());
+    EXPECT_TRUE(capture.texts(LogLevel::Error, "Script").empty());
 }
 
 TEST_F(ScriptBuilderTest, BuildsAskedForDuringABuildBecomeExactlyOneMore)
@@ -269,6 +269,43 @@ TEST_F(ScriptBuilderTest, WatchingBuildsOnceAfterChangesSettleAndStopsWhenOff)
     addScript("Window.cpp");
     runEvents(900);
     EXPECT_EQ(seen.finished(), 1);
+}
+
+// A source written just before an explicit build: the watcher's request for it comes
+// while that build runs or right after it, and is the same build.
+TEST_F(ScriptBuilderTest, TheWatcherAsksForNoBuildOfSourcesAlreadyBuilding)
+{
+    FakeCMake cmake;
+    addScript("Game.cpp");
+    ScriptBuilder builder(root());
+    BuildSignals seen(builder);
+    builder.setWatching(true);
+    struct Case {
+        const char* name;
+        double buildSeconds; // longer than the watcher's delay: it asks while the build runs
+    };
+    for (const Case c : {Case{"while it runs", 0.5}, Case{"after it ended", 0.0}}) {
+        SCOPED_TRACE(c.name);
+        cmake.sleep("build", c.buildSeconds);
+        seen.events.clear();
+        seen.logs.clear();
+        QString error;
+        ASSERT_TRUE(builder.createBehaviour(QStringLiteral("Door%1").arg(c.buildSeconds > 0 ? 1 : 2), &error))
+            << error.toStdString();
+        builder.build();
+        ASSERT_TRUE(waitUntil([&] { return seen.finished() == 1 && !builder.busy(); }));
+        runEvents(700);
+        EXPECT_EQ(seen.events, (std::vector<std::string>{"started", "finished true"}));
+    }
+
+    // A change after the build started is built again.
+    cmake.sleep("build", 0.0);
+    seen.events.clear();
+    seen.logs.clear();
+    addScript("Window.cpp");
+    ASSERT_TRUE(waitUntil([&] { return seen.finished() == 1; }));
+    runEvents(700);
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"started", "finished true"}));
 }
 
 TEST_F(ScriptBuilderTest, DestroyingTheBuilderKillsTheBuildSilently)

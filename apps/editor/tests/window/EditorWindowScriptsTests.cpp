@@ -1,6 +1,6 @@
 // The editor window's script entries over a fake cmake (the script builder tests'),
-// offscreen: what starts a build, how failures and refusals are reported, new
-// behaviours and the scripts folder. Real builds of a game library are in
+// offscreen: what starts a build (once per change), how failures and refusals are
+// reported, new behaviours and the scripts folder. Real builds of a game library are in
 // EditorWindowScriptBuildTests.cpp.
 
 #include <filesystem>
@@ -13,8 +13,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -178,11 +181,38 @@ TEST_F(EditorWindowScriptsTest, NewBehaviourWritesTheSourceOpensItAndBuildsOnlyF
     ASSERT_TRUE(waitForBuild(*window));
     // The fake build writes no library: built, but nothing to load.
     EXPECT_EQ(status(*window), QStringLiteral("Scripts built but could not be loaded - see the Console"));
-    // (The new file may start one more build by itself, with the same outcome.)
     const auto errors = log.texts(LogLevel::Error, "Script");
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].find("does not exist"), std::string::npos) << errors[0];
     EXPECT_EQ(window->gameLibrary(), nullptr);
+    // The new file's own change notice asks for the build that already ran.
+    app::runEvents(700);
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(EditorWindowScriptsTest, AFailedBuildOfANewBehaviourReachesTheConsoleOnceAsOneError)
+{
+    cmake_.print("build", "Mover.cpp:3: error: broken\n");
+    cmake_.fail("build");
+    auto window = open();
+    auto* console = window->findChild<QWidget*>(QStringLiteral("dock.console"));
+    ASSERT_NE(console, nullptr);
+    auto* clear = console->findChild<QToolButton*>(QStringLiteral("clear"));
+    auto* counts = console->findChild<QLabel*>(QStringLiteral("counts"));
+    auto* lines = console->findChild<QPlainTextEdit*>(QStringLiteral("log"));
+    ASSERT_TRUE(clear != nullptr && counts != nullptr && lines != nullptr);
+    clear->click();
+
+    QSignalSpy started(&builder(*window), &app::ScriptBuilder::buildStarted);
+    auto name = test::answerInputDialog(QStringLiteral("Mover"));
+    action(*window, QStringLiteral("New Behaviour…"))->trigger();
+    EXPECT_TRUE(name.answered());
+    ASSERT_TRUE(waitForBuild(*window));
+    app::runEvents(700);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(status(*window), QStringLiteral("Script build failed - see the Console"));
+    EXPECT_EQ(counts->text(), QStringLiteral("0 warnings · 1 errors"));
+    EXPECT_EQ(lines->toPlainText().count(QStringLiteral("error: broken")), 1) << lines->toPlainText().toStdString();
 }
 
 TEST_F(EditorWindowScriptsTest, OpenScriptsFolderMakesTheFolderAndHandsItToTheDesktop)

@@ -7,16 +7,22 @@
 // build into "bin". buildStarted() comes first; buildFinished() carries the outcome and
 // the whole output. A build asked for while one runs is remembered: however many
 // such calls come, exactly one more build follows. With watching on, a change to the
-// sources leads to one build 400 ms after the last change.
+// sources leads to one build 400 ms after the last change, unless the build started
+// last (running or done) already saw the sources as they are then: a file written
+// just before an explicit build is built once, not twice.
 //
 // Refusals (no sources, no "cmake" on the search path, no SDK headers, the project
 // cannot be written) end the build at once with buildFinished(false, text); they
-// start no child. The child gets this process's environment without the session
+// start no child. A failure's text is the listeners' to report (the builder logs
+// only that a build starts and that it succeeded), so it reaches the log once. The child gets this process's environment without the session
 // password, and with compiler messages in English (LC_MESSAGES=C.UTF-8, no LANGUAGE). Destroying the builder kills a running child (waiting up to 3 s) and
 // emits nothing.
 //
 // The built library is libraryPath(); the runtime loads copies of it in loadDir().
 // Lives on the thread that owns it (the main thread) and is driven by its event loop.
+
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -26,6 +32,7 @@
 #include <QTimer>
 
 #include <orvane/appcommon/Export.h>
+#include <orvane/core/FileStamp.h>
 
 class QProcess;
 
@@ -76,6 +83,11 @@ private:
     void finish(bool ok);
     void rewatch();
     void sourcesChanged();
+    // The watcher's build, once changes settled: skipped when nothing the last build
+    // started with has changed since.
+    void sourcesSettled();
+    // Every .cpp, .hpp and .h file below the scripts folder with its stamp, by path.
+    std::vector<std::pair<QString, orvane::fs::FileStamp>> sourceStamps() const;
     void appendOutput();
     bool prepareSources(QString* error);
 
@@ -87,6 +99,7 @@ private:
     QProcess* process_ = nullptr;
     QStringList pendingSteps_;
     QString buildLog_;
+    std::vector<std::pair<QString, orvane::fs::FileStamp>> builtSources_; // as the last build started
 };
 
 } // namespace orvane::app
