@@ -107,6 +107,21 @@ ConsolePanel::ConsolePanel(app::LogBridge& bridge, QWidget* parent) : QWidget(pa
     view_->setStyleSheet(
         QStringLiteral("font-family: 'JetBrains Mono', 'DejaVu Sans Mono', monospace; font-size: 9pt;"));
     layout->addWidget(view_, 1);
+    // Whether the reader follows the newest lines is decided by the reader's own
+    // scrolling while the view is on screen; whenever the range changes (new lines, a
+    // new size when the console is first shown or brought forward), a follower is
+    // kept at the bottom.
+    QScrollBar* bar = view_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (view_->isVisible()) {
+            following_ = value >= bar->maximum() - kConsoleFollowSlack;
+        }
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (following_) {
+            bar->setValue(maximum);
+        }
+    });
 
     connect(levelBox_, &QComboBox::currentIndexChanged, this, &ConsolePanel::rebuild);
     connect(searchEdit_, &QLineEdit::textChanged, this, &ConsolePanel::rebuild);
@@ -151,8 +166,6 @@ void ConsolePanel::appendPending()
     if (pending_.empty()) {
         return;
     }
-    QScrollBar* bar = view_->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum() - kConsoleFollowSlack;
     QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -163,8 +176,8 @@ void ConsolePanel::appendPending()
     }
     cursor.endEditBlock();
     pending_.clear();
-    if (atBottom) {
-        bar->setValue(bar->maximum());
+    if (following_) {
+        view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
     }
 }
 
@@ -181,6 +194,7 @@ void ConsolePanel::rebuild()
         }
     }
     cursor.endEditBlock();
+    following_ = true;
     view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
     updateCounts();
 }

@@ -1,7 +1,8 @@
 // The log console over a real log bridge whose sink is registered with the
 // process-wide logger, offscreen: the level and search filters over the history, the
-// counts, following the bottom, clearing, colours, messages from other threads and
-// a console opened and refiltered while another thread logs.
+// counts, following the bottom (also when brought forward from behind a tab),
+// clearing, colours, messages from other threads and a console opened and refiltered
+// while another thread logs.
 
 #include <atomic>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTest>
 #include <QThread>
@@ -162,6 +164,49 @@ TEST_F(ConsoleTest, NewLinesScrollOnlyAReaderNearTheBottom)
     log(LogLevel::Info, "App", "following");
     deliver();
     EXPECT_EQ(bar.value(), bar.maximum());
+}
+
+// A console tabbed behind another panel fills while hidden, and brought forward it
+// may get less room than it had: either way it shows its newest lines, or the place a
+// reader scrolled up to.
+TEST_F(ConsoleTest, ShownOrGivenLessRoomItKeepsTheNewestLinesInViewUnlessTheReaderScrolledUp)
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Content"));
+    auto* panel = new ConsolePanel(bridge);
+    tabs.addTab(panel, QStringLiteral("Console"));
+    tabs.resize(400, 300);
+    tabs.show();
+    const auto logLines = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            log(LogLevel::Info, "App", "line " + std::to_string(i));
+        }
+        deliver();
+    };
+    const auto settle = [&](int tab, int height) {
+        tabs.setCurrentIndex(tab);
+        tabs.resize(400, height);
+        QCoreApplication::processEvents();
+    };
+    logLines(100);
+    QScrollBar& bar = *view(*panel).verticalScrollBar();
+
+    settle(1, 300);
+    ASSERT_GT(bar.maximum(), 10);
+    EXPECT_EQ(bar.value(), bar.maximum()) << "first shown";
+    settle(1, 150);
+    EXPECT_EQ(bar.value(), bar.maximum()) << "less room";
+    settle(0, 300);
+    logLines(50);
+    settle(1, 150);
+    EXPECT_EQ(bar.value(), bar.maximum()) << "brought forward again";
+
+    bar.setValue(bar.maximum() - 20);
+    const int readerAt = bar.value();
+    settle(0, 150);
+    logLines(50);
+    settle(1, 100);
+    EXPECT_EQ(bar.value(), readerAt) << "the reader's place";
 }
 
 TEST_F(ConsoleTest, ClearEmptiesEveryReaderAndForgetsQueuedMessages)

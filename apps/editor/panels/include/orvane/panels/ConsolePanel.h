@@ -5,7 +5,9 @@
 // level and a search text over text and category, each line coloured by its level.
 // The counts of warnings and errors (fatal counts as an error) cover every message
 // seen since construction or the last clear, whatever the filter. Clearing empties
-// the bridge's history for every reader.
+// the bridge's history for every reader. The view shows its newest lines, also when
+// first shown or brought forward from behind another tab, unless the reader scrolled
+// up (more than a few lines) while it was on screen.
 //
 // Messages come from the log bridge, which may announce them while the panel copies
 // its history (at construction and at every filter change); the panel tells the ones
@@ -42,8 +44,7 @@ public:
 private:
     bool accepts(const app::UiLogEntry& entry) const;
     // The lines that arrived since the last turn of the event loop at the end of the
-    // view, scrolling along only when the reader was at (or within a few lines of)
-    // the bottom.
+    // view, scrolling along while the reader follows.
     void appendPending();
     // The view again from the bridge's history under the current filter.
     void rebuild();
@@ -66,6 +67,8 @@ private:
     std::uint64_t countedUpTo_ = 0;
     std::uint64_t shownUpTo_ = 0;
     std::vector<app::UiLogEntry> pending_; // accepted, not yet written
+    // The reader is at (or within a few lines of) the bottom, or has not scrolled.
+    bool following_ = true;
 };
 
 } // namespace orvane::editor
