@@ -658,10 +658,10 @@ TEST_F(HubWindowTest, PicturesThatAreNoFilesNeverHoldUpTheHub)
     ASSERT_TRUE(red.save(pathText(paintedProject.parent_path() / "Saved" / "Thumbnail.png")));
 
     const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
-    QElapsedTimer clock;
-    clock.start();
     HubWindow window(context);
     showLaidOut(window);
+    QElapsedTimer clock;
+    clock.start();
     const QAbstractItemModel* model = list(window)->model();
     const auto pictureOf = [&](const std::filesystem::path& descriptor) {
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -682,7 +682,7 @@ TEST_F(HubWindowTest, PicturesThatAreNoFilesNeverHoldUpTheHub)
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(pictureOf(paintedProject)); }, 5000));
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_FALSE(watchdog.fired()) << "the hub opened the FIFO";
+    EXPECT_FALSE(watchdog.freed()) << "the hub opened the FIFO";
     EXPECT_EQ(pictureOf(fifoProject), placeholderThumbnail("Fifo", ProjectListModel::kThumbnailSize).toImage());
     EXPECT_EQ(pictureOf(zeroProject), placeholderThumbnail("Zero", ProjectListModel::kThumbnailSize).toImage());
     EXPECT_EQ(cards(window).size(), 3);

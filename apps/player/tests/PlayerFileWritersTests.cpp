@@ -6,7 +6,6 @@
 
 #include <orvane/player/PlayerWindow.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -84,9 +83,7 @@ TEST_F(PlayerFileWritersTest, SettingsAndSavesReplaceLinksAndKeepTheOldFileWhenT
              const auto failed = [&] { return !log.texts(LogLevel::Error, "Save").empty(); };
              EXPECT_TRUE(QTest::qWaitFor([&] { return failureExpected ? failed() : written(); }, kWaitMs));
              return !failed();
-         },
-         // The game writes its saves at most once a second, between frames.
-         std::chrono::milliseconds(kWaitMs)},
+         }},
     };
     for (const auto& writer : writers)
         orvane::test::checkFileWriter(writer);

@@ -2,7 +2,6 @@
 // image's size and format, the report line, and failures that write nothing and end
 // with the documented exit codes.
 
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -146,7 +145,7 @@ TEST_F(HeadlessRender, TheOutputReplacesALinkAndKeepsTheOldPictureWhenItCannotWr
         const auto result = render(qtPath(output), 8, 8);
         EXPECT_EQ(contains(result.err, "[error] [Headless] could not write"), failureExpected) << result.err;
         return result.exitCode == 0;
-    }, std::chrono::seconds(60)};
+    }};
     test::checkFileWriter(writer);
 }
 

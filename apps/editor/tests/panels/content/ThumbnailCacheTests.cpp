@@ -280,7 +280,7 @@ TEST_F(ThumbnailCacheTest, PicturesThatAreNoFilesKeepTheirBadgeAndNeverBlock)
         cache.icon(QFileInfo(path));
     }
     cache.processAll();
-    EXPECT_FALSE(watchdog.fired()) << "the cache opened the FIFO";
+    EXPECT_FALSE(watchdog.freed()) << "the cache opened the FIFO";
     for (const QString& path : {fifo, zero}) {
         EXPECT_EQ(cache.icon(QFileInfo(path)).cacheKey(), ThumbnailCache::typeIcon("png").cacheKey());
     }

@@ -6,6 +6,7 @@
 // FifoWatchdog for work that must stay on the main thread (windows).
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -46,11 +47,13 @@ bool finishesWithin(std::chrono::milliseconds limit, const std::filesystem::path
     return false;
 }
 
-// Frees whatever the calling thread gets stuck on in the FIFO at `fifo` once `limit`
-// has passed: from then on, until it is destroyed, it opens the FIFO for writing and
-// closes it again (a blocked reader sees the end of the data) and holds it open for
-// reading, draining what comes (a blocked writer can finish). fired() tells whether
-// it had to, which means the code under test did not refuse the FIFO in time.
+// Frees whatever gets stuck in the FIFO at `fifo` (the calling thread, or a program it
+// started) once `limit` has passed, and tells whether anything was: from then on,
+// until it is destroyed, it opens the FIFO for writing and closes it again when a
+// reader waits there (the reader sees the end of the data), and opens it for reading
+// and drains it while a writer is there (the writer can finish). freed() is true once
+// it found someone in the FIFO, which means the code under test opened it; code that
+// is merely slow never makes it true.
 class FifoWatchdog {
 public:
     FifoWatchdog(std::filesystem::path fifo, std::chrono::milliseconds limit)
@@ -65,7 +68,7 @@ public:
     FifoWatchdog(const FifoWatchdog&) = delete;
     FifoWatchdog& operator=(const FifoWatchdog&) = delete;
 
-    bool fired() const { return fired_; }
+    bool freed() const { return freed_; }
 
 private:
     void watch(const std::filesystem::path& fifo, std::chrono::milliseconds limit)
@@ -76,16 +79,25 @@ private:
         }
         int reader = -1;
         while (!stop_) {
-            fired_ = true;
             if (reader < 0) {
+                // Without a reader of ours, only someone else's makes this open succeed.
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    freed_ = true;
+                    ::close(writer);
+                }
                 reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             }
             char drained[4096];
-            while (reader >= 0 && ::read(reader, drained, sizeof drained) > 0) {
+            ssize_t got = 0;
+            while (reader >= 0 && (got = ::read(reader, drained, sizeof drained)) > 0) {
+                freed_ = true;
             }
-            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                ::close(writer);
+            if (reader >= 0 && got < 0 && errno == EAGAIN) {
+                freed_ = true; // a writer is there, with nothing written yet: stay for it
+            } else if (reader >= 0 && !freed_) {
+                ::close(reader); // no writer: look for a waiting reader again
+                reader = -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -95,7 +107,7 @@ private:
     }
 
     std::atomic<bool> stop_{false};
-    std::atomic<bool> fired_{false};
+    std::atomic<bool> freed_{false};
     std::thread thread_;
 };
 

@@ -5,8 +5,8 @@
 // would) through them:
 //   a link at the target   is replaced by a regular file; what it led to is unchanged;
 //   a FIFO at the target   is refused and reported as a failure without being opened
-//                          (a writer stuck in it is freed once the writer's patience
-//                          has run out, and the case fails);
+//                          (a writer stuck in it is freed after a second, and the case
+//                          fails);
 //   a full disk            (a file-size limit of one byte, SIGXFSZ ignored) fails the
 //                          write, and the old file stays as it was with no other file
 //                          left beside it;
@@ -43,9 +43,6 @@ struct FileWriter {
     // Writes through the program; true when the program reported success. A failure
     // report is expected exactly when `failureExpected` is set.
     std::function<bool(bool failureExpected)> write;
-    // How long one write may take before it counts as stuck (more for a writer that
-    // is a program started for it).
-    std::chrono::milliseconds patience = std::chrono::seconds(1);
 };
 
 namespace detail {
@@ -109,14 +106,14 @@ inline void checkFileWriter(const FileWriter& writer)
         detail::clearTarget(writer.target);
         ASSERT_TRUE(makeFifo(writer.target));
         bool written = true;
-        bool stuck = false;
+        bool opened = false;
         {
-            const FifoWatchdog watchdog(writer.target, writer.patience);
+            const FifoWatchdog watchdog(writer.target, std::chrono::seconds(1));
             written = writer.write(true);
-            stuck = watchdog.fired();
+            opened = watchdog.freed();
         }
         EXPECT_FALSE(written) << "the write was reported as a success";
-        EXPECT_FALSE(stuck) << "the writer was stuck in the FIFO";
+        EXPECT_FALSE(opened) << "the writer opened the FIFO";
         EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(writer.target)));
         detail::clearTarget(writer.target);
     }
