@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,6 +255,10 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
         stdfs::create_directories(folder.parent_path());
         stdfs::create_directory_symlink(elsewhere_.path(), folder);
     };
+    // What lies elsewhere before: a scene of the user's, reached through a link.
+    Scene theirs("Theirs");
+    ASSERT_TRUE(SceneSerializer::save(theirs, elsewhere_ / "Theirs.oscene").has_value());
+    const std::string theirBytes = orvane::test::readFileBytes(elsewhere_ / "Theirs.oscene");
     // A model from outside, to import.
     const orvane::test::TempDir downloads;
     orvane::test::writeFileBytes(downloads / "Rock.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[]}]})");
@@ -274,6 +279,12 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
         {"a new scene", root_ / "Content" / "Levels",
          [&] { window->createSceneFile(text(root_ / "Content" / "Levels" / "New.oscene")); }},
         {"the default input settings", root_ / "Config", [&] { window->openInputSettings(); }},
+        {"a scene opened through the link", root_ / "Content" / "Linked",
+         [&] {
+             ASSERT_TRUE(window->openScene(text(root_ / "Content" / "Linked" / "Theirs.oscene"), false));
+             makeDirty(*window);
+             EXPECT_FALSE(window->saveScene());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +292,9 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
         auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
         c.act();
         EXPECT_TRUE(refused.answered());
-        EXPECT_TRUE(stdfs::is_empty(elsewhere_.path()));
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(elsewhere_.path()), stdfs::directory_iterator()), 1)
+            << "a file was written elsewhere";
+        EXPECT_EQ(orvane::test::readFileBytes(elsewhere_ / "Theirs.oscene"), theirBytes);
         stdfs::remove(c.linked);
     }
 }

@@ -16,6 +16,7 @@
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/ProjectPath.h>
+#include <orvane/editor/AssetFiles.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/render/CapturedImage.h>
 #include <orvane/render/RenderSettings.h>
@@ -165,6 +166,13 @@ bool EditorWindow::saveScene() {
         timelinePanel_->save();
     if (scenePath_.isEmpty())
         return saveSceneAs();
+    // A scene kept inside the project is never written elsewhere through a linked
+    // folder there; a place outside the project that the user chose stays theirs.
+    const std::filesystem::path file = localPath(scenePath_);
+    if (!isOutsideProject(project_.relativePath(file)) && !staysInside(file.parent_path(), project_.rootDir())) {
+        QMessageBox::critical(this, tr("Save failed"), tr("%1 leads outside the project.").arg(scenePath_));
+        return false;
+    }
     if (!mayWriteSceneFile())
         return false;
     if (auto written = SceneSerializer::save(*editScene_, localPath(scenePath_)); !written) {

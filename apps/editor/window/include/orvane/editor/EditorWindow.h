@@ -158,9 +158,10 @@ public:
     // a failed load or write shows its message and leaves the document and its file as
     // they were. A save never replaces a file the user was not asked about: Save As asks
     // about the name with its suffix, and a scene file that changed on disk since it was
-    // read is overwritten, reloaded or left alone as the user answers. A default scene
-    // that exists but cannot be read is never replaced by another document: the window
-    // says why and starts on a new, never-saved scene.
+    // read is overwritten, reloaded or left alone as the user answers, and a scene file
+    // inside the project is never written elsewhere through a link there. A default
+    // scene that exists but cannot be read is never replaced by another document: the
+    // window says why and starts on a new, never-saved scene.
     void newScene();
     // Writes an empty scene named after the file and opens it; never over an existing
     // file, nor outside the project through a link.
