@@ -1,12 +1,15 @@
 // Visual scripts against the same behaviour written in Lua and run by our Lua host,
 // in turns, over the same engine table:
-// - a loop graph: every update a For Loop of 1,000 iterations adding 1 to a variable,
-//   against `for i = 1, 1000 do self.n = self.n + 1 end`, on 1, 10 and 100 instances;
+// - the loop graph: every update a For Loop from 1 to 1,000 whose body sets a
+//   variable to the sum of its value and the loop index (For Loop -> Set Variable,
+//   fed by Add of Get Variable and the index), against
+//   `for i = 1, 1000 do self.sum = self.sum + i end`, on 1, 10 and 100 instances;
 // - a graph of engine calls: Set Position of (Get Position + (0.01, 0, 0)) each
 //   update, against self:setPosition(self:position() + step), on 100, 1,000 and
 //   10,000 entities.
 // Prints the graph's node runs per second and its heap allocations per update (a
 // node run should make none); the summary gives graph time over Lua time per run.
+// Goal: the loop graph at most 2 times Lua.
 
 #include <array>
 #include <atomic>
@@ -40,20 +43,28 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr int kRuns = 15;
 
 constexpr const char* kLoopGraph = R"({
-    "variables": [{"name": "n", "type": "number", "value": 0}],
+    "variables": [{"name": "sum", "type": "number", "value": 0}],
     "nodes": [{"id": 1, "type": "event.update"},
               {"id": 2, "type": "flow.for", "inputs": {"first": 1, "last": 1000}},
-              {"id": 3, "type": "var.add", "inputs": {"name": "n", "amount": 1}}],
+              {"id": 3, "type": "var.set", "inputs": {"name": "sum"}},
+              {"id": 4, "type": "math.add"},
+              {"id": 5, "type": "var.get", "inputs": {"name": "sum"}}],
     "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
-              {"from": 2, "fromPin": "body", "to": 3, "toPin": "in"}]
+              {"from": 2, "fromPin": "body", "to": 3, "toPin": "in"},
+              {"from": 5, "fromPin": "value", "to": 4, "toPin": "a"},
+              {"from": 2, "fromPin": "index", "to": 4, "toPin": "b"},
+              {"from": 4, "fromPin": "result", "to": 3, "toPin": "value"}]
 })";
-// Node runs of one update of the loop graph: the loop node and its 1,000 bodies.
-constexpr double kLoopGraphRuns = 1001.0;
+// Node runs of one update of the loop graph: the loop node, and Set Variable, Add and
+// Get Variable for each of its 1,000 iterations.
+constexpr double kLoopGraphRuns = 3001.0;
+// What one update adds to the sum: 1 + 2 + ... + 1,000.
+constexpr double kLoopGraphSum = 500500.0;
 
 constexpr const char* kLoopClass = R"(
 local B = Behaviour:extend()
-function B:start() self.n = 0 end
-function B:update(dt) for i = 1, 1000 do self.n = self.n + 1 end end
+function B:start() self.sum = 0 end
+function B:update(dt) for i = 1, 1000 do self.sum = self.sum + i end end
 return B
 )";
 
@@ -136,16 +147,17 @@ int main()
         const char* graph;
         const char* className;
         double runsPerUpdate;
+        double sumPerUpdate; // what the loop graph adds to its variable; 0 for the others
         int instances;
         int steps;
     };
     const Size sizes[] = {
-        {"loop of 1,000", kLoopGraph, "Loop.lua", kLoopGraphRuns, 1, 400},
-        {"loop of 1,000", kLoopGraph, "Loop.lua", kLoopGraphRuns, 10, 40},
-        {"loop of 1,000", kLoopGraph, "Loop.lua", kLoopGraphRuns, 100, 4},
-        {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 100, 400},
-        {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 1000, 40},
-        {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 10000, 4},
+        {"loop of 1,000", kLoopGraph, "Loop.lua", kLoopGraphRuns, kLoopGraphSum, 1, 400},
+        {"loop of 1,000", kLoopGraph, "Loop.lua", kLoopGraphRuns, kLoopGraphSum, 10, 40},
+        {"loop of 1,000", kLoopGraph, "Loop.lua", kLoopGraphRuns, kLoopGraphSum, 100, 4},
+        {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 0.0, 100, 400},
+        {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 0.0, 1000, 40},
+        {"get+add+set position", kMoveGraph, "Move.lua", kMoveGraphRuns, 0.0, 10000, 4},
     };
     for (const Size& size : sizes) {
         ScriptBenchWorld graphWorld(static_cast<std::size_t>(size.instances));
@@ -176,6 +188,13 @@ int main()
         // Graphs add in floats, Lua in doubles: the same moves within rounding.
         if (std::abs(graphWorld.positions.back()[0] - luaWorld.positions.back()[0]) > 1e-2f) {
             std::fprintf(stderr, "%s: the sides moved their entities differently\n", size.name);
+            return 1;
+        }
+        // Every graph ran every update of every run through the whole loop.
+        const double expectedSum = size.sumPerUpdate * kRuns * size.steps;
+        if (size.sumPerUpdate > 0.0 && sides.graphs.back()->variable("sum").number != expectedSum) {
+            std::fprintf(stderr, "%s: the graph's sum is %.0f, not %.0f\n", size.name,
+                         sides.graphs.back()->variable("sum").number, expectedSum);
             return 1;
         }
         const double fastest = orvane::bench::minOf(times.ours);

@@ -11,6 +11,7 @@
 #include <orvane/script/NodeCatalogue.h>
 
 #include "nodes/EventFilters.h"
+#include "nodes/NodeBuilders.h"
 
 namespace orvane::visual {
 
@@ -60,35 +61,56 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
 
     const std::vector<Graph::Node>& nodes = graph_->nodes;
     plan_.resize(nodes.size());
+    // Every node's outputs first, so that inputs can point at their sources' outputs.
+    std::vector<std::size_t> firstOutput(nodes.size());
+    std::vector<std::size_t> firstInput(nodes.size());
+    std::vector<std::size_t> firstExec(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        plan_[i].def = nodes[i].def;
-        plan_[i].firstOutput = static_cast<std::uint32_t>(outputs_.size());
-        for (const PinDef& pin : nodes[i].def->outputs) {
+        NodePlan& plan = plan_[i];
+        plan.def = nodes[i].def;
+        if (const auto* function = plan.def->body.target<void (*)(Exec&)>()) {
+            plan.direct = *function;
+        } else if (const auto* action = plan.def->body.target<ThenFires>()) {
+            plan.direct = action->run;
+            plan.thenAfter = true;
+        }
+        firstOutput[i] = outputs_.size();
+        for (const PinDef& pin : plan.def->outputs) {
             outputs_.push_back(initialOutput(pin.type));
         }
     }
+    std::vector<std::pair<std::size_t, std::size_t>> targetRanges;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Graph::Node& node = nodes[i];
-        NodePlan& plan = plan_[i];
-        plan.firstInput = static_cast<std::uint32_t>(inputs_.size());
-        plan.inputCount = static_cast<std::uint32_t>(node.inputs.size());
+        firstInput[i] = inputs_.size();
+        plan_[i].inputCount = static_cast<std::uint32_t>(node.inputs.size());
         for (std::size_t pin = 0; pin < node.inputs.size(); ++pin) {
             InputSlot slot;
-            slot.stored = &node.inputs[pin];
+            slot.value = &node.inputs[pin];
             const auto [source, sourcePin] = pin < node.sources.size() ? node.sources[pin] : std::pair{-1, -1};
             if (source >= 0) {
-                slot.output = static_cast<std::int32_t>(plan_[static_cast<std::size_t>(source)].firstOutput) + sourcePin;
+                slot.value = &outputs_[firstOutput[static_cast<std::size_t>(source)] +
+                                       static_cast<std::size_t>(sourcePin)];
                 slot.pureSource = nodes[static_cast<std::size_t>(source)].def->pure ? source : -1;
+                slot.linked = true;
             }
             inputs_.push_back(slot);
         }
-        plan.firstExec = static_cast<std::uint32_t>(execSpans_.size());
-        plan.execCount = static_cast<std::uint32_t>(node.targets.size());
+        firstExec[i] = targetRanges.size();
+        plan_[i].execCount = static_cast<std::uint32_t>(node.targets.size());
         for (const std::vector<int>& targets : node.targets) {
-            const auto begin = static_cast<std::uint32_t>(execTargets_.size());
+            targetRanges.emplace_back(execTargets_.size(), execTargets_.size() + targets.size());
             execTargets_.insert(execTargets_.end(), targets.begin(), targets.end());
-            execSpans_.push_back({begin, static_cast<std::uint32_t>(execTargets_.size())});
         }
+    }
+    // The vectors are complete: from here on their elements stay where they are.
+    for (const auto& [begin, end] : targetRanges) {
+        execSpans_.push_back({execTargets_.data() + begin, execTargets_.data() + end});
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        plan_[i].inputs = inputs_.data() + firstInput[i];
+        plan_[i].outputs = outputs_.data() + firstOutput[i];
+        plan_[i].execs = execSpans_.data() + firstExec[i];
     }
     states_.assign(nodes.size(), 0.0);
     events_.start = graph_->events("event.start");
@@ -176,7 +198,7 @@ Value& GraphInstance::lookUpVariable(int node, int pin)
     // An unlinked name is the graph's stored text, the same on every run.
     if (pin >= 0 && plan.variablePin < 0 && !linked(node, pin)) {
         plan.variablePin = pin;
-        plan.variable = index;
+        plan.variable = &variableValues_[index];
     }
     return variableValues_[index];
 }
@@ -251,12 +273,19 @@ void GraphInstance::runNode(int node)
         return;
     }
     ++depth_;
-    const NodeDef& def = *plan_[static_cast<std::size_t>(node)].def;
+    NodePlan& plan = planOf(node);
     try {
-        Exec exec(*this, node);
-        def.body(exec);
+        Exec exec(*this, node, plan);
+        if (plan.direct != nullptr) {
+            plan.direct(exec);
+            if (plan.thenAfter) {
+                runExec(plan, node, 0);
+            }
+        } else {
+            plan.def->body(exec);
+        }
     } catch (const std::exception& exception) {
-        fail(std::string(def.label) + ": " + exception.what());
+        fail(std::string(plan.def->label) + ": " + exception.what());
     }
     if (trace_ != nullptr) {
         record(node);
@@ -280,6 +309,14 @@ void GraphInstance::record(int node)
 void Exec::throwTextTooLong()
 {
     throw std::length_error(fmt::format("a text grew past the limit of {} bytes", GraphInstance::kMaxTextBytes));
+}
+
+void Exec::outText(Value& output, const Value& value)
+{
+    if (value.type == PinType::string && value.text.size() > GraphInstance::kMaxTextBytes) {
+        throwTextTooLong();
+    }
+    output.assign(value);
 }
 
 std::uint64_t Exec::entity(int pin) const

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "nodes/NodeBuilders.h"
 
@@ -45,13 +46,12 @@ void runSelect(Exec& exec)
 
 void appendLogicNodes(std::vector<NodeDef>& library)
 {
-    library.push_back(compare("logic.less", "Less (a < b)", [](double a, double b) { return a < b; }));
-    library.push_back(compare("logic.lessEq", "Less or Equal (a <= b)", [](double a, double b) { return a <= b; }));
-    library.push_back(compare("logic.greater", "Greater (a > b)", [](double a, double b) { return a > b; }));
-    library.push_back(
-        compare("logic.greaterEq", "Greater or Equal (a >= b)", [](double a, double b) { return a >= b; }));
-    library.push_back(compare("logic.equal", "Equal (a == b)", nearlyEqual));
-    library.push_back(compare("logic.notEqual", "Not Equal (a != b)", clearlyDifferent));
+    library.push_back(compare<std::less<double>{}>("logic.less", "Less (a < b)"));
+    library.push_back(compare<std::less_equal<double>{}>("logic.lessEq", "Less or Equal (a <= b)"));
+    library.push_back(compare<std::greater<double>{}>("logic.greater", "Greater (a > b)"));
+    library.push_back(compare<std::greater_equal<double>{}>("logic.greaterEq", "Greater or Equal (a >= b)"));
+    library.push_back(compare<nearlyEqual>("logic.equal", "Equal (a == b)"));
+    library.push_back(compare<clearlyDifferent>("logic.notEqual", "Not Equal (a != b)"));
 
     library.push_back(pureNode("logic.and", "And", "Logic", "True if both are true.",
                                {boolPin("a"), boolPin("b")}, {boolPin("result")}, runAnd));

@@ -86,23 +86,23 @@ void runRandom(Exec& exec)
 
 void appendMathNodes(std::vector<NodeDef>& library)
 {
-    library.push_back(binaryMath("math.add", "Add", "a + b", [](double a, double b) { return a + b; }, 0.0));
-    library.push_back(binaryMath("math.sub", "Subtract", "a - b", [](double a, double b) { return a - b; }, 0.0));
-    library.push_back(binaryMath("math.mul", "Multiply", "a * b", [](double a, double b) { return a * b; }, 1.0));
-    library.push_back(binaryMath("math.div", "Divide", "a / b (0 when b is 0)", divideOrZero, 1.0));
-    library.push_back(binaryMath("math.mod", "Modulo", "Remainder of a / b", remainderOrZero, 1.0));
-    library.push_back(binaryMath("math.min", "Min", "Smaller of a and b", smallerOf, 0.0));
-    library.push_back(binaryMath("math.max", "Max", "Larger of a and b", largerOf, 0.0));
+    library.push_back(binaryMath<[](double a, double b) { return a + b; }>("math.add", "Add", "a + b", 0.0));
+    library.push_back(binaryMath<[](double a, double b) { return a - b; }>("math.sub", "Subtract", "a - b", 0.0));
+    library.push_back(binaryMath<[](double a, double b) { return a * b; }>("math.mul", "Multiply", "a * b", 1.0));
+    library.push_back(binaryMath<divideOrZero>("math.div", "Divide", "a / b (0 when b is 0)", 1.0));
+    library.push_back(binaryMath<remainderOrZero>("math.mod", "Modulo", "Remainder of a / b", 1.0));
+    library.push_back(binaryMath<smallerOf>("math.min", "Min", "Smaller of a and b", 0.0));
+    library.push_back(binaryMath<largerOf>("math.max", "Max", "Larger of a and b", 0.0));
     library.push_back(
-        binaryMath("math.pow", "Power", "a to the power b", [](double a, double b) { return std::pow(a, b); }, 2.0));
+        binaryMath<[](double a, double b) { return std::pow(a, b); }>("math.pow", "Power", "a to the power b", 2.0));
 
-    library.push_back(unaryMath("math.abs", "Absolute", [](double v) { return std::fabs(v); }));
-    library.push_back(unaryMath("math.negate", "Negate", [](double v) { return -v; }));
-    library.push_back(unaryMath("math.sqrt", "Square Root", squareRootOrZero));
-    library.push_back(unaryMath("math.sin", "Sin (radians)", [](double v) { return std::sin(v); }));
-    library.push_back(unaryMath("math.cos", "Cos (radians)", [](double v) { return std::cos(v); }));
-    library.push_back(unaryMath("math.floor", "Floor", [](double v) { return std::floor(v); }));
-    library.push_back(unaryMath("math.round", "Round", [](double v) { return std::round(v); }));
+    library.push_back(unaryMath<[](double v) { return std::fabs(v); }>("math.abs", "Absolute"));
+    library.push_back(unaryMath<[](double v) { return -v; }>("math.negate", "Negate"));
+    library.push_back(unaryMath<squareRootOrZero>("math.sqrt", "Square Root"));
+    library.push_back(unaryMath<[](double v) { return std::sin(v); }>("math.sin", "Sin (radians)"));
+    library.push_back(unaryMath<[](double v) { return std::cos(v); }>("math.cos", "Cos (radians)"));
+    library.push_back(unaryMath<[](double v) { return std::floor(v); }>("math.floor", "Floor"));
+    library.push_back(unaryMath<[](double v) { return std::round(v); }>("math.round", "Round"));
 
     library.push_back(pureNode("math.number", "Number", "Math", "A constant number.", {numberPin("value")},
                                {numberPin("value")}, runNumber));

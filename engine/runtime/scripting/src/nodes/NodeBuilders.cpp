@@ -41,15 +41,12 @@ PinDef anyPin(std::string_view name)
 
 namespace {
 
-// An action's body followed by its "then" output. Most bodies are plain functions,
-// called directly rather than through a second std::function on every run.
+// Most bodies are plain functions, called directly rather than through a second
+// std::function on every run.
 NodeBody thenFires(NodeBody body)
 {
     if (const auto* function = body.target<void (*)(Exec&)>()) {
-        return [run = *function](Exec& exec) {
-            run(exec);
-            exec.fire(0);
-        };
+        return ThenFires{*function};
     }
     return [body = std::move(body)](Exec& exec) {
         body(exec);
@@ -93,33 +90,6 @@ NodeDef pureNode(std::string_view id, std::string_view label, std::string_view c
                  Pins inputs, Pins outputs, NodeBody body)
 {
     return NodeDef{id, label, category, description, std::move(inputs), std::move(outputs), false, true, std::move(body)};
-}
-
-NodeDef unaryMath(std::string_view id, std::string_view label, double (*function)(double))
-{
-    return pureNode(id, label, "Math", label, {numberPin("value")}, {numberPin("result")},
-                    [function](Exec& exec) { exec.outNumber(0, function(exec.number(0))); });
-}
-
-NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description,
-                   double (*function)(double, double), double bDefault)
-{
-    return pureNode(id, label, "Math", description, {numberPin("a"), numberPin("b", bDefault)}, {numberPin("result")},
-                    [function](Exec& exec) {
-                        // "b" first: with pure sources that draw or count, the order shows.
-                        const double b = exec.number(1);
-                        exec.outNumber(0, function(exec.number(0), b));
-                    });
-}
-
-NodeDef compare(std::string_view id, std::string_view label, bool (*function)(double, double))
-{
-    return pureNode(id, label, "Logic", "Compares two numbers.", {numberPin("a"), numberPin("b")},
-                    {boolPin("result")},
-                    [function](Exec& exec) {
-                        const double b = exec.number(1);
-                        exec.out(0, Value::ofBool(function(exec.number(0), b)));
-                    });
 }
 
 } // namespace orvane::visual

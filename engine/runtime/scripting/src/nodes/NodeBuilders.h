@@ -32,10 +32,47 @@ NodeDef action(std::string_view id, std::string_view label, std::string_view cat
                Pins inputs, Pins outputs, NodeBody body);
 NodeDef pureNode(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
                  Pins inputs, Pins outputs, NodeBody body);
-NodeDef unaryMath(std::string_view id, std::string_view label, double (*function)(double));
-NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description,
-                   double (*function)(double, double), double bDefault);
-NodeDef compare(std::string_view id, std::string_view label, bool (*function)(double, double));
+
+// An action's body followed by its "then" output. A named type, so that a graph
+// instance can call the body directly and fire "then" itself, without std::function.
+struct ThenFires {
+    void (*run)(Exec&);
+    void operator()(Exec& exec) const
+    {
+        run(exec);
+        exec.fire(0);
+    }
+};
+
+// Math and comparison nodes over a function known when compiling, so that their
+// bodies are plain functions (see GraphInstance's direct calls).
+template <auto Function>
+NodeDef unaryMath(std::string_view id, std::string_view label)
+{
+    return pureNode(id, label, "Math", label, {numberPin("value")}, {numberPin("result")},
+                    +[](Exec& exec) { exec.outNumber(0, Function(exec.number(0))); });
+}
+
+template <auto Function>
+NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description, double bDefault)
+{
+    return pureNode(id, label, "Math", description, {numberPin("a"), numberPin("b", bDefault)}, {numberPin("result")},
+                    +[](Exec& exec) {
+                        // "b" first: with pure sources that draw or count, the order shows.
+                        const double b = exec.number(1);
+                        exec.outNumber(0, Function(exec.number(0), b));
+                    });
+}
+
+template <auto Function>
+NodeDef compare(std::string_view id, std::string_view label)
+{
+    return pureNode(id, label, "Logic", "Compares two numbers.", {numberPin("a"), numberPin("b")},
+                    {boolPin("result")}, +[](Exec& exec) {
+                        const double b = exec.number(1);
+                        exec.out(0, Value::ofBool(Function(exec.number(0), b)));
+                    });
+}
 
 // The node families, each appended in catalogue order.
 void appendEventNodes(std::vector<NodeDef>& library);

@@ -24,11 +24,40 @@ Value convertedForVariable(const Value& current, Value incoming)
 
 void runGetVariable(Exec& exec)
 {
-    exec.out(0, exec.variable(0));
+    exec.outCopy(0, exec.variable(0));
 }
 
 void runSetVariable(Exec& exec)
 {
+    // The value is read before the name, which may run a pure node of its own. With
+    // a stored name, a number, bool or vector variable takes the value converted in
+    // place, without a temporary.
+    if (!exec.instance().linked(exec.node(), 1)) {
+        const Value& incoming = exec.instance().evaluated(exec.node(), 2);
+        Value& variable = exec.variable(1);
+        switch (variable.type) {
+        case PinType::number: {
+            const double number = incoming.type == PinType::number ? incoming.number : incoming.asNumber();
+            variable.setNumber(number);
+            exec.outNumber(1, number);
+            return;
+        }
+        case PinType::boolean: {
+            const bool flag = incoming.asBool();
+            variable.setBool(flag);
+            exec.outBool(1, flag);
+            return;
+        }
+        case PinType::vec3: {
+            const script::Vec3 vec = incoming.type == PinType::vec3 ? incoming.vec : incoming.asVec3();
+            variable.setVec3(vec);
+            exec.outVec3(1, vec);
+            return;
+        }
+        default:
+            break;
+        }
+    }
     Value incoming = exec.in(2);
     Value& variable = exec.variable(1);
     variable = convertedForVariable(variable, std::move(incoming));

@@ -32,6 +32,7 @@
 
 namespace orvane::visual {
 
+class Exec;
 struct GraphTrace;
 
 class ORVANE_SCRIPT_API GraphInstance {
@@ -49,6 +50,9 @@ public:
 
     // Binds the graph's trace when recording is on and no other entity holds it.
     GraphInstance(std::shared_ptr<const Graph> graph, const script::EngineApi* api, std::uint64_t self);
+    // The node plans point into the instance's own storage.
+    GraphInstance(const GraphInstance&) = delete;
+    GraphInstance& operator=(const GraphInstance&) = delete;
 
     bool start();
     bool update(float dt);
@@ -63,18 +67,8 @@ public:
     // An unknown name makes a new variable holding the number 0.
     Value& variable(const std::string& name);
     // The variable named by that input; an unlinked name is looked up once per node.
-    Value& variableNamedBy(int node, int pin)
-    {
-        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
-        if (pin >= 0 && plan.variablePin == pin) {
-            return variableValues_[plan.variable];
-        }
-        return lookUpVariable(node, pin);
-    }
-    Value& output(int node, int pin)
-    {
-        return outputs_[plan_[static_cast<std::size_t>(node)].firstOutput + static_cast<std::size_t>(pin)];
-    }
+    Value& variableNamedBy(int node, int pin) { return variableNamedBy(planOf(node), node, pin); }
+    Value& output(int node, int pin) { return planOf(node).outputs[pin]; }
     double& nodeState(int node) { return states_[static_cast<std::size_t>(node)]; }
 
     // The input's value: its source output (a pure source runs first), else the
@@ -82,49 +76,15 @@ public:
     Value evaluate(int node, int pin) { return evaluated(node, pin); }
     // The same value where it is kept (the stored input or the source's output), for
     // bodies that only read it: valid until the next node runs.
-    const Value& evaluated(int node, int pin)
-    {
-        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
-        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.inputCount) {
-            return missingPin();
-        }
-        const InputSlot& slot = inputs_[plan.firstInput + static_cast<std::size_t>(pin)];
-        if (slot.output < 0) {
-            return *slot.stored;
-        }
-        if (slot.pureSource >= 0) {
-            runNode(slot.pureSource);
-        }
-        return outputs_[static_cast<std::size_t>(slot.output)];
-    }
+    const Value& evaluated(int node, int pin) { return evaluated(planOf(node), pin); }
     // Whether that input reads another node's output.
     bool linked(int node, int pin) const
     {
         const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
-        return pin >= 0 && static_cast<std::uint32_t>(pin) < plan.inputCount &&
-               inputs_[plan.firstInput + static_cast<std::size_t>(pin)].output >= 0;
+        return pin >= 0 && static_cast<std::uint32_t>(pin) < plan.inputCount && plan.inputs[pin].linked;
     }
     // Runs the nodes linked to that exec output, in link order.
-    void runExec(int node, int pin)
-    {
-        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
-        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.execCount) {
-            return;
-        }
-        const ExecSpan span = execSpans_[plan.firstExec + static_cast<std::size_t>(pin)];
-        if (span.begin == span.end) {
-            return;
-        }
-        if (trace_ != nullptr) {
-            noteFired(node, pin);
-        }
-        for (std::uint32_t i = span.begin; i != span.end; ++i) {
-            if (failed_) {
-                return;
-            }
-            runNode(execTargets_[i]);
-        }
-    }
+    void runExec(int node, int pin) { runExec(planOf(node), node, pin); }
     // Queues that exec output to run after `seconds` (below 0 counts as 0).
     void schedule(int node, int pin, float seconds);
     // Keeps the first message; the instance runs nothing more.
@@ -132,37 +92,85 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    // What running a node needs, resolved once per instance from the graph's links
-    // so that a node run looks nothing up: its type, where its inputs read from,
-    // where its outputs live and which nodes its exec outputs run.
-    struct NodePlan {
-        const NodeDef* def = nullptr;
-        std::uint32_t firstInput = 0; // in inputs_
-        std::uint32_t inputCount = 0;
-        std::uint32_t firstOutput = 0; // in outputs_
-        std::uint32_t firstExec = 0;   // in execSpans_
-        std::uint32_t execCount = 0;
-        int variablePin = -1;          // the name pin of the cached variable, if any
-        std::uint32_t variable = 0;    // its index in variableValues_
-    };
+    friend class Exec;
+
     struct InputSlot {
-        const Value* stored = nullptr; // the graph's stored value
-        std::int32_t output = -1;      // linked: the source's output in outputs_
+        const Value* value = nullptr;  // the source's output when linked, else the stored value
         std::int32_t pureSource = -1;  // linked to a pure node: the node to run first
+        bool linked = false;
     };
     struct ExecSpan {
-        std::uint32_t begin = 0; // in execTargets_
-        std::uint32_t end = 0;
+        const int* begin = nullptr; // in execTargets_
+        const int* end = nullptr;
+    };
+    // What running a node needs, resolved once per instance from the graph's links
+    // so that a node run looks nothing up: its type and body, where its inputs read
+    // from, where its outputs live and which nodes its exec outputs run. The
+    // pointers lead into this instance's own vectors, which never grow after the
+    // constructor, and into the graph's stored values.
+    struct NodePlan {
+        const NodeDef* def = nullptr;
+        // The body when it is a plain function (an action's without its "then"),
+        // called without std::function's indirection; null: def->body.
+        void (*direct)(Exec&) = nullptr;
+        const InputSlot* inputs = nullptr;
+        Value* outputs = nullptr;
+        const ExecSpan* execs = nullptr;
+        std::uint32_t inputCount = 0;
+        std::uint32_t execCount = 0;
+        int variablePin = -1;      // the name pin of the cached variable, if any
+        Value* variable = nullptr; // that variable in variableValues_
+        bool thenAfter = false;    // an action: output 0 fires after `direct`
     };
     struct EventNodes {
         std::vector<int> start, update, every, key, action, timeline, collision;
     };
+
+    NodePlan& planOf(int node) { return plan_[static_cast<std::size_t>(node)]; }
+    const Value& evaluated(const NodePlan& plan, int pin)
+    {
+        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.inputCount) {
+            return missingPin();
+        }
+        const InputSlot& slot = plan.inputs[pin];
+        if (slot.pureSource >= 0) {
+            runNode(slot.pureSource);
+        }
+        return *slot.value;
+    }
+    Value& variableNamedBy(NodePlan& plan, int node, int pin)
+    {
+        if (pin >= 0 && plan.variablePin == pin) {
+            return *plan.variable;
+        }
+        return lookUpVariable(node, pin);
+    }
+    void runExec(const NodePlan& plan, int node, int pin)
+    {
+        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.execCount) {
+            return;
+        }
+        const ExecSpan span = plan.execs[pin];
+        if (span.begin == span.end) {
+            return;
+        }
+        if (trace_ != nullptr) {
+            noteFired(node, pin);
+        }
+        for (const int* target = span.begin; target != span.end; ++target) {
+            if (failed_) {
+                return;
+            }
+            runNode(*target);
+        }
+    }
 
     static const Value& missingPin();
     template <typename Filter>
     bool fire(const std::vector<int>& events, Filter&& filter);
     std::uint32_t variableIndexOf(const std::string& name);
     Value& lookUpVariable(int node, int pin);
+    // Runs one node's body with the bookkeeping of runs, depth and tracing.
     void runNode(int node);
     void noteFired(int node, int pin);
     void record(int node);
@@ -182,18 +190,20 @@ private:
     std::vector<double> states_;
     std::vector<Pending> pending_;
     std::string error_;
-    std::uint64_t runs_ = 0;
-    int depth_ = 0;
+    std::shared_ptr<GraphTrace> trace_;
     bool failed_ = false;
     float dt_ = 0.0f;
-    std::shared_ptr<GraphTrace> trace_;
+    // Written by every node run: on a cache line of their own, since loads near those
+    // writes (the failure flag, the trace) were held back behind them.
+    alignas(64) std::uint64_t runs_ = 0;
+    int depth_ = 0;
 };
 
 // What a node body gets: the running instance and the node's index. Pin indexes are
 // positions in the node type's inputs or outputs. Cheap to copy.
 class ORVANE_SCRIPT_API Exec {
 public:
-    Exec(GraphInstance& instance, int node) : instance_(&instance), node_(node) {}
+    Exec(GraphInstance& instance, int node) : Exec(instance, node, instance.planOf(node)) {}
 
     GraphInstance& instance() const { return *instance_; }
     int node() const { return node_; }
@@ -202,21 +212,21 @@ public:
     std::uint64_t self() const { return instance_->self(); }
     double& state() const { return instance_->nodeState(node_); }
 
-    Value in(int pin) const { return instance_->evaluate(node_, pin); }
+    Value in(int pin) const { return instance_->evaluated(*plan_, pin); }
     double number(int pin) const
     {
-        const Value& value = instance_->evaluated(node_, pin);
+        const Value& value = instance_->evaluated(*plan_, pin);
         return value.type == PinType::number ? value.number : value.asNumber();
     }
-    bool flag(int pin) const { return instance_->evaluated(node_, pin).asBool(); }
-    std::string text(int pin) const { return instance_->evaluated(node_, pin).asString(); }
+    bool flag(int pin) const { return instance_->evaluated(*plan_, pin).asBool(); }
+    std::string text(int pin) const { return instance_->evaluated(*plan_, pin).asString(); }
     script::Vec3 vec(int pin) const
     {
-        const Value& value = instance_->evaluated(node_, pin);
+        const Value& value = instance_->evaluated(*plan_, pin);
         return value.type == PinType::vec3 ? value.vec : value.asVec3();
     }
     // The graph variable named by that input (see GraphInstance::variableNamedBy).
-    Value& variable(int pin) const { return instance_->variableNamedBy(node_, pin); }
+    Value& variable(int pin) const { return instance_->variableNamedBy(*plan_, node_, pin); }
     // Linked: the entity it carries, else none. Unlinked: a stored entity, else the
     // entity named by its text (none when no such name), else this graph's entity.
     std::uint64_t entity(int pin) const;
@@ -228,19 +238,40 @@ public:
         if (value.type == PinType::string && value.text.size() > GraphInstance::kMaxTextBytes) {
             throwTextTooLong();
         }
-        instance_->output(node_, pin) = std::move(value);
+        plan_->outputs[pin] = std::move(value);
     }
-    // The same as out(pin, Value::ofNumber(number)) and out(pin, Value::ofVec3(vec)).
-    void outNumber(int pin, double number) const { instance_->output(node_, pin).setNumber(number); }
-    void outVec3(int pin, script::Vec3 vec) const { instance_->output(node_, pin).setVec3(vec); }
-    void fire(int pin) const { instance_->runExec(node_, pin); }
+    // The same as out(pin, value) without the copy into the argument.
+    void outCopy(int pin, const Value& value) const
+    {
+        Value& output = plan_->outputs[pin];
+        if (value.text.empty()) {
+            output.assign(value); // no text to check or copy
+        } else {
+            outText(output, value);
+        }
+    }
+    // The same as out(pin, Value::ofNumber(number)), out(pin, Value::ofBool(flag)) and
+    // out(pin, Value::ofVec3(vec)).
+    void outNumber(int pin, double number) const { plan_->outputs[pin].setNumber(number); }
+    void outBool(int pin, bool flag) const { plan_->outputs[pin].setBool(flag); }
+    void outVec3(int pin, script::Vec3 vec) const { plan_->outputs[pin].setVec3(vec); }
+    void fire(int pin) const { instance_->runExec(*plan_, node_, pin); }
     void fireLater(int pin, float seconds) const { instance_->schedule(node_, pin, seconds); }
 
 private:
+    friend class GraphInstance;
+
+    Exec(GraphInstance& instance, int node, GraphInstance::NodePlan& plan)
+        : instance_(&instance), node_(node), plan_(&plan)
+    {
+    }
     [[noreturn]] static void throwTextTooLong();
+    // outCopy of a value that carries text.
+    static void outText(Value& output, const Value& value);
 
     GraphInstance* instance_;
     int node_;
+    GraphInstance::NodePlan* plan_; // the instance's plan of this node
 };
 
 } // namespace orvane::visual

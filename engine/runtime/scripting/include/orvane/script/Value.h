@@ -39,23 +39,49 @@ struct ORVANE_SCRIPT_API Value {
     static Value ofString(std::string text);
     static Value ofEntity(std::uint64_t entity);
 
-    // The same as assigning ofNumber(number) or ofVec3(vec), without a temporary:
-    // node runs write their outputs this way.
+    // The same as assigning ofNumber(number), ofBool(flag) or ofVec3(vec), without a
+    // temporary: node runs write their outputs this way.
     void setNumber(double value)
     {
         type = PinType::number;
         number = value;
         vec = {};
-        text.clear();
+        clearText();
         entity = script::kNoEntity;
+    }
+    void setBool(bool flag)
+    {
+        setNumber(flag ? 1.0 : 0.0);
+        type = PinType::boolean;
     }
     void setVec3(script::Vec3 value)
     {
         type = PinType::vec3;
         number = 0.0;
         vec = value;
-        text.clear();
+        clearText();
         entity = script::kNoEntity;
+    }
+    // The same as copy assignment; a value without text copies no text.
+    void assign(const Value& other)
+    {
+        type = other.type;
+        number = other.number;
+        vec = other.vec;
+        entity = other.entity;
+        if (other.text.empty()) {
+            clearText();
+        } else if (&other != this) {
+            text = other.text;
+        }
+    }
+
+    // Writes nothing when there is no text: outputs are rewritten on every run.
+    void clearText()
+    {
+        if (!text.empty()) {
+            text.clear();
+        }
     }
 
     // A vector is true when a component is not 0; a text unless empty, "false" or
