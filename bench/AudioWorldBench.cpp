@@ -2,9 +2,11 @@
 // process: 8, 64 and 256 looping, spatial sources spread around the listener, each
 // playing one of four 2-second mono clips (decoded, 48 kHz float), offline at 48 kHz.
 //
-// "update": AudioWorld::update() (one step: every source's fields re-applied, its
-// position taken from the scene) against the peer setting the same eight source
-// properties on its own sources from a plain array, as a hand-written loop would.
+// "update": AudioWorld::update as the simulation step calls it, right after its
+// world-transform pass (every source's fields re-applied, its position read from the
+// cached world matrix), against the peer setting the same eight source properties on
+// its own sources from a plain array, as a hand-written loop would.
+// Goal: update at most 1.15 times the peer.
 // "mix": AudioWorld::mix(48000) (one second, rendered in slices with stream refills
 // and a peak scan) against one alcRenderSamplesSOFT of 48000 frames on an identical
 // loopback device with the same buffers and source settings.
@@ -217,7 +219,7 @@ Times runOnce(int count, const std::filesystem::path& folder)
     alcRenderSamplesSOFT(peer.device, out.data(), kRate);
     Times times;
     std::tie(times.updateOurs, times.updatePeer) = alternate(
-        [&] { return timed([&] { ours.update(); }); },
+        [&] { return timed([&] { ours.update(orvane::AudioWorld::WorldTransforms::Cached); }); },
         [&] {
             alcSetThreadContext(peer.context);
             return timed([&] { peer.apply(); });

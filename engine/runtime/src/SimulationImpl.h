@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <orvane/runtime/DebugDraw.h>
 #include <orvane/runtime/HudCanvas.h>
@@ -69,6 +70,8 @@ struct Simulation::Impl {
     HudCanvas hud;
     DebugDraw debugDraw;
     std::unique_ptr<ScriptRunner> scripts;
+    // What navigation and physics moved in the current step; kept for its storage.
+    std::vector<Entity> movedSincePass;
     // Timeline sound tracks start their source on the audio world while there is one
     // (and do nothing without one).
     TimelineSystem::SoundStarter startSound;

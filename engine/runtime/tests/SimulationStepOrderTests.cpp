@@ -165,6 +165,98 @@ TEST(SimulationStepOrder, WorldTransformsShowThisStepsPhysicsRightAfterIt)
     }
 }
 
+// The pass after physics refreshes only what physics moved and what hangs below it:
+// after every step each cached matrix must still be what a full pass gives, with
+// bodies deep in rotated and scaled frames, a body riding on another body, entities
+// that nothing moves, and entities reparented onto and off moving bodies between
+// steps.
+TEST(SimulationStepOrder, CachedWorldsAfterAStepAreWhatAFullPassGives)
+{
+    SimulationProject project;
+    Scene& scene = project.scene;
+    runtime_tests::addFloor(scene);
+    const Entity frame = scene.createEntity("frame");
+    transformOf(scene, frame) = {{2.0f, 0.5f, 1.0f}, {0.0f, 30.0f, 5.0f}, {2.0f, 1.5f, 2.0f}};
+    const Entity arm = scene.createEntity("arm", Uuid(), frame);
+    transformOf(scene, arm) = {{0.0f, 3.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
+    const Entity crate = runtime_tests::addBox(scene, "crate", {0.0f, 2.0f, 0.0f}, glm::vec3(0.5f), BodyMotion::Dynamic);
+    ASSERT_TRUE(scene.setParent(crate, arm));
+    const Entity lamp = scene.createEntity("lamp", Uuid(), crate);
+    transformOf(scene, lamp).position = {0.0f, 1.0f, 0.0f};
+    const Entity bulb = scene.createEntity("bulb", Uuid(), lamp);
+    transformOf(scene, bulb) = {{0.2f, 0.3f, 0.0f}, {0.0f, 0.0f, 45.0f}, {0.5f, 0.5f, 0.5f}};
+    // A second body carried by the first: both are written back every step.
+    const Entity pebble = runtime_tests::addBox(scene, "pebble", {3.0f, 6.0f, 0.0f}, glm::vec3(0.2f),
+                                                BodyMotion::Dynamic);
+    ASSERT_TRUE(scene.setParent(pebble, bulb));
+    std::vector<Entity> bystanders;
+    for (int i = 0; i < 4; ++i) {
+        bystanders.push_back(scene.createEntity("bystander", Uuid(), i % 2 == 0 ? frame : nullEntity));
+        transformOf(scene, bystanders.back()).position = {float(i), 0.0f, 1.0f};
+    }
+
+    Simulation simulation(scene, kSixtieth);
+    for (int step = 1; step <= 12; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 5) {
+            ASSERT_TRUE(scene.setParent(bystanders[0], pebble)); // onto a moving body
+            ASSERT_TRUE(scene.setParent(lamp, frame));           // off one, with a body below
+        }
+        const glm::vec3 before = transformOf(scene, crate).position;
+        simulation.step();
+        ASSERT_NE(transformOf(scene, crate).position, before) << "the crate is still falling";
+        std::vector<glm::mat4> cached;
+        for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
+            cached.push_back(scene.registry().get<WorldTransformComponent>(entity).matrix);
+        }
+        scene.updateWorldTransforms();
+        std::size_t index = 0;
+        for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
+            EXPECT_EQ(cached[index++], scene.registry().get<WorldTransformComponent>(entity).matrix)
+                << scene.nameOf(entity);
+        }
+    }
+}
+
+// Contact handlers run after the last world-transform pass of a step: a speaker
+// they move must be heard where it went, in the same step.
+TEST(SimulationStepOrder, ASpeakerMovedByAContactHandlerIsHeardWhereItWent)
+{
+    const auto levelAfterOneStep = [](bool moveOnContact) {
+        SimulationProject project;
+        Scene& scene = project.scene;
+        audio_tests::writeTone(project.folder / "tone.wav", {});
+        Entity speaker{};
+        AudioSourceComponent& source = audio_tests::addSource(scene, speaker, "tone.wav", {0.0f, 0.0f, -2.0f});
+        source.spatial = true;
+        source.playOnStart = true;
+        source.minDistance = 2.0f;
+        runtime_tests::addFloor(scene);
+        // Resting a hair inside the floor: touching from the first step on.
+        const Entity box = runtime_tests::addBox(scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f),
+                                                 BodyMotion::Dynamic);
+        scene.registry().emplace<ScriptComponent>(box, ScriptComponent{"Mover", ""});
+        TestBehaviours behaviours({{.name = "Mover", .collision = [&](Instance& self, std::uint64_t) {
+                                        const float away[3] = {0.0f, 0.0f, -8.0f};
+                                        if (moveOnContact) {
+                                            self.api->setTransform(self.api->user, handleOf(speaker), 0, away);
+                                        }
+                                        return 0;
+                                    }}});
+        Simulation simulation(scene, kSixtieth);
+        simulation.setScripts(behaviours.module, &project.input);
+        auto world = AudioWorld::create(scene, {project.folder.path(), false});
+        EXPECT_TRUE(world.has_value());
+        simulation.setAudio(std::move(*world));
+        simulation.audio()->setListenerFromView(glm::mat4(1.0f));
+        simulation.step();
+        return simulation.audio()->mix(4800);
+    };
+    const float near = levelAfterOneStep(false);
+    ASSERT_GT(near, 0.05f);
+    EXPECT_NEAR(levelAfterOneStep(true) / near, 0.25f, 0.025f);
+}
+
 TEST(SimulationStepOrder, ATimelineSoundTrackStartsItsSourceOnTheAudioWorld)
 {
     SimulationProject project;

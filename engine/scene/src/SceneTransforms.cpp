@@ -1,5 +1,6 @@
 #include <orvane/scene/Scene.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -17,31 +18,29 @@ glm::mat4 TransformComponent::localMatrix() const
     return matrix;
 }
 
-void Scene::updateWorldTransforms()
+namespace {
+
+const glm::mat4 kIdentity(1.0f);
+
+// A subtree root still to walk, with its parent's current world matrix.
+struct PendingWorld {
+    Entity entity;
+    const glm::mat4* parentWorld;
+};
+
+// Walks the subtrees on the stack depth-first, each entity before its children and
+// children in order, writing world = parent's world x local. Storage addresses stay
+// put because nothing is added or removed during the walk.
+void walkWorldTransforms(Registry& registry, std::vector<PendingWorld>& stack)
 {
-    auto* hierarchy = registry_.storage<HierarchyComponent>();
-    auto* transforms = registry_.storage<TransformComponent>();
-    auto* worlds = registry_.storage<WorldTransformComponent>();
+    auto* hierarchy = registry.storage<HierarchyComponent>();
+    auto* transforms = registry.storage<TransformComponent>();
+    auto* worlds = registry.storage<WorldTransformComponent>();
     if (hierarchy == nullptr || transforms == nullptr || worlds == nullptr) {
         return;
     }
-
-    // Each pending entity carries its parent's freshly written world matrix. Storage
-    // addresses stay put because nothing is added or removed during the walk.
-    struct Pending {
-        Entity entity;
-        const glm::mat4* parentWorld;
-    };
-    static const glm::mat4 identity(1.0f);
-    // The walk's stack keeps its storage between calls on a thread, so a viewport that
-    // refreshes every frame allocates nothing once warm.
-    thread_local std::vector<Pending> stack;
-    stack.clear();
-    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
-        stack.push_back({*root, &identity});
-    }
     while (!stack.empty()) {
-        const Pending current = stack.back();
+        const PendingWorld current = stack.back();
         stack.pop_back();
         const TransformComponent* local = transforms->tryGet(current.entity);
         WorldTransformComponent* world = worlds->tryGet(current.entity);
@@ -54,6 +53,60 @@ void Scene::updateWorldTransforms()
             stack.push_back({*child, &world->matrix});
         }
     }
+}
+
+// The walk's stack keeps its storage between calls on a thread, so a viewport or a
+// simulation that refreshes every frame allocates nothing once warm.
+std::vector<PendingWorld>& walkStack()
+{
+    thread_local std::vector<PendingWorld> stack;
+    stack.clear();
+    return stack;
+}
+
+} // namespace
+
+void Scene::updateWorldTransforms()
+{
+    std::vector<PendingWorld>& stack = walkStack();
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
+        stack.push_back({*root, &kIdentity});
+    }
+    walkWorldTransforms(registry_, stack);
+}
+
+void Scene::updateWorldTransformsOf(std::span<const Entity> moved)
+{
+    const auto* worlds = registry_.storage<WorldTransformComponent>();
+    if (moved.empty() || worlds == nullptr) {
+        return;
+    }
+    thread_local std::vector<Entity> listed;
+    listed.assign(moved.begin(), moved.end());
+    std::ranges::sort(listed);
+    const auto [duplicates, end] = std::ranges::unique(listed);
+    listed.erase(duplicates, end);
+    const auto isListed = [](Entity entity) { return std::ranges::binary_search(listed, entity); };
+
+    std::vector<PendingWorld>& stack = walkStack();
+    // The entities no listed ancestor covers, each with its whole subtree: the
+    // subtrees are disjoint, so the order they are walked in changes no value.
+    for (const Entity entity : listed) {
+        if (!registry_.valid(entity)) {
+            continue;
+        }
+        bool covered = false;
+        for (Entity above = parentOf(entity); !isNull(above) && !covered; above = parentOf(above)) {
+            covered = isListed(above);
+        }
+        if (covered) {
+            continue;
+        }
+        const Entity parent = parentOf(entity);
+        const WorldTransformComponent* parentWorld = isNull(parent) ? nullptr : worlds->tryGet(parent);
+        stack.push_back({entity, parentWorld != nullptr ? &parentWorld->matrix : &kIdentity});
+    }
+    walkWorldTransforms(registry_, stack);
 }
 
 glm::mat4 Scene::worldMatrix(Entity entity) const

@@ -354,6 +354,50 @@ TEST(SceneTransforms, WorldMatricesComposeAlongTheHierarchy)
     test::expectNear(glm::vec3(scene.registry().get<WorldTransformComponent>(child).matrix[3]), {1, 5, 0}, 1e-5f);
 }
 
+// After moving a few entities, refreshing only them must leave every cached matrix
+// as a full pass would: their subtrees follow, and so does an entity listed before
+// its own listed ancestor; duplicates and stale handles change nothing.
+TEST(SceneTransforms, RefreshingWhatMovedMatchesAFullPass)
+{
+    Scene scene("Main");
+    // root -> arm -> hand -> finger, a sibling branch, and a second root.
+    const Entity root = scene.createEntity("root");
+    const Entity arm = scene.createEntity("arm", Uuid(), root);
+    const Entity hand = scene.createEntity("hand", Uuid(), arm);
+    const Entity finger = scene.createEntity("finger", Uuid(), hand);
+    const Entity sibling = scene.createEntity("sibling", Uuid(), root);
+    const Entity other = scene.createEntity("other");
+    const Entity gone = scene.createEntity("gone");
+    scene.destroyEntity(gone);
+    const std::vector<Entity> all{root, arm, hand, finger, sibling, other};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto& transform = scene.registry().get<TransformComponent>(all[i]);
+        transform.position = {float(i), 1.0f, -float(i)};
+        transform.rotation = {10.0f * float(i), 20.0f, 0.0f};
+        transform.scale = {1.0f + 0.1f * float(i), 1.0f, 2.0f};
+    }
+    scene.updateWorldTransforms();
+
+    const auto move = [&](Entity entity) {
+        scene.registry().get<TransformComponent>(entity).position += glm::vec3(0.5f, -2.0f, 3.0f);
+        scene.registry().get<TransformComponent>(entity).rotation.y += 15.0f;
+    };
+    move(finger);
+    move(arm);
+    move(other);
+    const std::vector<Entity> moved{finger, arm, gone, other, arm};
+    scene.updateWorldTransformsOf(moved);
+    std::vector<glm::mat4> refreshed;
+    for (const Entity entity : all) {
+        refreshed.push_back(scene.registry().get<WorldTransformComponent>(entity).matrix);
+    }
+    scene.updateWorldTransforms();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(scene.nameOf(all[i]));
+        EXPECT_EQ(refreshed[i], scene.registry().get<WorldTransformComponent>(all[i]).matrix);
+    }
+}
+
 TEST(SceneCameras, PrimaryCameraFollowsTheWalkOrder)
 {
     // Tree: r1 (children r1a, r1b), r2. Each case puts cameras on some entities.

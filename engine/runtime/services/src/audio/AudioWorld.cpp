@@ -82,7 +82,8 @@ void AudioWorld::Impl::applyBus(int index)
     }
 }
 
-bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& source)
+bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& source,
+                                   AudioWorld::WorldTransforms transforms)
 {
     const std::string& clip = source.audioClip;
     if (clip.empty()) {
@@ -115,12 +116,23 @@ bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& so
     }
     (*voice)->clip = clip;
     (*voice)->bus = source.bus;
-    apply(entity, **voice, source);
+    apply(entity, **voice, source, transforms);
     voices.try_emplace(entity, std::move(*voice));
     return true;
 }
 
-void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source)
+glm::vec3 AudioWorld::Impl::worldPosition(Entity entity, AudioWorld::WorldTransforms transforms) const
+{
+    if (transforms == AudioWorld::WorldTransforms::Cached) {
+        if (const auto* world = scene.registry().tryGet<WorldTransformComponent>(entity)) {
+            return glm::vec3(world->matrix[3]);
+        }
+    }
+    return glm::vec3(scene.worldMatrix(entity)[3]);
+}
+
+void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source,
+                             AudioWorld::WorldTransforms transforms)
 {
     const ALuint id = voice.source();
     voice.volume = std::max(finiteOr(source.volume, 0.0f), 0.0f);
@@ -135,7 +147,7 @@ void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSour
         alSourcei(id, AL_SOURCE_SPATIALIZE_SOFT, source.spatial ? AL_TRUE : AL_FALSE);
     }
     if (source.spatial) {
-        const glm::vec3 position(scene.worldMatrix(entity)[3]);
+        const glm::vec3 position = worldPosition(entity, transforms);
         if (isFinite(position)) {
             alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
             alSource3f(id, AL_POSITION, position.x, position.y, position.z);
@@ -186,7 +198,7 @@ int AudioWorld::busIndex(std::string_view name)
     return found == kBusNames.end() ? -1 : static_cast<int>(found - kBusNames.begin());
 }
 
-void AudioWorld::update()
+void AudioWorld::update(WorldTransforms transforms)
 {
     Impl& impl = *impl_;
     const audio::ContextScope scope(*impl.engine);
@@ -204,12 +216,12 @@ void AudioWorld::update()
             const AudioSourceComponent& source = sources->get(entity);
             auto found = impl.voices.find(entity);
             if (found == impl.voices.end()) {
-                if (!impl.createVoice(entity, source)) {
+                if (!impl.createVoice(entity, source, transforms)) {
                     continue;
                 }
                 found = impl.voices.find(entity);
             } else {
-                impl.apply(entity, *found->second, source);
+                impl.apply(entity, *found->second, source, transforms);
             }
             audio::Voice& voice = *found->second;
             if (!voice.started) {

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include <orvane/runtime/AudioWorld.h>
 #include <orvane/scene/AudioComponents.h>
 
@@ -30,8 +32,11 @@ struct AudioWorld::Impl {
     Impl(Scene& scene, std::filesystem::path root, bool openDevice);
     ~Impl();
 
-    bool createVoice(Entity entity, const AudioSourceComponent& source);
-    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source);
+    bool createVoice(Entity entity, const AudioSourceComponent& source, AudioWorld::WorldTransforms transforms);
+    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source,
+               AudioWorld::WorldTransforms transforms);
+    // The entity's world position as `transforms` says to take it.
+    glm::vec3 worldPosition(Entity entity, AudioWorld::WorldTransforms transforms) const;
     void applyBus(int index);
     // Volume x bus x master bus, 0 while muted; the bare volume for a bus value
     // outside the enumeration (such a source plays straight to the output).

@@ -82,6 +82,7 @@ struct NavigationWorld::Impl {
     bool buildAttempted = false;
     std::map<Entity, int> agents;
     std::map<Entity, glm::vec3> targets;
+    std::vector<Entity> written; // agents whose transforms the last update wrote
 
     Impl(Scene& s, const NavMeshSettings& n) : scene(s), settings(n) { filter.setIncludeFlags(0xffff); }
 
@@ -256,6 +257,7 @@ struct NavigationWorld::Impl {
             return;
         }
         setWorldPose(*transform, parentWorldMatrix(scene, entity), position);
+        written.push_back(entity);
         if (std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) > 0.05f) {
             transform->rotation.y = std::atan2(velocity.x, velocity.z) * kDegreesPerRadian;
         }
@@ -263,6 +265,7 @@ struct NavigationWorld::Impl {
 
     void update(float dt, PhysicsWorld* physics)
     {
+        written.clear();
         if (!sceneHasAgents(scene)) {
             return;
         }
@@ -355,6 +358,11 @@ bool NavigationWorld::isMoving(Entity entity) const
 void NavigationWorld::update(float dt, PhysicsWorld* physics)
 {
     impl_->update(dt, physics);
+}
+
+const std::vector<Entity>& NavigationWorld::movedEntities() const
+{
+    return impl_->written;
 }
 
 bool NavigationWorld::sceneHasAgents(const Scene& scene)

@@ -87,6 +87,7 @@ void PhysicsWorld::step(float dt)
     Impl& impl = *impl_;
     // Pairs of the previous step that nobody took would otherwise pile up.
     impl.contacts.clear();
+    impl.writtenEntities.clear();
     const bool valid = dt > 0.0f && std::isfinite(dt);
     if (valid) {
         impl.stepDt = dt;
@@ -122,6 +123,11 @@ void PhysicsWorld::step(float dt)
     impl.writeBackBodies();
     impl.vehicles.writeBack();
     impl.ragdolls.writeBack();
+}
+
+const std::vector<Entity>& PhysicsWorld::movedEntities() const
+{
+    return impl_->writtenEntities;
 }
 
 std::vector<std::pair<Entity, Entity>> PhysicsWorld::takeContacts()

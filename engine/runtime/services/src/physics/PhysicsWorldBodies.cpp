@@ -272,6 +272,7 @@ void PhysicsWorld::Impl::writeBackBodies()
         const glm::quat rotation = physics::toGlm(pose.getRotation());
         const glm::vec3 position = physics::toGlm(pose.getOrigin()) - rotation * record->shapeOffset;
         setWorldPose(*transform, parentWorldMatrix(scene, record->entity), position, rotation);
+        writtenEntities.push_back(record->entity);
     }
     movedBodies.clear();
 }

@@ -112,6 +112,8 @@ struct PhysicsWorld::Impl {
     std::vector<Body*> bodyList;      // every record, for walks in memory order
     std::vector<Body*> kinematicList; // the kinematic records
     std::vector<Body*> movedBodies;   // dynamic records Bullet moved in this step
+    // Entities whose transforms this step wrote back, in the order written.
+    std::vector<Entity> writtenEntities;
     std::filesystem::path projectRoot;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     // The last valid step length: hinge motor limits are impulses per step.

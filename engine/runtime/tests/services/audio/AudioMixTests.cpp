@@ -137,6 +137,31 @@ TEST(AudioMix, SpatialSourcesFallOffInverselyBetweenMinAndMaxDistance)
     EXPECT_NEAR(levelAt(100.0f) / atMin, 0.125f, 0.0125f); // past the maximum: as at 16
 }
 
+// Between steps the cached world matrices may be stale: an update places a spatial
+// source from its transforms unless the caller vouches that the cache is current.
+TEST(AudioMix, SpatialSourcesTakeTheCachedWorldMatrixOnlyWhenAskedTo)
+{
+    const auto levelAfter = [](AudioWorld::WorldTransforms transforms) {
+        AudioProject project;
+        writeTone(project.folder / "tone.wav", {});
+        Entity entity = nullEntity;
+        AudioSourceComponent& source = addSource(project.scene, entity, "tone.wav", {0.0f, 0.0f, -2.0f});
+        source.spatial = true;
+        source.playOnStart = true;
+        source.minDistance = 2.0f;
+        project.scene.updateWorldTransforms();
+        // Moved 8 m away after the last world-transform pass.
+        project.scene.registry().get<TransformComponent>(entity).position.z = -8.0f;
+        auto world = project.offlineWorld();
+        world->setListenerFromView(glm::mat4(1.0f));
+        world->update(transforms);
+        return world->mix(4800);
+    };
+    const float cached = levelAfter(AudioWorld::WorldTransforms::Cached);
+    ASSERT_GT(cached, 0.05f);
+    EXPECT_NEAR(levelAfter(AudioWorld::WorldTransforms::Compute) / cached, 0.25f, 0.025f);
+}
+
 TEST(AudioMix, ListenerFromViewSitsAtTheCamera)
 {
     // A camera 8 m behind a source at the origin hears it at a quarter of the

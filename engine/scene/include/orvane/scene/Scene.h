@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,6 +100,14 @@ public:
 
     // Recomputes the cached world matrix of every entity reachable from the roots.
     void updateWorldTransforms();
+
+    // Recomputes the cached world matrices of the moved entities and of everything
+    // below them, from their parents' cached matrices: what updateWorldTransforms
+    // gives, as long as nothing else moved or was reparented since the cache was
+    // last current. Subtrees go parents before children, in child order; an entity
+    // below another listed one is done once, with that one's subtree. Invalid
+    // entities are skipped.
+    void updateWorldTransformsOf(std::span<const Entity> moved);
 
     // The world matrix from the local transforms along the parent chain, computed
     // now without the cache; identity for the null entity.

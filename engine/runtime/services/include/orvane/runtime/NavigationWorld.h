@@ -72,6 +72,9 @@ public:
     // One fixed step, after world transforms are updated and before physics steps.
     // `physics` may be null.
     void update(float dt, PhysicsWorld* physics);
+    // The agents whose transforms the last update wrote (not those steered through
+    // the physics world), in the order written.
+    const std::vector<Entity>& movedEntities() const;
 
     static bool sceneHasAgents(const Scene& scene);
 

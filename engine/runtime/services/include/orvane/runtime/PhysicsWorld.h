@@ -76,6 +76,10 @@ public:
     // step are dropped by it.
     std::vector<std::pair<Entity, Entity>> takeContacts();
 
+    // The entities whose transforms the last step wrote (bodies, characters, vehicle
+    // wheels, ragdoll bones), in the order written; none after a step of no time.
+    const std::vector<Entity>& movedEntities() const;
+
     // The project folder, against which terrain heightmaps resolve; terrain colliders
     // are brought up to date with it at once.
     void setProjectRoot(std::filesystem::path root);

@@ -131,6 +131,7 @@ void physics::CharacterPass::afterSolve(float dt)
             continue;
         }
         setWorldPose(*transform, parentWorldMatrix(core_.scene, entity), mover.position());
+        core_.writtenEntities.push_back(entity);
     }
 }
 

@@ -208,6 +208,7 @@ void physics::RagdollPass::writeBack()
             }
             if (TransformComponent* transform = transforms->tryGet(part.entity)) {
                 setWorldPose(*transform, parentWorld, position, rotation);
+                core_.writtenEntities.push_back(part.entity);
             }
             written[part.entity] =
                 glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), part.scale);

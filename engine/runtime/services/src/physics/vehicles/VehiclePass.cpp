@@ -113,6 +113,7 @@ void physics::VehiclePass::writeBack()
             }
             const btTransform wheel = record.controller->wheelPose(i);
             setWorldPose(*transform, vehicleWorld, physics::toGlm(wheel.getOrigin()), physics::toGlm(wheel.getRotation()));
+            core_.writtenEntities.push_back(record.wheels[i]);
         }
     }
 }
