@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include <orvane/core/DisplayText.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/Scene.h>
@@ -14,11 +16,14 @@ namespace orvane::editor {
 
 namespace {
 
+// A name in a step's text, which the Edit menu shows: cut to what a menu can show.
+QString shownName(std::string_view name) { return QString::fromStdString(displayText(name)); }
+
 // "Delete Cube" for one root, "Delete 3 entities" for several.
 QString rootsText(const Scene& scene, const std::vector<Entity>& roots)
 {
     if (roots.size() == 1) {
-        return QString::fromStdString(scene.nameOf(roots.front()));
+        return shownName(scene.nameOf(roots.front()));
     }
     return EditorContext::tr("%n entities", nullptr, static_cast<int>(roots.size()));
 }
@@ -45,7 +50,7 @@ Entity EditorContext::createEntity(const QString& name, const std::function<void
         return nullEntity;
     }
     Entity created = nullEntity;
-    structuralEdit(tr("Create %1").arg(name), [&] {
+    structuralEdit(tr("Create %1").arg(shownName(name.toStdString())), [&] {
         const Entity parent = asChild && primary_.isValid() ? scene_->findByUuid(primary_) : Entity(nullEntity);
         created = scene_->createEntity(name.toStdString(), Uuid::generate(), parent);
         if (init && created != nullEntity) {
@@ -113,7 +118,8 @@ void EditorContext::renameEntity(Uuid id, const QString& name)
     if (entity == nullEntity || trimmed.isEmpty() || trimmed.toStdString() == scene_->nameOf(entity)) {
         return;
     }
-    structuralEdit(tr("Rename to %1").arg(trimmed), [&] { scene_->rename(entity, trimmed.toStdString()); });
+    const std::string text = trimmed.toStdString();
+    structuralEdit(tr("Rename to %1").arg(shownName(text)), [&] { scene_->rename(entity, text); });
     emit structureChanged();
     emit valuesChanged(nullptr);
 }
@@ -139,7 +145,7 @@ bool EditorContext::reparent(Uuid child, Uuid parent, int index)
         }
     }
     bool moved = false;
-    structuralEdit(tr("Reparent %1").arg(QString::fromStdString(scene_->nameOf(childEntity))), [&] {
+    structuralEdit(tr("Reparent %1").arg(shownName(scene_->nameOf(childEntity))), [&] {
         moved = scene_->setParent(childEntity, parentEntity,
                                   index < 0 ? Scene::kEnd : static_cast<std::size_t>(index));
         scene_->updateWorldTransforms();

@@ -19,6 +19,7 @@
 
 #include <orvane/appcommon/Theme.h>
 #include <orvane/widgets/ColorButton.h>
+#include <orvane/widgets/LongText.h>
 #include <orvane/widgets/ScrubLabel.h>
 
 namespace orvane::editor {
@@ -248,9 +249,8 @@ QWidget* assetEditor(const FieldDesc& desc, const FieldGetter& getter, const Fie
     path->setReadOnly(true);
     path->setPlaceholderText(desc.key == "meshAsset" ? QObject::tr("None (built-in mesh)") : QObject::tr("None"));
     const auto show = [path, getter] {
-        const QString text = QString::fromStdString(valueAs<std::string>(getter()));
-        path->setText(text);
-        path->setToolTip(text);
+        showWholeOrCut(*path, valueAs<std::string>(getter()));
+        path->setToolTip(path->text());
     };
     show();
     layout->addWidget(path, 1);
@@ -299,12 +299,18 @@ QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSette
     case FieldKind::Color:
         return colorEditor(getter, setter, refreshers);
     case FieldKind::Text: {
-        auto* line = new QLineEdit(QString::fromStdString(valueAs<std::string>(getter())));
-        QObject::connect(line, &QLineEdit::editingFinished, line,
-                         [line, setter] { setter(FieldValue(line->text().toStdString())); });
-        refreshers.emplace_back([line, getter] {
+        auto* line = new QLineEdit();
+        const auto show = [line, getter] { line->setReadOnly(!showWholeOrCut(*line, valueAs<std::string>(getter()))); };
+        show();
+        // A text too long for the line shows cut and read-only: leaving it writes nothing.
+        QObject::connect(line, &QLineEdit::editingFinished, line, [line, setter] {
+            if (!line->isReadOnly()) {
+                setter(FieldValue(line->text().toStdString()));
+            }
+        });
+        refreshers.emplace_back([line, show] {
             if (!isBeingEdited(line)) {
-                setQuietly(line, [&](QLineEdit* l) { l->setText(QString::fromStdString(valueAs<std::string>(getter()))); });
+                setQuietly(line, [&](QLineEdit*) { show(); });
             }
         });
         return line;

@@ -1,3 +1,4 @@
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <filesystem>
@@ -135,7 +136,7 @@ void EditorWindow::placeCameraAtSceneCamera() {
 
 void EditorWindow::updateTitle() {
     const QString sceneName =
-        editScene_ ? QString::fromStdString(editScene_->name()) : tr("No scene");
+        editScene_ ? QString::fromStdString(displayText(editScene_->name())) : tr("No scene");
     const bool dirty = context_.isDirty();
     setWindowTitle(tr("%1%2 — %3 — Orvane Editor")
                        .arg(sceneName, dirty ? QStringLiteral("*") : QString(),
@@ -145,7 +146,7 @@ void EditorWindow::updateTitle() {
     if (statusLabel_ != nullptr)
         statusLabel_->setText(scenePath_.isEmpty()
                                   ? tr("Unsaved scene")
-                                  : QString::fromStdString(project_.relativePath(scenePath_.toStdString())));
+                                  : QString::fromStdString(displayText(project_.relativePath(scenePath_.toStdString()))));
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

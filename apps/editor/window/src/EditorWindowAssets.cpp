@@ -1,3 +1,4 @@
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <algorithm>
@@ -206,7 +207,7 @@ bool EditorWindow::assignMaterial(Uuid target, const QString& material) {
         const auto& children = scene->childrenOf(next);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
-    const QString name = assetText(scene->nameOf(entity));
+    const QString name = QString::fromStdString(displayText(scene->nameOf(entity)));
     if (renderers.empty()) {
         statusBar()->showMessage(tr("%1 has no Mesh Renderer to give a material").arg(name), kAssetStatusMs);
         return false;
@@ -226,7 +227,7 @@ bool EditorWindow::attachScript(Uuid target, const QString& script) {
     if (isNull(entity))
         return false;
     const std::filesystem::path file = std::filesystem::absolute(app::toPath(script));
-    const QString entityName = assetText(scene->nameOf(entity));
+    const QString entityName = QString::fromStdString(displayText(scene->nameOf(entity)));
 
     if (isScriptRunByPath(file)) {
         const std::string relative = project_.relativePath(file);

@@ -1,3 +1,4 @@
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <functional>
@@ -225,7 +226,7 @@ void EditorWindow::buildDocks() {
         if (!id || !id->isValid() || !editScene_)
             return QString();
         const Entity entity = editScene_->findByUuid(*id);
-        return isNull(entity) ? QString() : QString::fromStdString(editScene_->nameOf(entity));
+        return isNull(entity) ? QString() : QString::fromStdString(displayText(editScene_->nameOf(entity)));
     };
     sessionDock_ = makeDock(tr("Session"), QStringLiteral("dock.session"), QStringLiteral("users"), collabPanel_);
     addDockWidget(Qt::RightDockWidgetArea, sessionDock_);

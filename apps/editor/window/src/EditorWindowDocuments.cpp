@@ -1,3 +1,4 @@
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <filesystem>
@@ -156,7 +157,7 @@ bool EditorWindow::maybeSave() {
         return false;
     if (!context_.isDirty())
         return true;
-    return askToSaveDocument(this, tr("Unsaved changes"), QString::fromStdString(editScene_->name()),
+    return askToSaveDocument(this, tr("Unsaved changes"), QString::fromStdString(displayText(editScene_->name())),
                              [this] { return saveScene(); });
 }
 

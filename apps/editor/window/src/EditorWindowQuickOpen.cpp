@@ -1,3 +1,4 @@
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <filesystem>
@@ -57,7 +58,7 @@ QuickOpenDialog* EditorWindow::showQuickOpen() {
             auto icon = icons.find(iconName);
             if (icon == icons.end())
                 icon = icons.insert(iconName, entityIcon(*scene, entity));
-            items.push_back({QString::fromStdString(scene->nameOf(entity)), entityKind, *icon,
+            items.push_back({QString::fromStdString(displayText(scene->nameOf(entity))), entityKind, *icon,
                              [this, id] {
                                  context_.select(id);
                                  if (const Scene* shown = context_.scene())

@@ -1,3 +1,4 @@
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <utility>
@@ -94,7 +95,7 @@ std::expected<void, Error> EditorWindow::startHosting(const HostOptions& options
         serverOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
     serverOptions.password = options.password;
     serverOptions.sessionName = QStringLiteral("%1 · %2").arg(QString::fromStdString(project_.name()),
-                                                               QString::fromStdString(editScene_->name()));
+                                                               QString::fromStdString(displayText(editScene_->name())));
     serverOptions.projectName = QString::fromStdString(project_.name());
     serverOptions.projectRoot = root;
 

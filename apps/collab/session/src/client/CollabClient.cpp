@@ -330,7 +330,7 @@ void CollabClient::handle(const Frame& frame)
         if (type == "welcome") {
             onWelcome(message);
         } else if (type == "reject") {
-            const auto reason = stringMember(message, "reason");
+            const auto reason = shownStringMember(message, "reason");
             if (!reason) {
                 log::debug("Collab", "ignoring malformed '{}' from the host", type);
                 return;
@@ -426,7 +426,7 @@ void CollabClient::onWelcome(const nlohmann::json& welcome)
 {
     const auto id = jsonIntMember(welcome, "id");
     const auto udpKey = stringMember(welcome, "udpKey");
-    const auto session = stringMember(welcome, "session");
+    const auto session = shownStringMember(welcome, "session");
     const auto project = stringMember(welcome, "project");
     const auto udp = jsonBoolMember(welcome, "udp");
     const auto seq = jsonCountMember(welcome, "seq");

@@ -10,6 +10,7 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
+#include <orvane/core/DisplayText.h>
 #include <orvane/core/JsonObjectReader.h>
 
 namespace orvane::collab {
@@ -20,6 +21,14 @@ inline std::optional<QString> stringMember(const nlohmann::json& message, std::s
     const std::optional<std::string_view> text = jsonTextMember(message, key, fallback);
     return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())))
                 : std::nullopt;
+}
+
+// The same for text that a window shows (a session name, a reason): cut as
+// displayText cuts it, however long the peer made it.
+inline std::optional<QString> shownStringMember(const nlohmann::json& message, std::string_view key)
+{
+    const std::optional<std::string_view> text = jsonTextMember(message, key);
+    return text ? std::optional(QString::fromStdString(displayText(*text))) : std::nullopt;
 }
 
 } // namespace orvane::collab

@@ -21,6 +21,7 @@
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/widgets/LongText.h>
 #include <orvane/widgets/Section.h>
 
 #include "AddComponentMenu.h"
@@ -74,7 +75,8 @@ void InspectorPanel::buildEntity()
     auto* icon = new QLabel(header);
     icon->setPixmap(entityIcon(scene, entity).pixmap(22, 22));
     headerLayout->addWidget(icon);
-    nameEdit_ = new QLineEdit(QString::fromStdString(scene.nameOf(entity)), header);
+    nameEdit_ = new QLineEdit(header);
+    nameEdit_->setReadOnly(!showWholeOrCut(*nameEdit_, scene.nameOf(entity)));
     nameEdit_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 11pt;"));
     headerLayout->addWidget(nameEdit_, 1);
     contentLayout_->addWidget(header);
@@ -95,8 +97,12 @@ void InspectorPanel::buildEntity()
     }
 
     QLineEdit* nameEdit = nameEdit_;
-    connect(nameEdit, &QLineEdit::editingFinished, this,
-            [this, id, nameEdit] { context_.renameEntity(id, nameEdit->text()); });
+    // A name too long for the line shows cut and read-only: leaving it renames nothing.
+    connect(nameEdit, &QLineEdit::editingFinished, this, [this, id, nameEdit] {
+        if (!nameEdit->isReadOnly()) {
+            context_.renameEntity(id, nameEdit->text());
+        }
+    });
 
     const ComponentRegistry& registry = ComponentRegistry::builtin();
     std::vector<AddComponentMenu::Entry> offered;

@@ -13,12 +13,21 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/core/DisplayText.h>
+#include <orvane/widgets/LongText.h>
 #include <orvane/widgets/MaterialEditor.h>
 #include <orvane/widgets/Section.h>
 
 #include "InspectorForm.h"
 
 namespace orvane::editor {
+
+namespace {
+
+// The longest path the system opens (PATH_MAX, with its terminating zero).
+constexpr std::size_t kLongestPath = 4096;
+
+} // namespace
 
 InspectorPanel::InspectorPanel(EditorContext& context, AssetPicker pickAsset, QWidget* parent)
     : QWidget(parent),
@@ -112,9 +121,9 @@ void InspectorPanel::refreshValues()
     }
     const Entity entity = context_.selectedEntity();
     if (nameEdit_ != nullptr && !nameEdit_->hasFocus() && entity != nullEntity) {
-        const QString name = QString::fromStdString(context_.scene()->nameOf(entity));
-        if (nameEdit_->text() != name) {
-            nameEdit_->setText(name);
+        const std::string& name = context_.scene()->nameOf(entity);
+        if (nameEdit_->text() != lineEditText(name)) {
+            nameEdit_->setReadOnly(!showWholeOrCut(*nameEdit_, name));
         }
     }
     for (const auto& refresh : refreshers_) {
@@ -142,13 +151,15 @@ void InspectorPanel::buildMaterialAsset()
 
 QWidget* InspectorPanel::materialSection(const std::string& materialPath)
 {
-    const QString stored = QString::fromStdString(materialPath);
+    // A path longer than the system opens names no file: it is only shown, cut.
+    const bool openable = materialPath.size() <= kLongestPath;
+    const QString stored = QString::fromStdString(openable ? materialPath : displayText(materialPath));
     const QString absolute = QDir(projectRoot_).absoluteFilePath(stored);
     auto* section = new Section(tr("Material  \u00B7  %1").arg(QFileInfo(absolute).completeBaseName()),
                                 app::theme::icon(QStringLiteral("sphere")), false, nullptr);
     auto* layout = new QVBoxLayout(section->body());
     layout->setContentsMargins(0, 0, 0, 0);
-    const bool editable = materialEditable(projectRoot_, absolute);
+    const bool editable = openable && materialEditable(projectRoot_, absolute);
     auto* shared = new QLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
     shared->setWordWrap(true);
     shared->setProperty(app::theme::kMuted, true);

@@ -29,6 +29,7 @@
 #include <orvane/assets/MaterialAsset.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/panels/InspectorPanel.h>
+#include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
@@ -279,6 +280,40 @@ TEST_F(InspectorTest, SeveralSelectedEntitiesTakeFieldEditsButOnlyThePrimaryIsRe
     EXPECT_TRUE(light.has(scene.registry(), c));
     EXPECT_FALSE(light.has(scene.registry(), a));
     EXPECT_FALSE(light.has(scene.registry(), b));
+}
+
+// A name or text longer than a line holds (it would keep only 32767 characters) shows
+// cut and read-only, and leaving the field writes nothing; one that fits edits whole.
+TEST_F(InspectorTest, TextsTooLongForALineShowCutAndLeavingThemChangesNothing)
+{
+    const std::string longText(40'000, 'N');
+    const std::string fitting(300, 'F');
+    scene.rename(a, longText);
+    scene.registry().emplace<ScriptComponent>(a).parameters = longText;
+    scene.registry().get<ScriptComponent>(a).behaviour = fitting;
+    context.notifyStructureChanged();
+    context.select(id(a));
+
+    auto* name = panel.content()->findChild<QLineEdit*>();
+    auto* parameters = qobject_cast<QLineEdit*>(row(QStringLiteral("Script"), QStringLiteral("Parameters")));
+    auto* behaviour = qobject_cast<QLineEdit*>(row(QStringLiteral("Script"), QStringLiteral("Behaviour")));
+    ASSERT_NE(parameters, nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    for (QLineEdit* line : {name, parameters}) {
+        EXPECT_TRUE(line->isReadOnly());
+        EXPECT_EQ(line->text(), QString(256, QLatin1Char('N')) + QChar(0x2026));
+        emit line->editingFinished();
+    }
+    context.notifyValuesChanged(nullptr);
+    EXPECT_EQ(scene.nameOf(a), longText);
+    EXPECT_EQ(scene.registry().get<ScriptComponent>(a).parameters, longText);
+    EXPECT_EQ(context.undoStack().count(), 0);
+
+    EXPECT_FALSE(behaviour->isReadOnly());
+    EXPECT_EQ(behaviour->text().toStdString(), fitting);
+    behaviour->setText(QStringLiteral("Mover"));
+    emit behaviour->editingFinished();
+    EXPECT_EQ(scene.registry().get<ScriptComponent>(a).behaviour, "Mover");
 }
 
 TEST_F(InspectorTest, AMaterialTakesOverItsFieldsAndShowsItsSection)
