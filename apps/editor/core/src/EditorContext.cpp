@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include <orvane/core/Log.h>
@@ -41,17 +42,32 @@ std::vector<Entity> EditorContext::selectedRoots() const
     if (scene_ == nullptr) {
         return roots;
     }
+    // Whether an entity or one of its ancestors is selected, remembered for every
+    // entity walked: a chain is walked once, not once per selected entity in it.
+    std::unordered_map<Entity, bool> covered;
+    std::vector<Entity> path;
+    const auto underSelection = [&](Entity start) {
+        path.clear();
+        bool result = false;
+        for (Entity entity = start; entity != nullEntity; entity = scene_->parentOf(entity)) {
+            if (const auto known = covered.find(entity); known != covered.end()) {
+                result = known->second;
+                break;
+            }
+            path.push_back(entity);
+            if (isSelected(scene_->uuidOf(entity))) {
+                result = true;
+                break;
+            }
+        }
+        for (const Entity entity : path) {
+            covered.emplace(entity, result);
+        }
+        return result;
+    };
     for (const Uuid id : selection_) {
         const Entity entity = scene_->findByUuid(id);
-        if (entity == nullEntity) {
-            continue;
-        }
-        bool ancestorSelected = false;
-        for (Entity parent = scene_->parentOf(entity); parent != nullEntity && !ancestorSelected;
-             parent = scene_->parentOf(parent)) {
-            ancestorSelected = isSelected(scene_->uuidOf(parent));
-        }
-        if (!ancestorSelected) {
+        if (entity != nullEntity && !underSelection(scene_->parentOf(entity))) {
             roots.push_back(entity);
         }
     }

@@ -23,7 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -415,13 +415,18 @@ TEST_F(PlayModeTest, ABehaviourThatLoadsAnotherSceneTakesThePanelsAlong)
     EXPECT_EQ(switches, std::vector<std::string>{"play mode: now in Scenes/Next.oscene"});
     EXPECT_EQ(window.context().scene(), running);
     EXPECT_TRUE(window.context().isPlaying());
-    auto* hierarchy = window.findChild<QDockWidget*>(QStringLiteral("dock.hierarchy"))->findChild<QTreeWidget*>();
+    auto* hierarchy = window.findChild<QDockWidget*>(QStringLiteral("dock.hierarchy"))->findChild<QTreeView*>();
     ASSERT_NE(hierarchy, nullptr);
-    EXPECT_FALSE(hierarchy->findItems(QStringLiteral("Arrival"), Qt::MatchRecursive | Qt::MatchContains).isEmpty());
-    EXPECT_TRUE(hierarchy->findItems(QStringLiteral("Switcher"), Qt::MatchRecursive | Qt::MatchContains).isEmpty());
+    const auto shows = [hierarchy](const char* name) {
+        QAbstractItemModel* rows = hierarchy->model();
+        return !rows->match(rows->index(0, 0), Qt::DisplayRole, QString::fromLatin1(name), 1, Qt::MatchContains)
+                    .isEmpty();
+    };
+    EXPECT_TRUE(shows("Arrival"));
+    EXPECT_FALSE(shows("Switcher"));
 
     window.stop();
-    EXPECT_FALSE(hierarchy->findItems(QStringLiteral("Switcher"), Qt::MatchRecursive | Qt::MatchContains).isEmpty());
+    EXPECT_TRUE(shows("Switcher"));
     EXPECT_NE(edit->findByUuid(edit->uuidOf(switcher)), nullEntity);
 }
 

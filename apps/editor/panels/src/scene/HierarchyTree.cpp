@@ -3,20 +3,89 @@
 #include <algorithm>
 
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QUrl>
+
+#include "HierarchyModel.h"
 
 namespace orvane::editor {
 
 namespace {
 
-bool fromOutsideWithFiles(const QDropEvent& event, const QTreeWidget& tree)
+using Branch = HierarchyModel::Branch;
+
+Branch branchOf(const QModelIndex& index)
+{
+    return static_cast<Branch>(index.data(kBranchRole).toInt());
+}
+
+int depthOf(const QModelIndex& index) { return index.data(kDepthRole).toInt(); }
+
+// The part of a row right of its indentation and expander: icon and name.
+QRect contentRect(const QRect& row, int depth)
+{
+    return row.adjusted(HierarchyTree::expanderRect(row, depth).right() + 1 - row.left(), 0, 0, 0);
+}
+
+// Draws the indentation and the expander itself, and the icon and name as usual in
+// the rest of the row.
+class HierarchyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : nullptr;
+        const int depth = depthOf(index);
+        const QRect content = contentRect(option.rect, depth);
+        if (style != nullptr) {
+            // The row's selection and hover background under the indentation too.
+            QStyleOptionViewItem lead(option);
+            lead.rect = option.rect.adjusted(0, 0, content.left() - option.rect.right() - 1, 0);
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &lead, painter, widget);
+            if (const Branch branch = branchOf(index); branch != Branch::None) {
+                // A view item's option, as a tree view draws its own branches with:
+                // style sheets style the expander only for those.
+                QStyleOptionViewItem arrow(option);
+                arrow.rect = HierarchyTree::expanderRect(option.rect, depth);
+                arrow.state |= QStyle::State_Item | QStyle::State_Children;
+                arrow.state.setFlag(QStyle::State_Open, branch == Branch::Expanded);
+                style->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, painter, widget);
+            }
+        }
+        QStyleOptionViewItem rest(option);
+        rest.rect = content;
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += contentRect(QRect(0, 0, 1, 1), depthOf(index)).left();
+        return size;
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem rest(option);
+        rest.rect = contentRect(option.rect, depthOf(index));
+        QStyledItemDelegate::updateEditorGeometry(editor, rest, index);
+    }
+};
+
+bool fromOutsideWithFiles(const QDropEvent& event, const QTreeView& tree)
 {
     return event.source() != &tree && event.mimeData() != nullptr && event.mimeData()->hasUrls();
 }
 
 // Files from outside are taken as a copy; anything else is left to the view.
-bool acceptFiles(QDropEvent& event, const QTreeWidget& tree)
+bool acceptFiles(QDropEvent& event, const QTreeView& tree)
 {
     if (!fromOutsideWithFiles(event, tree)) {
         return false;
@@ -30,12 +99,12 @@ enum class DropPlace { OnItem, Above, Below, Viewport };
 
 // Where a drop lands, by the rule the view draws its drop indicator with: the top and
 // bottom fifth of a row (2 to 12 pixels) mean between rows.
-DropPlace dropPlace(const QTreeWidget& tree, const QTreeWidgetItem* target, const QPoint& position)
+DropPlace dropPlace(const QTreeView& tree, const QModelIndex& target, const QPoint& position)
 {
-    if (target == nullptr) {
+    if (!target.isValid()) {
         return DropPlace::Viewport;
     }
-    const QRect rect = tree.visualItemRect(target);
+    const QRect rect = tree.visualRect(target);
     const int margin = std::clamp(static_cast<int>(rect.height() / 5.5), 2, 12);
     if (position.y() - rect.top() < margin) {
         return DropPlace::Above;
@@ -48,26 +117,113 @@ DropPlace dropPlace(const QTreeWidget& tree, const QTreeWidgetItem* target, cons
 
 } // namespace
 
-HierarchyTree::HierarchyTree(QWidget* parent) : QTreeWidget(parent) {}
+HierarchyTree::HierarchyTree(QWidget* parent) : QTreeView(parent)
+{
+    // The rows are flat: the view's own tree decoration stays off, the delegate
+    // draws the hierarchy.
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setItemDelegate(new HierarchyDelegate(this));
+}
 
 HierarchyTree::~HierarchyTree() = default;
 
-Uuid HierarchyTree::uuidOf(const QTreeWidgetItem* item)
+Uuid HierarchyTree::uuidOf(const QModelIndex& index)
 {
-    return item == nullptr ? Uuid() : Uuid(item->data(0, kUuidRole).toULongLong());
+    return index.isValid() ? Uuid(index.data(kUuidRole).toULongLong()) : Uuid();
+}
+
+QRect HierarchyTree::expanderRect(const QRect& row, int depth)
+{
+    return {row.left() + std::clamp(depth, 0, kIndentedLevels) * kIndent, row.top(), kIndent, row.height()};
+}
+
+HierarchyModel* HierarchyTree::hierarchy() const { return qobject_cast<HierarchyModel*>(model()); }
+
+bool HierarchyTree::toggle(const QModelIndex& index)
+{
+    HierarchyModel* rows = hierarchy();
+    const Branch branch = branchOf(index);
+    if (rows == nullptr || branch == Branch::None) {
+        return false;
+    }
+    rows->setExpanded(index.row(), branch == Branch::Collapsed);
+    return true;
+}
+
+void HierarchyTree::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton &&
+        expanderRect(visualRect(index), depthOf(index)).contains(event->position().toPoint()) && toggle(index)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void HierarchyTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton) {
+        toggle(index);
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void HierarchyTree::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    HierarchyModel* rows = hierarchy();
+    if (!current.isValid() || rows == nullptr || state() == EditingState) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    const Branch branch = branchOf(current);
+    switch (event->key()) {
+    case Qt::Key_Right:
+        if (branch == Branch::Collapsed) {
+            rows->setExpanded(current.row(), true);
+        } else if (branch == Branch::Expanded) {
+            setCurrentIndex(current.siblingAtRow(current.row() + 1));
+        }
+        break;
+    case Qt::Key_Left:
+        if (branch == Branch::Expanded) {
+            rows->setExpanded(current.row(), false);
+        } else if (const int parent = rows->rowOf(rows->row(current.row()).parent); parent >= 0) {
+            setCurrentIndex(current.siblingAtRow(parent));
+        }
+        break;
+    case Qt::Key_Plus:
+        rows->setExpanded(current.row(), true);
+        break;
+    case Qt::Key_Minus:
+        rows->setExpanded(current.row(), false);
+        break;
+    case Qt::Key_Asterisk:
+        rows->expandSubtree(current.row());
+        break;
+    default:
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void HierarchyTree::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!acceptFiles(*event, *this)) {
-        QTreeWidget::dragEnterEvent(event);
+        QTreeView::dragEnterEvent(event);
     }
 }
 
 void HierarchyTree::dragMoveEvent(QDragMoveEvent* event)
 {
     if (!acceptFiles(*event, *this)) {
-        QTreeWidget::dragMoveEvent(event);
+        QTreeView::dragMoveEvent(event);
     }
 }
 
@@ -81,28 +237,26 @@ void HierarchyTree::dropEvent(QDropEvent* event)
                 files.append(url.toLocalFile());
             }
         }
-        emit filesDropped(uuidOf(itemAt(position)), files);
+        emit filesDropped(uuidOf(indexAt(position)), files);
         return;
     }
 
-    const QTreeWidgetItem* dragged = currentItem();
-    if (dragged == nullptr) {
+    const QModelIndex dragged = currentIndex();
+    HierarchyModel* rows = hierarchy();
+    if (!dragged.isValid() || rows == nullptr) {
         event->ignore();
         return;
     }
-    QTreeWidgetItem* target = itemAt(position);
+    const QModelIndex target = indexAt(position);
     const DropPlace place = dropPlace(*this, target, position);
     Uuid parent;
     int index = -1;
     if (place == DropPlace::OnItem) {
         parent = uuidOf(target);
     } else if (place != DropPlace::Viewport) {
-        QTreeWidgetItem* targetParent = target->parent();
-        parent = uuidOf(targetParent);
-        index = targetParent != nullptr ? targetParent->indexOfChild(target) : indexOfTopLevelItem(target);
-        if (place == DropPlace::Below) {
-            ++index;
-        }
+        const HierarchyModel::Row& row = rows->row(target.row());
+        parent = row.parent;
+        index = row.siblingIndex + (place == DropPlace::Below ? 1 : 0);
     }
     // The model moves the entity and the rebuilt tree shows it; the view moves nothing.
     event->setDropAction(Qt::IgnoreAction);

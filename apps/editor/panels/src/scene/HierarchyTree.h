@@ -1,6 +1,10 @@
 #pragma once
 
-// The hierarchy panel's tree: one item per entity, its identifier under kUuidRole.
+// The hierarchy panel's tree: a view of a HierarchyModel's flat rows that draws each
+// row indented by its depth (up to kIndentedLevels levels; deeper rows keep that
+// indent) with an expander before rows that have children. The expander, a double
+// click, Right and Left, + and -, and * (everything below) expand and collapse through
+// the model; Left on a row without shown children goes to its parent.
 // It never changes the scene: an entity dragged inside the tree becomes
 // reparentRequested (parent null for the top level, index -1 to append), files
 // dragged in from outside become filesDropped (target null for empty space).
@@ -8,24 +12,29 @@
 
 #include <QList>
 #include <QString>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <orvane/editor/UuidMetaType.h>
 #include <orvane/panels/Export.h>
 
 namespace orvane::editor {
 
-inline constexpr int kUuidRole = Qt::UserRole + 1;
+class HierarchyModel;
 
-class ORVANE_PANELS_API HierarchyTree : public QTreeWidget {
+class ORVANE_PANELS_API HierarchyTree : public QTreeView {
     Q_OBJECT
 
 public:
+    static constexpr int kIndent = 14;
+    static constexpr int kIndentedLevels = 16;
+
     explicit HierarchyTree(QWidget* parent = nullptr);
     ~HierarchyTree() override;
 
-    // The item's entity; null for no item.
-    static Uuid uuidOf(const QTreeWidgetItem* item);
+    // The row's entity; null for no row.
+    static Uuid uuidOf(const QModelIndex& index);
+    // Where the expander of a row at `depth` sits within the row's rectangle.
+    static QRect expanderRect(const QRect& row, int depth);
 
 signals:
     void reparentRequested(orvane::Uuid child, orvane::Uuid parent, int index);
@@ -35,6 +44,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    HierarchyModel* hierarchy() const;
+    // Expands or collapses the row of `index` when it has children; false when not.
+    bool toggle(const QModelIndex& index);
 };
 
 } // namespace orvane::editor

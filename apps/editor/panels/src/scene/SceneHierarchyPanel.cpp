@@ -1,54 +1,23 @@
 #include <orvane/panels/SceneHierarchyPanel.h>
 
-#include <functional>
+#include <algorithm>
+#include <vector>
 
 #include <QHBoxLayout>
-#include <QHash>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/Theme.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/panels/CreateMenu.h>
-#include <orvane/panels/EntityIcon.h>
-#include <orvane/scene/Scene.h>
 
+#include "HierarchyModel.h"
 #include "HierarchyTree.h"
 
 namespace orvane::editor {
-
-namespace {
-
-// Shows the item when it or a descendant matches (expanding it for a descendant's
-// match while searching); every child is visited.
-bool filterItem(QTreeWidgetItem& item, const QString& query)
-{
-    bool descendantMatches = false;
-    for (int i = 0; i < item.childCount(); ++i) {
-        descendantMatches = filterItem(*item.child(i), query) || descendantMatches;
-    }
-    const bool matches = query.isEmpty() || item.text(0).contains(query, Qt::CaseInsensitive);
-    item.setHidden(!matches && !descendantMatches);
-    if (!query.isEmpty() && descendantMatches) {
-        item.setExpanded(true);
-    }
-    return matches || descendantMatches;
-}
-
-QTreeWidgetItem* itemOf(QTreeWidget& tree, Uuid id)
-{
-    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
-        if (HierarchyTree::uuidOf(*it) == id) {
-            return *it;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent)
     : QWidget(parent), context_(&context)
@@ -72,10 +41,12 @@ SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent
     row->addWidget(create);
     layout->addLayout(row);
 
+    // The model follows the editing model by itself; connected first, it has its rows
+    // for the scene before the selection below is copied into them.
+    model_ = new HierarchyModel(context, this);
     tree_ = new HierarchyTree(this);
+    tree_->setModel(model_);
     tree_->setHeaderHidden(true);
-    tree_->setColumnCount(1);
-    tree_->setIndentation(14);
     tree_->setIconSize(QSize(15, 15));
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setDragDropMode(QAbstractItemView::InternalMove);
@@ -86,87 +57,58 @@ SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent
     layout->addWidget(tree_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, &SceneHierarchyPanel::applyFilter);
-    connect(tree_, &QTreeWidget::itemSelectionChanged, this, &SceneHierarchyPanel::selectionToModel);
-    connect(tree_, &QTreeWidget::itemChanged, this, &SceneHierarchyPanel::renamed);
-    connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (!updating_) {
-            collapsed_.insert(HierarchyTree::uuidOf(item));
-        }
-    });
-    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (!updating_) {
-            collapsed_.erase(HierarchyTree::uuidOf(item));
-        }
-    });
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SceneHierarchyPanel::selectionToModel);
+    // Queued: the rename rebuilds the rows, which must not happen while the tree's
+    // editor is still committing into one.
+    connect(model_, &HierarchyModel::renameRequested, this,
+            [this](Uuid id, const QString& name) { context_->renameEntity(id, name); }, Qt::QueuedConnection);
     connect(tree_, &HierarchyTree::reparentRequested, this,
             [this](Uuid child, Uuid parent, int index) { context_->reparent(child, parent, index); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &SceneHierarchyPanel::showContextMenu);
     connect(tree_, &HierarchyTree::filesDropped, this, &SceneHierarchyPanel::filesDropped);
-    connect(context_, &EditorContext::sceneReplaced, this, &SceneHierarchyPanel::rebuild);
-    connect(context_, &EditorContext::structureChanged, this, &SceneHierarchyPanel::rebuild);
+    connect(context_, &EditorContext::sceneReplaced, this, &SceneHierarchyPanel::syncSelection);
+    connect(context_, &EditorContext::structureChanged, this, &SceneHierarchyPanel::syncSelection);
     connect(context_, &EditorContext::selectionChanged, this, &SceneHierarchyPanel::syncSelection);
-    rebuild();
+    syncSelection();
 }
 
 SceneHierarchyPanel::~SceneHierarchyPanel() = default;
 
-void SceneHierarchyPanel::rebuild()
-{
-    updating_ = true;
-    tree_->clear();
-    if (const Scene* scene = context_->scene()) {
-        // One icon object per icon name: loading the picture per entity would cost more
-        // than the rest of the item.
-        QHash<QString, QIcon> icons;
-        const std::function<void(Entity, QTreeWidgetItem*)> add = [&](Entity entity, QTreeWidgetItem* parent) {
-            auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-            const Uuid id = scene->uuidOf(entity);
-            item->setText(0, QString::fromStdString(scene->nameOf(entity)));
-            const QString iconName = entityIconName(*scene, entity);
-            auto icon = icons.constFind(iconName);
-            if (icon == icons.constEnd()) {
-                icon = icons.insert(iconName, app::theme::icon(iconName));
-            }
-            item->setIcon(0, *icon);
-            item->setData(0, kUuidRole, QVariant::fromValue<qulonglong>(id.value()));
-            item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-            for (const Entity child : scene->childrenOf(entity)) {
-                add(child, item);
-            }
-            item->setExpanded(!collapsed_.contains(id));
-        };
-        for (const Entity root : scene->roots()) {
-            add(root, nullptr);
-        }
-    }
-    updating_ = false;
-    applyFilter();
-    syncSelection();
-}
-
 void SceneHierarchyPanel::applyFilter()
 {
-    const QString query = search_->text().trimmed();
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        filterItem(*tree_->topLevelItem(i), query);
-    }
+    model_->setQuery(search_->text().trimmed());
+    syncSelection();
 }
 
 void SceneHierarchyPanel::syncSelection()
 {
     updating_ = true;
-    tree_->clearSelection();
-    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
-        QTreeWidgetItem* item = *it;
-        const Uuid id = HierarchyTree::uuidOf(item);
-        if (!context_->isSelected(id)) {
-            continue;
+    const Uuid primary = context_->selectedUuid();
+    // The primary shows: the ancestors that hide it are expanded.
+    model_->reveal(primary);
+    std::vector<int> rows;
+    for (const Uuid id : context_->selection()) {
+        if (const int row = model_->rowOf(id); row >= 0) {
+            rows.push_back(row);
         }
-        if (id == context_->selectedUuid()) {
-            tree_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-            tree_->scrollToItem(item);
+    }
+    // Neighbouring rows as one range each: a selection of a whole large scene stays cheap.
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t last = i;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
+            ++last;
         }
-        item->setSelected(true);
+        selection.select(model_->index(rows[i]), model_->index(rows[last]));
+        i = last + 1;
+    }
+    QItemSelectionModel* selected = tree_->selectionModel();
+    selected->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (const int row = model_->rowOf(primary); row >= 0) {
+        selected->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
+        tree_->scrollTo(model_->index(row));
     }
     updating_ = false;
 }
@@ -176,49 +118,39 @@ void SceneHierarchyPanel::selectionToModel()
     if (updating_) {
         return;
     }
-    QTreeWidgetItem* current = tree_->currentItem();
+    const QModelIndex current = tree_->currentIndex();
+    QItemSelectionModel* selected = tree_->selectionModel();
     std::vector<Uuid> selection;
-    for (const QTreeWidgetItem* item : tree_->selectedItems()) {
-        if (item != current) {
-            selection.push_back(HierarchyTree::uuidOf(item));
+    for (const QModelIndex& index : selected->selectedRows()) {
+        if (index != current) {
+            selection.push_back(HierarchyTree::uuidOf(index));
         }
     }
-    if (current != nullptr && current->isSelected()) {
+    if (current.isValid() && selected->isSelected(current)) {
         selection.push_back(HierarchyTree::uuidOf(current));
     }
     context_->setSelection(std::move(selection));
 }
 
-void SceneHierarchyPanel::renamed(QTreeWidgetItem* item)
-{
-    if (updating_) {
-        return;
-    }
-    // Queued: the rename rebuilds the tree, which must not happen inside the tree's own
-    // item signal while its editor is still committing into the item.
-    QMetaObject::invokeMethod(
-        this, [this, id = HierarchyTree::uuidOf(item), name = item->text(0)] { context_->renameEntity(id, name); },
-        Qt::QueuedConnection);
-}
-
 void SceneHierarchyPanel::showContextMenu(const QPoint& position)
 {
-    const QTreeWidgetItem* hit = tree_->itemAt(position);
+    const QModelIndex at = tree_->indexAt(position);
+    const bool hit = at.isValid();
     // The hit entity by identifier: a change arriving while the menu is open rebuilds
-    // the tree and replaces its items.
-    const Uuid hitId = HierarchyTree::uuidOf(hit);
-    if (hit != nullptr && !context_->isSelected(hitId)) {
+    // the rows.
+    const Uuid hitId = HierarchyTree::uuidOf(at);
+    if (hit && !context_->isSelected(hitId)) {
         context_->select(hitId);
     }
     QMenu menu(this);
     QMenu* create = menu.addMenu(app::theme::icon(QStringLiteral("plus")),
-                                 hit != nullptr ? tr("Create Child") : tr("Create"));
-    populateCreateMenu(*create, *context_, hit != nullptr);
-    if (hit != nullptr) {
+                                 hit ? tr("Create Child") : tr("Create"));
+    populateCreateMenu(*create, *context_, hit);
+    if (hit) {
         menu.addSeparator();
         menu.addAction(tr("Rename"), this, [this, hitId] {
-            if (QTreeWidgetItem* item = itemOf(*tree_, hitId)) {
-                tree_->editItem(item, 0);
+            if (const int row = model_->rowOf(hitId); row >= 0) {
+                tree_->edit(model_->index(row));
             }
         });
         menu.addAction(tr("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), this,

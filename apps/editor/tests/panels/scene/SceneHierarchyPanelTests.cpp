@@ -1,6 +1,8 @@
-// The hierarchy panel over a real scene and editing model, offscreen: the tree and
-// its collapsed entities across rebuilds, the search, the selection both ways, drops
-// from inside and outside the tree, the context menu and renaming in place.
+// The hierarchy panel over a real scene and editing model, offscreen: the rows and
+// their collapsed entities across rebuilds, expanding and collapsing by mouse and
+// keys, the search, the selection both ways, drops from inside and outside the tree,
+// the context menu, renaming in place, a hierarchy far deeper than any walk could
+// recurse, and a name longer than a row can show.
 
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/WindowTest.h>
 
+#include "scene/HierarchyModel.h"
 #include "scene/HierarchyTree.h"
 
 namespace orvane::editor {
@@ -40,16 +43,25 @@ public:
     }
 
     HierarchyTree& tree() const { return *panel.tree(); }
-    QTreeWidgetItem* item(Entity entity) const
+    HierarchyModel& rows() const { return *qobject_cast<HierarchyModel*>(panel.tree()->model()); }
+    // The entity's row; invalid while it has none (under a collapsed entity, searched away).
+    QModelIndex item(Entity entity) const { return rows().index(rows().rowOf(scene.uuidOf(entity))); }
+    bool shown(Entity entity) const { return item(entity).isValid(); }
+    bool expanded(Entity entity) const
     {
-        for (QTreeWidgetItemIterator it(panel.tree()); *it != nullptr; ++it) {
-            if (HierarchyTree::uuidOf(*it) == scene.uuidOf(entity)) {
-                return *it;
-            }
-        }
-        return nullptr;
+        return shown(entity) && rows().row(item(entity).row()).branch == HierarchyModel::Branch::Expanded;
     }
-    QPoint centreOf(Entity entity) const { return tree().visualItemRect(item(entity)).center(); }
+    bool selected(Entity entity) const { return tree().selectionModel()->isSelected(item(entity)); }
+    QPoint centreOf(Entity entity) const { return tree().visualRect(item(entity)).center(); }
+    // The shown names with their depths, top to bottom.
+    std::vector<std::pair<std::string, int>> shownRows() const
+    {
+        std::vector<std::pair<std::string, int>> result;
+        for (int i = 0; i < rows().rowCount(); ++i) {
+            result.emplace_back(rows().row(i).text.toStdString(), rows().row(i).depth);
+        }
+        return result;
+    }
     void search(const char* text) { panel.findChild<QLineEdit*>()->setText(QString::fromUtf8(text)); }
 
     // Sends a drop of `data` at `position` of the tree's viewport. The application
@@ -67,7 +79,7 @@ public:
     // Drags the entity's item (made current, as a press would) inside the tree.
     void dragTo(Entity dragged, const QPoint& position)
     {
-        tree().setCurrentItem(item(dragged));
+        tree().setCurrentIndex(item(dragged));
         QMimeData data;
         data.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), {});
         drop(&data, position);
@@ -92,32 +104,52 @@ public:
 
 TEST_F(HierarchyTest, ShowsTheSceneAndKeepsCollapsedEntitiesCollapsed)
 {
-    ASSERT_EQ(tree().topLevelItemCount(), 2);
-    EXPECT_EQ(tree().topLevelItem(0)->text(0), QStringLiteral("A"));
-    EXPECT_EQ(tree().topLevelItem(1)->text(0), QStringLiteral("B"));
-    ASSERT_EQ(tree().topLevelItem(1)->childCount(), 1);
-    EXPECT_EQ(tree().topLevelItem(1)->child(0)->text(0), QStringLiteral("C"));
-    EXPECT_TRUE(item(b)->isExpanded());
+    using Rows = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(shownRows(), (Rows{{"A", 0}, {"B", 0}, {"C", 1}}));
+    EXPECT_TRUE(expanded(b));
+    EXPECT_EQ(rows().row(item(a).row()).branch, HierarchyModel::Branch::None);
 
-    tree().collapseItem(item(b));
+    // The expander collapses; the choice outlasts rebuilds, undo included.
+    const QRect rowOfB = tree().visualRect(item(b));
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      HierarchyTree::expanderRect(rowOfB, 0).center());
+    EXPECT_EQ(shownRows(), (Rows{{"A", 0}, {"B", 0}}));
+    EXPECT_TRUE(context.selection().empty()); // the expander does not select
     context.renameEntity(scene.uuidOf(a), QStringLiteral("Hero"));
-    EXPECT_EQ(item(a)->text(0), QStringLiteral("Hero"));
-    EXPECT_FALSE(item(b)->isExpanded());
+    EXPECT_EQ(shownRows(), (Rows{{"Hero", 0}, {"B", 0}}));
     context.undoStack().undo();
-    EXPECT_FALSE(item(b)->isExpanded());
+    EXPECT_FALSE(expanded(b));
+
+    // Keys: Right expands, Right again goes to the first child, Left goes up, Left collapses.
+    tree().setFocus();
+    context.select(scene.uuidOf(b));
+    QTest::keyClick(&tree(), Qt::Key_Right);
+    EXPECT_TRUE(expanded(b));
+    QTest::keyClick(&tree(), Qt::Key_Right);
+    EXPECT_EQ(context.selectedUuid(), scene.uuidOf(c));
+    QTest::keyClick(&tree(), Qt::Key_Left);
+    EXPECT_EQ(context.selectedUuid(), scene.uuidOf(b));
+    QTest::keyClick(&tree(), Qt::Key_Left);
+    EXPECT_FALSE(expanded(b));
+    EXPECT_FALSE(shown(c));
+
+    // Selecting a hidden entity shows it.
+    context.select(scene.uuidOf(c));
+    EXPECT_TRUE(expanded(b));
+    EXPECT_TRUE(selected(c));
+    QTest::keyClick(&tree(), Qt::Key_Left);
+    QTest::keyClick(&tree(), Qt::Key_Left);
+    EXPECT_FALSE(expanded(b));
 
     // Searching shows matches with their ancestors expanded, in any case.
     for (const char* query : {"c", "C"}) {
         SCOPED_TRACE(query);
         search(query);
-        EXPECT_TRUE(item(a)->isHidden());
-        EXPECT_FALSE(item(b)->isHidden());
-        EXPECT_FALSE(item(c)->isHidden());
-        EXPECT_TRUE(item(b)->isExpanded());
+        EXPECT_EQ(shownRows(), (Rows{{"B", 0}, {"C", 1}}));
+        EXPECT_TRUE(expanded(b));
     }
     search("");
-    EXPECT_FALSE(item(a)->isHidden());
-    EXPECT_TRUE(item(b)->isExpanded());
+    EXPECT_EQ(shownRows(), (Rows{{"A", 0}, {"B", 0}, {"C", 1}}));
 }
 
 TEST_F(HierarchyTest, SelectionFollowsBothWays)
@@ -125,16 +157,16 @@ TEST_F(HierarchyTest, SelectionFollowsBothWays)
     QSignalSpy modelSelection(&context, &EditorContext::selectionChanged);
     context.select(scene.uuidOf(c));
     EXPECT_EQ(modelSelection.count(), 1); // no echo from the tree
-    EXPECT_TRUE(item(c)->isSelected());
-    EXPECT_EQ(tree().currentItem(), item(c));
-    EXPECT_FALSE(item(a)->isSelected());
+    EXPECT_TRUE(selected(c));
+    EXPECT_EQ(tree().currentIndex(), item(c));
+    EXPECT_FALSE(selected(a));
 
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(a));
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(b));
     EXPECT_EQ(context.selection(), (std::vector<Uuid>{scene.uuidOf(a), scene.uuidOf(b)}));
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(c));
     EXPECT_EQ(context.selection(), (std::vector<Uuid>{scene.uuidOf(a), scene.uuidOf(b), scene.uuidOf(c)}));
-    EXPECT_EQ(tree().currentItem(), item(c)); // the last clicked item is the primary
+    EXPECT_EQ(tree().currentIndex(), item(c)); // the last clicked item is the primary
 }
 
 TEST_F(HierarchyTest, DropsInsideTheTreeReparentThroughTheModel)
@@ -146,11 +178,11 @@ TEST_F(HierarchyTest, DropsInsideTheTreeReparentThroughTheModel)
     const Entity x = scene.createEntity("X");
     context.notifyStructureChanged();
 
-    const QRect firstChild = tree().visualItemRect(tree().topLevelItem(2)->child(0));
+    const QRect firstChild = tree().visualRect(item(scene.childrenOf(p).front()));
     dragTo(x, {firstChild.center().x(), firstChild.bottom() - 1});
     EXPECT_EQ(names(scene.childrenOf(p)), (std::vector<std::string>{"P1", "X", "P2"}));
 
-    const QRect firstRoot = tree().visualItemRect(tree().topLevelItem(0));
+    const QRect firstRoot = tree().visualRect(item(a));
     dragTo(c, {firstRoot.center().x(), firstRoot.top() + 1});
     EXPECT_EQ(names(scene.roots()), (std::vector<std::string>{"C", "A", "B", "P"}));
 
@@ -233,9 +265,83 @@ TEST_F(HierarchyTest, RenamesInPlaceThroughTheEditor)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(scene.nameOf(c), "Lamp");
-    EXPECT_EQ(item(c)->text(0), QStringLiteral("Lamp"));
+    EXPECT_EQ(item(c).data().toString(), QStringLiteral("Lamp"));
     ASSERT_EQ(context.undoStack().count(), 1);
     EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Rename to Lamp"));
+}
+
+// A name longer than a row shows is cut there, also in the step's text; a rename in
+// place edits the whole name while a line holds it, and does not start when not.
+TEST_F(HierarchyTest, LongNamesShowCutAndRenameWhole)
+{
+    const std::string fitting(300, 'F');
+    const std::string huge(40'000, 'N');
+    scene.rename(a, fitting);
+    scene.rename(c, huge);
+    context.notifyStructureChanged();
+    const QString cut = QString(256, QLatin1Char('F')) + QChar(0x2026);
+    EXPECT_EQ(item(a).data().toString(), cut);
+    EXPECT_EQ(item(c).data().toString(), QString(256, QLatin1Char('N')) + QChar(0x2026));
+    EXPECT_FALSE(item(c).flags() & Qt::ItemIsEditable);
+
+    tree().setFocus();
+    context.select(scene.uuidOf(c));
+    QTest::keyClick(&tree(), Qt::Key_F2);
+    EXPECT_EQ(tree().viewport()->findChild<QLineEdit*>(), nullptr);
+
+    context.select(scene.uuidOf(a));
+    QTest::keyClick(&tree(), Qt::Key_F2);
+    auto* editor = tree().viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), fitting);
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(scene.nameOf(a), fitting + "!");
+    EXPECT_EQ(scene.nameOf(c), huge);
+    EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Rename to ") + cut);
+}
+
+// One parent chain 40,000 deep under A: far deeper than a walk by recursion survives.
+TEST_F(HierarchyTest, AChainFortyThousandDeepShowsSearchesAndFollowsTheSelection)
+{
+    constexpr int kDepth = 40'000;
+    Entity leaf = a;
+    for (int i = 1; i < kDepth; ++i) {
+        leaf = scene.createEntity("Link", Uuid(), leaf);
+    }
+    scene.rename(leaf, "Bottom");
+    context.notifyStructureChanged();
+    ASSERT_EQ(rows().rowCount(), kDepth + 2);
+    EXPECT_EQ(rows().row(kDepth - 1).depth, kDepth - 1);
+    EXPECT_EQ(rows().row(kDepth).text, QStringLiteral("B"));
+
+    // The deepest row selected, scrolled to and drawn.
+    context.select(scene.uuidOf(leaf));
+    EXPECT_EQ(tree().currentIndex(), item(leaf));
+    EXPECT_FALSE(panel.grab().isNull());
+
+    // Collapsed at the top, the chain shows again for its bottom's selection.
+    context.clearSelection();
+    rows().setExpanded(item(a).row(), false);
+    EXPECT_EQ(rows().rowCount(), 3);
+    context.select(scene.uuidOf(leaf));
+    EXPECT_EQ(rows().rowCount(), kDepth + 2);
+    EXPECT_TRUE(selected(leaf));
+
+    search("bottom");
+    EXPECT_EQ(rows().rowCount(), kDepth);
+    EXPECT_FALSE(shown(b));
+    search("");
+
+    // Everything selected: the chain's top and B are what a delete or duplicate takes.
+    tree().setFocus();
+    QTest::keyClick(&tree(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(context.selection().size(), static_cast<std::size_t>(kDepth + 2));
+    EXPECT_EQ(context.selectedRoots(), (std::vector<Entity>{a, b}));
 }
 
 } // namespace

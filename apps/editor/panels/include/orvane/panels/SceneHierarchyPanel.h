@@ -7,10 +7,9 @@
 // renamed in place, created from the "+" button or the context menu, duplicated,
 // unparented and deleted from the context menu, and reparented by dragging. Files
 // dragged in from outside are reported by filesDropped. Every change goes through the
-// model; the tree is rebuilt on each structure change and keeps the entities the user
-// collapsed collapsed. Main thread only.
-
-#include <unordered_set>
+// model; the rows are rebuilt on each structure change, without recursion on the
+// hierarchy's depth, and keep the entities the user collapsed collapsed. Names are
+// shown cut to what a row can hold (the stored names stay whole). Main thread only.
 
 #include <QList>
 #include <QString>
@@ -21,11 +20,11 @@
 
 class QLineEdit;
 class QPoint;
-class QTreeWidgetItem;
 
 namespace orvane::editor {
 
 class EditorContext;
+class HierarchyModel;
 class HierarchyTree;
 
 class ORVANE_PANELS_API SceneHierarchyPanel : public QWidget {
@@ -42,17 +41,15 @@ signals:
     void filesDropped(orvane::Uuid target, QList<QString> files);
 
 private:
-    void rebuild();
     void applyFilter();
     void syncSelection();
     void showContextMenu(const QPoint& position);
     void selectionToModel();
-    void renamed(QTreeWidgetItem* item);
 
     EditorContext* context_;
+    HierarchyModel* model_ = nullptr;
     HierarchyTree* tree_ = nullptr;
     QLineEdit* search_ = nullptr;
-    std::unordered_set<Uuid> collapsed_;
     bool updating_ = false;
 };
 
