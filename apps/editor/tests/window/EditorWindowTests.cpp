@@ -35,6 +35,7 @@
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/GraphEditorPanel.h>
+#include <orvane/panels/QuickOpenDialog.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
@@ -479,6 +480,29 @@ TEST_F(SceneDocumentTest, SessionSelectionsNameOnlyEntitiesOfTheEditedScene)
     };
     for (const auto& row : cases)
         EXPECT_EQ(name(row.text), row.expected) << row.text.toStdString();
+}
+
+// Names from a scene, however long, show cut wherever the window shows them: its
+// title and scene label, the session panel's names and quick open.
+TEST_F(SceneDocumentTest, LongNamesFromTheSceneShowCut)
+{
+    const std::string huge(100'000, 'N');
+    const QString cut = QString(256, QLatin1Char('N')) + QChar(0x2026);
+    Uuid id;
+    window_->context().edit("Add", [&](Scene& scene) {
+        scene.setName(huge);
+        id = scene.uuidOf(scene.createEntity(huge));
+    });
+    EXPECT_TRUE(window_->windowTitle().startsWith(cut)) << window_->windowTitle().size();
+    EXPECT_LT(window_->windowTitle().size(), 300);
+    EXPECT_EQ(window_->findChild<collab::CollabPanel*>()->selectionName(QString::fromStdString(id.toString())), cut);
+    QuickOpenDialog* quickOpen = window_->showQuickOpen();
+    ASSERT_NE(quickOpen, nullptr);
+    const auto& items = quickOpen->items();
+    EXPECT_NE(std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.label == cut; }),
+              items.end());
+    quickOpen->close();
+    EXPECT_EQ(window_->editScene()->name(), huge);
 }
 
 TEST_F(SceneDocumentTest, MissingDefaultSceneIsSavedWhereItBelongsWithoutAsking)
