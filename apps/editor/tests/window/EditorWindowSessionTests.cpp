@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDockWidget>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTest>
+#include <QTreeView>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,7 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/ScenePatch.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
@@ -516,6 +519,47 @@ TEST_F(SessionWindowTest, TheSessionPanelAsksForTheJoinAction)
     QObject::connect(window.get(), &EditorWindow::joinSessionRequested, [&] { ++joins; });
     window->findChild<collab::CollabPanel*>()->joinRequested();
     EXPECT_EQ(joins, 1);
+}
+
+// One participant sends one patch that adds a parent chain 40,000 deep: the host
+// applies and relays it, and the hosting and the joined window both take it, show it
+// in their hierarchies and stay in the session.
+TEST_F(SessionWindowTest, AChainFortyThousandDeepFromAPeerReachesHostAndGuest)
+{
+    constexpr int kDepth = 40'000;
+    auto host = open("Host");
+    SessionWindowTest::host(*host);
+    auto guest = open("Guest");
+    Joined joined = join(*host, QStringLiteral("Guest"));
+    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    const std::uint64_t before = host->editScene()->entityCount();
+
+    ScenePatch chain;
+    chain.upserts.reserve(kDepth);
+    for (int i = 0; i < kDepth; ++i) {
+        nlohmann::json record = {{"uuid", Uuid(0x7000'0000u + i + 1).toString()}, {"full", true}, {"index", 0}};
+        if (i > 0)
+            record["parent"] = Uuid(0x7000'0000u + i).toString();
+        chain.upserts.push_back(std::move(record));
+    }
+    Joined sender = join(*host, QStringLiteral("Sender"));
+    sender.client->sendPatch(chain);
+
+    const auto holdsTheChain = [&](const EditorWindow& window) {
+        return window.editScene()->entityCount() == before + kDepth;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsTheChain(*host) && holdsTheChain(*guest); }, kSessionWaitMs));
+    const Uuid bottom(0x7000'0000u + kDepth);
+    for (EditorWindow* window : {host.get(), guest.get()}) {
+        SCOPED_TRACE(window == host.get() ? "host" : "guest");
+        window->context().select(bottom);
+        QCoreApplication::processEvents();
+        auto* hierarchy = window->findChild<QDockWidget*>(QStringLiteral("dock.hierarchy"))->findChild<QTreeView*>();
+        ASSERT_NE(hierarchy, nullptr);
+        EXPECT_EQ(static_cast<std::uint64_t>(hierarchy->model()->rowCount()), window->editScene()->entityCount());
+        EXPECT_EQ(hierarchy->currentIndex().row(), kDepth - 1); // the chain went first
+        EXPECT_TRUE(window->inSession());
+    }
 }
 
 } // namespace
