@@ -6,6 +6,10 @@
 // the scene camera's pose, what is loaded drawn as the viewport's first frame does).
 // Both sides run once untimed first, so each is timed warm.
 //
+// Second line: a project whose scene holds one entity with a 50 MB name, opened in the
+// window to its first frame, against what the headless --validate does with it
+// (loading the project and its default scene). Goal: at most 3 times.
+//
 // Needs an X display: xvfb-run -a bench_editor_open [runs, default 5]
 
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,7 @@ namespace orvane::bench {
 namespace {
 
 constexpr int kFrameWaitMs = 120000;
+constexpr std::size_t kLongNameBytes = 50'000'000;
 constexpr VkExtent2D kSize{1280, 720};
 
 app::VulkanViewport* findViewport()
@@ -112,6 +118,35 @@ double loadAndCapture(
     });
 }
 
+// The headless --validate's work: the project, then its default scene; negative on failure.
+double validate(const std::filesystem::path& root)
+{
+    bool loaded = false;
+    const double elapsed = millisecondsOf([&] {
+        auto project = Project::load(root);
+        loaded = project && SceneSerializer::load(project->defaultScenePath()).has_value();
+    });
+    return loaded ? elapsed : -1.0;
+}
+
+// An empty project whose default scene gains one entity named by kLongNameBytes letters.
+std::optional<std::filesystem::path> longNameProject(const std::filesystem::path& base)
+{
+    auto project = Project::create(base / "LongName", "LongName", ProjectTemplate::Empty);
+    if (!project) {
+        return std::nullopt;
+    }
+    auto scene = SceneSerializer::load(project->defaultScenePath());
+    if (!scene) {
+        return std::nullopt;
+    }
+    (*scene)->createEntity(std::string(kLongNameBytes, 'N'));
+    if (!SceneSerializer::save(**scene, project->defaultScenePath())) {
+        return std::nullopt;
+    }
+    return project->rootDir();
+}
+
 } // namespace
 } // namespace orvane::bench
 
@@ -153,8 +188,19 @@ int main(int argc, char** argv)
         [&] { return loadAndCapture(app, root, sceneFile, viewportSize); });
     std::printf("window open to first frame %.0f ms, load and capture %.0f ms (medians)\n", medianOf(times.ours),
                 medianOf(times.peer));
+
+    const std::optional<std::filesystem::path> longName = longNameProject(base);
+    if (!longName || openToFirstFrame(app, *longName, shown) < 0.0 || validate(*longName) < 0.0) {
+        std::fprintf(stderr, "the project with a long entity name did not open\n");
+        return 1;
+    }
+    TurnTimes named = timeInTurns("a 50 MB entity name: open to first frame / load as --validate", runs,
+                                  [&] { return openToFirstFrame(app, *longName, shown); },
+                                  [&] { return validate(*longName); });
+    std::printf("50 MB entity name: window open to first frame %.0f ms, --validate load %.0f ms (medians)\n",
+                medianOf(named.ours), medianOf(named.peer));
     std::filesystem::remove_all(base);
-    printRatioSummary(stdout, "editor open time / headless capture time per run (below 1: ours is faster):",
-                      {times.line});
+    printRatioSummary(stdout, "editor open time / headless time per run (below 1: ours is faster):",
+                      {times.line, named.line});
     return 0;
 }
