@@ -505,7 +505,9 @@ TEST_F(FieldEditorTest, AssetRowChoosesAndClears)
     EXPECT_EQ(asked, 2);
 
     writes.clear();
-    build(fieldOf(FieldKind::Asset, 0, 1, 0.1f, "meshAsset"), std::string("Models/a.gltf"));
+    FieldDesc mesh = fieldOf(FieldKind::Asset, 0, 1, 0.1f, "meshAsset");
+    mesh.assetKind = AssetKind::Mesh;
+    build(mesh, std::string("Models/a.gltf"));
     buttons = find<QWidget>()->findChildren<QToolButton*>();
     EXPECT_FALSE(buttons[0]->isEnabled()) << "no picker, nothing to choose with";
     EXPECT_EQ(find<QLineEdit>()->placeholderText(), QStringLiteral("None (built-in mesh)"));

@@ -29,6 +29,7 @@
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/FieldDesc.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Picking.h>
@@ -446,37 +447,83 @@ TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
 
 class AssetPickerTest : public AssetFlowTest {
 protected:
-    std::optional<std::string> pick(const char* key)
+    // A component's field (`component` null: the environment's sky image) as the
+    // inspector hands it to the picker.
+    static const FieldDesc* described(const char* component, const char* key)
     {
-        FieldDesc field;
-        field.key = key;
-        return window_->pickAsset(window_.get(), field);
+        if (component == nullptr) {
+            static const FieldDesc sky = [] {
+                FieldDesc field;
+                field.kind = FieldKind::Asset;
+                field.assetKind = AssetKind::EnvironmentMap;
+                return field;
+            }();
+            return &sky;
+        }
+        const ComponentDesc* desc = ComponentRegistry::builtin().find(component);
+        return desc != nullptr ? desc->findField(key) : nullptr;
+    }
+    std::optional<std::string> pick(const FieldDesc& field) { return window_->pickAsset(window_.get(), field); }
+    std::optional<std::string> pick(const char* component, const char* key)
+    {
+        const FieldDesc* field = described(component, key);
+        if (field == nullptr) {
+            ADD_FAILURE() << "no field " << key;
+            return std::nullopt;
+        }
+        return pick(*field);
     }
 };
 
-TEST_F(AssetPickerTest, FieldsPickFilesByKeyAndCopyOutsideOnesIn)
+TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
 {
-    window_->prompts.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString&) {
+    QString filter;
+    window_->prompts.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString& offered) {
         caption_ = title;
+        filter = offered;
         EXPECT_EQ(folder, text(root_ / "Content"));
         return answer_;
     };
-    // A cancelled dialog returns nothing; its title tells which picker the key chose.
+    // A cancelled dialog returns nothing; its title and filter tell which picker the
+    // field's asset kind chose.
+    const QString images = QStringLiteral("Images (*.png *.jpg *.jpeg *.tga *.bmp);;"
+                                          "Images inside a glTF model (*.glb *.gltf)");
     const struct {
+        const char* component; // null: the environment
         const char* key;
         const char* title;
-    } keys[] = {
-        {"skyHdr", "Choose HDR Environment"}, {"audioClip", "Choose Sound"},
-        {"material", "Choose Material"},      {"timeline", "Choose Timeline"},
-        {"controller", "Choose Animator Controller"}, {"decalTexture", "Choose Texture"},
-        {"texture", "Choose Texture"},        {"heightmap", "Choose Texture"},
-        {"texturescale", "Choose Mesh"},      {"Material", "Choose Mesh"},
-        {"mesh", "Choose Mesh"},
+        QString filter;
+    } fields[] = {
+        {nullptr, "skyTexture", "Choose HDR Environment", "Radiance HDR, equirectangular (*.hdr)"},
+        {"AudioSource", "audioClip", "Choose Sound", "Sounds (*.wav *.flac *.mp3)"},
+        {"MeshRenderer", "material", "Choose Material", "Materials (*.omat)"},
+        {"Foliage", "material", "Choose Material", "Materials (*.omat)"},
+        {"Timeline", "timeline", "Choose Timeline", "Timelines (*.otimeline)"},
+        {"Animator", "controller", "Choose Animator Controller", "Animator Controllers (*.oanim)"},
+        {"Decal", "decalTexture", "Choose Texture", images},
+        {"Terrain", "texture", "Choose Texture", images},
+        {"Terrain", "heightmap", "Choose Texture", images},
+        {"MeshRenderer", "normalTexture", "Choose Texture", images},
+        {"MeshRenderer", "meshAsset", "Choose Mesh", "glTF 2.0 models (*.glb *.gltf)"},
+        {"Foliage", "meshAsset", "Choose Mesh", "glTF 2.0 models (*.glb *.gltf)"},
     };
-    for (const auto& row : keys) {
-        EXPECT_FALSE(pick(row.key).has_value()) << row.key;
-        EXPECT_EQ(caption_, QString::fromLatin1(row.title)) << row.key;
+    for (const auto& row : fields) {
+        SCOPED_TRACE(row.key);
+        caption_.clear();
+        EXPECT_FALSE(pick(row.component, row.key).has_value());
+        EXPECT_EQ(caption_, QString::fromLatin1(row.title));
+        EXPECT_EQ(filter, row.filter);
     }
+
+    // The kind decides, never the key; a field without a kind opens nothing.
+    FieldDesc field = *described("MeshRenderer", "material");
+    field.assetKind = AssetKind::Texture;
+    EXPECT_FALSE(pick(field).has_value());
+    EXPECT_EQ(caption_, QStringLiteral("Choose Texture"));
+    caption_.clear();
+    field.assetKind = AssetKind::None;
+    EXPECT_FALSE(pick(field).has_value());
+    EXPECT_TRUE(caption_.isEmpty());
 
     // An image from outside is copied in beside the one of the same name, and the
     // field names the copy.
@@ -486,7 +533,7 @@ TEST_F(AssetPickerTest, FieldsPickFilesByKeyAndCopyOutsideOnesIn)
     std::filesystem::create_directories(root_ / "Content" / "Textures");
     ASSERT_TRUE(image.save(text(root_ / "Content" / "Textures" / "rock.png")));
     answer_ = text(outside_.path() / "rock.png");
-    EXPECT_EQ(pick("baseColorTexture"), std::optional<std::string>("Content/Textures/rock_1.png"));
+    EXPECT_EQ(pick("MeshRenderer", "baseColorTexture"), std::optional<std::string>("Content/Textures/rock_1.png"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock_1.png"));
 
     // Timelines are never copied: one from outside is refused, one inside is taken.
@@ -495,23 +542,55 @@ TEST_F(AssetPickerTest, FieldsPickFilesByKeyAndCopyOutsideOnesIn)
     SeenBox seen;
     {
         auto refused = acceptBox(seen);
-        EXPECT_FALSE(pick("timeline").has_value());
+        EXPECT_FALSE(pick("Timeline", "timeline").has_value());
     }
     EXPECT_EQ(seen.text, QStringLiteral("Choose a file inside the project."));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
         EXPECT_NE(entry.path().filename(), "Cut.otimeline");
     writeText(root_ / "Content" / "Intro.otimeline", "{}");
     answer_ = text(root_ / "Content" / "Intro.otimeline");
-    EXPECT_EQ(pick("timeline"), std::optional<std::string>("Content/Intro.otimeline"));
+    EXPECT_EQ(pick("Timeline", "timeline"), std::optional<std::string>("Content/Intro.otimeline"));
 
     // A material that does not load is refused.
     writeText(root_ / "Content" / "Broken.omat", "not a material");
     answer_ = text(root_ / "Content" / "Broken.omat");
     {
         auto refused = acceptBox(seen);
-        EXPECT_FALSE(pick("material").has_value());
+        EXPECT_FALSE(pick("MeshRenderer", "material").has_value());
     }
     EXPECT_EQ(seen.title, QStringLiteral("Cannot use material"));
+}
+
+TEST_F(AssetPickerTest, FilesFromOutsideGoIntoTheFolderOfTheirKind)
+{
+    // The copy is made before the check, so a file that then fails it stays in the
+    // project all the same.
+    const struct {
+        const char* component; // null: the environment
+        const char* key;
+        const char* file;
+        const char* copy;
+        bool refused;
+    } rows[] = {
+        {"AudioSource", "audioClip", "hit.wav", "Content/Audio/hit.wav", false},
+        {"MeshRenderer", "material", "Red.omat", "Content/Materials/Red.omat", true},
+        {nullptr, "skyTexture", "noon.hdr", "Content/Textures/noon.hdr", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        writeText(outside_.path() / row.file, "not what its name says");
+        answer_ = text(outside_.path() / row.file);
+        std::optional<std::string> picked;
+        if (row.refused) {
+            SeenBox seen;
+            auto refused = acceptBox(seen);
+            picked = pick(row.component, row.key);
+        } else {
+            picked = pick(row.component, row.key);
+        }
+        EXPECT_EQ(picked, row.refused ? std::nullopt : std::optional<std::string>(row.copy));
+        EXPECT_TRUE(std::filesystem::exists(root_ / row.copy));
+    }
 }
 
 TEST_F(AssetPickerTest, ModelFieldsChooseAMeshOrAnImageByItsRow)
@@ -530,33 +609,33 @@ TEST_F(AssetPickerTest, ModelFieldsChooseAMeshOrAnImageByItsRow)
 
     choice = QStringLiteral("Mesh1");
     answer_ = text(outside_.path() / "crate.gltf");
-    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/crate.gltf#1"));
+    EXPECT_EQ(pick("MeshRenderer", "meshAsset"), std::optional<std::string>("Content/Models/crate.gltf#1"));
     EXPECT_EQ(offered, QStringList({"Mesh0", "Mesh1", "Mesh2"}));
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "crate.gltf")) << "copied in";
 
     // Meshes of one name are told apart by their index, so the second can be chosen.
     choice = QStringLiteral("Crate#1");
     answer_ = text(root_ / "Content" / "Models" / "twins.gltf");
-    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/twins.gltf#1"));
+    EXPECT_EQ(pick("MeshRenderer", "meshAsset"), std::optional<std::string>("Content/Models/twins.gltf#1"));
     EXPECT_EQ(offered, QStringList({"Crate#0", "Crate#1", "Lid"}));
 
     choice.clear();
-    EXPECT_FALSE(pick("mesh").has_value()) << "cancelling the mesh choice";
+    EXPECT_FALSE(pick("MeshRenderer", "meshAsset").has_value()) << "cancelling the mesh choice";
 
     asked = 0;
     answer_ = text(root_ / "Content" / "Models" / "single.gltf");
-    EXPECT_EQ(pick("mesh"), std::optional<std::string>("Content/Models/single.gltf#0"));
+    EXPECT_EQ(pick("MeshRenderer", "meshAsset"), std::optional<std::string>("Content/Models/single.gltf#0"));
     EXPECT_EQ(asked, 0) << "a single mesh is taken without asking";
 
     choice = QStringLiteral("Image0");
-    EXPECT_EQ(pick("baseColorTexture"), std::optional<std::string>("Content/Models/single.gltf#tex0"));
+    EXPECT_EQ(pick("MeshRenderer", "baseColorTexture"), std::optional<std::string>("Content/Models/single.gltf#tex0"));
     EXPECT_EQ(asked, 1) << "the image is always chosen";
 
     answer_ = text(root_ / "Content" / "Models" / "twins.gltf");
     SeenBox seen;
     {
         auto refused = acceptBox(seen);
-        EXPECT_FALSE(pick("texture").has_value());
+        EXPECT_FALSE(pick("Terrain", "texture").has_value());
     }
     EXPECT_EQ(seen.text, QStringLiteral("The model contains no images."));
 }

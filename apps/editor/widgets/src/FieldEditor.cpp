@@ -247,7 +247,9 @@ QWidget* assetEditor(const FieldDesc& desc, const FieldGetter& getter, const Fie
     layout->setSpacing(4);
     auto* path = new QLineEdit(row);
     path->setReadOnly(true);
-    path->setPlaceholderText(desc.key == "meshAsset" ? QObject::tr("None (built-in mesh)") : QObject::tr("None"));
+    // An empty mesh field falls back to the component's built-in shape.
+    path->setPlaceholderText(desc.assetKind == AssetKind::Mesh ? QObject::tr("None (built-in mesh)")
+                                                               : QObject::tr("None"));
     const auto show = [path, getter] {
         showWholeOrCut(*path, valueAs<std::string>(getter()));
         path->setToolTip(path->text());

@@ -42,6 +42,14 @@ MaterialField materialRow(V MaterialAsset::*member, const char* key, const char*
     return field;
 }
 
+// A map of the material: an image, or one inside a glTF model.
+MaterialField textureRow(std::string MaterialAsset::*member, const char* key, const char* label)
+{
+    MaterialField field = materialRow(member, key, label, FieldKind::Asset, 0.0f, 1.0f, 0.01f);
+    field.desc.assetKind = AssetKind::Texture;
+    return field;
+}
+
 const std::vector<MaterialField>& materialFields()
 {
     using M = MaterialAsset;
@@ -59,18 +67,14 @@ const std::vector<MaterialField>& materialFields()
                     1000.0f, 0.1f),
         materialRow(&M::pattern, "pattern", QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Pattern"),
                     FieldKind::Enum, 0.0f, 0.0f, 0.0f, {"None", "Grid", "Checker"}),
-        materialRow(&M::baseColorTexture, "baseColorTexture",
-                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Base Color Map"), FieldKind::Asset, 0.0f,
-                    1.0f, 0.01f),
-        materialRow(&M::metallicRoughnessTexture, "metallicRoughnessTexture",
-                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Metal/Rough Map"), FieldKind::Asset, 0.0f,
-                    1.0f, 0.01f),
-        materialRow(&M::normalTexture, "normalTexture",
-                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Normal Map"), FieldKind::Asset, 0.0f, 1.0f,
-                    0.01f),
-        materialRow(&M::emissiveTexture, "emissiveTexture",
-                    QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Emissive Map"), FieldKind::Asset, 0.0f,
-                    1.0f, 0.01f),
+        textureRow(&M::baseColorTexture, "baseColorTexture",
+                   QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Base Color Map")),
+        textureRow(&M::metallicRoughnessTexture, "metallicRoughnessTexture",
+                   QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Metal/Rough Map")),
+        textureRow(&M::normalTexture, "normalTexture",
+                   QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Normal Map")),
+        textureRow(&M::emissiveTexture, "emissiveTexture",
+                   QT_TRANSLATE_NOOP("orvane::editor::MaterialEditor", "Emissive Map")),
     };
     return fields;
 }

@@ -9,9 +9,11 @@
 #include <orvane/assets/Image.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/assets/MaterialAsset.h>
+#include <orvane/core/Log.h>
 #include <orvane/editor/AssetFiles.h>
 #include <orvane/scene/FieldDesc.h>
 
+#include "AssetPickerTable.h"
 #include "ProjectImport.h"
 
 namespace orvane::editor {
@@ -45,20 +47,28 @@ int chooseInModel(const EditorWindow::Prompts& prompts, QWidget* parent, const Q
 } // namespace
 
 std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldDesc& field) {
-    const std::string& key = field.key;
-    if (key == "skyHdr")
-        return pickHdrAsset(parent);
-    if (key == "audioClip")
-        return pickAudioAsset(parent);
-    if (key == "material")
-        return pickMaterialAsset(parent);
-    if (key == "timeline")
-        return pickContentFile(parent, tr("Choose Timeline"), tr("Timelines (*.otimeline)"));
-    if (key == "controller")
-        return pickContentFile(parent, tr("Choose Animator Controller"), tr("Animator Controllers (*.oanim)"));
-    if (key.ends_with("Texture") || key == "texture" || key == "heightmap")
-        return pickTextureAsset(parent);
-    return pickMeshAsset(parent);
+    const AssetPickerRow* picker = assetPickerFor(field.assetKind);
+    if (picker == nullptr) {
+        // A description without its asset kind: nothing the user can mend.
+        log::warn("Editor", "no asset picker for field '{}'", field.key);
+        return std::nullopt;
+    }
+    const auto file = chooseAssetFile(parent, tr(picker->title), tr(picker->filter), picker->destination);
+    if (!file)
+        return std::nullopt;
+    switch (picker->check) {
+    case AssetCheck::None:
+        return project_.relativePath(*file);
+    case AssetCheck::HdrImage:
+        return checkedHdrImage(parent, *file);
+    case AssetCheck::Material:
+        return checkedMaterial(parent, *file);
+    case AssetCheck::ModelMesh:
+        return chosenMesh(parent, *file);
+    case AssetCheck::Image:
+        return chosenImage(parent, *file);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* parent, const QString& title,
@@ -84,49 +94,24 @@ std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* pare
     return *imported;
 }
 
-std::optional<std::string> EditorWindow::pickContentFile(QWidget* parent, const QString& title,
-                                                         const QString& filter) {
-    const auto file = chooseAssetFile(parent, title, filter, nullptr);
-    if (!file)
-        return std::nullopt;
-    return project_.relativePath(*file);
-}
-
-std::optional<std::string> EditorWindow::pickAudioAsset(QWidget* parent) {
-    const auto file = chooseAssetFile(parent, tr("Choose Sound"), tr("Sounds (*.wav *.flac *.mp3)"), "Content/Audio");
-    if (!file)
-        return std::nullopt;
-    return project_.relativePath(*file);
-}
-
-std::optional<std::string> EditorWindow::pickHdrAsset(QWidget* parent) {
-    const auto file = chooseAssetFile(parent, tr("Choose HDR Environment"),
-                                      tr("Radiance HDR, equirectangular (*.hdr)"), "Content/Textures");
-    if (!file)
-        return std::nullopt;
-    if (auto hdr = loadHdrFile(*file); !hdr) {
+std::optional<std::string> EditorWindow::checkedHdrImage(QWidget* parent, const std::filesystem::path& file) {
+    if (auto hdr = loadHdrFile(file); !hdr) {
         QMessageBox::critical(parent, tr("Cannot use image"), pickerText(hdr.error().message));
         return std::nullopt;
     }
-    return project_.relativePath(*file);
+    return project_.relativePath(file);
 }
 
-std::optional<std::string> EditorWindow::pickMaterialAsset(QWidget* parent) {
-    const auto file = chooseAssetFile(parent, tr("Choose Material"), tr("Materials (*.omat)"), "Content/Materials");
-    if (!file)
-        return std::nullopt;
-    if (auto material = loadMaterial(*file); !material) {
+std::optional<std::string> EditorWindow::checkedMaterial(QWidget* parent, const std::filesystem::path& file) {
+    if (auto material = loadMaterial(file); !material) {
         QMessageBox::critical(parent, tr("Cannot use material"), pickerText(material.error().message));
         return std::nullopt;
     }
-    return project_.relativePath(*file);
+    return project_.relativePath(file);
 }
 
-std::optional<std::string> EditorWindow::pickMeshAsset(QWidget* parent) {
-    const auto file = chooseAssetFile(parent, tr("Choose Mesh"), tr("glTF 2.0 models (*.glb *.gltf)"), "Content/Models");
-    if (!file)
-        return std::nullopt;
-    auto model = assets_.model(*file);
+std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::filesystem::path& file) {
+    auto model = assets_.model(file);
     if (!model) {
         QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
         return std::nullopt;
@@ -146,25 +131,19 @@ std::optional<std::string> EditorWindow::pickMeshAsset(QWidget* parent) {
         if (index < 0)
             return std::nullopt;
     }
-    return AssetLibrary::meshKey(project_.relativePath(*file), index);
+    return AssetLibrary::meshKey(project_.relativePath(file), index);
 }
 
-std::optional<std::string> EditorWindow::pickTextureAsset(QWidget* parent) {
-    const auto file =
-        chooseAssetFile(parent, tr("Choose Texture"),
-                        tr("Images (*.png *.jpg *.jpeg *.tga *.bmp);;Images inside a glTF model (*.glb *.gltf)"),
-                        "Content/Textures");
-    if (!file)
-        return std::nullopt;
-    const std::string relative = project_.relativePath(*file);
-    if (!isModelFile(*file)) {
+std::optional<std::string> EditorWindow::chosenImage(QWidget* parent, const std::filesystem::path& file) {
+    const std::string relative = project_.relativePath(file);
+    if (!isModelFile(file)) {
         if (auto image = assets_.texture(relative); !image) {
             QMessageBox::critical(parent, tr("Cannot use image"), pickerText(image.error().message));
             return std::nullopt;
         }
         return relative;
     }
-    auto model = assets_.model(*file);
+    auto model = assets_.model(file);
     if (!model) {
         QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
         return std::nullopt;

@@ -21,7 +21,7 @@ ComponentDesc describeAnimator()
         withRange(R::field(&C::speed, "speed", "Speed", FieldKind::Float), -10.0f, 10.0f, 0.05f),
         R::field(&C::loop, "loop", "Loop", FieldKind::Bool),
         R::field(&C::playOnStart, "playOnStart", "Play on Start", FieldKind::Bool),
-        R::field(&C::controller, "controller", "Controller (.oanim)", FieldKind::Asset),
+        R::assetField(&C::controller, "controller", "Controller (.oanim)", AssetKind::AnimatorController),
     };
     return desc;
 }
@@ -51,7 +51,7 @@ ComponentDesc describeTimeline()
     using C = TimelineComponent;
     ComponentDesc desc = R::describe<C>("Timeline", "Timeline");
     desc.fields = {
-        R::field(&C::timeline, "timeline", "Timeline", FieldKind::Asset),
+        R::assetField(&C::timeline, "timeline", "Timeline", AssetKind::Timeline),
         R::field(&C::playOnStart, "playOnStart", "Play On Start", FieldKind::Bool),
         R::field(&C::loop, "loop", "Loop", FieldKind::Bool),
         withRange(R::field(&C::speed, "speed", "Speed", FieldKind::Float), 0.0f, 100.0f, 0.05f),

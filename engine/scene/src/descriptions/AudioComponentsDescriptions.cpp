@@ -15,7 +15,7 @@ ComponentDesc describeAudioSource()
     using C = AudioSourceComponent;
     ComponentDesc desc = R::describe<C>("AudioSource", "Audio Source");
     desc.fields = {
-        R::field(&C::audioClip, "audioClip", "Clip", FieldKind::Asset),
+        R::assetField(&C::audioClip, "audioClip", "Clip", AssetKind::Sound),
         withRange(R::field(&C::volume, "volume", "Volume", FieldKind::Float), 0.0f, 4.0f, 0.01f),
         withRange(R::field(&C::pitch, "pitch", "Pitch", FieldKind::Float), 0.05f, 4.0f, 0.01f),
         R::field(&C::loop, "loop", "Loop", FieldKind::Bool),

@@ -16,8 +16,8 @@ ComponentDesc describeMeshRenderer()
     ComponentDesc desc = R::describe<C>("MeshRenderer", "Mesh Renderer");
     desc.fields = {
         withOptions(R::field(&C::mesh, "mesh", "Mesh", FieldKind::Enum), {"Cube", "Sphere", "Plane", "Cylinder"}),
-        R::field(&C::meshAsset, "meshAsset", "Mesh Asset", FieldKind::Asset),
-        R::field(&C::material, "material", "Material", FieldKind::Asset),
+        R::assetField(&C::meshAsset, "meshAsset", "Mesh Asset", AssetKind::Mesh),
+        R::assetField(&C::material, "material", "Material", AssetKind::Material),
         R::field(&C::baseColor, "baseColor", "Base Color", FieldKind::Color),
         withRange(R::field(&C::metallic, "metallic", "Metallic", FieldKind::Float), 0.0f, 1.0f, 0.01f),
         withRange(R::field(&C::roughness, "roughness", "Roughness", FieldKind::Float), 0.02f, 1.0f, 0.01f),
@@ -25,10 +25,10 @@ ComponentDesc describeMeshRenderer()
         withRange(R::field(&C::emissiveStrength, "emissiveStrength", "Emissive Strength", FieldKind::Float), 0.0f,
                   1000.0f, 0.1f),
         withOptions(R::field(&C::pattern, "pattern", "Pattern", FieldKind::Enum), {"None", "Grid", "Checker"}),
-        R::field(&C::baseColorTexture, "baseColorTexture", "Base Color Map", FieldKind::Asset),
-        R::field(&C::metallicRoughnessTexture, "metallicRoughnessTexture", "Metal/Rough Map", FieldKind::Asset),
-        R::field(&C::normalTexture, "normalTexture", "Normal Map", FieldKind::Asset),
-        R::field(&C::emissiveTexture, "emissiveTexture", "Emissive Map", FieldKind::Asset),
+        R::assetField(&C::baseColorTexture, "baseColorTexture", "Base Color Map", AssetKind::Texture),
+        R::assetField(&C::metallicRoughnessTexture, "metallicRoughnessTexture", "Metal/Rough Map", AssetKind::Texture),
+        R::assetField(&C::normalTexture, "normalTexture", "Normal Map", AssetKind::Texture),
+        R::assetField(&C::emissiveTexture, "emissiveTexture", "Emissive Map", AssetKind::Texture),
         R::field(&C::visible, "visible", "Visible", FieldKind::Bool),
         withRange(R::field(&C::alphaCutoff, "alphaCutoff", "Alpha Cutoff (-1 = model)", FieldKind::Float), -1.0f,
                   1.0f, 0.01f),
@@ -58,7 +58,7 @@ ComponentDesc describeDecal()
     using C = DecalComponent;
     ComponentDesc desc = R::describe<C>("Decal", "Decal");
     desc.fields = {
-        R::field(&C::decalTexture, "decalTexture", "Texture", FieldKind::Asset),
+        R::assetField(&C::decalTexture, "decalTexture", "Texture", AssetKind::Texture),
         R::field(&C::color, "color", "Color", FieldKind::Color),
         withRange(R::field(&C::opacity, "opacity", "Opacity", FieldKind::Float), 0.0f, 1.0f, 0.01f),
     };

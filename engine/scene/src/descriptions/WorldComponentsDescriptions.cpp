@@ -18,12 +18,12 @@ ComponentDesc describeTerrain()
         withRange(R::field(&C::size, "size", "Size", FieldKind::Float), 1.0f, 100000.0f, 1.0f),
         withRange(R::field(&C::height, "height", "Height", FieldKind::Float), 0.0f, 10000.0f, 0.5f),
         withRange(R::field(&C::resolution, "resolution", "Resolution", FieldKind::Int), 2.0f, 1025.0f, 1.0f),
-        R::field(&C::heightmap, "heightmap", "Heightmap", FieldKind::Asset),
+        R::assetField(&C::heightmap, "heightmap", "Heightmap", AssetKind::Texture),
         withRange(R::field(&C::seed, "seed", "Seed", FieldKind::Int), 0.0f, 1000000.0f, 1.0f),
         withRange(R::field(&C::hillSize, "hillSize", "Hill Size", FieldKind::Float), 1.0f, 100000.0f, 1.0f),
         R::field(&C::grassColor, "grassColor", "Grass Color", FieldKind::Color),
         R::field(&C::rockColor, "rockColor", "Rock Color", FieldKind::Color),
-        R::field(&C::texture, "texture", "Texture", FieldKind::Asset),
+        R::assetField(&C::texture, "texture", "Texture", AssetKind::Texture),
         withRange(R::field(&C::textureTiling, "textureTiling", "Texture Tiling", FieldKind::Float), 0.05f, 1000.0f,
                   0.1f),
     };
@@ -54,8 +54,8 @@ ComponentDesc describeFoliage()
     ComponentDesc desc = R::describe<C>("Foliage", "Foliage");
     desc.fields = {
         withOptions(R::field(&C::mesh, "mesh", "Mesh", FieldKind::Enum), {"Cube", "Sphere", "Plane", "Cylinder"}),
-        R::field(&C::meshAsset, "meshAsset", "Mesh Asset", FieldKind::Asset),
-        R::field(&C::material, "material", "Material", FieldKind::Asset),
+        R::assetField(&C::meshAsset, "meshAsset", "Mesh Asset", AssetKind::Mesh),
+        R::assetField(&C::material, "material", "Material", AssetKind::Material),
         R::field(&C::color, "color", "Color", FieldKind::Color),
         withRange(R::field(&C::count, "count", "Count", FieldKind::Int), 0.0f, 200000.0f, 1.0f),
         withRange(R::field(&C::radius, "radius", "Radius", FieldKind::Float), 0.1f, 100000.0f, 0.5f),

@@ -138,7 +138,7 @@ void InspectorPanel::buildEntity()
                 } else {
                     context_.setFieldOnSelection(component, field, value);
                 }
-                if (field.key == "material") {
+                if (field.assetKind == AssetKind::Material) {
                     // The material rows and section follow the new material, after this
                     // signal has returned.
                     QTimer::singleShot(0, this, &InspectorPanel::rebuild);

@@ -23,7 +23,7 @@ namespace {
 
 struct EnvField {
     const char* label;
-    FieldDesc desc; // kind, range, step and the picker's key; lives as long as the table
+    FieldDesc desc; // kind, range, step and asset kind; lives as long as the table
     std::function<FieldValue(const EnvironmentSettings&)> get;
     std::function<void(EnvironmentSettings&, const FieldValue&)> set;
 };
@@ -36,12 +36,12 @@ struct EnvGroup {
 
 template <typename V>
 EnvField envRow(V EnvironmentSettings::*member, const char* label, FieldKind kind, float min, float max, float step,
-                const char* key = "")
+                AssetKind assetKind = AssetKind::None)
 {
     EnvField row{label, {}, {}, {}};
-    row.desc.key = key;
     row.desc.label = label;
     row.desc.kind = kind;
+    row.desc.assetKind = assetKind;
     if (kind == FieldKind::Float || kind == FieldKind::Color) {
         row.desc.min = min;
         row.desc.max = max;
@@ -70,7 +70,8 @@ const std::vector<EnvGroup>& environmentGroups()
           envRow(&E::groundColor, ENV_LABEL("Ground"), colour, 0, 1, 0.01f),
           envRow(&E::ambientIntensity, ENV_LABEL("Ambient"), number, 0, 10, 0.05f)}},
         {ENV_LABEL("Environment Map"), "sphere",
-         {envRow(&E::skyTexture, ENV_LABEL("HDR Sky"), FieldKind::Asset, 0, 0, 0, "skyHdr"),
+         {envRow(&E::skyTexture, ENV_LABEL("HDR Sky"), FieldKind::Asset, 0, 0, 0,
+                 AssetKind::EnvironmentMap),
           envRow(&E::skyIntensity, ENV_LABEL("Intensity"), number, 0, 20, 0.05f),
           envRow(&E::skyRotation, ENV_LABEL("Rotation"), number, -180, 180, 1)}},
         {ENV_LABEL("Atmosphere"), "sparkle",

@@ -193,6 +193,15 @@ public:
         return desc;
     }
 
+    // An Asset field over a text member, referring to assets of `assetKind`.
+    template <typename T>
+    static FieldDesc assetField(std::string T::*member, std::string key, std::string label, AssetKind assetKind)
+    {
+        FieldDesc desc = field(member, std::move(key), std::move(label), FieldKind::Asset);
+        desc.assetKind = assetKind;
+        return desc;
+    }
+
 private:
     std::vector<ComponentDesc> components_;
 };

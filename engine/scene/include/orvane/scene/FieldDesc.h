@@ -4,7 +4,8 @@
 // the inspector, the scene files, scene patches and live collaboration. A field has
 // a key (also the member's name and its key in documents), a label, a kind that
 // picks the editing control, a range and step for editors, option names for
-// choices, and a getter and setter that carry the member as a FieldValue.
+// choices, for an asset field the kind of asset it refers to, and a getter and
+// setter that carry the member as a FieldValue.
 //
 // The range and step only guide editors: the setters store what they are given.
 // Readers of outside input check a value with valueFitsField first where a value
@@ -24,6 +25,8 @@
 
 #pragma push_macro("Bool")
 #undef Bool
+#pragma push_macro("None")
+#undef None
 
 namespace orvane {
 
@@ -39,6 +42,19 @@ enum class FieldKind : std::int32_t {
     Text = 5,  // std::string: free text
     Enum = 6,  // int: the enumerator's value, which is its index in `options`
     Asset = 7, // std::string: an asset reference relative to the project root
+};
+
+// What an Asset field refers to, so that editors offer files of that kind; None for
+// every other field.
+enum class AssetKind : std::int32_t {
+    None = 0,
+    Mesh,               // a mesh of a glTF model: "<model>#<mesh index>"
+    Texture,            // an image, or one inside a glTF model: "<model>#tex<image index>"
+    Material,           // a material file
+    EnvironmentMap,     // an equirectangular HDR image
+    Sound,              // an audio file
+    Timeline,           // a timeline file
+    AnimatorController, // an animator controller file
 };
 
 // A field's value. The alternatives' order is fixed (documents and the wire rely
@@ -61,6 +77,7 @@ struct ORVANE_SCENE_API FieldDesc {
     float step = 0.1f;
     // For Enum fields: options[i] names the enumerator whose value is i.
     std::vector<std::string> options;
+    AssetKind assetKind = AssetKind::None; // set on every Asset field
     // The member of the entity's component. An entity without the component reads
     // as a default-constructed one.
     std::function<FieldValue(const Registry&, Entity)> get;
@@ -80,4 +97,5 @@ ORVANE_SCENE_API bool valueFitsField(const FieldDesc& field, const FieldValue& v
 
 } // namespace orvane
 
+#pragma pop_macro("None")
 #pragma pop_macro("Bool")

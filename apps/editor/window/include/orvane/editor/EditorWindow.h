@@ -278,12 +278,12 @@ private:
     // False when the user chose not to write over the scene file's change on disk.
     bool mayWriteSceneFile();
     void placeCameraAtSceneCamera();
-    std::optional<std::string> pickMeshAsset(QWidget* parent);
-    std::optional<std::string> pickTextureAsset(QWidget* parent);
-    std::optional<std::string> pickMaterialAsset(QWidget* parent);
-    std::optional<std::string> pickHdrAsset(QWidget* parent);
-    std::optional<std::string> pickAudioAsset(QWidget* parent);
-    std::optional<std::string> pickContentFile(QWidget* parent, const QString& title, const QString& filter);
+    // The checks of the asset pickers on a file inside the project: what the field
+    // stores, or nothing after a message box at `parent` or a cancelled choice.
+    std::optional<std::string> checkedHdrImage(QWidget* parent, const std::filesystem::path& file);
+    std::optional<std::string> checkedMaterial(QWidget* parent, const std::filesystem::path& file);
+    std::optional<std::string> chosenMesh(QWidget* parent, const std::filesystem::path& file);
+    std::optional<std::string> chosenImage(QWidget* parent, const std::filesystem::path& file);
     // The chosen file inside the project (imported into `destination` when it was
     // outside; models with their files), or nothing.
     std::optional<std::filesystem::path> chooseAssetFile(QWidget* parent, const QString& title,
