@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/scene/ComponentRegistry.h>
+#include <orvane/scene/EnvironmentFields.h>
 
 namespace orvane::editor {
 namespace {
@@ -31,6 +32,9 @@ TEST(AssetPickerTable, EveryDescribedAssetFieldHasAPicker)
         for (const FieldDesc& field : component.fields) {
             expectPickerFits(component.key + "." + field.key, field, assets);
         }
+    }
+    for (const EnvironmentFieldDesc& setting : environmentFields()) {
+        expectPickerFits("environment." + setting.field.key, setting.field, assets);
     }
     EXPECT_GT(assets, 0);
 }

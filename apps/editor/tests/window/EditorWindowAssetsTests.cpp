@@ -30,6 +30,7 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/ComponentRegistry.h>
+#include <orvane/scene/EnvironmentFields.h>
 #include <orvane/scene/FieldDesc.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Picking.h>
@@ -447,18 +448,15 @@ TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
 
 class AssetPickerTest : public AssetFlowTest {
 protected:
-    // A component's field (`component` null: the environment's sky image) as the
+    // A component's field (`component` null: an environment setting) as the
     // inspector hands it to the picker.
     static const FieldDesc* described(const char* component, const char* key)
     {
         if (component == nullptr) {
-            static const FieldDesc sky = [] {
-                FieldDesc field;
-                field.kind = FieldKind::Asset;
-                field.assetKind = AssetKind::EnvironmentMap;
-                return field;
-            }();
-            return &sky;
+            for (const EnvironmentFieldDesc& setting : environmentFields())
+                if (setting.field.key == key)
+                    return &setting.field;
+            return nullptr;
         }
         const ComponentDesc* desc = ComponentRegistry::builtin().find(component);
         return desc != nullptr ? desc->findField(key) : nullptr;

@@ -26,17 +26,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-enum class Reading {
-    WrongType,  // the JSON type does not suit the field's kind
-    OutOfRange, // the right type, but the value cannot be the field's
-    Read,
-};
-
-struct ReadField {
-    Reading outcome = Reading::WrongType;
-    FieldValue value;
-};
-
 // Integers only: 2.0 and 2e3 are floating numbers in JSON and are refused.
 ReadField readInteger(const Json& value)
 {
@@ -55,6 +44,8 @@ ReadField readInteger(const Json& value)
     }
     return {};
 }
+
+} // namespace
 
 ReadField readField(FieldKind kind, const Json& value)
 {
@@ -90,13 +81,6 @@ ReadField readField(FieldKind kind, const Json& value)
     return {};
 }
 
-// A getter reads a default-constructed component for an entity without one.
-FieldValue fieldDefault(const FieldDesc& field)
-{
-    static const Registry empty;
-    return field.get(empty, nullEntity);
-}
-
 Json fieldValueToJson(const FieldValue& value)
 {
     return std::visit(
@@ -111,6 +95,15 @@ Json fieldValueToJson(const FieldValue& value)
             }
         },
         value);
+}
+
+namespace {
+
+// A getter reads a default-constructed component for an entity without one.
+FieldValue fieldDefault(const FieldDesc& field)
+{
+    static const Registry empty;
+    return field.get(empty, nullEntity);
 }
 
 // The described components in the order their keys take in a document, each with

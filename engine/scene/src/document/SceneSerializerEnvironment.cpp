@@ -1,76 +1,46 @@
-// The environment block of scene documents: one member per setting, keyed by the
-// setting's name.
+// The environment block of scene documents: one member per setting of the
+// environment's list, keyed by the setting's key, written and read by the field rule
+// of its kind.
 
 #include <orvane/scene/SceneSerializer.h>
 
-#include <cmath>
-#include <optional>
-#include <span>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/JsonText.h>
 #include <orvane/core/MathUtils.h>
-#include <orvane/scene/EnvironmentSettings.h>
+#include <orvane/scene/EnvironmentFields.h>
+
+#include "document/ComponentJson.h"
 
 namespace orvane {
 namespace {
 
 using Json = nlohmann::json;
-using Settings = EnvironmentSettings;
 
-struct FloatSetting {
-    const char* key;
-    float Settings::*member;
-};
-
-struct ColourSetting {
-    const char* key;
-    glm::vec3 Settings::*member;
-};
-
-constexpr FloatSetting kFloatSettings[] = {
-    {"ambientIntensity", &Settings::ambientIntensity},
-    {"bloomIntensity", &Settings::bloomIntensity},
-    {"contrast", &Settings::contrast},
-    {"dofBlur", &Settings::dofBlur},
-    {"exposure", &Settings::exposure},
-    {"focusDistance", &Settings::focusDistance},
-    {"focusRange", &Settings::focusRange},
-    {"fogDensity", &Settings::fogDensity},
-    {"fogHeightFalloff", &Settings::fogHeightFalloff},
-    {"saturation", &Settings::saturation},
-    {"skyIntensity", &Settings::skyIntensity},
-    {"skyRotation", &Settings::skyRotation},
-    {"sunShafts", &Settings::sunShafts},
-    {"temperature", &Settings::temperature},
-    {"tint", &Settings::tint},
-    {"vignette", &Settings::vignette},
-};
-
-constexpr ColourSetting kColourSettings[] = {
-    {"groundColor", &Settings::groundColor},
-    {"skyHorizonColor", &Settings::skyHorizonColor},
-    {"skyZenithColor", &Settings::skyZenithColor},
-};
-
-constexpr const char* kSkyTexture = "skyTexture";
-constexpr const char* kVirtualShadowMaps = "virtualShadowMaps";
+// A non-finite number would be saved as null and lost, so a setting never takes one.
+bool finiteSetting(const FieldValue& value)
+{
+    return std::visit(
+        [](const auto& held) {
+            if constexpr (requires { isFinite(held); }) {
+                return isFinite(held);
+            } else {
+                return true;
+            }
+        },
+        value);
+}
 
 } // namespace
 
 Json SceneSerializer::environmentToJson(const EnvironmentSettings& settings)
 {
     Json block = Json::object();
-    for (const FloatSetting& setting : kFloatSettings) {
-        block[setting.key] = jsonFloat(settings.*setting.member);
+    for (const EnvironmentFieldDesc& setting : environmentFields()) {
+        block[setting.field.key] = document::fieldValueToJson(setting.get(settings));
     }
-    for (const ColourSetting& setting : kColourSettings) {
-        const glm::vec3& colour = settings.*setting.member;
-        block[setting.key] = jsonFloats(std::span<const float>(&colour.x, 3));
-    }
-    block[kSkyTexture] = settings.skyTexture;
-    block[kVirtualShadowMaps] = settings.virtualShadowMaps;
     return block;
 }
 
@@ -79,27 +49,13 @@ void SceneSerializer::applyEnvironment(EnvironmentSettings& settings, const Json
     if (!environment.is_object()) {
         return;
     }
-    for (const FloatSetting& setting : kFloatSettings) {
-        if (const Json* value = jsonMember(environment, setting.key)) {
-            // A number beyond float's range would be saved as null and lost.
-            if (const std::optional<float> number = readJsonFloat(*value); number && std::isfinite(*number)) {
-                settings.*setting.member = *number;
+    for (const EnvironmentFieldDesc& setting : environmentFields()) {
+        if (const Json* value = jsonMember(environment, setting.field.key)) {
+            const document::ReadField read = document::readField(setting.field.kind, *value);
+            if (read.outcome == document::Reading::Read && finiteSetting(read.value)) {
+                setting.set(settings, read.value);
             }
         }
-    }
-    for (const ColourSetting& setting : kColourSettings) {
-        if (const Json* value = jsonMember(environment, setting.key)) {
-            glm::vec3 colour(0.0f);
-            if (readJsonFloats(*value, std::span<float>(&colour.x, 3)) && isFinite(colour)) {
-                settings.*setting.member = colour;
-            }
-        }
-    }
-    if (const Json* value = jsonMember(environment, kSkyTexture); value != nullptr && value->is_string()) {
-        settings.skyTexture = value->get<std::string>();
-    }
-    if (const Json* value = jsonMember(environment, kVirtualShadowMaps); value != nullptr && value->is_boolean()) {
-        settings.virtualShadowMaps = value->get<bool>();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <orvane/scene/AnimationComponents.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/ComponentRegistry.h>
+#include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
@@ -109,6 +110,80 @@ TEST(SceneSerializer, WritesAnEmptySceneWithEveryEnvironmentKey)
     ASSERT_TRUE(read.has_value()) << read.error().message;
     EXPECT_EQ((*read)->name(), "Empty");
     EXPECT_EQ((*read)->entityCount(), 0u);
+}
+
+// A saved scene with every environment setting away from its default: each setting
+// is read into its own member, and writing the scene again gives the same bytes.
+TEST(SceneSerializer, ReadsAndWritesEverySavedEnvironmentSettingUnchanged)
+{
+    const std::string saved = R"({
+  "entities": [],
+  "environment": {
+    "ambientIntensity": 1.5,
+    "bloomIntensity": 0.25,
+    "contrast": 1.25,
+    "dofBlur": 4.0,
+    "exposure": 2.0,
+    "focusDistance": 12.5,
+    "focusRange": 7.5,
+    "fogDensity": 0.0625,
+    "fogHeightFalloff": 0.5,
+    "groundColor": [
+      0.0625,
+      0.1875,
+      0.3125
+    ],
+    "saturation": 0.875,
+    "skyHorizonColor": [
+      0.5,
+      0.625,
+      0.75
+    ],
+    "skyIntensity": 3.5,
+    "skyRotation": -90.0,
+    "skyTexture": "Content/Textures/noon.hdr",
+    "skyZenithColor": [
+      0.125,
+      0.25,
+      0.375
+    ],
+    "sunShafts": 1.75,
+    "temperature": -0.5,
+    "tint": 0.125,
+    "vignette": 0.75,
+    "virtualShadowMaps": false
+  },
+  "format": "orvane.scene",
+  "name": "Dusk",
+  "version": 1
+})";
+    EnvironmentSettings expected;
+    expected.skyZenithColor = {0.125f, 0.25f, 0.375f};
+    expected.skyHorizonColor = {0.5f, 0.625f, 0.75f};
+    expected.groundColor = {0.0625f, 0.1875f, 0.3125f};
+    expected.ambientIntensity = 1.5f;
+    expected.exposure = 2.0f;
+    expected.fogDensity = 0.0625f;
+    expected.fogHeightFalloff = 0.5f;
+    expected.bloomIntensity = 0.25f;
+    expected.vignette = 0.75f;
+    expected.skyTexture = "Content/Textures/noon.hdr";
+    expected.skyIntensity = 3.5f;
+    expected.skyRotation = -90.0f;
+    expected.contrast = 1.25f;
+    expected.saturation = 0.875f;
+    expected.temperature = -0.5f;
+    expected.tint = 0.125f;
+    expected.dofBlur = 4.0f;
+    expected.focusDistance = 12.5f;
+    expected.focusRange = 7.5f;
+    expected.sunShafts = 1.75f;
+    expected.virtualShadowMaps = false;
+
+    auto scene = SceneSerializer::fromString(saved);
+    ASSERT_TRUE(scene.has_value()) << scene.error().message;
+    EXPECT_EQ((*scene)->environment(), expected);
+    EXPECT_EQ(SceneSerializer::toString(**scene), saved);
 }
 
 TEST(SceneSerializer, WritesAnEntityWithEveryFieldOfEachComponentInKeyOrder)
