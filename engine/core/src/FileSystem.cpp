@@ -95,8 +95,9 @@ Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& fi
 Result<std::string> readProjectFile(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
                                     std::uint64_t maxBytes)
 {
-    if (!staysInside(file, projectRoot)) {
-        return makeError("'{}' leads outside the project", file.string());
+    const Result<std::filesystem::path> resolved = resolveInsideProject(projectRoot, file);
+    if (!resolved) {
+        return std::unexpected(resolved.error());
     }
     return readWholeFile<std::string>(file, maxBytes);
 }
@@ -149,6 +150,16 @@ Result<void> writePrivateFileAtomic(const std::filesystem::path& file, std::span
 Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text)
 {
     return writeFileAtomic(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<void> writeProjectFile(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
+                              std::string_view text)
+{
+    const Result<std::filesystem::path> target = resolveInsideProject(projectRoot, file);
+    if (!target) {
+        return std::unexpected(target.error());
+    }
+    return writeTextFileAtomic(*target, text);
 }
 
 } // namespace orvane::fs

@@ -1,6 +1,7 @@
 #include <orvane/core/ProjectPath.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace orvane {
@@ -26,19 +27,42 @@ Result<std::filesystem::path> resolveProjectPath(const std::filesystem::path& pr
     return resolveProjectPath(projectRoot, reference, reference);
 }
 
-bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder)
+namespace {
+
+// `file` with every link on its way followed, when it lies inside `folder`.
+std::optional<std::filesystem::path> resolvedInside(const std::filesystem::path& file,
+                                                    const std::filesystem::path& folder)
 {
     std::error_code error;
     const std::filesystem::path root = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
     if (error) {
-        return false;
+        return std::nullopt;
     }
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
     if (error) {
-        return false;
+        return std::nullopt;
     }
     const auto mismatch = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    return mismatch.first == root.end();
+    if (mismatch.first != root.end()) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+} // namespace
+
+bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    return resolvedInside(file, folder).has_value();
+}
+
+Result<std::filesystem::path> resolveInsideProject(const std::filesystem::path& projectRoot,
+                                                   const std::filesystem::path& file)
+{
+    if (auto resolved = resolvedInside(file, projectRoot)) {
+        return std::move(*resolved);
+    }
+    return makeError("'{}' leads outside the project", file.string());
 }
 
 } // namespace orvane

@@ -110,6 +110,31 @@ TEST(ReadProjectFile, FollowsLinksOnlyWithinTheProject)
     }
 }
 
+// The write side of the same rule: a link to another file of the project keeps being
+// a link and its target gets the text; a way out of the project writes nothing.
+TEST(WriteProjectFile, WritesThroughLinksOnlyWithinTheProject)
+{
+    test::TempDir dir;
+    const stdfs::path project = dir / "Project";
+    stdfs::create_directories(project / "Scripts");
+    test::writeFileBytes(project / "Scripts" / "a.lua", "old");
+    test::writeFileBytes(dir / "secret", "outside");
+    stdfs::create_symlink(project / "Scripts" / "a.lua", project / "Scripts" / "b.lua");
+    stdfs::create_symlink(dir / "secret", project / "Scripts" / "c.lua");
+    stdfs::create_symlink(dir.path(), project / "Up");
+
+    ASSERT_TRUE(fs::writeProjectFile(project, project / "Scripts" / "b.lua", "new").has_value());
+    EXPECT_TRUE(stdfs::is_symlink(project / "Scripts" / "b.lua"));
+    EXPECT_EQ(test::readFileBytes(project / "Scripts" / "a.lua"), "new");
+    for (const stdfs::path& path : {project / "Scripts" / "c.lua", project / "Up" / "secret"}) {
+        SCOPED_TRACE(path.string());
+        auto refused = fs::writeProjectFile(project, path, "overwritten");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message, "'" + path.string() + "' leads outside the project");
+    }
+    EXPECT_EQ(test::readFileBytes(dir / "secret"), "outside");
+}
+
 TEST(FileStamp, ChangesWithEveryWayAFileIsRewritten)
 {
     test::TempDir dir;

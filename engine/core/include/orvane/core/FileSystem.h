@@ -49,4 +49,11 @@ ORVANE_CORE_API Result<void> writePrivateFileAtomic(const std::filesystem::path&
                                                     std::span<const std::uint8_t> data);
 ORVANE_CORE_API Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text);
 
+// A file of a project, written as the windows write one: atomically as above, to
+// where `file` leads inside `projectRoot` (a link to another file of the project is
+// written through to that file), refused with "'<file>' leads outside the project"
+// when its links lead elsewhere.
+ORVANE_CORE_API Result<void> writeProjectFile(const std::filesystem::path& projectRoot,
+                                              const std::filesystem::path& file, std::string_view text);
+
 } // namespace orvane::fs

@@ -36,4 +36,11 @@ ORVANE_CORE_API Result<std::filesystem::path> resolveProjectPath(const std::file
 // be resolved is not inside.
 ORVANE_CORE_API bool staysInside(const std::filesystem::path& file, const std::filesystem::path& folder);
 
+// Where `file` really leads, resolved as staysInside resolves it, when that lies
+// inside the project folder `projectRoot`; else "'<file>' leads outside the project".
+// A write that must stay in a project goes to this path: a link to another file of
+// the project is written through to that file, a link leading elsewhere is refused.
+ORVANE_CORE_API Result<std::filesystem::path> resolveInsideProject(const std::filesystem::path& projectRoot,
+                                                                   const std::filesystem::path& file);
+
 } // namespace orvane
