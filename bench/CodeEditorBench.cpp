@@ -171,7 +171,7 @@ int main(int argc, char** argv)
 
         const std::filesystem::path file = folder / ("Sources" + std::to_string(count) + ".cpp");
         std::ofstream(file) << text.toStdString() << "fin";
-        editor::CodeEdit edit(QString::fromStdString(file.string()));
+        editor::CodeEdit edit(QString::fromStdString(file.string()), QString::fromStdString(folder.string()));
         edit.resize(800, 600);
         edit.show();
         edit.moveCursor(QTextCursor::End);

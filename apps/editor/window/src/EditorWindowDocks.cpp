@@ -185,7 +185,7 @@ void EditorWindow::buildDocks() {
     QDockWidget* consoleDock = makeDock(tr("Console"), QStringLiteral("dock.console"), QStringLiteral("console"),
                                         new ConsolePanel(app_.logBridge()));
 
-    codeEditor_ = new CodeEditorPanel();
+    codeEditor_ = new CodeEditorPanel(root);
     codeDock_ = makeDock(tr("Code"), QStringLiteral("dock.code"), QStringLiteral("console"), codeEditor_);
 
     profilerPanel_ = new ProfilerPanel(app_.renderContext(), [this]() -> const render::FrameStats* {

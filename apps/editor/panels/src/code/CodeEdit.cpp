@@ -12,6 +12,10 @@
 #include <QStandardItemModel>
 #include <QTextBlock>
 
+#include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/PathText.h>
+#include <orvane/core/FileSystem.h>
+
 #include "CodeCompletion.h"
 #include "CodePrompt.h"
 #include "CppHighlighter.h"
@@ -28,6 +32,9 @@ constexpr int kCodeEditPopupRows = 12;
 constexpr int kCodeEditPopupMaxWidth = 560;
 
 const QString kCodeEditIndentText = QStringLiteral("    ");
+
+// Larger texts are coloured in slices after they show.
+constexpr qsizetype kCodeEditHighlightAtOnceChars = qsizetype{256} << 10;
 
 class LineNumberArea : public QWidget {
 public:
@@ -54,7 +61,8 @@ int decimalDigits(int value)
 
 } // namespace
 
-CodeEdit::CodeEdit(QString path, QWidget* parent) : QPlainTextEdit(parent), path_(std::move(path))
+CodeEdit::CodeEdit(QString path, QString projectRoot, QWidget* parent)
+    : QPlainTextEdit(parent), path_(std::move(path)), projectRoot_(std::move(projectRoot))
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(std::max(font.pointSize(), kCodeEditMinimumPointSize));
@@ -75,7 +83,7 @@ CodeEdit::CodeEdit(QString path, QWidget* parent) : QPlainTextEdit(parent), path
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEdit::highlightCurrentLine);
     setViewportMargins(lineNumberAreaWidth(), 0, 0, 0);
 
-    new CppHighlighter(document(), path_.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive));
+    highlighter_ = new CppHighlighter(document(), path_.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive));
 
     completionModel = new QStandardItemModel(this);
     completer_ = new QCompleter(completionModel, this);
@@ -87,7 +95,10 @@ CodeEdit::CodeEdit(QString path, QWidget* parent) : QPlainTextEdit(parent), path
     completer_->setWidget(this);
     connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this, &CodeEdit::insertCompletion);
 
-    load();
+    if (!load()) {
+        openError_ = loadError_;
+        setReadOnly(true);
+    }
     highlightCurrentLine();
 }
 
@@ -95,24 +106,69 @@ CodeEdit::~CodeEdit() = default;
 
 bool CodeEdit::load()
 {
-    ScriptFileText file = readScriptFile(path_);
-    access_ = file.access;
-    crlf_ = file.crlf;
-    setReadOnly(access_ != ScriptFileText::Access::Editable);
-    const bool hasText = access_ == ScriptFileText::Access::Editable || access_ == ScriptFileText::Access::NotUtf8;
-    if (!hasText || !QFileInfo::exists(path_)) {
+    ScriptFileText file = readScriptFile(projectRoot_, path_);
+    const QString name = QFileInfo(path_).fileName();
+    switch (file.refusal) {
+    case ScriptFileText::Refusal::None:
+        break;
+    case ScriptFileText::Refusal::Unreadable:
+        loadError_ = tr("%1 cannot be opened: %2").arg(name, file.error);
+        return false;
+    case ScriptFileText::Refusal::TooLarge:
+        loadError_ = tr("%1 is too large for the code editor (at most %2 MB).")
+                         .arg(name)
+                         .arg(kScriptFileMaxBytes >> 20);
+        return false;
+    case ScriptFileText::Refusal::Binary:
+        loadError_ = tr("%1 is not a text file: it holds zero bytes or bytes that are not UTF-8.").arg(name);
         return false;
     }
-    setPlainText(file.text);
+    loadError_.clear();
+    saved_ = std::move(file.lines);
+    stamp_ = file.stamp;
+    const QString text = saved_.lines.join(QLatin1Char('\n'));
+    highlighter_->setSliced(text.size() > kCodeEditHighlightAtOnceChars);
+    setPlainText(text);
     document()->setModified(false);
     return true;
 }
 
 bool CodeEdit::save()
 {
-    if (access_ != ScriptFileText::Access::Editable || !writeScriptFile(path_, fileText(), crlf_)) {
+    saveError_.clear();
+    if (!openError_.isEmpty()) {
+        saveError_ = openError_;
         return false;
     }
+    if (fs::stampOf(app::toPath(path_)) != stamp_) {
+        switch (app::askChangedOnDisk(this, QFileInfo(path_).fileName())) {
+        case app::ChangedOnDiskChoice::Overwrite:
+            break;
+        case app::ChangedOnDiskChoice::Reload:
+            if (!load()) {
+                saveError_ = loadError_;
+                return false;
+            }
+            return true;
+        case app::ChangedOnDiskChoice::Cancel:
+            return false;
+        }
+    }
+    return write();
+}
+
+bool CodeEdit::write()
+{
+    ScriptLines lines = keepLineBreaks(saved_, documentLines());
+    const QByteArray bytes = scriptFileBytes(lines);
+    const Result<void> written = fs::writeProjectFile(app::toPath(projectRoot_), app::toPath(path_),
+                                                      std::string_view(bytes.constData(), bytes.size()));
+    if (!written) {
+        saveError_ = QString::fromStdString(written.error().message);
+        return false;
+    }
+    saved_ = std::move(lines);
+    stamp_ = fs::stampOf(app::toPath(path_));
     document()->setModified(false);
     emit saved(path_);
     return true;
@@ -123,39 +179,21 @@ bool CodeEdit::saveOrWarn()
     if (save()) {
         return true;
     }
-    QString text = tr("Could not save %1.").arg(QFileInfo(path_).fileName());
-    if (const QString reason = readOnlyReason(); !reason.isEmpty()) {
-        text += QLatin1Char(' ') + reason;
+    if (!saveError_.isEmpty()) {
+        codeWarning(this, tr("Save"),
+                    tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') + saveError_);
     }
-    codeWarning(this, tr("Save"), text);
     return false;
 }
 
-QString CodeEdit::readOnlyReason() const
+QStringList CodeEdit::documentLines() const
 {
-    const QString name = QFileInfo(path_).fileName();
-    switch (access_) {
-    case ScriptFileText::Access::Editable:
-        return {};
-    case ScriptFileText::Access::NotUtf8:
-        return tr("%1 is not UTF-8 text, so it is open read-only and its bytes stay as they are.").arg(name);
-    case ScriptFileText::Access::Unreadable:
-        return tr("%1 cannot be read, so it is open read-only and is not saved over.").arg(name);
-    case ScriptFileText::Access::TooLarge:
-        return tr("%1 is too large to edit, so it is open read-only.").arg(name);
+    QStringList lines;
+    lines.reserve(document()->blockCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        lines.push_back(block.text());
     }
-    return {};
-}
-
-QString CodeEdit::fileText() const
-{
-    QString text = document()->toRawText();
-    for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-            c = QLatin1Char('\n');
-        }
-    }
-    return text;
+    return lines;
 }
 
 void CodeEdit::goToLine(int line, int column)
@@ -304,7 +342,7 @@ void CodeEdit::showCompletions(bool forced)
         popup->hide();
         return;
     }
-    const std::vector<CompletionCandidate> candidates = completionCandidates(context, fileText());
+    const std::vector<CompletionCandidate> candidates = completionCandidates(context, toPlainText());
     completionModel->clear();
     for (const CompletionCandidate& candidate : candidates) {
         auto* item = new QStandardItem(candidate.display);

@@ -6,10 +6,16 @@
 // window binds them too), and completion of the scripting interface, C++ keywords
 // and the file's own words (as typed, or on Ctrl+Space).
 //
-// The file is read at construction. A missing file gives an empty editor and is
-// created by the first save; a file that is not UTF-8, cannot be read or is too large
-// opens read-only (readOnlyReason() says why) and is never written. Saving is atomic
-// and keeps CRLF line ends. Main thread only.
+// The file is read at construction, through the project's checked reader. A missing
+// file gives an empty editor and is created by the first save; a file that cannot be
+// edited as text (binary, too large, not a regular file of the project) leaves the
+// editor empty and read-only with openError() saying why, and is never written.
+// Saving writes through a temporary file, to where the path leads inside the project
+// (a link leading out is refused), and changes only the lines the user edited: line
+// breaks and every other character of the rest come back as read. When the file
+// changed on disk since it was read, saving asks first (overwrite, reload, cancel).
+// A large file is highlighted in slices after it shows, so the window keeps
+// answering. Main thread only.
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -25,6 +31,8 @@ class QStandardItemModel;
 
 namespace orvane::editor {
 
+class CppHighlighter;
+
 class ORVANE_PANELS_API CodeEdit : public QPlainTextEdit {
     Q_OBJECT
 
@@ -33,22 +41,27 @@ public:
     static constexpr int kCompletionNameRole = Qt::UserRole + 1;
     static constexpr int kCompletionInsertRole = Qt::UserRole + 2;
 
-    CodeEdit(QString path, QWidget* parent = nullptr);
+    // `projectRoot` is the folder the file must stay in, for reading and writing.
+    CodeEdit(QString path, QString projectRoot, QWidget* parent = nullptr);
     ~CodeEdit() override;
 
     const QString& path() const { return path_; }
     QCompleter* completer() const { return completer_; }
 
-    // Reads the file into the editor; false (the text left as it was) when nothing
-    // could be read from it. Also decides whether the editor is read-only.
+    // Reads the file into the editor; false, with the editor as it was and
+    // loadError() saying why, when it cannot be edited as text.
     bool load();
-    // Writes the text to the file; false, with the document still modified, when the
-    // editor is read-only or the write failed. Emits saved() on success.
+    // Writes the text to the file. True when the document is no longer modified: it
+    // was written (saved() is emitted), or the file had changed on disk and the user
+    // chose to reload it. False, with the document still modified, when the user
+    // cancelled or the write failed (saveError() says why).
     bool save();
-    // save(), and on failure the warning "Could not save %1." titled "Save".
+    // save(), and on a failure the warning "Could not save %1." titled "Save".
     bool saveOrWarn();
-    // Why the file is open read-only; empty when it can be edited.
-    QString readOnlyReason() const;
+    // Why the file could not be opened for editing; empty when it could.
+    const QString& openError() const { return openError_; }
+    const QString& loadError() const { return loadError_; }
+    const QString& saveError() const { return saveError_; }
 
     // 1-based line and column; the cursor is centred and the editor takes the focus.
     void goToLine(int line, int column);
@@ -68,17 +81,22 @@ protected:
 private:
     void highlightCurrentLine();
     void insertCompletion(const QModelIndex& index);
-    // The text as it goes to the file: every block break a line feed, every other
-    // character as typed (plain-text export would turn no-break spaces into spaces).
-    QString fileText() const;
+    // The document's lines as the file holds them (no-break spaces and U+2028 kept).
+    QStringList documentLines() const;
+    bool write();
 
     QString path_;
+    QString projectRoot_;
     QWidget* lineNumberArea = nullptr;
     QCompleter* completer_ = nullptr;
     QStandardItemModel* completionModel = nullptr;
+    CppHighlighter* highlighter_ = nullptr;
     int completionStart = 0;
-    ScriptFileText::Access access_ = ScriptFileText::Access::Editable;
-    bool crlf_ = false;
+    ScriptLines saved_;   // the file as last read or written
+    orvane::fs::FileStamp stamp_; // taken just before that read, or after that write
+    QString openError_;
+    QString loadError_;
+    QString saveError_;
 };
 
 } // namespace orvane::editor

@@ -40,7 +40,8 @@ QString codeFileName(const QString& path)
 
 } // namespace
 
-CodeEditorPanel::CodeEditorPanel(QWidget* parent) : QWidget(parent)
+CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
+    : QWidget(parent), projectRoot_(std::move(projectRoot))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing);
@@ -115,18 +116,20 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
         }
     }
 
-    auto* editor = new CodeEdit(absolute);
+    auto* editor = new CodeEdit(absolute, projectRoot_);
+    if (const QString error = editor->openError(); !error.isEmpty()) {
+        delete editor;
+        statusLabel->setText(error);
+        codeWarning(this, tr("Open"), error);
+        return nullptr;
+    }
     const int index = tabs->addTab(editor, codeFileName(absolute));
-    const QString reason = editor->readOnlyReason();
-    tabs->setTabToolTip(index, reason.isEmpty() ? absolute : absolute + QLatin1Char('\n') + reason);
+    tabs->setTabToolTip(index, absolute);
     tabs->setCurrentIndex(index);
     connect(editor->document(), &QTextDocument::modificationChanged, this,
             [this, editor] { updateTabTitle(editor); });
     connect(editor, &CodeEdit::saved, this,
             [this](const QString& saved) { statusLabel->setText(tr("Saved %1").arg(codeFileName(saved))); });
-    if (!reason.isEmpty()) {
-        statusLabel->setText(reason);
-    }
     if (line >= 1) {
         editor->goToLine(line, 1);
     }

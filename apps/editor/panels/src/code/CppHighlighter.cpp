@@ -2,7 +2,10 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QTextDocument>
+#include <QTimer>
 
 namespace orvane::editor {
 namespace {
@@ -22,6 +25,9 @@ QTextCharFormat highlightRuleFormat(const QColor& colour, bool bold, bool italic
     format.setFontItalic(italic);
     return format;
 }
+
+// Work per turn of the event loop while colouring in slices.
+constexpr qint64 kHighlightSliceMs = 8;
 
 const QColor kHighlightKeyword(198, 120, 221);
 const QColor kHighlightType(86, 182, 194);
@@ -118,8 +124,53 @@ CppHighlighter::Language CppHighlighter::language(bool lua)
 
 CppHighlighter::~CppHighlighter() = default;
 
+void CppHighlighter::setSliced(bool sliced)
+{
+    if (!sliced) {
+        if (sliceTimer_ != nullptr) {
+            sliceTimer_->stop();
+        }
+        return;
+    }
+    if (sliceTimer_ == nullptr) {
+        sliceTimer_ = new QTimer(this);
+        sliceTimer_->setInterval(0);
+        connect(sliceTimer_, &QTimer::timeout, this, &CppHighlighter::highlightSlice);
+    }
+    firstPlain_ = QTextCursor(document());
+    firstPlain_.setKeepPositionOnInsert(true); // text set after this call stays behind it
+    sliceTimer_->start();
+}
+
+bool CppHighlighter::slicesPending() const
+{
+    return sliceTimer_ != nullptr && sliceTimer_->isActive();
+}
+
+void CppHighlighter::highlightSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = document()->findBlock(firstPlain_.position());
+    while (block.isValid() && clock.elapsed() < kHighlightSliceMs) {
+        const QTextBlock next = block.next();
+        // Moved on first, so the block counts as reached while it is coloured.
+        if (next.isValid()) {
+            firstPlain_.setPosition(next.position());
+        } else {
+            sliceTimer_->stop();
+        }
+        rehighlightBlock(block);
+        block = next;
+    }
+}
+
 void CppHighlighter::highlightBlock(const QString& text)
 {
+    if (slicesPending() && currentBlock().position() >= firstPlain_.position()) {
+        setCurrentBlockState(0); // plain until its slice comes; no comment carried on
+        return;
+    }
     for (const Rule& rule : language_.rules) {
         QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
         while (matches.hasNext()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -48,7 +50,7 @@ protected:
     void click(const char* button) { panel_.findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
 
     test::TempDir folder_;
-    CodeEditorPanel panel_;
+    CodeEditorPanel panel_{qpath(folder_.path())};
 };
 
 TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
@@ -84,12 +86,42 @@ TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
     EXPECT_FALSE(panel_.hasUnsavedChanges());
 }
 
-TEST_F(CodeEditorPanelTest, AFileThatCannotBeEditedSafelySaysSoWhenOpened)
+// What the text widget cannot show as a script opens no tab but a warning that says
+// why, at once: binary bytes, a size it would take seconds to lay out, a FIFO that
+// would block the read, a link to a device outside the project.
+TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
 {
-    CodeEdit* editor = panel_.openFile(file("latin1.cpp", "// caf\xe9\n"), 0);
-    EXPECT_TRUE(editor->isReadOnly());
-    EXPECT_EQ(status(), editor->readOnlyReason());
-    EXPECT_TRUE(status().contains(QStringLiteral("latin1.cpp")));
+    const std::filesystem::path fifo = folder_ / "pipe.lua";
+    ASSERT_TRUE(test::makeFifo(fifo));
+    std::filesystem::create_symlink("/dev/zero", folder_ / "zero.lua");
+    std::string big;
+    while (big.size() <= (std::size_t{5} << 20)) {
+        big += "local value = value + 1 -- a long script\n";
+    }
+    struct Case {
+        QString path;
+        QString says;
+    };
+    const Case cases[] = {
+        {file("zeros.lua", std::string(std::size_t{10} << 20, '\0')), QStringLiteral("is too large")},
+        {file("nul.lua", std::string("local a\0b\n", 10)), QStringLiteral("is not a text file")},
+        {file("latin1.cpp", "// caf\xe9\n"), QStringLiteral("is not a text file")},
+        {file("big.lua", big), QStringLiteral("is too large")},
+        {qpath(fifo), QStringLiteral("cannot be opened")},
+        {qpath(folder_ / "zero.lua"), QStringLiteral("leads outside the project")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        codetest::CodePrompts prompts;
+        CodeEdit* editor = nullptr;
+        EXPECT_TRUE(test::finishesWithinOnThisThread(std::chrono::seconds(1), fifo,
+                                                     [&] { editor = panel_.openFile(c.path, 0); }));
+        EXPECT_EQ(editor, nullptr);
+        EXPECT_EQ(panel_.openFileCount(), 0);
+        ASSERT_EQ(prompts.warnings.size(), 1);
+        EXPECT_TRUE(prompts.warnings.front().contains(c.says)) << prompts.warnings.front().toStdString();
+        EXPECT_TRUE(prompts.warnings.front().contains(QFileInfo(c.path).fileName()));
+    }
 }
 
 TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscarded)
@@ -121,8 +153,10 @@ TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscar
             emit tabs().tabCloseRequested(tabs().indexOf(editor));
         }
         EXPECT_EQ(prompts.questions, QStringList{"Close: Save changes to a.cpp?"});
-        EXPECT_EQ(prompts.warnings,
-                  c.unwritable ? QStringList{"Save: Could not save a.cpp."} : QStringList{});
+        ASSERT_EQ(prompts.warnings.size(), c.unwritable ? 1 : 0);
+        if (c.unwritable) {
+            EXPECT_TRUE(prompts.warnings.front().startsWith(QStringLiteral("Save: Could not save a.cpp.\n")));
+        }
         EXPECT_EQ(panel_.openFileCount(), c.closed ? 0 : 1);
         EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), c.bytes);
         if (!c.closed) {

@@ -52,7 +52,7 @@ ORVANE_BEHAVIOUR(Broken);
     QString log;
     ASSERT_FALSE(builder.buildBlocking(&log, 600000)) << log.toStdString();
 
-    CodeEditorPanel panel;
+    CodeEditorPanel panel(codetest::qpath(project.path()));
     panel.resize(800, 600);
     panel.show();
     panel.setBuildResult(false, log);

@@ -28,11 +28,12 @@ class ORVANE_PANELS_API CodeEditorPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CodeEditorPanel(QWidget* parent = nullptr);
+    // Scripts are read from and written to files inside `projectRoot` only.
+    explicit CodeEditorPanel(QString projectRoot, QWidget* parent = nullptr);
     ~CodeEditorPanel() override;
 
     // Shows the file in its tab, opening one when needed, and goes to `line` when it
-    // is 1 or more.
+    // is 1 or more; null, after a warning, when the file cannot be edited as text.
     CodeEdit* openFile(const QString& path, int line);
     // Writes every modified tab; false when any write failed (those stay modified).
     bool saveAll();
@@ -60,6 +61,7 @@ private:
     QStringList saveModified();
     void buildScripts();
 
+    QString projectRoot_;
     QTabWidget* tabs = nullptr;
     QListWidget* diagnostics = nullptr;
     QLabel* statusLabel = nullptr;
