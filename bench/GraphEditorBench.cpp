@@ -51,7 +51,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-constexpr int kGraphSizes[] = {250, 1'000};
+constexpr int kGraphSizes[] = {250, 1'000, 10'000};
 constexpr int kColumns = 20;
 constexpr double kColumnStep = 400.0;
 constexpr double kRowStep = 120.0;
@@ -96,7 +96,7 @@ std::string generatedFile(int nodes)
     // The first 10 columns of the first 20 rows: 200 nodes, framed by one comment.
     doc["comments"] = json::array({{{"x", -40.0}, {"y", -70.0}, {"w", 10 * kColumnStep + 20.0},
                                     {"h", 20 * kRowStep + 60.0}, {"text", "Carried"}, {"color", "#4f8cff"}}});
-    return editor::graphdoc::fileText(doc);
+    return editor::graphdoc::fileText(doc).value();
 }
 
 // The peer: plain rectangles with the same editors, and one path item per link.
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
         TurnTimes open = timeInTurns(
             label + ": open", runs,
             [&] {
-                auto panel = std::make_unique<editor::GraphEditorPanel>(QString(), nullptr);
+                auto panel = std::make_unique<editor::GraphEditorPanel>(folder.path(), nullptr);
                 panel->setPrompts({});
                 const double ms = millisecondsOf([&] { panel->open(path); });
                 QApplication::processEvents();
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
         lines.push_back(open.line);
         std::printf("%s: open median %.1f ms, peer %.1f ms\n", label.c_str(), medianOf(open.ours), medianOf(open.peer));
 
-        editor::GraphEditorPanel panel(QString(), nullptr);
+        editor::GraphEditorPanel panel(folder.path(), nullptr);
         panel.setPrompts({});
         panel.open(path);
         PlainGraph plain;

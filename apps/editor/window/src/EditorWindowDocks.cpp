@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +40,8 @@
 namespace orvane::editor {
 
 namespace {
+
+constexpr int kGraphStatusMs = 4000;
 
 QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName,
                           std::function<void()> toMainArea) {
@@ -210,6 +213,8 @@ void EditorWindow::buildDocks() {
     timelineDock_ = makeDock(tr("Timeline"), QStringLiteral("dock.timeline"), QStringLiteral("animation"),
                              timelinePanel_);
     graphPanel_ = new GraphEditorPanel(root, nullptr);
+    connect(graphPanel_, &GraphEditorPanel::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kGraphStatusMs); });
     graphDock_ = makeDock(tr("Visual Script"), QStringLiteral("dock.graph"), QStringLiteral("hierarchy"), graphPanel_);
     for (QDockWidget* dock : {timelineDock_, graphDock_}) {
         addDockWidget(Qt::BottomDockWidgetArea, dock);

@@ -1,13 +1,11 @@
 // Copy, cut, paste and duplicate of parts of a graph. The clipboard may hold any
-// program's text, so a pasted document is read defensively: members of the wrong type
-// count as absent, entries that are not objects are skipped, and nothing throws.
+// program's text: it is read as a clipping under the graph text bounds, and a text
+// refused by them is reported as a status message, never parsed.
 
 #include <orvane/panels/GraphEditorPanel.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <map>
+#include <unordered_map>
 
 #include <QClipboard>
 #include <QColor>
@@ -17,91 +15,68 @@
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/script/NodeCatalogue.h>
+#include <orvane/core/Log.h>
 
+#include "graph/GraphClipboardDocument.h"
 #include "graph/GraphCommentItem.h"
-#include "graph/GraphDocument.h"
 #include "graph/GraphNodeItem.h"
 
 namespace orvane::editor {
 
 namespace {
 
-using nlohmann::json;
-
-constexpr const char* kGraphClipboardMime = "application/x-orvane-graph";
 constexpr double kPasteStep = 40.0;
-// Positions beyond this are clamped so offsets and scene coordinates stay finite.
-constexpr double kPasteCoordinateLimit = 1e7;
-
-double pastedNumber(const json& entry, const char* key, double fallback)
-{
-    const auto it = entry.find(key);
-    if (it == entry.end() || !it->is_number()) {
-        return fallback;
-    }
-    const double value = it->get<double>();
-    return std::isfinite(value) ? std::clamp(value, -kPasteCoordinateLimit, kPasteCoordinateLimit) : fallback;
-}
-
-std::string pastedText(const json& entry, const char* key)
-{
-    const auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// A member that must be an array; anything else reads as empty.
-const json& pastedArray(const json& doc, const char* key)
-{
-    static const json empty = json::array();
-    const auto it = doc.find(key);
-    return it != doc.end() && it->is_array() ? *it : empty;
-}
 
 } // namespace
 
-json GraphEditorPanel::selectionDocument() const
+graphdoc::Clipping GraphEditorPanel::selection() const
 {
+    graphdoc::Clipping clipping;
     const std::vector<int> ids = selectedNodes();
-    json nodes = json::array();
     for (int id : ids) {
         const GraphNodeItem* item = node(id);
-        nodes.push_back({{"id", id},
-                         {"type", std::string(item->def().id)},
-                         {"x", item->pos().x()},
-                         {"y", item->pos().y()},
-                         {"inputs", item->literals()}});
+        clipping.nodes.push_back({id, &item->def(), item->pos().x(), item->pos().y(), item->literals()});
     }
-    json links = json::array();
     for (const Link& link : links_) {
         if (std::binary_search(ids.begin(), ids.end(), link.from) && std::binary_search(ids.begin(), ids.end(), link.to)) {
-            links.push_back({{"from", link.from}, {"fromPin", link.fromPin}, {"to", link.to}, {"toPin", link.toPin}});
+            clipping.links.push_back({link.from, link.fromPin, link.to, link.toPin});
         }
     }
-    json comments = json::array();
     for (const GraphCommentItem* comment : comments_) {
         if (comment->isSelected()) {
-            comments.push_back({{"x", comment->pos().x()},
-                                {"y", comment->pos().y()},
-                                {"w", comment->size().width()},
-                                {"h", comment->size().height()},
-                                {"text", comment->text().toStdString()},
-                                {"color", graphdoc::colorName(comment->color().rgb() & 0xffffffu)}});
+            clipping.comments.push_back({comment->pos().x(), comment->pos().y(), comment->size().width(),
+                                         comment->size().height(), comment->text().toStdString(),
+                                         static_cast<std::uint32_t>(comment->color().rgb() & 0xffffffu)});
         }
     }
-    return {{"orvaneGraph", 1}, {"nodes", nodes}, {"links", links}, {"comments", comments}};
+    clipping.left = 1e9;
+    clipping.top = 1e9;
+    for (const graphdoc::Node& entry : clipping.nodes) {
+        clipping.left = std::min(clipping.left, entry.x);
+        clipping.top = std::min(clipping.top, entry.y);
+    }
+    for (const graphdoc::Comment& entry : clipping.comments) {
+        clipping.left = std::min(clipping.left, entry.x);
+        clipping.top = std::min(clipping.top, entry.y);
+    }
+    return clipping;
 }
 
 void GraphEditorPanel::copySelection()
 {
-    const json doc = selectionDocument();
-    if (doc["nodes"].empty() && doc["comments"].empty()) {
+    const graphdoc::Clipping clipping = selection();
+    if (clipping.nodes.empty() && clipping.comments.empty()) {
         return;
     }
-    const std::string text = graphdoc::compactText(doc);
+    const Result<std::string> text = graphdoc::compactText(graphdoc::clippingDocument(clipping));
+    if (!text) {
+        log::warn("Editor", "graph: the selection could not be copied: {}", text.error().message);
+        emit statusMessage(tr("Could not copy: %1.").arg(QString::fromStdString(text.error().message)));
+        return;
+    }
     auto* data = new QMimeData;
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    data->setData(QString::fromLatin1(kGraphClipboardMime), bytes);
+    const QByteArray bytes = QByteArray::fromStdString(*text);
+    data->setData(QString::fromLatin1(graphdoc::kClipboardMime), bytes);
     data->setText(QString::fromUtf8(bytes));
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     pasteCount_ = 0;
@@ -119,78 +94,54 @@ bool GraphEditorPanel::paste(std::optional<QPointF> at)
     if (data == nullptr) {
         return false;
     }
-    const QString format = QString::fromLatin1(kGraphClipboardMime);
+    const QString format = QString::fromLatin1(graphdoc::kClipboardMime);
     const QByteArray bytes = data->hasFormat(format) ? data->data(format) : data->text().toUtf8();
     ++pasteCount_;
-    const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    return pasteDocument(doc, at, pasteCount_);
+    if (path_.isEmpty()) {
+        return false;
+    }
+    const auto clipping = graphdoc::readClipping(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!clipping) {
+        if (!clipping.error().notAGraph) {
+            emit statusMessage(tr("Paste refused: %1.").arg(QString::fromStdString(clipping.error().reason)));
+        }
+        return false;
+    }
+    return pasteClipping(*clipping, at, pasteCount_);
 }
 
-bool GraphEditorPanel::pasteDocument(const json& doc, std::optional<QPointF> at, int count)
+bool GraphEditorPanel::pasteClipping(const graphdoc::Clipping& clipping, std::optional<QPointF> at, int count)
 {
-    if (path_.isEmpty() || !doc.is_object() || !doc.contains("orvaneGraph")) {
+    if (path_.isEmpty() || (clipping.nodes.empty() && clipping.comments.empty())) {
         return false;
     }
-    const json& nodes = pastedArray(doc, "nodes");
-    const json& links = pastedArray(doc, "links");
-    const json& comments = pastedArray(doc, "comments");
-    double minX = std::numeric_limits<double>::infinity();
-    double minY = minX;
-    for (const json* entries : {&nodes, &comments}) {
-        for (const json& entry : *entries) {
-            if (entry.is_object()) {
-                minX = std::min(minX, pastedNumber(entry, "x", 0.0));
-                minY = std::min(minY, pastedNumber(entry, "y", 0.0));
-            }
-        }
-    }
-    if (!std::isfinite(minX)) {
-        return false;
-    }
-    const QPointF offset = at ? QPointF(at->x() - minX, at->y() - minY)
+    const QPointF offset = at ? QPointF(at->x() - clipping.left, at->y() - clipping.top)
                               : QPointF(kPasteStep * count, kPasteStep * count);
     scene_->clearSelection();
 
-    std::map<double, int> newIds; // copied id -> pasted id
+    std::unordered_map<int, int> newIds; // copied id -> pasted id
     std::vector<GraphNodeItem*> pasted;
-    for (const json& entry : nodes) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const visual::NodeDef* def = visual::findNode(pastedText(entry, "type"));
-        if (def == nullptr) {
-            continue;
-        }
-        const auto inputs = entry.find("inputs");
-        json literals = inputs != entry.end() && inputs->is_object() ? *inputs : json::object();
+    for (const graphdoc::Node& entry : clipping.nodes) {
         const int id = graphdoc::allocateId(nextId_, nodes_);
-        const QPointF pos(pastedNumber(entry, "x", 0.0), pastedNumber(entry, "y", 0.0));
-        GraphNodeItem* item = createNode(id, *def, std::move(literals), pos + offset);
+        GraphNodeItem* item = createNode(id, *entry.def, entry.inputs, QPointF(entry.x, entry.y) + offset);
         item->reloadVariables(variableNames());
-        newIds[std::trunc(pastedNumber(entry, "id", 0.0))] = id;
+        newIds[entry.id] = id;
         pasted.push_back(item);
     }
-    for (const json& entry : links) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const auto from = newIds.find(std::trunc(pastedNumber(entry, "from", 0.0)));
-        const auto to = newIds.find(std::trunc(pastedNumber(entry, "to", 0.0)));
+    for (const graphdoc::Link& link : clipping.links) {
+        const auto from = newIds.find(link.from);
+        const auto to = newIds.find(link.to);
         if (from != newIds.end() && to != newIds.end()) {
-            connectPins(from->second, pastedText(entry, "fromPin"), to->second, pastedText(entry, "toPin"));
+            connectPins(from->second, link.fromPin, to->second, link.toPin);
         }
     }
-    for (const json& entry : comments) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const QPointF pos = QPointF(pastedNumber(entry, "x", 0.0), pastedNumber(entry, "y", 0.0)) + offset;
-        const double w = std::clamp(pastedNumber(entry, "w", 300.0), GraphCommentItem::kMinWidth, kPasteCoordinateLimit);
-        const double h = std::clamp(pastedNumber(entry, "h", 200.0), GraphCommentItem::kMinHeight, kPasteCoordinateLimit);
-        const int index = addComment(QRectF(pos, QSizeF(w, h)), QString::fromStdString(pastedText(entry, "text")));
+    for (const graphdoc::Comment& entry : clipping.comments) {
+        const double w = std::max(entry.w, GraphCommentItem::kMinWidth);
+        const double h = std::max(entry.h, GraphCommentItem::kMinHeight);
+        const int index =
+            addComment(QRectF(QPointF(entry.x, entry.y) + offset, QSizeF(w, h)), QString::fromStdString(entry.text));
         GraphCommentItem* comment = comments_[static_cast<std::size_t>(index)];
-        const QColor colour(QString::fromStdString(pastedText(entry, "color")));
-        comment->setColor(colour.isValid() ? colour : QColor::fromRgb(graphdoc::kCommentColor));
+        comment->setColor(QColor::fromRgb(static_cast<QRgb>(entry.rgb)));
         comment->setSelected(true);
     }
     for (GraphNodeItem* item : pasted) {
@@ -203,11 +154,7 @@ bool GraphEditorPanel::pasteDocument(const json& doc, std::optional<QPointF> at,
 
 void GraphEditorPanel::duplicateSelection()
 {
-    const json doc = selectionDocument();
-    if (doc["nodes"].empty() && doc["comments"].empty()) {
-        return;
-    }
-    pasteDocument(doc, std::nullopt, 1);
+    pasteClipping(selection(), std::nullopt, 1);
 }
 
 } // namespace orvane::editor

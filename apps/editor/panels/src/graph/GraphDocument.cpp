@@ -25,13 +25,6 @@ constexpr JsonWholeRule kEditorIdRule{.fractions = true,
                                       .lowest = std::numeric_limits<std::int32_t>::min(),
                                       .highest = std::numeric_limits<std::int32_t>::max()};
 
-int readGraphId(JsonObjectReader& fields, const char* key)
-{
-    std::int32_t id = 0;
-    fields.whole(key, id, kEditorIdRule, JsonMismatch::Keep);
-    return id;
-}
-
 std::string readGraphText(JsonObjectReader& fields, const char* key)
 {
     std::string text;
@@ -44,28 +37,6 @@ double readFiniteMember(const json& object, const char* key, double fallback)
 {
     const std::optional<double> value = jsonNumberMember(object, key, fallback);
     return value && std::isfinite(*value) ? *value : fallback;
-}
-
-// "#rrggbb" or "#rgb"; the default frame colour for anything else.
-std::uint32_t parseCommentColor(std::string_view text)
-{
-    if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) {
-        return kCommentColor;
-    }
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + 1, end, value, 16);
-    if (error != std::errc() || stop != end) {
-        return kCommentColor;
-    }
-    if (text.size() == 7) {
-        return value;
-    }
-    // Each of the three digits stands for a doubled one: #abc is #aabbcc.
-    const std::uint32_t r = (value >> 8) & 0xf;
-    const std::uint32_t g = (value >> 4) & 0xf;
-    const std::uint32_t b = value & 0xf;
-    return (r * 17) << 16 | (g * 17) << 8 | b * 17;
 }
 
 void readGraphVariables(const json* variables, Document& doc)
@@ -97,7 +68,7 @@ void readGraphNodes(const json* nodes, Document& doc, Drops& drops)
             continue;
         }
         JsonObjectReader fields(element);
-        const int id = readGraphId(fields, "id");
+        const int id = readId(element, "id");
         const std::string type = readGraphText(fields, "type");
         const visual::NodeDef* def = visual::findNode(type);
         if (def == nullptr) {
@@ -136,7 +107,8 @@ void readGraphLinks(const json* links, Document& doc, Drops& drops)
             continue;
         }
         JsonObjectReader fields(element);
-        Link link{readGraphId(fields, "from"), readGraphText(fields, "fromPin"), readGraphId(fields, "to"), readGraphText(fields, "toPin")};
+        Link link{readId(element, "from"), readGraphText(fields, "fromPin"), readId(element, "to"),
+                  readGraphText(fields, "toPin")};
         const auto from = doc.nodes.find(link.from);
         const auto to = doc.nodes.find(link.to);
         const LinkPlan plan = planLink(doc.links, link, from == doc.nodes.end() ? nullptr : from->second.def,
@@ -171,7 +143,7 @@ void readGraphComments(const json* comments, Document& doc)
         comment.w = readFiniteMember(element, "w", 300.0);
         comment.h = readFiniteMember(element, "h", 200.0);
         comment.text = std::string(jsonTextMember(element, "text").value_or(""));
-        comment.rgb = parseCommentColor(jsonTextMember(element, "color", "#4f8cff").value_or(""));
+        comment.rgb = parseColor(jsonTextMember(element, "color", "#4f8cff").value_or(""));
         doc.comments.push_back(std::move(comment));
     }
 }
@@ -182,6 +154,11 @@ std::string vectorComponentText(float component)
 }
 
 } // namespace
+
+int readId(const json& object, const char* key)
+{
+    return static_cast<int>(jsonWholeMember(object, key, kEditorIdRule).value_or(0));
+}
 
 bool compatible(PinType from, PinType to)
 {
@@ -324,18 +301,28 @@ json write(const Document& doc)
     return result;
 }
 
-std::string fileText(const json& document)
+Result<json> parseText(std::string_view text)
 {
-    // Bad UTF-8 can only come from literals of a read file; it is replaced, not refused,
-    // so a save never fails on it. Depth is bounded by the reader's parse.
-    auto text = writeJson(document, JsonLayout::Indented, InvalidUtf8::Replace);
-    return text ? *text + "\n" : std::string("{}\n");
+    if (text.size() > kMaxGraphTextBytes) {
+        return makeError("the text is too large ({} bytes, at most {})", text.size(), kMaxGraphTextBytes);
+    }
+    return parseJson(text);
 }
 
-std::string compactText(const json& document)
+Result<std::string> fileText(const json& document)
 {
-    auto text = writeJson(document, JsonLayout::Compact, InvalidUtf8::Replace);
-    return text ? *text : std::string("{}");
+    // Bad UTF-8 can only come from literals of a read file; it is replaced, not refused,
+    // so a save never fails on it.
+    auto text = writeJson(document, JsonLayout::Indented, InvalidUtf8::Replace);
+    if (text) {
+        *text += '\n';
+    }
+    return text;
+}
+
+Result<std::string> compactText(const json& document)
+{
+    return writeJson(document, JsonLayout::Compact, InvalidUtf8::Replace);
 }
 
 double roundCoordinate(double value)
@@ -401,6 +388,27 @@ json vec3Literal(std::string_view text)
 std::string colorName(std::uint32_t rgb)
 {
     return fmt::format("#{:06x}", rgb & 0xffffffu);
+}
+
+std::uint32_t parseColor(std::string_view text)
+{
+    if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) {
+        return kCommentColor;
+    }
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data() + 1, end, value, 16);
+    if (error != std::errc() || stop != end) {
+        return kCommentColor;
+    }
+    if (text.size() == 7) {
+        return value;
+    }
+    // Each of the three digits stands for a doubled one: #abc is #aabbcc.
+    const std::uint32_t r = (value >> 8) & 0xf;
+    const std::uint32_t g = (value >> 4) & 0xf;
+    const std::uint32_t b = value & 0xf;
+    return (r * 17) << 16 | (g * 17) << 8 | b * 17;
 }
 
 } // namespace orvane::editor::graphdoc

@@ -9,7 +9,10 @@
 // them (a fraction truncates, a large value saturates), and entries the editor cannot
 // keep are dropped, counted in Drops and logged on "Editor" so the caller can tell the
 // user before a save removes them. Numbers that are not finite never reach a written
-// document. Nothing here throws for bad input. Plain functions; any thread.
+// document. Text from outside (a file, the clipboard) is parsed with bounds on its
+// size and nesting that writing shares, so whatever was read can be written again;
+// writing fails with an error rather than writing something else. Nothing here throws
+// for bad input. Plain functions; any thread.
 
 #include <cstdint>
 #include <climits>
@@ -20,12 +23,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/Error.h>
 #include <orvane/panels/Export.h>
 #include <orvane/script/NodeCatalogue.h>
 
 namespace orvane::editor::graphdoc {
 
 inline constexpr std::uint32_t kCommentColor = 0x4f8cff;
+
+// The longest graph text read from a file or the clipboard: a 10,000-node graph is
+// about 1 MB; a canvas of far more nodes than fit here could not be edited anyway.
+inline constexpr std::size_t kMaxGraphTextBytes = std::size_t{16} << 20;
 
 struct Node {
     int id = 0;
@@ -78,6 +86,10 @@ struct Drops {
     int total() const { return unknownTypes + badIds + repeatedIds + badLinks; }
 };
 
+// An id member ("id", "from", "to") read the way the runtime reads it: a fraction
+// truncates, a value beyond an int saturates; 0 when absent or of another type.
+ORVANE_PANELS_API int readId(const nlohmann::json& object, const char* key);
+
 // Whether an output of type `from` may feed an input of type `to`.
 ORVANE_PANELS_API bool compatible(visual::PinType from, visual::PinType to);
 
@@ -102,13 +114,19 @@ ORVANE_PANELS_API nlohmann::json defaultLiteral(const visual::PinDef& pin);
 // default literal when it has no entry. Entries already there stay.
 ORVANE_PANELS_API void fillDefaultLiterals(const visual::NodeDef& def, nlohmann::json& literals);
 
+// Graph text from outside as JSON. Errors: "the text is too large (<n> bytes, at
+// most <max>)", and parseJson's for text that is not JSON or nests too deep.
+ORVANE_PANELS_API Result<nlohmann::json> parseText(std::string_view text);
+
 // Reads any JSON value (a non-object reads as an empty document).
 ORVANE_PANELS_API Document read(const nlohmann::json& document, Drops* drops = nullptr);
 ORVANE_PANELS_API nlohmann::json write(const Document& document);
-// The file's bytes: 2-space indentation, UTF-8, a final line feed.
-ORVANE_PANELS_API std::string fileText(const nlohmann::json& document);
-// One line, for undo snapshots: equal texts exactly when the documents are equal.
-ORVANE_PANELS_API std::string compactText(const nlohmann::json& document);
+// The file's bytes: 2-space indentation, UTF-8, a final line feed. Fails only for a
+// document nested deeper than parseText accepts, which nothing read here can be.
+ORVANE_PANELS_API Result<std::string> fileText(const nlohmann::json& document);
+// One line, for undo snapshots and the clipboard: equal texts exactly when the
+// documents are equal. Fails as fileText does.
+ORVANE_PANELS_API Result<std::string> compactText(const nlohmann::json& document);
 
 // A position or size as written: the nearest whole number, halves away from zero,
 // never -0.
@@ -131,6 +149,8 @@ ORVANE_PANELS_API nlohmann::json vec3Literal(std::string_view text);
 
 // "#rrggbb", lower case.
 ORVANE_PANELS_API std::string colorName(std::uint32_t rgb);
+// A comment colour written "#rrggbb" or "#rgb"; the default frame colour for anything else.
+ORVANE_PANELS_API std::uint32_t parseColor(std::string_view text);
 
 // A new node id: `next` while it fits an int (then advanced), otherwise the lowest id
 // that `used` (a map keyed by id) does not hold.

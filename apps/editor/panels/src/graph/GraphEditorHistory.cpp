@@ -23,8 +23,8 @@ void GraphEditorPanel::commitUndo()
     if (path_.isEmpty()) {
         return;
     }
-    std::string snapshot = graphdoc::compactText(document());
-    if (snapshot == currentSnapshot_) {
+    std::string snapshot = snapshotOf(document());
+    if (snapshot.empty() || snapshot == currentSnapshot_) {
         return;
     }
     undoHistory_.push_back(std::move(currentSnapshot_));

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDrag>
-#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
@@ -17,7 +16,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -27,7 +25,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/script/GraphTrace.h>
@@ -350,36 +351,55 @@ void GraphEditorPanel::mirror(const graphdoc::Document& doc)
     loading_ = wasLoading;
 }
 
+std::string GraphEditorPanel::snapshotOf(const json& document)
+{
+    Result<std::string> text = graphdoc::compactText(document);
+    if (!text) {
+        // Nothing read or edited here nests that deep; an empty snapshot equals no
+        // document, so the graph counts as changed and is never restored from it.
+        log::warn("Editor", "graph: no snapshot of the document: {}", text.error().message);
+        return {};
+    }
+    return std::move(*text);
+}
+
 void GraphEditorPanel::restore(const std::string& snapshot)
 {
-    restoring_ = true;
     const auto parsed = parseJson(snapshot);
-    loadDocument(parsed ? *parsed : json::object());
+    if (!parsed) {
+        return;
+    }
+    restoring_ = true;
+    loadDocument(*parsed);
     restoring_ = false;
-    setDirty(graphdoc::compactText(document()) != savedSnapshot_);
+    setDirty(snapshotOf(document()) != savedSnapshot_);
 }
 
 bool GraphEditorPanel::open(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString name = QFileInfo(path).fileName();
+    const fs::FileStamp stamp = fs::stampOf(app::toPath(path));
+    const Result<std::string> bytes =
+        fs::readProjectFile(app::toPath(projectFolder_), app::toPath(path), graphdoc::kMaxGraphTextBytes);
+    if (!bytes) {
+        warnUser(tr("Could not open %1: %2").arg(name, QString::fromStdString(bytes.error().message)));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    const auto parsed = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto parsed = graphdoc::parseText(*bytes);
     if (!parsed || !parsed->is_object()) {
-        warnUser(tr("%1 is not a valid visual script.").arg(QFileInfo(path).fileName()));
+        warnUser(tr("%1 is not a valid visual script.").arg(name));
         return false;
     }
     graphdoc::Drops drops;
     const graphdoc::Document doc = graphdoc::read(*parsed, &drops);
     path_ = path;
+    stamp_ = stamp;
     traceKey_ = visual::trace::keyOf(path.toStdString());
     mirror(doc);
     undoHistory_.clear();
     redoHistory_.clear();
     changeTimer_->stop();
-    currentSnapshot_ = graphdoc::compactText(document());
+    currentSnapshot_ = snapshotOf(document());
     savedSnapshot_ = currentSnapshot_;
     dirty_ = true;
     setDirty(false);
@@ -397,7 +417,7 @@ bool GraphEditorPanel::open(const QString& path)
         }
         warnUser(tr("%1 holds entries this editor cannot keep: %2. They will be removed from the file when it "
                     "is saved.")
-                     .arg(QFileInfo(path).fileName(), parts.join(QStringLiteral(", "))));
+                     .arg(name, parts.join(QStringLiteral(", "))));
     }
     return true;
 }
@@ -411,21 +431,30 @@ bool GraphEditorPanel::save()
         commitUndo();
     }
     const json doc = document();
-    const std::string text = graphdoc::fileText(doc);
-    // Unbuffered, so a short write (a full disk, a size limit) shows in write()'s
-    // result: a buffered flush at commit lets it pass as success.
-    QSaveFile file(path_);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) ==
-                             static_cast<qint64>(text.size()) &&
-                         file.commit();
-    if (!written) {
-        file.cancelWriting();
-        log::warn("Editor", "could not write the visual script {}", path_.toStdString());
-        warnUser(tr("Could not write %1.").arg(path_));
+    const Result<std::string> text = graphdoc::fileText(doc);
+    if (!text) {
+        log::warn("Editor", "could not write the visual script {}: {}", path_.toStdString(), text.error().message);
+        warnUser(tr("Could not write %1: %2").arg(path_, QString::fromStdString(text.error().message)));
         return false;
     }
-    savedSnapshot_ = graphdoc::compactText(doc);
+    if (fs::stampOf(app::toPath(path_)) != stamp_) {
+        switch (app::askChangedOnDisk(this, QFileInfo(path_).fileName())) {
+        case app::ChangedOnDiskChoice::Overwrite:
+            break;
+        case app::ChangedOnDiskChoice::Reload:
+            return open(QString(path_));
+        case app::ChangedOnDiskChoice::Cancel:
+            return false;
+        }
+    }
+    const Result<void> written = fs::writeProjectFile(app::toPath(projectFolder_), app::toPath(path_), *text);
+    if (!written) {
+        log::warn("Editor", "could not write the visual script {}: {}", path_.toStdString(), written.error().message);
+        warnUser(tr("Could not write %1: %2").arg(path_, QString::fromStdString(written.error().message)));
+        return false;
+    }
+    stamp_ = fs::stampOf(app::toPath(path_));
+    savedSnapshot_ = snapshotOf(doc);
     setDirty(false);
     return true;
 }

@@ -43,7 +43,7 @@ QString literalLineText(const json& literal)
     if (literal.is_null()) {
         return {};
     }
-    return QString::fromStdString(graphdoc::compactText(literal));
+    return QString::fromStdString(graphdoc::compactText(literal).value_or(std::string()));
 }
 
 // A number for an any input when the text reads as a finite one; otherwise the text.

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,37 @@ TEST_F(GraphClipboard, MalformedClipboardTextsPasteNothing)
     EXPECT_GE(comment->size().width(), GraphCommentItem::kMinWidth);
     EXPECT_EQ(comment->color(), QColor(0x4f, 0x8c, 0xff));
     EXPECT_EQ(comment->text(), QString());
+}
+
+// Clipboard text is anyone's: text nested deeper than a graph file may be is refused
+// before it is parsed, with a status message, and nothing else happens; text just
+// within the bound pastes, and the graph still saves.
+TEST_F(GraphClipboard, TextNestedTooDeepIsRefusedWithAStatusMessage)
+{
+    const auto nested = [](int levels) {
+        const std::string inner = std::string(static_cast<std::size_t>(levels), '[') + "1" +
+                                  std::string(static_cast<std::size_t>(levels), ']');
+        return QString::fromStdString(R"({"orvaneGraph": 1, "nodes": [{"id": 1, "type": "math.add", "inputs": {"a": )" +
+                                      inner + "}}]}");
+    };
+    QSignalSpy status(&panel, &GraphEditorPanel::statusMessage);
+    putText(nested(300));
+    EXPECT_FALSE(panel.paste(std::nullopt));
+    EXPECT_EQ(panel.nodeCount(), 0u);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0][0].toString().startsWith(QStringLiteral("Paste refused: ")));
+    EXPECT_FALSE(panel.isDirty());
+
+    putText(nested(250));
+    ASSERT_TRUE(panel.paste(std::nullopt));
+    EXPECT_EQ(panel.nodeCount(), 1u);
+    panel.selectAll();
+    panel.copySelection();
+    ASSERT_TRUE(panel.paste(std::nullopt));
+    EXPECT_EQ(panel.nodeCount(), 2u);
+    EXPECT_TRUE(panel.save());
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(status.size(), 1);
 }
 
 TEST_F(GraphClipboard, CtrlVPastesAtTheMouseInsideTheViewAndCascadesOutside)

@@ -109,7 +109,7 @@ TEST(GraphDocument, WritesRoundedPositionsDefaultLiteralsAndCommentDefaults)
     EXPECT_EQ(delay["inputs"], json({{"seconds", 1.0}}));
     const json& reroute = written["nodes"][1];
     EXPECT_EQ(reroute["inputs"], json::object()); // reroutes get no literals
-    EXPECT_EQ(graphdoc::fileText(reroute["x"]), "0.0\n"); // never -0.0
+    EXPECT_EQ(graphdoc::fileText(reroute["x"]).value(), "0.0\n"); // never -0.0
     EXPECT_EQ(written["comments"][0],
               json({{"x", 0.0}, {"y", 0.0}, {"w", 300.0}, {"h", 200.0}, {"text", "only text"}, {"color", "#4f8cff"}}));
     EXPECT_EQ(written["comments"][1]["color"], "#aabbcc");
@@ -180,7 +180,7 @@ TEST(GraphDocument, MembersOfTheWrongTypeCountAsAbsent)
         std::vector<std::string> warnings;
         EXPECT_TRUE(visual::Graph::parse(written, &warnings).has_value());
         EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
-        EXPECT_EQ(graphdoc::compactText(graphdoc::write(graphdoc::read(written))), graphdoc::compactText(written));
+        EXPECT_EQ(graphdoc::compactText(graphdoc::write(graphdoc::read(written))).value(), graphdoc::compactText(written).value());
     }
     const json kept = graphdoc::write(graphdoc::read(json::parse(documents[7])));
     EXPECT_EQ(kept["nodes"][0]["inputs"]["extra"], json({{"kept", true}}));

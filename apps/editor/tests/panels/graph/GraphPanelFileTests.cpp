@@ -1,9 +1,12 @@
 // Opening and saving visual scripts in the graph panel: exact bytes, the warnings for
-// files it cannot read or entries it cannot keep, failed saves, and a graph built only
-// through the panel running in the game runtime.
+// files it cannot read or entries it cannot keep, failed saves, changes made
+// elsewhere, links and special files, and a graph built only through the panel
+// running in the game runtime.
 
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Fifo.h>
+
+#include <orvane/appcommon/PathText.h>
 #include <orvane/script/Graph.h>
 #include <orvane/script/GraphInstance.h>
 
@@ -178,13 +185,102 @@ TEST_F(GraphPanelFile, AFailedSaveWarnsStaysDirtyAndKeepsTheOldFile)
         EXPECT_FALSE(panel.save());
     }
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0], QStringLiteral("Visual Script: Could not write %1.").arg(panel.file()));
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: Could not write %1: ").arg(panel.file())));
     EXPECT_TRUE(panel.isDirty());
     EXPECT_EQ(readFile(panel.file()), before);
     // Undoing back to what was last saved counts as clean: the failed save changed nothing.
     panel.undo();
     EXPECT_FALSE(panel.isDirty());
     EXPECT_TRUE(panel.save());
+}
+
+// A literal nested deeper than a file may hold (read and pasted text never is; only
+// code can build one) fails the save with the reason, and the file keeps its last
+// good contents.
+TEST_F(GraphPanelFile, ADocumentThatCannotBeWrittenWholeFailsItsSave)
+{
+    openText(R"({"nodes": [{"id": 1, "type": "math.add"}]})");
+    ASSERT_TRUE(panel.save());
+    const std::string good = readFile(panel.file());
+    json deep = 1.0;
+    for (int level = 0; level < 300; ++level) {
+        deep = json::array({std::move(deep)});
+    }
+    panel.setLiteral(1, "a", deep);
+    EXPECT_FALSE(panel.save());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("nested deeper"))) << warnings[0].toStdString();
+    EXPECT_TRUE(panel.isDirty());
+    EXPECT_EQ(readFile(panel.file()), good);
+}
+
+// A FIFO would block the read for good and a link to /dev/zero would fill memory: both
+// are refused at once with a warning.
+TEST_F(GraphPanelFile, SpecialFilesAreRefusedAtOnce)
+{
+    const std::filesystem::path fifo = app::toPath(path(QStringLiteral("pipe.ograph")));
+    ASSERT_TRUE(test::makeFifo(fifo));
+    std::filesystem::create_symlink("/dev/zero", app::toPath(path(QStringLiteral("zero.ograph"))));
+    for (const QString& name : {QStringLiteral("pipe.ograph"), QStringLiteral("zero.ograph")}) {
+        SCOPED_TRACE(name.toStdString());
+        warnings.clear();
+        bool opened = true;
+        EXPECT_TRUE(test::finishesWithinOnThisThread(std::chrono::seconds(1), fifo,
+                                                     [&] { opened = panel.open(path(name)); }));
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: Could not open %1: ").arg(name)));
+    }
+    EXPECT_TRUE(panel.file().isEmpty());
+}
+
+// Someone else changed the file since it was read: saving asks, and each answer does
+// what it says.
+TEST_F(GraphPanelFile, SavingOverAChangeMadeElsewhereAsksFirst)
+{
+    struct Case {
+        const char* answer;
+        bool saved;
+        std::size_t nodesInFile;
+        std::size_t nodesShown;
+    };
+    for (const Case& c : {Case{"Cancel", false, 0, 2}, Case{"Reload", true, 0, 0}, Case{"Overwrite", true, 2, 2}}) {
+        SCOPED_TRACE(c.answer);
+        openText(R"({"nodes": [{"id": 1, "type": "math.add"}]})");
+        panel.addNode("math.add", {});
+        writeFile(QStringLiteral("graph.ograph"), "{\"nodes\": []}");
+        auto answer = orvane::test::answerMessageBox(QString::fromLatin1(c.answer));
+        EXPECT_EQ(panel.save(), c.saved);
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(json::parse(readFile(panel.file())).value("nodes", json::array()).size(), c.nodesInFile);
+        EXPECT_EQ(panel.nodeCount(), c.nodesShown);
+        EXPECT_EQ(panel.isDirty(), !c.saved);
+    }
+}
+
+// A graph reached through a link inside the project is saved where the link leads;
+// one whose link leads out of the project is not even read.
+TEST_F(GraphPanelFile, FilesStayInsideTheProject)
+{
+    writeFile(QStringLiteral("real.ograph"), "{}");
+    std::filesystem::create_symlink(app::toPath(path(QStringLiteral("real.ograph"))),
+                                    app::toPath(path(QStringLiteral("alias.ograph"))));
+    ASSERT_TRUE(panel.open(path(QStringLiteral("alias.ograph"))));
+    panel.addNode("math.add", {});
+    ASSERT_TRUE(panel.save());
+    EXPECT_TRUE(std::filesystem::is_symlink(app::toPath(path(QStringLiteral("alias.ograph")))));
+    EXPECT_EQ(json::parse(readFile(path(QStringLiteral("real.ograph"))))["nodes"].size(), 1u);
+
+    QTemporaryDir outside;
+    QFile shared(outside.filePath(QStringLiteral("shared.ograph")));
+    ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
+    shared.write("{}");
+    shared.close();
+    std::filesystem::create_symlink(app::toPath(shared.fileName()), app::toPath(path(QStringLiteral("out.ograph"))));
+    warnings.clear();
+    EXPECT_FALSE(panel.open(path(QStringLiteral("out.ograph"))));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("leads outside the project")));
 }
 
 TEST_F(GraphPanelFile, WithoutAFileNothingIsSaved)

@@ -65,7 +65,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    GraphEditorPanel panel{QString(), nullptr};
+    GraphEditorPanel panel{folder.path(), nullptr};
     QStringList warnings;
     std::deque<std::optional<QString>> answers;
 };

@@ -10,9 +10,13 @@
 //
 // Files come from other people's projects: a file that is not a JSON object is
 // refused with a warning and changes nothing; entries the editor cannot keep are
-// logged and reported in one warning, and vanish only when the user saves. Saving
-// writes through a temporary file and reports a failed write, leaving the panel
-// dirty. Without an open file, edits are kept but nothing is recorded or saved.
+// logged and reported in one warning, and vanish only when the user saves. Files are
+// read through the project's checked reader (regular files inside the project, at
+// most a graph text's size). Saving writes through a temporary file to where the
+// path leads inside the project, asks first when the file changed on disk since it
+// was read (overwrite, reload, cancel), and reports a failed write, leaving the panel
+// dirty and the file as it was. Without an open file, edits are kept but nothing is
+// recorded or saved.
 // Main thread only.
 
 #include <cstdint>
@@ -31,6 +35,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <orvane/core/FileStamp.h>
 #include <orvane/panels/Export.h>
 
 class QGraphicsScene;
@@ -53,6 +58,7 @@ class GraphPinItem;
 class GraphView;
 
 namespace graphdoc {
+struct Clipping;
 struct Document;
 }
 
@@ -140,7 +146,8 @@ public:
     // Clipboard. The selection goes to the system clipboard as a compact document under
     // its own format and as text; pasting reads either, gives the nodes new ids and
     // keeps the links among them. Without a point, pastes cascade 40 units further per
-    // paste since the last copy.
+    // paste since the last copy. Clipboard text larger or deeper than a graph file may
+    // be is refused with a status message.
     void copySelection();
     void cutSelection();
     bool paste(std::optional<QPointF> at);
@@ -192,6 +199,8 @@ public:
 
 signals:
     void dirtyChanged(bool dirty);
+    // A short note for the window's status line (a refused paste).
+    void statusMessage(const QString& text);
 
 private:
     void buildLayout();
@@ -200,6 +209,8 @@ private:
     void loadDocument(const nlohmann::json& document);
     void mirror(const graphdoc::Document& doc);
     void restore(const std::string& snapshot);
+    // The compact text of a document; empty (with a log line) should it not print.
+    static std::string snapshotOf(const nlohmann::json& document);
     GraphNodeItem* createNode(int id, const visual::NodeDef& def, nlohmann::json literals, QPointF pos);
     void appendLink(Link link);
     void rebuildLinkItem(Link& link);
@@ -210,13 +221,14 @@ private:
     void removeVariableClicked();
     void variableCellChanged();
     void warnUser(const QString& text);
-    nlohmann::json selectionDocument() const;
-    bool pasteDocument(const nlohmann::json& doc, std::optional<QPointF> at, int count);
+    graphdoc::Clipping selection() const;
+    bool pasteClipping(const graphdoc::Clipping& clipping, std::optional<QPointF> at, int count);
     QMenu* commentMenu(GraphCommentItem* comment, QPointF scenePos, QWidget* parent);
     std::string askNodeType(QPointF scenePos, const std::function<bool(const visual::NodeDef&)>& filter);
 
     QString projectFolder_;
     QString path_;
+    orvane::fs::FileStamp stamp_; // the open file as it was just before it was read or written
     bool dirty_ = false;
     bool loading_ = false;
     bool restoring_ = false;
