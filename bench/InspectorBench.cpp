@@ -138,7 +138,8 @@ int main(int argc, char** argv)
         return 1;
     }
     AssetLibrary library(folder.path().toStdString());
-    editor::MaterialEditor material(QString::fromStdString(file.string()), "Bench.omat", &library, {}, nullptr);
+    editor::MaterialEditor material(folder.path(), QString::fromStdString(file.string()), "Bench.omat", &library, {},
+                                    nullptr);
     QSlider* metallic = material.findChildren<QSlider*>().front();
     int position = 0;
     TurnTimes drag = timeInTurns(

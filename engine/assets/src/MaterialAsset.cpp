@@ -103,12 +103,18 @@ Result<MaterialAsset> materialFromJson(const Json& document)
 
 Result<MaterialAsset> loadMaterial(const std::filesystem::path& file)
 {
+    const Result<std::string> text = fs::readTextFile(file);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    return readMaterial(*text, file);
+}
+
+Result<MaterialAsset> readMaterial(std::string_view text, const std::filesystem::path& file)
+{
     // Text that is not UTF-8 fails like any syntax error.
-    JsonFileResult<Json> document = readJsonFile(file);
+    const Result<Json> document = parseJson(text);
     if (!document) {
-        if (document.error().fault == JsonFileFault::Unreadable) {
-            return std::unexpected(std::move(document.error().error));
-        }
         return makeError("{}: not valid JSON", file.string());
     }
     auto material = materialFromJson(*document);

@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/test/DialogAnswer.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 #include <orvane/widgets/MaterialEditor.h>
@@ -31,6 +32,11 @@ public:
     std::filesystem::path root() const { return folder_.path(); }
     std::filesystem::path file() const { return root() / "Materials" / "Red.omat"; }
     QString filePath() const { return app::toQString(file()); }
+    QString rootPath() const { return app::toQString(root()); }
+    // A folder where the atomic write puts its temporary file: saves fail, for root
+    // too, while the file itself stays as it is.
+    void blockWrites() const { std::filesystem::create_directories(file().string() + ".tmp/blocker"); }
+    void allowWrites() const { std::filesystem::remove_all(file().string() + ".tmp"); }
     void writeText(const std::string& text) const { std::ofstream(file()) << text; }
     MaterialAsset onDisk() const { return loadMaterial(file()).value(); }
 
@@ -66,7 +72,7 @@ public:
 TEST_F(MaterialEditorTest, UnreadableFileShowsDefaultsDisabledAndTheReason)
 {
     writeText("{ not json");
-    MaterialEditor editor(filePath(), "Materials/Red.omat", &library, {}, nullptr);
+    MaterialEditor editor(rootPath(), filePath(), "Materials/Red.omat", &library, {}, nullptr);
     EXPECT_FALSE(editor.isLoaded());
     EXPECT_EQ(editor.material(), MaterialAsset{});
     EXPECT_FALSE(editor.errorLabel()->isHidden());
@@ -95,7 +101,7 @@ TEST_F(MaterialEditorTest, EveryChangeSavesTheFileAndTheLibraryReadsIt)
     ASSERT_TRUE(saveMaterial(red, file()));
     ASSERT_EQ(library.material("Materials/Red.omat")->metallic, 0.0f);
 
-    MaterialEditor editor(filePath(), "Materials/Red.omat", &library, {}, nullptr);
+    MaterialEditor editor(rootPath(), filePath(), "Materials/Red.omat", &library, {}, nullptr);
     ASSERT_TRUE(editor.isLoaded());
     QSignalSpy changed(&editor, &MaterialEditor::changed);
     QSlider* metallic = editor.findChildren<QSlider*>().front();
@@ -129,28 +135,77 @@ TEST_F(MaterialEditorTest, EveryChangeSavesTheFileAndTheLibraryReadsIt)
 TEST_F(MaterialEditorTest, FailedSaveShowsTheReasonUntilAGoodSave)
 {
     ASSERT_TRUE(saveMaterial(MaterialAsset{}, file()));
-    MaterialEditor editor(filePath(), "Materials/Red.omat", nullptr, {}, nullptr);
+    MaterialEditor editor(rootPath(), filePath(), "Materials/Red.omat", nullptr, {}, nullptr);
     QSignalSpy changed(&editor, &MaterialEditor::changed);
-    // A folder where the file was: no write can replace it, whoever runs the test.
-    std::filesystem::remove(file());
-    std::filesystem::create_directories(file() / "blocker");
+    blockWrites();
     editor.findChildren<QSlider*>().front()->setValue(300);
     EXPECT_FALSE(editor.errorLabel()->isHidden());
     EXPECT_FALSE(editor.errorLabel()->text().isEmpty());
     EXPECT_EQ(changed.size(), 0);
     EXPECT_FLOAT_EQ(editor.material().metallic, 0.3f) << "the edit stays in memory";
+    EXPECT_FLOAT_EQ(onDisk().metallic, 0.0f);
 
-    std::filesystem::remove_all(file());
+    allowWrites();
     editor.findChildren<QSlider*>().front()->setValue(400);
     EXPECT_TRUE(editor.errorLabel()->isHidden());
     EXPECT_EQ(changed.size(), 1);
     EXPECT_FLOAT_EQ(onDisk().metallic, 0.4f);
 }
 
+// Another program (a text editor, version control) changes the file between two
+// nudges: the second nudge lands on their version instead of writing the form's old
+// copy back over it.
+TEST_F(MaterialEditorTest, AChangeMadeElsewhereBetweenTwoEditsIsKept)
+{
+    ASSERT_TRUE(saveMaterial(MaterialAsset{}, file()));
+    MaterialEditor editor(rootPath(), filePath(), "Materials/Red.omat", &library, {}, nullptr);
+    QSlider* metallic = editor.findChildren<QSlider*>().front();
+    metallic->setValue(200);
+    ASSERT_FLOAT_EQ(onDisk().metallic, 0.2f);
+
+    MaterialAsset theirs = onDisk();
+    theirs.roughness = 0.9f;
+    theirs.baseColor = {0, 0, 1};
+    ASSERT_TRUE(saveMaterial(theirs, file()));
+    metallic->setValue(400);
+
+    const MaterialAsset now = onDisk();
+    EXPECT_FLOAT_EQ(now.metallic, 0.4f);
+    EXPECT_FLOAT_EQ(now.roughness, 0.9f);
+    EXPECT_EQ(now.baseColor, glm::vec3(0, 0, 1));
+    EXPECT_EQ(editor.material(), now) << "the form shows their change too";
+
+    // After a failed save the form holds an edit the file lacks, so it asks instead.
+    blockWrites();
+    metallic->setValue(600);
+    allowWrites();
+    theirs = onDisk();
+    theirs.emissiveStrength = 5.0f;
+    ASSERT_TRUE(saveMaterial(theirs, file()));
+    auto reload = orvane::test::answerMessageBox(QStringLiteral("Reload"));
+    metallic->setValue(700);
+    EXPECT_TRUE(reload.answered());
+    EXPECT_FLOAT_EQ(onDisk().emissiveStrength, 5.0f);
+    EXPECT_FLOAT_EQ(onDisk().metallic, 0.7f);
+}
+
+// A material whose links lead out of the project is never read or written.
+TEST_F(MaterialEditorTest, AFileLinkedFromOutsideTheProjectIsNeitherReadNorWritten)
+{
+    orvane::test::TempDir outside;
+    ASSERT_TRUE(saveMaterial(MaterialAsset{}, outside.path() / "Shared.omat"));
+    std::filesystem::create_symlink(outside.path() / "Shared.omat", file());
+    MaterialEditor editor(rootPath(), filePath(), "Materials/Red.omat", nullptr, {}, nullptr);
+    EXPECT_FALSE(editor.isLoaded());
+    EXPECT_TRUE(editor.errorLabel()->text().contains(QStringLiteral("leads outside the project")));
+    editor.findChildren<QSlider*>().front()->setValue(700);
+    EXPECT_EQ(loadMaterial(outside.path() / "Shared.omat").value(), MaterialAsset{});
+}
+
 TEST_F(MaterialEditorTest, ReloadSetsTheRowsStateEachTime)
 {
     ASSERT_TRUE(saveMaterial(MaterialAsset{}, file()));
-    MaterialEditor editor(filePath(), "Materials/Red.omat", nullptr, {}, nullptr);
+    MaterialEditor editor(rootPath(), filePath(), "Materials/Red.omat", nullptr, {}, nullptr);
     ASSERT_TRUE(editors(editor).front()->isEnabled());
 
     writeText("[]");

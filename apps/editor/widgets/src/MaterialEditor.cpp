@@ -2,17 +2,24 @@
 
 #include <utility>
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/assets/AssetLibrary.h>
+#include <orvane/core/FileSystem.h>
+#include <orvane/core/ProjectPath.h>
 
 namespace orvane::editor {
 
 namespace {
+
+// A material file is a few hundred bytes.
+constexpr std::uint64_t kMaxMaterialBytes = std::uint64_t{1} << 20;
 
 struct MaterialField {
     FieldDesc desc;
@@ -81,9 +88,10 @@ const std::vector<MaterialField>& materialFields()
 
 } // namespace
 
-MaterialEditor::MaterialEditor(QString path, std::string key, AssetLibrary* library, const AssetPicker& pickAsset,
-                               QWidget* parent)
+MaterialEditor::MaterialEditor(QString projectRoot, QString path, std::string key, AssetLibrary* library,
+                               const AssetPicker& pickAsset, QWidget* parent)
     : QWidget(parent),
+      projectRoot_(std::move(projectRoot)),
       path_(std::move(path)),
       key_(std::move(key)),
       library_(library)
@@ -109,8 +117,7 @@ MaterialEditor::MaterialEditor(QString path, std::string key, AssetLibrary* libr
         QWidget* editor = createFieldEditor(
             field.desc, [this, &field] { return field.get(material_); },
             [this, &field](const FieldValue& value) {
-                field.set(material_, value);
-                write();
+                change([&field, &value](MaterialAsset& material) { field.set(material, value); });
             },
             refreshers_, pickAsset);
         rows_.push_back(editor);
@@ -123,10 +130,14 @@ MaterialEditor::~MaterialEditor() = default;
 
 void MaterialEditor::reload()
 {
-    auto result = loadMaterial(app::toPath(path_));
+    const std::filesystem::path file = app::toPath(path_);
+    stamp_ = fs::stampOf(file);
+    const Result<std::string> text = fs::readProjectFile(app::toPath(projectRoot_), file, kMaxMaterialBytes);
+    auto result = text ? readMaterial(*text, file) : Result<MaterialAsset>(std::unexpected(text.error()));
     loaded_ = result.has_value();
     if (loaded_) {
         material_ = std::move(*result);
+        unsaved_ = false;
         error_->hide();
     } else {
         error_->setText(tr("Cannot read this material: %1").arg(QString::fromStdString(result.error().message)));
@@ -139,17 +150,38 @@ void MaterialEditor::reload()
     showState();
 }
 
+void MaterialEditor::change(const std::function<void(MaterialAsset&)>& apply)
+{
+    if (loaded_ && fs::stampOf(app::toPath(path_)) != stamp_) {
+        const app::ChangedOnDiskChoice choice =
+            unsaved_ ? app::askChangedOnDisk(this, QFileInfo(path_).fileName()) : app::ChangedOnDiskChoice::Reload;
+        if (choice == app::ChangedOnDiskChoice::Cancel) {
+            return;
+        }
+        if (choice == app::ChangedOnDiskChoice::Reload) {
+            reload();
+        }
+    }
+    apply(material_);
+    write();
+}
+
 void MaterialEditor::write()
 {
     if (!loaded_) {
         return;
     }
-    auto saved = saveMaterial(material_, app::toPath(path_));
+    const std::filesystem::path file = app::toPath(path_);
+    const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), file);
+    auto saved = target ? saveMaterial(material_, *target) : Result<void>(std::unexpected(target.error()));
     if (!saved) {
+        unsaved_ = true;
         error_->setText(QString::fromStdString(saved.error().message));
         error_->show();
         return;
     }
+    stamp_ = fs::stampOf(file);
+    unsaved_ = false;
     error_->hide();
     if (library_ != nullptr) {
         library_->reloadMaterial(key_);

@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/JsonText.h>
 
 #include "timeline/TimelineFormat.h"
 
@@ -122,11 +124,17 @@ Result<TimelineAsset> readDocument(const Json& document)
 
 Result<TimelineAsset> loadTimeline(const std::filesystem::path& file)
 {
-    const JsonFileResult<Json> document = readJsonObjectFile(file);
-    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+    const Result<std::string> text = fs::readTextFile(file);
+    if (!text) {
         return makeError("cannot open {}", file.string());
     }
-    if (!document) {
+    return readTimeline(*text, file);
+}
+
+Result<TimelineAsset> readTimeline(std::string_view text, const std::filesystem::path& file)
+{
+    const Result<Json> document = parseJson(text);
+    if (!document || !document->is_object()) {
         return makeError("{} is not a Orvane timeline", file.string());
     }
     const auto format = document->find("format");

@@ -175,7 +175,7 @@ QWidget* InspectorPanel::materialSection(const std::string& materialPath)
         layout->addWidget(note);
         return section;
     }
-    layout->addWidget(new MaterialEditor(absolute, materialPath, library_, pickAsset_, nullptr));
+    layout->addWidget(new MaterialEditor(projectRoot_, absolute, materialPath, library_, pickAsset_, nullptr));
     return section;
 }
 

@@ -21,8 +21,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/core/FileSystem.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
@@ -37,6 +40,8 @@ namespace {
 
 using TrackKind = TimelineAsset::TrackKind;
 
+// Far beyond any timeline (a key is about a hundred bytes).
+constexpr std::uint64_t kMaxTimelineBytes = std::uint64_t{16} << 20;
 constexpr int kSliderSteps = 1000;
 constexpr int kPlaybackTickMs = 16;
 // The shortest length the timeline loader keeps.
@@ -108,8 +113,8 @@ QPushButton* keyButton(const QString& text, const QString& tip, QWidget* parent,
 
 } // namespace
 
-TimelinePanel::TimelinePanel(EditorContext& context, const QString& /*projectRoot*/, QWidget* parent)
-    : QWidget(parent), context_(&context), preview_(std::make_unique<TimelinePreview>()),
+TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent)
+    : QWidget(parent), context_(&context), projectRoot_(projectRoot), preview_(std::make_unique<TimelinePreview>()),
       prompts_{showTimelineMessage, askTimelineText}
 {
     elapsed_.start();
@@ -236,13 +241,17 @@ void TimelinePanel::setClock(Clock clock)
 
 bool TimelinePanel::open(const QString& path)
 {
-    Result<TimelineAsset> loaded = loadTimeline(app::toPath(path));
+    const fs::FileStamp stamp = fs::stampOf(app::toPath(path));
+    const Result<std::string> text = fs::readProjectFile(app::toPath(projectRoot_), app::toPath(path), kMaxTimelineBytes);
+    Result<TimelineAsset> loaded =
+        text ? readTimeline(*text, app::toPath(path)) : Result<TimelineAsset>(std::unexpected(text.error()));
     if (!loaded) {
         prompts_.message(this, Notice::Warning, tr("Timeline"), QString::fromStdString(loaded.error().message));
         return false;
     }
     setPreview(false);
     file_ = path;
+    stamp_ = stamp;
     timeline_ = std::move(*loaded);
     dirty_ = false;
     {
@@ -262,11 +271,24 @@ bool TimelinePanel::save()
     if (file_.isEmpty()) {
         return false;
     }
-    const Result<void> written = saveTimeline(timeline_, app::toPath(file_));
+    if (fs::stampOf(app::toPath(file_)) != stamp_) {
+        switch (app::askChangedOnDisk(this, QFileInfo(file_).fileName())) {
+        case app::ChangedOnDiskChoice::Overwrite:
+            break;
+        case app::ChangedOnDiskChoice::Reload:
+            return open(QString(file_));
+        case app::ChangedOnDiskChoice::Cancel:
+            return false;
+        }
+    }
+    const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), app::toPath(file_));
+    const Result<void> written =
+        target ? saveTimeline(timeline_, *target) : Result<void>(std::unexpected(target.error()));
     if (!written) {
         prompts_.message(this, Notice::Warning, tr("Timeline"), QString::fromStdString(written.error().message));
         return false;
     }
+    stamp_ = fs::stampOf(app::toPath(file_));
     dirty_ = false;
     rebuildTree();
     return true;

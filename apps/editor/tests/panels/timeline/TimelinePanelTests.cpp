@@ -1,13 +1,13 @@
 // The timeline editor over a real scene, the editing model and timeline files in a
 // temporary folder, offscreen: the playhead, keys and the tree, the preview and what
-// ending it puts back, playback on a test clock, file errors and a replaced scene.
+// ending it puts back, playback on a test clock, file errors, changes made elsewhere
+// and a replaced scene.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -28,6 +28,8 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 #include <orvane/scene/TimelineFile.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -360,27 +362,58 @@ TEST_F(TimelineTest, FileErrorsWarnAndChangeNothing)
     EXPECT_TRUE(panel.previewing());
     panel.setPreview(false);
 
-    // A folder the timeline cannot be written to. Root writes into read-only folders,
-    // so there the folder is replaced by a file, which no one can write under.
-    const std::filesystem::path locked = folder.path() / "Locked";
-    std::filesystem::create_directory(locked);
+    // A folder where the save puts its temporary file: the write fails, for root too,
+    // and the file stays as it was.
     TimelineAsset timeline;
-    const QString inLocked = QString::fromStdString((locked / "Cut.otimeline").string());
-    ASSERT_TRUE(saveTimeline(timeline, locked / "Cut.otimeline").has_value());
-    ASSERT_TRUE(panel.open(inLocked));
+    const std::filesystem::path cut = folder.path() / "Cut.otimeline";
+    ASSERT_TRUE(saveTimeline(timeline, cut).has_value());
+    const std::string before = orvane::test::readFileBytes(cut);
+    ASSERT_TRUE(panel.open(QString::fromStdString(cut.string())));
     ASSERT_TRUE(panel.addEvent(QStringLiteral("boom")));
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(locked.c_str(), W_OK) == 0) {
-        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(locked);
-        orvane::test::writeFileBytes(locked, "a file");
-    }
+    std::filesystem::create_directories(cut.string() + ".tmp/blocker");
     EXPECT_FALSE(panel.save());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[1].starts_with("Timeline: could not write ")) << messages[1];
     EXPECT_TRUE(panel.isDirty());
     EXPECT_EQ(label("file"), QStringLiteral("Cut.otimeline *"));
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    EXPECT_EQ(orvane::test::readFileBytes(cut), before);
+}
+
+// Someone else changed the file since it was read: saving asks, and each answer does
+// what it says.
+TEST_F(TimelineTest, SavingOverAChangeMadeElsewhereAsksFirst)
+{
+    struct Case {
+        const char* answer;
+        bool saved;
+        std::size_t tracksInFile;
+        std::size_t tracksShown;
+    };
+    for (const Case& c : {Case{"Cancel", false, 0, 4}, Case{"Reload", true, 0, 0}, Case{"Overwrite", true, 4, 4}}) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(panel.open(writeIntro()));
+        ASSERT_TRUE(panel.addEvent(QStringLiteral("boom")));
+        write(TimelineAsset{});
+        auto answer = orvane::test::answerMessageBox(QString::fromLatin1(c.answer));
+        EXPECT_EQ(panel.save(), c.saved);
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(loadTimeline(folder.path() / "Intro.otimeline")->tracks.size(), c.tracksInFile);
+        EXPECT_EQ(panel.timeline().tracks.size(), c.tracksShown);
+        EXPECT_EQ(panel.isDirty(), !c.saved);
+    }
+}
+
+// A FIFO would block the read for good: it is refused at once with a warning.
+TEST_F(TimelineTest, AFifoIsRefusedAtOnce)
+{
+    const std::filesystem::path fifo = folder.path() / "Pipe.otimeline";
+    ASSERT_TRUE(orvane::test::makeFifo(fifo));
+    bool opened = true;
+    EXPECT_TRUE(orvane::test::finishesWithinOnThisThread(
+        std::chrono::seconds(1), fifo, [&] { opened = panel.open(QString::fromStdString(fifo.string())); }));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Timeline: cannot open '" + fifo.string() + "' for reading");
 }
 
 TEST_F(TimelineTest, AReplacedSceneDropsThePreviewWithoutTouchingEitherScene)

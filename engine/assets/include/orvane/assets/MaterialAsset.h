@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
@@ -36,6 +37,8 @@ struct MaterialAsset {
 // Reads, parses and converts one material file. Keys that are absent keep their
 // defaults; the first key of the wrong type decides the error.
 ORVANE_ASSETS_API Result<MaterialAsset> loadMaterial(const std::filesystem::path& file);
+// The same for a material file's text read elsewhere; `file` names it in errors.
+ORVANE_ASSETS_API Result<MaterialAsset> readMaterial(std::string_view text, const std::filesystem::path& file);
 
 // Writes the material atomically as pretty-printed JSON (two-space indent, keys
 // sorted, a final newline), creating missing folders. A number that is not finite,

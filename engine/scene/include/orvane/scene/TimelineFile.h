@@ -12,6 +12,7 @@
 // Functions are thread-safe for different files.
 
 #include <filesystem>
+#include <string_view>
 
 #include <orvane/core/Error.h>
 #include <orvane/scene/Export.h>
@@ -28,6 +29,8 @@ namespace orvane {
 //   "{path}: {what}"                    (a member of the wrong JSON type, e.g.
 //                                        "tracks[1].keys[0]: 't' must be a number")
 ORVANE_SCENE_API Result<TimelineAsset> loadTimeline(const std::filesystem::path& file);
+// The same for a timeline file's text read elsewhere; `file` names it in errors.
+ORVANE_SCENE_API Result<TimelineAsset> readTimeline(std::string_view text, const std::filesystem::path& file);
 
 // Writes atomically (a temporary file replaces the target, so a failed write leaves
 // the old file whole), creating missing folders. Errors start with

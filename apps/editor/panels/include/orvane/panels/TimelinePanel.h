@@ -15,9 +15,14 @@
 // the scene ends with the editing model's valuesChanged(this). A replaced scene drops
 // the preview's records without touching the new scene.
 //
+// Files are read through the project's checked reader (regular files inside the
+// project, a capped size) and written through a temporary file to where the path
+// leads inside the project; when the file changed on disk since it was read, saving
+// asks first (overwrite, reload, cancel).
+//
 // Failures: key operations return false without a file, a scene or (except events) a
-// selected entity; load and save errors are shown to the user with the scene
-// library's message; a failed save stays dirty. Main thread only.
+// selected entity; load and save errors are shown to the user with the reason; a
+// failed save stays dirty and leaves the file as it was. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +33,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <orvane/core/FileStamp.h>
 #include <orvane/panels/Export.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/TimelineAsset.h>
@@ -60,8 +66,7 @@ public:
     // Milliseconds on a monotonic clock; playback measures its ticks with it.
     using Clock = std::function<std::int64_t()>;
 
-    // The project folder is accepted for the window's uniform construction; timeline
-    // paths are absolute, so the panel has no use for it.
+    // Timeline files are read from and written to files inside `projectRoot` only.
     TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent = nullptr);
     ~TimelinePanel() override;
 
@@ -107,7 +112,9 @@ private:
     bool keySelected(TimelineAsset::TrackKind kind, TimelineAsset::Key key);
 
     EditorContext* context_;
+    QString projectRoot_;
     QString file_;
+    orvane::fs::FileStamp stamp_; // the open file as it was just before it was read or written
     TimelineAsset timeline_;
     bool dirty_ = false;
     float playhead_ = 0.0f;

@@ -5,6 +5,14 @@
 // scene). After a save the asset library forgets its cached copy under the key, so
 // the next request reads the new file, and changed() is emitted.
 //
+// The file is read through the project's checked reader (a regular file inside the
+// project, of a material's size) and written through a temporary file to where its
+// path leads inside the project. Other programs may change it while it is shown: the
+// form has no edits of its own between changes, so a change finds the file changed
+// on disk since it was read, reads it again and applies itself to that, keeping the
+// other program's values. Only after a failed save, when the form holds an edit the
+// file lacks, does it ask instead (overwrite, reload, cancel).
+//
 // A file that cannot be read shows "Cannot read this material: <reason>" above the
 // form and disables the rows, which then show the last good (at first the default)
 // values; nothing is written until a reload succeeds. A failed save shows its reason
@@ -19,6 +27,7 @@
 #include <QWidget>
 
 #include <orvane/assets/MaterialAsset.h>
+#include <orvane/core/FileStamp.h>
 #include <orvane/widgets/Export.h>
 #include <orvane/widgets/FieldEditor.h>
 
@@ -34,9 +43,10 @@ class ORVANE_WIDGETS_API MaterialEditor : public QWidget {
     Q_OBJECT
 
 public:
-    // `library` may be null (files are still written) and must outlive the editor.
-    MaterialEditor(QString path, std::string key, AssetLibrary* library, const AssetPicker& pickAsset,
-                   QWidget* parent);
+    // `path` is a file inside `projectRoot`; `library` may be null (files are still
+    // written) and must outlive the editor.
+    MaterialEditor(QString projectRoot, QString path, std::string key, AssetLibrary* library,
+                   const AssetPicker& pickAsset, QWidget* parent);
     ~MaterialEditor() override;
 
     // Reads the file again, shows its values and enables the rows when it could.
@@ -49,10 +59,15 @@ signals:
     void changed();
 
 private:
+    // Applies one row's change to the file as it is on disk now.
+    void change(const std::function<void(MaterialAsset&)>& apply);
     void write();
     void showState();
 
+    QString projectRoot_;
     QString path_;
+    orvane::fs::FileStamp stamp_; // the file as it was just before it was read or written
+    bool unsaved_ = false; // the last save failed: the form holds an edit the file lacks
     std::string key_;
     AssetLibrary* library_;
     MaterialAsset material_;
