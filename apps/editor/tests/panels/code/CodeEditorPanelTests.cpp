@@ -113,10 +113,9 @@ TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         codetest::CodePrompts prompts;
-        CodeEdit* editor = nullptr;
-        EXPECT_TRUE(test::finishesWithinOnThisThread(std::chrono::seconds(1), fifo,
-                                                     [&] { editor = panel_.openFile(c.path, 0); }));
-        EXPECT_EQ(editor, nullptr);
+        const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+        EXPECT_EQ(panel_.openFile(c.path, 0), nullptr);
+        EXPECT_FALSE(watchdog.freed());
         EXPECT_EQ(panel_.openFileCount(), 0);
         ASSERT_EQ(prompts.warnings.size(), 1);
         EXPECT_TRUE(prompts.warnings.front().contains(c.says)) << prompts.warnings.front().toStdString();

@@ -224,10 +224,9 @@ TEST_F(GraphPanelFile, SpecialFilesAreRefusedAtOnce)
     for (const QString& name : {QStringLiteral("pipe.ograph"), QStringLiteral("zero.ograph")}) {
         SCOPED_TRACE(name.toStdString());
         warnings.clear();
-        bool opened = true;
-        EXPECT_TRUE(test::finishesWithinOnThisThread(std::chrono::seconds(1), fifo,
-                                                     [&] { opened = panel.open(path(name)); }));
-        EXPECT_FALSE(opened);
+        const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+        EXPECT_FALSE(panel.open(path(name)));
+        EXPECT_FALSE(watchdog.freed());
         ASSERT_EQ(warnings.size(), 1);
         EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: Could not open %1: ").arg(name)));
     }

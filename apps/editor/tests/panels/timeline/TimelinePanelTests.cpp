@@ -408,10 +408,9 @@ TEST_F(TimelineTest, AFifoIsRefusedAtOnce)
 {
     const std::filesystem::path fifo = folder.path() / "Pipe.otimeline";
     ASSERT_TRUE(orvane::test::makeFifo(fifo));
-    bool opened = true;
-    EXPECT_TRUE(orvane::test::finishesWithinOnThisThread(
-        std::chrono::seconds(1), fifo, [&] { opened = panel.open(QString::fromStdString(fifo.string())); }));
-    EXPECT_FALSE(opened);
+    const orvane::test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+    EXPECT_FALSE(panel.open(QString::fromStdString(fifo.string())));
+    EXPECT_FALSE(watchdog.freed());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Timeline: cannot open '" + fifo.string() + "' for reading");
 }
