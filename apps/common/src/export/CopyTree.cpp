@@ -5,8 +5,28 @@
 #include <orvane/core/Log.h>
 
 namespace orvane::app {
+namespace {
 
-Result<void> copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopyFilter& filter)
+const char* entryKind(const std::filesystem::file_status& status)
+{
+    switch (status.type()) {
+    case std::filesystem::file_type::fifo:
+        return "a named pipe";
+    case std::filesystem::file_type::socket:
+        return "a socket";
+    case std::filesystem::file_type::block:
+        return "a block device";
+    case std::filesystem::file_type::character:
+        return "a character device";
+    default:
+        return "neither a file, a folder nor a link";
+    }
+}
+
+} // namespace
+
+Result<void> copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopyFilter& filter,
+                      std::vector<LeftOutEntry>* leftOut)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -44,7 +64,11 @@ Result<void> copyTree(const std::filesystem::path& from, const std::filesystem::
         } else if (fs::is_regular_file(status)) {
             fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, copyError);
         } else {
-            log::warn("Export", "left out {}: not a file, folder or link", entry.path().string());
+            const char* kind = entryKind(status);
+            log::warn("Export", "left out {}: {}", entry.path().string(), kind);
+            if (leftOut != nullptr) {
+                leftOut->push_back({relative, kind});
+            }
             continue;
         }
         if (copyError) {

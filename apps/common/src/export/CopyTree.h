@@ -4,13 +4,16 @@
 // lexically from the walked path (never through link resolution), links are copied
 // as links and folder links are not descended into, so whatever the tree holds, the
 // copy writes only below `to`. Entries that are neither file, folder nor link
-// (sockets, pipes) are left out with a warning. Errors:
+// (pipes, sockets, devices) are left out: each is logged as a warning and, when the
+// caller asks, listed with the reason. Errors:
 //   "cannot create {to}: {reason}"   "cannot copy {entry}: {reason}"
 //   "cannot read {from}: {reason}"
 // Not thread-safe for overlapping targets.
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <orvane/appcommon/Export.h>
 #include <orvane/core/Error.h>
@@ -21,6 +24,15 @@ namespace orvane::app {
 // out is not descended into.
 using CopyFilter = std::function<bool(const std::filesystem::path& relative)>;
 
-ORVANE_APPCOMMON_API Result<void> copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopyFilter& filter);
+// An entry the copy left out without a filter asking: where it is (relative to the
+// copied folder) and what kind of entry it is ("a named pipe", "a socket", ...).
+struct LeftOutEntry {
+    std::filesystem::path relative;
+    std::string kind;
+};
+
+// `leftOut`, when given, is appended to.
+ORVANE_APPCOMMON_API Result<void> copyTree(const std::filesystem::path& from, const std::filesystem::path& to,
+                                           const CopyFilter& filter, std::vector<LeftOutEntry>* leftOut = nullptr);
 
 } // namespace orvane::app

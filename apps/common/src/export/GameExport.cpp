@@ -4,6 +4,8 @@
 #include <array>
 #include <fstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -104,6 +106,34 @@ Result<void> writeStartScript(const fs::path& script, const std::string& text, b
     return {};
 }
 
+// Entries a copy left out, named by their place in the export.
+struct LeftOutOfExport {
+    fs::path folder; // in the export
+    std::vector<LeftOutEntry> entries;
+};
+
+// The note that names what the export left out and why; a project from elsewhere may
+// hold thousands of such entries, so the note names the first ones (the log has each).
+std::string leftOutNote(const std::vector<LeftOutOfExport>& copies)
+{
+    constexpr std::size_t kNamed = 50;
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const LeftOutOfExport& copy : copies) {
+        for (const LeftOutEntry& entry : copy.entries) {
+            lines.emplace_back((copy.folder / entry.relative).generic_string(), entry.kind);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string note = "Left out of the export, as only files, folders and links are copied:";
+    for (std::size_t i = 0; i < std::min(lines.size(), kNamed); ++i) {
+        note += fmt::format("\n\u2022 {}: {}", lines[i].first, lines[i].second);
+    }
+    if (lines.size() > kNamed) {
+        note += fmt::format("\n\u2022 \u2026 and {} more, each named in the log.", lines.size() - kNamed);
+    }
+    return note;
+}
+
 void warnAbout(const GameExport& request, std::string text)
 {
     log::warn("Export", "{}", text);
@@ -182,9 +212,14 @@ Result<fs::path> exportGame(const GameExport& request)
         return makeError("export into a folder outside the project");
     }
 
+    std::vector<LeftOutOfExport> leftOut;
+    const auto copy = [&leftOut, &output](const fs::path& from, const fs::path& into, const CopyFilter& filter) {
+        leftOut.push_back({into, {}});
+        return copyTree(from, output / into, filter, &leftOut.back().entries);
+    };
     for (const char* folder : {"bin", "lib", "plugins"}) {
         if (fs::is_directory(runtime / folder, error)) {
-            if (auto copied = copyTree(runtime / folder, output / folder, {}); !copied) {
+            if (auto copied = copy(runtime / folder, folder, {}); !copied) {
                 return std::unexpected(copied.error());
             }
         }
@@ -196,7 +231,7 @@ Result<fs::path> exportGame(const GameExport& request)
         }
     }
     const auto gameFilter = [&project](const fs::path& relative) { return leftOutOfGame(project, relative); };
-    if (auto copied = copyTree(project, output / "Game", gameFilter); !copied) {
+    if (auto copied = copy(project, "Game", gameFilter); !copied) {
         return std::unexpected(copied.error());
     }
 
@@ -210,10 +245,15 @@ Result<fs::path> exportGame(const GameExport& request)
         const fs::path library = project / "Saved" / "ScriptBuild" / "bin";
         const fs::path resolved = fs::weakly_canonical(library, error);
         if (!error && fs::is_directory(fs::symlink_status(library, error)) && isSameOrInside(resolved, project)) {
-            if (auto copied = copyTree(library, output / "Game" / "Saved" / "ScriptBuild" / "bin", {}); !copied) {
+            if (auto copied = copy(library, fs::path("Game") / "Saved" / "ScriptBuild" / "bin", {}); !copied) {
                 return std::unexpected(copied.error());
             }
         }
+    }
+    // Each entry is in the log already.
+    if (request.warnings != nullptr &&
+        std::any_of(leftOut.begin(), leftOut.end(), [](const LeftOutOfExport& c) { return !c.entries.empty(); })) {
+        request.warnings->push_back(leftOutNote(leftOut));
     }
 
     const fs::path script = output / (windows ? request.name + ".bat" : std::string("run.sh"));

@@ -5,13 +5,17 @@
 #include <orvane/appcommon/GameExport.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +225,51 @@ TEST_F(GameExportTest, ALibraryFolderThatLinksOutOfTheProjectIsNotShipped)
     fs::create_directory_symlink(sandbox / "elsewhere", project / "Saved" / "ScriptBuild" / "bin");
     ASSERT_TRUE(exportGame(request(sandbox / "Out")).has_value());
     EXPECT_FALSE(fs::exists(sandbox / "Out" / "Game" / "Saved"));
+}
+
+// A Unix socket bound at `path`, left behind when the descriptor closes.
+bool makeSocketFile(const fs::path& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (descriptor < 0 || text.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    text.copy(address.sun_path, text.size());
+    const bool bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(descriptor);
+    return bound;
+}
+
+TEST_F(GameExportTest, EveryEntryLeftOutIsNamedWithItsKindInTheWarnings)
+{
+    ASSERT_EQ(::mkfifo((project / "Content" / "pipe").c_str(), 0600), 0);
+    fs::create_directories(project / "Content" / "Net");
+    ASSERT_TRUE(makeSocketFile(project / "Content" / "Net" / "game.sock"));
+    ASSERT_EQ(::mkfifo((runtime / "lib" / "trace").c_str(), 0600), 0);
+    std::vector<std::string> warnings;
+    GameExport first = request(sandbox / "First");
+    first.warnings = &warnings;
+    ASSERT_TRUE(exportGame(first).has_value());
+    EXPECT_EQ(warnings, std::vector<std::string>{"Left out of the export, as only files, folders and links are copied:"
+                                                 "\n\u2022 Game/Content/Net/game.sock: a socket"
+                                                 "\n\u2022 Game/Content/pipe: a named pipe"
+                                                 "\n\u2022 lib/trace: a named pipe"});
+
+    // However many there are, the note stays readable: the first ones, then a count.
+    fs::create_directories(project / "Content" / "Pipes");
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(::mkfifo((project / "Content" / "Pipes" / std::to_string(i)).c_str(), 0600), 0);
+    }
+    warnings.clear();
+    GameExport second = request(sandbox / "Second");
+    second.warnings = &warnings;
+    ASSERT_TRUE(exportGame(second).has_value());
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(std::count(warnings[0].begin(), warnings[0].end(), '\n'), 51);
+    EXPECT_TRUE(warnings[0].ends_with("\n\u2022 \u2026 and 13 more, each named in the log.")) << warnings[0];
 }
 
 TEST(CopyTree, ReportsWhatItCannotCreateOrRead)

@@ -1,7 +1,8 @@
 // The editor window's Export Game command over a real project and a small fake editor
 // installation, offscreen: the dialog's platform list and Export button, the save
 // question before it, the scripts checks (a missing library, a build still running), a
-// real export and its report, and the report texts by host and target platform.
+// real export and its report (with what it left out), and the report texts by host
+// and target platform.
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +231,24 @@ TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
     }
     EXPECT_EQ(failure.icon, QMessageBox::Critical);
     EXPECT_TRUE(failure.text.contains("not empty")) << failure.text.toStdString();
+}
+
+TEST_F(GameExportTest, TheReportNamesWhatTheExportLeftOut)
+{
+    ASSERT_EQ(::mkfifo((root_ / "Content" / "pipe").c_str(), 0600), 0);
+    const auto out = dir_.path() / "Out";
+    BoxSeen report;
+    {
+        auto dialog = answerExportDialog(exportTo(out, "Linux"));
+        auto box = answerBox(QMessageBox::Ok, report);
+        exportGame();
+        EXPECT_TRUE(box.answered());
+    }
+    EXPECT_EQ(report.icon, QMessageBox::Warning);
+    EXPECT_TRUE(report.text.endsWith(QString::fromUtf8("\n\n"
+                                                      "Left out of the export, as only files, folders and links are "
+                                                      "copied:\n\u2022 Game/Content/pipe: a named pipe")))
+        << report.text.toStdString();
 }
 
 TEST_F(GameExportTest, ScriptsMustBeBuiltForTheHostButNotForAnotherPlatform)
