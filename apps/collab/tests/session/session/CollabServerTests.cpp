@@ -399,12 +399,19 @@ TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)
 {
     startHost(hostOptions("s3cret"));
     const auto refusalTime = [&](const std::string& password) {
+        const int participants = server_.clientCount();
         auto guesser = connect();
         QElapsedTimer clock;
         clock.start();
         guesser->hello("Eve", password);
         EXPECT_TRUE(guesser->take("reject", 5'000).has_value());
-        return clock.elapsed();
+        const qint64 elapsed = clock.elapsed();
+        // Quick or held for its delay, the refusal is all a guesser gets: no welcome,
+        // no scene, and it never counted as a participant.
+        EXPECT_TRUE(guesser->waitClosed());
+        EXPECT_EQ(guesser->pending(), 0U) << "more than the refusal reached the guesser";
+        EXPECT_EQ(server_.clientCount(), participants);
+        return elapsed;
     };
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);

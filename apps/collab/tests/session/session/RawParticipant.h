@@ -41,6 +41,8 @@ public:
 
     std::optional<nlohmann::json> take(const std::string& type, int ms = 10'000) { return inbox_.take(type, ms); }
     bool receives(const std::string& type, int ms) { return inbox_.receives(type, ms); }
+    // Received messages of any type not taken yet.
+    std::size_t pending() const { return inbox_.size(); }
     bool waitClosed(int ms = 10'000) { return QTest::qWaitFor([&] { return closed_; }, ms); }
     bool closed() const { return closed_; }
     QSslSocket& socket() { return socket_; }
