@@ -1,13 +1,14 @@
 // The editor window over a real project made from a template in a temporary folder,
-// offscreen: its docks and their places, the menus, the action table, the viewport's
-// own keys, the status chips, the start-up document and the close question for
-// unsaved code.
+// offscreen: its docks and their places, the menus, the action table and the window's
+// keys, the viewport's own keys, the controls box, clearing the saved game, the status
+// chips, the start-up document and the close question for unsaved code.
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QAction>
 #include <QDockWidget>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -123,36 +125,194 @@ TEST_F(EditorWindowTest, DocksMenusAndActionsAreBuiltInTheirPlaces)
 
     struct ActionRow {
         const char* text;
-        QKeySequence keys;
+        QList<QKeySequence> keys;
         Qt::ShortcutContext context;
         bool checkable;
         bool checked;
     };
+    // A standard key the platform binds to nothing gives no shortcut.
+    const auto standard = [](QKeySequence::StandardKey key) {
+        const QKeySequence keys(key);
+        return keys.isEmpty() ? QList<QKeySequence>() : QList<QKeySequence>{keys};
+    };
+    // Ctrl+Y after the platform's Redo, once: twice, the key would be ambiguous.
+    QList<QKeySequence> redoKeys = standard(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence("Ctrl+Y")))
+        redoKeys << QKeySequence("Ctrl+Y");
     const ActionRow actions[] = {
-        {"New Scene", QKeySequence::New, Qt::WindowShortcut, false, false},
-        {"Save Scene", QKeySequence::Save, Qt::ApplicationShortcut, false, false},
-        {"Import Model…", QKeySequence("Ctrl+I"), Qt::WindowShortcut, false, false},
-        {"Duplicate", QKeySequence("Ctrl+D"), Qt::WindowShortcut, false, false},
-        {"Frame Selection", QKeySequence("F"), Qt::WindowShortcut, false, false},
-        {"Play", QKeySequence("F5"), Qt::ApplicationShortcut, false, false},
-        {"Stop", QKeySequence("Shift+F5"), Qt::ApplicationShortcut, false, false},
-        {"Look Through Scene Camera", QKeySequence("F8"), Qt::WindowShortcut, true, true},
-        {"Show Grid", QKeySequence("G"), Qt::WindowShortcut, true, true},
-        {"Show Scene Icons", QKeySequence("Shift+G"), Qt::WindowShortcut, true, true},
-        {"V-Sync", QKeySequence(), Qt::WindowShortcut, true, true},
-        {"Build Scripts", QKeySequence("Ctrl+B"), Qt::WindowShortcut, false, false},
-        {"Move (1)", QKeySequence(), Qt::WindowShortcut, true, true},
-        {"Rotate (2)", QKeySequence(), Qt::WindowShortcut, true, false},
+        {"New Scene", standard(QKeySequence::New), Qt::WindowShortcut, false, false},
+        {"Save Scene", standard(QKeySequence::Save), Qt::ApplicationShortcut, false, false},
+        {"Import Model…", {QKeySequence("Ctrl+I")}, Qt::WindowShortcut, false, false},
+        {"Exit", standard(QKeySequence::Quit), Qt::WindowShortcut, false, false},
+        {"Redo", redoKeys, Qt::WindowShortcut, false, false},
+        {"Duplicate", {QKeySequence("Ctrl+D")}, Qt::WindowShortcut, false, false},
+        {"Frame Selection", {QKeySequence("F")}, Qt::WindowShortcut, false, false},
+        {"Go to File or Entity…", {QKeySequence("Ctrl+P")}, Qt::ApplicationShortcut, false, false},
+        {"Show Scene", {QKeySequence("Ctrl+1")}, Qt::WindowShortcut, false, false},
+        {"Play", {QKeySequence("F5")}, Qt::ApplicationShortcut, false, false},
+        {"Stop", {QKeySequence("Shift+F5")}, Qt::ApplicationShortcut, false, false},
+        {"Look Through Scene Camera", {QKeySequence("F8")}, Qt::WindowShortcut, true, true},
+        {"Show Grid", {QKeySequence("G")}, Qt::WindowShortcut, true, true},
+        {"Show Scene Icons", {QKeySequence("Shift+G")}, Qt::WindowShortcut, true, true},
+        {"V-Sync", {}, Qt::WindowShortcut, true, true},
+        {"Build Scripts", {QKeySequence("Ctrl+B")}, Qt::WindowShortcut, false, false},
+        {"Move (1)", {}, Qt::WindowShortcut, true, true},
+        {"Rotate (2)", {}, Qt::WindowShortcut, true, false},
     };
     for (const auto& row : actions) {
         SCOPED_TRACE(row.text);
         QAction* found = action(*window, QString::fromUtf8(row.text));
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found->shortcut(), row.keys);
+        EXPECT_EQ(found->shortcuts(), row.keys);
         EXPECT_EQ(found->shortcutContext(), row.context);
         EXPECT_EQ(found->isCheckable(), row.checkable);
         EXPECT_EQ(found->isChecked(), row.checked);
     }
+}
+
+// The window's own keys, pressed on the active window: quick open, back to the scene
+// tab and redo; and Exit closing the window (its key is the platform's Quit, which the
+// offscreen platform leaves unbound).
+TEST_F(EditorWindowTest, CtrlPCtrl1CtrlYAndExitDoWhatTheirActionsSay)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(window.get(), static_cast<Qt::Key>(key), modifiers);
+    };
+
+    press(Qt::Key_P, Qt::ControlModifier);
+    auto* quickOpen = window->findChild<QuickOpenDialog*>();
+    ASSERT_NE(quickOpen, nullptr);
+    EXPECT_TRUE(quickOpen->isVisible());
+    quickOpen->close();
+    QApplication::setActiveWindow(window.get());
+
+    auto* tabs = window->findChild<QTabWidget*>("mainTabs");
+    // Not in a text field, whose own Ctrl+Y would win.
+    tabs->setFocus();
+    window->setDockInMainArea(window->findChild<QDockWidget*>("dock.console"), true);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    const std::size_t entities = window->editScene()->entityCount();
+    window->context().createEntity(QStringLiteral("Box"), {}, false);
+    window->context().undoStack().undo();
+    ASSERT_EQ(window->editScene()->entityCount(), entities);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(window->editScene()->entityCount(), entities + 1);
+
+    {
+        auto unsaved = orvane::test::answerMessageBox(QMessageBox::Discard);
+        action(*window, "Exit")->trigger();
+        EXPECT_TRUE(unsaved.answered());
+    }
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(EditorWindowTest, ViewportControlsListsEveryControlInOneTable)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    const std::pair<const char*, const char*> rows[] = {
+        {"W A S D / arrows", "Fly (mouse over or click the viewport)"},
+        {"Q / E", "Down / up"},
+        {"Shift", "Move faster"},
+        {"Right mouse + drag", "Look around"},
+        {"Right mouse + wheel", "Change fly speed"},
+        {"Middle mouse + drag", "Pan"},
+        {"Wheel", "Dolly"},
+        {"Left click", "Select"},
+        {"1 / 2 / 3", "Move / rotate / scale gizmo (Ctrl snaps)"},
+        {"Esc", "Clear selection"},
+        {"F", "Frame selection"},
+        {"G", "Toggle grid"},
+        {"Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"},
+        {"F5 / F6 / Shift+F5", "Play / Pause / Stop"},
+        {"F8", "Toggle scene camera in play mode"},
+    };
+    QString expected = "<table cellspacing='6'>";
+    for (const auto& [keys, description] : rows)
+        expected += QString("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(keys, description);
+    expected += "</table>";
+
+    QString title;
+    QString text;
+    int buttons = 0;
+    orvane::test::DialogAnswer box("the controls box", orvane::test::DialogAnswer::Source::Modal,
+                                   [&](QWidget& widget) -> std::string {
+                                       auto* message = qobject_cast<QMessageBox*>(&widget);
+                                       if (message == nullptr || message->button(QMessageBox::Ok) == nullptr)
+                                           return "no message box with OK";
+                                       title = message->windowTitle();
+                                       text = message->text();
+                                       buttons = static_cast<int>(message->buttons().size());
+                                       message->button(QMessageBox::Ok)->click();
+                                       return {};
+                                   });
+    QAction* controls = action(*window, "Viewport Controls");
+    ASSERT_NE(controls, nullptr);
+    controls->trigger();
+    EXPECT_TRUE(box.answered());
+    EXPECT_EQ(title, "Viewport Controls");
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(buttons, 1);
+}
+
+// Clearing deletes the play mode's save file and nothing beside it, never through a
+// Saved folder that leads out of the project.
+TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
+{
+    namespace fs = std::filesystem;
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    const fs::path root = window->project().rootDir();
+    const fs::path outside = dir_.path() / "Elsewhere";
+    const auto put = [](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        orvane::test::writeFileBytes(file, "{}");
+    };
+    const std::vector<fs::path> neighbours = {root / "Saved" / "GameSave.json.bak", root / "Saved" / "Thumbnail.png",
+                                              root / "Saved" / "Slot" / "GameSave.json",
+                                              root / "Content" / "GameSave.json", outside / "GameSave.json"};
+    for (const fs::path& file : neighbours)
+        put(file);
+    QAction* clear = action(*window, "Clear Saved Game Data");
+    ASSERT_NE(clear, nullptr);
+    const fs::path save = root / "Saved" / "GameSave.json";
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"the save file", [&] { put(save); }},
+        {"no save file", [] {}},
+        {"a link in its place", [&] { fs::create_symlink(outside / "GameSave.json", save); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        window->statusBar()->clearMessage();
+        clear->trigger();
+        EXPECT_EQ(window->statusBar()->currentMessage(), "Saved game data cleared");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(save)));
+        for (const fs::path& file : neighbours)
+            EXPECT_TRUE(fs::exists(file)) << file;
+    }
+
+    // A Saved folder that leads out of the project: nothing there is deleted.
+    fs::remove_all(root / "Saved");
+    fs::create_directory_symlink(outside, root / "Saved");
+    window->statusBar()->clearMessage();
+    {
+        auto refusal = orvane::test::answerMessageBox(QMessageBox::Ok);
+        clear->trigger();
+        EXPECT_TRUE(refusal.answered());
+    }
+    EXPECT_TRUE(fs::exists(outside / "GameSave.json"));
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(EditorWindowTest, ViewportKeysFollowTheirModifiers)

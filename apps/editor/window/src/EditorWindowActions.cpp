@@ -20,9 +20,11 @@
 #include <QUndoStack>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/panels/CreateMenu.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/render/RenderContext.h>
@@ -66,7 +68,12 @@ void EditorWindow::buildActions() {
     undoAction_->setShortcut(standard(QKeySequence::Undo));
     redoAction_ = context_.undoStack().createRedoAction(this, tr("Redo"));
     redoAction_->setIcon(app::theme::icon(QStringLiteral("redo")));
-    redoAction_->setShortcuts({standard(QKeySequence::Redo), QKeySequence(tr("Ctrl+Y"))});
+    // Where the platform's Redo is Ctrl+Y already (Windows), a second binding of the
+    // same key would make it ambiguous, and it would do nothing.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo).mid(0, 1);
+    if (!redoKeys.contains(QKeySequence(tr("Ctrl+Y"))))
+        redoKeys << QKeySequence(tr("Ctrl+Y"));
+    redoAction_->setShortcuts(redoKeys);
 
     duplicateAction_ = makeWindowAction(this, tr("Duplicate"), {}, QKeySequence(tr("Ctrl+D")));
     deleteAction_ = makeWindowAction(this, tr("Delete"), QStringLiteral("trash"), standard(QKeySequence::Delete));
@@ -411,8 +418,23 @@ void EditorWindow::openProjectSettings() {
 }
 
 void EditorWindow::clearSavedGameData() {
+    const std::filesystem::path saved = project_.rootDir() / "Saved";
+    // A project from elsewhere may link its Saved folder anywhere: the deletion stays
+    // inside the project. A link at the file itself is removed, not followed.
+    if (!staysInside(saved, project_.rootDir())) {
+        QMessageBox::warning(this, tr("Clear Saved Game Data"),
+                             tr("The Saved folder leads outside the project; nothing was deleted."));
+        return;
+    }
+    const std::filesystem::path file = saved / "GameSave.json";
     std::error_code error;
-    std::filesystem::remove(project_.rootDir() / "Saved" / "GameSave.json", error);
+    std::filesystem::remove(file, error);
+    if (error) {
+        QMessageBox::warning(this, tr("Clear Saved Game Data"),
+                             tr("Cannot delete %1: %2")
+                                 .arg(app::toQString(file), QString::fromStdString(error.message())));
+        return;
+    }
     statusBar()->showMessage(tr("Saved game data cleared"), kWindowStatusMs);
 }
 
