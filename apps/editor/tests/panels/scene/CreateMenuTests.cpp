@@ -1,7 +1,9 @@
 // The create-entity menu: its entries in order, each creating its named preset as
-// one undo step (fields read back through the component registry), the camera rule,
+// one undo step (fields read back through the component registry; every field of the
+// particle presets), the camera rule,
 // creation under the primary selection; and the entity icon's precedence.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include <orvane/panels/EntityIcon.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/ComponentRegistry.h>
+#include <orvane/scene/ParticleComponents.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/test/WindowTest.h>
@@ -200,6 +203,57 @@ TEST_F(CreateMenuTest, EachEntryCreatesItsPresetAsOneStep)
         EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Create %1").arg(QString::fromUtf8(c.name)));
         context.undoStack().undo();
         EXPECT_EQ(scene.entityCount(), 0u);
+    }
+}
+
+// Every field of each particle preset: the listed values, every other field at the
+// component's default.
+TEST_F(CreateMenuTest, ParticlePresetsSetEveryFieldAsListedAndLeaveTheRestAtTheirDefaults)
+{
+    using V = glm::vec3;
+    constexpr std::int32_t sphere = 1;
+    constexpr std::int32_t additive = 1;
+    struct Preset {
+        const char* entry;
+        std::map<std::string, FieldValue> fields; // the rest keep their defaults
+    };
+    const std::vector<Preset> presets = {
+        {"Smoke",
+         {{"rate", 14.0f}, {"lifetime", 4.0f}, {"speed", 0.8f}, {"spread", 15.0f}, {"shape", sphere},
+          {"shapeSize", 0.2f}, {"gravity", -0.03f}, {"drag", 0.3f}, {"startSize", 0.4f}, {"endSize", 2.2f},
+          {"startColor", V(0.55f, 0.55f, 0.57f)}, {"endColor", V(0.35f, 0.35f, 0.37f)}, {"startAlpha", 0.55f},
+          {"endAlpha", 0.0f}}},
+        {"Sparks",
+         {{"rate", 60.0f}, {"lifetime", 0.9f}, {"speed", 5.0f}, {"speedVariation", 0.5f}, {"spread", 40.0f},
+          {"gravity", 1.0f}, {"startSize", 0.06f}, {"endSize", 0.02f}, {"startColor", V(1.0f, 0.8f, 0.4f)},
+          {"endColor", V(1.0f, 0.3f, 0.05f)}, {"endAlpha", 0.2f}, {"intensity", 6.0f}, {"blend", additive}}},
+        {"Fire",
+         {{"rate", 70.0f}, {"lifetime", 0.8f}, {"speed", 1.6f}, {"spread", 12.0f}, {"shape", sphere},
+          {"shapeSize", 0.25f}, {"gravity", -0.2f}, {"startSize", 0.6f}, {"endSize", 0.15f},
+          {"startColor", V(1.0f, 0.55f, 0.15f)}, {"endColor", V(0.9f, 0.15f, 0.02f)}, {"startAlpha", 0.8f},
+          {"endAlpha", 0.0f}, {"intensity", 3.0f}, {"blend", additive}}},
+    };
+    const ComponentDesc& emitter = *ComponentRegistry::builtin().find("ParticleEmitter");
+    Scene defaults("Defaults");
+    const Entity reference = defaults.createEntity("Default");
+    defaults.registry().emplace<ParticleEmitterComponent>(reference);
+    populateCreateMenu(menu, context, false);
+    for (const Preset& preset : presets) {
+        SCOPED_TRACE(preset.entry);
+        for (const auto& [key, value] : preset.fields) {
+            EXPECT_NE(emitter.findField(key), nullptr) << "no field " << key;
+        }
+        QAction* action = entry(menu, QString::fromUtf8(preset.entry));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        const Entity created = context.selectedEntity();
+        ASSERT_TRUE(has(created, "ParticleEmitter"));
+        for (const FieldDesc& field : emitter.fields) {
+            const auto listed = preset.fields.find(field.key);
+            const FieldValue expected =
+                listed != preset.fields.end() ? listed->second : field.get(defaults.registry(), reference);
+            EXPECT_EQ(field.get(scene.registry(), created), expected) << field.key;
+        }
     }
 }
 
