@@ -253,6 +253,31 @@ TEST_F(PlayerWindowTest, SavedSettingsApplyAtShowAndQualityPicksTheRenderSetting
     }
 }
 
+// The pause menu's Graphics entry, reached with the keys: the new quality draws at
+// once and is in the player's settings file.
+TEST_F(PlayerWindowTest, AGraphicsChangeInThePauseMenuAppliesAndIsSaved)
+{
+    auto player = makePlayer(SceneKind::NoCamera);
+    ASSERT_EQ(player->settings().quality, 2);
+    ASSERT_TRUE(showAndRender(*player, 1));
+    ASSERT_TRUE(pressKey(*player, Qt::Key_Escape));
+    ASSERT_TRUE(renderMore(*player, 2));
+    // From no focus Up focuses the last entry (Quit), Up again Settings; the settings
+    // page keeps the second place focused, its Graphics entry.
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        pressKey(*player, key);
+        ASSERT_TRUE(renderMore(*player, 2));
+    }
+    EXPECT_TRUE(player->menuOpen());
+    EXPECT_EQ(player->settings().quality, 0) << "High cycles to Low";
+    const render::RenderSettings drawn = player->viewportSettings();
+    EXPECT_FALSE(drawn.shadows);
+    EXPECT_FALSE(drawn.bloom);
+    EXPECT_FALSE(drawn.ssao);
+    EXPECT_EQ(GameSettings::load(settingsFile()).quality, 0);
+}
+
 TEST_F(PlayerWindowTest, ASceneSwitchToASceneWithoutCameraFallsBackToTheFlyCamera)
 {
     auto player = makePlayer(SceneKind::SwitchesToNoCamera);
