@@ -6,7 +6,7 @@
 //     (goal: at most 1.5 times the peer);
 // (b) one move step of a node with 4 links, and one drag step of a comment frame that
 //     carries 200 nodes, against moving the same items and updating only their own
-//     path items (goal: at most 3 times the peer);
+//     path items, each side's scene with a view (goal: at most 3 times the peer);
 // (c) one undo, which rebuilds every item: its time;
 // (d) the bytes the snapshots of 200 undo steps keep;
 // (e) one live poll with every node and output recorded in a fresh run trace, and one
@@ -30,6 +30,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSceneMouseEvent>
 #include <QTemporaryDir>
 
@@ -99,10 +100,14 @@ std::string generatedFile(int nodes)
     return editor::graphdoc::fileText(doc).value();
 }
 
-// The peer: plain rectangles with the same editors, and one path item per link.
+// The peer: plain rectangles with the same editors, and one path item per link, in a
+// scene shown by a view as the panel's is. A scene without a view collects every
+// changed rectangle for its changed() signal until the event loop runs, which made
+// each of the peer's move steps several times slower than the same work in a view.
 struct PlainGraph {
     // The panel's fixed scene rectangle, so neither side pays for a growing one.
     std::unique_ptr<QGraphicsScene> scene = std::make_unique<QGraphicsScene>(-5000.0, -5000.0, 10000.0, 10000.0);
+    QGraphicsView view{scene.get()};
     std::vector<QGraphicsRectItem*> nodes;
     std::vector<std::vector<QGraphicsProxyWidget*>> editors;
     std::vector<QGraphicsPathItem*> paths;
