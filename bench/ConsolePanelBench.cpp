@@ -1,8 +1,11 @@
 // Measures the log console, offscreen:
 //   - messages logged from 4 threads through the process-wide logger, the log bridge
 //     and the console, timed from the first log call until the console has taken the
-//     last announcement, against QPlainTextEdit::appendPlainText of the same lines
-//     into a view with the same 5000-line limit;
+//     last announcement, against a plain threaded log view: 4 threads format the same
+//     lines (time, category, text) into a locked list, and the main thread, between
+//     event-loop turns, takes what arrived and appends it with one appendPlainText
+//     (no more than the view's 5000-line limit of it), as the console batches what
+//     arrived between turns into one edit;
 //   - the rebuild after a filter change over a full history of 5000 entries against
 //     setPlainText of the same text.
 // Goal: the live console at most 3 times its peer.
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,18 +89,47 @@ double liveConsole(int count)
     return elapsed;
 }
 
-double plainAppend(const QStringList& lines)
+double batchedAppend(int count)
 {
     QPlainTextEdit view;
     view.setMaximumBlockCount(kViewLines);
     view.resize(600, 400);
     view.show();
-    return millisecondsOf([&] {
-        for (const QString& line : lines) {
-            view.appendPlainText(line);
+    std::mutex lock;
+    QStringList arrived;
+    int taken = 0;
+    std::vector<std::thread> workers;
+    const double elapsed = millisecondsOf([&] {
+        for (int t = 0; t < kLogThreads; ++t) {
+            workers.emplace_back([&, t] {
+                for (int i = 0; i < count / kLogThreads; ++i) {
+                    QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) +
+                                   QStringLiteral("[Jobs] ") + QString::fromStdString(messageText(t, i));
+                    const std::lock_guard guard(lock);
+                    arrived.append(std::move(line));
+                }
+            });
         }
-        QCoreApplication::processEvents();
+        while (taken < count) {
+            QStringList batch;
+            {
+                const std::lock_guard guard(lock);
+                batch.swap(arrived);
+            }
+            taken += static_cast<int>(batch.size());
+            if (batch.size() > kViewLines) {
+                batch.remove(0, batch.size() - kViewLines);
+            }
+            if (!batch.isEmpty()) {
+                view.appendPlainText(batch.join(QLatin1Char('\n')));
+            }
+            QCoreApplication::processEvents();
+        }
     });
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    return elapsed;
 }
 
 } // namespace
@@ -113,11 +146,10 @@ int main(int argc, char** argv)
 
     std::vector<RatioLine> lines;
     for (const int count : kMessageCounts) {
-        const QStringList text = consoleLines(count);
-        TurnTimes live = timeInTurns(std::to_string(count) + " messages, 4 threads: console / appendPlainText", runs,
-                                     [&] { return liveConsole(count); }, [&] { return plainAppend(text); });
-        std::printf("%d messages: console %.1f ms, appendPlainText %.1f ms (medians)\n", count, medianOf(live.ours),
-                    medianOf(live.peer));
+        TurnTimes live = timeInTurns(std::to_string(count) + " messages, 4 threads: console / batched appendPlainText",
+                                     runs, [&] { return liveConsole(count); }, [&] { return batchedAppend(count); });
+        std::printf("%d messages: console %.1f ms, batched appendPlainText %.1f ms (medians)\n", count,
+                    medianOf(live.ours), medianOf(live.peer));
         lines.push_back(std::move(live.line));
     }
 
