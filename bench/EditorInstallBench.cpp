@@ -1,8 +1,10 @@
 // Times editor installations over loopback HTTP, served by the launcher tests' HTTP
 // server from memory, in the same process:
 //   - the launcher's SHA-256 over a file of 64 and 256 MiB, read in the 1 MiB chunks
-//     the file lists use, against `sha256sum` on the same file (its process start,
-//     about a millisecond, is in its time);
+//     the file lists use, against `openssl dgst -sha256` on the same file: OpenSSL's
+//     own SHA-256 (the code the launcher calls too, with the processor's SHA
+//     instructions where it has them) reading the file its way; its process start,
+//     about a millisecond, is in its time;
 //   - a full installation of a 200 MiB package (50 stored files of 4 MiB) against
 //     the peer, a bare QNetworkAccessManager download of the same address from the
 //     same server to a file beside the install root (no hashing, no checks, no
@@ -258,12 +260,14 @@ QByteArray hashWithLauncher(const stdfs::path& path)
     return hash.hexDigest();
 }
 
-QByteArray hashWithSha256sum(const stdfs::path& path)
+QByteArray hashWithOpenSsl(const stdfs::path& path)
 {
     QProcess process;
-    process.start(QStringLiteral("sha256sum"), {QString::fromStdString(path.string())});
+    // -r: the digest first, as "<hex> *<file>".
+    process.start(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r"),
+                                              QString::fromStdString(path.string())});
     if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        std::fprintf(stderr, "sha256sum failed\n");
+        std::fprintf(stderr, "openssl dgst failed\n");
         std::abort();
     }
     return process.readAllStandardOutput().left(64);
@@ -291,7 +295,7 @@ int main(int argc, char** argv)
     EditorInstaller installer(QString::fromStdString(root.string()));
     std::vector<orvane::bench::RatioLine> summary;
 
-    // The launcher's hashing against sha256sum on the same file.
+    // The launcher's hashing against openssl dgst on the same file.
     for (const std::size_t mebibytes : {std::size_t{64}, std::size_t{256}}) {
         const stdfs::path file = work / "hashed.bin";
         {
@@ -300,15 +304,15 @@ int main(int argc, char** argv)
             out.open(QIODevice::WriteOnly);
             out.write(bytes.data(), static_cast<qint64>(bytes.size()));
         }
-        if (hashWithLauncher(file) != hashWithSha256sum(file)) {
-            std::fprintf(stderr, "the launcher's SHA-256 differs from sha256sum's\n");
+        if (hashWithLauncher(file) != hashWithOpenSsl(file)) {
+            std::fprintf(stderr, "the launcher's SHA-256 differs from openssl dgst's\n");
             return 1;
         }
         const Timings timings =
-            compare([&] { hashWithLauncher(file); }, [&] { hashWithSha256sum(file); }, [] {});
+            compare([&] { hashWithLauncher(file); }, [&] { hashWithOpenSsl(file); }, [] {});
         const std::string label = "SHA-256 of " + std::to_string(mebibytes) + " MiB";
-        printLine(label.c_str(), static_cast<double>(mebibytes << 20) / 1e6, timings, "launcher", "sha256sum");
-        summary.push_back({"hash " + std::to_string(mebibytes) + " MiB / sha256sum", timings.ratios});
+        printLine(label.c_str(), static_cast<double>(mebibytes << 20) / 1e6, timings, "launcher", "openssl dgst");
+        summary.push_back({"hash " + std::to_string(mebibytes) + " MiB / openssl dgst -sha256", timings.ratios});
         stdfs::remove(file);
     }
 
