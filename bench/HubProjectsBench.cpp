@@ -3,8 +3,12 @@
 //     loop (the floor: reading them is most of the work);
 //   - one search keystroke through ProjectFilterModel against a plain loop of
 //     case-insensitive contains over the same names and paths;
-//   - painting the cards visible in a 1280 x 800 window into an image against the
-//     default item delegate painting the same items in the same rectangles;
+//   - painting the cards visible in a 1280 x 800 window into an image against a plain
+//     card delegate painting the same content in the same rectangles straight with
+//     QPainter, as a card delegate is commonly written: a rounded card with a border,
+//     the thumbnail scaled into its top, the engine badge, the name, when it was last
+//     opened and the folder, the texts elided (no pictures or frames kept between
+//     paints, which is what ours adds);
 // and the details panel's contents walk of 20,000 files against a plain recursive
 // directory walk summing the sizes.
 //
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -24,6 +29,7 @@
 #include <QStyledItemDelegate>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/hub/ProjectCardDelegate.h>
 #include <orvane/hub/ProjectDetailsPanel.h>
 #include <orvane/hub/ProjectFilterModel.h>
@@ -69,6 +75,57 @@ ProjectSet makeProjects(const std::filesystem::path& root, int count)
     writeText(root / "recent.json", list + "]}");
     return set;
 }
+
+// The peer card: the same content as ProjectCardDelegate's, painted anew each time.
+class PlainCardDelegate : public QStyledItemDelegate {
+public:
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRectF card = QRectF(option.rect).adjusted(9, 9, -9, -9);
+        painter->setPen(QPen(QColor(42, 46, 55), 1));
+        painter->setBrush(QColor(27, 30, 37));
+        painter->drawRoundedRect(card, 12, 12);
+        const QRectF thumbnail(card.left(), card.top(), card.width(), card.width() * 9 / 16);
+        painter->drawPixmap(thumbnail, index.data(app::ProjectListModel::ThumbnailRole).value<QPixmap>(), QRectF());
+
+        const QString version = index.data(app::ProjectListModel::EngineVersionRole).toString();
+        if (!version.isEmpty() && version != QStringLiteral(ORVANE_ENGINE_VERSION)) {
+            const QString badge = QStringLiteral("Engine %1").arg(version);
+            const QFontMetricsF metrics(option.font);
+            const QRectF area(thumbnail.left() + 10, thumbnail.top() + 10, metrics.horizontalAdvance(badge) + 16,
+                              metrics.height() + 6);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(232, 184, 74, 225));
+            painter->drawRoundedRect(area, area.height() / 2, area.height() / 2);
+            painter->setPen(QColor(30, 24, 10));
+            painter->drawText(area, Qt::AlignCenter, badge);
+        }
+
+        const QRectF text(card.left() + 14, thumbnail.bottom() + 10, card.width() - 28,
+                          card.bottom() - thumbnail.bottom() - 14);
+        QFont nameFont = option.font;
+        nameFont.setWeight(QFont::DemiBold);
+        const QFontMetricsF nameMetrics(nameFont);
+        painter->setFont(nameFont);
+        painter->setPen(QColor(240, 242, 245));
+        painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft,
+                          nameMetrics.elidedText(index.data(app::ProjectListModel::NameRole).toString(),
+                                                 Qt::ElideRight, text.width()));
+        const QFontMetricsF metrics(option.font);
+        painter->setFont(option.font);
+        painter->setPen(QColor(138, 144, 156));
+        const qreal timeTop = text.top() + nameMetrics.height() + 4;
+        painter->drawText(QRectF(text.left(), timeTop, text.width(), metrics.height()), Qt::AlignLeft,
+                          app::relativeTimeString(index.data(app::ProjectListModel::LastOpenedRole).toLongLong()));
+        painter->drawText(QRectF(text.left(), timeTop + metrics.height() + 3, text.width(), metrics.height()),
+                          Qt::AlignLeft,
+                          metrics.elidedText(index.data(app::ProjectListModel::FolderRole).toString(), Qt::ElideMiddle,
+                                             text.width()));
+        painter->restore();
+    }
+};
 
 } // namespace
 } // namespace orvane::bench
@@ -155,11 +212,12 @@ int main(int argc, char** argv)
         };
         // Thumbnails are read on the first painting and kept; both sides draw from the cache.
         const app::ProjectCardDelegate cards;
-        const QStyledItemDelegate plain;
+        const PlainCardDelegate plain;
         paintWith(cards);
-        TurnTimes painting = timeInTurns(size + "paint 9 cards / default delegate", runs,
+        paintWith(plain);
+        TurnTimes painting = timeInTurns(size + "paint 9 cards / plain card delegate", runs,
                                          [&] { return paintWith(cards); }, [&] { return paintWith(plain); });
-        std::printf("%d projects: 9 cards %.2f ms, default delegate %.2f ms (medians)\n", count,
+        std::printf("%d projects: 9 cards %.2f ms, plain card delegate %.2f ms (medians)\n", count,
                     medianOf(painting.ours), medianOf(painting.peer));
         lines.push_back(std::move(painting.line));
     }
