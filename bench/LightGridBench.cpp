@@ -1,7 +1,9 @@
 // Sorting a frame's lights into 32-pixel screen tiles at 1920x1080: buildLightGrid
-// (one rectangle per light, count, prefix sum, fill) against the straightforward
-// way, which tests every light against every tile and appends the hits to the
-// tile's list. The peer uses the same conservative rule (the screen rectangle of the
+// (one rectangle per light, count, prefix sum, fill) against the common way of
+// binning lights on the CPU: each light's rectangle of tiles, the light's index
+// appended to the list of every tile in it (lists kept from frame to frame, so they
+// allocate nothing once grown), then the lists packed one after the other behind
+// the header. The peer uses the same conservative rule (the screen rectangle of the
 // light's bounding cube, every tile when the sphere reaches the near plane) and
 // produces the same packed layout, so both give identical grids; that is checked
 // before timing. 64, 1,024 and 4,096 point lights spread through the view, ranges
@@ -9,7 +11,7 @@
 //
 // Sides take turns, the order swapped every run; each run builds kGridsPerRun grids
 // per side. Prints the median milliseconds per grid of both sides and the ratio
-// ours / per-tile test per run (below 1: ours is faster) as the last lines.
+// ours / per-tile lists per run (below 1: ours is faster) as the last lines.
 // Argument: the number of runs (default 9).
 
 #include <orvane/render/LightGrid.h>
@@ -72,8 +74,7 @@ std::vector<GpuLight> lightsInView(std::size_t count)
     return lights;
 }
 
-// The peer: the same rectangle rule, turned into an inclusive tile range once per
-// light, then every tile asks every light.
+// The peer: the same rectangle rule, turned into an inclusive tile range per light.
 struct PeerTileRange {
     std::uint32_t x0 = 1, y0 = 1, x1 = 0, y1 = 0;
 };
@@ -114,34 +115,43 @@ PeerTileRange peerTileRange(const GpuLight& light, const glm::mat4& view, const 
     return {column(minX), row(minY), column(maxX), row(maxY)};
 }
 
-LightGrid perTileGrid(const std::vector<GpuLight>& lights, const glm::mat4& view, const glm::mat4& projection)
-{
-    LightGrid grid;
-    grid.tileSize = kTileSize;
-    grid.tilesX = (kWidth + kTileSize - 1) / kTileSize;
-    grid.tilesY = (kHeight + kTileSize - 1) / kTileSize;
-    std::vector<PeerTileRange> ranges;
-    ranges.reserve(lights.size());
-    for (const GpuLight& light : lights) {
-        ranges.push_back(peerTileRange(light, view, projection, grid.tilesX, grid.tilesY));
-    }
-    const std::size_t tiles = static_cast<std::size_t>(grid.tilesX) * grid.tilesY;
-    grid.data.assign(2 * tiles, 0u);
-    for (std::uint32_t y = 0; y < grid.tilesY; ++y) {
-        for (std::uint32_t x = 0; x < grid.tilesX; ++x) {
-            const std::size_t t = static_cast<std::size_t>(y) * grid.tilesX + x;
-            grid.data[2 * t] = static_cast<std::uint32_t>(grid.data.size());
-            for (std::size_t i = 0; i < ranges.size(); ++i) {
-                const PeerTileRange& r = ranges[i];
-                if (r.x0 <= x && x <= r.x1 && r.y0 <= y && y <= r.y1) {
-                    grid.data.push_back(static_cast<std::uint32_t>(i));
-                    ++grid.data[2 * t + 1];
+// The peer's bins: one list of light indices per tile, reused from frame to frame.
+class TileLists {
+public:
+    LightGrid build(const std::vector<GpuLight>& lights, const glm::mat4& view, const glm::mat4& projection)
+    {
+        LightGrid grid;
+        grid.tileSize = kTileSize;
+        grid.tilesX = (kWidth + kTileSize - 1) / kTileSize;
+        grid.tilesY = (kHeight + kTileSize - 1) / kTileSize;
+        const std::size_t tiles = static_cast<std::size_t>(grid.tilesX) * grid.tilesY;
+        lists_.resize(tiles);
+        for (std::vector<std::uint32_t>& list : lists_) {
+            list.clear();
+        }
+        std::size_t entries = 0;
+        for (std::size_t i = 0; i < lights.size(); ++i) {
+            const PeerTileRange r = peerTileRange(lights[i], view, projection, grid.tilesX, grid.tilesY);
+            for (std::uint32_t y = r.y0; y <= r.y1; ++y) {
+                for (std::uint32_t x = r.x0; x <= r.x1; ++x) {
+                    lists_[static_cast<std::size_t>(y) * grid.tilesX + x].push_back(static_cast<std::uint32_t>(i));
+                    ++entries;
                 }
             }
         }
+        grid.data.reserve(2 * tiles + entries);
+        grid.data.resize(2 * tiles);
+        for (std::size_t t = 0; t < tiles; ++t) {
+            grid.data[2 * t] = static_cast<std::uint32_t>(grid.data.size());
+            grid.data[2 * t + 1] = static_cast<std::uint32_t>(lists_[t].size());
+            grid.data.insert(grid.data.end(), lists_[t].begin(), lists_[t].end());
+        }
+        return grid;
     }
-    return grid;
-}
+
+private:
+    std::vector<std::vector<std::uint32_t>> lists_;
+};
 
 // Keeps the built grids from being optimised away.
 volatile std::uint64_t gLightGridEntries = 0;
@@ -181,7 +191,8 @@ int main(int argc, char** argv)
                                             light.positionRange.w);
         }
         const auto ours = [&] { return orvane::render::buildLightGrid(lights, view, projection, kWidth, kHeight, kTileSize); };
-        const auto peer = [&] { return perTileGrid(lights, view, projection); };
+        TileLists bins;
+        const auto peer = [&] { return bins.build(lights, view, projection); };
         const LightGrid a = ours();
         const LightGrid b = peer();
         if (a.tilesX != b.tilesX || a.tilesY != b.tilesY || a.data != b.data) {
@@ -205,10 +216,10 @@ int main(int argc, char** argv)
             peerMs.push_back(theirs);
             line.ratios.push_back(mine / theirs);
         }
-        std::printf("%5zu lights (%zu grid entries): buildLightGrid %.3f ms, per-tile test %.3f ms (medians)\n", count,
+        std::printf("%5zu lights (%zu grid entries): buildLightGrid %.3f ms, per-tile lists %.3f ms (medians)\n", count,
                     a.data.size(), medianOf(oursMs), medianOf(peerMs));
         lines.push_back(std::move(line));
     }
-    printRatioSummary(stdout, "buildLightGrid time / per-tile test time per run (below 1: ours is faster):", lines);
+    printRatioSummary(stdout, "buildLightGrid time / per-tile lists time per run (below 1: ours is faster):", lines);
     return 0;
 }
