@@ -22,6 +22,25 @@ namespace {
 
 const glm::mat4 kIdentity(1.0f);
 
+// parent x local, written out on plain floats: the same products and sums in the
+// same order as glm's operator*, so the same bits, without the calls the compiler
+// left in for glm's vector operators (most of a 100,000-entity walk went to them).
+glm::mat4 composed(const glm::mat4& parent, const glm::mat4& local)
+{
+    const float* a = &parent[0][0];
+    const float* b = &local[0][0];
+    glm::mat4 result;
+    float* r = &result[0][0];
+    for (int column = 0; column < 4; ++column) {
+        const float* factors = b + 4 * column;
+        for (int row = 0; row < 4; ++row) {
+            r[4 * column + row] = a[row] * factors[0] + a[4 + row] * factors[1] + a[8 + row] * factors[2] +
+                                  a[12 + row] * factors[3];
+        }
+    }
+    return result;
+}
+
 // A subtree root still to walk, with its parent's current world matrix.
 struct PendingWorld {
     Entity entity;
@@ -48,7 +67,7 @@ void walkWorldTransforms(Registry& registry, std::vector<PendingWorld>& stack)
         if (local == nullptr || world == nullptr || node == nullptr) {
             continue;
         }
-        world->matrix = *current.parentWorld * local->localMatrix();
+        world->matrix = composed(*current.parentWorld, local->localMatrix());
         for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
             stack.push_back({*child, &world->matrix});
         }
