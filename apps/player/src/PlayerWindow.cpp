@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <glm/vec2.hpp>
+
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
@@ -14,6 +16,7 @@
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/core/Log.h>
 #include <orvane/runtime/AudioWorld.h>
+#include <orvane/runtime/GameRun.h>
 #include <orvane/runtime/Localization.h>
 #include <orvane/runtime/Simulation.h>
 #include <orvane/scene/CameraView.h>
@@ -25,7 +28,6 @@ namespace orvane::app {
 namespace {
 
 constexpr auto kPlayerCategory = "Player";
-constexpr double kPlayerFixedStep = 1.0 / 60.0;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 constexpr float kStartAspect = 16.0f / 9.0f;
@@ -44,20 +46,11 @@ std::filesystem::path gameSaveFolder(const std::string& projectName)
 
 PlayerWindow::PlayerWindow(AppContext& context, Project project, std::unique_ptr<Scene> scene)
     : QObject(nullptr), context_(context), project_(std::move(project)), assets_(project_.rootDir()),
-      scene_(std::move(scene)), actions_(InputActions::defaults())
+      actions_(InputActions::defaults())
 {
-    scene_->updateWorldTransforms();
-    simulation_ = std::make_unique<Simulation>(*scene_, kPlayerFixedStep);
-    simulation_->setProjectRoot(project_.rootDir());
-
     saveFolder_ = gameSaveFolder(project_.name());
-    simulation_->setSaveFile(saveFolder_ / "save.json");
     settingsPath_ = saveFolder_ / "settings.json";
     settings_ = GameSettings::load(settingsPath_);
-    simulation_->localization().chooseLanguage(settings_.language, QLocale::system().name().toStdString());
-
-    flyCamera_.setPosition(sceneCameraView(*scene_, kStartAspect).position);
-    useFlyCamera_ = !sceneHasCamera();
 
     viewport_ = std::make_unique<VulkanViewport>(context_, *this);
     viewport_->setTitle(QStringLiteral("%1 \u2014 Orvane Player").arg(QString::fromStdString(project_.name())));
@@ -65,8 +58,15 @@ PlayerWindow::PlayerWindow(AppContext& context, Project project, std::unique_ptr
     viewport_->resize(kWindowWidth, kWindowHeight);
     viewport_->installEventFilter(this);
 
-    startAudio();
-    loadGameLibrary();
+    run_ = std::make_unique<GameRun>(std::move(scene), GameRun::Setup{.projectRoot = project_.rootDir(),
+                                                                      .saveFile = saveFolder_ / "save.json",
+                                                                      .library = loadGameLibrary(),
+                                                                      .input = &viewport_->input(),
+                                                                      .logCategory = kPlayerCategory});
+    run_->simulation().localization().chooseLanguage(settings_.language, QLocale::system().name().toStdString());
+
+    flyCamera_.setPosition(sceneCameraView(run_->scene(), kStartAspect).position);
+    useFlyCamera_ = !sceneHasCamera();
 
     // Queued: the box runs from the event loop, not inside the frame that failed.
     connect(viewport_.get(), &VulkanViewport::renderFailed, this, &PlayerWindow::showRenderFailure,
@@ -78,35 +78,26 @@ PlayerWindow::~PlayerWindow()
     viewport_.reset();
 }
 
-void PlayerWindow::startAudio()
-{
-    if (!AudioWorld::sceneHasAudio(*scene_)) {
-        return;
-    }
-    auto audio = AudioWorld::create(*scene_, AudioWorld::Options{project_.rootDir(), true});
-    if (!audio) {
-        log::warn(kPlayerCategory, "{} - playing without sound", audio.error().message);
-        return;
-    }
-    simulation_->setAudio(std::move(*audio));
-}
-
 // Only a library that is already built is played; the player never builds one.
-void PlayerWindow::loadGameLibrary()
+std::shared_ptr<ScriptModule> PlayerWindow::loadGameLibrary() const
 {
     const ScriptBuilder builder(toQString(project_.rootDir()));
     const std::filesystem::path library = toPath(builder.libraryPath());
-    std::shared_ptr<ScriptModule> module;
     std::error_code error;
-    if (std::filesystem::is_regular_file(library, error)) {
-        auto loaded = ScriptModule::load(library, toPath(builder.loadDir()));
-        if (loaded) {
-            module = std::move(*loaded);
-        } else {
-            log::error(kPlayerCategory, "{}", loaded.error().message);
-        }
+    if (!std::filesystem::is_regular_file(library, error)) {
+        return nullptr;
     }
-    simulation_->setScripts(std::move(module), &viewport_->input());
+    auto loaded = ScriptModule::load(library, toPath(builder.loadDir()));
+    if (!loaded) {
+        log::error(kPlayerCategory, "{}", loaded.error().message);
+        return nullptr;
+    }
+    return std::move(*loaded);
+}
+
+Simulation& PlayerWindow::simulation()
+{
+    return run_->simulation();
 }
 
 void PlayerWindow::showRenderFailure(const QString& message)
@@ -121,7 +112,7 @@ void PlayerWindow::show()
     // Not QWindow::show(): it shows the window in its normal state and would undo a
     // saved full screen.
     viewport_->setVisible(true);
-    log::info(kPlayerCategory, "running '{}' ({} entities)", project_.name(), scene_->entityCount());
+    log::info(kPlayerCategory, "running '{}' ({} entities)", project_.name(), run_->scene().entityCount());
 }
 
 bool PlayerWindow::eventFilter(QObject* watched, QEvent* event)
@@ -134,41 +125,46 @@ bool PlayerWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool PlayerWindow::sceneHasCamera() const
 {
-    return scene_->primaryCamera() != nullEntity;
+    return run_->scene().primaryCamera() != nullEntity;
 }
 
 void PlayerWindow::viewportTick(float dt, const InputState& input, bool /*active*/)
 {
-    const double ratio = viewport_->devicePixelRatio();
-    HudCanvas& hud = simulation_->hud();
-    hud.width = static_cast<float>(viewport_->width() * ratio);
-    hud.height = static_cast<float>(viewport_->height() * ratio);
-    hud.scale = static_cast<float>(ratio);
-
-    const int request = simulation_->takeGameMenuRequest();
+    const int request = run_->simulation().takeGameMenuRequest();
     if (request != 0 && !menu_.isOpen()) {
         openMenu();
         if (request == 2) {
             menu_.openSettings();
         }
     }
+    // The game stands still under the menu (the run is paused while it is open).
+    const float ratio = static_cast<float>(viewport_->devicePixelRatio());
+    const glm::vec2 pixels(static_cast<float>(viewport_->width()) * ratio,
+                           static_cast<float>(viewport_->height()) * ratio);
+    if (run_->frame(dt, pixels, ratio)) {
+        // A behaviour switched scenes; the new one may have no camera of its own.
+        useFlyCamera_ = !sceneHasCamera();
+    }
     if (menu_.isOpen()) {
         tickMenu(input);
-    } else {
-        tickGame(dt, input);
+        return;
     }
+    if (useFlyCamera_) {
+        flyCamera_.update(input, dt);
+    }
+    run_->placeListener(viewportCamera(1.0f).view);
 }
 
 void PlayerWindow::tickMenu(const InputState& input)
 {
     // The game's last HUD stays visible under the menu.
-    menuCanvas_ = simulation_->hud();
+    menuCanvas_ = run_->simulation().hud();
     actions_.beginStep(&input);
     const GameUi::Navigation navigation{actions_.pressed("Up"), actions_.pressed("Down"), actions_.pressed("Left"),
                                         actions_.pressed("Right"), actions_.pressed("Submit")};
     ui_.beginStep(&input, &menuCanvas_, navigation);
     bool changed = false;
-    const GameMenu::Action action = menu_.draw(ui_, menuCanvas_, settings_, simulation_->localization(), changed);
+    const GameMenu::Action action = menu_.draw(ui_, menuCanvas_, settings_, run_->simulation().localization(), changed);
     if (changed) {
         applySettings();
         saveSettings();
@@ -180,38 +176,22 @@ void PlayerWindow::tickMenu(const InputState& input)
     }
 }
 
-void PlayerWindow::tickGame(float dt, const InputState& input)
-{
-    const std::size_t loads = simulation_->sceneLoads();
-    simulation_->advance(dt);
-    if (simulation_->sceneLoads() != loads) {
-        // A behaviour switched scenes; the new one may have no camera of its own.
-        useFlyCamera_ = !sceneHasCamera();
-    }
-    if (useFlyCamera_) {
-        flyCamera_.update(input, dt);
-    }
-    if (AudioWorld* audio = simulation_->audio()) {
-        audio->setListenerFromView(viewportCamera(1.0f).view);
-    }
-}
-
 const Scene* PlayerWindow::viewportScene() const
 {
-    return scene_.get();
+    return &run_->scene();
 }
 
 CameraView PlayerWindow::viewportCamera(float aspect) const
 {
-    return useFlyCamera_ ? flyCamera_.view(aspect) : sceneCameraView(*scene_, aspect);
+    return useFlyCamera_ ? flyCamera_.view(aspect) : sceneCameraView(run_->scene(), aspect);
 }
 
 render::RenderSettings PlayerWindow::viewportSettings() const
 {
     render::RenderSettings settings;
     settings.assets = const_cast<AssetLibrary*>(&assets_); // the renderer loads into the library's cache
-    settings.hud = menu_.isOpen() ? &menuCanvas_ : &simulation_->hud();
-    settings.debugDraw = debugDraw_ ? &simulation_->debugDraw() : nullptr;
+    settings.hud = menu_.isOpen() ? &menuCanvas_ : &run_->simulation().hud();
+    settings.debugDraw = debugDraw_ ? &run_->simulation().debugDraw() : nullptr;
     if (settings_.quality <= 0) {
         settings.shadows = false;
         settings.bloom = false;
@@ -235,7 +215,7 @@ bool PlayerWindow::viewportKeyPressed(int key, Qt::KeyboardModifiers /*modifiers
             return true;
         }
         // A game with behaviours handles Escape itself and asks for the menu.
-        if (simulation_->scriptInstances() > 0) {
+        if (run_->simulation().scriptInstances() > 0) {
             return false;
         }
         openMenu();
@@ -258,7 +238,7 @@ bool PlayerWindow::viewportKeyPressed(int key, Qt::KeyboardModifiers /*modifiers
 
 void PlayerWindow::applySettings()
 {
-    if (AudioWorld* audio = simulation_->audio()) {
+    if (AudioWorld* audio = run_->simulation().audio()) {
         audio->setMasterVolume(settings_.masterVolume);
     }
     Qt::WindowStates states = viewport_->windowStates();
@@ -266,7 +246,7 @@ void PlayerWindow::applySettings()
     viewport_->setWindowStates(states);
     viewport_->setVsync(settings_.vsync);
     if (!settings_.language.empty()) {
-        simulation_->localization().setLanguage(settings_.language);
+        run_->simulation().localization().setLanguage(settings_.language);
     }
 }
 
@@ -280,19 +260,15 @@ void PlayerWindow::saveSettings()
 void PlayerWindow::openMenu()
 {
     menu_.open();
-    simulation_->setGameMenuOpen(true);
-    if (AudioWorld* audio = simulation_->audio()) {
-        audio->setPaused(true);
-    }
+    run_->simulation().setGameMenuOpen(true);
+    run_->setPaused(true);
 }
 
 void PlayerWindow::closeMenu()
 {
     menu_.close();
-    simulation_->setGameMenuOpen(false);
-    if (AudioWorld* audio = simulation_->audio()) {
-        audio->setPaused(false);
-    }
+    run_->simulation().setGameMenuOpen(false);
+    run_->setPaused(false);
 }
 
 } // namespace orvane::app

@@ -40,7 +40,9 @@
 #include <orvane/scene/FlyCameraController.h>
 
 namespace orvane {
+class GameRun;
 class Scene;
+class ScriptModule;
 class Simulation;
 } // namespace orvane
 
@@ -64,7 +66,7 @@ public:
     // The folder of this project's per-user files (not created until something is saved).
     const std::filesystem::path& saveFolder() const { return saveFolder_; }
     VulkanViewport& viewport() { return *viewport_; }
-    Simulation& simulation() { return *simulation_; }
+    Simulation& simulation();
     const GameSettings& settings() const { return settings_; }
     bool menuOpen() const { return menu_.isOpen(); }
     bool usesFlyCamera() const { return useFlyCamera_; }
@@ -89,17 +91,14 @@ private:
     void openMenu();
     void closeMenu();
     void tickMenu(const InputState& input);
-    void tickGame(float dt, const InputState& input);
     bool sceneHasCamera() const;
-    void loadGameLibrary();
-    void startAudio();
+    std::shared_ptr<ScriptModule> loadGameLibrary() const;
     void showRenderFailure(const QString& message);
 
     AppContext& context_;
     Project project_;
     AssetLibrary assets_;
-    std::unique_ptr<Scene> scene_;
-    std::unique_ptr<Simulation> simulation_;
+    std::unique_ptr<GameRun> run_; // the game: the scene and its simulation
     std::unique_ptr<VulkanViewport> viewport_;
     FlyCameraController flyCamera_;
     bool useFlyCamera_ = true;
