@@ -71,7 +71,7 @@ protected:
     void frames(int count)
     {
         for (int i = 0; i < count; ++i)
-            window_->viewportClient().onTick(kPlayFrame);
+            window_->viewportClient().viewportTick(kPlayFrame, InputState{}, false);
     }
 
     QAction* action(const QString& text) const
@@ -363,8 +363,7 @@ TEST_F(PlayModeTest, EveryWayOutOfPlayLeavesNothingOfTheGameBehind)
         EXPECT_EQ(window.simulation(), nullptr);
         EXPECT_FALSE(window.context().isPlaying());
         EXPECT_EQ(window.context().scene(), window.editScene());
-        EXPECT_EQ(window.viewportClient().hud, nullptr);
-        EXPECT_EQ(window.viewportClient().debugDraw, nullptr);
+        EXPECT_EQ(window.viewportClient().game, nullptr);
         EXPECT_TRUE(window.context().undoStack().isActive());
         EXPECT_FALSE(visual::trace::enabled());
         EXPECT_EQ(badge()->text(), "EDITING");

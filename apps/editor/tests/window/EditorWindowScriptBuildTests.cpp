@@ -76,7 +76,10 @@ protected:
         return !finished.isEmpty() && finished.first().first().toBool();
     }
     // One viewport frame of the running game.
-    static void runFrame(EditorWindow& window) { window.viewportClient().onTick(1.0f / 60.0f); }
+    static void runFrame(EditorWindow& window)
+    {
+        window.viewportClient().viewportTick(1.0f / 60.0f, InputState{}, false);
+    }
     std::size_t loadedCopies() const
     {
         std::size_t count = 0;

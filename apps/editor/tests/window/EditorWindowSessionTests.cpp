@@ -479,7 +479,7 @@ TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
         window->play();
         ASSERT_TRUE(window->isPlaying());
         for (int frame = 0; frame < 3; ++frame)
-            window->viewportClient().onTick(1.0f / 60.0f);
+            window->viewportClient().viewportTick(1.0f / 60.0f, InputState{}, false);
     }
 
     // A guest that goes while playing; then the host, whose session still has a member.
@@ -500,7 +500,7 @@ TEST_F(SessionWindowTest, AHostPlayingWithAGuestClosesThroughTheWindowAndGoesCle
     window->play();
     ASSERT_TRUE(window->isPlaying());
     for (int frame = 0; frame < 3; ++frame)
-        window->viewportClient().onTick(1.0f / 60.0f);
+        window->viewportClient().viewportTick(1.0f / 60.0f, InputState{}, false);
 
     auto endSession = answerBox("End Session", QMessageBox::Yes);
     EXPECT_TRUE(window->close());

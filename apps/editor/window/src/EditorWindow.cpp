@@ -20,7 +20,7 @@
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
-#include <orvane/runtime/Simulation.h>
+#include <orvane/runtime/GameRun.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>

@@ -112,6 +112,7 @@ void EditorWindow::buildCentral() {
     frameLayout->addWidget(viewportStack_);
 
     viewport_ = new app::VulkanViewport(app_, *viewportClient_);
+    viewportClient_->surface = viewport_;
     QWidget* container = QWidget::createWindowContainer(viewport_, viewportStack_);
     container->setFocusPolicy(Qt::StrongFocus);
     container->setMinimumSize(320, 200);

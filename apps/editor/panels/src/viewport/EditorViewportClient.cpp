@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include <QWindow>
+
 #include <glm/geometric.hpp>
 
+#include <orvane/core/Log.h>
 #include <orvane/core/MathUtils.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/render/OverlayBuilder.h>
+#include <orvane/runtime/GameRun.h>
+#include <orvane/runtime/Simulation.h>
+#include <orvane/scene/ParticleComponents.h>
+#include <orvane/scene/ParticleSimulation.h>
 #include <orvane/scene/Picking.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/RenderingComponents.h>
@@ -15,6 +22,12 @@
 #include "viewport/ViewportShapes.h"
 
 namespace orvane::editor {
+namespace {
+
+// Emitters animate while editing, but a stalled frame must not burst them.
+constexpr float kLongestEditParticleStep = 0.1f;
+
+} // namespace
 
 EditorViewportClient::EditorViewportClient(EditorContext& context) : context_(context)
 {
@@ -37,10 +50,12 @@ void EditorViewportClient::viewportTick(float dt, const InputState& input, bool 
     if (!lookingThrough) {
         camera_.update(input, dt);
     }
-    if (onTick) {
-        onTick(dt);
+    measureSurface();
+    if (game != nullptr) {
+        runGame(dt);
+    } else {
+        animateEditedParticles(dt);
     }
-    // The owner's step may have replaced the scene (play, stop).
     Scene* scene = context_.scene();
     if (scene != nullptr) {
         scene->updateWorldTransforms();
@@ -65,6 +80,38 @@ void EditorViewportClient::viewportTick(float dt, const InputState& input, bool 
     if (scene != nullptr && editing && scene->isValid(primary)) {
         drawSelectionShapes(*scene, primary);
         gizmo_.build(*scene, primary, camera_.view(lastAspect_), overlay_);
+    }
+}
+
+void EditorViewportClient::measureSurface()
+{
+    if (surface == nullptr) {
+        return;
+    }
+    devicePixelRatio = static_cast<float>(surface->devicePixelRatio());
+    viewportSize = glm::vec2(static_cast<float>(surface->width()), static_cast<float>(surface->height())) *
+                   devicePixelRatio;
+}
+
+void EditorViewportClient::runGame(float dt)
+{
+    if (game->frame(dt, viewportSize, devicePixelRatio)) {
+        // A behaviour replaced the running scene's contents: the panels start over.
+        context_.setScene(&game->scene(), true);
+        log::info("Editor", "play mode: now in {}", game->simulation().loadedScene().generic_string());
+    }
+    game->placeListener(viewportCamera(1.0f).view);
+}
+
+void EditorViewportClient::animateEditedParticles(float dt)
+{
+    Scene* scene = context_.scene();
+    if (scene == nullptr) {
+        return;
+    }
+    const auto* emitters = scene->registry().storage<ParticleEmitterComponent>();
+    if (emitters != nullptr && !emitters->empty()) {
+        updateParticles(*scene, std::min(dt, kLongestEditParticleStep));
     }
 }
 
@@ -140,9 +187,9 @@ render::RenderSettings EditorViewportClient::viewportSettings() const
     if (!sprites_.empty()) {
         settings.sprites = &sprites_;
     }
-    if (playing) {
-        settings.hud = hud;
-        settings.debugDraw = debugDraw;
+    if (playing && game != nullptr) {
+        settings.hud = &game->simulation().hud();
+        settings.debugDraw = &game->simulation().debugDraw();
     }
     settings.assets = assets;
     return settings;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include <orvane/editor/EditorContext.h>
 #include <orvane/input/InputState.h>
 #include <orvane/panels/EditorViewportClient.h>
+#include <orvane/runtime/GameRun.h>
+#include <orvane/runtime/HudCanvas.h>
+#include <orvane/runtime/Simulation.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/RenderingComponents.h>
@@ -277,11 +281,11 @@ TEST_F(EditorViewportClientTest, FramingKeepsTheDirectionAtADistanceByScale)
 TEST_F(EditorViewportClientTest, RenderSettingsFollowTheSelectionAndPlayState)
 {
     AssetLibrary* const assets = reinterpret_cast<AssetLibrary*>(0x10);
-    const HudCanvas* const hud = reinterpret_cast<const HudCanvas*>(0x20);
-    const DebugDraw* const debugDraw = reinterpret_cast<const DebugDraw*>(0x30);
+    GameRun game(std::make_unique<Scene>("game"), GameRun::Setup{.logCategory = "Editor"});
+    const HudCanvas* const hud = &game.simulation().hud();
+    const DebugDraw* const debugDraw = &game.simulation().debugDraw();
     client.assets = assets;
-    client.hud = hud;
-    client.debugDraw = debugDraw;
+    client.game = &game;
     struct Case {
         std::string name;
         std::vector<Entity> selection;
@@ -312,6 +316,7 @@ TEST_F(EditorViewportClientTest, RenderSettingsFollowTheSelectionAndPlayState)
         EXPECT_TRUE(settings.showGrid);
     }
     client.assets = nullptr;
+    client.game = nullptr;
 }
 
 TEST_F(EditorViewportClientTest, SelectionShapesOfLightsAndColliders)
@@ -412,10 +417,13 @@ TEST_F(EditorViewportClientTest, HooksAnswerForTheOwner)
     EXPECT_TRUE(client.viewportKeyPressed(Qt::Key_F, {}));
     EXPECT_FALSE(client.viewportKeyPressed(Qt::Key_G, {}));
 
-    float ticked = 0.0f;
-    client.onTick = [&](float dt) { ticked += dt; };
+    // The game it is given runs with each frame, its HUD the size of the viewport.
+    GameRun game(std::make_unique<Scene>("game"), GameRun::Setup{.logCategory = "Editor"});
+    client.game = &game;
     tick();
-    EXPECT_FLOAT_EQ(ticked, 1.0f / 60.0f);
+    EXPECT_DOUBLE_EQ(game.simulation().simulatedSeconds(), 1.0 / 60.0);
+    EXPECT_EQ(glm::vec2(game.simulation().hud().width, game.simulation().hud().height), client.viewportSize);
+    client.game = nullptr;
 }
 
 } // namespace

@@ -9,9 +9,14 @@
 // Every change to the scene goes through the editing model: a gizmo drag, whatever
 // it moved, becomes one undo step at the release.
 //
-// The owner (the editor window) sets the public hooks and per-frame values; the
-// viewport calls the virtual operations. While playing, or without a scene or a
-// primary selection, the mouse operations do nothing and a press is not claimed.
+// Each frame it moves the camera, takes the viewport window's size, then runs the
+// game while one is given (fitting its HUD, stepping it unless paused, starting the
+// panels over on a scene switch a behaviour made, placing the listener at the camera
+// it draws with) or else animates the edited scene's particle emitters.
+//
+// The owner (the editor window) sets the public hooks and values; the viewport calls
+// the virtual operations. While playing, or without a scene or a primary selection,
+// the mouse operations do nothing and a press is not claimed.
 // Collaborators' markers are peer data: one with a non-finite position, direction or
 // colour is skipped. The frame's overlay, sprites and group keep their storage, so a
 // frame allocates nothing once warm. Main thread only.
@@ -40,9 +45,10 @@
 #include <orvane/scene/Picking.h>
 #include <orvane/scene/SceneComponents.h>
 
+class QWindow;
+
 namespace orvane {
-struct DebugDraw;
-struct HudCanvas;
+class GameRun;
 } // namespace orvane
 
 namespace orvane::editor {
@@ -71,19 +77,20 @@ public:
     EditorViewportClient(const EditorViewportClient&) = delete;
     EditorViewportClient& operator=(const EditorViewportClient&) = delete;
 
-    // The owner's per-frame step (play mode advances here), run after the camera moved.
-    std::function<void(float dt)> onTick;
     std::function<bool(int key, Qt::KeyboardModifiers modifiers)> onKeyPressed;
     std::function<bool(const QList<QUrl>& urls)> acceptsDrop;
     std::function<void(const QList<QUrl>& urls, glm::vec2 point)> onDropped;
     std::vector<RemoteMarker> remoteMarkers;
     bool showGrid = true;
     bool showSceneIcons = true;
+    // The viewport's window; while set, each frame takes its size and pixel ratio.
+    const QWindow* surface = nullptr;
     glm::vec2 viewportSize{0.0f}; // device pixels
     float devicePixelRatio = 1.0f;
     AssetLibrary* assets = nullptr;
-    const HudCanvas* hud = nullptr; // set while playing
-    const DebugDraw* debugDraw = nullptr; // set while playing
+    // The running game, set while playing: each frame runs it, and its HUD and debug
+    // lists are drawn.
+    GameRun* game = nullptr;
     bool lookThroughSceneCamera = true; // while playing
 
     void viewportTick(float dt, const InputState& input, bool active) override;
@@ -111,6 +118,9 @@ public:
 private:
     // Playing, look-through on, and a scene with a camera to look through.
     bool lookingThroughSceneCamera() const;
+    void measureSurface();
+    void runGame(float dt);
+    void animateEditedParticles(float dt);
     void drawSelectionShapes(const Scene& scene, Entity entity);
     void drawMarkers(const Scene& scene);
     // Writes the drag's motion of the lead into every group member.

@@ -49,6 +49,7 @@ class QTabWidget;
 class QUndoGroup;
 
 namespace orvane {
+class GameRun;
 class Scene;
 class ScriptModule;
 class Simulation;
@@ -202,10 +203,10 @@ public:
     void play();
     void togglePause();
     void stop();
-    bool isPlaying() const { return simulation_ != nullptr; }
-    bool isPaused() const { return paused_; }
+    bool isPlaying() const { return game_ != nullptr; }
+    bool isPaused() const;
     // The running game; null while editing.
-    Simulation* simulation() const { return simulation_.get(); }
+    Simulation* simulation() const;
 
     // Content watching and previews. Changed files of a watched folder are dropped
     // from every cache (asset library, GPU, thumbnails) so the next frame loads them
@@ -377,15 +378,11 @@ private:
     // Play mode.
     void installPlayHooks();
     void updatePlayState();
-    // The viewport client's per-frame step: advances the game and follows its scene
-    // switches, animates particles while editing, sizes the HUD, places the listener.
-    void advanceFrame(float dt);
     void fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component);
     QUndoGroup* undoGroup_ = nullptr; // holds the edit history, so it can be made inactive
     std::shared_ptr<ScriptModule> gameLibrary_; // the loaded game library; null: none
-    std::unique_ptr<Scene> playScene_; // the running copy; declared before the simulation on it
-    std::unique_ptr<Simulation> simulation_;
-    bool paused_ = false;
+    // The running copy of the edit scene, which the viewport client runs each frame.
+    std::unique_ptr<GameRun> game_;
 
     // Game export.
     void exportGameDialog();
