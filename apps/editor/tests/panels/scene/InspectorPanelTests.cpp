@@ -284,6 +284,7 @@ TEST_F(InspectorTest, SeveralSelectedEntitiesTakeFieldEditsButOnlyThePrimaryIsRe
 
 // A name or text longer than a line holds (it would keep only 32767 characters) shows
 // cut and read-only, and leaving the field writes nothing; one that fits edits whole.
+// A material path longer than any file's shows cut, with no material editor.
 TEST_F(InspectorTest, TextsTooLongForALineShowCutAndLeavingThemChangesNothing)
 {
     const std::string longText(40'000, 'N');
@@ -291,6 +292,7 @@ TEST_F(InspectorTest, TextsTooLongForALineShowCutAndLeavingThemChangesNothing)
     scene.rename(a, longText);
     scene.registry().emplace<ScriptComponent>(a).parameters = longText;
     scene.registry().get<ScriptComponent>(a).behaviour = fitting;
+    meshOf(a).material = std::string(40'000, 'M');
     context.notifyStructureChanged();
     context.select(id(a));
 
@@ -308,6 +310,8 @@ TEST_F(InspectorTest, TextsTooLongForALineShowCutAndLeavingThemChangesNothing)
     EXPECT_EQ(scene.nameOf(a), longText);
     EXPECT_EQ(scene.registry().get<ScriptComponent>(a).parameters, longText);
     EXPECT_EQ(context.undoStack().count(), 0);
+    EXPECT_TRUE(hasText(QString(256, QLatin1Char('M')) + QChar(0x2026)));
+    EXPECT_EQ(panel.content()->findChild<MaterialEditor*>(), nullptr);
 
     EXPECT_FALSE(behaviour->isReadOnly());
     EXPECT_EQ(behaviour->text().toStdString(), fitting);
