@@ -548,7 +548,10 @@ TEST_F(SessionWindowTest, AChainFortyThousandDeepFromAPeerReachesHostAndGuest)
     const auto holdsTheChain = [&](const EditorWindow& window) {
         return window.editScene()->entityCount() == before + kDepth;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsTheChain(*host) && holdsTheChain(*guest); }, kSessionWaitMs));
+    // 40,000 entities pass through the host and two windows of this one process: the
+    // sanitizer build takes tens of seconds for it.
+    constexpr int kChainWaitMs = 120000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsTheChain(*host) && holdsTheChain(*guest); }, kChainWaitMs));
     const Uuid bottom(0x7000'0000u + kDepth);
     for (EditorWindow* window : {host.get(), guest.get()}) {
         SCOPED_TRACE(window == host.get() ? "host" : "guest");

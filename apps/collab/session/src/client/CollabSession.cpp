@@ -1,5 +1,6 @@
 #include <orvane/collab/CollabSession.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <QDir>
@@ -22,6 +23,8 @@ namespace orvane::collab {
 namespace {
 
 constexpr int kTickIntervalMs = 66;
+// However large the scene, its changes go out at least this often.
+constexpr qint64 kLongestTickMs = 2000;
 constexpr float kMoveThreshold = 0.001f;
 constexpr float kTurnThreshold = 0.99999f;
 
@@ -73,8 +76,11 @@ void CollabSession::tick()
     if (client_->state() != CollabClient::Joined) {
         return;
     }
+    QElapsedTimer cost;
+    cost.start();
     sendLocalChanges();
     sendPresence();
+    tickTimer_.setInterval(static_cast<int>(std::clamp<qint64>(2 * cost.elapsed(), kTickIntervalMs, kLongestTickMs)));
 }
 
 void CollabSession::sendLocalChanges()

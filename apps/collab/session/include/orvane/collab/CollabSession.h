@@ -2,7 +2,10 @@
 
 // Binds a joined session client to the scene open in the editor. Every 66 ms it sends
 // the scene's local changes as one patch and the user's pose as presence (when it
-// moved, turned or changed selection, else once a second); it merges the host's
+// moved, turned or changed selection, else once a second). Finding the changes
+// compares the whole scene, so on a scene large enough for that to take longer than
+// a third of the interval, the next tick waits twice as long as this one took: the
+// window keeps two thirds of its time for everything else. It merges the host's
 // patches and snapshots into the scene through the scene synchroniser, compares the
 // host's digest with its own scene and asks for a snapshot when they drifted, and
 // fetches the asset files that incoming scene data refers to and the project lacks
