@@ -11,12 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/core/JsonText.h>
-#include <orvane/core/Logger.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
+
+#include "PatchInput.h"
 
 namespace {
 
@@ -39,13 +40,7 @@ void fill(orvane::Scene& scene)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace orvane;
-    Logger::instance().setMinLevel(LogLevel::Fatal);
-
-    const auto value = parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!value) {
-        return 0;
-    }
-    const auto patch = ScenePatch::fromJson(*value);
+    const auto patch = fuzz::patchFromInput(data, size);
     if (!patch) {
         return 0;
     }

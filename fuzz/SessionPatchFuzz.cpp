@@ -9,20 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include <orvane/collab/SceneSync.h>
-#include <orvane/core/JsonText.h>
-#include <orvane/core/Logger.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/ScenePatch.h>
 
+#include "PatchInput.h"
 #include "scene/HierarchyModel.h"
 
 namespace {
@@ -83,12 +78,7 @@ void checkRows(const Scene& scene, const editor::HierarchyModel& rows)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Logger::instance().setMinLevel(LogLevel::Fatal);
-    const auto value = parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!value) {
-        return 0;
-    }
-    const auto patch = ScenePatch::fromJson(*value);
+    const auto patch = fuzz::patchFromInput(data, size);
     if (!patch) {
         return 0;
     }
