@@ -54,6 +54,24 @@ FieldDesc fieldOf(FieldKind kind, float min = std::numeric_limits<float>::lowest
     return desc;
 }
 
+// Picks each of `browse` in the next colour dialog, then accepts or cancels it.
+orvane::test::DialogAnswer answerColourDialog(std::vector<QColor> browse, bool accept)
+{
+    return orvane::test::DialogAnswer(
+        "a colour dialog", orvane::test::DialogAnswer::Source::Modal,
+        [browse = std::move(browse), accept](QWidget& widget) -> std::string {
+            auto* dialog = qobject_cast<QColorDialog*>(&widget);
+            if (dialog == nullptr) {
+                return "not a colour dialog";
+            }
+            for (const QColor& colour : browse) {
+                dialog->setCurrentColor(colour);
+            }
+            accept ? dialog->accept() : dialog->reject();
+            return {};
+        });
+}
+
 // One field editor over a value the test holds, counting the setter's calls.
 class FieldEditorTest : public orvane::test::WindowTest {
 public:
@@ -331,23 +349,8 @@ TEST_F(FieldEditorTest, ColourShowsClampedAndCancellingRestoresTheStart)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->color().name(QColor::HexRgb).toUpper(), QStringLiteral("#FFFF00"));
 
-    const auto dialogAnswer = [](std::vector<QColor> browse, bool accept) {
-        return orvane::test::DialogAnswer(
-            "a colour dialog", orvane::test::DialogAnswer::Source::Modal,
-            [browse, accept](QWidget& widget) -> std::string {
-                auto* dialog = qobject_cast<QColorDialog*>(&widget);
-                if (dialog == nullptr) {
-                    return "not a colour dialog";
-                }
-                for (const QColor& colour : browse) {
-                    dialog->setCurrentColor(colour);
-                }
-                accept ? dialog->accept() : dialog->reject();
-                return {};
-            });
-    };
     {
-        auto answer = dialogAnswer({QColor(255, 0, 0)}, true);
+        auto answer = answerColourDialog({QColor(255, 0, 0)}, true);
         button->click();
         EXPECT_TRUE(answer.answered());
     }
@@ -361,7 +364,7 @@ TEST_F(FieldEditorTest, ColourShowsClampedAndCancellingRestoresTheStart)
 
     writes.clear();
     {
-        auto answer = dialogAnswer({QColor(0, 255, 0), QColor(0, 0, 255)}, false);
+        auto answer = answerColourDialog({QColor(0, 255, 0), QColor(0, 0, 255)}, false);
         button->click();
         EXPECT_TRUE(answer.answered());
     }
@@ -436,26 +439,14 @@ TEST_F(FieldEditorTest, AColourChannelTheDialogLeftAloneKeepsItsStoredValue)
     build(fieldOf(FieldKind::Color), stored);
     ColorButton* button = find<ColorButton>();
     ASSERT_NE(button, nullptr);
-    // The dialog picks in 8 bits per channel.
-    const auto answer = [](std::vector<int> greens, bool accept) {
-        return orvane::test::DialogAnswer(
-            "a colour dialog", orvane::test::DialogAnswer::Source::Modal,
-            [greens, accept](QWidget& widget) -> std::string {
-                auto* dialog = qobject_cast<QColorDialog*>(&widget);
-                if (dialog == nullptr) {
-                    return "not a colour dialog";
-                }
-                for (const int green : greens) {
-                    QColor colour = dialog->currentColor();
-                    colour.setGreen(green);
-                    dialog->setCurrentColor(colour);
-                }
-                accept ? dialog->accept() : dialog->reject();
-                return {};
-            });
+    // The dialog picks in 8 bits per channel: only green changes from what it shows.
+    const auto withGreen = [button](int green) {
+        QColor colour = button->color();
+        colour.setGreen(green);
+        return colour;
     };
     {
-        auto dialog = answer({51}, true);
+        auto dialog = answerColourDialog({withGreen(51)}, true);
         button->click();
         EXPECT_TRUE(dialog.answered());
     }
@@ -467,7 +458,7 @@ TEST_F(FieldEditorTest, AColourChannelTheDialogLeftAloneKeepsItsStoredValue)
 
     // Cancelling after browsing puts back exactly what was stored before the dialog.
     {
-        auto dialog = answer({200, 30}, false);
+        auto dialog = answerColourDialog({withGreen(200), withGreen(30)}, false);
         button->click();
         EXPECT_TRUE(dialog.answered());
     }

@@ -113,6 +113,18 @@ protected:
         command->trigger();
     }
 
+    // Exports for Linux into `folder` and keeps what the box after it said.
+    BoxSeen exportForLinux(const std::filesystem::path& folder)
+    {
+        BoxSeen seen;
+        auto dialog = answerExportDialog(exportTo(folder, "Linux"));
+        auto box = answerBox(QMessageBox::Ok, seen);
+        exportGame();
+        EXPECT_TRUE(dialog.answered());
+        EXPECT_TRUE(box.answered());
+        return seen;
+    }
+
     // Fills the folder, chooses the platform entry reading `label` and exports.
     static std::function<bool(QDialog&)> exportTo(const std::filesystem::path& folder, const QString& label)
     {
@@ -207,14 +219,7 @@ TEST_F(GameExportTest, DialogListsMissingPlatformsDisabledAndExportsOnlyWithAFol
 TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
 {
     const auto out = dir_.path() / "Out";
-    BoxSeen report;
-    {
-        auto dialog = answerExportDialog(exportTo(out, "Linux"));
-        auto box = answerBox(QMessageBox::Ok, report);
-        exportGame();
-        EXPECT_TRUE(dialog.answered());
-        EXPECT_TRUE(box.answered());
-    }
+    const BoxSeen report = exportForLinux(out);
     EXPECT_EQ(report.icon, QMessageBox::Information);
     EXPECT_EQ(report.text, QString("Exported for Linux. Start the game with %1.")
                                .arg(QString::fromStdString((out / "run.sh").string())));
@@ -222,13 +227,7 @@ TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "Game" / "Content" / "Scenes" / "Main.oscene"));
 
     // The same folder again is not empty any more: the export's own message says so.
-    BoxSeen failure;
-    {
-        auto dialog = answerExportDialog(exportTo(out, "Linux"));
-        auto box = answerBox(QMessageBox::Ok, failure);
-        exportGame();
-        EXPECT_TRUE(box.answered());
-    }
+    const BoxSeen failure = exportForLinux(out);
     EXPECT_EQ(failure.icon, QMessageBox::Critical);
     EXPECT_TRUE(failure.text.contains("not empty")) << failure.text.toStdString();
 }
@@ -236,14 +235,7 @@ TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
 TEST_F(GameExportTest, TheReportNamesWhatTheExportLeftOut)
 {
     ASSERT_EQ(::mkfifo((root_ / "Content" / "pipe").c_str(), 0600), 0);
-    const auto out = dir_.path() / "Out";
-    BoxSeen report;
-    {
-        auto dialog = answerExportDialog(exportTo(out, "Linux"));
-        auto box = answerBox(QMessageBox::Ok, report);
-        exportGame();
-        EXPECT_TRUE(box.answered());
-    }
+    const BoxSeen report = exportForLinux(dir_.path() / "Out");
     EXPECT_EQ(report.icon, QMessageBox::Warning);
     EXPECT_TRUE(report.text.endsWith(QString::fromUtf8("\n\n"
                                                       "Left out of the export, as only files, folders and links are "

@@ -31,6 +31,7 @@
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/FindAction.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
@@ -66,10 +67,7 @@ protected:
     }
     static QAction* action(EditorWindow& window, const QString& text)
     {
-        for (QAction* candidate : window.findChildren<QAction*>())
-            if (candidate->text() == text)
-                return candidate;
-        return nullptr;
+        return orvane::test::findAction(window, text);
     }
     static app::ScriptBuilder& builder(EditorWindow& window) { return *window.findChild<app::ScriptBuilder*>(); }
     static QString status(EditorWindow& window) { return window.statusBar()->currentMessage(); }

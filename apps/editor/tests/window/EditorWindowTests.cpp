@@ -49,6 +49,7 @@
 #include <orvane/scene/SceneSerializer.h>
 #include <orvane/scene/TimelineFile.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/FindAction.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
@@ -70,10 +71,7 @@ protected:
 
     QAction* action(EditorWindow& window, const QString& text)
     {
-        for (QAction* candidate : window.findChildren<QAction*>())
-            if (candidate->text() == text)
-                return candidate;
-        return nullptr;
+        return orvane::test::findAction(window, text);
     }
 
     orvane::test::SettingsSandbox settings_;

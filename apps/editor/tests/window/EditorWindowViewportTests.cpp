@@ -33,6 +33,7 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/FindAction.h>
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -57,13 +58,6 @@ protected:
         for (QWindow* candidate : QGuiApplication::allWindows())
             if (auto* found = qobject_cast<app::VulkanViewport*>(candidate); found != nullptr && found->isVisible())
                 return found;
-        return nullptr;
-    }
-    static QAction* action(EditorWindow& window, const QString& text)
-    {
-        for (QAction* candidate : window.findChildren<QAction*>())
-            if (candidate->text() == text)
-                return candidate;
         return nullptr;
     }
     // A shown window over an empty project with one selected entity in view.
@@ -97,7 +91,7 @@ TEST_F(EditorWindowViewportTest, WhileTheRightButtonTurnsTheCameraOnlyTheFlyKeys
     auto* builder = window->findChild<app::ScriptBuilder*>();
     ASSERT_NE(builder, nullptr);
     QSignalSpy builds(builder, &app::ScriptBuilder::buildStarted);
-    QAction* grid = action(*window, QStringLiteral("Show Grid"));
+    QAction* grid = orvane::test::findAction(*window, QStringLiteral("Show Grid"));
     ASSERT_TRUE(grid != nullptr && grid->isChecked());
     const auto entityExists = [&] { return window->editScene()->findByUuid(entity) != nullEntity; };
     const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
