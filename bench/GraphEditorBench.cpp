@@ -7,10 +7,14 @@
 // (b) one move step of a node with 4 links, and one drag step of a comment frame that
 //     carries 200 nodes, against moving the same items and updating only their own
 //     path items, each side's scene with a view (goal: at most 3 times the peer);
-// (c) one undo, which rebuilds every item: its time;
+// (c) one undo of a literal edit, which keeps every item the edit did not change,
+//     against opening the file (goal: at most 2 times the open);
 // (d) the bytes the snapshots of 200 undo steps keep;
 // (e) one live poll with every node and output recorded in a fresh run trace, and one
-//     poll of a file no game runs: their times.
+//     poll of a file no game runs: their times;
+// (f) opening a graph of the same size whose every node differs in the panel that
+//     shows this one (every item replaced), against opening it in a fresh panel
+//     (goal: at most 2 times).
 //
 // Usage: bench_graph_editor [runs per comparison, default 7]
 
@@ -83,12 +87,17 @@ std::vector<GeneratedLink> generatedLinks(int nodes)
     return links;
 }
 
-std::string generatedFile(int nodes)
+// `literal`, when not 0, is given to every node's "b" input, so no node equals one of
+// the file without it.
+std::string generatedFile(int nodes, double literal = 0.0)
 {
     json doc = {{"version", 1}, {"variables", json::array()}, {"nodes", json::array()}, {"links", json::array()}};
     for (int i = 0; i < nodes; ++i) {
         const QPointF p = gridPos(i);
         doc["nodes"].push_back({{"id", i + 1}, {"type", "math.add"}, {"x", p.x()}, {"y", p.y()}});
+        if (literal != 0.0) {
+            doc["nodes"].back()["inputs"] = {{"b", literal}};
+        }
     }
     for (const GeneratedLink& link : generatedLinks(nodes)) {
         doc["links"].push_back({{"from", link.from + 1}, {"fromPin", "result"}, {"to", link.to + 1},
@@ -300,8 +309,8 @@ int main(int argc, char** argv)
             panel.redo();
             QApplication::processEvents();
         }
-        std::printf("%s: one undo (full rebuild): min %.1f ms, median %.1f ms\n", label.c_str(), minOf(undoTimes),
-                    medianOf(undoTimes));
+        std::printf("%s: one undo of a literal edit: min %.1f ms, median %.1f ms (%.2f times the open)\n",
+                    label.c_str(), minOf(undoTimes), medianOf(undoTimes), medianOf(undoTimes) / medianOf(open.ours));
 
         // (d) The memory of 200 undo steps.
         for (int step = 0; step < 200; ++step) {
@@ -339,8 +348,38 @@ int main(int argc, char** argv)
                     minOf(livePolls), medianOf(livePolls));
         std::printf("%s: one poll without a trace: min %.4f ms, median %.4f ms\n", label.c_str(), minOf(idlePolls),
                     medianOf(idlePolls));
+
+        // (f) Opening a graph whose every node differs: in this panel, every item is
+        // replaced; the peer opens it in a fresh panel.
+        const QString other = folder.filePath(QStringLiteral("other%1.ograph").arg(size));
+        {
+            QFile file(other);
+            file.open(QIODevice::WriteOnly);
+            const std::string text = generatedFile(size, 1.0);
+            file.write(text.data(), static_cast<qint64>(text.size()));
+        }
+        bool toOther = true;
+        TurnTimes replace = timeInTurns(
+            label + ": open another graph in place / in a fresh panel", runs,
+            [&] {
+                const double ms = millisecondsOf([&] { panel.open(toOther ? other : path); });
+                toOther = !toOther;
+                QApplication::processEvents();
+                return ms;
+            },
+            [&] {
+                auto fresh = std::make_unique<editor::GraphEditorPanel>(folder.path(), nullptr);
+                fresh->setPrompts({});
+                const double ms = millisecondsOf([&] { fresh->open(other); });
+                QApplication::processEvents();
+                return ms;
+            });
+        lines.push_back(replace.line);
+        std::printf("%s: open another graph in place median %.1f ms, in a fresh panel %.1f ms\n", label.c_str(),
+                    medianOf(replace.ours), medianOf(replace.peer));
         std::fflush(stdout);
     }
-    printRatioSummary(stdout, "Graph editor, our time / peer's time (goals: open 1.5, moves 3)", lines);
+    printRatioSummary(stdout, "Graph editor, our time / peer's time (goals: open 1.5, moves 3, open in place 2)",
+                      lines);
     return 0;
 }

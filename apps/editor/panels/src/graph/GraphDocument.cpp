@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -95,11 +99,29 @@ void readGraphNodes(const json* nodes, Document& doc, Drops& drops)
     }
 }
 
+// The output pin of a link that joins an output and an input of compatible types on
+// two different nodes; null for any other link.
+const visual::PinDef* linkedOutput(const Link& link, const visual::NodeDef* fromDef, const visual::NodeDef* toDef)
+{
+    if (fromDef == nullptr || toDef == nullptr || link.from == link.to) {
+        return nullptr;
+    }
+    const visual::PinDef* out = findPin(*fromDef, link.fromPin, true);
+    const visual::PinDef* in = findPin(*toDef, link.toPin, false);
+    return out != nullptr && in != nullptr && compatible(out->type, in->type) ? out : nullptr;
+}
+
+// planLink's rules, with the links kept so far indexed instead of scanned for each
+// new one, so reading stays linear in the number of links.
 void readGraphLinks(const json* links, Document& doc, Drops& drops)
 {
     if (links == nullptr || !links->is_array()) {
         return;
     }
+    using Ends = std::tuple<int, std::string, int, std::string>;
+    std::vector<std::optional<Link>> kept;
+    std::set<Ends> present;
+    std::map<std::pair<int, std::string>, std::vector<std::size_t>> intoInput;
     for (const json& element : *links) {
         if (!element.is_object()) {
             ++drops.badLinks;
@@ -111,19 +133,34 @@ void readGraphLinks(const json* links, Document& doc, Drops& drops)
                   readGraphText(fields, "toPin")};
         const auto from = doc.nodes.find(link.from);
         const auto to = doc.nodes.find(link.to);
-        const LinkPlan plan = planLink(doc.links, link, from == doc.nodes.end() ? nullptr : from->second.def,
-                                       to == doc.nodes.end() ? nullptr : to->second.def);
-        if (plan.outcome == LinkOutcome::Refused) {
+        const visual::PinDef* out = linkedOutput(link, from == doc.nodes.end() ? nullptr : from->second.def,
+                                                 to == doc.nodes.end() ? nullptr : to->second.def);
+        if (out == nullptr) {
             ++drops.badLinks;
             log::warn("Editor", "graph: the link {}.{} -> {}.{} joins no compatible pins; dropped", link.from,
                       link.fromPin, link.to, link.toPin);
             continue;
         }
-        if (plan.outcome == LinkOutcome::Added) {
-            for (auto index = plan.replaced.rbegin(); index != plan.replaced.rend(); ++index) {
-                doc.links.erase(doc.links.begin() + static_cast<std::ptrdiff_t>(*index));
+        Ends ends{link.from, link.fromPin, link.to, link.toPin};
+        if (present.contains(ends)) {
+            continue;
+        }
+        std::vector<std::size_t>& feeding = intoInput[{link.to, link.toPin}];
+        if (out->type != PinType::exec) {
+            // A data input holds one link: the new one replaces the others.
+            for (const std::size_t index : feeding) {
+                present.erase(Ends{kept[index]->from, kept[index]->fromPin, kept[index]->to, kept[index]->toPin});
+                kept[index].reset();
             }
-            doc.links.push_back(std::move(link));
+            feeding.clear();
+        }
+        feeding.push_back(kept.size());
+        present.insert(std::move(ends));
+        kept.emplace_back(std::move(link));
+    }
+    for (std::optional<Link>& link : kept) {
+        if (link) {
+            doc.links.push_back(std::move(*link));
         }
     }
 }
@@ -188,12 +225,8 @@ LinkPlan planLink(const std::vector<Link>& links, const Link& link, const visual
                   const visual::NodeDef* toDef)
 {
     LinkPlan plan;
-    if (fromDef == nullptr || toDef == nullptr || link.from == link.to) {
-        return plan;
-    }
-    const visual::PinDef* out = findPin(*fromDef, link.fromPin, true);
-    const visual::PinDef* in = findPin(*toDef, link.toPin, false);
-    if (out == nullptr || in == nullptr || !compatible(out->type, in->type)) {
+    const visual::PinDef* out = linkedOutput(link, fromDef, toDef);
+    if (out == nullptr) {
         return plan;
     }
     for (const Link& existing : links) {

@@ -67,6 +67,8 @@ struct Variable {
     std::string name;
     std::string type = "number";
     std::string text;
+
+    bool operator==(const Variable&) const = default;
 };
 
 struct Document {

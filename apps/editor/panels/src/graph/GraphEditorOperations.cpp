@@ -429,6 +429,17 @@ void GraphEditorPanel::refreshLiteralEditors()
 void GraphEditorPanel::addVariable(const QString& name, const QString& type)
 {
     const bool wasLoading = loading_;
+    appendVariableRow(name, type);
+    if (!wasLoading && !restoring_) {
+        setDirty(true);
+        changeTimer_->start();
+    }
+    reloadAllVariables();
+}
+
+void GraphEditorPanel::appendVariableRow(const QString& name, const QString& type)
+{
+    const bool wasLoading = loading_;
     loading_ = true;
     const int row = variablesTable_->rowCount();
     variablesTable_->insertRow(row);
@@ -447,11 +458,6 @@ void GraphEditorPanel::addVariable(const QString& name, const QString& type)
                                                             : QStringLiteral("0");
     variablesTable_->setItem(row, 2, new QTableWidgetItem(value));
     loading_ = wasLoading;
-    if (!wasLoading && !restoring_) {
-        setDirty(true);
-        changeTimer_->start();
-    }
-    reloadAllVariables();
 }
 
 void GraphEditorPanel::addVariableClicked()

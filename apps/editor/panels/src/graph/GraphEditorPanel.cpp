@@ -154,11 +154,20 @@ GraphEditorPanel::GraphEditorPanel(QString projectFolder, QWidget* parent)
 
 GraphEditorPanel::~GraphEditorPanel()
 {
-    // The scene dies with the panel; no editor report may reach a half-destroyed panel.
+    // No editor report may reach a half-destroyed panel.
     loading_ = true;
+    std::vector<QGraphicsItem*> items;
+    for (const Link& link : links_) {
+        items.push_back(link.item);
+    }
+    for (const auto& [id, item] : nodes_) {
+        items.push_back(item);
+    }
+    items.insert(items.end(), comments_.begin(), comments_.end());
     nodes_.clear();
     links_.clear();
     comments_.clear();
+    deleteItems(std::move(items));
 }
 
 void GraphEditorPanel::buildLayout()
@@ -275,9 +284,9 @@ void GraphEditorPanel::changed()
     changeTimer_->start();
 }
 
-json GraphEditorPanel::document() const
+std::vector<graphdoc::Variable> GraphEditorPanel::variableRows() const
 {
-    graphdoc::Document doc;
+    std::vector<graphdoc::Variable> rows;
     for (int row = 0; row < variablesTable_->rowCount(); ++row) {
         const QTableWidgetItem* name = variablesTable_->item(row, 0);
         if (name == nullptr) {
@@ -285,10 +294,17 @@ json GraphEditorPanel::document() const
         }
         const auto* type = qobject_cast<const QComboBox*>(variablesTable_->cellWidget(row, 1));
         const QTableWidgetItem* value = variablesTable_->item(row, 2);
-        doc.variables.push_back({name->text().toStdString(),
-                                 type != nullptr ? type->currentText().toStdString() : std::string("number"),
-                                 value != nullptr ? value->text().toStdString() : std::string()});
+        rows.push_back({name->text().toStdString(),
+                        type != nullptr ? type->currentText().toStdString() : std::string("number"),
+                        value != nullptr ? value->text().toStdString() : std::string()});
     }
+    return rows;
+}
+
+json GraphEditorPanel::document() const
+{
+    graphdoc::Document doc;
+    doc.variables = variableRows();
     for (const auto& [id, item] : nodes_) {
         doc.nodes.emplace(id, graphdoc::Node{id, &item->def(), item->pos().x(), item->pos().y(), item->literals()});
     }
@@ -303,52 +319,12 @@ json GraphEditorPanel::document() const
     return graphdoc::write(doc);
 }
 
-void GraphEditorPanel::clear()
-{
-    changeTimer_->stop();
-    nodes_.clear();
-    links_.clear();
-    comments_.clear();
-    scene_->clear();
-    variablesTable_->setRowCount(0);
-    nextId_ = 1;
-}
-
 void GraphEditorPanel::loadDocument(const json& document)
 {
     // A new document shows no run until the next poll finds one.
     live_ = false;
     liveLabel_->hide();
     mirror(graphdoc::read(document));
-}
-
-void GraphEditorPanel::mirror(const graphdoc::Document& doc)
-{
-    const bool wasLoading = loading_;
-    loading_ = true;
-    clear();
-    for (const graphdoc::Variable& variable : doc.variables) {
-        addVariable(QString::fromStdString(variable.name), QString::fromStdString(variable.type));
-        if (QTableWidgetItem* value = variablesTable_->item(variablesTable_->rowCount() - 1, 2)) {
-            value->setText(QString::fromStdString(variable.text));
-        }
-    }
-    for (const auto& [id, node] : doc.nodes) {
-        createNode(id, *node.def, node.inputs, QPointF(node.x, node.y));
-        nextId_ = std::max<std::int64_t>(nextId_, std::int64_t{id} + 1);
-    }
-    for (const graphdoc::Link& link : doc.links) {
-        appendLink(Link{link.from, link.fromPin, link.to, link.toPin, nullptr});
-    }
-    for (const graphdoc::Comment& entry : doc.comments) {
-        auto* comment = new GraphCommentItem(*this, QSizeF(entry.w, entry.h), QString::fromStdString(entry.text),
-                                             QColor::fromRgb(static_cast<QRgb>(entry.rgb)));
-        scene_->addItem(comment);
-        comment->setPos(entry.x, entry.y);
-        comments_.push_back(comment);
-    }
-    refreshLiteralEditors();
-    loading_ = wasLoading;
 }
 
 std::string GraphEditorPanel::snapshotOf(const json& document)

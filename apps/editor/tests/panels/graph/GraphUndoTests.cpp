@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "GraphPanelFixture.h"
+#include "graph/GraphLinkItem.h"
 #include "graph/GraphNodeItem.h"
+#include "graph/GraphPinItem.h"
 #include "graph/GraphView.h"
 
 namespace orvane::editor {
@@ -138,6 +141,41 @@ TEST_F(GraphUndo, UndoWhileALiteralEditorHasTheFocus)
     ASSERT_EQ(panel.nodeCount(), 1u);
     EXPECT_EQ(panel.node(id)->literals()["message"], 0.0);
     QApplication::processEvents();
+}
+
+// Undo and redo touch only what the step changed: the other items stay, moved back
+// where the step found them, and every link runs between its pins, also links to a
+// node that was made anew.
+TEST_F(GraphUndo, UndoKeepsTheItemsOfWhatItDidNotChange)
+{
+    const int a = panel.addNode("math.add", QPointF(0, 0));
+    const int b = panel.addNode("math.add", QPointF(400, 0));
+    const int c = panel.addNode("math.add", QPointF(800, 0));
+    ASSERT_TRUE(panel.connectPins(a, "result", b, "a"));
+    ASSERT_TRUE(panel.connectPins(b, "result", c, "a"));
+    panel.commitUndo();
+    GraphNodeItem* const first = panel.node(a);
+    GraphNodeItem* const last = panel.node(c);
+
+    panel.setLiteral(b, "b", 7.0);
+    first->setPos(100, 50);
+    panel.commitUndo();
+    const auto linksFollowTheirPins = [&] {
+        ASSERT_EQ(panel.linkCount(), 2u);
+        for (const GraphEditorPanel::Link& link : panel.links()) {
+            EXPECT_EQ(link.item->path().pointAtPercent(0.0), panel.pin(link.from, link.fromPin, true)->scenePos());
+            EXPECT_EQ(link.item->path().pointAtPercent(1.0), panel.pin(link.to, link.toPin, false)->scenePos());
+        }
+    };
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        undo ? panel.undo() : panel.redo();
+        EXPECT_EQ(panel.node(a), first);
+        EXPECT_EQ(panel.node(c), last);
+        EXPECT_EQ(first->pos(), undo ? QPointF(0, 0) : QPointF(100, 50));
+        EXPECT_EQ(panel.node(b)->literals()["b"], undo ? 0.0 : 7.0);
+        linksFollowTheirPins();
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <orvane/core/FileStamp.h>
 #include <orvane/panels/Export.h>
 
+class QGraphicsItem;
 class QGraphicsScene;
 class QLabel;
 class QMenu;
@@ -59,7 +60,9 @@ class GraphView;
 
 namespace graphdoc {
 struct Clipping;
+struct Comment;
 struct Document;
+struct Variable;
 }
 
 // The modal questions the panel asks; tests replace them.
@@ -205,9 +208,18 @@ signals:
 private:
     void buildLayout();
     void setDirty(bool dirty);
-    void clear();
     void loadDocument(const nlohmann::json& document);
+    // Makes the canvas and the variables table show `doc`, keeping the items of nodes,
+    // links and comments that are unchanged: an undo or redo touches only what it
+    // changes, and every step is linear in the size of the graph.
     void mirror(const graphdoc::Document& doc);
+    void mirrorVariables(const std::vector<graphdoc::Variable>& variables);
+    void mirrorComments(const std::vector<graphdoc::Comment>& entries, std::vector<QGraphicsItem*>& doomed);
+    // Takes the items out of the scene, then deletes them: deleted one by one inside
+    // the scene, they would cost time quadratic in their number.
+    void deleteItems(std::vector<QGraphicsItem*> items);
+    std::vector<graphdoc::Variable> variableRows() const;
+    void appendVariableRow(const QString& name, const QString& type);
     void restore(const std::string& snapshot);
     // The compact text of a document; empty (with a log line) should it not print.
     static std::string snapshotOf(const nlohmann::json& document);
