@@ -1,6 +1,6 @@
 // Visual-script text from outside, read and written by the graph editor's document
-// code: no exception or crash; what the editor writes reads back to the very same
-// bytes, and the game runtime reads it without a single warning.
+// code: no exception or crash; whatever it read it can write, what it writes reads
+// back to the very same bytes, and the game runtime reads it without a single warning.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,11 @@ namespace {
 std::string editorRoundTrip(const nlohmann::json& document)
 {
     using namespace orvane::editor;
-    return graphdoc::fileText(graphdoc::write(graphdoc::read(document)));
+    auto text = graphdoc::fileText(graphdoc::write(graphdoc::read(document)));
+    if (!text) {
+        __builtin_trap(); // the editor could not save a file it read
+    }
+    return std::move(*text);
 }
 
 } // namespace
