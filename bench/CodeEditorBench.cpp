@@ -6,13 +6,18 @@
 //   - one completion request at the end of the file ("fin" typed on a new last line:
 //     context, candidates with the document's words, the popup's model) against a bare
 //     globalMatch of the word pattern over the same text.
+//   - opening files of 1, 2 and 4 MB of those sources (the last just under the largest
+//     file the editor opens): the time until the text shows, and the longest turn of
+//     the event loop while the highlighter colours the file in slices.
 // Goals: highlighting at most 1.2 times its peer; a completion request well inside a
-// frame (16 ms) at 10,000 lines.
+// frame (16 ms) at 10,000 lines; a file under the limit shows within a second, with no
+// turn of the event loop above 100 ms after that.
 //
 // Usage: bench_code_editor [runs per comparison, default 5]
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +38,7 @@
 #include "RatioSummary.h"
 #include "code/CodeEdit.h"
 #include "code/CppHighlighter.h"
+#include "code/ScriptFileText.h"
 #include "WidgetBench.h"
 
 namespace orvane::bench {
@@ -201,6 +207,35 @@ int main(int argc, char** argv)
         std::printf("%d lines: completion request %.2f ms, globalMatch %.2f ms (medians)\n", count,
                     medianOf(completion.ours), medianOf(completion.peer));
         lines.push_back(std::move(completion.line));
+    }
+
+    for (const std::uint64_t megabytes : {1, 2, 4}) {
+        // About 40 bytes a line; cut just under the size so the largest still opens.
+        const std::uint64_t bytes = std::min(megabytes << 20, editor::kScriptFileMaxBytes) - 1024;
+        std::string text = engineSources(static_cast<int>(bytes / 30)).toStdString();
+        text.resize(static_cast<std::size_t>(bytes));
+        const std::filesystem::path file = folder / ("Open" + std::to_string(megabytes) + ".cpp");
+        std::ofstream(file) << text;
+        std::vector<double> shown;
+        std::vector<double> longestTurns;
+        for (int run = 0; run < runs; ++run) {
+            const Clock::time_point start = Clock::now();
+            editor::CodeEdit edit(QString::fromStdString(file.string()), QString::fromStdString(folder.string()));
+            edit.resize(800, 600);
+            edit.show();
+            QApplication::processEvents();
+            shown.push_back(millisecondsSince(start));
+            auto* highlighter = edit.document()->findChild<editor::CppHighlighter*>();
+            double longest = 0.0;
+            while (highlighter != nullptr && highlighter->slicesPending()) {
+                const Clock::time_point turn = Clock::now();
+                QApplication::processEvents();
+                longest = std::max(longest, millisecondsSince(turn));
+            }
+            longestTurns.push_back(longest);
+        }
+        std::printf("%llu MB file: shown after %.1f ms, longest turn while colouring %.1f ms (medians)\n",
+                    static_cast<unsigned long long>(megabytes), medianOf(shown), medianOf(longestTurns));
     }
     std::filesystem::remove_all(folder);
 
