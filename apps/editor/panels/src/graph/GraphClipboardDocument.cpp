@@ -102,6 +102,9 @@ std::expected<Clipping, ClippingRefusal> readClipping(std::string_view text)
         comment.rgb = parseColor(clippedText(entry, "color"));
         clipping.comments.push_back(std::move(comment));
     }
+    if (clipping.nodes.empty() && clipping.comments.empty()) {
+        return std::unexpected(ClippingRefusal{true, "no graph"}); // only nodes of unknown types
+    }
     return clipping;
 }
 

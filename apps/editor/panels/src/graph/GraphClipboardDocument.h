@@ -36,7 +36,7 @@ struct Clipping {
 
 struct ClippingRefusal {
     // True for text that holds no clipboard document at all (not JSON, no marker,
-    // nothing to paste), false when one was refused by the bounds.
+    // nothing known to paste), false when one was refused by the bounds.
     bool notAGraph = true;
     std::string reason;
 };
