@@ -53,7 +53,7 @@ void GraphEditorPanel::mirror(const graphdoc::Document& doc)
         const auto wanted = doc.nodes.find(it->first);
         if (wanted != doc.nodes.end() && &it->second->def() == wanted->second.def &&
             it->second->literals() == wanted->second.inputs) {
-            it->second->setLive(0.0f, {});
+            it->second->setLive(0.0f, {}); // the live view starts over with the new document
             ++it;
             continue;
         }
@@ -101,6 +101,7 @@ void GraphEditorPanel::mirror(const graphdoc::Document& doc)
     for (const graphdoc::Link& link : doc.links) {
         const auto kept = keptLinks.find(endsOf(link.from, link.fromPin, link.to, link.toPin));
         if (kept != keptLinks.end()) {
+            kept->second->setGlow(0.0f);
             links_.push_back(Link{link.from, link.fromPin, link.to, link.toPin, kept->second});
         } else {
             appendLink(Link{link.from, link.fromPin, link.to, link.toPin, nullptr});
