@@ -1,5 +1,7 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 
+#include <orvane/appcommon/PathText.h>
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,6 +26,16 @@ ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file)
         return ChangedOnDiskChoice::Reload;
     }
     return ChangedOnDiskChoice::Cancel;
+}
+
+ChangedOnDiskChoice askIfChangedOnDisk(QWidget* parent, const std::filesystem::path& file,
+                                       const orvane::fs::FileStamp& read)
+{
+    const orvane::fs::FileStamp now = orvane::fs::stampOf(file);
+    if (now == read || !now.exists) {
+        return ChangedOnDiskChoice::Overwrite;
+    }
+    return askChangedOnDisk(parent, toQString(file.filename()));
 }
 
 } // namespace orvane::app

@@ -1,10 +1,14 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 
+#include <filesystem>
+
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
 namespace orvane::app {
@@ -27,6 +31,26 @@ TEST_F(ChangedOnDiskTest, EachButtonGivesItsChoiceAndCancelKeepsBoth)
         EXPECT_EQ(askChangedOnDisk(&window, "Scripts/Player.lua"), c.expected);
         EXPECT_TRUE(answer.answered());
     }
+}
+
+// Only a file that changed since it was read is asked about; one that is as read, or
+// gone, is written without a question.
+TEST_F(ChangedOnDiskTest, AsksOnlyWhenTheFileChangedSinceItWasRead)
+{
+    QWidget window;
+    orvane::test::TempDir folder;
+    const std::filesystem::path file = folder / "Player.lua";
+    orvane::test::writeFileBytes(file, "local a = 1\n");
+    const orvane::fs::FileStamp read = orvane::fs::stampOf(file);
+    EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Overwrite);
+
+    orvane::test::writeFileBytes(file, "local a = 10 -- theirs\n");
+    auto answer = orvane::test::answerMessageBox(QStringLiteral("Reload"));
+    EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Reload);
+    EXPECT_TRUE(answer.answered());
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Overwrite);
 }
 
 } // namespace

@@ -152,7 +152,8 @@ void MaterialEditor::reload()
 
 void MaterialEditor::change(const std::function<void(MaterialAsset&)>& apply)
 {
-    if (loaded_ && fs::stampOf(app::toPath(path_)) != stamp_) {
+    const fs::FileStamp now = fs::stampOf(app::toPath(path_));
+    if (loaded_ && now != stamp_ && now.exists) {
         const app::ChangedOnDiskChoice choice =
             unsaved_ ? app::askChangedOnDisk(this, QFileInfo(path_).fileName()) : app::ChangedOnDiskChoice::Reload;
         if (choice == app::ChangedOnDiskChoice::Cancel) {

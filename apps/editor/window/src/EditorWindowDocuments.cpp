@@ -226,10 +226,7 @@ void EditorWindow::saveThumbnail() {
 // or keeps both as they are. A file that is gone holds nothing to lose: the save
 // writes it again.
 bool EditorWindow::mayWriteSceneFile() {
-    const orvane::fs::FileStamp now = orvane::fs::stampOf(localPath(scenePath_));
-    if (now == sceneStamp_ || !now.exists)
-        return true;
-    switch (app::askChangedOnDisk(this, QFileInfo(scenePath_).fileName())) {
+    switch (app::askIfChangedOnDisk(this, localPath(scenePath_), sceneStamp_)) {
     case app::ChangedOnDiskChoice::Overwrite:
         return true;
     case app::ChangedOnDiskChoice::Reload:

@@ -6,9 +6,12 @@
 // Asked as a message box at the window that started the save, so a test answers it
 // with the window test kit ("Overwrite", "Reload", Cancel). Main thread only.
 
+#include <filesystem>
+
 #include <QString>
 
 #include <orvane/appcommon/Export.h>
+#include <orvane/core/FileStamp.h>
 
 class QWidget;
 
@@ -18,5 +21,11 @@ enum class ChangedOnDiskChoice { Overwrite, Reload, Cancel };
 
 // `file` is shown as the user knows it (its name or project path).
 ORVANE_APPCOMMON_API ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file);
+
+// Asks, with the file's name, only when `file` changed on disk since it was read with
+// the stamp `read`; a file that is as it was read, or that is gone (nothing of anyone's
+// is lost), gives Overwrite at once.
+ORVANE_APPCOMMON_API ChangedOnDiskChoice askIfChangedOnDisk(QWidget* parent, const std::filesystem::path& file,
+                                                            const orvane::fs::FileStamp& read);
 
 } // namespace orvane::app

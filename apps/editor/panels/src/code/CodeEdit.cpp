@@ -140,19 +140,17 @@ bool CodeEdit::save()
         saveError_ = openError_;
         return false;
     }
-    if (fs::stampOf(app::toPath(path_)) != stamp_) {
-        switch (app::askChangedOnDisk(this, QFileInfo(path_).fileName())) {
-        case app::ChangedOnDiskChoice::Overwrite:
-            break;
-        case app::ChangedOnDiskChoice::Reload:
-            if (!load()) {
-                saveError_ = loadError_;
-                return false;
-            }
-            return true;
-        case app::ChangedOnDiskChoice::Cancel:
+    switch (app::askIfChangedOnDisk(this, app::toPath(path_), stamp_)) {
+    case app::ChangedOnDiskChoice::Overwrite:
+        break;
+    case app::ChangedOnDiskChoice::Reload:
+        if (!load()) {
+            saveError_ = loadError_;
             return false;
         }
+        return true;
+    case app::ChangedOnDiskChoice::Cancel:
+        return false;
     }
     return write();
 }

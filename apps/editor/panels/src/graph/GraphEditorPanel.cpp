@@ -413,15 +413,13 @@ bool GraphEditorPanel::save()
         warnUser(tr("Could not write %1: %2").arg(path_, QString::fromStdString(text.error().message)));
         return false;
     }
-    if (fs::stampOf(app::toPath(path_)) != stamp_) {
-        switch (app::askChangedOnDisk(this, QFileInfo(path_).fileName())) {
-        case app::ChangedOnDiskChoice::Overwrite:
-            break;
-        case app::ChangedOnDiskChoice::Reload:
-            return open(QString(path_));
-        case app::ChangedOnDiskChoice::Cancel:
-            return false;
-        }
+    switch (app::askIfChangedOnDisk(this, app::toPath(path_), stamp_)) {
+    case app::ChangedOnDiskChoice::Overwrite:
+        break;
+    case app::ChangedOnDiskChoice::Reload:
+        return open(QString(path_));
+    case app::ChangedOnDiskChoice::Cancel:
+        return false;
     }
     const Result<void> written = fs::writeProjectFile(app::toPath(projectFolder_), app::toPath(path_), *text);
     if (!written) {

@@ -271,15 +271,13 @@ bool TimelinePanel::save()
     if (file_.isEmpty()) {
         return false;
     }
-    if (fs::stampOf(app::toPath(file_)) != stamp_) {
-        switch (app::askChangedOnDisk(this, QFileInfo(file_).fileName())) {
-        case app::ChangedOnDiskChoice::Overwrite:
-            break;
-        case app::ChangedOnDiskChoice::Reload:
-            return open(QString(file_));
-        case app::ChangedOnDiskChoice::Cancel:
-            return false;
-        }
+    switch (app::askIfChangedOnDisk(this, app::toPath(file_), stamp_)) {
+    case app::ChangedOnDiskChoice::Overwrite:
+        break;
+    case app::ChangedOnDiskChoice::Reload:
+        return open(QString(file_));
+    case app::ChangedOnDiskChoice::Cancel:
+        return false;
     }
     const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), app::toPath(file_));
     const Result<void> written =
