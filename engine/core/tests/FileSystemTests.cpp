@@ -2,6 +2,7 @@
 #include <orvane/core/FileSystem.h>
 
 #include <csignal>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -84,55 +85,60 @@ TEST(ReadFile, CappedReadsRefuseLargerFilesBeforeReading)
     EXPECT_EQ(bytes.error().message, text.error().message);
 }
 
+// A project whose files link inside it (b.lua to a.lua) and out of it (c.lua to a file
+// beside the project, zero.lua to /dev/zero, the folder Up to the folder above).
+struct LinkedProject {
+    LinkedProject()
+    {
+        stdfs::create_directories(project / "Content");
+        test::writeFileBytes(project / "Content" / "a.lua", "inside");
+        test::writeFileBytes(dir / "secret", "outside");
+        stdfs::create_symlink(project / "Content" / "a.lua", project / "Content" / "b.lua");
+        stdfs::create_symlink(dir / "secret", project / "Content" / "c.lua");
+        stdfs::create_symlink("/dev/zero", project / "Content" / "zero.lua");
+        stdfs::create_symlink(dir.path(), project / "Up");
+    }
+    std::vector<stdfs::path> waysOut() const
+    {
+        return {project / "Content" / "c.lua", project / "Content" / "zero.lua", project / "Up" / "secret",
+                project / ".." / "secret"};
+    }
+
+    test::TempDir dir;
+    stdfs::path project = dir / "Project";
+};
+
 // A project's file may be a link to another file of the project, never a way to read
 // (or, through /dev/zero, to exhaust memory on) something elsewhere.
 TEST(ReadProjectFile, FollowsLinksOnlyWithinTheProject)
 {
-    test::TempDir dir;
-    const stdfs::path project = dir / "Project";
-    stdfs::create_directories(project / "Content");
-    test::writeFileBytes(project / "Content" / "a.lua", "inside");
-    test::writeFileBytes(dir / "secret", "outside");
-    stdfs::create_symlink(project / "Content" / "a.lua", project / "Content" / "b.lua");
-    stdfs::create_symlink(dir / "secret", project / "Content" / "c.lua");
-    stdfs::create_symlink("/dev/zero", project / "Content" / "zero.lua");
-    stdfs::create_symlink(dir.path(), project / "Up");
-
-    auto linked = fs::readProjectFile(project, project / "Content" / "b.lua", 100);
-    ASSERT_TRUE(linked.has_value()) << linked.error().message;
-    EXPECT_EQ(*linked, "inside");
-    for (const stdfs::path& path : {project / "Content" / "c.lua", project / "Content" / "zero.lua",
-                                    project / "Up" / "secret", project / ".." / "secret"}) {
+    const LinkedProject linked;
+    auto read = fs::readProjectFile(linked.project, linked.project / "Content" / "b.lua", 100);
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    EXPECT_EQ(*read, "inside");
+    for (const stdfs::path& path : linked.waysOut()) {
         SCOPED_TRACE(path.string());
-        auto refused = fs::readProjectFile(project, path, 100);
+        auto refused = fs::readProjectFile(linked.project, path, 100);
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().message, "'" + path.string() + "' leads outside the project");
     }
 }
 
-// The write side of the same rule: a link to another file of the project keeps being
-// a link and its target gets the text; a way out of the project writes nothing.
+// The write side of the same rule: a link to another file of the project stays a
+// link and its target gets the text; a way out of the project writes nothing.
 TEST(WriteProjectFile, WritesThroughLinksOnlyWithinTheProject)
 {
-    test::TempDir dir;
-    const stdfs::path project = dir / "Project";
-    stdfs::create_directories(project / "Scripts");
-    test::writeFileBytes(project / "Scripts" / "a.lua", "old");
-    test::writeFileBytes(dir / "secret", "outside");
-    stdfs::create_symlink(project / "Scripts" / "a.lua", project / "Scripts" / "b.lua");
-    stdfs::create_symlink(dir / "secret", project / "Scripts" / "c.lua");
-    stdfs::create_symlink(dir.path(), project / "Up");
-
-    ASSERT_TRUE(fs::writeProjectFile(project, project / "Scripts" / "b.lua", "new").has_value());
-    EXPECT_TRUE(stdfs::is_symlink(project / "Scripts" / "b.lua"));
-    EXPECT_EQ(test::readFileBytes(project / "Scripts" / "a.lua"), "new");
-    for (const stdfs::path& path : {project / "Scripts" / "c.lua", project / "Up" / "secret"}) {
+    const LinkedProject linked;
+    ASSERT_TRUE(fs::writeProjectFile(linked.project, linked.project / "Content" / "b.lua", "new").has_value());
+    EXPECT_TRUE(stdfs::is_symlink(linked.project / "Content" / "b.lua"));
+    EXPECT_EQ(test::readFileBytes(linked.project / "Content" / "a.lua"), "new");
+    for (const stdfs::path& path : linked.waysOut()) {
         SCOPED_TRACE(path.string());
-        auto refused = fs::writeProjectFile(project, path, "overwritten");
+        auto refused = fs::writeProjectFile(linked.project, path, "overwritten");
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().message, "'" + path.string() + "' leads outside the project");
     }
-    EXPECT_EQ(test::readFileBytes(dir / "secret"), "outside");
+    EXPECT_EQ(test::readFileBytes(linked.dir / "secret"), "outside");
 }
 
 TEST(FileStamp, ChangesWithEveryWayAFileIsRewritten)
