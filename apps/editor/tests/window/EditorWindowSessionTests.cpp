@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QDockWidget>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,7 +21,6 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTest>
-#include <QTreeView>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
@@ -41,19 +39,17 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
-#include <orvane/scene/ScenePatch.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "SessionWindows.h"
 #include "code/CodeEdit.h"
 
 namespace orvane::editor {
 namespace {
-
-constexpr int kSessionWaitMs = 10000;
 
 // Answers the next message box, which must carry `title` (and `text`, when given),
 // with `button`.
@@ -82,42 +78,6 @@ protected:
         auto project = Project::create(dir_.path() / folder, "Demo", ProjectTemplate::Empty);
         EXPECT_TRUE(project.has_value());
         return std::make_unique<EditorWindow>(app_, std::move(*project));
-    }
-
-    // Hosts on a free port of 127.0.0.1 and waits until its own join was admitted.
-    static void host(EditorWindow& window, const QString& password = {})
-    {
-        EditorWindow::HostOptions options;
-        options.port = 0;
-        options.localOnly = true;
-        options.displayName = QStringLiteral("Host");
-        options.password = password;
-        auto started = window.startHosting(options);
-        ASSERT_TRUE(started.has_value()) << started.error().message;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.inSession(); }, kSessionWaitMs));
-    }
-
-    // A client joined to the window's session, as the shell hands one over.
-    struct Joined {
-        std::unique_ptr<collab::CollabClient> client;
-        nlohmann::json scene;
-        unsigned long long sequence = 0;
-    };
-    static Joined join(EditorWindow& host, const QString& name, const QString& password = {})
-    {
-        Joined result{std::make_unique<collab::CollabClient>(), {}, 0};
-        bool joined = false;
-        const auto connection = QObject::connect(result.client.get(), &collab::CollabClient::joined,
-                                                 [&](const nlohmann::json& scene, unsigned long long sequence) {
-                                                     result.scene = scene;
-                                                     result.sequence = sequence;
-                                                     joined = true;
-                                                 });
-        const collab::CollabServer& server = *host.sessionServer();
-        result.client->connectTo({QStringLiteral("127.0.0.1"), server.port(), server.fingerprint()}, name, password);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return joined; }, kSessionWaitMs));
-        QObject::disconnect(connection);
-        return result;
     }
 
     // The session chip's text while it shows, else empty.
@@ -152,7 +112,7 @@ protected:
 TEST_F(SessionWindowTest, HostingAloneCountsOnePersonAndAsksNoSessionQuestion)
 {
     auto window = open("Host");
-    host(*window);
+    hostOnLoopback(*window);
     EXPECT_EQ(window->statusBar()->currentMessage(), "Hosting a live session.");
     EXPECT_EQ(chip(*window), "● HOSTING · 1 person(s)");
     EXPECT_NE(window->sessionServer(), nullptr);
@@ -188,11 +148,11 @@ TEST_F(SessionWindowTest, ASecondWindowJoinsAndEachShowsOnlyTheOther)
     host->viewportClient().camera().setPosition({1.0f, 2.0f, 3.0f});
     host->viewportClient().camera().setRotation(90.0f, -30.0f);
     host->context().select(crateId);
-    SessionWindowTest::host(*host, password);
+    hostOnLoopback(*host, password);
 
     auto guest = open("Guest");
     guest->viewportClient().camera().setPosition({-4.0f, 5.0f, 6.0f});
-    Joined joined = join(*host, QStringLiteral("Guest"), password);
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"), password);
     ASSERT_NE(joined.client, nullptr);
     guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
     EXPECT_EQ(guest->statusBar()->currentMessage(), "Joined the live session.");
@@ -228,12 +188,12 @@ TEST_F(SessionWindowTest, RemoteChangesDuringPlayGoToTheEditedScene)
     host->play();
     ASSERT_TRUE(host->isPlaying());
     // Starting a session ends play first.
-    SessionWindowTest::host(*host);
+    hostOnLoopback(*host);
     EXPECT_FALSE(host->isPlaying());
     EXPECT_FALSE(action(*host, "New Scene")->isEnabled());
 
     auto guest = open("Guest");
-    Joined joined = join(*host, QStringLiteral("Guest"));
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
     guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
     host->play();
     ASSERT_TRUE(host->isPlaying());
@@ -258,7 +218,7 @@ TEST_F(SessionWindowTest, RemoteChangesDuringPlayGoToTheEditedScene)
 TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
 {
     auto host = open("Host");
-    SessionWindowTest::host(*host);
+    hostOnLoopback(*host);
     {
         // Alone: no question.
         host->findChild<collab::CollabPanel*>()->leaveRequested();
@@ -271,9 +231,9 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
         EXPECT_FALSE(action(*host, "Leave Session")->isEnabled());
     }
 
-    SessionWindowTest::host(*host);
+    hostOnLoopback(*host);
     auto guest = open("Guest");
-    Joined joined = join(*host, QStringLiteral("Guest"));
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
     guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     QAction* leave = action(*host, "Leave Session");
@@ -349,10 +309,10 @@ TEST_F(SessionWindowTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehin
 TEST_F(SessionWindowTest, AttachingWhileHostingEndsTheHostedSessionSilently)
 {
     auto window = open("First");
-    host(*window);
+    hostOnLoopback(*window);
     auto other = open("Other");
-    host(*other);
-    Joined joined = join(*other, QStringLiteral("First"));
+    hostOnLoopback(*other);
+    JoinedClient joined = joinSession(*other, QStringLiteral("First"));
 
     QStringList messages;
     QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
@@ -374,7 +334,7 @@ TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)
     window->createSceneFile(QString::fromStdString(other.string()));
     ASSERT_TRUE(window->scenePath().endsWith("Other.oscene"));
     const std::string path = window->project().defaultScene();
-    host(*window);
+    hostOnLoopback(*window);
     Scene* scene = window->editScene();
 
     window->newScene();
@@ -399,8 +359,8 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
     auto* edit = code->openFile(QString::fromStdString((window->project().rootDir() / "Player.cpp").string()), 0);
     ASSERT_NE(edit, nullptr);
     edit->insertPlainText("// changed\n");
-    host(*window, QStringLiteral("secret"));
-    Joined guest = join(*window, QStringLiteral("Guest"), QStringLiteral("secret"));
+    hostOnLoopback(*window, QStringLiteral("secret"));
+    JoinedClient guest = joinSession(*window, QStringLiteral("Guest"), QStringLiteral("secret"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     makeDirty(*window);
     int closeRequests = 0;
@@ -469,11 +429,11 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
 TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
 {
     auto host = open("Host");
-    SessionWindowTest::host(*host);
+    hostOnLoopback(*host);
     auto guest = open("Guest");
-    Joined joined = join(*host, QStringLiteral("Guest"));
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
     guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
-    Joined other = join(*host, QStringLiteral("Other"));
+    JoinedClient other = joinSession(*host, QStringLiteral("Other"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 3; }, kSessionWaitMs));
     for (EditorWindow* window : {host.get(), guest.get()}) {
         window->play();
@@ -494,8 +454,8 @@ TEST_F(SessionWindowTest, AHostPlayingWithAGuestClosesThroughTheWindowAndGoesCle
 {
     auto window = open("Host");
     ASSERT_TRUE(window->saveScene());
-    host(*window);
-    Joined guest = join(*window, QStringLiteral("Guest"));
+    hostOnLoopback(*window);
+    JoinedClient guest = joinSession(*window, QStringLiteral("Guest"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     window->play();
     ASSERT_TRUE(window->isPlaying());
@@ -519,50 +479,6 @@ TEST_F(SessionWindowTest, TheSessionPanelAsksForTheJoinAction)
     QObject::connect(window.get(), &EditorWindow::joinSessionRequested, [&] { ++joins; });
     window->findChild<collab::CollabPanel*>()->joinRequested();
     EXPECT_EQ(joins, 1);
-}
-
-// One participant sends one patch that adds a parent chain 40,000 deep: the host
-// applies and relays it, and the hosting and the joined window both take it, show it
-// in their hierarchies and stay in the session.
-TEST_F(SessionWindowTest, AChainFortyThousandDeepFromAPeerReachesHostAndGuest)
-{
-    constexpr int kDepth = 40'000;
-    auto host = open("Host");
-    SessionWindowTest::host(*host);
-    auto guest = open("Guest");
-    Joined joined = join(*host, QStringLiteral("Guest"));
-    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
-    const std::uint64_t before = host->editScene()->entityCount();
-
-    ScenePatch chain;
-    chain.upserts.reserve(kDepth);
-    for (int i = 0; i < kDepth; ++i) {
-        nlohmann::json record = {{"uuid", Uuid(0x7000'0000u + i + 1).toString()}, {"full", true}, {"index", 0}};
-        if (i > 0)
-            record["parent"] = Uuid(0x7000'0000u + i).toString();
-        chain.upserts.push_back(std::move(record));
-    }
-    Joined sender = join(*host, QStringLiteral("Sender"));
-    sender.client->sendPatch(chain);
-
-    const auto holdsTheChain = [&](const EditorWindow& window) {
-        return window.editScene()->entityCount() == before + kDepth;
-    };
-    // 40,000 entities pass through the host and two windows of this one process: the
-    // sanitizer build takes tens of seconds for it.
-    constexpr int kChainWaitMs = 120000;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsTheChain(*host) && holdsTheChain(*guest); }, kChainWaitMs));
-    const Uuid bottom(0x7000'0000u + kDepth);
-    for (EditorWindow* window : {host.get(), guest.get()}) {
-        SCOPED_TRACE(window == host.get() ? "host" : "guest");
-        window->context().select(bottom);
-        QCoreApplication::processEvents();
-        auto* hierarchy = window->findChild<QDockWidget*>(QStringLiteral("dock.hierarchy"))->findChild<QTreeView*>();
-        ASSERT_NE(hierarchy, nullptr);
-        EXPECT_EQ(static_cast<std::uint64_t>(hierarchy->model()->rowCount()), window->editScene()->entityCount());
-        EXPECT_EQ(hierarchy->currentIndex().row(), kDepth - 1); // the chain went first
-        EXPECT_TRUE(window->inSession());
-    }
 }
 
 } // namespace
