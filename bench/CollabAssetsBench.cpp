@@ -24,8 +24,6 @@
 #include <system_error>
 #include <vector>
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -35,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include "RatioSummary.h"
+#include "ResidentMemory.h"
 #include "assets/AssetPath.h"
 #include "assets/AssetReceiver.h"
 #include "assets/AssetSender.h"
@@ -44,35 +43,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::bench::resetPeakResident;
+using orvane::bench::statusKilobytes;
 using orvane::collab::AssetReceiver;
 
 constexpr int kRuns = 7;
 constexpr const char* kAssetPath = "Content/bench.bin";
-
-// Kilobytes of "Key:   value kB" in /proc/self/status.
-std::int64_t statusKilobytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    while (status >> name) {
-        std::int64_t value = 0;
-        if (name == key && status >> value) {
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-// Returns freed heap pages to the system, then starts a new peak of resident memory
-// at the current size and returns that size, so the peak shows what one transfer
-// needs rather than what earlier ones left mapped.
-std::int64_t resetPeakResident()
-{
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusKilobytes("VmRSS:");
-}
 
 void writeRandomFile(const fs::path& file, std::int64_t size)
 {

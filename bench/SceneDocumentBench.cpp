@@ -6,6 +6,12 @@
 // against dump(2) of the document toJson builds (the same bytes), save against
 // that dump written to the file the same atomic way.
 //
+// Loading's memory at 10,000 and 100,000 entities, each measure in a fresh child
+// process: what SceneSerializer::load holds at its peak and what stays resident once
+// it returned (the scene included), against the scene's own memory, the resident
+// growth of the same scene made in code. Goals: the peak at most 3 times the scene's
+// own, what stays at most 1.3 times.
+//
 // between works on indexes; json::diff takes the documents, so the headline is
 // both indexes built from the documents plus between ("index+between"); between
 // alone on prebuilt indexes is a detail row. Two edits: one sibling of many moved
@@ -18,10 +24,15 @@
 #include <orvane/scene/SceneSerializer.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -34,6 +45,7 @@
 
 #include "BenchmarkTimes.h"
 #include "LevelScene.h"
+#include "ResidentMemory.h"
 
 namespace orvane::bench {
 namespace {
@@ -218,6 +230,106 @@ void registerAll()
     }
 }
 
+// Kilobytes at the peak and resident at the end of some work, from a child process.
+struct MemoryUse {
+    std::int64_t peak = -1;
+    std::int64_t resident = -1;
+};
+
+// Runs `work` in a forked child, whose peak starts at what it inherited, and returns
+// its growth over that.
+template <class Work>
+MemoryUse inChild(Work&& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::int64_t before = resetPeakResident();
+        work();
+        const MemoryUse use{statusKilobytes("VmHWM:") - before, statusKilobytes("VmRSS:") - before};
+        const bool sent = ::write(channel[1], &use, sizeof use) == static_cast<ssize_t>(sizeof use);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    MemoryUse use;
+    if (child < 0 || ::read(channel[0], &use, sizeof use) != static_cast<ssize_t>(sizeof use)) {
+        use = {};
+    }
+    ::close(channel[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return use;
+}
+
+// Loading's peak and what it keeps, against the scene's own memory.
+void measureLoadingMemory(std::vector<RatioLine>& lines)
+{
+    constexpr int kMemoryRuns = 3;
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-bench-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const std::int64_t size : {std::int64_t{10'000}, std::int64_t{100'000}}) {
+        const auto file = folder / "Level.oscene";
+        if (!SceneSerializer::save(*levelScene(size), file)) {
+            std::fprintf(stderr, "cannot write the scene\n");
+            std::exit(1);
+        }
+        const std::string label = fmt::format("{} entities, ", size);
+        RatioLine peak{label + "peak while loading / the scene's own", {}};
+        RatioLine resident{label + "resident after loading / the scene's own", {}};
+        std::vector<double> peaks;
+        std::vector<double> residents;
+        std::vector<double> own;
+        for (int run = 0; run < kMemoryRuns; ++run) {
+            const auto load = [&] {
+                return inChild([&] {
+                    auto loaded = SceneSerializer::load(file);
+                    if (!loaded) {
+                        std::_Exit(1);
+                    }
+                    benchmark::DoNotOptimize(loaded->get());
+                });
+            };
+            const auto made = [&] {
+                return inChild([&] {
+                    auto scene = levelScene(size);
+                    ::malloc_trim(0);
+                    benchmark::DoNotOptimize(scene.get());
+                });
+            };
+            MemoryUse ours;
+            MemoryUse scene;
+            if (run % 2 == 0) {
+                ours = load();
+                scene = made();
+            } else {
+                scene = made();
+                ours = load();
+            }
+            if (ours.peak < 0 || scene.resident <= 0) {
+                std::fprintf(stderr, "%s: no memory figures\n", label.c_str());
+                std::exit(1);
+            }
+            peaks.push_back(double(ours.peak) / 1024.0);
+            residents.push_back(double(ours.resident) / 1024.0);
+            own.push_back(double(scene.resident) / 1024.0);
+            peak.ratios.push_back(double(ours.peak) / double(scene.resident));
+            resident.ratios.push_back(double(ours.resident) / double(scene.resident));
+        }
+        std::printf("%lld entities (file %.1f MB): loading peaks at %.1f MB and keeps %.1f MB; the scene made in code "
+                    "keeps %.1f MB (medians)\n",
+                    static_cast<long long>(size), double(std::filesystem::file_size(file)) / 1e6, medianOf(peaks),
+                    medianOf(residents), medianOf(own));
+        lines.push_back(std::move(peak));
+        lines.push_back(std::move(resident));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace orvane::bench
 
@@ -241,7 +353,10 @@ int main(int argc, char** argv)
         details.push_back({"between alone / json::diff, " + comparison.label,
                            perRunRatios(*times, "compare/between/" + comparison.name, peer)});
     }
+    std::vector<RatioLine> memory;
+    measureLoadingMemory(memory);
     printRatioSummary(stdout, "details, ours / peer per run (below 1: ours is faster):", details);
     printRatioSummary(stdout, "ours / peer per run (below 1: ours is faster):", headline);
+    printRatioSummary(stdout, "loading's memory / the same scene made in code, per run:", memory);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <orvane/core/FileReader.h>
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
 
@@ -45,6 +46,9 @@ TEST(ReadFile, MissingFileAndFolderAreReportedWithThePath)
         auto bytes = fs::readBinaryFile(path);
         ASSERT_FALSE(bytes.has_value());
         EXPECT_EQ(bytes.error().message, text.error().message);
+        auto reader = fs::FileReader::open(path);
+        ASSERT_FALSE(reader.has_value());
+        EXPECT_EQ(reader.error().message, text.error().message);
     }
 }
 
@@ -60,14 +64,40 @@ TEST(ReadFile, FifoAndLinkToOneAreRefusedWithoutBlocking)
         SCOPED_TRACE(path.string());
         Result<std::string> text;
         Result<std::vector<std::uint8_t>> bytes;
+        bool readerOpened = true;
         ASSERT_TRUE(test::finishesWithin(std::chrono::seconds(5), fifo, [&] {
             text = fs::readTextFile(path);
             bytes = fs::readBinaryFile(path);
+            readerOpened = fs::FileReader::open(path).has_value();
         }));
         ASSERT_FALSE(text.has_value());
         EXPECT_EQ(text.error().message, "cannot open '" + path.string() + "' for reading");
         ASSERT_FALSE(bytes.has_value());
         EXPECT_EQ(bytes.error().message, text.error().message);
+        EXPECT_FALSE(readerOpened);
+    }
+}
+
+// A document read in passes must see the same bytes in every pass, also when a save
+// puts a new file under the name in between.
+TEST(FileReader, ReadsPiecesFromAnyOffsetOfTheFileItOpened)
+{
+    test::TempDir dir;
+    test::writeFileBytes(dir / "f", "0123456789");
+    auto reader = fs::FileReader::open(dir / "f");
+    ASSERT_TRUE(reader.has_value());
+    test::writeFileBytes(dir / "g", "abcdefghijklmnop");
+    stdfs::rename(dir / "g", dir / "f");
+    struct Case {
+        std::uint64_t offset;
+        std::string read;
+    };
+    for (const Case& c : {Case{3, "3456"}, Case{0, "0123"}, Case{8, "89"}, Case{10, ""}, Case{1000, ""}}) {
+        SCOPED_TRACE(c.offset);
+        std::string piece(4, '\0');
+        const auto count = reader->read(c.offset, piece);
+        ASSERT_TRUE(count.has_value());
+        EXPECT_EQ(piece.substr(0, *count), c.read);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Opening a file for a whole-file read: the part that needs the operating system's
+// Opening a file for reading: the part that needs the operating system's
 // own calls, because a path from someone else's project may name a FIFO, a device
 // or a socket, and merely opening one of those can block for ever.
 
@@ -27,6 +27,9 @@ public:
     // Fills `out` from the start of the file; false when the file ends first or a
     // read fails.
     bool readExactly(std::span<std::byte> out);
+    // Fills `out` from `offset` as far as the file goes: the bytes read (fewer only
+    // where the file ends), -1 when a read fails.
+    std::int64_t readAt(std::uint64_t offset, std::span<std::byte> out);
 
 private:
     int fd_ = -1;

@@ -36,18 +36,26 @@ RegularFile::~RegularFile()
 
 bool RegularFile::readExactly(std::span<std::byte> out)
 {
+    return readAt(0, out) == static_cast<std::int64_t>(out.size());
+}
+
+std::int64_t RegularFile::readAt(std::uint64_t offset, std::span<std::byte> out)
+{
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return static_cast<std::int64_t>(done);
 }
 
 } // namespace orvane::platform

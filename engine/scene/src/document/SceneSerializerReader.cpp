@@ -17,6 +17,7 @@
 
 #include "document/ComponentJson.h"
 #include "document/SceneFormat.h"
+#include "document/SceneTextReader.h"
 
 namespace orvane {
 namespace {
@@ -26,11 +27,6 @@ using Json = nlohmann::json;
 // The version as the JSON library converts it to an integer: a fraction is dropped
 // and true counts as 1; other types and numbers outside 64 bits are refused.
 constexpr JsonWholeRule kVersionRule{.fractions = true, .booleans = true};
-
-std::unexpected<Error> notJson()
-{
-    return makeError("scene file is not valid JSON");
-}
 
 std::string compactText(const Json& value)
 {
@@ -66,7 +62,25 @@ std::string recordName(const Json& record)
     return name != nullptr && name->is_string() ? name->get<std::string>() : std::string();
 }
 
-Result<void> readEntity(Scene& scene, const Json& record)
+Result<void> readDocument(Scene& scene, const Json& document)
+{
+    if (auto header = document::readSceneHeader(scene, document); !header) {
+        return header;
+    }
+    for (const Json& record : *jsonMember(document, "entities")) {
+        if (auto read = document::readSceneEntity(scene, record); !read) {
+            return read;
+        }
+    }
+    scene.updateWorldTransforms();
+    return {};
+}
+
+} // namespace
+
+namespace document {
+
+Result<void> readSceneEntity(Scene& scene, const Json& record)
 {
     if (!record.is_object()) {
         return makeError("entity entry is not an object");
@@ -112,7 +126,7 @@ Result<void> readEntity(Scene& scene, const Json& record)
     return {};
 }
 
-Result<void> readDocument(Scene& scene, const Json& document)
+Result<void> readSceneHeader(Scene& scene, const Json& document)
 {
     if (auto format = checkFormat(document); !format) {
         return format;
@@ -132,16 +146,10 @@ Result<void> readDocument(Scene& scene, const Json& document)
     if (entities == nullptr || !entities->is_array()) {
         return makeError("scene has no 'entities' array");
     }
-    for (const Json& record : *entities) {
-        if (auto read = readEntity(scene, record); !read) {
-            return read;
-        }
-    }
-    scene.updateWorldTransforms();
     return {};
 }
 
-} // namespace
+} // namespace document
 
 Result<void> SceneSerializer::loadInto(Scene& scene, const Json& document)
 {
@@ -186,24 +194,24 @@ Result<std::unique_ptr<Scene>> SceneSerializer::fromJson(const Json& document)
     return scene;
 }
 
+// Text is read without building the whole document (SceneTextReader.h).
 Result<std::unique_ptr<Scene>> SceneSerializer::fromString(std::string_view text)
 {
-    const auto document = parseJson(text);
-    if (!document) {
-        return notJson();
+    auto scene = std::make_unique<Scene>("Untitled");
+    if (auto read = document::readSceneText(*scene, text); !read) {
+        return std::unexpected(std::move(read.error().error));
     }
-    return fromJson(*document);
+    return scene;
 }
 
 Result<std::unique_ptr<Scene>> SceneSerializer::load(const std::filesystem::path& file)
 {
-    const JsonFileResult<Json> document = readJsonFile(file);
-    if (!document && document.error().fault == JsonFileFault::Unreadable) {
-        return std::unexpected(document.error().error);
-    }
-    Result<std::unique_ptr<Scene>> scene = document ? fromJson(*document) : notJson();
-    if (!scene) {
-        return makeError("{}: {}", file.string(), scene.error().message);
+    auto scene = std::make_unique<Scene>("Untitled");
+    if (auto read = document::readSceneFile(*scene, file); !read) {
+        if (read.error().kind == document::SceneTextError::Kind::Unreadable) {
+            return std::unexpected(std::move(read.error().error));
+        }
+        return makeError("{}: {}", file.string(), read.error().error.message);
     }
     return scene;
 }

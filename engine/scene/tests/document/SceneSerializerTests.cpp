@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/JsonText.h>
 #include <orvane/scene/AnimationComponents.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/ComponentRegistry.h>
@@ -377,6 +378,61 @@ TEST(SceneSerializer, ReportsStructuralProblemsAsErrors)
         const auto scene = SceneSerializer::fromString(c.text);
         ASSERT_FALSE(scene.has_value());
         EXPECT_EQ(scene.error().message, c.message);
+    }
+}
+
+// Text and files are read without building the whole document; what comes out must
+// be what reading the whole document gives: the same scene, or the same error, and
+// the same warnings, also where a member comes twice, the entities come before the
+// format, or the text breaks after records that would have warned.
+TEST(SceneSerializer, ReadingTextGivesWhatReadingTheWholeDocumentGives)
+{
+    const std::string tail = R"("format": "orvane.scene", "version": 1})";
+    // An unknown component warns when its record is read.
+    const std::string warning = R"({"uuid": "1", "name": "A", "components": {"Nope": {}}})";
+    const std::string child = R"({"uuid": "2", "name": "B", "parent": "1"})";
+    std::string deep = "[";
+    for (int i = 0; i < 300; ++i) {
+        deep += "[";
+    }
+    deep += std::string(301, ']');
+    const std::string cases[] = {
+        R"({"entities": [)" + warning + "," + child + R"(], "name": "Level", )" + tail,
+        R"({"entities": [], "entities": [)" + warning + R"(], "name": "Twice", "name": "Last", )" + tail,
+        R"({"entities": [)" + warning + R"(], "entities": {}, )" + tail,
+        R"({"entities": [)" + warning + R"(], "format": "orvane.prefab", "version": 1})",
+        R"({"entities": [)" + warning + R"(], "name": 5, )" + tail,
+        R"({"entities": [)" + warning + "," + child + "]," + tail + " trailing",
+        R"({"entities": [)" + warning + R"(, 7, )" + child + "]," + tail,
+        R"({"entities": [)" + warning + R"(, {"uuid": "1"}, )" + child + "]," + tail,
+        R"({"entities": [)" + warning + R"(, {"uuid": "3", "components": )" + deep + "}]," + tail,
+        R"({"environment": {"exposure": "bright"}, "environment": {"exposure": 2}, "entities": [], )" + tail,
+        R"({"entities": [], "version": "1", "version": 1, "format": "x", "format": "orvane.scene"})",
+        "[" + warning + "]",
+        "",
+    };
+    const test::TempDir dir;
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 120));
+        LogCapture wholeLog;
+        const auto parsed = Json::parse(text, nullptr, false);
+        const auto whole = parsed.is_discarded() || !jsonDepthWithin(parsed)
+                               ? Result<std::unique_ptr<Scene>>(makeError("scene file is not valid JSON"))
+                               : SceneSerializer::fromJson(parsed);
+        const auto wholeWarnings = wholeLog.texts(LogLevel::Warn);
+        const auto wholeText = whole ? SceneSerializer::toString(**whole) : whole.error().message;
+
+        LogCapture textLog;
+        const auto fromText = SceneSerializer::fromString(text);
+        EXPECT_EQ(textLog.texts(LogLevel::Warn), wholeWarnings);
+        ASSERT_EQ(fromText.has_value(), whole.has_value());
+        EXPECT_EQ(fromText ? SceneSerializer::toString(**fromText) : fromText.error().message, wholeText);
+
+        test::writeFileBytes(dir / "case.oscene", text);
+        const auto fromFile = SceneSerializer::load(dir / "case.oscene");
+        ASSERT_EQ(fromFile.has_value(), whole.has_value());
+        EXPECT_EQ(fromFile ? SceneSerializer::toString(**fromFile) : fromFile.error().message,
+                  whole ? wholeText : (dir / "case.oscene").string() + ": " + wholeText);
     }
 }
 
