@@ -16,6 +16,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/PictureFiles.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/project/Project.h>
 
@@ -53,7 +54,7 @@ QPixmap placeholderThumbnail(const QString& name, const QSize& size)
     gradient.setColorAt(1.0, QColor::fromHsv((hue + 40) % 360, 140, 40));
     painter.fillRect(pixmap.rect(), gradient);
 
-    painter.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    painter.setPen(QPen(theme::colour::withAlpha(Qt::white, 30), 1));
     const int lineY = (2 * size.height()) / 3;
     painter.drawLine(0, lineY, size.width(), lineY);
 
@@ -61,7 +62,7 @@ QPixmap placeholderThumbnail(const QString& name, const QSize& size)
     font.setPixelSize(std::max(1, size.height() / 3));
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(QColor(255, 255, 255, 220));
+    painter.setPen(theme::colour::withAlpha(Qt::white, 220));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, initialsOf(name));
     return pixmap;
 }

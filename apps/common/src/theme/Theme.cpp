@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <orvane/core/Log.h>
 
@@ -23,23 +24,23 @@ constexpr char kStyleSheetResource[] = ":/theme/style.qss";
 
 QPalette darkPalette()
 {
-    const QColor light(0xD7, 0xDA, 0xE0);
+    const QColor light = colour::kText;
     const QColor disabledText(0x5B, 0x61, 0x6C);
     const std::pair<QPalette::ColorRole, QColor> roles[] = {
-        {QPalette::Window, QColor(0x12, 0x13, 0x16)},
+        {QPalette::Window, colour::kWindow},
         {QPalette::WindowText, light},
         {QPalette::Text, light},
         {QPalette::ButtonText, light},
         {QPalette::ToolTipText, light},
         {QPalette::Base, QColor(0x16, 0x18, 0x1C)},
         {QPalette::AlternateBase, QColor(0x1A, 0x1C, 0x21)},
-        {QPalette::Button, QColor(0x22, 0x25, 0x2B)},
-        {QPalette::ToolTipBase, QColor(0x22, 0x25, 0x2B)},
+        {QPalette::Button, colour::kRaised},
+        {QPalette::ToolTipBase, colour::kRaised},
         {QPalette::BrightText, Qt::white},
         {QPalette::HighlightedText, Qt::white},
         {QPalette::Highlight, QColor(0x2B, 0x4A, 0x80)},
-        {QPalette::Link, QColor(0x4F, 0x8C, 0xFF)},
-        {QPalette::PlaceholderText, QColor(0x6B, 0x71, 0x7C)},
+        {QPalette::Link, colour::kAccent},
+        {QPalette::PlaceholderText, colour::kTextFaint},
     };
     QPalette palette;
     for (const auto& [role, colour] : roles) {
@@ -88,6 +89,13 @@ void apply(QApplication& app)
     QApplication::setFont(font);
 
     app.setStyleSheet(styleSheet());
+}
+
+void repolish(QWidget& widget)
+{
+    QStyle* style = widget.style();
+    style->unpolish(&widget);
+    style->polish(&widget);
 }
 
 QIcon icon(const QString& name)

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <orvane/appcommon/Theme.h>
+
 namespace orvane::editor {
 
 ColorButton::ColorButton(QWidget* parent)
@@ -42,7 +44,7 @@ void ColorButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(underMouse() ? QColor(91, 149, 255) : QColor(58, 64, 74), 1));
+    painter.setPen(QPen(underMouse() ? app::theme::colour::kAccentBright : app::theme::colour::kBorderStrong, 1));
     painter.setBrush(color_);
     painter.drawRoundedRect(area, 5, 5);
     QFont small = font();

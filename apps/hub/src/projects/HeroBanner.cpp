@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <orvane/appcommon/Theme.h>
+
 namespace orvane::app {
 namespace {
 
@@ -50,30 +52,30 @@ void HeroBanner::paintEvent(QPaintEvent*)
         painter.drawImage(target, background_, QRectF(background_.rect()));
     } else {
         QLinearGradient sky(area.topLeft(), area.bottomRight());
-        sky.setColorAt(0, QColor(27, 42, 82));
-        sky.setColorAt(0.55, QColor(43, 37, 94));
-        sky.setColorAt(1, QColor(18, 58, 90));
+        sky.setColorAt(0, theme::colour::kBannerSkyTop);
+        sky.setColorAt(0.55, theme::colour::kBannerSkyMiddle);
+        sky.setColorAt(1, theme::colour::kBannerSkyBottom);
         painter.fillRect(area, sky);
         const qreal w = area.width();
         const qreal h = area.height();
-        paintGlow(painter, area, QPointF(0.8 * w, 0.2 * h), 0.55 * w, QColor(124, 196, 255, 90));
-        paintGlow(painter, area, QPointF(0.95 * w, 1.0 * h), 0.45 * w, QColor(111, 91, 255, 80));
+        paintGlow(painter, area, QPointF(0.8 * w, 0.2 * h), 0.55 * w, theme::colour::kBannerGlowNear);
+        paintGlow(painter, area, QPointF(0.95 * w, 1.0 * h), 0.45 * w, theme::colour::kBannerGlowFar);
     }
 
     // The greeting sits on the left: keep that side dark, and the bottom a little.
     QLinearGradient across(area.topLeft(), area.topRight());
-    across.setColorAt(0, QColor(10, 12, 18, 235));
-    across.setColorAt(0.45, QColor(10, 12, 18, 150));
-    across.setColorAt(1, QColor(10, 12, 18, 10));
+    across.setColorAt(0, theme::colour::withAlpha(theme::colour::kShade, 235));
+    across.setColorAt(0.45, theme::colour::withAlpha(theme::colour::kShade, 150));
+    across.setColorAt(1, theme::colour::withAlpha(theme::colour::kShade, 10));
     painter.fillRect(area, across);
     QLinearGradient down(area.topLeft(), area.bottomLeft());
-    down.setColorAt(0.6, QColor(10, 12, 18, 0));
-    down.setColorAt(1, QColor(10, 12, 18, 120));
+    down.setColorAt(0.6, theme::colour::withAlpha(theme::colour::kShade, 0));
+    down.setColorAt(1, theme::colour::withAlpha(theme::colour::kShade, 120));
     painter.fillRect(area, down);
 
     painter.setClipping(false);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(255, 255, 255, 22), 1));
+    painter.setPen(QPen(theme::colour::withAlpha(Qt::white, 22), 1));
     painter.drawPath(outline);
 }
 

@@ -14,9 +14,6 @@
 namespace orvane::app {
 namespace {
 
-const QColor kCardAccent(0x4f, 0x8c, 0xff);
-const QColor kCardMuted(0x8a, 0x90, 0x9c);
-
 QPen cardPen(const QColor& colour, qreal width)
 {
     return QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -67,11 +64,11 @@ QPixmap cardFrame(const QSize& itemSize, qreal ratio, bool hovered, bool selecte
     if (outline) {
         painter.setBrush(Qt::NoBrush);
         if (selected) {
-            painter.setPen(cardPen(kCardAccent, 2));
+            painter.setPen(cardPen(theme::colour::kAccent, 2));
         } else if (hovered) {
-            painter.setPen(cardPen(QColor(kCardAccent.red(), kCardAccent.green(), kCardAccent.blue(), 120), 1.2));
+            painter.setPen(cardPen(theme::colour::withAlpha(theme::colour::kAccent, 120), 1.2));
         } else {
-            painter.setPen(cardPen(QColor(42, 46, 55), 1));
+            painter.setPen(cardPen(theme::colour::kCardBorder, 1));
         }
         painter.drawPath(shape);
     } else {
@@ -79,13 +76,13 @@ QPixmap cardFrame(const QSize& itemSize, qreal ratio, bool hovered, bool selecte
         painter.setPen(Qt::NoPen);
         for (int k = 1; k <= 6; ++k) {
             const QRectF layer = card.adjusted(-k, 3 - k, k, 3 + k);
-            painter.setBrush(QColor(0, 0, 0, hovered ? 14 : 9));
+            painter.setBrush(theme::colour::withAlpha(Qt::black, hovered ? 14 : 9));
             painter.drawRoundedRect(layer, 12 + k, 12 + k);
         }
         QLinearGradient body(card.topLeft(), card.bottomLeft());
         const bool lifted = hovered || selected;
-        body.setColorAt(0, lifted ? QColor(35, 39, 48) : QColor(27, 30, 37));
-        body.setColorAt(1, lifted ? QColor(29, 33, 41) : QColor(23, 26, 32));
+        body.setColorAt(0, lifted ? theme::colour::kCardLiftedTop : theme::colour::kCardTop);
+        body.setColorAt(1, lifted ? theme::colour::kCardLiftedBottom : theme::colour::kCardBottom);
         painter.fillPath(shape, body);
     }
     painter.end();
@@ -135,12 +132,12 @@ QPixmap cardPicture(const QPixmap& thumbnail, const QSizeF& size, qreal ratio, b
     painter.setClipPath(top.intersected(bounds));
     painter.drawPixmap(area, thumbnail, QRectF());
     QLinearGradient fade(area.topLeft(), area.bottomLeft());
-    fade.setColorAt(0, QColor(10, 12, 16, 0));
-    fade.setColorAt(0.55, QColor(10, 12, 16, 0));
-    fade.setColorAt(1, QColor(10, 12, 16, 150));
+    fade.setColorAt(0, theme::colour::withAlpha(theme::colour::kShade, 0));
+    fade.setColorAt(0.55, theme::colour::withAlpha(theme::colour::kShade, 0));
+    fade.setColorAt(1, theme::colour::withAlpha(theme::colour::kShade, 150));
     painter.fillRect(area, fade);
     if (!exists) {
-        painter.fillRect(area, QColor(12, 13, 17, 225));
+        painter.fillRect(area, theme::colour::withAlpha(theme::colour::kShade, 225));
         const QPoint centre = area.center().toPoint();
         painter.drawPixmap(QPoint(centre.x() - 16, centre.y() - 16), cardIcon(QStringLiteral("warning"), 32, ratio));
     }
@@ -188,16 +185,16 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                         cardPicture(index.data(ProjectListModel::ThumbnailRole).value<QPixmap>(), thumbnail.size(),
                                     ratio, exists));
 
-    painter->setPen(cardPen(QColor(255, 255, 255, 14), 1));
+    painter->setPen(cardPen(theme::colour::withAlpha(Qt::white, 14), 1));
     painter->drawLine(thumbnail.bottomLeft(), thumbnail.bottomRight());
 
     if (!exists) {
-        paintBadge(*painter, thumbnail, font, tr("Missing"), QColor(236, 106, 94, 225), Qt::white);
+        paintBadge(*painter, thumbnail, font, tr("Missing"), theme::colour::withAlpha(theme::colour::kError, 225), Qt::white);
     } else {
         const QString version = index.data(ProjectListModel::EngineVersionRole).toString();
         if (!version.isEmpty() && version != QStringLiteral(ORVANE_ENGINE_VERSION)) {
-            paintBadge(*painter, thumbnail, font, tr("Engine %1").arg(version), QColor(232, 184, 74, 225),
-                       QColor(30, 24, 10));
+            paintBadge(*painter, thumbnail, font, tr("Engine %1").arg(version), theme::colour::withAlpha(theme::colour::kWarning, 225),
+                       theme::colour::kOnWarning);
         }
     }
 
@@ -208,7 +205,7 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     nameFont.setPointSizeF(font.pointSizeF() + 1.5);
     const QFontMetricsF nameMetrics(nameFont);
     painter->setFont(nameFont);
-    painter->setPen(exists ? QColor(240, 242, 245) : kCardMuted);
+    painter->setPen(exists ? theme::colour::kTextBright : theme::colour::kTextMuted);
     painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(index.data(ProjectListModel::NameRole).toString(), Qt::ElideRight,
@@ -221,12 +218,12 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawPixmap(QPoint(static_cast<int>(text.left()), static_cast<int>(timeTop + (smallMetrics.height() - 13) / 2)),
                         cardIcon(QStringLiteral("clock"), 13, ratio));
     painter->setFont(smallFont);
-    painter->setPen(kCardMuted);
+    painter->setPen(theme::colour::kTextMuted);
     const QString when = exists ? relativeTimeString(index.data(ProjectListModel::LastOpenedRole).toLongLong())
                                 : tr("Project not found");
     painter->drawText(QRectF(text.left() + 18, timeTop, text.width() - 18, smallMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, when);
-    painter->setPen(QColor(98, 105, 117));
+    painter->setPen(theme::colour::kCardPath);
     painter->drawText(QRectF(text.left(), timeTop + smallMetrics.height() + 3, text.width(), smallMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       smallMetrics.elidedText(index.data(ProjectListModel::FolderRole).toString(), Qt::ElideMiddle,

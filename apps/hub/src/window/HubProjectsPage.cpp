@@ -55,7 +55,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF centre = QRectF(rect()).center();
-        QColor accent(0x4f, 0x8c, 0xff);
+        QColor accent = theme::colour::kAccent;
         painter.setBrush(Qt::NoBrush);
         for (const auto& [radius, alpha] : {std::pair{72, 54}, std::pair{56, 36}, std::pair{40, 18}}) {
             accent.setAlpha(alpha);

@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <orvane/appcommon/Theme.h>
+
 namespace orvane::editor {
 namespace {
 
@@ -28,15 +30,6 @@ QTextCharFormat highlightRuleFormat(const QColor& colour, bool bold, bool italic
 
 // Work per turn of the event loop while colouring in slices.
 constexpr qint64 kHighlightSliceMs = 8;
-
-const QColor kHighlightKeyword(198, 120, 221);
-const QColor kHighlightType(86, 182, 194);
-const QColor kHighlightInterface(229, 192, 123);
-const QColor kHighlightNumber(209, 154, 102);
-const QColor kHighlightCall(97, 175, 239);
-const QColor kHighlightPreprocessor(224, 108, 117);
-const QColor kHighlightString(152, 195, 121);
-const QColor kHighlightComment(127, 132, 142);
 
 // An identifier followed by an opening parenthesis, which stays uncoloured.
 const QString kHighlightCallPattern = QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*(?=\\s*\\()");
@@ -78,7 +71,7 @@ CppHighlighter::CppHighlighter(QTextDocument* document, bool lua)
 CppHighlighter::Language CppHighlighter::language(bool lua)
 {
     Language result;
-    result.commentFormat = highlightRuleFormat(kHighlightComment, false, true);
+    result.commentFormat = highlightRuleFormat(app::theme::colour::kCodeComment, false, true);
     result.commentStart = QStringLiteral("/*");
     result.commentEnd = QStringLiteral("*/");
     std::vector<Rule>& rules = result.rules;
@@ -88,33 +81,33 @@ CppHighlighter::Language CppHighlighter::language(bool lua)
     };
     const auto regex = [](const QString& text) { return QRegularExpression(text); };
     if (!lua) {
-        add(highlightWordRule(cppKeywords()), highlightRuleFormat(kHighlightKeyword, true, false));
+        add(highlightWordRule(cppKeywords()), highlightRuleFormat(app::theme::colour::kCodeKeyword, true, false));
         add(highlightWordRule({"bool", "char", "double", "float", "int", "long", "short", "unsigned",
                                "signed", "size_t", "std", "string", "vector", "uint32_t", "int32_t",
                                "uint64_t"}),
-            highlightRuleFormat(kHighlightType, false, false));
+            highlightRuleFormat(app::theme::colour::kCodeType, false, false));
         add(highlightWordRule({"Behaviour", "Vec3", "Entity", "Key", "MouseButton", "RayHit",
                                "ORVANE_BEHAVIOUR", "kNoEntity", "start", "update", "onCollision"}),
-            highlightRuleFormat(kHighlightInterface, false, false));
+            highlightRuleFormat(app::theme::colour::kCodeInterface, false, false));
         add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?[fFuUlL]*\\b")),
-            highlightRuleFormat(kHighlightNumber, false, false));
-        add(regex(kHighlightCallPattern), highlightRuleFormat(kHighlightCall, false, false));
-        add(regex(QStringLiteral("^\\s*#\\s*\\w+.*$")), highlightRuleFormat(kHighlightPreprocessor, false, false));
-        add(regex(kHighlightStringPattern), highlightRuleFormat(kHighlightString, false, false));
+            highlightRuleFormat(app::theme::colour::kCodeNumber, false, false));
+        add(regex(kHighlightCallPattern), highlightRuleFormat(app::theme::colour::kCodeCall, false, false));
+        add(regex(QStringLiteral("^\\s*#\\s*\\w+.*$")), highlightRuleFormat(app::theme::colour::kCodePreprocessor, false, false));
+        add(regex(kHighlightStringPattern), highlightRuleFormat(app::theme::colour::kCodeString, false, false));
         add(regex(QStringLiteral("//[^\\n]*")), result.commentFormat);
         return result;
     }
     add(highlightWordRule({"and", "break", "do", "else", "elseif", "end", "false", "for", "function",
                            "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then",
                            "true", "until", "while"}),
-        highlightRuleFormat(kHighlightKeyword, true, false));
+        highlightRuleFormat(app::theme::colour::kCodeKeyword, true, false));
     add(highlightWordRule({"Behaviour", "vec3", "self", "extend", "start", "update", "onCollision",
                            "print", "require", "math", "string", "table", "pairs", "ipairs", "tostring",
                            "tonumber"}),
-        highlightRuleFormat(kHighlightInterface, false, false));
-    add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?\\b")), highlightRuleFormat(kHighlightNumber, false, false));
-    add(regex(kHighlightCallPattern), highlightRuleFormat(kHighlightCall, false, false));
-    add(regex(kHighlightStringPattern), highlightRuleFormat(kHighlightString, false, false));
+        highlightRuleFormat(app::theme::colour::kCodeInterface, false, false));
+    add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?\\b")), highlightRuleFormat(app::theme::colour::kCodeNumber, false, false));
+    add(regex(kHighlightCallPattern), highlightRuleFormat(app::theme::colour::kCodeCall, false, false));
+    add(regex(kHighlightStringPattern), highlightRuleFormat(app::theme::colour::kCodeString, false, false));
     // Two hyphens not opening a block comment run to the end of the line.
     add(regex(QStringLiteral("--(?!\\[\\[)[^\\n]*")), result.commentFormat);
     result.commentStart = QStringLiteral("--[[");

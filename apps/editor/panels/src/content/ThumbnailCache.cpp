@@ -22,6 +22,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/PictureFiles.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/core/ConfinedFolder.h>
 
 namespace orvane::editor {
@@ -95,19 +96,19 @@ QByteArray encodePng(const QImage& image)
 
 QColor typeColor(const QString& suffix)
 {
-    if (suffix == u"cpp" || suffix == u"cc" || suffix == u"cxx") return {79, 134, 232};
-    if (suffix == u"h" || suffix == u"hpp" || suffix == u"inl") return {155, 107, 227};
-    if (suffix == u"glb" || suffix == u"gltf") return {232, 138, 60};
-    if (isImageSuffix(suffix)) return {63, 182, 117};
-    if (suffix == u"hdr") return {224, 179, 58};
-    if (suffix == u"wav" || suffix == u"mp3" || suffix == u"flac" || suffix == u"ogg") return {224, 94, 154};
-    if (suffix == u"oscene") return {47, 179, 179};
-    if (suffix == u"oprefab") return {58, 159, 216};
-    if (suffix == u"omat") return {181, 92, 214};
-    if (suffix == u"otimeline") return {226, 109, 74};
-    if (suffix == u"json" || suffix == u"orvane") return {201, 162, 39};
-    if (suffix == u"hlsl" || suffix == u"glsl") return {214, 77, 77};
-    return {108, 116, 130};
+    if (suffix == u"cpp" || suffix == u"cc" || suffix == u"cxx") return app::theme::colour::kFileSource;
+    if (suffix == u"h" || suffix == u"hpp" || suffix == u"inl") return app::theme::colour::kFileHeader;
+    if (suffix == u"glb" || suffix == u"gltf") return app::theme::colour::kFileModel;
+    if (isImageSuffix(suffix)) return app::theme::colour::kFileImage;
+    if (suffix == u"hdr") return app::theme::colour::kFileHdr;
+    if (suffix == u"wav" || suffix == u"mp3" || suffix == u"flac" || suffix == u"ogg") return app::theme::colour::kFileAudio;
+    if (suffix == u"oscene") return app::theme::colour::kFileScene;
+    if (suffix == u"oprefab") return app::theme::colour::kFilePrefab;
+    if (suffix == u"omat") return app::theme::colour::kFileMaterial;
+    if (suffix == u"otimeline") return app::theme::colour::kFileTimeline;
+    if (suffix == u"json" || suffix == u"orvane") return app::theme::colour::kFileData;
+    if (suffix == u"hlsl" || suffix == u"glsl") return app::theme::colour::kFileShader;
+    return app::theme::colour::kFileOther;
 }
 
 // A page with a folded corner and a coloured badge naming the type, drawn on a
@@ -134,8 +135,8 @@ QPixmap drawBadge(const QString& suffix, int size)
     outline.lineTo(page.left(), page.top() + radius);
     outline.arcTo(page.left(), page.top(), 2 * radius, 2 * radius, 180, -90);
     outline.closeSubpath();
-    painter.setPen(QPen(QColor(0x9a, 0xa2, 0xb0), 1.2 * s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.setBrush(QColor(0xe9, 0xec, 0xf1));
+    painter.setPen(QPen(app::theme::colour::kPageOutline, 1.2 * s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setBrush(app::theme::colour::kPageFill);
     painter.drawPath(outline);
 
     QPainterPath corner;
@@ -143,9 +144,9 @@ QPixmap drawBadge(const QString& suffix, int size)
     corner.lineTo(page.right() - fold, page.top() + fold);
     corner.lineTo(page.right(), page.top() + fold);
     corner.closeSubpath();
-    painter.fillPath(corner, QColor(0xc4, 0xca, 0xd4));
+    painter.fillPath(corner, app::theme::colour::kPageFold);
 
-    painter.setPen(QPen(QColor(0xc8, 0xcd, 0xd6), 2 * s));
+    painter.setPen(QPen(app::theme::colour::kPageLines, 2 * s));
     const qreal lineTops[] = {12, 18, 24};
     for (int i = 0; i < 3; ++i) {
         const qreal y = page.top() + lineTops[i] * s;

@@ -6,47 +6,47 @@ QColor pinColor(visual::PinType type)
 {
     switch (type) {
     case visual::PinType::exec:
-        return {240, 240, 240};
+        return app::theme::colour::kPinExec;
     case visual::PinType::number:
-        return {126, 211, 33};
+        return app::theme::colour::kPinNumber;
     case visual::PinType::boolean:
-        return {224, 79, 79};
+        return app::theme::colour::kPinBoolean;
     case visual::PinType::vec3:
-        return {245, 194, 66};
+        return app::theme::colour::kPinVector;
     case visual::PinType::string:
-        return {224, 108, 214};
+        return app::theme::colour::kPinText;
     case visual::PinType::entity:
-        return {79, 180, 255};
+        return app::theme::colour::kPinEntity;
     case visual::PinType::any:
-        return {160, 166, 176};
+        return app::theme::colour::kPinAny;
     }
-    return QColor(Qt::gray);
+    return app::theme::colour::kPinAny;
 }
 
 QColor categoryColor(std::string_view category)
 {
     if (category == "Events") {
-        return {176, 58, 58};
+        return app::theme::colour::kNodeEvent;
     }
     if (category == "Flow") {
-        return {90, 95, 106};
+        return app::theme::colour::kNodeFlow;
     }
     if (category == "Variables") {
-        return {122, 74, 168};
+        return app::theme::colour::kNodeVariable;
     }
     if (category == "Math" || category == "Logic" || category == "Vector" || category == "Text") {
-        return {58, 122, 74};
+        return app::theme::colour::kNodeMath;
     }
     if (category == "Entity" || category == "Physics" || category == "Character") {
-        return {47, 95, 168};
+        return app::theme::colour::kNodeEntity;
     }
     if (category == "Input") {
-        return {168, 106, 42};
+        return app::theme::colour::kNodeInput;
     }
     if (category == "HUD" || category == "Debug") {
-        return {138, 58, 122};
+        return app::theme::colour::kNodeScreen;
     }
-    return {58, 106, 122};
+    return app::theme::colour::kNodeOther;
 }
 
 } // namespace orvane::editor

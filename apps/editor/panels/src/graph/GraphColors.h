@@ -1,12 +1,13 @@
 #pragma once
 
 // The colours every graph item shares: pins and links by pin type, node headers by
-// category, and the fixed colours of selection, glow and bodies.
+// category, and the fixed colours of selection, glow and bodies, all from the theme.
 
 #include <string_view>
 
 #include <QColor>
 
+#include <orvane/appcommon/Theme.h>
 #include <orvane/panels/Export.h>
 #include <orvane/script/Value.h>
 
@@ -16,14 +17,14 @@ ORVANE_PANELS_API QColor pinColor(visual::PinType type);
 ORVANE_PANELS_API QColor categoryColor(std::string_view category);
 
 namespace graphcolor {
-inline const QColor kSelection{79, 140, 255};
-inline const QColor kOutline{0x2c, 0x30, 0x38};
-inline const QColor kBody{34, 37, 43, 235};
-inline const QColor kRerouteBody{42, 45, 52};
-inline const QColor kPinLabel{0xd7, 0xda, 0xe0};
-inline const QColor kGlow{255, 174, 60};
-inline const QColor kBadge{20, 22, 26, 225};
-inline const QColor kUnconnectedPin{32, 34, 39};
+inline const QColor kSelection = app::theme::colour::kAccent;
+inline const QColor kOutline = app::theme::colour::kBorder;
+inline const QColor kBody = app::theme::colour::withAlpha(app::theme::colour::kRaised, 235);
+inline const QColor kRerouteBody = app::theme::colour::kGraphReroute;
+inline const QColor kPinLabel = app::theme::colour::kText;
+inline const QColor kGlow = app::theme::colour::kLive;
+inline const QColor kBadge = app::theme::colour::withAlpha(app::theme::colour::kSunken, 225);
+inline const QColor kUnconnectedPin = app::theme::colour::kGraphEmptyPin;
 } // namespace graphcolor
 
 } // namespace orvane::editor

@@ -200,9 +200,12 @@ QMenu* GraphEditorPanel::commentMenu(GraphCommentItem* comment, QPointF scenePos
     });
     QMenu* colours = menu->addMenu(tr("Colour"));
     const std::pair<QString, QColor> choices[] = {
-        {tr("Blue"), QColor(79, 140, 255)},  {tr("Green"), QColor(63, 168, 92)},
-        {tr("Orange"), QColor(217, 132, 43)}, {tr("Red"), QColor(200, 69, 69)},
-        {tr("Purple"), QColor(138, 92, 200)}, {tr("Grey"), QColor(112, 118, 130)},
+        {tr("Blue"), app::theme::colour::kAccent},
+        {tr("Green"), app::theme::colour::kCommentGreen},
+        {tr("Orange"), app::theme::colour::kCommentOrange},
+        {tr("Red"), app::theme::colour::kCommentRed},
+        {tr("Purple"), app::theme::colour::kCommentPurple},
+        {tr("Grey"), app::theme::colour::kCommentGrey},
     };
     for (const auto& [text, colour] : choices) {
         QPixmap swatch(12, 12);

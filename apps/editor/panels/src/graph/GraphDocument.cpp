@@ -180,7 +180,7 @@ void readGraphComments(const json* comments, Document& doc)
         comment.w = readFiniteMember(element, "w", 300.0);
         comment.h = readFiniteMember(element, "h", 200.0);
         comment.text = std::string(jsonTextMember(element, "text").value_or(""));
-        comment.rgb = parseColor(jsonTextMember(element, "color", "#4f8cff").value_or(""));
+        comment.rgb = parseColor(jsonTextMember(element, "color").value_or(""));
         doc.comments.push_back(std::move(comment));
     }
 }
@@ -437,7 +437,7 @@ std::uint32_t parseColor(std::string_view text)
     if (text.size() == 7) {
         return value;
     }
-    // Each of the three digits stands for a doubled one: #abc is #aabbcc.
+    // Each of the three digits stands for a doubled one: abc reads as aabbcc.
     const std::uint32_t r = (value >> 8) & 0xf;
     const std::uint32_t g = (value >> 4) & 0xf;
     const std::uint32_t b = value & 0xf;

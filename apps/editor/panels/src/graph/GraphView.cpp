@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <orvane/appcommon/Theme.h>
 #include <orvane/panels/GraphEditorPanel.h>
 
 #include "graph/GraphLinkItem.h"
@@ -264,9 +265,9 @@ void GraphView::dropEvent(QDropEvent* event)
 
 void GraphView::drawBackground(QPainter* painter, const QRectF& rect)
 {
-    painter->fillRect(rect, QColor(0x12, 0x13, 0x16));
-    const QPen minor(QColor(30, 32, 37), 1.0);
-    const QPen major(QColor(38, 41, 48), 1.0);
+    painter->fillRect(rect, app::theme::colour::kWindow);
+    const QPen minor(app::theme::colour::kGraphGridMinor, 1.0);
+    const QPen major(app::theme::colour::kGraphGridMajor, 1.0);
     // Zoomed far out, lines are thinned by fours so the count stays bounded; a
     // coarser step still falls on every major line.
     double step = kGraphGridStep;

@@ -39,13 +39,13 @@ QTextCharFormat consoleFormat(const QColor& colour)
 
 const QTextCharFormat& consoleTimeFormat()
 {
-    static const QTextCharFormat format = consoleFormat(QColor(107, 113, 124));
+    static const QTextCharFormat format = consoleFormat(app::theme::colour::kTextFaint);
     return format;
 }
 
 const QTextCharFormat& consoleCategoryFormat()
 {
-    static const QTextCharFormat format = consoleFormat(QColor(138, 144, 156));
+    static const QTextCharFormat format = consoleFormat(app::theme::colour::kTextMuted);
     return format;
 }
 
@@ -53,13 +53,13 @@ const QTextCharFormat& consoleCategoryFormat()
 const QTextCharFormat& consoleTextFormat(LogLevel level)
 {
     static const std::array<QTextCharFormat, 7> formats{
-        consoleFormat(QColor(107, 113, 124)), // trace
-        consoleFormat(QColor(127, 167, 201)), // debug
-        consoleFormat(QColor(201, 206, 214)), // info
-        consoleFormat(QColor(0xe8, 0xb8, 0x4a)), // warn
-        consoleFormat(QColor(0xec, 0x6a, 0x5e)), // error
-        consoleFormat(QColor(0xec, 0x6a, 0x5e)), // fatal
-        consoleFormat(QColor(215, 218, 224)),
+        consoleFormat(app::theme::colour::kTextFaint), // trace
+        consoleFormat(app::theme::colour::kLogDebug),  // debug
+        consoleFormat(app::theme::colour::kTextSoft),  // info
+        consoleFormat(app::theme::colour::kWarning),   // warn
+        consoleFormat(app::theme::colour::kError),     // error
+        consoleFormat(app::theme::colour::kError),     // fatal
+        consoleFormat(app::theme::colour::kText),
     };
     const auto index = static_cast<std::size_t>(level);
     return formats[std::min(index, formats.size() - 1)];

@@ -6,15 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <orvane/appcommon/Theme.h>
+
 namespace orvane::editor {
 
 namespace {
 
-const QColor kGraphBackground(20, 22, 26);
-const QColor kGraphFrame(44, 48, 56);
-const QColor kGraphGuide(58, 64, 74);
-const QColor kGraphGuideText(107, 113, 124);
-const QColor kGraphCurve(79, 140, 255);
 constexpr int kGraphHeight = 70;
 
 } // namespace
@@ -47,17 +44,17 @@ void FrameTimeGraph::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillRect(r, kGraphBackground);
-    painter.setPen(QPen(kGraphFrame, 1.0));
+    painter.fillRect(r, app::theme::colour::kSunken);
+    painter.setPen(QPen(app::theme::colour::kBorder, 1.0));
     painter.drawRect(r);
 
     const double top = scale();
     const auto y = [&](double value) { return r.bottom() - r.height() * value / top; };
 
     for (const auto& [value, label] : {std::pair{16.67, QStringLiteral("60 fps")}, {33.33, QStringLiteral("30 fps")}}) {
-        painter.setPen(QPen(kGraphGuide, 1.0, Qt::DashLine));
+        painter.setPen(QPen(app::theme::colour::kBorderStrong, 1.0, Qt::DashLine));
         painter.drawLine(QPointF(r.left(), y(value)), QPointF(r.right(), y(value)));
-        painter.setPen(kGraphGuideText);
+        painter.setPen(app::theme::colour::kTextFaint);
         painter.drawText(QPointF(r.left() + 4.0, y(value) - 2.0), label);
     }
 
@@ -71,7 +68,7 @@ void FrameTimeGraph::paintEvent(QPaintEvent* /*event*/)
         x += step;
         curve.lineTo(x, y(samples_[i]));
     }
-    painter.setPen(QPen(kGraphCurve, 1.4));
+    painter.setPen(QPen(app::theme::colour::kAccent, 1.4));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(curve);
 }
