@@ -12,13 +12,11 @@ QFrame* makeCard(const QString& objectName, const QString& title, const QString&
 {
     auto* card = new QFrame;
     card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("#%1 { background: #16181d; border: 1px solid #262a32; border-radius: 12px; }")
-                            .arg(objectName));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 16, 20, 18);
     layout->setSpacing(4);
     auto* heading = new QLabel(title);
-    heading->setStyleSheet(QStringLiteral("font-size: 12pt; font-weight: 650; color: #eef0f3;"));
+    heading->setObjectName(QStringLiteral("hubCardTitle"));
     layout->addWidget(heading);
     auto* explanation = new QLabel(text);
     explanation->setTextFormat(Qt::PlainText);
@@ -33,7 +31,7 @@ QFrame* makeCard(const QString& objectName, const QString& title, const QString&
 QLabel* pageTitle(const QString& text)
 {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 700; color: #f0f2f5;"));
+    label->setObjectName(QStringLiteral("hubPageTitle"));
     return label;
 }
 

@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Preferences.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/project/Project.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
@@ -57,7 +58,7 @@ protected:
         const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
         Fields found{edits.at(0), edits.at(1), nullptr, nullptr, nullptr};
         for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (label->styleSheet().contains("#ec6a5e")) {
+            if (label->property(theme::kError).toBool()) {
                 found.error = label;
             } else if (label->text().startsWith("Will be created in")) {
                 found.path = label;

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/core/Logger.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/EditorViewportClient.h>
@@ -47,9 +48,12 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 #include <orvane/script/GraphTrace.h>
+#include <orvane/test/ApplicationLook.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/ImageRegions.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
+#include <orvane/test/TestApplication.h>
 #include <orvane/test/WindowTest.h>
 
 namespace orvane::editor {
@@ -148,8 +152,14 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
         {"resume", [](EditorWindow& w) { w.togglePause(); }, "PLAYING", "Pause"},
         {"stop", [](EditorWindow& w) { w.stop(); }, "EDITING", "Pause"},
     };
-    const std::map<std::string, std::pair<const char*, const char*>> colours = {
-        {"EDITING", {"#7c8494", "#121316"}}, {"PLAYING", {"#5fcf8a", "#5fcf8a"}}, {"PAUSED", {"#e8b84a", "#e8b84a"}}};
+    // The badge's border and the viewport's frame take the state's colour: grey and
+    // the window's own while editing, green while playing, amber while paused.
+    const orvane::test::ScopedApplicationLook look;
+    app::theme::apply(orvane::test::testApplication());
+    const std::map<std::string, std::pair<QColor, QColor>> colours = {
+        {"EDITING", {QColor(0x7c, 0x84, 0x94), QColor(0x12, 0x13, 0x16)}},
+        {"PLAYING", {QColor(0x5f, 0xcf, 0x8a), QColor(0x5f, 0xcf, 0x8a)}},
+        {"PAUSED", {QColor(0xe8, 0xb8, 0x4a), QColor(0xe8, 0xb8, 0x4a)}}};
     auto* frame = window_->findChild<QFrame*>(QStringLiteral("viewportFrame"));
     ASSERT_NE(frame, nullptr);
     bool played = false;
@@ -176,9 +186,11 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
         ASSERT_NE(badge(), nullptr);
         EXPECT_EQ(badge()->text().toStdString(), state);
         const auto [badgeColour, frameColour] = colours.at(state);
-        EXPECT_TRUE(badge()->styleSheet().startsWith(QStringLiteral("color: %1;").arg(badgeColour)));
-        EXPECT_TRUE(badge()->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(badgeColour)));
-        EXPECT_EQ(frame->styleSheet(), QStringLiteral("#viewportFrame { background: %1; }").arg(frameColour));
+        const QImage badgePicture = orvane::test::grabWidget(*badge());
+        EXPECT_TRUE(
+            orvane::test::regionHasColour(badgePicture, QRect(0, badgePicture.height() / 2 - 1, 1, 2), badgeColour));
+        // The frame's margin around the viewport.
+        EXPECT_TRUE(orvane::test::regionHasColour(orvane::test::grabWidget(*frame), QRect(8, 0, 24, 2), frameColour));
         played = played || !editing;
         EXPECT_EQ(tabs->currentIndex(), played ? 0 : 1);
     }

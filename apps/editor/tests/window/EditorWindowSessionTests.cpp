@@ -83,9 +83,8 @@ protected:
     // The session chip's text while it shows, else empty.
     static QString chip(EditorWindow& window)
     {
-        for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
-            if (label->styleSheet().contains(QStringLiteral("#16301f")))
-                return label->isHidden() ? QString() : label->text();
+        if (QLabel* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("sessionChip")))
+            return label->isHidden() ? QString() : label->text();
         ADD_FAILURE() << "no session chip";
         return {};
     }

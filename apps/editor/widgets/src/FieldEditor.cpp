@@ -172,33 +172,22 @@ QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
 QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const FieldSetter& setter,
                       Refreshers& refreshers)
 {
-    struct Axis {
-        const char* name;
-        const char* colour;
-    };
-    static constexpr std::array<Axis, 3> axes{{{"X", "#d9534f"}, {"Y", "#5cb85c"}, {"Z", "#4f8cff"}}};
+    // The style sheet colours each axis label by its object name (axisX, axisY, axisZ).
+    static constexpr std::array<const char*, 3> axes{"X", "Y", "Z"};
 
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    // One sheet for the row's three labels rather than one each (a sheet is parsed and
-    // styled per widget that sets it); the boxes are not matched by it.
-    QString sheet;
-    for (const Axis& axis : axes) {
-        sheet += QStringLiteral("QLabel#axis%1 { background: %2; color: white; border-radius: 3px; font-weight: 600; } ")
-                     .arg(QLatin1String(axis.name), QLatin1String(axis.colour));
-    }
-    row->setStyleSheet(sheet);
     const glm::vec3 value = valueAs<glm::vec3>(getter());
     std::array<QDoubleSpinBox*, 3> boxes{};
     for (int i = 0; i < 3; ++i) {
         boxes[i] = makeSpinBox(desc);
         boxes[i]->setValue(value[i]);
-        auto* label = new ScrubLabel(QString::fromLatin1(axes[i].name), boxes[i], row);
+        auto* label = new ScrubLabel(QString::fromLatin1(axes[i]), boxes[i], row);
         label->setFixedWidth(16);
         label->setAlignment(Qt::AlignCenter);
-        label->setObjectName(QStringLiteral("axis%1").arg(QLatin1String(axes[i].name)));
+        label->setObjectName(QStringLiteral("axis%1").arg(QLatin1String(axes[i])));
         layout->addWidget(label, 0);
         layout->addWidget(boxes[i], 1);
     }

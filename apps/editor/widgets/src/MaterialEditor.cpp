@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/assets/AssetLibrary.h>
@@ -98,10 +99,7 @@ MaterialEditor::MaterialEditor(QString projectRoot, QString path, std::string ke
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    error_ = new QLabel(this);
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #e06c75;"));
-    error_->hide();
+    error_ = app::errorLine();
     layout->addWidget(error_);
     auto* form = new QFormLayout();
     form->setContentsMargins(8, 8, 4, 4);

@@ -24,15 +24,6 @@ Section::Section(const QString& title, const QIcon& icon, bool removable, QWidge
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("sectionHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    // One sheet for the header and its title and arrow: each sheet set costs a parse
-    // and a style of its own, and an inspector builds a section per component.
-    header->setStyleSheet(QStringLiteral(
-        "#sectionHeader { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #22262e, stop:1 #1e2128);  "
-        "border: 1px solid #2a2e37; border-radius: 7px; } "
-        "QToolButton#sectionTitle { font-weight: 650; color: #e6e9ee; border: none; background: transparent;  "
-        "padding: 3px 2px; } "
-        "QToolButton#sectionTitle:checked { background: transparent; } "
-        "QLabel#sectionArrow { color: #7c8494; padding: 0 2px; }"));
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(6, 3, 6, 3);
     headerLayout->setSpacing(4);

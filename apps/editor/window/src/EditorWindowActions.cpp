@@ -235,7 +235,6 @@ void EditorWindow::buildToolbar() {
     bar->setObjectName(QStringLiteral("toolbar.main"));
     bar->setMovable(false);
     bar->setIconSize(QSize(18, 18));
-    bar->setStyleSheet(QStringLiteral("QToolBar { padding: 5px 10px; spacing: 6px; }"));
 
     auto* logo = new QLabel(bar);
     QPixmap logoPixmap = app::theme::icon(QStringLiteral("logo")).pixmap(QSize(22, 22), devicePixelRatioF());
@@ -243,13 +242,13 @@ void EditorWindow::buildToolbar() {
     logo->setContentsMargins(2, 0, 6, 0);
     bar->addWidget(logo);
     auto* projectName = new QLabel(QString::fromStdString(project_.name()), bar);
-    projectName->setStyleSheet(QStringLiteral("font-weight: 650; color: #eef0f3;"));
+    projectName->setObjectName(QStringLiteral("toolbarProject"));
     bar->addWidget(projectName);
     auto* chevron = new QLabel(QStringLiteral("›"), bar);
-    chevron->setStyleSheet(QStringLiteral("color: #5d6472; font-size: 13pt; padding: 0 4px;"));
+    chevron->setObjectName(QStringLiteral("toolbarChevron"));
     bar->addWidget(chevron);
     sceneLabel_ = new QLabel(bar);
-    sceneLabel_->setStyleSheet(QStringLiteral("color: #9aa1ad;"));
+    sceneLabel_->setObjectName(QStringLiteral("toolbarScene"));
     bar->addWidget(sceneLabel_);
 
     bar->addSeparator();
@@ -272,11 +271,6 @@ void EditorWindow::buildToolbar() {
     bar->addWidget(spacerLeft);
     auto* pill = new QFrame(bar);
     pill->setObjectName(QStringLiteral("playPill"));
-    pill->setStyleSheet(QStringLiteral(
-        "#playPill { background: #1c1f26; border: 1px solid #2a2e37; border-radius: 9px; }"
-        "#playPill QToolButton { border: none; border-radius: 6px; padding: 5px 9px; }"
-        "#playPill QToolButton:hover { background: #2a2f39; }"
-        "#playPill QToolButton:disabled { background: transparent; }"));
     auto* pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(3, 3, 3, 3);
     pillLayout->setSpacing(2);
@@ -288,6 +282,7 @@ void EditorWindow::buildToolbar() {
     }
     bar->addWidget(pill);
     playStateLabel_ = new QLabel(bar);
+    playStateLabel_->setObjectName(QStringLiteral("playState"));
     playStateLabel_->setContentsMargins(4, 0, 0, 0);
     bar->addWidget(playStateLabel_);
     auto* spacerRight = new QWidget(bar);
@@ -302,14 +297,11 @@ void EditorWindow::buildStatusBar() {
     fpsLabel_ = new QLabel(this);
     deviceLabel_ = new QLabel(this);
     for (QLabel* chip : {cameraSpeedLabel_, fpsLabel_, deviceLabel_}) {
-        chip->setStyleSheet(QStringLiteral("background: #1b1e24; border: 1px solid #262a32; border-radius: 4px;"
-                                           "padding: 1px 8px; color: #9aa1ad; margin: 2px 3px;"));
+        chip->setObjectName(QStringLiteral("statusChip"));
         statusBar()->addPermanentWidget(chip);
     }
     sessionLabel_ = new QLabel(this);
-    sessionLabel_->setStyleSheet(QStringLiteral("background: #16301f; border: 1px solid #2b5a3a; border-radius: 4px;"
-                                                "padding: 1px 8px; color: #7be0a0; margin: 2px 3px; "
-                                                "font-weight: 600;"));
+    sessionLabel_->setObjectName(QStringLiteral("sessionChip"));
     sessionLabel_->hide();
     statusBar()->insertPermanentWidget(0, sessionLabel_);
     statusLabel_->setContentsMargins(6, 0, 0, 0);

@@ -48,11 +48,6 @@ QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString&
     auto* bar = new QWidget(dock);
     bar->setObjectName(QStringLiteral("dockTitle"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral(
-        "#dockTitle { background: #16181d; border-bottom: 1px solid #23262e; }"
-        "#dockTitle QLabel#dockTitleText { color: #d3d7de; font-weight: 600; }"
-        "#dockTitle QToolButton { border: none; padding: 2px; border-radius: 4px; }"
-        "#dockTitle QToolButton:hover { background: #262a32; }"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(10, 5, 6, 5);
     layout->setSpacing(7);
@@ -129,8 +124,7 @@ void EditorWindow::buildCentral() {
     renderErrorLabel_->setAlignment(Qt::AlignCenter);
     renderErrorLabel_->setWordWrap(true);
     renderErrorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    renderErrorLabel_->setStyleSheet(
-        QStringLiteral("background: #101114; color: #ec6a5e; padding: 40px; font-size: 11pt;"));
+    renderErrorLabel_->setProperty(app::theme::kError, true);
     viewportStack_->addWidget(renderErrorLabel_);
 
     mainTabs_ = new QTabWidget(this);

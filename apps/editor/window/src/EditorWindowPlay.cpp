@@ -10,6 +10,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/core/Log.h>
@@ -29,11 +30,13 @@ namespace orvane::editor {
 
 namespace {
 
+// The badge's text and the state the style sheet keys the badge's and the viewport
+// frame's colours on.
 struct PlayLook {
     const char* badge;
-    const char* badgeColour;
-    const char* frameColour;
+    const char* state;
 };
+constexpr char kPlayStateProperty[] = "playState";
 
 } // namespace
 
@@ -129,16 +132,16 @@ void EditorWindow::updatePlayState() {
     undoAction_->setEnabled(!playing && history.canUndo());
     redoAction_->setEnabled(!playing && history.canRedo());
 
-    static constexpr PlayLook kEditing{"EDITING", "#7c8494", "#121316"};
-    static constexpr PlayLook kPlaying{"PLAYING", "#5fcf8a", "#5fcf8a"};
-    static constexpr PlayLook kPaused{"PAUSED", "#e8b84a", "#e8b84a"};
+    static constexpr PlayLook kEditing{"EDITING", "editing"};
+    static constexpr PlayLook kPlaying{"PLAYING", "playing"};
+    static constexpr PlayLook kPaused{"PAUSED", "paused"};
     const PlayLook& look = !playing ? kEditing : paused ? kPaused : kPlaying;
     playStateLabel_->setText(QString::fromLatin1(look.badge));
-    playStateLabel_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 8pt; letter-spacing: 1.2px;"
-                                                  "border: 1px solid %1; border-radius: 9px; padding: 2px 9px;")
-                                       .arg(QLatin1String(look.badgeColour)));
-    viewportFrame_->setStyleSheet(
-        QStringLiteral("#viewportFrame { background: %1; }").arg(QLatin1String(look.frameColour)));
+    // The style sheet colours the badge and the viewport's frame by this state.
+    for (QWidget* widget : {static_cast<QWidget*>(playStateLabel_), static_cast<QWidget*>(viewportFrame_)}) {
+        widget->setProperty(kPlayStateProperty, QString::fromLatin1(look.state));
+        app::theme::repolish(*widget);
+    }
 }
 
 void EditorWindow::fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component) {

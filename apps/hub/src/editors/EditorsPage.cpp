@@ -208,7 +208,9 @@ void EditorsPage::refreshFeed()
 void EditorsPage::showMessage(const QString& text, bool error)
 {
     message_->setText(text);
-    message_->setStyleSheet(error ? QStringLiteral("color: #ec6a5e;") : QStringLiteral("color: #7be0a0;"));
+    message_->setProperty(theme::kError, error);
+    message_->setProperty(theme::kSuccess, !error);
+    theme::repolish(*message_);
     message_->setVisible(!text.isEmpty());
 }
 

@@ -203,8 +203,8 @@ QWidget* EditorsPage::row(const QString& title, const QString& subtitle, const Q
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 2, 0, 2);
-    auto* label = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:#7c8494'>%2</span>")
-                                 .arg(title.toHtmlEscaped(), subtitle.toHtmlEscaped()));
+    auto* label = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:%2'>%3</span>")
+                                 .arg(title.toHtmlEscaped(), theme::colour::kTextDim.name(), subtitle.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label, 1);

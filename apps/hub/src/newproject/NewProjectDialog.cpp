@@ -57,6 +57,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     layout->addWidget(styledLabel(tr("Templates"), theme::kSection));
 
     templates_ = new QListWidget;
+    templates_->setObjectName(QStringLiteral("templateList"));
     templates_->setViewMode(QListView::IconMode);
     templates_->setIconSize(kIconSize);
     templates_->setGridSize(kIconSize + QSize(24, 44));
@@ -65,9 +66,6 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     templates_->setWrapping(false);
     templates_->setFixedHeight(kIconSize.height() + 64);
     templates_->setSpacing(4);
-    templates_->setStyleSheet(QStringLiteral(
-        "QListWidget { background: transparent; } QListWidget::item { border-radius: 8px; padding: 6px; color: "
-        "#d7dae0; } QListWidget::item:selected { background: #233a63; border: 1px solid #4f8cff; }"));
     for (const ProjectTemplateInfo& info : projectTemplates()) {
         const QString title = QString::fromUtf8(info.title);
         auto* item = new QListWidgetItem(QIcon(placeholderThumbnail(title, kIconSize)), title, templates_);
@@ -103,7 +101,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(path_);
     error_ = new QLabel;
-    error_->setStyleSheet(QStringLiteral("color: #ec6a5e;"));
+    error_->setProperty(theme::kError, true);
     layout->addWidget(error_);
     layout->addStretch();
 

@@ -30,7 +30,7 @@ QLabel* valueLabel()
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("color: #c9ced6;"));
+    label->setObjectName(QStringLiteral("projectValue"));
     return label;
 }
 
@@ -80,8 +80,6 @@ ProjectDetailsPanel::ProjectDetailsPanel(QWidget* parent) : QWidget(parent)
     setFixedWidth(330);
     setObjectName(QStringLiteral("detailsPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(
-        QStringLiteral("#detailsPanel { background: #15171c; border: 1px solid #262a32; border-radius: 14px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
@@ -90,7 +88,6 @@ ProjectDetailsPanel::ProjectDetailsPanel(QWidget* parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +98,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(QWidget* parent) : QWidget(parent)
     name_ = new QLabel;
     name_->setWordWrap(true);
     name_->setTextFormat(Qt::PlainText);
-    name_->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 700; color: #f2f4f7;"));
+    name_->setObjectName(QStringLiteral("projectName"));
     column->addWidget(name_);
     description_ = new QLabel;
     description_->setWordWrap(true);
@@ -180,7 +177,8 @@ void ProjectDetailsPanel::showProject(const QModelIndex& index)
     const QString version = index.data(ProjectListModel::EngineVersionRole).toString();
     if (!exists) {
         engine_->setTextFormat(Qt::RichText);
-        engine_->setText(tr("<span style='color:#ec6a5e'>Project files not found</span>"));
+        engine_->setText(QStringLiteral("<span style='color:%1'>%2</span>")
+                             .arg(theme::colour::kError.name(), tr("Project files not found")));
     } else {
         // The version comes from the project file: plain text, never markup.
         engine_->setTextFormat(Qt::PlainText);

@@ -87,12 +87,11 @@ QWidget* HubWindow::buildProjectsPage()
     auto* heroLayout = new QVBoxLayout(hero_);
     heroLayout->setContentsMargins(30, 24, 30, 24);
     heroLayout->setSpacing(6);
-    heroTitle_ = styledHubLabel(tr("Welcome to Orvane"),
-                                "font-size: 21pt; font-weight: 700; color: #ffffff; background: transparent;");
+    heroTitle_ = namedHubLabel(tr("Welcome to Orvane"), "hubGreeting");
     heroLayout->addWidget(heroTitle_);
-    heroLayout->addWidget(styledHubLabel(tr("Build photoreal worlds on a Vulkan 1.3 renderer.\n"
-                                            "Create a project or pick up where you left off."),
-                                         "font-size: 10.5pt; color: #c4cad4; background: transparent;"));
+    heroLayout->addWidget(namedHubLabel(tr("Build photoreal worlds on a Vulkan 1.3 renderer.\n"
+                                           "Create a project or pick up where you left off."),
+                                        "hubBannerText"));
     heroLayout->addStretch();
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
@@ -101,9 +100,7 @@ QWidget* HubWindow::buildProjectsPage()
     connect(create, &QPushButton::clicked, this, &HubWindow::newProject);
     actions->addWidget(create);
     auto* open = new QPushButton(theme::icon(QStringLiteral("open")), tr("Open Project…"));
-    open->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.10); border: 1px solid "
-                                       "rgba(255,255,255,0.18); color: #ffffff; }"
-                                       "QPushButton:hover { background: rgba(255,255,255,0.18); }"));
+    open->setObjectName(QStringLiteral("hubOpenProject"));
     connect(open, &QPushButton::clicked, this, &HubWindow::openFromDisk);
     actions->addWidget(open);
     actions->addStretch();
@@ -113,7 +110,7 @@ QWidget* HubWindow::buildProjectsPage()
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(styledHubLabel(tr("Recent projects"), "font-size: 13pt; font-weight: 650; color: #eef0f3;"));
+    titles->addWidget(namedHubLabel(tr("Recent projects"), "hubListTitle"));
     countLabel_ = new QLabel;
     countLabel_->setProperty("muted", true);
     titles->addWidget(countLabel_);
@@ -154,8 +151,6 @@ QWidget* HubWindow::buildProjectsPage()
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setStyleSheet(
-        QStringLiteral("QListView { background: transparent; } QListView::item { background: transparent; }"));
     list_->viewport()->setAttribute(Qt::WA_Hover, true);
     list_->setItemDelegate(new ProjectCardDelegate(list_));
     list_->setModel(filter_);
@@ -167,7 +162,7 @@ QWidget* HubWindow::buildProjectsPage()
     illustration->setFixedSize(150, 150);
     emptyLayout->addWidget(illustration, 0, Qt::AlignHCenter);
     emptyLayout->addSpacing(6);
-    auto* emptyTitle = styledHubLabel(tr("No projects yet"), "font-size: 14pt; font-weight: 650; color: #eef0f3;");
+    auto* emptyTitle = namedHubLabel(tr("No projects yet"), "hubEmptyTitle");
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(emptyTitle);
     auto* emptyText = new QLabel(tr("Start from a template – an empty world, a basic scene or a PBR material showcase."));

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the hub window's source files share: the running hub's name, version and
-// build type, the labels styled in place that its pages are made of, and message
-// boxes for texts that come from outside (paths, load errors).
+// build type, the named labels its pages are made of (the style sheet keys their
+// looks on the names), and message boxes for texts that come from outside (paths,
+// load errors).
 
 #include <QLabel>
 #include <QMessageBox>
@@ -25,12 +26,12 @@ inline QString hubBuildType()
     return QStringLiteral("Release");
 }
 
-// A plain-text label with its own style sheet.
-inline QLabel* styledHubLabel(const QString& text, const char* style)
+// A plain-text label named `objectName`.
+inline QLabel* namedHubLabel(const QString& text, const char* objectName)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QString::fromLatin1(style));
+    label->setObjectName(QString::fromLatin1(objectName));
     return label;
 }
 

@@ -25,6 +25,7 @@
 #include <orvane/hub/ProjectListModel.h>
 #include <orvane/render/RenderContext.h>
 
+#include "../Card.h"
 #include "HubText.h"
 
 namespace orvane::app {
@@ -43,7 +44,6 @@ HubWindow::HubWindow(AppContext& context, launcher::ReleaseSource source, QWidge
     setMinimumSize(900, 600);
     setObjectName(QStringLiteral("hubRoot"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#hubRoot { background: #0f1014; }"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -71,14 +71,6 @@ QWidget* HubWindow::buildSidebar()
     sidebar->setObjectName(QStringLiteral("hubSidebar"));
     sidebar->setFixedWidth(248);
     sidebar->setAttribute(Qt::WA_StyledBackground, true);
-    sidebar->setStyleSheet(QStringLiteral(
-        "#hubSidebar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #171a21, stop:1 #121419);"
-        " border-right: 1px solid #22252d; }"
-        "QPushButton[nav=\"true\"] { text-align: left; padding: 10px 14px; border: none; border-radius: 8px;"
-        " background: transparent; color: #9aa1ad; font-weight: 500; }"
-        "QPushButton[nav=\"true\"]:hover { background: #1e222a; color: #e2e5ea; }"
-        "QPushButton[nav=\"true\"]:checked { background: #1f2b42; color: #ffffff;"
-        " border-left: 3px solid #4f8cff; padding-left: 11px; }"));
 
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(18, 24, 18, 20);
@@ -91,9 +83,8 @@ QWidget* HubWindow::buildSidebar()
     header->addSpacing(8);
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
-    words->addWidget(
-        styledHubLabel(QStringLiteral("ORVANE"), "font-size: 15pt; font-weight: 800; letter-spacing: 5px; color: #f3f5f8;"));
-    words->addWidget(styledHubLabel(tr("Engine Hub"), "color: #7c8494; font-size: 8.5pt; letter-spacing: 1px;"));
+    words->addWidget(namedHubLabel(QStringLiteral("ORVANE"), "hubWordMark"));
+    words->addWidget(namedHubLabel(tr("Engine Hub"), "hubTagline"));
     header->addLayout(words);
     header->addStretch();
     layout->addLayout(header);
@@ -115,8 +106,7 @@ QWidget* HubWindow::buildSidebar()
     layout->addWidget(join);
     layout->addSpacing(18);
 
-    layout->addWidget(styledHubLabel(
-        tr("NAVIGATION"), "color: #5d6472; font-size: 8pt; font-weight: 700; letter-spacing: 1.5px; padding-left: 4px;"));
+    layout->addWidget(namedHubLabel(tr("NAVIGATION"), "hubNavigationCaption"));
     layout->addSpacing(4);
 
     navigation_ = new QButtonGroup(this);
@@ -148,16 +138,13 @@ QWidget* HubWindow::buildSidebar()
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("hubFooter"));
     footer->setAttribute(Qt::WA_StyledBackground, true);
-    footer->setStyleSheet(
-        QStringLiteral("#hubFooter { background: #181b22; border: 1px solid #252932; border-radius: 10px; }"));
     auto* footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(12, 10, 12, 10);
     footerLayout->setSpacing(2);
-    footerLayout->addWidget(styledHubLabel(QStringLiteral("%1 %2").arg(hubDisplayName(), hubVersionText()),
-                                        "color: #d7dae0; font-weight: 600;"));
     footerLayout->addWidget(
-        styledHubLabel(tr("%1 build · Vulkan 1.3 · Qt %2").arg(hubBuildType(), QString::fromLatin1(qVersion())),
-                    "color: #7c8494; font-size: 8.5pt;"));
+        namedHubLabel(QStringLiteral("%1 %2").arg(hubDisplayName(), hubVersionText()), "hubVersion"));
+    footerLayout->addWidget(namedHubLabel(
+        tr("%1 build · Vulkan 1.3 · Qt %2").arg(hubBuildType(), QString::fromLatin1(qVersion())), "hubBuild"));
     layout->addWidget(footer);
     return sidebar;
 }
@@ -168,7 +155,7 @@ QWidget* HubWindow::buildAboutPage()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(30, 26, 30, 20);
     layout->setSpacing(12);
-    layout->addWidget(styledHubLabel(tr("About Orvane"), "font-size: 18pt; font-weight: 700; color: #f0f2f5;"));
+    layout->addWidget(pageTitle(tr("About Orvane")));
 
     // Rich text: every filled-in value is our own constant or Qt's version.
     auto* text = new QLabel(tr("<p><b>%1</b> %2 (%3 build)<br>Qt %4 · C++23 · Vulkan 1.3 renderer</p>"
@@ -189,9 +176,6 @@ QWidget* HubWindow::buildAboutPage()
     devicesLabel_->setTextFormat(Qt::PlainText);
     devicesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     devicesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    devicesLabel_->setStyleSheet(
-        QStringLiteral("font-family: monospace; background: #15171c; border: 1px solid #262a33;border-radius: 10px;"
-                       " padding: 14px; color: #c9ced6;"));
     layout->addWidget(devicesLabel_);
     layout->addStretch();
     return page;

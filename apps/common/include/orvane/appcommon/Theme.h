@@ -60,6 +60,7 @@ inline constexpr QColor kText{0xd7, 0xda, 0xe0};
 inline constexpr QColor kTextBright{0xf0, 0xf2, 0xf5};
 inline constexpr QColor kTextSoft{0xc9, 0xce, 0xd6};
 inline constexpr QColor kTextMuted{0x8a, 0x90, 0x9c};
+inline constexpr QColor kTextDim{0x7c, 0x84, 0x94};
 inline constexpr QColor kTextFaint{0x6b, 0x71, 0x7c};
 
 // The accent and the states.

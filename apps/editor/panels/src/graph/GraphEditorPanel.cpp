@@ -179,7 +179,7 @@ void GraphEditorPanel::buildLayout()
     titleLabel_ = new QLabel(title(), this);
     toolbar->addWidget(titleLabel_, 1);
     liveLabel_ = new QLabel(this);
-    liveLabel_->setStyleSheet(QStringLiteral("color: #ffae3c; font-weight: 600;"));
+    liveLabel_->setObjectName(QStringLiteral("graphLive"));
     liveLabel_->hide();
     toolbar->addWidget(liveLabel_);
     auto* undoButton = graphToolButton(this, "undo", {}, tr("Undo (Ctrl+Z)"));

@@ -77,14 +77,14 @@ void InspectorPanel::buildEntity()
     headerLayout->addWidget(icon);
     nameEdit_ = new QLineEdit(header);
     nameEdit_->setReadOnly(!showWholeOrCut(*nameEdit_, scene.nameOf(entity)));
-    nameEdit_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 11pt;"));
+    nameEdit_->setObjectName(QStringLiteral("entityName"));
     headerLayout->addWidget(nameEdit_, 1);
     contentLayout_->addWidget(header);
 
     auto* identifier = new QLabel(QStringLiteral("UUID  %1").arg(QString::fromStdString(id.toString())));
     identifier->setProperty(app::theme::kMuted, true);
     identifier->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    identifier->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 8pt; padding-left: 4px;"));
+    identifier->setObjectName(QStringLiteral("entityId"));
     contentLayout_->addWidget(identifier);
 
     const auto selected = static_cast<int>(context_.selection().size());
@@ -92,7 +92,8 @@ void InspectorPanel::buildEntity()
         auto* note =
             new QLabel(tr("%n entities selected: changes apply to all of them that have the component.", "", selected));
         note->setWordWrap(true);
-        note->setStyleSheet(QStringLiteral("color: #e8b84a; padding: 4px 4px 2px 4px;"));
+        note->setObjectName(QStringLiteral("selectionNote"));
+        note->setProperty(app::theme::kWarning, true);
         contentLayout_->addWidget(note);
     }
 

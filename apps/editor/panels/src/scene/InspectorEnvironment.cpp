@@ -50,7 +50,7 @@ QString groupIconName(std::string_view group)
 void InspectorPanel::buildEnvironment()
 {
     auto* title = new QLabel(tr("Scene Environment"));
-    title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 11pt; padding: 2px 2px 6px 2px;"));
+    title->setObjectName(QStringLiteral("environmentTitle"));
     contentLayout_->addWidget(title);
     auto* hint = new QLabel(tr("Nothing selected. These settings apply to the whole scene."));
     hint->setWordWrap(true);

@@ -135,11 +135,11 @@ void InspectorPanel::buildMaterialAsset()
 {
     const QString relative = QDir(projectRoot_).relativeFilePath(shownAsset_);
     auto* title = new QLabel(QFileInfo(shownAsset_).completeBaseName());
-    title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 11pt; padding: 2px 2px 2px 2px;"));
+    title->setObjectName(QStringLiteral("inspectorTitle"));
     contentLayout_->addWidget(title);
     auto* path = new QLabel(relative);
     path->setProperty(app::theme::kMuted, true);
-    path->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 8pt; padding-left: 2px;"));
+    path->setObjectName(QStringLiteral("inspectorPath"));
     contentLayout_->addWidget(path);
     contentLayout_->addWidget(materialSection(relative.toStdString()));
     auto* hint = new QLabel(tr("Drag the material from the Content Browser onto an object in the viewport or the "

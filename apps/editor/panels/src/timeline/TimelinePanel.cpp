@@ -259,8 +259,7 @@ bool TimelinePanel::open(const QString& path)
         lengthSpin_->setValue(timeline_.duration);
     }
     fileLabel_->setProperty(app::theme::kMuted, false);
-    fileLabel_->style()->unpolish(fileLabel_);
-    fileLabel_->style()->polish(fileLabel_);
+    app::theme::repolish(*fileLabel_);
     rebuildTree();
     setTime(0.0f);
     return true;

@@ -104,8 +104,6 @@ ConsolePanel::ConsolePanel(app::LogBridge& bridge, QWidget* parent) : QWidget(pa
     view_->setReadOnly(true);
     view_->setMaximumBlockCount(static_cast<int>(kConsoleMaxLines));
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view_->setStyleSheet(
-        QStringLiteral("font-family: 'JetBrains Mono', 'DejaVu Sans Mono', monospace; font-size: 9pt;"));
     layout->addWidget(view_, 1);
     // Whether the reader follows the newest lines is decided by the reader's own
     // scrolling while the view is on screen; whenever the range changes (new lines, a

@@ -56,7 +56,6 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
         return value;
     };
     fpsLabel_ = addRow(tr("Frame rate"), "fps");
-    fpsLabel_->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: 600;"));
     cpuLabel_ = addRow(tr("CPU record"), "cpu");
     gpuLabel_ = addRow(tr("GPU frame"), "gpu");
     sceneLabel_ = addRow(tr("Scene"), "scene");
