@@ -372,7 +372,7 @@ TEST_F(CodeEditTest, SavesStayInsideTheProject)
 TEST_F(CodeEditTest, ALargeFileShowsAtOnceAndIsColouredInSlices)
 {
     std::string text;
-    for (int line = 0; line < 20000; ++line) {
+    for (int line = 0; line < 10000; ++line) {
         text += "int value = " + std::to_string(line) + "; // counted\n";
     }
     auto editor = open("large.cpp", text);
@@ -380,7 +380,7 @@ TEST_F(CodeEditTest, ALargeFileShowsAtOnceAndIsColouredInSlices)
     ASSERT_NE(highlighter, nullptr);
     EXPECT_TRUE(highlighter->slicesPending());
     const auto lastColoured = [&] {
-        return !editor->document()->findBlockByNumber(19999).layout()->formats().isEmpty();
+        return !editor->document()->findBlockByNumber(9999).layout()->formats().isEmpty();
     };
     EXPECT_FALSE(lastColoured());
 

@@ -5,8 +5,9 @@
 // graph goes through the operations here (the canvas items call them for their own
 // edits); each marks the panel dirty and restarts a 400 ms timer, and when the timer
 // runs out the whole document is compared with the last recorded one and, if it
-// differs, becomes an undo step (at most 200 are kept). Undo and redo rebuild every
-// item from a snapshot.
+// differs, becomes an undo step (at most 200 are kept). Undo, redo and opening a file
+// bring the canvas to the snapshot's document, remaking only the items it changes
+// (time linear in the graph); the selection is cleared.
 //
 // Files come from other people's projects: a file that is not a JSON object is
 // refused with a warning and changes nothing; entries the editor cannot keep are
