@@ -119,6 +119,11 @@ bool CodeEdit::load()
                          .arg(name)
                          .arg(kScriptFileMaxBytes >> 20);
         return false;
+    case ScriptFileText::Refusal::LineTooLong:
+        loadError_ = tr("%1 has a line too long for the code editor (more than %2 characters).")
+                         .arg(name)
+                         .arg(kScriptLineMaxChars);
+        return false;
     case ScriptFileText::Refusal::Binary:
         loadError_ = tr("%1 is not a text file: it holds zero bytes or bytes that are not UTF-8.").arg(name);
         return false;

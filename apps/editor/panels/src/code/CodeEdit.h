@@ -8,8 +8,9 @@
 //
 // The file is read at construction, through the project's checked reader. A missing
 // file gives an empty editor and is created by the first save; a file that cannot be
-// edited as text (binary, too large, not a regular file of the project) leaves the
-// editor empty and read-only with openError() saying why, and is never written.
+// edited as text (binary, too large or with too long a line, not a regular file of
+// the project) leaves the editor empty and read-only with openError() saying why,
+// and is never written.
 // Saving writes through a temporary file, to where the path leads inside the project
 // (a link leading out is refused), and changes only the lines the user edited: line
 // breaks and every other character of the rest come back as read. When the file

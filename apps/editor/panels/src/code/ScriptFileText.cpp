@@ -153,6 +153,13 @@ ScriptFileText readScriptFile(const QString& projectRoot, const QString& path)
         return result;
     }
     result.lines = splitScriptText(text);
+    for (const QString& line : std::as_const(result.lines.lines)) {
+        if (line.size() > kScriptLineMaxChars) {
+            result.refusal = ScriptFileText::Refusal::LineTooLong;
+            result.lines = {};
+            break;
+        }
+    }
     return result;
 }
 

@@ -11,7 +11,8 @@
 //
 // Only text the editor can lay out promptly opens: a file holding a zero byte or
 // bytes that are not UTF-8 is refused as binary, one above kScriptFileMaxBytes as too
-// large (before anything is read), and anything that is not a regular file of the
+// large (before anything is read), one with a line longer than kScriptLineMaxChars as
+// such, and anything that is not a regular file of the
 // project (a FIFO, a device, a link leading out of the project) as unreadable, all
 // without blocking. A missing file reads as empty (saving creates it).
 // Plain functions; any thread.
@@ -29,8 +30,10 @@
 namespace orvane::editor {
 
 // A few megabytes of code lay out in well under a second; beyond that the window
-// would stop answering while the text widget lays the file out.
+// would stop answering while the text widget lays the file out. One line costs far
+// more than many short ones (a 1 MB line takes seconds), so lines are bounded too.
 inline constexpr std::uint64_t kScriptFileMaxBytes = std::uint64_t{4} << 20;
+inline constexpr qsizetype kScriptLineMaxChars = qsizetype{256} << 10;
 
 enum class ScriptLineBreak : std::uint8_t { None, Lf, CrLf, Cr, ParagraphSeparator };
 
@@ -43,7 +46,7 @@ struct ScriptLines {
 };
 
 struct ScriptFileText {
-    enum class Refusal : std::uint8_t { None, Unreadable, TooLarge, Binary };
+    enum class Refusal : std::uint8_t { None, Unreadable, TooLarge, LineTooLong, Binary };
 
     ScriptLines lines;
     Refusal refusal = Refusal::None;

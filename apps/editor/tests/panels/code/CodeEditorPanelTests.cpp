@@ -87,8 +87,8 @@ TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
 }
 
 // What the text widget cannot show as a script opens no tab but a warning that says
-// why, at once: binary bytes, a size it would take seconds to lay out, a FIFO that
-// would block the read, a link to a device outside the project.
+// why, at once: binary bytes, a size or a line it would take seconds to lay out, a FIFO
+// that would block the read, a link to a device outside the project.
 TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
 {
     const std::filesystem::path fifo = folder_ / "pipe.lua";
@@ -107,6 +107,7 @@ TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
         {file("nul.lua", std::string("local a\0b\n", 10)), QStringLiteral("is not a text file")},
         {file("latin1.cpp", "// caf\xe9\n"), QStringLiteral("is not a text file")},
         {file("big.lua", big), QStringLiteral("is too large")},
+        {file("minified.lua", "local t = {" + std::string(300'000, '1') + "}\n"), QStringLiteral("has a line too long")},
         {qpath(fifo), QStringLiteral("cannot be opened")},
         {qpath(folder_ / "zero.lua"), QStringLiteral("leads outside the project")},
     };

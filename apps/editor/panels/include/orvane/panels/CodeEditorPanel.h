@@ -7,7 +7,9 @@
 // only when all of them were written; a failed save is shown, never built around.
 // A file is open in one tab at most, whatever path (relative, through a link) names
 // it. The owner builds on buildRequested, feeds back setBuilding and setBuildResult,
-// and moves the panel on placementToggled. Main thread only.
+// and moves the panel on placementToggled. A file that cannot be edited as text
+// (binary, too large or with too long a line, not a regular file of the project)
+// opens no tab: a warning says why. Main thread only.
 
 #include <QString>
 #include <QStringList>
