@@ -15,6 +15,8 @@
 
 #include <orvane/panels/GraphEditorPanel.h>
 
+#include <orvane/widgets/LongText.h>
+
 #include "graph/GraphChoices.h"
 #include "graph/GraphColors.h"
 #include "graph/GraphDocument.h"
@@ -29,21 +31,16 @@ using visual::PinType;
 
 constexpr double kLiteralEditorX = 94.0;
 
-QString literalString(const json& literal)
-{
-    return literal.is_string() ? QString::fromStdString(literal.get<std::string>()) : QString();
-}
-
 // What a plain line edit shows: a string as itself, other values as compact JSON.
-QString literalLineText(const json& literal)
+std::string literalLineText(const json& literal)
 {
     if (literal.is_string()) {
-        return literalString(literal);
+        return literal.get<std::string>();
     }
     if (literal.is_null()) {
         return {};
     }
-    return QString::fromStdString(graphdoc::compactText(literal).value_or(std::string()));
+    return graphdoc::compactText(literal).value_or(std::string());
 }
 
 // A number for an any input when the text reads as a finite one; otherwise the text.
@@ -148,20 +145,31 @@ QGraphicsProxyWidget* GraphNodeItem::createEditor(const visual::PinDef& pin, int
         widget = line;
     } else if (pin.hint == visual::PinHint::variable || !graphChoices(pin.hint).isEmpty()) {
         const bool variable = pin.hint == visual::PinHint::variable;
-        QComboBox* box = literalChoiceBox(variable ? QStringList(panel_->variableNames()) : graphChoices(pin.hint), variable,
-                                   literalString(literal));
+        const std::string shown = literal.is_string() ? literal.get<std::string>() : std::string();
+        const bool whole = shown.size() <= kLineEditBytes;
+        QComboBox* box = literalChoiceBox(variable ? QStringList(panel_->variableNames()) : graphChoices(pin.hint),
+                                          variable, whole ? QString::fromStdString(shown) : QString());
+        if (!whole && variable) {
+            showWholeOrCut(*box->lineEdit(), shown);
+            box->setEnabled(false); // a name too long to hold stays as stored
+        }
         QObject::connect(box, &QComboBox::currentTextChanged, box,
                          [report](const QString& text) { report(text.toStdString()); });
         widget = box;
     } else {
-        // String, entity and any inputs without a list, asset names included.
-        auto* line = new QLineEdit(literalLineText(literal));
+        // String, entity and any inputs without a list, asset names included. A text
+        // too long to hold shows cut, read-only, and the stored value stays.
+        auto* line = new QLineEdit;
+        line->setReadOnly(!showWholeOrCut(*line, literalLineText(literal)));
         if (pin.type == PinType::entity) {
             line->setPlaceholderText(
                 QCoreApplication::translate("orvane::editor::GraphNodeItem", "self (or a name)"));
         }
         const bool any = pin.type == PinType::any;
         QObject::connect(line, &QLineEdit::editingFinished, line, [report, line, any] {
+            if (line->isReadOnly()) {
+                return; // shows a cut of the stored text, which must stay
+            }
             report(any ? anyInputLiteral(line->text()) : json(line->text().toStdString()));
         });
         widget = line;

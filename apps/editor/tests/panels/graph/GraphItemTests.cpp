@@ -209,6 +209,32 @@ TEST_F(GraphItems, EditsStoreLiteralsOnlyWhenTheUserEdits)
     }
 }
 
+// A text literal longer than a line edit holds (it would drop the rest, and take the
+// window seconds to lay out at megabytes) shows cut and read-only, and stays whole in
+// the document.
+TEST_F(GraphItems, ALiteralTooLongToHoldShowsCutAndStaysAsStored)
+{
+    const std::string longText(40000, 'x');
+    openText(QByteArray::fromStdString(
+        json{{"nodes",
+              {{{"id", 1}, {"type", "debug.log"}, {"inputs", {{"message", longText}}}},
+               {{"id", 2}, {"type", "var.get"}, {"inputs", {{"name", longText}}}}}}}
+            .dump()));
+    auto* message = qobject_cast<QLineEdit*>(panel.node(1)->editors()[1]->widget());
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isReadOnly());
+    EXPECT_LT(message->text().size(), 1000);
+    auto* name = qobject_cast<QComboBox*>(panel.node(2)->editors()[0]->widget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isEnabled());
+    emit message->editingFinished();
+    EXPECT_FALSE(panel.isDirty());
+    ASSERT_TRUE(panel.save());
+    const json saved = json::parse(readFile(panel.file()));
+    EXPECT_EQ(saved["nodes"][0]["inputs"]["message"], longText);
+    EXPECT_EQ(saved["nodes"][1]["inputs"]["name"], longText);
+}
+
 TEST_F(GraphItems, ALinkedInputHidesItsEditorAndFillsItsPin)
 {
     openText(R"({"nodes": [{"id": 1, "type": "math.add"}, {"id": 2, "type": "math.add", "inputs": {"a": 7}}]})");
