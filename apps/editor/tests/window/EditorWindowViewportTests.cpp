@@ -170,10 +170,18 @@ TEST_F(EditorWindowViewportTest, TheGizmosHoverEndsWhenThePointerLeavesOrTheFocu
              QCoreApplication::sendEvent(viewport, &out);
          }},
     };
+    // The move is delivered at once, with no event loop turn between the search and the
+    // check: no frame can relayout the docks (moving the handle) and no enter or leave
+    // the display server sends on its own can land in between.
+    const auto pointAt = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTest::mouseMove(viewport, QPoint(0, 0));
-        QTest::mouseMove(viewport, *onHandle);
+        pointAt(QPoint(0, 0));
+        pointAt(*onHandle);
         ASSERT_NE(client.gizmo().hovered(), TransformGizmo::Handle::None);
         c.goAway();
         EXPECT_EQ(client.gizmo().hovered(), TransformGizmo::Handle::None);

@@ -19,10 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/core/Platform.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/hub/HubWindow.h>
 #include <orvane/project/ProjectRegistry.h>
+#include <orvane/test/ApplicationLook.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/ImageRegions.h>
 #include <orvane/test/ScopedVariable.h>
@@ -68,6 +70,9 @@ QRect viewportArea(const std::filesystem::path& project)
     AppOptions options;
     options.validation = true;
     AppContext context(options);
+    // The program's look sizes its bars, so the layout measured is the one it shows.
+    const orvane::test::ScopedApplicationLook look;
+    theme::apply(orvane::test::testApplication());
     Application application(context);
     if (!application.openEditor(qtPath(project))) {
         return {};
