@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/project/Project.h>
@@ -44,14 +44,6 @@ QStringList sceneFilesOf(const orvane::Project& project)
         texts << QString::fromStdString(scene);
     }
     return texts;
-}
-
-QLabel* mutedValue(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setProperty(theme::kMuted, true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 } // namespace
@@ -95,21 +87,17 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
     defaultScene_->setCurrentIndex(defaultScene_->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
     form->addRow(tr("Default scene"), defaultScene_);
 
-    auto* location = mutedValue(toQString(project.rootDir()));
+    QLabel* location = mutedLabel(toQString(project.rootDir()));
     location->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(tr("Location"), location);
-    form->addRow(tr("Engine version"), mutedValue(QString::fromStdString(project.engineVersion())));
+    form->addRow(tr("Engine version"), mutedLabel(QString::fromStdString(project.engineVersion())));
     const std::int64_t created = project.createdUnix();
     form->addRow(tr("Created"),
-        mutedValue(created < 1 ? QStringLiteral("Unknown")
+        mutedLabel(created < 1 ? QStringLiteral("Unknown")
                                : QDateTime::fromSecsSinceEpoch(created).toString(Qt::TextDate)));
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Save)->setProperty(theme::kAccent, true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ProjectSettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ProjectSettingsDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(*this, tr("Save"), QDialogButtonBox::Save));
 }
 
 void ProjectSettingsDialog::accept()

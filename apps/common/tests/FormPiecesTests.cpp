@@ -35,7 +35,8 @@ TEST_F(FormPiecesTest, OkRunsTheDialogsCheckAndCancelRejects)
 {
     CheckingDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);
-    QDialogButtonBox* buttons = addOkCancel(dialog, *layout, "Host");
+    QDialogButtonBox* buttons = okCancelButtons(dialog, "Host");
+    layout->addWidget(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     EXPECT_EQ(ok->text(), "Host");
     EXPECT_TRUE(ok->isDefault());
@@ -67,10 +68,6 @@ TEST_F(FormPiecesTest, ErrorLineShowsPlainTextOnlyWhenThereIsSome)
     EXPECT_EQ(error->textFormat(), Qt::PlainText) << "outside text must not become markup";
     showError(*error, "");
     EXPECT_FALSE(error->isVisible());
-
-    const QLabel* section = sectionLabel("Network");
-    EXPECT_EQ(section->font().capitalization(), QFont::AllUppercase);
-    delete section;
 }
 
 // The pieces in a themed dialog: the muted hint is grey, the error red and OK the accent.
@@ -87,7 +84,9 @@ TEST_F(FormPiecesTest, PiecesTakeTheThemesLook)
     error->setAlignment(Qt::AlignCenter);
     layout->addWidget(error);
     showError(*error, blocks);
-    QPushButton* ok = addOkCancel(dialog, *layout, "Create")->button(QDialogButtonBox::Ok);
+    QDialogButtonBox* buttons = okCancelButtons(dialog, "Create");
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     dialog.resize(320, 160);
     dialog.show();
     QCoreApplication::processEvents();

@@ -1,9 +1,7 @@
 #include <orvane/appcommon/FormPieces.h>
 
-#include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,20 +22,7 @@ QLabel* plainLabel(const QString& text, const char* hook)
 
 QLabel* mutedLabel(const QString& text)
 {
-    QLabel* label = plainLabel(text, theme::kMuted);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* sectionLabel(const QString& text)
-{
-    QLabel* label = plainLabel(text, theme::kSection);
-    // Letter case and spacing are font features; the style sheet cannot set them.
-    QFont font = label->font();
-    font.setCapitalization(QFont::AllUppercase);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
-    label->setFont(font);
-    return label;
+    return plainLabel(text, theme::kMuted);
 }
 
 QLabel* errorLine()
@@ -55,17 +40,16 @@ void showError(QLabel& line, const QString& text)
     line.setVisible(!text.isEmpty());
 }
 
-QDialogButtonBox* addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText)
+QDialogButtonBox* okCancelButtons(QDialog& dialog, const QString& okText, QDialogButtonBox::StandardButton okButton)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    auto* buttons = new QDialogButtonBox(okButton | QDialogButtonBox::Cancel);
+    QPushButton* ok = buttons->button(okButton);
     ok->setText(okText);
     ok->setProperty(theme::kAccent, true);
     ok->setDefault(true);
     // accept() is virtual: the dialog's own check runs first.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout.addWidget(buttons);
     return buttons;
 }
 

@@ -19,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QUndoStack>
 
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/GameExport.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
@@ -101,14 +102,11 @@ void EditorWindow::exportGameDialog() {
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(browse);
     form->addRow(tr("Folder"), folderRow);
-    auto* note = new QLabel(tr("Hub > Editors > Build Support adds the other platform to this editor version."),
-                            &dialog);
+    QLabel* note = app::mutedLabel(tr("Hub > Editors > Build Support adds the other platform to this editor version."));
     note->setWordWrap(true);
-    note->setProperty("muted", true);
     form->addRow(note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QDialogButtonBox* buttons = app::okCancelButtons(dialog, tr("Export"));
     QPushButton* exportButton = buttons->button(QDialogButtonBox::Ok);
-    exportButton->setText(tr("Export"));
     exportButton->setEnabled(false);
     form->addRow(buttons);
 
@@ -119,8 +117,6 @@ void EditorWindow::exportGameDialog() {
     });
     connect(folder, &QLineEdit::textChanged, exportButton,
             [exportButton](const QString& text) { exportButton->setEnabled(!text.trimmed().isEmpty()); });
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return;
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Preferences.h>
 #include <orvane/appcommon/ProjectPictures.h>
@@ -52,8 +53,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(14);
     layout->addWidget(styledLabel(tr("Create a new project"), theme::kHeading));
-    layout->addWidget(styledLabel(tr("Choose a template to start from. You can change everything later."),
-                                  theme::kMuted));
+    layout->addWidget(mutedLabel(tr("Choose a template to start from. You can change everything later.")));
     layout->addWidget(styledLabel(tr("Templates"), theme::kSection));
 
     templates_ = new QListWidget;
@@ -75,8 +75,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     templates_->setCurrentRow(1);
     layout->addWidget(templates_);
 
-    description_ = new QLabel;
-    description_->setProperty(theme::kMuted, true);
+    description_ = mutedLabel(QString());
     description_->setWordWrap(true);
     layout->addWidget(description_);
     layout->addWidget(styledLabel(tr("Project"), theme::kSection));
@@ -95,28 +94,17 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     grid->addWidget(browse, 1, 2);
     layout->addLayout(grid);
 
-    path_ = new QLabel;
-    path_->setTextFormat(Qt::PlainText);
-    path_->setProperty(theme::kMuted, true);
+    path_ = mutedLabel(QString());
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(path_);
-    error_ = new QLabel;
-    error_->setProperty(theme::kError, true);
+    error_ = errorLine();
     layout->addWidget(error_);
     layout->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(tr("Cancel"));
-    buttons->addWidget(cancel);
-    createButton_ = new QPushButton(tr("Create Project"));
-    createButton_->setProperty(theme::kAccent, true);
-    createButton_->setDefault(true);
-    buttons->addWidget(createButton_);
-    layout->addLayout(buttons);
+    QDialogButtonBox* buttons = okCancelButtons(*this, tr("Create Project"));
+    createButton_ = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
 
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(createButton_, &QPushButton::clicked, this, &NewProjectDialog::create);
     connect(name_, &QLineEdit::textChanged, this, &NewProjectDialog::updateState);
     connect(location_, &QLineEdit::textChanged, this, &NewProjectDialog::updateState);
     connect(templates_, &QListWidget::currentRowChanged, this, &NewProjectDialog::updateState);
@@ -169,11 +157,11 @@ void NewProjectDialog::updateState()
         }
     }
     path_->setText(tr("Will be created in  %1").arg(QDir::toNativeSeparators(targetDirectory())));
-    error_->setText(error);
+    showError(*error_, error);
     createButton_->setEnabled(error.isEmpty());
 }
 
-void NewProjectDialog::create()
+void NewProjectDialog::accept()
 {
     const QString name = name_->text().trimmed();
     const ProjectTemplate chosen = selectedTemplate();
@@ -190,7 +178,7 @@ void NewProjectDialog::create()
             log::warn("Hub", "project picture not written: {}", written.error().message);
         }
     }
-    accept();
+    QDialog::accept();
 }
 
 void NewProjectDialog::renderPreviews()

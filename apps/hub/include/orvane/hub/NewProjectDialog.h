@@ -41,7 +41,8 @@ public:
     const QString& createdDescriptor() const { return createdDescriptor_; }
 
 private:
-    void create();
+    // Create Project: creates the project and closes only when that worked.
+    void accept() override;
     void renderPreviews();
     void updateState();
     ProjectTemplate selectedTemplate() const;
