@@ -141,10 +141,15 @@ QWidget* HubWindow::buildSidebar()
     auto* footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(12, 10, 12, 10);
     footerLayout->setSpacing(2);
-    footerLayout->addWidget(
-        namedHubLabel(QStringLiteral("%1 %2").arg(hubDisplayName(), hubVersionText()), "hubVersion"));
-    footerLayout->addWidget(namedHubLabel(
-        tr("%1 build · Vulkan 1.3 · Qt %2").arg(hubBuildType(), QString::fromLatin1(qVersion())), "hubBuild"));
+    QLabel* version = namedHubLabel(QStringLiteral("%1 %2").arg(hubDisplayName(), hubVersionText()), "hubVersion");
+    QLabel* build = namedHubLabel(
+        tr("%1 build · Vulkan 1.3 · Qt %2").arg(hubBuildType(), QString::fromLatin1(qVersion())), "hubBuild");
+    // The sidebar's width is fixed and the texts depend on the font: they wrap
+    // rather than lose their last characters.
+    for (QLabel* label : {version, build}) {
+        label->setWordWrap(true);
+        footerLayout->addWidget(label);
+    }
     layout->addWidget(footer);
     return sidebar;
 }

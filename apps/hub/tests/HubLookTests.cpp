@@ -1,0 +1,110 @@
+// The hub under the product's theme, as a user sees it: an accent button shows
+// whether it can be pressed, and the sidebar's footer shows the build's version
+// whole at the sidebar's fixed width in the theme's font.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/hub/HubWindow.h>
+#include <orvane/hub/NewProjectDialog.h>
+#include <orvane/launcher/ReleaseSource.h>
+#include <orvane/test/ApplicationLook.h>
+#include <orvane/test/ImageRegions.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/TestApplication.h>
+#include <orvane/test/WindowTest.h>
+
+#include "FindButton.h"
+#include "NoVulkanDriver.h"
+
+namespace orvane::app {
+namespace {
+
+class HubLookTest : public orvane::test::WindowTest {
+protected:
+    HubLookTest() { theme::apply(test::testApplication()); }
+
+    // No feed: the Editors page asks no server, and its install button has nothing
+    // to install.
+    launcher::ReleaseSource offline() const
+    {
+        return {QString(), QByteArray(), QString::fromStdString((folder.path() / "editors").string()),
+                QStringLiteral("https://orvane.invalid")};
+    }
+
+    test::ScopedApplicationLook look;
+    NoVulkanDriver noDriver;
+    test::TempDir folder;
+    AppContext context{AppOptions{}};
+};
+
+// The button's face beside its text, where the icon-less accent button shows its fill.
+QColor faceOf(QPushButton& button)
+{
+    const QImage picture = test::grabWidget(button);
+    const test::RegionStats face = test::regionStats(picture, QRect(4, picture.height() / 2 - 2, 4, 4));
+    return QColor(qRound(face.red), qRound(face.green), qRound(face.blue));
+}
+
+TEST_F(HubLookTest, DisabledAccentButtonsLookDisabled)
+{
+    HubWindow window(context, offline());
+    NewProjectDialog dialog(context, &window);
+    struct Case {
+        QWidget* holder;
+        QString text;
+    };
+    for (const Case& c : {Case{&window, QStringLiteral("Install Latest")}, Case{&dialog, QStringLiteral("Create Project")}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        QPushButton* button = findButton(*c.holder, c.text);
+        ASSERT_NE(button, nullptr);
+        c.holder->show();
+        button->setEnabled(true);
+        const QColor enabled = faceOf(*button);
+        EXPECT_TRUE(test::regionHasColour(test::grabWidget(*button),
+                                          QRect(4, button->height() / 2 - 2, 4, 4), theme::colour::kAccent));
+        button->setEnabled(false);
+        const QColor disabled = faceOf(*button);
+        const int apart = std::max({std::abs(enabled.red() - disabled.red()), std::abs(enabled.green() - disabled.green()),
+                                    std::abs(enabled.blue() - disabled.blue())});
+        EXPECT_GT(apart, 60) << "enabled " << enabled.name().toStdString() << ", disabled "
+                             << disabled.name().toStdString();
+        c.holder->hide();
+    }
+}
+
+TEST_F(HubLookTest, SidebarFooterShowsTheVersionWhole)
+{
+    HubWindow window(context, offline());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString qt = QString::fromLatin1(qVersion());
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    for (const Case& c : {Case{"hubVersion", QStringLiteral("Orvane Engine 0.1.0-beta.3")},
+                          Case{"hubBuild", QStringLiteral("Release build · Vulkan 1.3 · Qt %1").arg(qt)}}) {
+        SCOPED_TRACE(c.name);
+        const auto* label = window.findChild<QLabel*>(QString::fromLatin1(c.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.text);
+        // Laid out at the sidebar's width, the label has room for all of its text.
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect needed = label->fontMetrics().boundingRect(room, flags, label->text());
+        EXPECT_LE(needed.width(), room.width()) << "text " << needed.width() << " px wide in " << room.width();
+        EXPECT_LE(needed.height(), room.height()) << "text " << needed.height() << " px high in " << room.height();
+        EXPECT_TRUE(room.translated(label->mapTo(&window, QPoint(0, 0))).intersected(window.rect()) ==
+                    room.translated(label->mapTo(&window, QPoint(0, 0))));
+    }
+}
+
+} // namespace
+} // namespace orvane::app
