@@ -93,6 +93,28 @@ TEST_F(ProjectListModelTest, IndexOfMatchesOnlyTheExactPath)
     }
 }
 
+// Another person's project may register a name, or write a description or version,
+// of hundreds of kilobytes: the list hands the cards and details a cut that they can
+// lay out at once, and keeps whole what is short.
+TEST_F(ProjectListModelTest, LongNamesDescriptionsAndVersionsFromProjectsAreCutForShowing)
+{
+    const std::string huge(300000, 'x');
+    const nlohmann::json descriptor{{"format", "orvane.project"}, {"version", 1},       {"name", "Big"},
+                                    {"description", huge},          {"engineVersion", huge}, {"created", 1}};
+    RecentProjects projects({{"Big", "Big.orvane", huge, 1, "", true, descriptor.dump()}});
+    ProjectListModel model(projects.registry());
+    ASSERT_EQ(model.rowCount(), 1);
+    const QModelIndex row = model.index(0);
+    ASSERT_TRUE(row.data(ProjectListModel::ExistsRole).toBool());
+    for (const int role : {int(ProjectListModel::NameRole), int(ProjectListModel::DescriptionRole),
+                           int(ProjectListModel::EngineVersionRole)}) {
+        const QString shown = row.data(role).toString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("xxxxxxxx"))) << role;
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << role;
+        EXPECT_LE(shown.size(), 2001) << role;
+    }
+}
+
 TEST_F(ProjectListModelTest, ThumbnailsAreDroppedAndReportedOnce)
 {
     RecentProjects projects({{"A", "A.orvane", "A", 2}, {"B", "B.orvane", "B", 1}});

@@ -4,10 +4,17 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/core/DisplayText.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectRegistry.h>
 
 namespace orvane::app {
+namespace {
+
+// A description is a paragraph or two; a name or version a line.
+constexpr std::size_t kDescriptionDisplayLimit = 2000;
+
+} // namespace
 
 ProjectListModel::ProjectListModel(ProjectRegistry& registry, QObject* parent)
     : QAbstractListModel(parent), registry_(registry)
@@ -26,7 +33,9 @@ void ProjectListModel::reload()
         entry.descriptorPath = toQString(recent.path);
         const QFileInfo file(entry.descriptorPath);
         entry.folder = file.absolutePath();
-        entry.name = QString::fromStdString(recent.name);
+        // What the registry and descriptors say comes from other people's projects:
+        // cut to what the cards and details can show, as megabytes would stall their layout.
+        entry.name = QString::fromStdString(displayText(recent.name));
         if (entry.name.isEmpty()) {
             entry.name = file.completeBaseName();
         }
@@ -35,8 +44,9 @@ void ProjectListModel::reload()
         entry.exists = file.isFile();
         if (entry.exists) {
             if (auto project = Project::load(recent.path)) {
-                entry.description = QString::fromStdString(project->description());
-                entry.engineVersion = QString::fromStdString(project->engineVersion());
+                entry.description =
+                    QString::fromStdString(displayText(project->description(), kDescriptionDisplayLimit));
+                entry.engineVersion = QString::fromStdString(displayText(project->engineVersion()));
                 entry.created = project->createdUnix();
             }
         }
