@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+#include <orvane/core/DisplayText.h>
+
 namespace orvane::app {
 namespace {
 
@@ -19,7 +21,7 @@ UiLogEntry LogBridge::toEntry(const LogMessage& message)
     UiLogEntry entry;
     entry.level = message.level;
     entry.category = QString::fromStdString(message.category);
-    entry.text = QString::fromStdString(message.text);
+    entry.text = QString::fromStdString(displayText(message.text, kMaxTextLength));
     entry.time = QDateTime::fromMSecsSinceEpoch(message.time / kTicksPerMillisecond);
     return entry;
 }

@@ -62,6 +62,14 @@ TEST_F(LogBridgeTest, TimeIsTheMessagesMillisecondInLocalTime)
     EXPECT_EQ(entry.time.toUTC(), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20, 123), Qt::UTC));
 }
 
+TEST_F(LogBridgeTest, AMessageLongerThanTheConsoleShowsIsCutAndAShortOneKeptWhole)
+{
+    const std::string longest(LogBridge::kMaxTextLength, 'a');
+    EXPECT_EQ(LogBridge::toEntry(message(longest)).text.size(), qsizetype(longest.size()));
+    const QString cut = LogBridge::toEntry(message(std::string(10'000'000, 'b'))).text;
+    EXPECT_EQ(cut, QString(qsizetype(LogBridge::kMaxTextLength), QLatin1Char('b')) + QStringLiteral("…"));
+}
+
 TEST_F(LogBridgeTest, AnnouncementsArriveOnTheMainLoopNeverInsideThePush)
 {
     std::vector<UiLogEntry> received;

@@ -48,6 +48,10 @@ class ORVANE_APPCOMMON_API LogBridge : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t kMaxEntries = 5000;
+    // Code points of a message the console keeps: a script or a name from a file can
+    // put megabytes into one line, which the console could not lay out promptly (the
+    // log file keeps it whole).
+    static constexpr std::size_t kMaxTextLength = 4000;
 
     LogBridge();
     ~LogBridge() override;
