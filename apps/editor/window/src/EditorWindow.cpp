@@ -141,8 +141,15 @@ void EditorWindow::updateTitle() {
     setWindowTitle(tr("%1%2 — %3 — Orvane Editor")
                        .arg(sceneName, dirty ? QStringLiteral("*") : QString(),
                             QString::fromStdString(project_.name())));
-    if (sceneLabel_ != nullptr)
-        sceneLabel_->setText(dirty ? sceneName + QStringLiteral("  •") : sceneName);
+    if (sceneLabel_ != nullptr) {
+        // The label keeps the marked name's width, so the tool bar's buttons after it
+        // stay where they are when the mark comes and goes.
+        const QString marked = sceneName + QStringLiteral("  •");
+        sceneLabel_->ensurePolished();
+        sceneLabel_->setText(marked);
+        sceneLabel_->setMinimumWidth(sceneLabel_->sizeHint().width());
+        sceneLabel_->setText(dirty ? marked : sceneName);
+    }
     if (statusLabel_ != nullptr)
         statusLabel_->setText(scenePath_.isEmpty()
                                   ? tr("Unsaved scene")
