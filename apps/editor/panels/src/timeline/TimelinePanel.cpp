@@ -24,6 +24,7 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/core/DisplayText.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/editor/EditorContext.h>
@@ -80,7 +81,7 @@ QString keyValue(TrackKind kind, const TimelineAsset::Key& key)
         return key.visible ? TimelinePanel::tr("shown") : TimelinePanel::tr("hidden");
     case TrackKind::Animation:
     case TrackKind::Event:
-        return QString::fromStdString(key.text);
+        return QString::fromStdString(displayText(key.text));
     case TrackKind::Sound:
         return TimelinePanel::tr("play");
     }
@@ -527,7 +528,7 @@ void TimelinePanel::rebuildTree()
             row->setText(0, tr("Events"));
         } else {
             const QString target =
-                track.target.empty() ? tr("(timeline)") : QString::fromStdString(track.target);
+                track.target.empty() ? tr("(timeline)") : QString::fromStdString(displayText(track.target));
             row->setText(0, target + QStringLiteral(" · ") + kindLabel(track.kind));
         }
         row->setText(1, tr("%n key(s)", nullptr, static_cast<int>(track.keys.size())));

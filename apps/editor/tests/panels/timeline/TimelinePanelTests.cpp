@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/scene/RenderingComponents.h>
@@ -453,6 +454,24 @@ TEST_F(TimelineTest, EditsMadeDuringThePreviewSurviveIt)
     EXPECT_TRUE(shown(cube));
     EXPECT_TRUE(shown(lamp));
     EXPECT_EQ(transform(lamp).position, glm::vec3(-2.0f, 1.0f, 0.0f));
+}
+
+// Track targets and event names come from timeline files, which may hold megabytes in
+// one of them: the tree shows them cut, and the timeline keeps them whole.
+TEST_F(TimelineTest, LongTargetsAndEventNamesAreShownCut)
+{
+    const std::string huge(1'000'000, 'n');
+    TimelineAsset timeline;
+    TimelineAsset::setKey(timeline.track(TrackKind::Visible, huge), shownKey(0.5f, false));
+    TimelineAsset::Key event;
+    event.time = 1.0f;
+    event.text = huge;
+    TimelineAsset::setKey(timeline.track(TrackKind::Event, ""), event);
+    ASSERT_TRUE(panel.open(write(timeline)));
+    const std::string cut = std::string(kDisplayTextLimit, 'n') + "…";
+    EXPECT_EQ(rows(), (std::vector<std::string>{cut + " · Visibility | 1 key(s)", "  0.50 s | hidden",
+                                                "Events | 1 key(s)", "  1.00 s | " + cut}));
+    EXPECT_EQ(panel.timeline().tracks[0].target, huge);
 }
 
 } // namespace
