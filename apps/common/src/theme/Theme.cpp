@@ -25,20 +25,19 @@ constexpr char kStyleSheetResource[] = ":/theme/style.qss";
 QPalette darkPalette()
 {
     const QColor light = colour::kText;
-    const QColor disabledText(0x5B, 0x61, 0x6C);
     const std::pair<QPalette::ColorRole, QColor> roles[] = {
         {QPalette::Window, colour::kWindow},
         {QPalette::WindowText, light},
         {QPalette::Text, light},
         {QPalette::ButtonText, light},
         {QPalette::ToolTipText, light},
-        {QPalette::Base, QColor(0x16, 0x18, 0x1C)},
-        {QPalette::AlternateBase, QColor(0x1A, 0x1C, 0x21)},
+        {QPalette::Base, colour::kField},
+        {QPalette::AlternateBase, colour::kFieldAlternate},
         {QPalette::Button, colour::kRaised},
         {QPalette::ToolTipBase, colour::kRaised},
         {QPalette::BrightText, Qt::white},
         {QPalette::HighlightedText, Qt::white},
-        {QPalette::Highlight, QColor(0x2B, 0x4A, 0x80)},
+        {QPalette::Highlight, colour::kHighlight},
         {QPalette::Link, colour::kAccent},
         {QPalette::PlaceholderText, colour::kTextFaint},
     };
@@ -47,7 +46,7 @@ QPalette darkPalette()
         palette.setColor(role, colour);
     }
     for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
-        palette.setColor(QPalette::Disabled, role, disabledText);
+        palette.setColor(QPalette::Disabled, role, colour::kTextDisabled);
     }
     return palette;
 }

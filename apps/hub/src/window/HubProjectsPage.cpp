@@ -96,7 +96,7 @@ QWidget* HubWindow::buildProjectsPage()
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     auto* create = new QPushButton(theme::icon(QStringLiteral("plus")), tr("New Project"));
-    create->setProperty("accent", true);
+    create->setProperty(theme::kAccent, true);
     connect(create, &QPushButton::clicked, this, &HubWindow::newProject);
     actions->addWidget(create);
     auto* open = new QPushButton(theme::icon(QStringLiteral("open")), tr("Open Project…"));
@@ -112,7 +112,7 @@ QWidget* HubWindow::buildProjectsPage()
     titles->setSpacing(0);
     titles->addWidget(namedHubLabel(tr("Recent projects"), "hubListTitle"));
     countLabel_ = new QLabel;
-    countLabel_->setProperty("muted", true);
+    countLabel_->setProperty(theme::kMuted, true);
     titles->addWidget(countLabel_);
     header->addLayout(titles);
     header->addStretch();
@@ -166,7 +166,7 @@ QWidget* HubWindow::buildProjectsPage()
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(emptyTitle);
     auto* emptyText = new QLabel(tr("Start from a template – an empty world, a basic scene or a PBR material showcase."));
-    emptyText->setProperty("muted", true);
+    emptyText->setProperty(theme::kMuted, true);
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(emptyText);
     emptyLayout->addStretch();

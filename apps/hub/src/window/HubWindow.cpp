@@ -91,7 +91,7 @@ QWidget* HubWindow::buildSidebar()
     layout->addSpacing(26);
 
     auto* newProject = new QPushButton(theme::icon(QStringLiteral("plus")), tr("New Project"));
-    newProject->setProperty("accent", true);
+    newProject->setProperty(theme::kAccent, true);
     newProject->setMinimumHeight(38);
     connect(newProject, &QPushButton::clicked, this, &HubWindow::newProject);
     layout->addWidget(newProject);
@@ -173,7 +173,7 @@ QWidget* HubWindow::buildAboutPage()
     layout->addWidget(text);
     layout->addSpacing(8);
     auto* section = new QLabel(tr("Graphics devices"));
-    section->setProperty("section", true);
+    section->setProperty(theme::kSection, true);
     layout->addWidget(section);
 
     devicesLabel_ = new QLabel(tr("Querying…"));

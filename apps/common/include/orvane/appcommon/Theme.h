@@ -62,6 +62,12 @@ inline constexpr QColor kTextSoft{0xc9, 0xce, 0xd6};
 inline constexpr QColor kTextMuted{0x8a, 0x90, 0x9c};
 inline constexpr QColor kTextDim{0x7c, 0x84, 0x94};
 inline constexpr QColor kTextFaint{0x6b, 0x71, 0x7c};
+inline constexpr QColor kTextDisabled{0x5b, 0x61, 0x6c};
+// Where text is typed or listed (fields, lists, bars) and its alternate rows.
+inline constexpr QColor kField{0x16, 0x18, 0x1c};
+inline constexpr QColor kFieldAlternate{0x1a, 0x1c, 0x21};
+// The selected text, row or menu entry.
+inline constexpr QColor kHighlight{0x2b, 0x4a, 0x80};
 
 // The accent and the states.
 inline constexpr QColor kAccent{0x4f, 0x8c, 0xff};
@@ -70,6 +76,7 @@ inline constexpr QColor kError{0xec, 0x6a, 0x5e};
 inline constexpr QColor kWarning{0xe8, 0xb8, 0x4a};
 inline constexpr QColor kOnWarning{0x1e, 0x18, 0x0a}; // text on a kWarning fill
 inline constexpr QColor kLive{0xff, 0xae, 0x3c};      // what a running game is doing right now
+inline constexpr QColor kLiveLine{0xff, 0xd9, 0x99};  // a line the running game has just taken
 inline constexpr QColor kLogDebug{0x7f, 0xa7, 0xc9};
 
 // Visual-script graphs: the canvas, pins by value type, node headers by category
@@ -146,6 +153,16 @@ inline QColor withAlpha(QColor colour, int alpha)
 {
     colour.setAlpha(alpha);
     return colour;
+}
+
+// The colour `amount` of the way from `from` to `to` (0 gives `from`, 1 gives `to`).
+inline QColor mixed(QColor from, QColor to, double amount)
+{
+    const auto part = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(static_cast<float>(part(from.redF(), to.redF())),
+                            static_cast<float>(part(from.greenF(), to.greenF())),
+                            static_cast<float>(part(from.blueF(), to.blueF())),
+                            static_cast<float>(part(from.alphaF(), to.alphaF())));
 }
 
 } // namespace colour

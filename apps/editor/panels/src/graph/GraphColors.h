@@ -23,6 +23,7 @@ inline const QColor kBody = app::theme::colour::withAlpha(app::theme::colour::kR
 inline const QColor kRerouteBody = app::theme::colour::kGraphReroute;
 inline const QColor kPinLabel = app::theme::colour::kText;
 inline const QColor kGlow = app::theme::colour::kLive;
+inline const QColor kLiveLine = app::theme::colour::kLiveLine;
 inline const QColor kBadge = app::theme::colour::withAlpha(app::theme::colour::kSunken, 225);
 inline const QColor kUnconnectedPin = app::theme::colour::kGraphEmptyPin;
 } // namespace graphcolor

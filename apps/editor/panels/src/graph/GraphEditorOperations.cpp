@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/appcommon/Theme.h>
+
 #include "graph/GraphCommentItem.h"
 #include "graph/GraphDocument.h"
 #include "graph/GraphLinkItem.h"
@@ -25,8 +27,6 @@ namespace orvane::editor {
 namespace {
 
 using nlohmann::json;
-
-constexpr QRgb kNewCommentColor = 0x4f8cff;
 
 void forgetLinkItem(std::vector<GraphLinkItem*>& items, GraphLinkItem* item)
 {
@@ -92,7 +92,7 @@ int GraphEditorPanel::addVariableNode(const QString& name, bool set, QPointF pos
 
 int GraphEditorPanel::addComment(const QRectF& rect, const QString& text)
 {
-    auto* comment = new GraphCommentItem(*this, rect.size(), text, QColor::fromRgb(kNewCommentColor));
+    auto* comment = new GraphCommentItem(*this, rect.size(), text, app::theme::colour::kAccent);
     scene_->addItem(comment);
     comment->setPos(rect.topLeft());
     comments_.push_back(comment);

@@ -73,8 +73,7 @@ void GraphLinkItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         painter->setPen(haloPen);
         painter->drawPath(path());
         const double fade = 1.0 - glow_;
-        line.setColor(QColor::fromRgbF(1.0f, static_cast<float>(0.85 + 0.15 * fade),
-                                       static_cast<float>(0.6 + 0.4 * fade), 1.0f));
+        line.setColor(app::theme::colour::mixed(graphcolor::kLiveLine, Qt::white, fade));
     }
     if (isSelected()) {
         line.setColor(graphcolor::kSelection);
