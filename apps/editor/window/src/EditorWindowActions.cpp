@@ -24,6 +24,7 @@
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/collab/CollabPanel.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/panels/CreateMenu.h>
 #include <orvane/panels/EditorViewportClient.h>
@@ -219,7 +220,7 @@ void EditorWindow::buildMenus() {
     collaborate->addSeparator();
     collaborate->addAction(leaveSessionAction_);
     collaborate->addSeparator();
-    collaborate->addAction(sessionDock_->toggleViewAction());
+    collaborate->addAction(dockOf(collabPanel_)->toggleViewAction());
 
     QMenu* help = bar->addMenu(tr("&Help"));
     connect(help->addAction(tr("Viewport Controls")), &QAction::triggered, this, &EditorWindow::showControls);

@@ -21,9 +21,7 @@
 #include <orvane/editor/AssetFiles.h>
 #include <orvane/editor/AssetPlacement.h>
 #include <orvane/editor/BehaviourScan.h>
-#include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
-#include <orvane/panels/SceneHierarchyPanel.h>
 #include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/FlyCameraController.h>
@@ -78,7 +76,7 @@ void setScript(Scene& scene, Entity entity, const std::string& behaviour) {
 
 } // namespace
 
-void EditorWindow::connectAssetRequests(SceneHierarchyPanel& hierarchy) {
+void EditorWindow::connectAssetRequests() {
     viewportClient_->acceptsDrop = [](const QList<QUrl>& urls) {
         return std::ranges::any_of(urls, [](const QUrl& url) {
             return url.isLocalFile() && isViewportDropFile(app::toPath(url.toLocalFile()));
@@ -91,17 +89,6 @@ void EditorWindow::connectAssetRequests(SceneHierarchyPanel& hierarchy) {
                 files.append(url.toLocalFile());
         dropOnViewport(files, point);
     };
-    connect(&hierarchy, &SceneHierarchyPanel::filesDropped, this, &EditorWindow::dropOnHierarchy);
-    connect(contentBrowser_, &ContentBrowserPanel::addModelRequested, this,
-            [this](const QString& path) { addModelToScene(path, std::nullopt); });
-    connect(contentBrowser_, &ContentBrowserPanel::applyMaterialRequested, this, [this](const QString& path) {
-        // A selected entity without renderers has already said so; only a missing target asks for one.
-        if (!assignMaterial(context_.selectedUuid(), path) && isNull(context_.selectedEntity()))
-            statusBar()->showMessage(tr("Select an object first"), kAssetStatusMs);
-    });
-    connect(contentBrowser_, &ContentBrowserPanel::prefabFromSelectionRequested, this,
-            &EditorWindow::saveSelectionAsPrefab);
-    connect(contentBrowser_, &ContentBrowserPanel::importRequested, this, &EditorWindow::importModels);
     connect(importModelAction_, &QAction::triggered, this, &EditorWindow::importModelDialog);
     connect(savePrefabAction_, &QAction::triggered, this, [this] { saveSelectionAsPrefab({}); });
 }

@@ -1,7 +1,8 @@
-#include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QAction>
@@ -22,26 +23,16 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
-#include <orvane/collab/CollabPanel.h>
-#include <orvane/panels/CodeEditorPanel.h>
-#include <orvane/panels/ConsolePanel.h>
-#include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/GraphEditorPanel.h>
-#include <orvane/panels/InspectorPanel.h>
-#include <orvane/panels/ProfilerPanel.h>
-#include <orvane/panels/SceneHierarchyPanel.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/panels/TimelinePanel.h>
-#include <orvane/render/Renderer.h>
-#include <orvane/scene/FieldDesc.h>
-#include <orvane/scene/Scene.h>
+
+#include "PanelTable.h"
 
 namespace orvane::editor {
 
 namespace {
-
-constexpr int kGraphStatusMs = 4000;
 
 QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName,
                           std::function<void()> toMainArea) {
@@ -90,12 +81,12 @@ bool openInDocumentPanel(QWidget* window, Panel& panel, const QString& title, co
 
 void EditorWindow::openTimeline(const QString& path) {
     if (openInDocumentPanel(this, *timelinePanel_, tr("Timeline"), path))
-        revealDock(timelineDock_);
+        revealDock(dockOf(timelinePanel_));
 }
 
 void EditorWindow::openGraph(const QString& path) {
     if (openInDocumentPanel(this, *graphPanel_, tr("Visual Script"), path))
-        revealDock(graphDock_);
+        revealDock(dockOf(graphPanel_));
 }
 
 void EditorWindow::buildCentral() {
@@ -159,93 +150,72 @@ QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectN
     return dock;
 }
 
+QDockWidget* EditorWindow::dockOf(const QWidget* panel) const {
+    for (QDockWidget* dock : docks_)
+        if (dock->widget() == panel || mainAreaWidgets_.value(dock) == panel)
+            return dock;
+    return nullptr;
+}
+
+// One dock per row of the panel table, in its order; the panels are connected once
+// they all exist, so that a row may connect to any of them.
 void EditorWindow::buildDocks() {
     const QString root = QString::fromStdString(project_.rootDir().string());
-
-    auto* hierarchy = new SceneHierarchyPanel(context_, nullptr);
-    QDockWidget* hierarchyDock = makeDock(tr("Hierarchy"), QStringLiteral("dock.hierarchy"),
-                                          QStringLiteral("hierarchy"), hierarchy);
-
-    inspector_ = new InspectorPanel(
-        context_, [this](QWidget* parent, const FieldDesc& field) { return pickAsset(parent, field); });
-    inspector_->setProject(&assets_, root);
-    QDockWidget* inspectorDock = makeDock(tr("Inspector"), QStringLiteral("dock.inspector"),
-                                          QStringLiteral("settings"), inspector_);
-
-    contentBrowser_ = new ContentBrowserPanel(root, nullptr);
     thumbnails_ = new ThumbnailCache(root, this);
     thumbnails_->setRenderer([this](const QString& path) { return renderPreview(path); });
-    contentBrowser_->setThumbnails(thumbnails_);
     watchContent();
-    QDockWidget* contentDock = makeDock(tr("Content Browser"), QStringLiteral("dock.content"),
-                                        QStringLiteral("folder"), contentBrowser_);
 
-    QDockWidget* consoleDock = makeDock(tr("Console"), QStringLiteral("dock.console"), QStringLiteral("console"),
-                                        new ConsolePanel(app_.logBridge()));
-
-    codeEditor_ = new CodeEditorPanel(root);
-    codeDock_ = makeDock(tr("Code"), QStringLiteral("dock.code"), QStringLiteral("console"), codeEditor_);
-
-    profilerPanel_ = new ProfilerPanel(app_.renderContext(), [this]() -> const render::FrameStats* {
-        render::Renderer* renderer = app_.renderer();
-        return renderer != nullptr ? &renderer->stats() : nullptr;
-    });
-    QDockWidget* profilerDock = makeDock(tr("Profiler"), QStringLiteral("dock.profiler"), QStringLiteral("chart"),
-                                         profilerPanel_);
-
-    addDockWidget(Qt::LeftDockWidgetArea, hierarchyDock);
-    addDockWidget(Qt::RightDockWidgetArea, inspectorDock);
-    addDockWidget(Qt::RightDockWidgetArea, profilerDock);
-    tabifyDockWidget(inspectorDock, profilerDock);
-    inspectorDock->raise();
-    addDockWidget(Qt::BottomDockWidgetArea, contentDock);
-    addDockWidget(Qt::BottomDockWidgetArea, consoleDock);
-    tabifyDockWidget(contentDock, consoleDock);
-    addDockWidget(Qt::BottomDockWidgetArea, codeDock_);
-    tabifyDockWidget(contentDock, codeDock_);
-
-    timelinePanel_ = new TimelinePanel(context_, root);
-    timelineDock_ = makeDock(tr("Timeline"), QStringLiteral("dock.timeline"), QStringLiteral("animation"),
-                             timelinePanel_);
-    graphPanel_ = new GraphEditorPanel(root, nullptr);
-    connect(graphPanel_, &GraphEditorPanel::statusMessage, this,
-            [this](const QString& text) { statusBar()->showMessage(text, kGraphStatusMs); });
-    graphDock_ = makeDock(tr("Visual Script"), QStringLiteral("dock.graph"), QStringLiteral("hierarchy"), graphPanel_);
-    for (QDockWidget* dock : {timelineDock_, graphDock_}) {
-        addDockWidget(Qt::BottomDockWidgetArea, dock);
-        tabifyDockWidget(contentDock, dock);
+    PanelSite site{
+        .window = *this,
+        .context = context_,
+        .app = app_,
+        .assets = assets_,
+        .viewport = *viewport_,
+        .showStatus = [this](const QString& text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); },
+        .thumbnails = *thumbnails_,
+        .projectRoot = root,
+        .dropOnHierarchy = [this](Uuid parent, const QList<QString>& files) { dropOnHierarchy(parent, files); },
+        .saveSelectionAsPrefab = [this](const QString& folder) { saveSelectionAsPrefab(folder); },
+        .openTimeline = [this](const QString& path) { openTimeline(path); },
+        .openGraph = [this](const QString& path) { openGraph(path); },
+        .panels = {}};
+    std::vector<std::pair<const PanelRow*, QWidget*>> made;
+    QList<QDockWidget*> groupFronts;
+    QList<QDockWidget*> beside, below;
+    QList<int> widths, heights;
+    for (const PanelRow& row : panelTable()) {
+        QWidget* panel = row.make(site);
+        QDockWidget* dock =
+            makeDock(tr(row.title), QString::fromLatin1(row.id), QString::fromLatin1(row.icon), panel);
+        addDockWidget(row.area, dock);
+        if (row.tabbedWith != nullptr) {
+            auto* front = findChild<QDockWidget*>(QString::fromLatin1(row.tabbedWith), Qt::FindDirectChildrenOnly);
+            tabifyDockWidget(front, dock);
+            if (!groupFronts.contains(front))
+                groupFronts.append(front);
+        }
+        if (row.startSize > 0) {
+            const bool across = row.area == Qt::LeftDockWidgetArea || row.area == Qt::RightDockWidgetArea;
+            (across ? beside : below).append(dock);
+            (across ? widths : heights).append(row.startSize);
+        }
+        made.emplace_back(&row, panel);
     }
-    contentDock->raise();
-    resizeDocks({hierarchyDock, inspectorDock}, {280, 360}, Qt::Horizontal);
-    resizeDocks({contentDock}, {230}, Qt::Vertical);
+    for (QDockWidget* front : groupFronts)
+        front->raise();
+    resizeDocks(beside, widths, Qt::Horizontal);
+    resizeDocks(below, heights, Qt::Vertical);
+    for (const auto& [row, panel] : made)
+        if (row->connect != nullptr)
+            row->connect(*panel, site);
 
-    collabPanel_ = new collab::CollabPanel();
-    // Always the edit scene: a guest's selection names what they edit, never a play copy.
-    collabPanel_->selectionName = [this](const QString& text) {
-        const auto id = Uuid::parse(text.toStdString());
-        if (!id || !id->isValid() || !editScene_)
-            return QString();
-        const Entity entity = editScene_->findByUuid(*id);
-        return isNull(entity) ? QString() : QString::fromStdString(displayText(editScene_->nameOf(entity)));
-    };
-    sessionDock_ = makeDock(tr("Session"), QStringLiteral("dock.session"), QStringLiteral("users"), collabPanel_);
-    addDockWidget(Qt::RightDockWidgetArea, sessionDock_);
-    tabifyDockWidget(inspectorDock, sessionDock_);
-    inspectorDock->raise();
-
-    connect(contentBrowser_, &ContentBrowserPanel::openCodeRequested, this,
-            [this](const QString& path) { openCode(path, 0); });
-    connect(codeEditor_, &CodeEditorPanel::placementToggled, this,
-            [this] { setDockInMainArea(codeDock_, !codeInMainArea()); });
-    connect(contentBrowser_, &ContentBrowserPanel::openSceneRequested, this,
-            [this](const QString& path) { openScene(path, true); });
-    connect(contentBrowser_, &ContentBrowserPanel::newSceneRequested, this, &EditorWindow::createSceneFile);
-    connect(viewport_, &app::VulkanViewport::frameRendered, profilerPanel_,
-            [this] { profilerPanel_->onFrame(viewport_->frameIntervalMs()); });
-    connect(contentBrowser_, &ContentBrowserPanel::openTimelineRequested, this, &EditorWindow::openTimeline);
-    connect(contentBrowser_, &ContentBrowserPanel::openGraphRequested, this, &EditorWindow::openGraph);
-    connect(contentBrowser_, &ContentBrowserPanel::assetSelected, inspector_, &InspectorPanel::showAsset);
-    connectAssetRequests(*hierarchy);
+    inspector_ = site.panels.inspector;
+    contentBrowser_ = site.panels.content;
+    codeEditor_ = site.panels.code;
+    timelinePanel_ = site.panels.timeline;
+    graphPanel_ = site.panels.graph;
+    collabPanel_ = site.panels.session;
+    connectAssetRequests();
 }
 
 } // namespace orvane::editor

@@ -43,7 +43,7 @@ void EditorWindow::setDockInMainArea(QDockWidget* dock, bool on) {
         mainTabs_->setCurrentIndex(0);
     }
     dock->toggleViewAction()->setEnabled(!on);
-    if (dock == codeDock_)
+    if (dock == dockOf(codeEditor_))
         codeEditor_->setInMainArea(on);
     if (QAction* entry = mainAreaActions_.value(dock)) {
         const QSignalBlocker quiet(entry);
@@ -54,6 +54,14 @@ void EditorWindow::setDockInMainArea(QDockWidget* dock, bool on) {
 
 bool EditorWindow::dockInMainArea(const QDockWidget* dock) const {
     return mainAreaWidgets_.contains(const_cast<QDockWidget*>(dock));
+}
+
+bool EditorWindow::codeInMainArea() const {
+    return dockInMainArea(dockOf(codeEditor_));
+}
+
+void EditorWindow::setCodeInMainArea(bool on) {
+    setDockInMainArea(dockOf(codeEditor_), on);
 }
 
 void EditorWindow::revealDock(QDockWidget* dock) {
@@ -107,10 +115,8 @@ void EditorWindow::buildMainAreaMenu(QMenu& menu) {
         entry->setChecked(dockInMainArea(dock));
         connect(entry, &QAction::toggled, this, [this, dock](bool on) { setDockInMainArea(dock, on); });
         mainAreaActions_.insert(dock, entry);
-        if (dock == codeDock_) {
+        if (dock == dockOf(codeEditor_))
             entry->setShortcut(QKeySequence(tr("Ctrl+Shift+E")));
-            codeMainAreaAction_ = entry;
-        }
     }
 }
 
@@ -134,7 +140,7 @@ void EditorWindow::restoreLayout() {
     restoreState(settings.value(kStateKey).toByteArray(), 0);
     QStringList names = settings.value(kMainAreaKey).toStringList();
     if (!settings.contains(kMainAreaKey) && settings.value(kLegacyCodeKey, false).toBool())
-        names = {codeDock_->objectName()};
+        names = {dockOf(codeEditor_)->objectName()};
     for (const QString& name : names)
         setDockInMainArea(findChild<QDockWidget*>(name), true);
     if (mainTabs_->count() > 0)

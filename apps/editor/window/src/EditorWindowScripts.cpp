@@ -119,7 +119,7 @@ void EditorWindow::newBehaviour() {
 
 void EditorWindow::openCode(const QString& path, int line) {
     codeEditor_->openFile(path, line);
-    revealDock(codeDock_);
+    revealDock(dockOf(codeEditor_));
 }
 
 void EditorWindow::buildScripts() {

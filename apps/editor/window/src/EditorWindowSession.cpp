@@ -186,7 +186,7 @@ void EditorWindow::beginSession(bool hosting, const QString& publicAddress, cons
     if (hosting && sessionServer_)
         host = collab::CollabPanel::HostInfo{sessionServer_->port(), publicAddress, sessionServer_->fingerprint()};
     collabPanel_->attach(sessionClient_.get(), host);
-    revealDock(sessionDock_);
+    revealDock(dockOf(collabPanel_));
     updateRemoteMarkers();
     updateSessionUi();
     updateTitle();

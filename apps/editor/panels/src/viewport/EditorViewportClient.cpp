@@ -19,6 +19,7 @@
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
 
+#include "viewport/SceneIcons.h"
 #include "viewport/ViewportShapes.h"
 
 namespace orvane::editor {
@@ -29,7 +30,8 @@ constexpr float kLongestEditParticleStep = 0.1f;
 
 } // namespace
 
-EditorViewportClient::EditorViewportClient(EditorContext& context) : context_(context)
+EditorViewportClient::EditorViewportClient(EditorContext& context)
+    : context_(context), icons_(std::make_unique<SceneIcons>(40.0f))
 {
     camera_.setPosition({0.0f, 3.0f, 8.0f});
     camera_.keyboardWithoutMouse = true;
@@ -73,7 +75,7 @@ void EditorViewportClient::viewportTick(float dt, const InputState& input, bool 
         for (const Uuid id : context_.selection()) {
             selectedEntities_.push_back(scene->findByUuid(id));
         }
-        icons_.build(*scene, camera_.position(), selectedEntities_, devicePixelRatio, sprites_);
+        icons_->build(*scene, camera_.position(), selectedEntities_, devicePixelRatio, sprites_);
     }
 
     const Entity primary = context_.selectedEntity();

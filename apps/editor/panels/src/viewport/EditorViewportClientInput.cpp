@@ -19,6 +19,8 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/WorldPose.h>
 
+#include "viewport/SceneIcons.h"
+
 namespace orvane::editor {
 namespace {
 

@@ -1,4 +1,4 @@
-#include <orvane/panels/SceneIcons.h>
+#include "viewport/SceneIcons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include <orvane/panels/SceneIcons.h>
+#include "viewport/SceneIcons.h"
 #include <orvane/scene/AudioComponents.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/CameraView.h>

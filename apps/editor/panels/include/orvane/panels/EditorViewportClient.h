@@ -22,6 +22,7 @@
 // frame allocates nothing once warm. Main thread only.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QList>
@@ -37,7 +38,6 @@
 #include <orvane/assets/Fwd.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/panels/Export.h>
-#include <orvane/panels/SceneIcons.h>
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/render/OverlayGeometry.h>
 #include <orvane/render/SpriteBatch.h>
@@ -54,6 +54,7 @@ class GameRun;
 namespace orvane::editor {
 
 class EditorContext;
+class SceneIcons;
 
 class ORVANE_PANELS_API EditorViewportClient final : public app::ViewportClient {
 public:
@@ -128,7 +129,7 @@ private:
 
     EditorContext& context_;
     FlyCameraController camera_;
-    SceneIcons icons_{40.0f};
+    std::unique_ptr<SceneIcons> icons_;
     render::SpriteBatch sprites_;
     mutable float lastAspect_ = 16.0f / 9.0f;
     std::vector<GroupMember> group_;

@@ -78,9 +78,7 @@ class EditorViewportClient;
 class FolderWatcher;
 class GraphEditorPanel;
 class InspectorPanel;
-class ProfilerPanel;
 class QuickOpenDialog;
-class SceneHierarchyPanel;
 class ThumbnailCache;
 class TimelinePanel;
 
@@ -183,8 +181,8 @@ public:
     // state are stored when the window closes or the project is closed.
     void setDockInMainArea(QDockWidget* dock, bool on);
     bool dockInMainArea(const QDockWidget* dock) const;
-    bool codeInMainArea() const { return dockInMainArea(codeDock_); }
-    void setCodeInMainArea(bool on) { setDockInMainArea(codeDock_, on); }
+    bool codeInMainArea() const;
+    void setCodeInMainArea(bool on);
     // Shows the dock's panel where it is: its tab, or the dock raised.
     void revealDock(QDockWidget* dock);
     void showScene();
@@ -264,6 +262,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     QDockWidget* makeDock(const QString& title, const QString& objectName, const QString& iconName, QWidget* panel);
+    // The dock a panel was made in, wherever the panel is now.
+    QDockWidget* dockOf(const QWidget* panel) const;
     bool handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers);
     void showControls();
     void openProjectSettings();
@@ -362,18 +362,12 @@ private:
     ContentBrowserPanel* contentBrowser_ = nullptr;
     ThumbnailCache* thumbnails_ = nullptr;
     CodeEditorPanel* codeEditor_ = nullptr;
-    ProfilerPanel* profilerPanel_ = nullptr;
     TimelinePanel* timelinePanel_ = nullptr;
     GraphEditorPanel* graphPanel_ = nullptr;
     collab::CollabPanel* collabPanel_ = nullptr;
-    QDockWidget* codeDock_ = nullptr;
-    QDockWidget* timelineDock_ = nullptr;
-    QDockWidget* graphDock_ = nullptr;
-    QDockWidget* sessionDock_ = nullptr;
     QList<QDockWidget*> docks_; // in the order they were made, for the View menu
     QHash<QDockWidget*, QWidget*> mainAreaWidgets_; // docks whose panel is a main-area tab
     QHash<QDockWidget*, QAction*> mainAreaActions_;
-    QAction* codeMainAreaAction_ = nullptr;
 
     // Play mode.
     void installPlayHooks();
@@ -391,7 +385,7 @@ private:
     bool scriptsReadyForExport();
 
     // Adding assets to the scene.
-    void connectAssetRequests(SceneHierarchyPanel& hierarchy);
+    void connectAssetRequests();
     Entity addPrefabToScene(const std::filesystem::path& file, std::optional<glm::vec3> position);
     void dropOnHierarchy(Uuid parent, const QList<QString>& files);
     void importModelDialog();

@@ -1,0 +1,84 @@
+#pragma once
+
+// The editor window's panels, one row each, in the order the window makes their docks
+// (which is also the order of the View menu): the dock's id (its object name, by which
+// the stored layout finds it), title, icon and start area, the earlier dock whose tabs
+// it joins, its start width or height, the function that makes the panel and the one
+// that connects it once every panel exists. The first dock of a tab group is its
+// current tab at start. Adding a panel is its family's files, its line in the family's
+// CMake call and one row here. Main thread only.
+
+#include <functional>
+#include <span>
+
+#include <QList>
+#include <QString>
+#include <Qt>
+
+#include <orvane/assets/Fwd.h>
+#include <orvane/core/Uuid.h>
+
+class QWidget;
+
+namespace orvane::app {
+class AppContext;
+class VulkanViewport;
+}
+
+namespace orvane::collab {
+class CollabPanel;
+}
+
+namespace orvane::editor {
+
+class CodeEditorPanel;
+class ContentBrowserPanel;
+class EditorContext;
+class EditorWindow;
+class GraphEditorPanel;
+class InspectorPanel;
+class ThumbnailCache;
+class TimelinePanel;
+
+// The panels the window calls by name, kept by their rows as they are made.
+struct WindowPanels {
+    InspectorPanel* inspector = nullptr;
+    ContentBrowserPanel* content = nullptr;
+    CodeEditorPanel* code = nullptr;
+    TimelinePanel* timeline = nullptr;
+    GraphEditorPanel* graph = nullptr;
+    collab::CollabPanel* session = nullptr;
+};
+
+// What the rows make their panels from and connect them to: the window's public
+// operations and what it owns, and its requests that are not public.
+struct PanelSite {
+    EditorWindow& window;
+    EditorContext& context;
+    app::AppContext& app;
+    AssetLibrary& assets;
+    app::VulkanViewport& viewport;
+    std::function<void(const QString& text, int timeoutMs)> showStatus;
+    ThumbnailCache& thumbnails;
+    QString projectRoot;
+    std::function<void(Uuid parent, const QList<QString>& files)> dropOnHierarchy;
+    std::function<void(const QString& folder)> saveSelectionAsPrefab;
+    std::function<void(const QString& path)> openTimeline;
+    std::function<void(const QString& path)> openGraph;
+    WindowPanels panels;
+};
+
+struct PanelRow {
+    const char* id;
+    const char* title; // translated in the window's context
+    const char* icon;  // theme icon of the dock's title and of its main-area tab
+    Qt::DockWidgetArea area;
+    const char* tabbedWith; // id of an earlier row; null: a place of its own
+    int startSize;          // width beside the scene, height below it; 0: as the layout gives
+    QWidget* (*make)(PanelSite& site);
+    void (*connect)(QWidget& panel, PanelSite& site); // null: nothing to connect
+};
+
+std::span<const PanelRow> panelTable();
+
+} // namespace orvane::editor
