@@ -27,10 +27,10 @@
 
 #include <orvane/appcommon/LogBridge.h>
 #include <orvane/core/Logger.h>
-#include <orvane/panels/ConsolePanel.h>
 
 #include "RatioSummary.h"
 #include "WidgetBench.h"
+#include "tools/ConsolePanel.h"
 
 namespace orvane::bench {
 namespace {

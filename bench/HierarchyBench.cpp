@@ -26,12 +26,12 @@
 #include <orvane/editor/EditorContext.h>
 #include <orvane/panels/EntityIcon.h>
 #include <orvane/panels/QuickOpenDialog.h>
-#include <orvane/panels/SceneHierarchyPanel.h>
 #include <orvane/scene/Scene.h>
 
 #include "LevelScene.h"
 #include "RatioSummary.h"
 #include "WidgetBench.h"
+#include "scene/SceneHierarchyPanel.h"
 
 namespace orvane::bench {
 namespace {

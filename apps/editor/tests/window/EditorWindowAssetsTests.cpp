@@ -25,7 +25,6 @@
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
-#include <orvane/panels/SceneHierarchyPanel.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/BehaviourComponents.h>
@@ -42,6 +41,8 @@
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
+
+#include "scene/SceneHierarchyPanel.h"
 
 namespace orvane::editor {
 namespace {

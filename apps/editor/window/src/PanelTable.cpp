@@ -3,19 +3,17 @@
 #include <optional>
 
 #include <orvane/appcommon/AppContext.h>
-#include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/collab/CollabPanel.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
-#include <orvane/panels/ConsolePanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/InspectorPanel.h>
-#include <orvane/panels/ProfilerPanel.h>
-#include <orvane/panels/SceneHierarchyPanel.h>
+#include <orvane/panels/ScenePanels.h>
 #include <orvane/panels/TimelinePanel.h>
+#include <orvane/panels/ToolPanels.h>
 #include <orvane/render/Renderer.h>
 #include <orvane/scene/FieldDesc.h>
 #include <orvane/scene/Scene.h>
@@ -27,12 +25,7 @@ namespace {
 constexpr int kPanelStatusMs = 4000;
 
 QWidget* makeHierarchy(PanelSite& site) {
-    return new SceneHierarchyPanel(site.context, nullptr);
-}
-
-void connectHierarchy(QWidget& panel, PanelSite& site) {
-    QObject::connect(static_cast<SceneHierarchyPanel*>(&panel), &SceneHierarchyPanel::filesDropped, &site.window,
-                     site.dropOnHierarchy);
+    return makeSceneHierarchyPanel(site.context, site.dropOnHierarchy);
 }
 
 QWidget* makeInspector(PanelSite& site) {
@@ -79,7 +72,7 @@ void connectContentBrowser(QWidget& panel, PanelSite& site) {
 }
 
 QWidget* makeConsole(PanelSite& site) {
-    return new ConsolePanel(site.app.logBridge());
+    return makeConsolePanel(site.app.logBridge());
 }
 
 QWidget* makeCodeEditor(PanelSite& site) {
@@ -95,17 +88,10 @@ void connectCodeEditor(QWidget& panel, PanelSite& site) {
 
 QWidget* makeProfiler(PanelSite& site) {
     app::AppContext* app = &site.app;
-    return new ProfilerPanel(site.app.renderContext(), [app]() -> const render::FrameStats* {
+    return makeProfilerPanel(site.viewport, site.app.renderContext(), [app]() -> const render::FrameStats* {
         render::Renderer* renderer = app->renderer();
         return renderer != nullptr ? &renderer->stats() : nullptr;
     });
-}
-
-void connectProfiler(QWidget& panel, PanelSite& site) {
-    auto* profiler = static_cast<ProfilerPanel*>(&panel);
-    app::VulkanViewport* viewport = &site.viewport;
-    QObject::connect(viewport, &app::VulkanViewport::frameRendered, profiler,
-                     [profiler, viewport] { profiler->onFrame(viewport->frameIntervalMs()); });
 }
 
 QWidget* makeTimeline(PanelSite& site) {
@@ -143,7 +129,7 @@ QWidget* makeSession(PanelSite& site) {
 
 constexpr PanelRow kPanels[] = {
     {"dock.hierarchy", PANEL_TITLE("Hierarchy"), "hierarchy", Qt::LeftDockWidgetArea, nullptr, 280, makeHierarchy,
-     connectHierarchy},
+     nullptr},
     {"dock.inspector", PANEL_TITLE("Inspector"), "settings", Qt::RightDockWidgetArea, nullptr, 360, makeInspector,
      nullptr},
     {"dock.content", PANEL_TITLE("Content Browser"), "folder", Qt::BottomDockWidgetArea, nullptr, 230,
@@ -153,7 +139,7 @@ constexpr PanelRow kPanels[] = {
     {"dock.code", PANEL_TITLE("Code"), "console", Qt::BottomDockWidgetArea, "dock.content", 0, makeCodeEditor,
      connectCodeEditor},
     {"dock.profiler", PANEL_TITLE("Profiler"), "chart", Qt::RightDockWidgetArea, "dock.inspector", 0, makeProfiler,
-     connectProfiler},
+     nullptr},
     {"dock.timeline", PANEL_TITLE("Timeline"), "animation", Qt::BottomDockWidgetArea, "dock.content", 0,
      makeTimeline, nullptr},
     {"dock.graph", PANEL_TITLE("Visual Script"), "hierarchy", Qt::BottomDockWidgetArea, "dock.content", 0,

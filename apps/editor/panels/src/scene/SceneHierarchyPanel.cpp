@@ -1,6 +1,7 @@
-#include <orvane/panels/SceneHierarchyPanel.h>
+#include "scene/SceneHierarchyPanel.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/panels/CreateMenu.h>
+#include <orvane/panels/ScenePanels.h>
 
 #include "HierarchyModel.h"
 #include "HierarchyTree.h"
@@ -161,6 +163,14 @@ void SceneHierarchyPanel::showContextMenu(const QPoint& position)
                        this, [this] { context_->deleteSelected(); });
     }
     menu.exec(tree_->viewport()->mapToGlobal(position));
+}
+
+QWidget* makeSceneHierarchyPanel(EditorContext& context,
+                                 std::function<void(Uuid target, const QList<QString>& files)> filesDropped)
+{
+    auto* panel = new SceneHierarchyPanel(context, nullptr);
+    QObject::connect(panel, &SceneHierarchyPanel::filesDropped, panel, std::move(filesDropped));
+    return panel;
 }
 
 } // namespace orvane::editor

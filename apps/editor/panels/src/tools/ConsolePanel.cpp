@@ -1,4 +1,4 @@
-#include <orvane/panels/ConsolePanel.h>
+#include "tools/ConsolePanel.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/LogBridge.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/panels/ToolPanels.h>
 
 namespace orvane::editor {
 
@@ -243,6 +244,11 @@ void ConsolePanel::clear()
 void ConsolePanel::updateCounts()
 {
     countsLabel_->setText(tr("%1 warnings · %2 errors").arg(warningCount_).arg(errorCount_));
+}
+
+QWidget* makeConsolePanel(app::LogBridge& bridge)
+{
+    return new ConsolePanel(bridge);
 }
 
 } // namespace orvane::editor

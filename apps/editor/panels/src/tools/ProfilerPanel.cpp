@@ -1,4 +1,4 @@
-#include <orvane/panels/ProfilerPanel.h>
+#include "tools/ProfilerPanel.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/panels/ToolPanels.h>
 #include <orvane/render/FrameStats.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/GpuCapabilities.h>
@@ -169,6 +171,15 @@ void ProfilerPanel::refresh()
     memoryLabel_->setText(tr("%1 MiB used of %2 MiB budget (device-local heaps)")
                               .arg(usedMiB, 0, 'f', 1)
                               .arg(budgetMiB, 0, 'f', 0));
+}
+
+QWidget* makeProfilerPanel(app::VulkanViewport& frames, render::RenderContext* context,
+                           std::function<const render::FrameStats*()> stats)
+{
+    auto* profiler = new ProfilerPanel(context, std::move(stats));
+    QObject::connect(&frames, &app::VulkanViewport::frameRendered, profiler,
+                     [profiler, &frames] { profiler->onFrame(frames.frameIntervalMs()); });
+    return profiler;
 }
 
 } // namespace orvane::editor

@@ -19,13 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <orvane/editor/EditorContext.h>
-#include <orvane/panels/SceneHierarchyPanel.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/WindowTest.h>
 
 #include "scene/HierarchyModel.h"
 #include "scene/HierarchyTree.h"
+#include "scene/SceneHierarchyPanel.h"
 
 namespace orvane::editor {
 namespace {

@@ -26,8 +26,9 @@
 
 #include <orvane/appcommon/LogBridge.h>
 #include <orvane/core/Logger.h>
-#include <orvane/panels/ConsolePanel.h>
 #include <orvane/test/WindowTest.h>
+
+#include "tools/ConsolePanel.h"
 
 namespace orvane::editor {
 namespace {

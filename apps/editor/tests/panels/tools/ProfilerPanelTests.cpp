@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <orvane/core/LogLevel.h>
-#include <orvane/panels/ProfilerPanel.h>
 #include <orvane/render/FrameStats.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/GpuCapabilities.h>
@@ -24,6 +23,7 @@
 #include <orvane/test/WindowTest.h>
 
 #include "tools/FrameTimeGraph.h"
+#include "tools/ProfilerPanel.h"
 
 namespace orvane::editor {
 namespace {

@@ -11,13 +11,14 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "viewport/SceneIcons.h"
 #include <orvane/scene/AudioComponents.h>
 #include <orvane/scene/CameraComponent.h>
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/ParticleComponents.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+
+#include "viewport/SceneIcons.h"
 
 namespace orvane::editor {
 namespace {
