@@ -17,6 +17,8 @@ packages=(
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev libassimp-dev
   xvfb xauth libxcb1-dev fonts-dejavu-core clang-16 libclang-rt-16-dev llvm-16
+  # source style (scripts/check-format.sh)
+  clang-format-16
 )
 
 missing=()
