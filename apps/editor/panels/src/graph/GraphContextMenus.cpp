@@ -49,7 +49,7 @@ const visual::PinDef* firstFittingPin(const visual::NodeDef& def, const GraphPin
     for (const visual::PinDef& candidate : candidates) {
         const visual::PinType from = pin.output() ? pin.def().type : candidate.type;
         const visual::PinType to = pin.output() ? candidate.type : pin.def().type;
-        if (GraphEditorPanel::compatible(static_cast<int>(from), static_cast<int>(to))) {
+        if (graphdoc::compatible(from, to)) {
             return &candidate;
         }
     }

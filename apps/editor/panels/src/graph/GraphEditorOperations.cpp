@@ -35,14 +35,6 @@ void forgetLinkItem(std::vector<GraphLinkItem*>& items, GraphLinkItem* item)
 
 } // namespace
 
-bool GraphEditorPanel::compatible(int fromType, int toType)
-{
-    if (fromType < 0 || fromType > 6 || toType < 0 || toType > 6) {
-        return false;
-    }
-    return graphdoc::compatible(static_cast<visual::PinType>(fromType), static_cast<visual::PinType>(toType));
-}
-
 GraphNodeItem* GraphEditorPanel::node(int id) const
 {
     const auto found = nodes_.find(id);

@@ -186,7 +186,7 @@ TEST_F(GraphMenus, LinkReleasedOnEmptyCanvasOffersFittingTypesAndLinksTheChoice)
             for (const visual::PinDef& other : c.output ? def.inputs : def.outputs) {
                 const auto out = c.output ? type : other.type;
                 const auto in = c.output ? other.type : type;
-                if (GraphEditorPanel::compatible(static_cast<int>(out), static_cast<int>(in))) {
+                if (graphdoc::compatible(out, in)) {
                     expected.emplace_back(def.id);
                     break;
                 }

@@ -59,9 +59,6 @@ TEST_F(GraphOperations, LinkingRules)
     EXPECT_TRUE(panel.connectPins(update, "exec", print, "in")); // already there
     EXPECT_EQ(panel.linkCount(), 3u);
     EXPECT_FALSE(panel.isDirty());
-
-    EXPECT_TRUE(GraphEditorPanel::compatible(1, 2));
-    EXPECT_FALSE(GraphEditorPanel::compatible(9, 1));
 }
 
 TEST_F(GraphOperations, RemovingLinksAndNodes)

@@ -114,7 +114,6 @@ public:
     int addComment(const QRectF& rect, const QString& text);
     void addVariable(const QString& name, const QString& type);
     bool connectPins(int from, std::string_view fromPin, int to, std::string_view toPin);
-    static bool compatible(int fromType, int toType);
     bool disconnectInput(int node, std::string_view pin);
     int disconnectPin(int node, std::string_view pin, bool output);
     int disconnectNode(int node);
