@@ -1,6 +1,7 @@
 // The hub under the product's theme, as a user sees it: an accent button shows
-// whether it can be pressed, and the sidebar's footer shows the build's version
-// whole at the sidebar's fixed width in the theme's font.
+// whether it can be pressed, the sidebar's footer shows the build's version whole
+// at the sidebar's fixed width in the theme's font, and the details of a project
+// whose files are gone say so in the error red.
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/HubWindow.h>
 #include <orvane/hub/NewProjectDialog.h>
+#include <orvane/hub/ProjectDetailsPanel.h>
+#include <orvane/hub/ProjectListModel.h>
 #include <orvane/launcher/ReleaseSource.h>
 #include <orvane/test/ApplicationLook.h>
 #include <orvane/test/ImageRegions.h>
@@ -22,6 +25,7 @@
 
 #include "FindButton.h"
 #include "NoVulkanDriver.h"
+#include "RecentProjects.h"
 
 namespace orvane::app {
 namespace {
@@ -94,7 +98,10 @@ TEST_F(HubLookTest, SidebarFooterShowsTheVersionWhole)
         SCOPED_TRACE(c.name);
         const auto* label = window.findChild<QLabel*>(QString::fromLatin1(c.name));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), c.text);
+        // The text reads the same; only where it may wrap is marked in it.
+        QString shown = label->text();
+        shown.replace(QChar(QChar::Nbsp), QLatin1Char(' ')).remove(QChar(0x2060));
+        EXPECT_EQ(shown, c.text);
         // Laid out at the sidebar's width, the label has room for all of its text.
         const QRect room = label->contentsRect();
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
@@ -103,6 +110,33 @@ TEST_F(HubLookTest, SidebarFooterShowsTheVersionWhole)
         EXPECT_LE(needed.height(), room.height()) << "text " << needed.height() << " px high in " << room.height();
         EXPECT_TRUE(room.translated(label->mapTo(&window, QPoint(0, 0))).intersected(window.rect()) ==
                     room.translated(label->mapTo(&window, QPoint(0, 0))));
+    }
+}
+
+TEST_F(HubLookTest, TheEngineRowOfAMissingProjectIsInTheErrorRed)
+{
+    RecentProjects projects({{"Present", "Present.orvane", "Present", 2}, {"Gone", "Gone.orvane", "Gone", 1, "", false}});
+    ProjectListModel model(projects.registry());
+    ProjectDetailsPanel panel;
+    panel.show();
+    struct Case {
+        int row;
+        QColor colour;
+    };
+    // The missing project first: the present one after it must lose the red again.
+    for (const Case& c : {Case{1, theme::colour::kError}, Case{0, theme::colour::kTextSoft}}) {
+        SCOPED_TRACE(c.row);
+        panel.showProject(model.index(c.row));
+        QLabel* engine = nullptr;
+        const QList<QLabel*> labels = panel.findChildren<QLabel*>();
+        for (qsizetype i = 0; i + 1 < labels.size(); ++i) {
+            if (labels[i]->text() == QStringLiteral("Engine")) {
+                engine = labels[i + 1];
+            }
+        }
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->textFormat(), Qt::PlainText);
+        EXPECT_EQ(engine->palette().color(engine->foregroundRole()).name(), c.colour.name());
     }
 }
 

@@ -175,13 +175,12 @@ void ProjectDetailsPanel::showProject(const QModelIndex& index)
     location_->setToolTip(nativeFolder);
 
     const QString version = index.data(ProjectListModel::EngineVersionRole).toString();
+    // The version comes from the project file: plain text, never markup.
+    engine_->setProperty(theme::kError, !exists);
+    theme::repolish(*engine_);
     if (!exists) {
-        engine_->setTextFormat(Qt::RichText);
-        engine_->setText(QStringLiteral("<span style='color:%1'>%2</span>")
-                             .arg(theme::colour::kError.name(), tr("Project files not found")));
+        engine_->setText(tr("Project files not found"));
     } else {
-        // The version comes from the project file: plain text, never markup.
-        engine_->setTextFormat(Qt::PlainText);
         engine_->setText(version.isEmpty() || version == kRunningEngine
                              ? QStringLiteral("%1 %2").arg(QStringLiteral("Orvane Engine"), kRunningEngine)
                              : tr("Saved with %1 — will be upgraded to %2 on save").arg(version, kRunningEngine));

@@ -29,6 +29,17 @@
 #include "HubText.h"
 
 namespace orvane::app {
+namespace {
+
+// `text` as a part of a wrapped line that stays on one line: its spaces do not
+// break, nor does a hyphen (a version's "0.1.0-beta.3").
+QString unbroken(QString text)
+{
+    text.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    return text.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+}
+
+} // namespace
 
 HubWindow::HubWindow(AppContext& context, QWidget* parent)
     : HubWindow(context, launcher::ReleaseSource::fromBuild(), parent)
@@ -141,11 +152,15 @@ QWidget* HubWindow::buildSidebar()
     auto* footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(12, 10, 12, 10);
     footerLayout->setSpacing(2);
-    QLabel* version = namedHubLabel(QStringLiteral("%1 %2").arg(hubDisplayName(), hubVersionText()), "hubVersion");
-    QLabel* build = namedHubLabel(
-        tr("%1 build · Vulkan 1.3 · Qt %2").arg(hubBuildType(), QString::fromLatin1(qVersion())), "hubBuild");
-    // The sidebar's width is fixed and the texts depend on the font: they wrap
-    // rather than lose their last characters.
+    // The sidebar's width is fixed and the texts' widths depend on the font: they
+    // wrap rather than lose their last characters, and only between their parts.
+    QLabel* version = namedHubLabel(
+        QStringLiteral("%1 %2").arg(unbroken(hubDisplayName()), unbroken(hubVersionText())), "hubVersion");
+    QLabel* build = namedHubLabel(QStringLiteral("%1\u00a0· %2\u00a0· %3")
+                                      .arg(unbroken(tr("%1 build").arg(hubBuildType())),
+                                           unbroken(QStringLiteral("Vulkan 1.3")),
+                                           unbroken(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())))),
+                                  "hubBuild");
     for (QLabel* label : {version, build}) {
         label->setWordWrap(true);
         footerLayout->addWidget(label);
