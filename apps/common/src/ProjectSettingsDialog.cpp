@@ -17,7 +17,6 @@
 
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
-#include <orvane/appcommon/Theme.h>
 #include <orvane/project/Project.h>
 
 namespace orvane::app {
@@ -59,9 +58,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(14);
 
-    auto* heading = new QLabel(tr("Project Settings"));
-    heading->setProperty(theme::kHeading, true);
-    layout->addWidget(heading);
+    layout->addWidget(headingLabel(tr("Project Settings")));
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -70,13 +70,20 @@ TEST_F(FormPiecesTest, ErrorLineShowsPlainTextOnlyWhenThereIsSome)
     EXPECT_FALSE(error->isVisible());
 }
 
-// The pieces in a themed dialog: the muted hint is grey, the error red and OK the accent.
+// The pieces in a themed dialog: the title bright, the caption and the muted hint
+// grey, the error red and OK the accent.
 TEST_F(FormPiecesTest, PiecesTakeTheThemesLook)
 {
     theme::apply(test::testApplication());
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);
     const QString blocks(5, QChar(0x2588)); // glyphs that fill their box with the text colour
+    QLabel* heading = headingLabel(blocks);
+    QLabel* section = sectionLabel(blocks);
+    for (QLabel* label : {heading, section}) {
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
     QLabel* hint = mutedLabel(blocks);
     hint->setAlignment(Qt::AlignCenter);
     layout->addWidget(hint);
@@ -87,7 +94,7 @@ TEST_F(FormPiecesTest, PiecesTakeTheThemesLook)
     QDialogButtonBox* buttons = okCancelButtons(dialog, "Create");
     layout->addWidget(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    dialog.resize(320, 160);
+    dialog.resize(320, 240);
     dialog.show();
     QCoreApplication::processEvents();
 
@@ -95,6 +102,8 @@ TEST_F(FormPiecesTest, PiecesTakeTheThemesLook)
     const auto centre = [&](const QWidget* widget) {
         return QRect(widget->mapTo(&dialog, test::centreSquare(widget->rect(), 4).topLeft()), QSize(4, 4));
     };
+    EXPECT_TRUE(test::regionHasColour(image, centre(heading), QColor(0xF0, 0xF2, 0xF5)));
+    EXPECT_TRUE(test::regionHasColour(image, centre(section), QColor(0x8A, 0x90, 0x9C)));
     EXPECT_TRUE(test::regionHasColour(image, centre(hint), QColor(0x8A, 0x90, 0x9C)));
     EXPECT_TRUE(test::regionHasColour(image, centre(error), QColor(0xEC, 0x6A, 0x5E)));
     EXPECT_TRUE(test::regionHasColour(image, QRect(ok->mapTo(&dialog, QPoint(4, ok->height() / 2 - 2)), QSize(5, 5)),

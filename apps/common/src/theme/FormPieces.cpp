@@ -20,6 +20,16 @@ QLabel* plainLabel(const QString& text, const char* hook)
 
 } // namespace
 
+QLabel* headingLabel(const QString& text)
+{
+    return plainLabel(text, theme::kHeading);
+}
+
+QLabel* sectionLabel(const QString& text)
+{
+    return plainLabel(text, theme::kSection);
+}
+
 QLabel* mutedLabel(const QString& text)
 {
     return plainLabel(text, theme::kMuted);

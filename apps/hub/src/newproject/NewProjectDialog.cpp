@@ -36,13 +36,6 @@ namespace {
 const QSize kIconSize(224, 126);
 const QSize kPreviewSize(448, 252);
 
-QLabel* styledLabel(const QString& text, const char* property)
-{
-    auto* label = new QLabel(text);
-    label->setProperty(property, true);
-    return label;
-}
-
 } // namespace
 
 NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDialog(parent), context_(context)
@@ -52,9 +45,9 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(14);
-    layout->addWidget(styledLabel(tr("Create a new project"), theme::kHeading));
+    layout->addWidget(headingLabel(tr("Create a new project")));
     layout->addWidget(mutedLabel(tr("Choose a template to start from. You can change everything later.")));
-    layout->addWidget(styledLabel(tr("Templates"), theme::kSection));
+    layout->addWidget(sectionLabel(tr("Templates")));
 
     templates_ = new QListWidget;
     templates_->setObjectName(QStringLiteral("templateList"));
@@ -78,7 +71,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     description_ = mutedLabel(QString());
     description_->setWordWrap(true);
     layout->addWidget(description_);
-    layout->addWidget(styledLabel(tr("Project"), theme::kSection));
+    layout->addWidget(sectionLabel(tr("Project")));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/EditorsPage.h>
 #include <orvane/hub/HubSettingsPage.h>
@@ -187,9 +188,7 @@ QWidget* HubWindow::buildAboutPage()
     text->setWordWrap(true);
     layout->addWidget(text);
     layout->addSpacing(8);
-    auto* section = new QLabel(tr("Graphics devices"));
-    section->setProperty(theme::kSection, true);
-    layout->addWidget(section);
+    layout->addWidget(sectionLabel(tr("Graphics devices")));
 
     devicesLabel_ = new QLabel(tr("Querying…"));
     devicesLabel_->setObjectName(QStringLiteral("hubDevices"));

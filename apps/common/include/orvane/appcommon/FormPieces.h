@@ -1,8 +1,8 @@
 #pragma once
 
-// The pieces every dialog repeats, in the theme's look: a grey explanatory label,
-// an error line that stays hidden until there is something to say, and the
-// OK/Cancel buttons whose OK is the accent button. The widgets are returned without
+// The pieces every dialog repeats, in the theme's look: a title, a caption over a
+// group of fields, a grey explanatory label, an error line that stays hidden until
+// there is something to say, and the OK/Cancel buttons whose OK is the accent button. The widgets are returned without
 // a parent; the layout they are added to takes them. Texts are shown as plain text,
 // so outside text (names, paths) cannot inject markup.
 //
@@ -17,6 +17,12 @@ class QDialog;
 class QLabel;
 
 namespace orvane::app {
+
+// A dialog's or page's title, large and bright.
+ORVANE_APPCOMMON_API QLabel* headingLabel(const QString& text);
+
+// A caption over a group of fields.
+ORVANE_APPCOMMON_API QLabel* sectionLabel(const QString& text);
 
 // Grey secondary text on one line; word wrap is the caller's choice.
 ORVANE_APPCOMMON_API QLabel* mutedLabel(const QString& text);
