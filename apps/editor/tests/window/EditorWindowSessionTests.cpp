@@ -51,25 +51,7 @@
 namespace orvane::editor {
 namespace {
 
-// Answers the next message box, which must carry `title` (and `text`, when given),
-// with `button`.
-orvane::test::DialogAnswer answerBox(const QString& title, QMessageBox::StandardButton button,
-                                     const QString& text = {})
-{
-    return orvane::test::DialogAnswer(
-        "the '" + title.toStdString() + "' box", orvane::test::DialogAnswer::Source::Modal,
-        [=](QWidget& widget) -> std::string {
-            auto* box = qobject_cast<QMessageBox*>(&widget);
-            if (box == nullptr || box->windowTitle() != title)
-                return "'" + widget.windowTitle().toStdString() + "' appeared instead";
-            if (!text.isEmpty() && box->text() != text)
-                return "its text reads '" + box->text().toStdString() + "'";
-            if (box->button(button) == nullptr)
-                return "it lacks the button asked for";
-            box->button(button)->click();
-            return {};
-        });
-}
+using orvane::test::answerMessageBox;
 
 class SessionWindowTest : public orvane::test::WindowTest {
 protected:
@@ -131,7 +113,7 @@ TEST_F(SessionWindowTest, HostingAloneCountsOnePersonAndAsksNoSessionQuestion)
     // Nobody else is in: only the scene is asked about.
     makeDirty(*window);
     {
-        auto scene = answerBox("Unsaved changes", QMessageBox::Cancel);
+        auto scene = answerMessageBox("Unsaved changes", QMessageBox::Cancel);
         EXPECT_FALSE(window->prepareToClose());
     }
     EXPECT_TRUE(window->inSession());
@@ -238,14 +220,14 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     QAction* leave = action(*host, "Leave Session");
     const QString question = QStringLiteral("You are hosting. Leaving ends the session for everyone. Continue?");
     {
-        auto no = answerBox("End Session", QMessageBox::No, question);
+        auto no = answerMessageBox("End Session", QMessageBox::No, question);
         leave->trigger();
         EXPECT_TRUE(no.answered());
         EXPECT_TRUE(host->inSession());
         EXPECT_EQ(host->sessionServer()->clientCount(), 2);
     }
     {
-        auto yes = answerBox("End Session", QMessageBox::Yes, question);
+        auto yes = answerMessageBox("End Session", QMessageBox::Yes, question);
         leave->trigger();
         EXPECT_TRUE(yes.answered());
         EXPECT_FALSE(host->inSession());
@@ -339,7 +321,7 @@ TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)
     window->newScene();
     EXPECT_EQ(window->editScene(), scene);
     {
-        auto refused = answerBox("Live Session", QMessageBox::Ok, "Leave the live session to open another scene.");
+        auto refused = answerMessageBox("Live Session", QMessageBox::Ok, "Leave the live session to open another scene.");
         EXPECT_FALSE(window->openScene(QString::fromStdString((window->project().rootDir() / path).string()), true));
     }
     EXPECT_EQ(window->editScene(), scene);
@@ -383,20 +365,20 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
     const std::function<std::vector<orvane::test::DialogAnswer>()> refusals[] = {
         [&] {
             std::vector<orvane::test::DialogAnswer> answers;
-            answers.push_back(answerBox("End Session", QMessageBox::No, endSession));
+            answers.push_back(answerMessageBox("End Session", QMessageBox::No, endSession));
             return answers;
         },
         [&] {
             std::vector<orvane::test::DialogAnswer> answers;
-            answers.push_back(answerBox("End Session", QMessageBox::Yes, endSession));
-            answers.push_back(answerBox("Unsaved changes", QMessageBox::Cancel));
+            answers.push_back(answerMessageBox("End Session", QMessageBox::Yes, endSession));
+            answers.push_back(answerMessageBox("Unsaved changes", QMessageBox::Cancel));
             return answers;
         },
         [&] {
             std::vector<orvane::test::DialogAnswer> answers;
-            answers.push_back(answerBox("End Session", QMessageBox::Yes, endSession));
-            answers.push_back(answerBox("Unsaved changes", QMessageBox::Discard));
-            answers.push_back(answerBox("Unsaved Code", QMessageBox::Cancel));
+            answers.push_back(answerMessageBox("End Session", QMessageBox::Yes, endSession));
+            answers.push_back(answerMessageBox("Unsaved changes", QMessageBox::Discard));
+            answers.push_back(answerMessageBox("Unsaved Code", QMessageBox::Cancel));
             return answers;
         },
     };
@@ -410,13 +392,13 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
             EXPECT_TRUE(window->inSession());
             EXPECT_EQ(window->sessionServer()->clientCount(), 2);
             EXPECT_TRUE(window->context().isDirty());
-            EXPECT_TRUE(code->hasUnsavedChanges());
+            EXPECT_TRUE(code->isDirty());
         }
     }
 
-    auto yes = answerBox("End Session", QMessageBox::Yes, endSession);
-    auto scene = answerBox("Unsaved changes", QMessageBox::Discard);
-    auto codeAnswer = answerBox("Unsaved Code", QMessageBox::Discard);
+    auto yes = answerMessageBox("End Session", QMessageBox::Yes, endSession);
+    auto scene = answerMessageBox("Unsaved changes", QMessageBox::Discard);
+    auto codeAnswer = answerMessageBox("Unsaved Code", QMessageBox::Discard);
     closeProject->trigger();
     EXPECT_EQ(closeRequests, 1);
     EXPECT_FALSE(window->inSession());
@@ -461,7 +443,7 @@ TEST_F(SessionWindowTest, AHostPlayingWithAGuestClosesThroughTheWindowAndGoesCle
     for (int frame = 0; frame < 3; ++frame)
         window->viewportClient().viewportTick(1.0f / 60.0f, InputState{}, false);
 
-    auto endSession = answerBox("End Session", QMessageBox::Yes);
+    auto endSession = answerMessageBox("End Session", QMessageBox::Yes);
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(endSession.answered());
     EXPECT_FALSE(window->isPlaying());

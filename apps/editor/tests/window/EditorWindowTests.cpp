@@ -591,6 +591,50 @@ TEST_F(SceneDocumentTest, OpeningAVisualScriptAsksAboutTheUnsavedOneFirst)
     EXPECT_EQ(orvane::test::readFileBytes(second).find("lives"), std::string::npos) << "No writes nothing";
 }
 
+TEST_F(SceneDocumentTest, LeavingAsksAboutEachUnsavedDocumentByItsFiles)
+{
+    TimelineAsset timeline;
+    const auto intro = root_ / "Intro.otimeline";
+    ASSERT_TRUE(saveTimeline(timeline, intro).has_value());
+    const auto rules = root_ / "Rules.ograph";
+    orvane::test::writeFileBytes(rules, R"({"nodes": []})");
+    std::ofstream(root_ / "A.cpp") << "int a;\n";
+    std::ofstream(root_ / "B.cpp") << "int b;\n";
+    auto& timelinePanel = *window_->findChild<TimelinePanel*>();
+    auto& graph = *window_->findChild<GraphEditorPanel*>();
+    auto& code = *window_->findChild<CodeEditorPanel*>();
+    ASSERT_TRUE(timelinePanel.open(text(intro)));
+    timelinePanel.findChild<QDoubleSpinBox*>("length")->setValue(4.0);
+    ASSERT_TRUE(graph.open(text(rules)));
+    graph.addVariable(QStringLiteral("score"), QStringLiteral("number"));
+    for (const char* name : {"A.cpp", "B.cpp"}) {
+        code.openFile(text(root_ / name), 0)->insertPlainText("// changed\n");
+    }
+    makeDirty();
+
+    using orvane::test::answerMessageBox;
+    {
+        auto first = answerMessageBox("Unsaved timeline", QMessageBox::Discard, "Save changes to 'Intro.otimeline'?");
+        auto second = answerMessageBox("Unsaved visual script", QMessageBox::Discard, "Save changes to 'Rules.ograph'?");
+        auto scene = answerMessageBox("Unsaved changes", QMessageBox::Discard);
+        auto last = answerMessageBox("Unsaved Code", QMessageBox::Cancel, "Save changes to 'A.cpp', 'B.cpp'?");
+        EXPECT_FALSE(window_->close());
+        EXPECT_TRUE(last.answered());
+    }
+    EXPECT_TRUE(timelinePanel.isDirty());
+    EXPECT_TRUE(code.isDirty());
+
+    auto first = answerMessageBox("Unsaved timeline", QMessageBox::Save);
+    auto second = answerMessageBox("Unsaved visual script", QMessageBox::Save);
+    auto scene = answerMessageBox("Unsaved changes", QMessageBox::Discard);
+    auto last = answerMessageBox("Unsaved Code", QMessageBox::Save);
+    EXPECT_TRUE(window_->close());
+    EXPECT_TRUE(last.answered());
+    EXPECT_FLOAT_EQ(loadTimeline(intro)->duration, 4.0f);
+    EXPECT_NE(orvane::test::readFileBytes(rules).find("score"), std::string::npos);
+    EXPECT_EQ(orvane::test::readFileBytes(root_ / "B.cpp"), "// changed\nint b;\n");
+}
+
 TEST_F(SceneDocumentTest, OpeningASceneLooksThroughItsCameraOrKeepsTheView)
 {
     Scene withCamera("Shot");
@@ -700,7 +744,7 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
     auto* edit = code->openFile(text(root_ / "Player.cpp"), 0);
     ASSERT_NE(edit, nullptr);
     edit->insertPlainText("// changed\n");
-    ASSERT_TRUE(code->hasUnsavedChanges());
+    ASSERT_TRUE(code->isDirty());
     makeDirty();
     int closeRequests = 0;
     int joinRequests = 0;
@@ -736,7 +780,7 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
         EXPECT_TRUE(scene.answered());
         EXPECT_TRUE(codeQuestion.answered());
         EXPECT_TRUE(window_->context().isDirty());
-        EXPECT_TRUE(code->hasUnsavedChanges());
+        EXPECT_TRUE(code->isDirty());
     }
     auto scene = orvane::test::answerMessageBox(QMessageBox::Discard);
     auto codeQuestion = orvane::test::answerMessageBox(QMessageBox::Discard);

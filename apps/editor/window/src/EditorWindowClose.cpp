@@ -1,9 +1,5 @@
 #include <orvane/editor/EditorWindow.h>
 
-#include <QMessageBox>
-
-#include <orvane/panels/CodeEditorPanel.h>
-
 namespace orvane::editor {
 
 // Every way out of the window (closing it, Close Project, Join Session…, the shell's
@@ -12,15 +8,7 @@ namespace orvane::editor {
 bool EditorWindow::confirmLeaving() {
     if (!mayEndHostedSession(tr("You are hosting a live session. Closing ends it for everyone. Continue?")))
         return false;
-    if (!maybeSave())
-        return false;
-    if (!codeEditor_->hasUnsavedChanges())
-        return true;
-    const auto answer = QMessageBox::question(this, tr("Unsaved Code"), tr("Save the changed code files?"),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    return answer != QMessageBox::Save || codeEditor_->saveAll();
+    return maybeSave() && askToSaveDocuments(false);
 }
 
 } // namespace orvane::editor

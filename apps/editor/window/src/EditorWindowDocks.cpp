@@ -65,8 +65,7 @@ QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString&
 
 // Opens a file in a panel that holds one document, first asking about the panel's
 // unsaved changes. A failed save keeps the panel's document, so nothing is lost.
-template <typename Panel>
-bool openInDocumentPanel(QWidget* window, Panel& panel, const QString& title, const QString& path) {
+bool openInDocumentPanel(QWidget* window, DocumentPanel& panel, const QString& title, const QString& path) {
     if (panel.isDirty()) {
         const auto answer = QMessageBox::question(
             window, title, EditorWindow::tr("Save the changes to %1?").arg(QFileInfo(panel.file()).fileName()),

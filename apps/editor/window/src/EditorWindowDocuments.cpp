@@ -23,6 +23,7 @@
 #include <orvane/render/RenderSettings.h>
 #include <orvane/render/Renderer.h>
 #include <orvane/scene/FlyCameraController.h>
+#include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/TimelinePanel.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -43,9 +44,15 @@ std::filesystem::path localPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
-// Save, Discard or Cancel about one unsaved document; false when the caller must stop.
-bool askToSaveDocument(QWidget* parent, const QString& title, const QString& name, const std::function<bool()>& save) {
-    const auto answer = QMessageBox::warning(parent, title, EditorWindow::tr("Save changes to '%1'?").arg(name),
+// Save, Discard or Cancel about the unsaved files of one document, named as the user
+// knows them; false when the caller must stop.
+bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList& names,
+                       const std::function<bool()>& save) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QStringLiteral("'%1'").arg(name);
+    const auto answer = QMessageBox::warning(parent, title,
+                                             EditorWindow::tr("Save changes to %1?").arg(quoted.join(u", ")),
                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                              QMessageBox::Save);
     if (answer == QMessageBox::Cancel)
@@ -53,7 +60,29 @@ bool askToSaveDocument(QWidget* parent, const QString& title, const QString& nam
     return answer != QMessageBox::Save || save();
 }
 
+QStringList fileNames(const QStringList& files) {
+    QStringList names;
+    for (const QString& file : files)
+        names << QFileInfo(file).fileName();
+    return names;
+}
+
 } // namespace
+
+std::vector<EditorWindow::OpenDocument> EditorWindow::documents() const {
+    return {{timelinePanel_, tr("Unsaved timeline"), true},
+            {graphPanel_, tr("Unsaved visual script"), true},
+            {codeEditor_, tr("Unsaved Code"), false}};
+}
+
+bool EditorWindow::askToSaveDocuments(bool withScene) {
+    for (const OpenDocument& document : documents())
+        if (document.withScene == withScene && document.panel->isDirty() &&
+            !askToSaveDocument(this, document.unsavedTitle, fileNames(document.panel->unsavedFiles()),
+                               [&document] { return document.panel->save(); }))
+            return false;
+    return true;
+}
 
 EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
     Prompts prompts;
@@ -147,17 +176,11 @@ bool EditorWindow::openScene(const QString& path, bool askToSave) {
 }
 
 bool EditorWindow::maybeSave() {
-    if (timelinePanel_->isDirty() &&
-        !askToSaveDocument(this, tr("Unsaved timeline"), QFileInfo(timelinePanel_->file()).fileName(),
-                           [this] { return timelinePanel_->save(); }))
-        return false;
-    if (graphPanel_->isDirty() &&
-        !askToSaveDocument(this, tr("Unsaved visual script"), QFileInfo(graphPanel_->file()).fileName(),
-                           [this] { return graphPanel_->save(); }))
+    if (!askToSaveDocuments(true))
         return false;
     if (!context_.isDirty())
         return true;
-    return askToSaveDocument(this, tr("Unsaved changes"), QString::fromStdString(displayText(editScene_->name())),
+    return askToSaveDocument(this, tr("Unsaved changes"), {QString::fromStdString(displayText(editScene_->name()))},
                              [this] { return saveScene(); });
 }
 

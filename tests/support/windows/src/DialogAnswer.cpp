@@ -188,6 +188,25 @@ DialogAnswer answerMessageBox(const QString& buttonText)
                             });
 }
 
+DialogAnswer answerMessageBox(const QString& title, QMessageBox::StandardButton button, const QString& text)
+{
+    return DialogAnswer("the '" + title.toStdString() + "' box", DialogAnswer::Source::Modal,
+                        [=](QWidget& widget) -> std::string {
+                            auto* box = qobject_cast<QMessageBox*>(&widget);
+                            if (box == nullptr || box->windowTitle() != title) {
+                                return describe(widget) + " appeared instead";
+                            }
+                            if (!text.isEmpty() && box->text() != text) {
+                                return "its text reads '" + box->text().toStdString() + "'";
+                            }
+                            if (box->button(button) == nullptr) {
+                                return describe(*box) + " lacks the button asked for";
+                            }
+                            box->button(button)->click();
+                            return {};
+                        });
+}
+
 DialogAnswer answerInputDialog(const QString& value)
 {
     return inputDialogAnswer("an input dialog to answer with '" + value.toStdString() + "'",

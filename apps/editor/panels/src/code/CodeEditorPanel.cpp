@@ -41,7 +41,7 @@ QString codeFileName(const QString& path)
 } // namespace
 
 CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
-    : QWidget(parent), projectRoot_(std::move(projectRoot))
+    : DocumentPanel(parent), projectRoot_(std::move(projectRoot))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing);
@@ -127,7 +127,10 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
     tabs->setTabToolTip(index, absolute);
     tabs->setCurrentIndex(index);
     connect(editor->document(), &QTextDocument::modificationChanged, this,
-            [this, editor] { updateTabTitle(editor); });
+            [this, editor] {
+                updateTabTitle(editor);
+                refreshDirty();
+            });
     connect(editor, &CodeEdit::saved, this,
             [this](const QString& saved) { statusLabel->setText(tr("Saved %1").arg(codeFileName(saved))); });
     if (line >= 1) {
@@ -171,7 +174,16 @@ bool CodeEditorPanel::closeTab(int index)
     }
     tabs->removeTab(index);
     delete editor;
+    refreshDirty();
     return true;
+}
+
+void CodeEditorPanel::refreshDirty()
+{
+    if (const bool dirty = isDirty(); dirty != dirty_) {
+        dirty_ = dirty;
+        emit dirtyChanged(dirty);
+    }
 }
 
 QStringList CodeEditorPanel::saveModified()
@@ -186,7 +198,7 @@ QStringList CodeEditorPanel::saveModified()
     return failed;
 }
 
-bool CodeEditorPanel::saveAll()
+bool CodeEditorPanel::save()
 {
     return saveModified().isEmpty();
 }
@@ -203,15 +215,22 @@ void CodeEditorPanel::buildScripts()
     emit buildRequested();
 }
 
-bool CodeEditorPanel::hasUnsavedChanges() const
+QString CodeEditorPanel::file() const
 {
+    const CodeEdit* editor = current();
+    return editor != nullptr ? editor->path() : QString();
+}
+
+QStringList CodeEditorPanel::unsavedFiles() const
+{
+    QStringList files;
     for (int index = 0; index < tabs->count(); ++index) {
         auto* editor = qobject_cast<CodeEdit*>(tabs->widget(index));
         if (editor != nullptr && editor->document()->isModified()) {
-            return true;
+            files << editor->path();
         }
     }
-    return false;
+    return files;
 }
 
 int CodeEditorPanel::openFileCount() const

@@ -136,7 +136,7 @@ private:
 } // namespace
 
 GraphEditorPanel::GraphEditorPanel(QString projectFolder, QWidget* parent)
-    : QWidget(parent), projectFolder_(std::move(projectFolder)), prompts_(graphDefaultPrompts())
+    : DocumentPanel(parent), projectFolder_(std::move(projectFolder)), prompts_(graphDefaultPrompts())
 {
     scene_ = new QGraphicsScene(this);
     scene_->setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
@@ -261,6 +261,11 @@ QString GraphEditorPanel::title() const
     }
     const QString name = QFileInfo(path_).fileName();
     return dirty_ ? name + QStringLiteral(" \u2022") : name;
+}
+
+QStringList GraphEditorPanel::unsavedFiles() const
+{
+    return dirty_ ? QStringList{path_} : QStringList{};
 }
 
 void GraphEditorPanel::setDirty(bool dirty)

@@ -115,7 +115,7 @@ QPushButton* keyButton(const QString& text, const QString& tip, QWidget* parent,
 } // namespace
 
 TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent)
-    : QWidget(parent), context_(&context), projectRoot_(projectRoot), preview_(std::make_unique<TimelinePreview>()),
+    : DocumentPanel(parent), context_(&context), projectRoot_(projectRoot), preview_(std::make_unique<TimelinePreview>()),
       prompts_{showTimelineMessage, askTimelineText}
 {
     elapsed_.start();
@@ -254,7 +254,7 @@ bool TimelinePanel::open(const QString& path)
     file_ = path;
     stamp_ = stamp;
     timeline_ = std::move(*loaded);
-    dirty_ = false;
+    setDirty(false);
     {
         const QSignalBlocker blocker(lengthSpin_);
         lengthSpin_->setValue(timeline_.duration);
@@ -287,7 +287,7 @@ bool TimelinePanel::save()
         return false;
     }
     stamp_ = fs::stampOf(app::toPath(file_));
-    dirty_ = false;
+    setDirty(false);
     rebuildTree();
     return true;
 }
@@ -360,7 +360,7 @@ void TimelinePanel::lengthChanged(double seconds)
         return;
     }
     timeline_.duration = length;
-    dirty_ = true;
+    setDirty(true);
     rebuildTree();
     setTime(std::min(playhead_, timeline_.duration)); // re-poses the preview too
 }
@@ -506,12 +506,24 @@ void TimelinePanel::removeSelected()
     markDirty();
 }
 
+QStringList TimelinePanel::unsavedFiles() const
+{
+    return dirty_ ? QStringList{file_} : QStringList{};
+}
+
 void TimelinePanel::markDirty()
 {
-    dirty_ = true;
+    setDirty(true);
     rebuildTree();
     if (previewing_) {
         applyPreview();
+    }
+}
+
+void TimelinePanel::setDirty(bool dirty)
+{
+    if (std::exchange(dirty_, dirty) != dirty) {
+        emit dirtyChanged(dirty);
     }
 }
 

@@ -79,11 +79,11 @@ TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
     // Typing marks the tab; saving clears the mark and says so.
     QTest::keyClicks(first, QStringLiteral("x"));
     EXPECT_EQ(tabs().tabText(tabs().indexOf(first)), QStringLiteral("a.cpp *"));
-    EXPECT_TRUE(panel_.hasUnsavedChanges());
+    EXPECT_TRUE(panel_.isDirty());
     click("save");
     EXPECT_EQ(tabs().tabText(tabs().indexOf(first)), QStringLiteral("a.cpp"));
     EXPECT_EQ(status(), QStringLiteral("Saved a.cpp"));
-    EXPECT_FALSE(panel_.hasUnsavedChanges());
+    EXPECT_FALSE(panel_.isDirty());
 }
 
 // What the text widget cannot show as a script opens no tab but a warning that says
@@ -180,17 +180,17 @@ TEST_F(CodeEditorPanelTest, BuildScriptsBuildsOnlyWhenEveryTabWasSaved)
     {
         const codetest::UnwritableFolder readOnly(folder_.path());
         click("build");
-        EXPECT_FALSE(panel_.saveAll());
+        EXPECT_FALSE(panel_.save());
     }
     EXPECT_EQ(builds.count(), 0);
     EXPECT_EQ(prompts.warnings,
               QStringList{"Build Scripts: Could not save a.cpp, b.cpp, so the scripts were not built."});
-    EXPECT_TRUE(panel_.hasUnsavedChanges());
+    EXPECT_TRUE(panel_.isDirty());
     EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), "int a;\n");
 
     click("build");
     EXPECT_EQ(builds.count(), 1);
-    EXPECT_FALSE(panel_.hasUnsavedChanges());
+    EXPECT_FALSE(panel_.isDirty());
     EXPECT_EQ(test::readFileBytes(folder_ / "b.cpp"), "int a;\n // edited a long way past the old end");
     EXPECT_EQ(status(), QStringLiteral("Saved b.cpp"));
 }

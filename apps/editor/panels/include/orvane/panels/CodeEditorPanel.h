@@ -1,6 +1,6 @@
 #pragma once
 
-// The code dock: Save and Build Scripts buttons with a status line, one tab per open
+// The code dock, a document panel over its open scripts: Save and Build Scripts buttons with a status line, one tab per open
 // script (each a code editor, titled with the file name and " *" while modified), and
 // the errors and warnings of the last script build, each opening its file at its line
 // when activated. Build Scripts saves every modified tab first and asks for the build
@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <orvane/panels/DocumentPanel.h>
 #include <orvane/panels/Export.h>
 
 class QLabel;
@@ -26,7 +27,7 @@ namespace orvane::editor {
 
 class CodeEdit;
 
-class ORVANE_PANELS_API CodeEditorPanel : public QWidget {
+class ORVANE_PANELS_API CodeEditorPanel : public DocumentPanel {
     Q_OBJECT
 
 public:
@@ -37,9 +38,13 @@ public:
     // Shows the file in its tab, opening one when needed, and goes to `line` when it
     // is 1 or more; null, after a warning, when the file cannot be edited as text.
     CodeEdit* openFile(const QString& path, int line);
+    bool open(const QString& path) override { return openFile(path, 0) != nullptr; }
     // Writes every modified tab; false when any write failed (those stay modified).
-    bool saveAll();
-    bool hasUnsavedChanges() const;
+    bool save() override;
+    // The current tab's file.
+    QString file() const override;
+    bool isDirty() const override { return !unsavedFiles().isEmpty(); }
+    QStringList unsavedFiles() const override;
     int openFileCount() const;
     int diagnosticCount() const;
 
@@ -57,6 +62,8 @@ signals:
 
 private:
     bool closeTab(int index);
+    // Emits dirtyChanged when a tab's modification or the set of tabs changed it.
+    void refreshDirty();
     CodeEdit* current() const;
     void updateTabTitle(CodeEdit* editor);
     // Saves the modified tabs; the names of those that could not be written.
@@ -64,6 +71,7 @@ private:
     void buildScripts();
 
     QString projectRoot_;
+    bool dirty_ = false; // isDirty() as last announced
     QTabWidget* tabs = nullptr;
     QListWidget* diagnostics = nullptr;
     QLabel* statusLabel = nullptr;

@@ -37,6 +37,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <orvane/core/FileStamp.h>
+#include <orvane/panels/DocumentPanel.h>
 #include <orvane/panels/Export.h>
 
 class QGraphicsItem;
@@ -82,7 +83,7 @@ struct GraphPrompts {
     std::function<std::optional<bool>(QWidget* parent, const QString& name)> chooseVariableNode;
 };
 
-class ORVANE_PANELS_API GraphEditorPanel : public QWidget {
+class ORVANE_PANELS_API GraphEditorPanel : public DocumentPanel {
     Q_OBJECT
 
 public:
@@ -102,10 +103,11 @@ public:
 
     // Document and file.
     nlohmann::json document() const;
-    bool open(const QString& path);
-    bool save();
-    const QString& file() const { return path_; }
-    bool isDirty() const { return dirty_; }
+    bool open(const QString& path) override;
+    bool save() override;
+    QString file() const override { return path_; }
+    bool isDirty() const override { return dirty_; }
+    QStringList unsavedFiles() const override;
     QString title() const;
 
     // Editing operations; failures change nothing and report through the result.
@@ -201,7 +203,6 @@ public:
     void pinDragFinished(GraphPinItem* pin, QPointF scenePos);
 
 signals:
-    void dirtyChanged(bool dirty);
     // A short note for the window's status line (a refused paste).
     void statusMessage(const QString& text);
 

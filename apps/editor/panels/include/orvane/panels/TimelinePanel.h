@@ -9,7 +9,7 @@
 // (looping); when it ends, every field the preview still shows goes back, while a
 // field someone else changed meanwhile keeps its new value.
 //
-// The owner reads isDirty() and file() when saving or closing, calls save(), and
+// A document panel: the owner asks about its changes when saving or closing and
 // turns the preview off before saving the scene or starting play, so previewed
 // values never reach a saved scene or a played copy. Every change the panel makes to
 // the scene ends with the editing model's valuesChanged(this). A replaced scene drops
@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include <orvane/core/FileStamp.h>
+#include <orvane/panels/DocumentPanel.h>
 #include <orvane/panels/Export.h>
 #include <orvane/scene/Entity.h>
 #include <orvane/scene/TimelineAsset.h>
@@ -52,7 +53,7 @@ namespace orvane::editor {
 class EditorContext;
 class TimelinePreview;
 
-class ORVANE_PANELS_API TimelinePanel : public QWidget {
+class ORVANE_PANELS_API TimelinePanel : public DocumentPanel {
     Q_OBJECT
 
 public:
@@ -70,11 +71,12 @@ public:
     TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent = nullptr);
     ~TimelinePanel() override;
 
-    bool open(const QString& path);
-    bool save();
-    const QString& file() const { return file_; }
+    bool open(const QString& path) override;
+    bool save() override;
+    QString file() const override { return file_; }
+    bool isDirty() const override { return dirty_; }
+    QStringList unsavedFiles() const override;
     const TimelineAsset& timeline() const { return timeline_; }
-    bool isDirty() const { return dirty_; }
     float time() const { return playhead_; }
     bool previewing() const { return previewing_; }
     void setTime(float seconds);
@@ -97,6 +99,7 @@ private:
     void restoreScene();
     void rebuildTree();
     void markDirty();
+    void setDirty(bool dirty);
     void lengthChanged(double seconds);
     void playToggled(bool playing);
     void playbackTick();

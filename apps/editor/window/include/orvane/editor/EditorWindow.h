@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFlags>
 #include <QHash>
@@ -74,6 +75,7 @@ namespace orvane::editor {
 
 class CodeEditorPanel;
 class ContentBrowserPanel;
+class DocumentPanel;
 class EditorViewportClient;
 class FolderWatcher;
 class GraphEditorPanel;
@@ -167,7 +169,7 @@ public:
     void createSceneFile(const QString& path);
     void openSceneDialog();
     bool openScene(const QString& path, bool askToSave);
-    // Asks about an unsaved timeline, visual script and scene, in this order.
+    // Asks about the unsaved documents that go with the scene, then the scene.
     bool maybeSave();
     bool saveScene();
     bool saveSceneAs();
@@ -300,6 +302,19 @@ private:
     void restoreLayout();
     void resetLayout();
     bool confirmLeaving();
+
+    // A panel that owns files, with the title of the question about its unsaved changes;
+    // the documents that go with the scene are asked about whenever the scene is.
+    struct OpenDocument {
+        DocumentPanel* panel;
+        QString unsavedTitle;
+        bool withScene;
+    };
+    // In the order their questions come.
+    std::vector<OpenDocument> documents() const;
+    // Save, Discard or Cancel about each unsaved document of the kind; false on Cancel
+    // or a failed save.
+    bool askToSaveDocuments(bool withScene);
 
     app::AppContext& app_;
     Project project_;

@@ -60,6 +60,10 @@ private:
 [[nodiscard]] DialogAnswer answerMessageBox(QMessageBox::StandardButton button);
 // Presses the message box button that reads `buttonText` (mnemonic '&' ignored).
 [[nodiscard]] DialogAnswer answerMessageBox(const QString& buttonText);
+// Presses `button` of the next message box, which must carry `title` (and `text`,
+// when given): for code that asks several questions in turn.
+[[nodiscard]] DialogAnswer answerMessageBox(const QString& title, QMessageBox::StandardButton button,
+                                            const QString& text = {});
 // Enters `value` into the next input dialog (text, number or list choice) and accepts it.
 [[nodiscard]] DialogAnswer answerInputDialog(const QString& value);
 // Cancels the next input dialog.
