@@ -98,6 +98,8 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
         }
         firstExec[i] = targetRanges.size();
         plan_[i].execCount = static_cast<std::uint32_t>(node.targets.size());
+        // Firing an output without links does nothing (not even trace it).
+        plan_[i].thenAfter = plan_[i].thenAfter && !node.targets.empty() && !node.targets[0].empty();
         for (const std::vector<int>& targets : node.targets) {
             targetRanges.emplace_back(execTargets_.size(), execTargets_.size() + targets.size());
             execTargets_.insert(execTargets_.end(), targets.begin(), targets.end());
@@ -135,7 +137,7 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
 
 bool GraphInstance::start()
 {
-    runs_ = 0;
+    beginEntry();
     return !failed_ && fire(events_.start, [](int) { return true; });
 }
 
@@ -146,7 +148,7 @@ bool GraphInstance::update(float dt)
     }
     dt_ = dt;
     // One cap for the whole update: each due continuation is no fresh allowance.
-    runs_ = 0;
+    beginEntry();
     if (trace_ != nullptr) {
         const std::lock_guard lock(trace_->mutex);
         ++trace_->step;
@@ -181,7 +183,7 @@ bool GraphInstance::update(float dt)
 
 bool GraphInstance::collision(std::uint64_t other)
 {
-    runs_ = 0;
+    beginEntry();
     return !failed_ &&
            fire(events_.collision, [this, other](int node) { return collisionEventFires(*this, node, other); });
 }
@@ -239,6 +241,12 @@ void GraphInstance::fail(std::string message)
         error_ = std::move(message);
     }
     failed_ = true;
+    runsLeft_ = 0;
+}
+
+void GraphInstance::beginEntry()
+{
+    runsLeft_ = failed_ ? 0 : kMaxRunsPerCall;
 }
 
 template <typename Filter>
@@ -261,17 +269,13 @@ bool GraphInstance::fire(const std::vector<int>& events, Filter&& filter)
 
 void GraphInstance::runNode(int node)
 {
-    if (failed_) {
+    // One test covers a failure, the run limit and the nesting limit; refuseRun tells
+    // them apart.
+    if (runsLeft_ == 0 || depth_ >= kMaxDepth) {
+        refuseRun();
         return;
     }
-    if (++runs_ > kMaxRunsPerCall) {
-        fail("too many nodes ran in one step (an endless loop?)");
-        return;
-    }
-    if (depth_ >= kMaxDepth) {
-        fail("execution nested too deeply (a node triggers itself?)");
-        return;
-    }
+    --runsLeft_;
     ++depth_;
     NodePlan& plan = planOf(node);
     try {
@@ -279,18 +283,40 @@ void GraphInstance::runNode(int node)
         if (plan.direct != nullptr) {
             plan.direct(exec);
             if (plan.thenAfter) {
-                runExec(plan, node, 0);
+                fireThen(plan, node);
             }
         } else {
             plan.def->body(exec);
         }
     } catch (const std::exception& exception) {
-        fail(std::string(plan.def->label) + ": " + exception.what());
+        failBody(plan, exception);
     }
     if (trace_ != nullptr) {
         record(node);
     }
     --depth_;
+}
+
+void GraphInstance::fireThen(const NodePlan& plan, int node)
+{
+    runExec(plan, node, 0);
+}
+
+void GraphInstance::refuseRun()
+{
+    if (failed_) {
+        return;
+    }
+    if (runsLeft_ == 0) {
+        fail("too many nodes ran in one step (an endless loop?)");
+        return;
+    }
+    fail("execution nested too deeply (a node triggers itself?)");
+}
+
+void GraphInstance::failBody(const NodePlan& plan, const std::exception& exception)
+{
+    fail(std::string(plan.def->label) + ": " + exception.what());
 }
 
 void GraphInstance::record(int node)
@@ -316,7 +342,9 @@ void Exec::outText(Value& output, const Value& value)
     if (value.type == PinType::string && value.text.size() > GraphInstance::kMaxTextBytes) {
         throwTextTooLong();
     }
-    output.assign(value);
+    if (&output != &value) {
+        output = value;
+    }
 }
 
 std::uint64_t Exec::entity(int pin) const

@@ -27,41 +27,55 @@ void runGetVariable(Exec& exec)
     exec.outCopy(0, exec.variable(0));
 }
 
+// Any value into a variable of any type, through a converted copy.
+// Takes the value by reference, so that the fast path of runSetVariable builds none.
+[[gnu::noinline]] void setVariableConverted(Exec& exec, Value& variable, const Value& incoming)
+{
+    variable = convertedForVariable(variable, incoming);
+    exec.out(1, variable);
+}
+
+// A name that comes from a link is looked up on every run.
+[[gnu::noinline]] void setVariableNamedByLink(Exec& exec)
+{
+    const Value incoming = exec.in(2);
+    setVariableConverted(exec, exec.variable(1), incoming);
+}
+
 void runSetVariable(Exec& exec)
 {
     // The value is read before the name, which may run a pure node of its own. With
     // a stored name, a number, bool or vector variable takes the value converted in
     // place, without a temporary.
-    if (!exec.instance().linked(exec.node(), 1)) {
-        const Value& incoming = exec.instance().evaluated(exec.node(), 2);
-        Value& variable = exec.variable(1);
-        switch (variable.type) {
-        case PinType::number: {
-            const double number = incoming.type == PinType::number ? incoming.number : incoming.asNumber();
-            variable.setNumber(number);
-            exec.outNumber(1, number);
-            return;
-        }
-        case PinType::boolean: {
-            const bool flag = incoming.asBool();
-            variable.setBool(flag);
-            exec.outBool(1, flag);
-            return;
-        }
-        case PinType::vec3: {
-            const script::Vec3 vec = incoming.type == PinType::vec3 ? incoming.vec : incoming.asVec3();
-            variable.setVec3(vec);
-            exec.outVec3(1, vec);
-            return;
-        }
-        default:
-            break;
-        }
+    if (exec.linked(1)) {
+        setVariableNamedByLink(exec);
+        return;
     }
-    Value incoming = exec.in(2);
+    const Value& incoming = exec.read(2);
     Value& variable = exec.variable(1);
-    variable = convertedForVariable(variable, std::move(incoming));
-    exec.out(1, variable);
+    switch (variable.type) {
+    case PinType::number: {
+        const double number = incoming.type == PinType::number ? incoming.number : incoming.asNumber();
+        variable.setNumber(number);
+        exec.outNumber(1, number);
+        return;
+    }
+    case PinType::boolean: {
+        const bool flag = incoming.asBool();
+        variable.setBool(flag);
+        exec.outBool(1, flag);
+        return;
+    }
+    case PinType::vec3: {
+        const script::Vec3 vec = incoming.type == PinType::vec3 ? incoming.vec : incoming.asVec3();
+        variable.setVec3(vec);
+        exec.outVec3(1, vec);
+        return;
+    }
+    default:
+        setVariableConverted(exec, variable, incoming);
+        return;
+    }
 }
 
 void runAddToVariable(Exec& exec)

@@ -300,6 +300,24 @@ TEST(LogicNodes, SkippedInputsDoNotRunTheirSource)
     }
 }
 
+TEST(VariableNodes, SetReadsItsValueOnceWhateverTheVariablesType)
+{
+    for (const char* type : {"number", "bool", "vec3", "string", "entity"}) {
+        SCOPED_TRACE(type);
+        const auto graph = std::make_shared<visual::Graph>(*parseGraph(std::string(R"({
+            "variables": [{"name": "v", "type": ")") + type + R"("}],
+            "nodes": [{"id": 1, "type": "event.start"}, {"id": 2, "type": "var.set", "inputs": {"name": "v"}},
+                      {"id": 11, "type": "math.number", "inputs": {"value": 3}}],
+            "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                      {"from": 11, "fromPin": "value", "to": 2, "toPin": "value"}]})"));
+        const CountedNumbers counted(graph);
+        GraphEngine engine;
+        visual::GraphInstance instance(graph, &engine.api, kGraphSelf);
+        ASSERT_TRUE(instance.start());
+        EXPECT_EQ(counted.runs(), std::vector<int>{11});
+    }
+}
+
 struct VariableCase {
     const char* name;
     const char* variables; // the document's declarations

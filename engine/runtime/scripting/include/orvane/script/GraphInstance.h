@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -78,11 +79,7 @@ public:
     // bodies that only read it: valid until the next node runs.
     const Value& evaluated(int node, int pin) { return evaluated(planOf(node), pin); }
     // Whether that input reads another node's output.
-    bool linked(int node, int pin) const
-    {
-        const NodePlan& plan = plan_[static_cast<std::size_t>(node)];
-        return pin >= 0 && static_cast<std::uint32_t>(pin) < plan.inputCount && plan.inputs[pin].linked;
-    }
+    bool linked(int node, int pin) const { return linked(plan_[static_cast<std::size_t>(node)], pin); }
     // Runs the nodes linked to that exec output, in link order.
     void runExec(int node, int pin) { runExec(planOf(node), node, pin); }
     // Queues that exec output to run after `seconds` (below 0 counts as 0).
@@ -120,16 +117,20 @@ private:
         std::uint32_t execCount = 0;
         int variablePin = -1;      // the name pin of the cached variable, if any
         Value* variable = nullptr; // that variable in variableValues_
-        bool thenAfter = false;    // an action: output 0 fires after `direct`
+        bool thenAfter = false;    // an action whose "then" leads on: output 0 fires after `direct`
     };
     struct EventNodes {
         std::vector<int> start, update, every, key, action, timeline, collision;
     };
 
     NodePlan& planOf(int node) { return plan_[static_cast<std::size_t>(node)]; }
+    static bool linked(const NodePlan& plan, int pin)
+    {
+        return pin >= 0 && static_cast<std::uint32_t>(pin) < plan.inputCount && plan.inputs[pin].linked;
+    }
     const Value& evaluated(const NodePlan& plan, int pin)
     {
-        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.inputCount) {
+        if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.inputCount) [[unlikely]] {
             return missingPin();
         }
         const InputSlot& slot = plan.inputs[pin];
@@ -140,7 +141,7 @@ private:
     }
     Value& variableNamedBy(NodePlan& plan, int node, int pin)
     {
-        if (pin >= 0 && plan.variablePin == pin) {
+        if (pin >= 0 && plan.variablePin == pin) [[likely]] {
             return *plan.variable;
         }
         return lookUpVariable(node, pin);
@@ -172,6 +173,13 @@ private:
     Value& lookUpVariable(int node, int pin);
     // Runs one node's body with the bookkeeping of runs, depth and tracing.
     void runNode(int node);
+    // An action's "then", apart from runNode so that its loop costs other runs nothing.
+    [[gnu::noinline]] void fireThen(const NodePlan& plan, int node);
+    // Why a node may not run: the instance failed, or a limit is reached (which fails it).
+    [[gnu::cold]] void refuseRun();
+    [[gnu::cold]] void failBody(const NodePlan& plan, const std::exception& exception);
+    // A fresh run allowance for start, update or collision; none once failed.
+    void beginEntry();
     void noteFired(int node, int pin);
     void record(int node);
 
@@ -194,8 +202,9 @@ private:
     bool failed_ = false;
     float dt_ = 0.0f;
     // Written by every node run: on a cache line of their own, since loads near those
-    // writes (the failure flag, the trace) were held back behind them.
-    alignas(64) std::uint64_t runs_ = 0;
+    // writes (the failure flag, the trace) were held back behind them. Runs left in
+    // this entry: 0 once failed, so that one test stops both.
+    alignas(64) std::uint64_t runsLeft_ = kMaxRunsPerCall;
     int depth_ = 0;
 };
 
@@ -213,6 +222,11 @@ public:
     double& state() const { return instance_->nodeState(node_); }
 
     Value in(int pin) const { return instance_->evaluated(*plan_, pin); }
+    // The same value where it is kept, for bodies that only read it: valid until the
+    // next node runs.
+    const Value& read(int pin) const { return instance_->evaluated(*plan_, pin); }
+    // Whether that input reads another node's output.
+    bool linked(int pin) const { return GraphInstance::linked(*plan_, pin); }
     double number(int pin) const
     {
         const Value& value = instance_->evaluated(*plan_, pin);
@@ -245,7 +259,7 @@ public:
     {
         Value& output = plan_->outputs[pin];
         if (value.text.empty()) {
-            output.assign(value); // no text to check or copy
+            output.assignWithoutText(value); // no text to check or copy
         } else {
             outText(output, value);
         }

@@ -62,18 +62,15 @@ struct ORVANE_SCRIPT_API Value {
         clearText();
         entity = script::kNoEntity;
     }
-    // The same as copy assignment; a value without text copies no text.
-    void assign(const Value& other)
+    // The same as copy assignment from a value whose text is empty, without the
+    // string copy that the compiler cannot rule out.
+    void assignWithoutText(const Value& other)
     {
         type = other.type;
         number = other.number;
         vec = other.vec;
         entity = other.entity;
-        if (other.text.empty()) {
-            clearText();
-        } else if (&other != this) {
-            text = other.text;
-        }
+        clearText();
     }
 
     // Writes nothing when there is no text: outputs are rewritten on every run.
