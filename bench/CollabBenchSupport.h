@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -19,6 +18,8 @@
 #include <QThread>
 
 #include <orvane/collab/HostIdentity.h>
+
+#include "ThreadCpuTime.h"
 
 namespace orvane::bench {
 
@@ -42,13 +43,6 @@ struct WorkerThread {
     QThread thread;
     QObject context;
 };
-
-inline double threadCpuSeconds()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
 
 // The value at that fraction of sorted values; 0 for none.
 inline double percentile(const std::vector<double>& sorted, double fraction)

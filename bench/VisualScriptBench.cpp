@@ -9,6 +9,8 @@
 //   10,000 entities.
 // Prints the graph's node runs per second and its heap allocations per update (a
 // node run should make none); the summary gives graph time over Lua time per run.
+// Both sides run on this thread and are timed by its CPU time, so a run that waited
+// for a core on a busy machine is not charged for the wait.
 // Goal: the loop graph at most 2 times Lua.
 
 #include <array>
@@ -33,6 +35,7 @@
 
 #include "RatioSummary.h"
 #include "ScriptBenchWorld.h"
+#include "ThreadCpuTime.h"
 
 extern std::atomic<long long> gAllocations;
 
@@ -100,11 +103,11 @@ std::shared_ptr<const orvane::visual::Graph> parsedGraph(const char* text)
 template <typename F>
 double secondsFor(int steps, F&& step)
 {
-    const auto begin = Clock::now();
+    const double begin = orvane::bench::threadCpuSeconds();
     for (int i = 0; i < steps; ++i) {
         step();
     }
-    return std::chrono::duration<double>(Clock::now() - begin).count();
+    return orvane::bench::threadCpuSeconds() - begin;
 }
 
 struct Sides {
@@ -140,7 +143,7 @@ int main()
     std::ofstream(project / "Move.lua") << kMoveClass;
     std::vector<orvane::bench::RatioLine> lines;
 
-    std::printf("case                      | instances | graph node runs/s | graph min (us/step) | Lua min (us/step) | "
+    std::printf("case                      | instances | graph node runs/s | graph min (CPU us/step) | Lua min (CPU us/step) | "
                 "graph allocations/update\n");
     struct Size {
         const char* name;
@@ -199,7 +202,7 @@ int main()
         }
         const double fastest = orvane::bench::minOf(times.ours);
         const double updates = static_cast<double>(kRuns) * size.steps * size.instances;
-        std::printf("%-25s | %9d | %17.3g | %19.2f | %17.2f | %24.3g\n", size.name, size.instances,
+        std::printf("%-25s | %9d | %17.3g | %23.2f | %21.2f | %24.3g\n", size.name, size.instances,
                     size.runsPerUpdate * size.instances * size.steps / fastest, fastest / size.steps * 1e6,
                     orvane::bench::minOf(times.peer) / size.steps * 1e6,
                     static_cast<double>(graphAllocations) / updates);
