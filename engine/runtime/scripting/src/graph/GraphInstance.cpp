@@ -65,14 +65,27 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
     std::vector<std::size_t> firstOutput(nodes.size());
     std::vector<std::size_t> firstInput(nodes.size());
     std::vector<std::size_t> firstExec(nodes.size());
+    execs_.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         NodePlan& plan = plan_[i];
         plan.def = nodes[i].def;
-        if (const auto* function = plan.def->body.target<void (*)(Exec&)>()) {
-            plan.direct = *function;
-        } else if (const auto* action = plan.def->body.target<ThenFires>()) {
-            plan.direct = action->run;
-            plan.thenAfter = true;
+        plan.node = static_cast<int>(i);
+        execs_.push_back(Exec(*this, plan.node, plan));
+        plan.exec = &execs_.back();
+        // Plain bodies are called without std::function's indirection; an action's
+        // "then" is fired only when it leads on (firing an unlinked output does nothing).
+        const auto* function = plan.def->body.target<void (*)(Exec&)>();
+        const auto* action = plan.def->body.target<ThenFires>();
+        const std::vector<std::vector<int>>& targets = nodes[i].targets;
+        if (function != nullptr) {
+            plan.run = *function;
+        } else if (action != nullptr && (targets.empty() || targets[0].empty())) {
+            plan.run = action->run;
+        } else if (action != nullptr) {
+            plan.run = runActionThenFire;
+            plan.action = action;
+        } else {
+            plan.run = runStoredBody;
         }
         firstOutput[i] = outputs_.size();
         for (const PinDef& pin : plan.def->outputs) {
@@ -91,18 +104,20 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
             if (source >= 0) {
                 slot.value = &outputs_[firstOutput[static_cast<std::size_t>(source)] +
                                        static_cast<std::size_t>(sourcePin)];
-                slot.pureSource = nodes[static_cast<std::size_t>(source)].def->pure ? source : -1;
+                if (nodes[static_cast<std::size_t>(source)].def->pure) {
+                    slot.pureSource = &plan_[static_cast<std::size_t>(source)];
+                }
                 slot.linked = true;
             }
             inputs_.push_back(slot);
         }
         firstExec[i] = targetRanges.size();
         plan_[i].execCount = static_cast<std::uint32_t>(node.targets.size());
-        // Firing an output without links does nothing (not even trace it).
-        plan_[i].thenAfter = plan_[i].thenAfter && !node.targets.empty() && !node.targets[0].empty();
         for (const std::vector<int>& targets : node.targets) {
             targetRanges.emplace_back(execTargets_.size(), execTargets_.size() + targets.size());
-            execTargets_.insert(execTargets_.end(), targets.begin(), targets.end());
+            for (const int target : targets) {
+                execTargets_.push_back(&plan_[static_cast<std::size_t>(target)]);
+            }
         }
     }
     // The vectors are complete: from here on their elements stay where they are.
@@ -267,39 +282,35 @@ bool GraphInstance::fire(const std::vector<int>& events, Filter&& filter)
     return !failed_;
 }
 
-void GraphInstance::runNode(int node)
+void GraphInstance::runNode(NodePlan& plan)
 {
     // One test covers a failure, the run limit and the nesting limit; refuseRun tells
     // them apart.
-    if (runsLeft_ == 0 || depth_ >= kMaxDepth) {
+    if (runsLeft_ == 0 || depth_ >= kMaxDepth) [[unlikely]] {
         refuseRun();
         return;
     }
     --runsLeft_;
     ++depth_;
-    NodePlan& plan = planOf(node);
     try {
-        Exec exec(*this, node, plan);
-        if (plan.direct != nullptr) {
-            plan.direct(exec);
-            if (plan.thenAfter) {
-                fireThen(plan, node);
-            }
-        } else {
-            plan.def->body(exec);
-        }
+        plan.run(*plan.exec);
     } catch (const std::exception& exception) {
         failBody(plan, exception);
     }
-    if (trace_ != nullptr) {
-        record(node);
+    if (trace_ != nullptr) [[unlikely]] {
+        record(plan.node);
     }
     --depth_;
 }
 
-void GraphInstance::fireThen(const NodePlan& plan, int node)
+void GraphInstance::runStoredBody(Exec& exec)
 {
-    runExec(plan, node, 0);
+    exec.plan_->def->body(exec);
+}
+
+void GraphInstance::runActionThenFire(Exec& exec)
+{
+    (*exec.plan_->action)(exec);
 }
 
 void GraphInstance::refuseRun()

@@ -35,6 +35,7 @@ namespace orvane::visual {
 
 class Exec;
 struct GraphTrace;
+struct ThenFires;
 
 class ORVANE_SCRIPT_API GraphInstance {
 public:
@@ -81,7 +82,7 @@ public:
     // Whether that input reads another node's output.
     bool linked(int node, int pin) const { return linked(plan_[static_cast<std::size_t>(node)], pin); }
     // Runs the nodes linked to that exec output, in link order.
-    void runExec(int node, int pin) { runExec(planOf(node), node, pin); }
+    void runExec(int node, int pin) { runExec(planOf(node), pin); }
     // Queues that exec output to run after `seconds` (below 0 counts as 0).
     void schedule(int node, int pin, float seconds);
     // Keeps the first message; the instance runs nothing more.
@@ -91,14 +92,15 @@ public:
 private:
     friend class Exec;
 
+    struct NodePlan;
     struct InputSlot {
-        const Value* value = nullptr;  // the source's output when linked, else the stored value
-        std::int32_t pureSource = -1;  // linked to a pure node: the node to run first
+        const Value* value = nullptr;       // the source's output when linked, else the stored value
+        NodePlan* pureSource = nullptr;     // linked to a pure node: the node to run first
         bool linked = false;
     };
     struct ExecSpan {
-        const int* begin = nullptr; // in execTargets_
-        const int* end = nullptr;
+        NodePlan* const* begin = nullptr; // in execTargets_
+        NodePlan* const* end = nullptr;
     };
     // What running a node needs, resolved once per instance from the graph's links
     // so that a node run looks nothing up: its type and body, where its inputs read
@@ -107,17 +109,20 @@ private:
     // constructor, and into the graph's stored values.
     struct NodePlan {
         const NodeDef* def = nullptr;
-        // The body when it is a plain function (an action's without its "then"),
-        // called without std::function's indirection; null: def->body.
-        void (*direct)(Exec&) = nullptr;
+        // What a run calls: the body itself when it is a plain function, else
+        // runStoredBody or runActionThenFire.
+        void (*run)(Exec&) = nullptr;
+        // An action whose "then" leads on: runActionThenFire calls it.
+        const ThenFires* action = nullptr;
+        Exec* exec = nullptr; // what a run hands to the body, made once
         const InputSlot* inputs = nullptr;
         Value* outputs = nullptr;
         const ExecSpan* execs = nullptr;
         std::uint32_t inputCount = 0;
         std::uint32_t execCount = 0;
+        int node = 0;
         int variablePin = -1;      // the name pin of the cached variable, if any
         Value* variable = nullptr; // that variable in variableValues_
-        bool thenAfter = false;    // an action whose "then" leads on: output 0 fires after `direct`
     };
     struct EventNodes {
         std::vector<int> start, update, every, key, action, timeline, collision;
@@ -134,8 +139,8 @@ private:
             return missingPin();
         }
         const InputSlot& slot = plan.inputs[pin];
-        if (slot.pureSource >= 0) {
-            runNode(slot.pureSource);
+        if (slot.pureSource != nullptr) {
+            runNode(*slot.pureSource);
         }
         return *slot.value;
     }
@@ -146,7 +151,7 @@ private:
         }
         return lookUpVariable(node, pin);
     }
-    void runExec(const NodePlan& plan, int node, int pin)
+    void runExec(const NodePlan& plan, int pin)
     {
         if (pin < 0 || static_cast<std::uint32_t>(pin) >= plan.execCount) {
             return;
@@ -156,13 +161,13 @@ private:
             return;
         }
         if (trace_ != nullptr) {
-            noteFired(node, pin);
+            noteFired(plan.node, pin);
         }
-        for (const int* target = span.begin; target != span.end; ++target) {
+        for (NodePlan* const* target = span.begin; target != span.end; ++target) {
             if (failed_) {
                 return;
             }
-            runNode(*target);
+            runNode(**target);
         }
     }
 
@@ -172,9 +177,11 @@ private:
     std::uint32_t variableIndexOf(const std::string& name);
     Value& lookUpVariable(int node, int pin);
     // Runs one node's body with the bookkeeping of runs, depth and tracing.
-    void runNode(int node);
-    // An action's "then", apart from runNode so that its loop costs other runs nothing.
-    [[gnu::noinline]] void fireThen(const NodePlan& plan, int node);
+    void runNode(NodePlan& plan);
+    // The run of a body kept in std::function (captures state).
+    static void runStoredBody(Exec& exec);
+    // An action's body, then its "then" output.
+    static void runActionThenFire(Exec& exec);
     // Why a node may not run: the instance failed, or a limit is reached (which fails it).
     [[gnu::cold]] void refuseRun();
     [[gnu::cold]] void failBody(const NodePlan& plan, const std::exception& exception);
@@ -193,7 +200,8 @@ private:
     std::vector<InputSlot> inputs_;
     std::vector<Value> outputs_;
     std::vector<ExecSpan> execSpans_;
-    std::vector<int> execTargets_;
+    std::vector<NodePlan*> execTargets_;
+    std::vector<Exec> execs_;
     EventNodes events_;
     std::vector<double> states_;
     std::vector<Pending> pending_;
@@ -269,7 +277,7 @@ public:
     void outNumber(int pin, double number) const { plan_->outputs[pin].setNumber(number); }
     void outBool(int pin, bool flag) const { plan_->outputs[pin].setBool(flag); }
     void outVec3(int pin, script::Vec3 vec) const { plan_->outputs[pin].setVec3(vec); }
-    void fire(int pin) const { instance_->runExec(*plan_, node_, pin); }
+    void fire(int pin) const { instance_->runExec(*plan_, pin); }
     void fireLater(int pin, float seconds) const { instance_->schedule(node_, pin, seconds); }
 
 private:
