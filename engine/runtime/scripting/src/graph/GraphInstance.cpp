@@ -282,27 +282,6 @@ bool GraphInstance::fire(const std::vector<int>& events, Filter&& filter)
     return !failed_;
 }
 
-void GraphInstance::runNode(NodePlan& plan)
-{
-    // One test covers a failure, the run limit and the nesting limit; refuseRun tells
-    // them apart.
-    if (runsLeft_ == 0 || depth_ >= kMaxDepth) [[unlikely]] {
-        refuseRun();
-        return;
-    }
-    --runsLeft_;
-    ++depth_;
-    try {
-        plan.run(*plan.exec);
-    } catch (const std::exception& exception) {
-        failBody(plan, exception);
-    }
-    if (trace_ != nullptr) [[unlikely]] {
-        record(plan.node);
-    }
-    --depth_;
-}
-
 void GraphInstance::runStoredBody(Exec& exec)
 {
     exec.plan_->def->body(exec);

@@ -176,8 +176,28 @@ private:
     bool fire(const std::vector<int>& events, Filter&& filter);
     std::uint32_t variableIndexOf(const std::string& name);
     Value& lookUpVariable(int node, int pin);
-    // Runs one node's body with the bookkeeping of runs, depth and tracing.
-    void runNode(NodePlan& plan);
+    // Runs one node's body with the bookkeeping of runs, depth and tracing. Inline,
+    // so that reading a pure input or firing an output costs no call of its own.
+    void runNode(NodePlan& plan)
+    {
+        // One test covers a failure, the run limit and the nesting limit; refuseRun
+        // tells them apart.
+        if (runsLeft_ == 0 || depth_ >= kMaxDepth) [[unlikely]] {
+            refuseRun();
+            return;
+        }
+        --runsLeft_;
+        ++depth_;
+        try {
+            plan.run(*plan.exec);
+        } catch (const std::exception& exception) {
+            failBody(plan, exception);
+        }
+        if (trace_ != nullptr) [[unlikely]] {
+            record(plan.node);
+        }
+        --depth_;
+    }
     // The run of a body kept in std::function (captures state).
     static void runStoredBody(Exec& exec);
     // An action's body, then its "then" output.
