@@ -25,7 +25,7 @@
 #include <orvane/appcommon/ViewportClient.h>
 #include <orvane/core/Platform.h>
 
-#include "viewport/InputCodes.h"
+#include "viewport/QtInputMapping.h"
 #include "viewport/WaylandPointerLock.h"
 
 namespace orvane::app {

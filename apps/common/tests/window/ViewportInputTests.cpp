@@ -18,7 +18,7 @@
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/WindowTest.h>
 
-#include "viewport/InputCodes.h"
+#include "viewport/QtInputMapping.h"
 #include "window/ViewportTestClient.h"
 
 namespace orvane::app {

@@ -1,4 +1,4 @@
-#include "viewport/InputCodes.h"
+#include "viewport/QtInputMapping.h"
 
 #include <array>
 #include <utility>
