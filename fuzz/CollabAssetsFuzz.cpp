@@ -26,8 +26,8 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "assets/AssetDependencies.h"
 #include "assets/AssetReceiver.h"
-#include "assets/AssetReferences.h"
 #include "wire/Frame.h"
 #include "wire/FrameReader.h"
 

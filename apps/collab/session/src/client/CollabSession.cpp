@@ -14,8 +14,8 @@
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "assets/AssetDependencies.h"
 #include "assets/AssetPath.h"
-#include "assets/AssetReferences.h"
 #include "client/Guarded.h"
 #include "wire/SceneDigest.h"
 

@@ -23,8 +23,8 @@
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "assets/AssetDependencies.h"
 #include "assets/AssetPath.h"
-#include "assets/AssetReferences.h"
 #include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
 #include "session/MessageMembers.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "assets/AssetReferences.h"
+#include "assets/AssetDependencies.h"
 
 namespace orvane::collab {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 using Files = std::vector<std::string>;
 
-TEST(AssetReferences, EntityRecord)
+TEST(AssetDependencies, EntityRecord)
 {
     struct Case {
         const char* name;
@@ -50,7 +50,7 @@ TEST(AssetReferences, EntityRecord)
     }
 }
 
-TEST(AssetReferences, SceneIsTheUnionOfItsEntities)
+TEST(AssetDependencies, SceneIsTheUnionOfItsEntities)
 {
     const Json scene = Json::parse(R"({"format":"orvane.scene","version":1,
         "environment":{"skybox":"Content/sky.hdr"},
@@ -64,7 +64,7 @@ TEST(AssetReferences, SceneIsTheUnionOfItsEntities)
     EXPECT_EQ(referencedAssetFilesOfScene(Json::array()), Files{});
 }
 
-TEST(AssetReferences, GltfDependencies)
+TEST(AssetDependencies, GltfDependencies)
 {
     struct Case {
         const char* name;

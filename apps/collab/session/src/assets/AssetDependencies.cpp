@@ -1,4 +1,4 @@
-#include "assets/AssetReferences.h"
+#include "assets/AssetDependencies.h"
 
 #include <optional>
 #include <string>
