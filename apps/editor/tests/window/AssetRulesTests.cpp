@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane/editor/AssetFiles.h>
 #include <orvane/editor/AssetPlacement.h>
+#include <orvane/editor/AssetRules.h>
 #include <orvane/editor/BehaviourScan.h>
 #include <orvane/scene/Picking.h>
 #include <orvane/test/Fifo.h>
@@ -116,7 +116,7 @@ TEST(BehaviourScanTest, OnlyRegularFilesAreRead)
     EXPECT_TRUE(fromPipe.empty());
 }
 
-TEST(AssetFilesTest, PlaceAndKindDecideWhereAnImportGoes)
+TEST(AssetRulesTest, PlaceAndKindDecideWhereAnImportGoes)
 {
     const struct {
         const char* relative;

@@ -18,8 +18,8 @@
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/ProjectPath.h>
-#include <orvane/editor/AssetFiles.h>
 #include <orvane/editor/AssetPlacement.h>
+#include <orvane/editor/AssetRules.h>
 #include <orvane/editor/BehaviourScan.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/scene/BehaviourComponents.h>

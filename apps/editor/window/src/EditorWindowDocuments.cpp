@@ -17,7 +17,7 @@
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/ProjectPath.h>
-#include <orvane/editor/AssetFiles.h>
+#include <orvane/editor/AssetRules.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/render/CapturedImage.h>
 #include <orvane/render/RenderSettings.h>

@@ -10,7 +10,7 @@
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/assets/MaterialAsset.h>
 #include <orvane/core/Log.h>
-#include <orvane/editor/AssetFiles.h>
+#include <orvane/editor/AssetRules.h>
 #include <orvane/scene/FieldDesc.h>
 
 #include "AssetPickerTable.h"

@@ -1,4 +1,4 @@
-#include <orvane/editor/AssetFiles.h>
+#include <orvane/editor/AssetRules.h>
 
 #include <algorithm>
 
