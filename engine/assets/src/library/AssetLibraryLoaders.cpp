@@ -7,7 +7,7 @@
 #include <orvane/core/Stopwatch.h>
 
 #include "LibraryState.h"
-#include "RegularFile.h"
+#include "RequireRegularFile.h"
 
 namespace orvane {
 namespace {

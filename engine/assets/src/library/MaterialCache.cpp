@@ -5,7 +5,7 @@
 
 #include <orvane/core/Log.h>
 
-#include "RegularFile.h"
+#include "RequireRegularFile.h"
 
 namespace orvane::assets {
 namespace {
