@@ -2,12 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <orvane/core/ByteUnits.h>
+
 namespace orvane::app {
 
 QString megabytes(std::int64_t bytes)
 {
-    return QCoreApplication::translate("orvane::app::EditorsPage", "%1 MB")
-        .arg(static_cast<double>(bytes) / 1'000'000.0, 0, 'f', 1);
+    return QCoreApplication::translate("orvane::app::EditorsPage", "%1 MB").arg(inMegabytes(bytes), 0, 'f', 1);
 }
 
 } // namespace orvane::app

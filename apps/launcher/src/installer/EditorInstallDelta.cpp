@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <orvane/core/ByteUnits.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/Log.h>
 #include <orvane/launcher/EditorExecutable.h>
@@ -28,8 +29,6 @@
 
 namespace orvane::launcher {
 namespace {
-
-constexpr double kMebibyte = 1048576.0;
 
 // The summed sizes of the list's files, when they stay within what a package may
 // unpack to.
@@ -166,7 +165,7 @@ void EditorInstaller::finishCopy(const QString& error, std::vector<std::uint64_t
     impl_->received = 0;
     log::info("Launcher", "update to Orvane {}: {} of {} files changed ({:.1f} MiB to download)",
               impl_->release.version.toStdString(), impl_->missing.size(), impl_->newFiles.size(),
-              static_cast<double>(impl_->deltaTotal) / kMebibyte);
+              inMebibytes(impl_->deltaTotal));
     downloadNextBlob();
 }
 

@@ -13,6 +13,7 @@
 
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
+#include <orvane/core/ByteUnits.h>
 #include <orvane/panels/ToolPanels.h>
 #include <orvane/render/FrameStats.h>
 #include <orvane/render/RenderContext.h>
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kProfilerRefreshMs = 250;
 constexpr int kMemoryBarSteps = 1000;
-constexpr double kBytesToMiB = 1.0 / 1048576.0;
 
 QLabel* makeProfilerSection(const QString& title, QWidget* parent)
 {
@@ -161,8 +161,8 @@ void ProfilerPanel::refresh()
         item->setText(1, QString::number(timings[i].milliseconds, 'f', 3));
     }
 
-    const double usedMiB = static_cast<double>(stats->memory.used) * kBytesToMiB;
-    const double budgetMiB = static_cast<double>(stats->memory.budget) * kBytesToMiB;
+    const double usedMiB = inMebibytes(stats->memory.used);
+    const double budgetMiB = inMebibytes(stats->memory.budget);
     // Clamped: the bar ignores a value outside its range and would keep a stale fill
     // when the heaps run over their budget.
     const double share = budgetMiB > 0.0 ? usedMiB / budgetMiB : 0.0;
