@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/ByteUnits.h>
 #include <orvane/launcher/ReleaseManifest.h>
 
 namespace {
@@ -102,7 +103,7 @@ std::vector<double> compare(int releaseCount, int runs)
     const MinMedian ratio = minMedian(ratios);
     std::printf("%5d releases, %7.2f MiB: parse min %7.2f ms median %7.2f ms | json::parse min %7.2f ms median %7.2f ms"
                 " | ratio min %.2f median %.2f\n",
-                releaseCount, static_cast<double>(feed.size()) / (1024.0 * 1024.0), our.min * 1e3, our.median * 1e3,
+                releaseCount, orvane::inMebibytes(feed.size()), our.min * 1e3, our.median * 1e3,
                 their.min * 1e3, their.median * 1e3, ratio.min, ratio.median);
     return ratios;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/core/ByteUnits.h>
 #include <orvane/core/LogLevel.h>
 #include <orvane/render/FrameStats.h>
 #include <orvane/render/RenderContext.h>
@@ -27,8 +28,6 @@
 
 namespace orvane::editor {
 namespace {
-
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 class ProfilerTest : public orvane::test::WindowTest {
 public:
@@ -124,11 +123,11 @@ TEST_F(ProfilerTest, MemoryBarAndLabel)
         const char* label;
     };
     const std::vector<Case> cases{
-        {"no budget extension: nothing used of the heaps", 0, 2048 * kMiB, 0,
+        {"no budget extension: nothing used of the heaps", 0, 2048 * kMebibyte, 0,
          "0.0 MiB used of 2048 MiB budget (device-local heaps)"},
-        {"a quarter, truncated", 256 * kMiB + kMiB / 2, 1024 * kMiB, 250,
+        {"a quarter, truncated", 256 * kMebibyte + kMebibyte / 2, 1024 * kMebibyte, 250,
          "256.5 MiB used of 1024 MiB budget (device-local heaps)"},
-        {"over the budget fills the bar", 1500 * kMiB, 1000 * kMiB, 1000,
+        {"over the budget fills the bar", 1500 * kMebibyte, 1000 * kMebibyte, 1000,
          "1500.0 MiB used of 1000 MiB budget (device-local heaps)"},
         {"a zero budget empties it", 0, 0, 0, "0.0 MiB used of 0 MiB budget (device-local heaps)"},
     };
