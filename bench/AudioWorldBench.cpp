@@ -219,7 +219,7 @@ Times runOnce(int count, const std::filesystem::path& folder)
     alcRenderSamplesSOFT(peer.device, out.data(), kRate);
     Times times;
     std::tie(times.updateOurs, times.updatePeer) = alternate(
-        [&] { return timed([&] { ours.update(orvane::AudioWorld::WorldTransforms::Cached); }); },
+        [&] { return timed([&] { ours.update(); }); },
         [&] {
             alcSetThreadContext(peer.context);
             return timed([&] { peer.apply(); });

@@ -119,21 +119,14 @@ void Simulation::Impl::step()
         }
     }
     navigation->update(dt, physics.get());
-    // Whether every cached world matrix is current from here on: what moved after the
-    // pass above has not been passed over yet.
-    bool worldsCurrent = navigation->movedEntities().empty();
     if (physics != nullptr) {
         physics->step(dt);
         // Since the pass above only navigation and physics moved entities.
         movedSincePass.assign(navigation->movedEntities().begin(), navigation->movedEntities().end());
         movedSincePass.insert(movedSincePass.end(), physics->movedEntities().begin(), physics->movedEntities().end());
         scene.updateWorldTransformsOf(movedSincePass);
-        worldsCurrent = true;
         if (scripts != nullptr) {
-            const auto contacts = physics->takeContacts();
-            // Contact handlers may move entities.
-            worldsCurrent = contacts.empty();
-            scripts->dispatchCollisions(contacts);
+            scripts->dispatchCollisions(physics->takeContacts());
         }
     }
     if (saveData != nullptr) {
@@ -141,7 +134,7 @@ void Simulation::Impl::step()
     }
     updateParticles(scene, dt);
     if (audio != nullptr) {
-        audio->update(worldsCurrent ? AudioWorld::WorldTransforms::Cached : AudioWorld::WorldTransforms::Compute);
+        audio->update();
     }
     ++steps;
 

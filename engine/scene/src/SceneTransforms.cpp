@@ -92,12 +92,16 @@ void Scene::updateWorldTransforms()
         stack.push_back({*root, &kIdentity});
     }
     walkWorldTransforms(registry_, stack);
+    passedAtChanges_ = transformChanges();
 }
 
 void Scene::updateWorldTransformsOf(std::span<const Entity> moved)
 {
+    // On every way out: the caller vouches that nothing else moved.
+    const auto passed = [this] { passedAtChanges_ = transformChanges(); };
     const auto* worlds = registry_.storage<WorldTransformComponent>();
     if (moved.empty() || worlds == nullptr) {
+        passed();
         return;
     }
     thread_local std::vector<Entity> listed;
@@ -126,6 +130,19 @@ void Scene::updateWorldTransformsOf(std::span<const Entity> moved)
         stack.push_back({entity, parentWorld != nullptr ? &parentWorld->matrix : &kIdentity});
     }
     walkWorldTransforms(registry_, stack);
+    passed();
+}
+
+bool Scene::worldTransformsCurrent() const
+{
+    return passedAtChanges_ == transformChanges();
+}
+
+std::uint64_t Scene::transformChanges() const
+{
+    const auto* transforms = registry_.storage<TransformComponent>();
+    const auto* hierarchy = registry_.storage<HierarchyComponent>();
+    return (transforms != nullptr ? transforms->changes() : 0) + (hierarchy != nullptr ? hierarchy->changes() : 0);
 }
 
 glm::mat4 Scene::worldMatrix(Entity entity) const

@@ -6,6 +6,7 @@
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,6 +396,64 @@ TEST(SceneTransforms, RefreshingWhatMovedMatchesAFullPass)
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(scene.nameOf(all[i]));
         EXPECT_EQ(refreshed[i], scene.registry().get<WorldTransformComponent>(all[i]).matrix);
+    }
+}
+
+// The cached world matrices count as current only while nothing that feeds them
+// may have changed since the last pass: every mutable way at a transform or at the
+// hierarchy ends it, reads through a const scene keep it, and either pass restores it.
+TEST(SceneTransforms, CachedWorldsAreCurrentUntilATransformOrTheHierarchyMayHaveChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, Entity parent, Entity child)> after;
+        bool current;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](Scene&, Entity, Entity) {}, true},
+        {"const reads",
+         [](Scene& scene, Entity parent, Entity child) {
+             const Scene& reader = scene;
+             (void)reader.registry().get<TransformComponent>(child);
+             (void)reader.registry().tryGet<HierarchyComponent>(parent);
+             reader.registry().view<const TransformComponent>().each([](const TransformComponent&) {});
+             (void)reader.worldMatrix(child);
+             (void)reader.childrenOf(parent);
+         },
+         true},
+        {"world matrices read mutably",
+         [](Scene& scene, Entity, Entity child) { (void)scene.registry().get<WorldTransformComponent>(child); }, true},
+        {"get", [](Scene& scene, Entity, Entity child) { scene.registry().get<TransformComponent>(child).position.x = 1; },
+         false},
+        {"tryGet of the parent",
+         [](Scene& scene, Entity parent, Entity) { scene.registry().tryGet<TransformComponent>(parent)->scale.y = 2; },
+         false},
+        {"mutable view",
+         [](Scene& scene, Entity, Entity) {
+             scene.registry().view<TransformComponent>().each([](TransformComponent& t) { t.rotation.z += 5; });
+         },
+         false},
+        {"replace",
+         [](Scene& scene, Entity, Entity child) { scene.registry().replace<TransformComponent>(child); }, false},
+        {"setParent", [](Scene& scene, Entity, Entity child) { scene.setParent(child, nullEntity); }, false},
+        {"createEntity", [](Scene& scene, Entity parent, Entity) { scene.createEntity("new", Uuid(), parent); }, false},
+        {"destroyEntity", [](Scene& scene, Entity, Entity child) { scene.destroyEntity(child); }, false},
+        {"duplicateEntity", [](Scene& scene, Entity parent, Entity) { scene.duplicateEntity(parent); }, false},
+        {"clear", [](Scene& scene, Entity, Entity) { scene.clear(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene("Main");
+        const Entity parent = scene.createEntity("parent");
+        const Entity child = scene.createEntity("child", Uuid(), parent);
+        EXPECT_FALSE(scene.worldTransformsCurrent()) << "before the first pass";
+        scene.updateWorldTransforms();
+        EXPECT_TRUE(scene.worldTransformsCurrent());
+        c.after(scene, parent, child);
+        EXPECT_EQ(scene.worldTransformsCurrent(), c.current);
+        // The caller of the partial pass vouches for what moved.
+        scene.updateWorldTransformsOf(std::vector<Entity>{});
+        EXPECT_TRUE(scene.worldTransformsCurrent());
     }
 }
 

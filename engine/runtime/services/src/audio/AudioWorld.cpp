@@ -82,8 +82,7 @@ void AudioWorld::Impl::applyBus(int index)
     }
 }
 
-bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& source,
-                                   AudioWorld::WorldTransforms transforms)
+bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& source, bool worldsCurrent)
 {
     const std::string& clip = source.audioClip;
     if (clip.empty()) {
@@ -116,23 +115,28 @@ bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& so
     }
     (*voice)->clip = clip;
     (*voice)->bus = source.bus;
-    apply(entity, **voice, source, transforms);
+    apply(entity, **voice, source, worldsCurrent);
     voices.try_emplace(entity, std::move(*voice));
     return true;
 }
 
-glm::vec3 AudioWorld::Impl::worldPosition(Entity entity, AudioWorld::WorldTransforms transforms) const
+glm::vec3 AudioWorld::Impl::worldPosition(Entity entity, bool worldsCurrent) const
 {
-    if (transforms == AudioWorld::WorldTransforms::Cached) {
-        if (const auto* world = scene.registry().tryGet<WorldTransformComponent>(entity)) {
+    const Registry& registry = scene.registry();
+    if (worldsCurrent) {
+        if (const auto* world = registry.tryGet<WorldTransformComponent>(entity)) {
             return glm::vec3(world->matrix[3]);
         }
     }
-    return glm::vec3(scene.worldMatrix(entity)[3]);
+    // The entity's own rotation and scale do not move its origin: only the
+    // ancestors' matrices are needed.
+    const auto* local = registry.tryGet<TransformComponent>(entity);
+    const glm::vec3 position = local != nullptr ? local->position : glm::vec3(0.0f);
+    return glm::vec3(scene.worldMatrix(scene.parentOf(entity)) * glm::vec4(position, 1.0f));
 }
 
 void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source,
-                             AudioWorld::WorldTransforms transforms)
+                             bool worldsCurrent)
 {
     const ALuint id = voice.source();
     voice.volume = std::max(finiteOr(source.volume, 0.0f), 0.0f);
@@ -147,7 +151,7 @@ void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSour
         alSourcei(id, AL_SOURCE_SPATIALIZE_SOFT, source.spatial ? AL_TRUE : AL_FALSE);
     }
     if (source.spatial) {
-        const glm::vec3 position = worldPosition(entity, transforms);
+        const glm::vec3 position = worldPosition(entity, worldsCurrent);
         if (isFinite(position)) {
             alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
             alSource3f(id, AL_POSITION, position.x, position.y, position.z);
@@ -198,9 +202,10 @@ int AudioWorld::busIndex(std::string_view name)
     return found == kBusNames.end() ? -1 : static_cast<int>(found - kBusNames.begin());
 }
 
-void AudioWorld::update(WorldTransforms transforms)
+void AudioWorld::update()
 {
     Impl& impl = *impl_;
+    const bool worldsCurrent = impl.scene.worldTransformsCurrent();
     const audio::ContextScope scope(*impl.engine);
     Registry& registry = impl.scene.registry();
     // A voice plays one clip on one bus: another clip or bus takes a new voice.
@@ -216,12 +221,12 @@ void AudioWorld::update(WorldTransforms transforms)
             const AudioSourceComponent& source = sources->get(entity);
             auto found = impl.voices.find(entity);
             if (found == impl.voices.end()) {
-                if (!impl.createVoice(entity, source, transforms)) {
+                if (!impl.createVoice(entity, source, worldsCurrent)) {
                     continue;
                 }
                 found = impl.voices.find(entity);
             } else {
-                impl.apply(entity, *found->second, source, transforms);
+                impl.apply(entity, *found->second, source, worldsCurrent);
             }
             audio::Voice& voice = *found->second;
             if (!voice.started) {

@@ -32,11 +32,11 @@ struct AudioWorld::Impl {
     Impl(Scene& scene, std::filesystem::path root, bool openDevice);
     ~Impl();
 
-    bool createVoice(Entity entity, const AudioSourceComponent& source, AudioWorld::WorldTransforms transforms);
-    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source,
-               AudioWorld::WorldTransforms transforms);
-    // The entity's world position as `transforms` says to take it.
-    glm::vec3 worldPosition(Entity entity, AudioWorld::WorldTransforms transforms) const;
+    bool createVoice(Entity entity, const AudioSourceComponent& source, bool worldsCurrent);
+    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source, bool worldsCurrent);
+    // The entity's world position: from its cached world matrix when the scene's are
+    // current, else from its parent chain.
+    glm::vec3 worldPosition(Entity entity, bool worldsCurrent) const;
     void applyBus(int index);
     // Volume x bus x master bus, 0 while muted; the bare volume for a bus value
     // outside the enumeration (such a source plays straight to the output).

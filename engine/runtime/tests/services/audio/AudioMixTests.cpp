@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,29 +138,80 @@ TEST(AudioMix, SpatialSourcesFallOffInverselyBetweenMinAndMaxDistance)
     EXPECT_NEAR(levelAt(100.0f) / atMin, 0.125f, 0.0125f); // past the maximum: as at 16
 }
 
-// Between steps the cached world matrices may be stale: an update places a spatial
-// source from its transforms unless the caller vouches that the cache is current.
-TEST(AudioMix, SpatialSourcesTakeTheCachedWorldMatrixOnlyWhenAskedTo)
+// A speaker 2 m ahead of the listener under a rig at the origin, the scene's world
+// matrices brought up to date, then each case puts it 8 m away one way or another
+// before the world's first update: it must be heard at 8 m, a quarter of the level
+// at 2 m, whether the cached matrices still say 2 m or never said anything.
+TEST(AudioMix, SpatialSourcesAreHeardWhereTheSceneHasThemNow)
 {
-    const auto levelAfter = [](AudioWorld::WorldTransforms transforms) {
+    struct Case {
+        const char* name;
+        bool pass; // a world-transform pass before the change
+        std::function<void(Scene&, Entity speaker, Entity rig)> change;
+    };
+    const auto far = [](Scene& scene, Entity speaker, Entity) {
+        scene.registry().get<TransformComponent>(speaker).position.z = -8.0f;
+    };
+    const std::vector<Case> cases{
+        {"no pass yet", false, far},
+        {"moved after the pass", true, far},
+        {"moved through a view", true,
+         [](Scene& scene, Entity speaker, Entity) {
+             scene.registry().view<TransformComponent>().each([&](Entity entity, TransformComponent& transform) {
+                 if (entity == speaker) {
+                     transform.position.z = -8.0f;
+                 }
+             });
+         }},
+        {"its parent moved", true,
+         [](Scene& scene, Entity, Entity rig) { scene.registry().get<TransformComponent>(rig).position.z = -6.0f; }},
+        {"its parent turned", true,
+         [](Scene& scene, Entity, Entity rig) {
+             auto& transform = scene.registry().get<TransformComponent>(rig);
+             transform.position.z = -10.0f;
+             transform.rotation.y = 180.0f; // 2 m ahead of the rig is now 2 m behind it
+         }},
+        {"put under another parent", true,
+         [](Scene& scene, Entity speaker, Entity) {
+             const Entity away = scene.createEntity("away");
+             scene.registry().get<TransformComponent>(away).position.z = -6.0f;
+             scene.setParent(speaker, away);
+         }},
+        // Only the pass writes cached matrices; one written by hand stands for a
+        // cache the update must read while nothing changed since the pass.
+        {"cached matrix current", true,
+         [](Scene& scene, Entity speaker, Entity) {
+             std::as_const(scene).registry().get<TransformComponent>(speaker); // a read keeps it current
+             scene.registry().get<WorldTransformComponent>(speaker).matrix[3].z = -8.0f;
+         }},
+    };
+    const auto levelAfter = [](const Case* c) {
         AudioProject project;
         writeTone(project.folder / "tone.wav", {});
-        Entity entity = nullEntity;
-        AudioSourceComponent& source = addSource(project.scene, entity, "tone.wav", {0.0f, 0.0f, -2.0f});
+        const Entity rig = project.scene.createEntity("rig");
+        Entity speaker = nullEntity;
+        AudioSourceComponent& source = addSource(project.scene, speaker, "tone.wav", {0.0f, 0.0f, -2.0f});
+        project.scene.setParent(speaker, rig);
         source.spatial = true;
         source.playOnStart = true;
         source.minDistance = 2.0f;
-        project.scene.updateWorldTransforms();
-        // Moved 8 m away after the last world-transform pass.
-        project.scene.registry().get<TransformComponent>(entity).position.z = -8.0f;
+        if (c == nullptr || c->pass) {
+            project.scene.updateWorldTransforms();
+        }
+        if (c != nullptr) {
+            c->change(project.scene, speaker, rig);
+        }
         auto world = project.offlineWorld();
         world->setListenerFromView(glm::mat4(1.0f));
-        world->update(transforms);
+        world->update();
         return world->mix(4800);
     };
-    const float cached = levelAfter(AudioWorld::WorldTransforms::Cached);
-    ASSERT_GT(cached, 0.05f);
-    EXPECT_NEAR(levelAfter(AudioWorld::WorldTransforms::Compute) / cached, 0.25f, 0.025f);
+    const float near = levelAfter(nullptr);
+    ASSERT_GT(near, 0.05f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(levelAfter(&c) / near, 0.25f, 0.025f);
+    }
 }
 
 TEST(AudioMix, ListenerFromViewSitsAtTheCamera)

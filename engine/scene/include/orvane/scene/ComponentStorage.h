@@ -4,10 +4,18 @@
 // pages (componentPageOf). Pages never move, so a component's address stays the
 // same while other components of its type are added; a removal moves the last value
 // into the freed position (the only way a value changes its address).
+//
+// A component type that declares `static constexpr bool kCountsChanges = true;`
+// has its storage count every call that may change a value: each hand-out of a
+// mutable reference or pointer (get, tryGet, valueAt, pageAt on a non-const
+// storage, so mutable views too), every addition and removal, and clear. While
+// changes() stays the same, no value of that type changed, so a reader can keep
+// what it derived from them; a reference kept from before escapes the count.
 
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -18,6 +26,11 @@
 #include <orvane/scene/SparseSet.h>
 
 namespace orvane {
+
+template <typename T>
+concept CountsComponentChanges = requires {
+    requires T::kCountsChanges;
+};
 
 template <typename T>
 class ComponentStorage final : public SparseSet {
@@ -52,6 +65,7 @@ public:
         }
         T* value = std::construct_at(address(position), std::forward<Args>(args)...);
         appendEntity(entity, slot);
+        noteChange();
         return *value;
     }
 
@@ -77,6 +91,7 @@ public:
     T& get(Entity entity)
     {
         assert(contains(entity) && "entity has no such component");
+        noteChange();
         return *address(positionOf(entity));
     }
     const T& get(Entity entity) const
@@ -85,16 +100,31 @@ public:
         return *address(positionOf(entity));
     }
 
-    T* tryGet(Entity entity) { return contains(entity) ? address(positionOf(entity)) : nullptr; }
+    T* tryGet(Entity entity)
+    {
+        if (!contains(entity)) {
+            return nullptr;
+        }
+        noteChange();
+        return address(positionOf(entity));
+    }
     const T* tryGet(Entity entity) const { return contains(entity) ? address(positionOf(entity)) : nullptr; }
 
     // The value at a packed position, owned by entityAt(position).
-    T& valueAt(std::size_t position) { return *address(position); }
+    T& valueAt(std::size_t position)
+    {
+        noteChange();
+        return *address(position);
+    }
     const T& valueAt(std::size_t position) const { return *address(position); }
 
     // The values of packed positions [componentPageBegin(page), componentPageBegin(page + 1)),
     // of which those below size() are constructed. The page must exist.
-    T* pageAt(std::size_t page) { return pages_[page]; }
+    T* pageAt(std::size_t page)
+    {
+        noteChange();
+        return pages_[page];
+    }
     const T* pageAt(std::size_t page) const { return pages_[page]; }
 
     bool copyComponent(Entity source, Entity target) override
@@ -115,9 +145,21 @@ public:
     {
         destroyValues();
         clearEntities();
+        noteChange();
     }
 
+    // How many calls that may have changed a value were made; always 0 for a type
+    // that does not count its changes.
+    std::uint64_t changes() const { return changes_; }
+
 private:
+    void noteChange()
+    {
+        if constexpr (CountsComponentChanges<T>) {
+            ++changes_;
+        }
+    }
+
     T* address(std::size_t position) const
     {
         const std::size_t page = componentPageOf(position);
@@ -142,6 +184,7 @@ private:
     // so it terminates instead.
     void moveLastValueTo(std::size_t position, std::size_t last) noexcept override
     {
+        noteChange();
         T* hole = address(position);
         std::destroy_at(hole);
         if (position != last) {
@@ -155,6 +198,7 @@ private:
     // costs one load and the table never moves while pages are added.
     std::array<T*, componentPageOf(kEntityIndexMask) + 1> pages_{};
     std::size_t pageCount_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace orvane

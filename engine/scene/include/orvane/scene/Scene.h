@@ -109,6 +109,14 @@ public:
     // entities are skipped.
     void updateWorldTransformsOf(std::span<const Entity> moved);
 
+    // Whether every cached world matrix is what updateWorldTransforms would give now:
+    // since the last pass (updateWorldTransformsOf counts as one, under its own
+    // condition) no transform or hierarchy value was handed out for change and no
+    // entity was made, destroyed or moved in the hierarchy. Reads through a const
+    // scene or registry keep it; a mutable access ends it even if it wrote nothing.
+    // False before the first pass.
+    bool worldTransformsCurrent() const;
+
     // The world matrix from the local transforms along the parent chain, computed
     // now without the cache; identity for the null entity.
     glm::mat4 worldMatrix(Entity entity) const;
@@ -117,12 +125,17 @@ private:
     void detach(Entity entity);
     std::size_t countSubtree(Entity entity) const;
     Entity cloneSubtree(Entity source, Entity parent);
+    // Changes counted by the transform and hierarchy storages so far.
+    std::uint64_t transformChanges() const;
 
     std::string name_;
     Registry registry_;
     std::unordered_map<Uuid, Entity> uuidToEntity_;
     std::vector<Entity> roots_;
     EnvironmentSettings environment_;
+    // transformChanges() right after the last world-transform pass.
+    std::uint64_t passedAtChanges_ = kNeverPassed;
+    static constexpr std::uint64_t kNeverPassed = std::numeric_limits<std::uint64_t>::max();
 };
 
 } // namespace orvane

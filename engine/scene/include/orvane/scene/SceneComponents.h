@@ -26,6 +26,9 @@ struct NameComponent {
 
 // The transform relative to the parent.
 struct TransformComponent {
+    // Counted, so that Scene can tell whether its cached world matrices are current.
+    static constexpr bool kCountsChanges = true;
+
     glm::vec3 position{0.0f, 0.0f, 0.0f};
     glm::vec3 rotation{0.0f, 0.0f, 0.0f}; // Euler angles in degrees about X, Y and Z
     glm::vec3 scale{1.0f, 1.0f, 1.0f};
@@ -35,12 +38,14 @@ struct TransformComponent {
     ORVANE_SCENE_API glm::mat4 localMatrix() const;
 };
 
-// Written only by Scene::updateWorldTransforms.
+// Written only by Scene::updateWorldTransforms and updateWorldTransformsOf.
 struct WorldTransformComponent {
     glm::mat4 matrix{1.0f};
 };
 
 struct HierarchyComponent {
+    static constexpr bool kCountsChanges = true; // as TransformComponent
+
     Entity parent = nullEntity; // null for a root
     std::vector<Entity> children;
 };

@@ -58,16 +58,12 @@ public:
     // ambience 5; -1 for anything else.
     static int busIndex(std::string_view name);
 
-    // Where update takes a spatial source's position from: its world matrix computed
-    // now along its parent chain, or the cached one (WorldTransformComponent), which
-    // the caller vouches is current: no transform or parent changed since the last
-    // world-transform pass (the simulation step, right after its own passes).
-    enum class WorldTransforms { Compute, Cached };
-
     // Brings voices in step with the scene: drops voices of entities that are gone or
     // lost their source, makes voices for new sources, re-makes those whose clip or
-    // bus changed, applies every field and refills streams.
-    void update(WorldTransforms transforms = WorldTransforms::Compute);
+    // bus changed, applies every field and refills streams. A spatial source sits at
+    // its cached world matrix while the scene's are current (as right after the
+    // simulation step's passes), else where its parent chain puts it now.
+    void update();
 
     // Starts the entity's voice from the beginning (after an update, so a source added
     // this step counts); false without a voice.
