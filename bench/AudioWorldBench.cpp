@@ -7,6 +7,9 @@
 // cached world matrix), against the peer setting the same eight source properties on
 // its own sources from a plain array, as a hand-written loop would.
 // Goal: update at most 1.15 times the peer.
+// "update, edited": the same after a transform was edited without a pass, so that
+// every position comes from the source's local transform and parent chain (the
+// sources are roots), against the same peer loop.
 // "mix": AudioWorld::mix(48000) (one second, rendered in slices with stream refills
 // and a peak scan) against one alcRenderSamplesSOFT of 48000 frames on an identical
 // loopback device with the same buffers and source settings.
@@ -162,7 +165,7 @@ double timed(F&& f)
 }
 
 struct Times {
-    double updateOurs = 0, updatePeer = 0, mixOurs = 0, mixPeer = 0;
+    double updateOurs = 0, updatePeer = 0, editedOurs = 0, editedPeer = 0, mixOurs = 0, mixPeer = 0;
 };
 
 // Calls the two sides in turns (each returns the time of its call), which side goes
@@ -217,8 +220,25 @@ Times runOnce(int count, const std::filesystem::path& folder)
     // One untimed mix each: the first fills buffers and stream queues.
     ours.mix(kRate);
     alcRenderSamplesSOFT(peer.device, out.data(), kRate);
+    if (!scene.worldTransformsCurrent()) {
+        std::fprintf(stderr, "the cached world matrices are not current after the pass\n");
+        std::exit(1);
+    }
     Times times;
     std::tie(times.updateOurs, times.updatePeer) = alternate(
+        [&] { return timed([&] { ours.update(); }); },
+        [&] {
+            alcSetThreadContext(peer.context);
+            return timed([&] { peer.apply(); });
+        },
+        kMinUpdates, kMinSeconds);
+    // A mutable hand-out of a transform: the cached matrices no longer count as current.
+    scene.registry().get<orvane::TransformComponent>(scene.roots().front()).position.y += 0.0f;
+    if (scene.worldTransformsCurrent()) {
+        std::fprintf(stderr, "an edited transform left the cached world matrices current\n");
+        std::exit(1);
+    }
+    std::tie(times.editedOurs, times.editedPeer) = alternate(
         [&] { return timed([&] { ours.update(); }); },
         [&] {
             alcSetThreadContext(peer.context);
@@ -264,17 +284,21 @@ int main(int argc, char** argv)
     writeClips(folder);
     std::vector<orvane::bench::RatioLine> lines;
     for (const int count : {8, 64, 256}) {
-        std::vector<double> updateOurs, updatePeer, mixOurs, mixPeer;
+        std::vector<double> updateOurs, updatePeer, editedOurs, editedPeer, mixOurs, mixPeer;
         for (int run = 0; run < runs; ++run) {
             const Times times = runOnce(count, folder);
             updateOurs.push_back(times.updateOurs);
             updatePeer.push_back(times.updatePeer);
+            editedOurs.push_back(times.editedOurs);
+            editedPeer.push_back(times.editedPeer);
             mixOurs.push_back(times.mixOurs);
             mixPeer.push_back(times.mixPeer);
         }
         report("update", count, updateOurs, updatePeer);
+        report("edited", count, editedOurs, editedPeer);
         report("mix", count, mixOurs, mixPeer);
         lines.push_back({"update, " + std::to_string(count) + " sources", ratiosOf(updateOurs, updatePeer)});
+        lines.push_back({"update, edited, " + std::to_string(count) + " sources", ratiosOf(editedOurs, editedPeer)});
         lines.push_back({"mix, " + std::to_string(count) + " sources", ratiosOf(mixOurs, mixPeer)});
     }
     std::filesystem::remove_all(folder);

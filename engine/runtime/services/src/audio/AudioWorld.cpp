@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -82,7 +83,7 @@ void AudioWorld::Impl::applyBus(int index)
     }
 }
 
-bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& source, bool worldsCurrent)
+bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& source, const Worlds* worlds)
 {
     const std::string& clip = source.audioClip;
     if (clip.empty()) {
@@ -115,19 +116,19 @@ bool AudioWorld::Impl::createVoice(Entity entity, const AudioSourceComponent& so
     }
     (*voice)->clip = clip;
     (*voice)->bus = source.bus;
-    apply(entity, **voice, source, worldsCurrent);
+    apply(entity, **voice, source, worlds);
     voices.try_emplace(entity, std::move(*voice));
     return true;
 }
 
-glm::vec3 AudioWorld::Impl::worldPosition(Entity entity, bool worldsCurrent) const
+glm::vec3 AudioWorld::Impl::worldPosition(Entity entity, const Worlds* worlds) const
 {
-    const Registry& registry = scene.registry();
-    if (worldsCurrent) {
-        if (const auto* world = registry.tryGet<WorldTransformComponent>(entity)) {
+    if (worlds != nullptr) {
+        if (const WorldTransformComponent* world = worlds->tryGet(entity)) {
             return glm::vec3(world->matrix[3]);
         }
     }
+    const Registry& registry = scene.registry();
     // The entity's own rotation and scale do not move its origin: only the
     // ancestors' matrices are needed.
     const auto* local = registry.tryGet<TransformComponent>(entity);
@@ -136,7 +137,7 @@ glm::vec3 AudioWorld::Impl::worldPosition(Entity entity, bool worldsCurrent) con
 }
 
 void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source,
-                             bool worldsCurrent)
+                             const Worlds* worlds)
 {
     const ALuint id = voice.source();
     voice.volume = std::max(finiteOr(source.volume, 0.0f), 0.0f);
@@ -151,7 +152,7 @@ void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSour
         alSourcei(id, AL_SOURCE_SPATIALIZE_SOFT, source.spatial ? AL_TRUE : AL_FALSE);
     }
     if (source.spatial) {
-        const glm::vec3 position = worldPosition(entity, worldsCurrent);
+        const glm::vec3 position = worldPosition(entity, worlds);
         if (isFinite(position)) {
             alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
             alSource3f(id, AL_POSITION, position.x, position.y, position.z);
@@ -166,7 +167,9 @@ void AudioWorld::Impl::apply(Entity entity, audio::Voice& voice, const AudioSour
 void AudioWorld::Impl::refillStreams()
 {
     for (auto& [entity, voice] : voices) {
-        voice->refill();
+        if (voice->streaming()) { // most voices are decoded whole
+            voice->refill();
+        }
     }
 }
 
@@ -205,9 +208,10 @@ int AudioWorld::busIndex(std::string_view name)
 void AudioWorld::update()
 {
     Impl& impl = *impl_;
-    const bool worldsCurrent = impl.scene.worldTransformsCurrent();
     const audio::ContextScope scope(*impl.engine);
     Registry& registry = impl.scene.registry();
+    const Impl::Worlds* worlds =
+        impl.scene.worldTransformsCurrent() ? std::as_const(registry).storage<WorldTransformComponent>() : nullptr;
     // A voice plays one clip on one bus: another clip or bus takes a new voice.
     SceneMirror<AudioSourceComponent>(registry).dropStale(
         impl.voices,
@@ -221,12 +225,12 @@ void AudioWorld::update()
             const AudioSourceComponent& source = sources->get(entity);
             auto found = impl.voices.find(entity);
             if (found == impl.voices.end()) {
-                if (!impl.createVoice(entity, source, worldsCurrent)) {
+                if (!impl.createVoice(entity, source, worlds)) {
                     continue;
                 }
                 found = impl.voices.find(entity);
             } else {
-                impl.apply(entity, *found->second, source, worldsCurrent);
+                impl.apply(entity, *found->second, source, worlds);
             }
             audio::Voice& voice = *found->second;
             if (!voice.started) {

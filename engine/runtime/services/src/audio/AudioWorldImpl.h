@@ -17,6 +17,8 @@
 
 #include <orvane/runtime/AudioWorld.h>
 #include <orvane/scene/AudioComponents.h>
+#include <orvane/scene/ComponentStorage.h>
+#include <orvane/scene/SceneComponents.h>
 
 #include "audio/AlEngine.h"
 #include "audio/ClipCache.h"
@@ -32,11 +34,12 @@ struct AudioWorld::Impl {
     Impl(Scene& scene, std::filesystem::path root, bool openDevice);
     ~Impl();
 
-    bool createVoice(Entity entity, const AudioSourceComponent& source, bool worldsCurrent);
-    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source, bool worldsCurrent);
-    // The entity's world position: from its cached world matrix when the scene's are
-    // current, else from its parent chain.
-    glm::vec3 worldPosition(Entity entity, bool worldsCurrent) const;
+    // `worlds`: the cached world matrices while the scene says they are current, else
+    // null (positions then come from the parent chains).
+    using Worlds = ComponentStorage<WorldTransformComponent>;
+    bool createVoice(Entity entity, const AudioSourceComponent& source, const Worlds* worlds);
+    void apply(Entity entity, audio::Voice& voice, const AudioSourceComponent& source, const Worlds* worlds);
+    glm::vec3 worldPosition(Entity entity, const Worlds* worlds) const;
     void applyBus(int index);
     // Volume x bus x master bus, 0 while muted; the bare volume for a bus value
     // outside the enumeration (such a source plays straight to the output).
