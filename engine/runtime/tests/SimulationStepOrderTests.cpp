@@ -166,7 +166,7 @@ TEST(SimulationStepOrder, WorldTransformsShowThisStepsPhysicsRightAfterIt)
 }
 
 // The pass after physics refreshes only what physics moved and what hangs below it:
-// after every step each cached matrix must still be what a full pass gives, with
+// after every step each cached matrix must still be current and what a full pass gives, with
 // bodies deep in rotated and scaled frames, a body riding on another body, entities
 // that nothing moves, and entities reparented onto and off moving bodies between
 // steps.
@@ -204,6 +204,9 @@ TEST(SimulationStepOrder, CachedWorldsAfterAStepAreWhatAFullPassGives)
         }
         const glm::vec3 before = transformOf(scene, crate).position;
         simulation.step();
+        // Nothing after the passes touched a transform, so the step's audio update
+        // placed its sources from these cached matrices.
+        EXPECT_TRUE(scene.worldTransformsCurrent());
         ASSERT_NE(transformOf(scene, crate).position, before) << "the crate is still falling";
         std::vector<glm::mat4> cached;
         for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
