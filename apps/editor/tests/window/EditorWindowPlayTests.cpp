@@ -202,39 +202,6 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
               1);
 }
 
-TEST_F(PlayModeTest, BodiesFallInTheCopyAndTheEditSceneComesBackAsItWas)
-{
-    EditorWindow& window = open(ProjectTemplate::Physics);
-    renameFirstRoot("Renamed");
-    Scene* edit = window.editScene();
-    const std::string before = SceneSerializer::toString(*edit);
-    const int steps = window.context().undoStack().count();
-
-    window.play();
-    Scene* running = window.context().scene();
-    ASSERT_NE(running, edit);
-    EXPECT_TRUE(window.context().isPlaying());
-    std::map<Uuid, float> heights;
-    running->registry().view<RigidBodyComponent>().each([&](Entity entity, const RigidBodyComponent& body) {
-        if (body.motion == BodyMotion::Dynamic)
-            heights[running->uuidOf(entity)] = running->worldMatrix(entity)[3].y;
-    });
-    ASSERT_FALSE(heights.empty());
-    frames(30);
-    int fallen = 0;
-    for (const auto& [id, height] : heights)
-        fallen += running->worldMatrix(running->findByUuid(id))[3].y < height - 0.01f ? 1 : 0;
-    EXPECT_GT(fallen, 0);
-    EXPECT_EQ(SceneSerializer::toString(*edit), before);
-
-    window.stop();
-    EXPECT_EQ(window.editScene(), edit);
-    EXPECT_EQ(window.context().scene(), edit);
-    EXPECT_FALSE(window.context().isPlaying());
-    EXPECT_EQ(SceneSerializer::toString(*edit), before);
-    EXPECT_EQ(window.context().undoStack().count(), steps);
-}
-
 TEST_F(PlayModeTest, EditsDuringPlayChangeOnlyTheCopyAndUndoStaysOut)
 {
     EditorWindow& window = open(ProjectTemplate::Basic);

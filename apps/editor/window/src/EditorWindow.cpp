@@ -20,11 +20,14 @@
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
-#include <orvane/runtime/GameRun.h>
+#include <orvane/panels/TimelinePanel.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
+
+#include "PlayMode.h"
+#include "WindowActions.h"
 
 namespace orvane::editor {
 
@@ -39,7 +42,18 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     resize(1600, 960);
 
-    installPlayHooks();
+    playMode_ = new PlayMode(*this, context_, *viewportClient_, project_.rootDir(),
+                             {.editScene = [this] { return editScene_.get(); },
+                              .library = [this] { return gameLibrary_; },
+                              .input = [this] { return &viewport_->input(); },
+                              .beforePlay = [this] {
+                                  timelinePanel_->setPreview(false);
+                                  mainTabs_->setCurrentIndex(0);
+                              }});
+    connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
+    context_.onComponentAdded = [this](Scene& scene, Entity entity, const ComponentDesc& component) {
+        fitAddedCollider(scene, entity, component);
+    };
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
     };

@@ -31,24 +31,19 @@
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/GpuCapabilities.h>
 
+#include "WindowActions.h"
+
 namespace orvane::editor {
 
 namespace {
 
 constexpr int kWindowStatusMs = 4000;
 
-QAction* makeWindowAction(QObject* owner, const QString& text, const QString& icon, const QKeySequence& keys) {
-    auto* action = new QAction(text, owner);
-    if (!icon.isEmpty())
-        action->setIcon(app::theme::icon(icon));
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
-    return action;
-}
-
 } // namespace
 
 void EditorWindow::buildActions() {
+    actions_ = std::make_unique<WindowActions>(*this);
+    playMode_->registerActions(*actions_);
     const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
     newSceneAction_ = makeWindowAction(this, tr("New Scene"), {}, standard(QKeySequence::New));
     openSceneAction_ = makeWindowAction(this, tr("Open Scene…"), QStringLiteral("open"), standard(QKeySequence::Open));
@@ -80,11 +75,6 @@ void EditorWindow::buildActions() {
     deleteAction_ = makeWindowAction(this, tr("Delete"), QStringLiteral("trash"), standard(QKeySequence::Delete));
     frameSelectionAction_ = makeWindowAction(this, tr("Frame Selection"), {}, QKeySequence(tr("F")));
     savePrefabAction_ = makeWindowAction(this, tr("Save Selection as Prefab…"), QStringLiteral("save"), {});
-    playAction_ = makeWindowAction(this, tr("Play"), QStringLiteral("play"), QKeySequence(tr("F5")));
-    pauseAction_ = makeWindowAction(this, tr("Pause"), QStringLiteral("pause"), QKeySequence(tr("F6")));
-    stopAction_ = makeWindowAction(this, tr("Stop"), QStringLiteral("stop"), QKeySequence(tr("Shift+F5")));
-    for (QAction* action : {playAction_, pauseAction_, stopAction_})
-        action->setShortcutContext(Qt::ApplicationShortcut);
     sceneCameraAction_ = makeWindowAction(this, tr("Look Through Scene Camera"), QStringLiteral("camera"),
                                           QKeySequence(tr("F8")));
     gridAction_ = makeWindowAction(this, tr("Show Grid"), QStringLiteral("grid"), QKeySequence(tr("G")));
@@ -129,9 +119,6 @@ void EditorWindow::buildActions() {
         saveLayout();
         emit closeProjectRequested();
     });
-    connect(playAction_, &QAction::triggered, this, &EditorWindow::play);
-    connect(pauseAction_, &QAction::triggered, this, &EditorWindow::togglePause);
-    connect(stopAction_, &QAction::triggered, this, &EditorWindow::stop);
     connect(hostSessionAction_, &QAction::triggered, this, &EditorWindow::hostSession);
     connect(joinSessionAction_, &QAction::triggered, this, [this] {
         if (!confirmLeaving())
@@ -201,7 +188,7 @@ void EditorWindow::buildMenus() {
     view->addAction(resetLayoutAction_);
 
     QMenu* play = bar->addMenu(tr("&Play"));
-    play->addActions({playAction_, pauseAction_, stopAction_});
+    play->addActions(actions_->inMenu("play"));
     play->addSeparator();
     play->addAction(sceneCameraAction_);
     play->addSeparator();
@@ -275,7 +262,8 @@ void EditorWindow::buildToolbar() {
     auto* pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(3, 3, 3, 3);
     pillLayout->setSpacing(2);
-    for (QAction* action : {playAction_, pauseAction_, stopAction_}) {
+    for (const char* id : {"play.play", "play.pause", "play.stop"}) {
+        QAction* action = actions_->find(id);
         auto* button = new QToolButton(pill);
         button->setDefaultAction(action);
         button->setIconSize(QSize(16, 16));

@@ -14,9 +14,10 @@
 #include <orvane/core/Log.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
-#include <orvane/runtime/GameRun.h>
 #include <orvane/runtime/Simulation.h>
 #include <orvane/script/ScriptModule.h>
+
+#include "PlayMode.h"
 
 namespace orvane::editor {
 
@@ -87,13 +88,9 @@ void EditorWindow::onScriptsBuilt(bool ok, const QString& log) {
     }
     // The previous library stays loaded while anything still holds it.
     gameLibrary_ = std::move(*loaded);
-    if (game_) {
-        // The running game destroys its instances before it lets go of the old
-        // library, whose code they run; then it makes them again from the new one.
-        game_->setLibrary(gameLibrary_);
+    if (playMode_->swapLibrary(gameLibrary_)) {
         statusBar()->showMessage(
-            tr("Scripts reloaded (%1 behaviours running)").arg(game_->simulation().scriptInstances()),
-            kScriptResultMs);
+            tr("Scripts reloaded (%1 behaviours running)").arg(simulation()->scriptInstances()), kScriptResultMs);
         return;
     }
     statusBar()->showMessage(tr("Scripts built: %1 behaviours").arg(gameLibrary_->names().size()), kScriptResultMs);

@@ -47,10 +47,8 @@ class QStackedWidget;
 class QMenu;
 class QTabWidget;
 
-class QUndoGroup;
 
 namespace orvane {
-class GameRun;
 class Scene;
 class ScriptModule;
 class Simulation;
@@ -80,9 +78,11 @@ class EditorViewportClient;
 class FolderWatcher;
 class GraphEditorPanel;
 class InspectorPanel;
+class PlayMode;
 class QuickOpenDialog;
 class ThumbnailCache;
 class TimelinePanel;
+class WindowActions;
 
 class ORVANE_EDITOR_API EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -203,7 +203,7 @@ public:
     void play();
     void togglePause();
     void stop();
-    bool isPlaying() const { return game_ != nullptr; }
+    bool isPlaying() const;
     bool isPaused() const;
     // The running game; null while editing.
     Simulation* simulation() const;
@@ -344,9 +344,6 @@ private:
     QAction* deleteAction_ = nullptr;
     QAction* frameSelectionAction_ = nullptr;
     QAction* savePrefabAction_ = nullptr;
-    QAction* playAction_ = nullptr;
-    QAction* pauseAction_ = nullptr;
-    QAction* stopAction_ = nullptr;
     QAction* sceneCameraAction_ = nullptr;
     QAction* gridAction_ = nullptr;
     QAction* sceneIconsAction_ = nullptr;
@@ -384,14 +381,14 @@ private:
     QHash<QDockWidget*, QWidget*> mainAreaWidgets_; // docks whose panel is a main-area tab
     QHash<QDockWidget*, QAction*> mainAreaActions_;
 
+    // The window's commands, which its topics register too.
+    std::unique_ptr<WindowActions> actions_;
+
     // Play mode.
-    void installPlayHooks();
     void updatePlayState();
     void fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component);
-    QUndoGroup* undoGroup_ = nullptr; // holds the edit history, so it can be made inactive
     std::shared_ptr<ScriptModule> gameLibrary_; // the loaded game library; null: none
-    // The running copy of the edit scene, which the viewport client runs each frame.
-    std::unique_ptr<GameRun> game_;
+    PlayMode* playMode_ = nullptr;
 
     // Game export.
     void exportGameDialog();
