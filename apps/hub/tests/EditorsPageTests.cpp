@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,18 +52,6 @@ struct Release {
     QString notes;
     QStringList platforms{QStringLiteral("linux-x64")};
 };
-
-// A row's title and subtitle as the user reads them (one line each; spaces kept).
-QString plain(const QString& richText)
-{
-    QString text = richText;
-    text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
-    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-}
 
 class EditorsPageTest : public orvane::test::WindowTest {
 protected:
@@ -118,9 +105,13 @@ protected:
         const QList<QFrame*> cards = page.findChildren<QFrame*>(QStringLiteral("editorsCard"));
         QStringList texts;
         for (const QLabel* label : cards.at(card)->findChildren<QLabel*>()) {
-            if (label->textFormat() == Qt::RichText) {
-                texts.append(plain(label->text()));
-            } else if (label->property("muted").toBool()) {
+            if (label->objectName() == QStringLiteral("editorsRowTitle")) {
+                const auto* subtitle = label->parentWidget()->findChild<QLabel*>(QStringLiteral("editorsRowSubtitle"));
+                // Feed and folder texts: shown as they are, never read as markup.
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                EXPECT_EQ(subtitle->textFormat(), Qt::PlainText);
+                texts.append(label->text() + u'\n' + subtitle->text());
+            } else if (label->property("muted").toBool() && label->objectName() != QStringLiteral("editorsRowSubtitle")) {
                 texts.append(label->text());
             }
         }
@@ -146,7 +137,7 @@ protected:
     {
         const QList<QFrame*> cards = page.findChildren<QFrame*>(QStringLiteral("editorsCard"));
         for (const QLabel* label : cards.at(card)->findChildren<QLabel*>()) {
-            if (label->textFormat() == Qt::RichText && plain(label->text()).section(u'\n', 0, 0) == title) {
+            if (label->objectName() == QStringLiteral("editorsRowTitle") && label->text() == title) {
                 for (QPushButton* candidate : label->parentWidget()->findChildren<QPushButton*>()) {
                     if (candidate->text() == text) {
                         return candidate;

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/launcher/Channel.h>
 #include <orvane/launcher/EditorInstaller.h>
@@ -48,9 +49,7 @@ void clearRows(QVBoxLayout& list)
 
 QLabel* mutedRowLabel(const QString& text)
 {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty(theme::kMuted, true);
+    QLabel* label = mutedLabel(text);
     label->setWordWrap(true);
     return label;
 }
@@ -203,11 +202,19 @@ QWidget* EditorsPage::row(const QString& title, const QString& subtitle, const Q
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 2, 0, 2);
-    auto* label = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:%2'>%3</span>")
-                                 .arg(title.toHtmlEscaped(), theme::colour::kTextDim.name(), subtitle.toHtmlEscaped()));
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(label, 1);
+    // Titles and subtitles hold feed and folder texts: plain text, never markup.
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("editorsRowTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    QLabel* subtitleLabel = mutedLabel(subtitle);
+    subtitleLabel->setObjectName(QStringLiteral("editorsRowSubtitle"));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    for (QLabel* label : {titleLabel, subtitleLabel}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(label);
+    }
+    layout->addLayout(texts, 1);
     for (QPushButton* button : buttons) {
         layout->addWidget(button);
     }
