@@ -207,6 +207,15 @@ DialogAnswer answerMessageBox(const QString& title, QMessageBox::StandardButton 
                         });
 }
 
+DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen)
+{
+    return messageBoxAnswer("a message box to answer with standard button " + std::to_string(button),
+                            [button, &seen](QMessageBox& box) -> QAbstractButton* {
+                                seen = {box.windowTitle(), box.text(), box.icon()};
+                                return box.button(button);
+                            });
+}
+
 DialogAnswer answerInputDialog(const QString& value)
 {
     return inputDialogAnswer("an input dialog to answer with '" + value.toStdString() + "'",

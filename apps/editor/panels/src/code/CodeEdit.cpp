@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -17,7 +18,6 @@
 #include <orvane/core/FileSystem.h>
 
 #include "CodeCompletion.h"
-#include "CodePrompt.h"
 #include "CppHighlighter.h"
 
 namespace orvane::editor {
@@ -183,8 +183,8 @@ bool CodeEdit::saveOrWarn()
         return true;
     }
     if (!saveError_.isEmpty()) {
-        codeWarning(this, tr("Save"),
-                    tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') + saveError_);
+        QMessageBox::warning(this, tr("Save"),
+                             tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') + saveError_);
     }
     return false;
 }

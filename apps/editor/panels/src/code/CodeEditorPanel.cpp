@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -14,7 +15,6 @@
 
 #include "BuildDiagnostics.h"
 #include "CodeEdit.h"
-#include "CodePrompt.h"
 
 namespace orvane::editor {
 namespace {
@@ -120,7 +120,7 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
     if (const QString error = editor->openError(); !error.isEmpty()) {
         delete editor;
         statusLabel->setText(error);
-        codeWarning(this, tr("Open"), error);
+        QMessageBox::warning(this, tr("Open"), error);
         return nullptr;
     }
     const int index = tabs->addTab(editor, codeFileName(absolute));
@@ -162,8 +162,8 @@ bool CodeEditorPanel::closeTab(int index)
     }
     if (editor->document()->isModified()) {
         const QMessageBox::StandardButton answer =
-            codeQuestion(this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())),
-                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            QMessageBox::question(this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())),
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer == QMessageBox::Save) {
             if (!editor->saveOrWarn()) {
                 return false;
@@ -208,8 +208,9 @@ void CodeEditorPanel::buildScripts()
     // Building the old sources and then reporting success would hide the failure.
     const QStringList failed = saveModified();
     if (!failed.isEmpty()) {
-        codeWarning(this, tr("Build Scripts"),
-                    tr("Could not save %1, so the scripts were not built.").arg(failed.join(QStringLiteral(", "))));
+        QMessageBox::warning(
+            this, tr("Build Scripts"),
+            tr("Could not save %1, so the scripts were not built.").arg(failed.join(QStringLiteral(", "))));
         return;
     }
     emit buildRequested();

@@ -196,13 +196,15 @@ TEST_F(CodeEditTest, AFailedSaveWarnsAndChangesNothing)
     auto editor = open("a.cpp", "int a = 1;\n");
     QSignalSpy saves(editor.get(), &CodeEdit::saved);
     QTest::keyClicks(editor.get(), QStringLiteral("int b = 2; // and a longer line"));
-    codetest::CodePrompts prompts;
+    test::SeenBox warning;
     {
+        auto answer = test::answerMessageBox(QMessageBox::Ok, warning);
         const codetest::UnwritableFolder readOnly(folder_.path());
         QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(answer.answered());
     }
-    ASSERT_EQ(prompts.warnings.size(), 1);
-    EXPECT_TRUE(prompts.warnings.front().startsWith(QStringLiteral("Save: Could not save a.cpp.\n")));
+    EXPECT_EQ(warning.title, QStringLiteral("Save"));
+    EXPECT_TRUE(warning.text.startsWith(QStringLiteral("Could not save a.cpp.\n")));
     EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), "int a = 1;\n");
     EXPECT_TRUE(editor->document()->isModified());
     EXPECT_EQ(saves.count(), 0);
@@ -215,7 +217,6 @@ TEST_F(CodeEditTest, FilesThatCannotBeEditedSafelyAreNeverWritten)
     const codetest::UnreadableFile unreadableFile(folder_ / "locked.cpp", "int locked;\n");
     auto unreadable = show(std::make_unique<CodeEdit>(qpath(folder_ / "locked.cpp"), qpath(folder_.path())));
 
-    codetest::CodePrompts prompts;
     for (CodeEdit* editor : {notUtf8.get(), unreadable.get()}) {
         SCOPED_TRACE(editor->path().toStdString());
         EXPECT_TRUE(editor->isReadOnly());
@@ -225,9 +226,10 @@ TEST_F(CodeEditTest, FilesThatCannotBeEditedSafelyAreNeverWritten)
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_TRUE(editor->toPlainText().isEmpty());
         EXPECT_FALSE(editor->save());
+        auto warning = test::answerMessageBox(QMessageBox::Ok);
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(warning.answered());
     }
-    EXPECT_EQ(prompts.warnings.size(), 2);
     EXPECT_EQ(test::readFileBytes(folder_ / "latin1.cpp"), latin1);
     EXPECT_TRUE(unreadableFile.intact());
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
@@ -113,14 +114,16 @@ TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        codetest::CodePrompts prompts;
+        test::SeenBox warning;
+        auto answer = test::answerMessageBox(QMessageBox::Ok, warning);
         const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
         EXPECT_EQ(panel_.openFile(c.path, 0), nullptr);
         EXPECT_FALSE(watchdog.freed());
         EXPECT_EQ(panel_.openFileCount(), 0);
-        ASSERT_EQ(prompts.warnings.size(), 1);
-        EXPECT_TRUE(prompts.warnings.front().contains(c.says)) << prompts.warnings.front().toStdString();
-        EXPECT_TRUE(prompts.warnings.front().contains(QFileInfo(c.path).fileName()));
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(warning.title, QStringLiteral("Open"));
+        EXPECT_TRUE(warning.text.contains(c.says)) << warning.text.toStdString();
+        EXPECT_TRUE(warning.text.contains(QFileInfo(c.path).fileName()));
     }
 }
 
@@ -144,18 +147,21 @@ TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscar
         CodeEdit* editor = panel_.openFile(file("a.cpp"), 0);
         editor->moveCursor(QTextCursor::Start);
         QTest::keyClicks(editor, QStringLiteral("// changed: "));
-        codetest::CodePrompts prompts(c.answer);
+        test::SeenBox warning;
         {
+            auto question = test::answerMessageBox(QStringLiteral("Close"), c.answer, "Save changes to a.cpp?");
+            std::optional<test::DialogAnswer> failure;
             std::optional<codetest::UnwritableFolder> readOnly;
             if (c.unwritable) {
+                failure.emplace(test::answerMessageBox(QMessageBox::Ok, warning));
                 readOnly.emplace(folder_.path());
             }
             emit tabs().tabCloseRequested(tabs().indexOf(editor));
+            EXPECT_TRUE(question.answered());
         }
-        EXPECT_EQ(prompts.questions, QStringList{"Close: Save changes to a.cpp?"});
-        ASSERT_EQ(prompts.warnings.size(), c.unwritable ? 1 : 0);
         if (c.unwritable) {
-            EXPECT_TRUE(prompts.warnings.front().startsWith(QStringLiteral("Save: Could not save a.cpp.\n")));
+            EXPECT_EQ(warning.title, QStringLiteral("Save"));
+            EXPECT_TRUE(warning.text.startsWith(QStringLiteral("Could not save a.cpp.\n")));
         }
         EXPECT_EQ(panel_.openFileCount(), c.closed ? 0 : 1);
         EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), c.bytes);
@@ -176,15 +182,15 @@ TEST_F(CodeEditorPanelTest, BuildScriptsBuildsOnlyWhenEveryTabWasSaved)
         editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, QStringLiteral(" // edited a long way past the old end"));
     }
-    codetest::CodePrompts prompts;
     {
+        auto refusal = test::answerMessageBox(QStringLiteral("Build Scripts"), QMessageBox::Ok,
+                                              "Could not save a.cpp, b.cpp, so the scripts were not built.");
         const codetest::UnwritableFolder readOnly(folder_.path());
         click("build");
+        EXPECT_TRUE(refusal.answered());
         EXPECT_FALSE(panel_.save());
     }
     EXPECT_EQ(builds.count(), 0);
-    EXPECT_EQ(prompts.warnings,
-              QStringList{"Build Scripts: Could not save a.cpp, b.cpp, so the scripts were not built."});
     EXPECT_TRUE(panel_.isDirty());
     EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), "int a;\n");
 

@@ -12,12 +12,9 @@
 #include <unistd.h>
 
 #include <QString>
-#include <QStringList>
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/test/Files.h>
-
-#include "code/CodePrompt.h"
 
 namespace orvane::editor::codetest {
 
@@ -95,34 +92,6 @@ public:
 private:
     std::filesystem::path path_;
     std::string bytes_;
-};
-
-// Answers the code editor's questions with `answer` and keeps its warnings, while it
-// lives.
-class CodePrompts {
-public:
-    explicit CodePrompts(QMessageBox::StandardButton answer = QMessageBox::Cancel)
-    {
-        CodePromptHandler handler;
-        handler.warning = [this](QWidget*, const QString& title, const QString& text) {
-            warnings.push_back(title + QStringLiteral(": ") + text);
-        };
-        handler.question = [this, answer](QWidget*, const QString& title, const QString& text,
-                                          QMessageBox::StandardButtons) {
-            questions.push_back(title + QStringLiteral(": ") + text);
-            return answer;
-        };
-        previous_ = setCodePromptHandler(std::move(handler));
-    }
-    ~CodePrompts() { setCodePromptHandler(std::move(previous_)); }
-    CodePrompts(const CodePrompts&) = delete;
-    CodePrompts& operator=(const CodePrompts&) = delete;
-
-    QStringList warnings;
-    QStringList questions;
-
-private:
-    CodePromptHandler previous_;
 };
 
 } // namespace orvane::editor::codetest

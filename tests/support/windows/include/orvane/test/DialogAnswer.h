@@ -64,6 +64,15 @@ private:
 // when given): for code that asks several questions in turn.
 [[nodiscard]] DialogAnswer answerMessageBox(const QString& title, QMessageBox::StandardButton button,
                                             const QString& text = {});
+// What a message box said, kept by the answer that pressed its button.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+// Presses `button` of the next message box and keeps what it said in `seen`, which
+// must outlive the answer.
+[[nodiscard]] DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen);
 // Enters `value` into the next input dialog (text, number or list choice) and accepts it.
 [[nodiscard]] DialogAnswer answerInputDialog(const QString& value);
 // Cancels the next input dialog.
