@@ -44,23 +44,7 @@ namespace {
 
 using orvane::test::DialogAnswer;
 
-struct BoxSeen {
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Presses `button` of the next message box and keeps what it said.
-DialogAnswer answerBox(QMessageBox::StandardButton button, BoxSeen& seen)
-{
-    return DialogAnswer("a message box", DialogAnswer::Source::Modal, [button, &seen](QWidget& widget) {
-        auto* box = qobject_cast<QMessageBox*>(&widget);
-        if (box == nullptr || box->button(button) == nullptr)
-            return std::string("no message box with that button appeared");
-        seen = {box->text(), box->icon()};
-        box->button(button)->click();
-        return std::string();
-    });
-}
+using BoxSeen = orvane::test::SeenBox;
 
 // Works the export dialog when it opens; `fill` returns whether to press Export.
 DialogAnswer answerExportDialog(std::function<bool(QDialog&)> fill)
@@ -118,7 +102,7 @@ protected:
     {
         BoxSeen seen;
         auto dialog = answerExportDialog(exportTo(folder, "Linux"));
-        auto box = answerBox(QMessageBox::Ok, seen);
+        auto box = orvane::test::answerMessageBox(QMessageBox::Ok, seen);
         exportGame();
         EXPECT_TRUE(dialog.answered());
         EXPECT_TRUE(box.answered());
@@ -254,7 +238,7 @@ TEST_F(GameExportTest, ScriptsMustBeBuiltForTheHostButNotForAnotherPlatform)
     BoxSeen refusal;
     {
         auto dialog = answerExportDialog(exportTo(dir_.path() / "Linux", "Linux"));
-        auto box = answerBox(QMessageBox::Ok, refusal);
+        auto box = orvane::test::answerMessageBox(QMessageBox::Ok, refusal);
         exportGame();
         EXPECT_TRUE(box.answered());
     }
@@ -266,7 +250,7 @@ TEST_F(GameExportTest, ScriptsMustBeBuiltForTheHostButNotForAnotherPlatform)
     BoxSeen report;
     {
         auto dialog = answerExportDialog(exportTo(dir_.path() / "Windows", "Windows"));
-        auto box = answerBox(QMessageBox::Ok, report);
+        auto box = orvane::test::answerMessageBox(QMessageBox::Ok, report);
         exportGame();
         EXPECT_TRUE(box.answered());
     }
@@ -289,7 +273,7 @@ TEST_F(GameExportTest, AHostExportWaitsForARunningScriptBuild)
     BoxSeen refusal;
     {
         auto dialog = answerExportDialog(exportTo(dir_.path() / "Out", "Linux"));
-        auto box = answerBox(QMessageBox::Ok, refusal);
+        auto box = orvane::test::answerMessageBox(QMessageBox::Ok, refusal);
         exportGame();
         EXPECT_TRUE(box.answered());
     }

@@ -49,26 +49,6 @@ AppOptions validatedOptions()
     return options;
 }
 
-// Presses OK on the next message box and keeps its title and text.
-struct BoxSeen {
-    QString title;
-    QString text;
-};
-
-orvane::test::DialogAnswer answerBox(BoxSeen& seen)
-{
-    return orvane::test::DialogAnswer("an \"Orvane Player\" message box", orvane::test::DialogAnswer::Source::Modal,
-                                      [&seen](QWidget& widget) -> std::string {
-                                          auto* box = qobject_cast<QMessageBox*>(&widget);
-                                          if (box == nullptr) {
-                                              return "not a message box";
-                                          }
-                                          seen = {box->windowTitle(), box->text()};
-                                          box->button(QMessageBox::Ok)->click();
-                                          return {};
-                                      });
-}
-
 // The limit goes with the loop: a timer left behind would call exit() during a later
 // test's wait, outside exec(), and every dialog after it would return at once.
 int runEventLoop()
@@ -121,8 +101,8 @@ TEST_F(ApplicationTest, PlayRefusesWhatCannotRunWithAnOrvanePlayerBox)
         SCOPED_TRACE(c.name);
         AppContext context(validatedOptions());
         Application application(context);
-        BoxSeen seen;
-        auto answer = answerBox(seen);
+        orvane::test::SeenBox seen;
+        auto answer = orvane::test::answerMessageBox(QMessageBox::Ok, seen);
         EXPECT_FALSE(application.runPlayer(QString::fromStdString(c.descriptor.string())));
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(seen.title, "Orvane Player");
@@ -137,8 +117,8 @@ TEST_F(ApplicationTest, PlayWithoutARendererShowsTheRenderersError)
     const ScopedVariable noDriver("VK_ICD_FILENAMES", (folder_.path() / "missing_icd.json").string());
     AppContext context(AppOptions{});
     Application application(context);
-    BoxSeen seen;
-    auto answer = answerBox(seen);
+    orvane::test::SeenBox seen;
+    auto answer = orvane::test::answerMessageBox(QMessageBox::Ok, seen);
     EXPECT_FALSE(application.runPlayer(QString::fromStdString(descriptor_.string())));
     EXPECT_TRUE(answer.answered());
     EXPECT_FALSE(context.rendererError().isEmpty());
