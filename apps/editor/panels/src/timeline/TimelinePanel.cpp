@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include <QCheckBox>
@@ -88,15 +89,7 @@ QString keyValue(TrackKind kind, const TimelineAsset::Key& key)
     return {};
 }
 
-void showTimelineMessage(QWidget* parent, TimelinePanel::Notice notice, const QString& title, const QString& text)
-{
-    if (notice == TimelinePanel::Notice::Warning) {
-        QMessageBox::warning(parent, title, text);
-    } else {
-        QMessageBox::information(parent, title, text);
-    }
-}
-
+// A one-line text; no value when cancelled.
 std::optional<QString> askTimelineText(QWidget* parent, const QString& title, const QString& label)
 {
     bool accepted = false;
@@ -115,8 +108,7 @@ QPushButton* keyButton(const QString& text, const QString& tip, QWidget* parent,
 } // namespace
 
 TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent)
-    : DocumentPanel(parent), context_(&context), projectRoot_(projectRoot), preview_(std::make_unique<TimelinePreview>()),
-      prompts_{showTimelineMessage, askTimelineText}
+    : DocumentPanel(parent), context_(&context), projectRoot_(projectRoot), preview_(std::make_unique<TimelinePreview>())
 {
     elapsed_.start();
     clock_ = [this] { return static_cast<std::int64_t>(elapsed_.elapsed()); };
@@ -189,18 +181,18 @@ TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot,
 
     connect(keyTransform, &QPushButton::clicked, this, [this] {
         if (!keySelectedTransform()) {
-            prompts_.message(this, Notice::Information, tr("Timeline"), tr("Select an entity in the scene first."));
+            QMessageBox::information(this, tr("Timeline"), tr("Select an entity in the scene first."));
         }
     });
     connect(keyVisibility, &QPushButton::clicked, this, [this] { keySelectedVisibility(); });
     connect(sound, &QPushButton::clicked, this, [this] { addSoundKey(); });
     connect(animation, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> clip = prompts_.text(this, tr("Animation Key"), tr("Clip name"))) {
+        if (const std::optional<QString> clip = askTimelineText(this, tr("Animation Key"), tr("Clip name"))) {
             addAnimationKey(*clip);
         }
     });
     connect(event, &QPushButton::clicked, this, [this] {
-        const std::optional<QString> name = prompts_.text(this, tr("Event Key"), tr("Event name"));
+        const std::optional<QString> name = askTimelineText(this, tr("Event Key"), tr("Event name"));
         if (name && !name->trimmed().isEmpty()) {
             addEvent(name->trimmed());
         }
@@ -228,12 +220,6 @@ TimelinePanel::~TimelinePanel()
     restoreScene();
 }
 
-void TimelinePanel::setPrompts(Prompts prompts)
-{
-    prompts_.message = prompts.message ? std::move(prompts.message) : showTimelineMessage;
-    prompts_.text = prompts.text ? std::move(prompts.text) : askTimelineText;
-}
-
 void TimelinePanel::setClock(Clock clock)
 {
     clock_ = std::move(clock);
@@ -247,7 +233,7 @@ bool TimelinePanel::open(const QString& path)
     Result<TimelineAsset> loaded =
         text ? readTimeline(*text, app::toPath(path)) : Result<TimelineAsset>(std::unexpected(text.error()));
     if (!loaded) {
-        prompts_.message(this, Notice::Warning, tr("Timeline"), QString::fromStdString(loaded.error().message));
+        QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(loaded.error().message));
         return false;
     }
     setPreview(false);
@@ -283,7 +269,7 @@ bool TimelinePanel::save()
     const Result<void> written =
         target ? saveTimeline(timeline_, *target) : Result<void>(std::unexpected(target.error()));
     if (!written) {
-        prompts_.message(this, Notice::Warning, tr("Timeline"), QString::fromStdString(written.error().message));
+        QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
         return false;
     }
     stamp_ = fs::stampOf(app::toPath(file_));

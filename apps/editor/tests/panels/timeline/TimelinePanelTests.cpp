@@ -71,10 +71,6 @@ public:
         transform(lamp).position = {-2.0f, 1.0f, 0.0f};
         scene.updateWorldTransforms();
         context.setScene(&scene, false);
-        panel.setPrompts({[this](QWidget*, TimelinePanel::Notice, const QString& title, const QString& text) {
-                              messages.push_back((title + QStringLiteral(": ") + text).toStdString());
-                          },
-                          [this](QWidget*, const QString&, const QString&) { return answer; }});
     }
 
     TransformComponent& transform(Entity entity) { return scene.registry().get<TransformComponent>(entity); }
@@ -136,8 +132,6 @@ public:
     Entity cube = nullEntity;
     Entity lamp = nullEntity;
     TimelinePanel panel{context, QString::fromStdString(folder.path().string()), nullptr};
-    std::vector<std::string> messages;
-    std::optional<QString> answer;
 };
 
 TEST_F(TimelineTest, PlayheadFollowsSliderAndLength)
@@ -191,14 +185,19 @@ TEST_F(TimelineTest, KeysAndTheTree)
 
     // Events need no selection, and the button trims the name.
     context.clearSelection();
-    answer = QStringLiteral("  door open  ");
     panel.setTime(2.5f);
-    button(QStringLiteral("Event…")).click();
-    answer = QStringLiteral("   ");
-    button(QStringLiteral("Event…")).click();
+    for (const char* name : {"  door open  ", "   "}) {
+        auto answer = orvane::test::answerInputDialog(QString::fromUtf8(name));
+        button(QStringLiteral("Event…")).click();
+        EXPECT_TRUE(answer.answered());
+    }
     EXPECT_FALSE(panel.keySelectedVisibility());
-    button(QStringLiteral("Key Transform")).click();
-    EXPECT_EQ(messages, std::vector<std::string>{"Timeline: Select an entity in the scene first."});
+    {
+        auto notice = orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
+                                                     "Select an entity in the scene first.");
+        button(QStringLiteral("Key Transform")).click();
+        EXPECT_TRUE(notice.answered());
+    }
 
     EXPECT_EQ(rows(), (std::vector<std::string>{
                           "Cube · Transform | 1 key(s)",
@@ -355,9 +354,12 @@ TEST_F(TimelineTest, FileErrorsWarnAndChangeNothing)
     panel.setPreview(true);
     const std::filesystem::path bad = folder.path() / "Broken.otimeline";
     orvane::test::writeFileBytes(bad, "{ not json");
-    EXPECT_FALSE(panel.open(QString::fromStdString(bad.string())));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Timeline: " + bad.string() + " is not a Orvane timeline");
+    {
+        auto warning = orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
+                                                      QString::fromStdString(bad.string() + " is not a Orvane timeline"));
+        EXPECT_FALSE(panel.open(QString::fromStdString(bad.string())));
+        EXPECT_TRUE(warning.answered());
+    }
     EXPECT_EQ(panel.file(), good);
     EXPECT_EQ(panel.timeline().tracks.size(), 3u);
     EXPECT_TRUE(panel.previewing());
@@ -372,9 +374,14 @@ TEST_F(TimelineTest, FileErrorsWarnAndChangeNothing)
     ASSERT_TRUE(panel.open(QString::fromStdString(cut.string())));
     ASSERT_TRUE(panel.addEvent(QStringLiteral("boom")));
     std::filesystem::create_directories(cut.string() + ".tmp/blocker");
-    EXPECT_FALSE(panel.save());
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[1].starts_with("Timeline: could not write ")) << messages[1];
+    orvane::test::SeenBox failure;
+    {
+        auto warning = orvane::test::answerMessageBox(QMessageBox::Ok, failure);
+        EXPECT_FALSE(panel.save());
+        EXPECT_TRUE(warning.answered());
+    }
+    EXPECT_EQ(failure.title, QStringLiteral("Timeline"));
+    EXPECT_TRUE(failure.text.startsWith(QStringLiteral("could not write "))) << failure.text.toStdString();
     EXPECT_TRUE(panel.isDirty());
     EXPECT_EQ(label("file"), QStringLiteral("Cut.otimeline *"));
     EXPECT_EQ(orvane::test::readFileBytes(cut), before);
@@ -410,10 +417,11 @@ TEST_F(TimelineTest, AFifoIsRefusedAtOnce)
     const std::filesystem::path fifo = folder.path() / "Pipe.otimeline";
     ASSERT_TRUE(orvane::test::makeFifo(fifo));
     const orvane::test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+    auto warning = orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
+                                                  QString::fromStdString("cannot open '" + fifo.string() + "' for reading"));
     EXPECT_FALSE(panel.open(QString::fromStdString(fifo.string())));
     EXPECT_FALSE(watchdog.freed());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Timeline: cannot open '" + fifo.string() + "' for reading");
+    EXPECT_TRUE(warning.answered());
 }
 
 TEST_F(TimelineTest, AReplacedSceneDropsThePreviewWithoutTouchingEitherScene)

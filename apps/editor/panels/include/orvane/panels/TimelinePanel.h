@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <QElapsedTimer>
 #include <QString>
@@ -57,13 +56,6 @@ class ORVANE_PANELS_API TimelinePanel : public DocumentPanel {
     Q_OBJECT
 
 public:
-    enum class Notice { Information, Warning };
-    // How the panel asks the user: a modal message box and a one-line text input
-    // (no value when cancelled). Tests answer them without dialogs.
-    struct Prompts {
-        std::function<void(QWidget* parent, Notice notice, const QString& title, const QString& text)> message;
-        std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& label)> text;
-    };
     // Milliseconds on a monotonic clock; playback measures its ticks with it.
     using Clock = std::function<std::int64_t()>;
 
@@ -90,8 +82,6 @@ public:
     // Deletes the key or track current in the tree.
     void removeSelected();
 
-    // An empty member keeps the dialog.
-    void setPrompts(Prompts prompts);
     void setClock(Clock clock);
 
 private:
@@ -123,7 +113,6 @@ private:
     float playhead_ = 0.0f;
     bool previewing_ = false;
     std::unique_ptr<TimelinePreview> preview_;
-    Prompts prompts_;
     QElapsedTimer elapsed_;
     Clock clock_;
     std::int64_t lastTick_ = 0;
