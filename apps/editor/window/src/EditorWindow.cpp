@@ -26,6 +26,7 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "ContentWatch.h"
 #include "PlayMode.h"
 #include "WindowActions.h"
 
@@ -168,6 +169,18 @@ void EditorWindow::updateTitle() {
         statusLabel_->setText(scenePath_.isEmpty()
                                   ? tr("Unsaved scene")
                                   : QString::fromStdString(displayText(project_.relativePath(scenePath_.toStdString()))));
+}
+
+int EditorWindow::reloadChangedIn(const QString& folder) {
+    return content_->reloadChangedIn(folder);
+}
+
+QImage EditorWindow::renderPreview(const QString& path) {
+    return content_->renderPreview(path);
+}
+
+QStringList EditorWindow::watchedFolders() const {
+    return content_->watchedFolders();
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

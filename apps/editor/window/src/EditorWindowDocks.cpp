@@ -25,9 +25,9 @@
 #include <orvane/appcommon/WidgetSnapshot.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/GraphEditorPanel.h>
-#include <orvane/panels/ThumbnailCache.h>
 #include <orvane/panels/TimelinePanel.h>
 
+#include "ContentWatch.h"
 #include "PanelTable.h"
 
 namespace orvane::editor {
@@ -160,9 +160,7 @@ QDockWidget* EditorWindow::dockOf(const QWidget* panel) const {
 // they all exist, so that a row may connect to any of them.
 void EditorWindow::buildDocks() {
     const QString root = QString::fromStdString(project_.rootDir().string());
-    thumbnails_ = new ThumbnailCache(root, this);
-    thumbnails_->setRenderer([this](const QString& path) { return renderPreview(path); });
-    watchContent();
+    content_ = new ContentWatch(*this, app_, assets_, project_);
 
     PanelSite site{
         .window = *this,
@@ -171,7 +169,7 @@ void EditorWindow::buildDocks() {
         .assets = assets_,
         .viewport = *viewport_,
         .showStatus = [this](const QString& text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); },
-        .thumbnails = *thumbnails_,
+        .thumbnails = content_->thumbnails(),
         .projectRoot = root,
         .dropOnHierarchy = [this](Uuid parent, const QList<QString>& files) { dropOnHierarchy(parent, files); },
         .saveSelectionAsPrefab = [this](const QString& folder) { saveSelectionAsPrefab(folder); },

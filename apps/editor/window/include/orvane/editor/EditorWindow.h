@@ -72,15 +72,14 @@ class CollabSession;
 namespace orvane::editor {
 
 class CodeEditorPanel;
+class ContentWatch;
 class ContentBrowserPanel;
 class DocumentPanel;
 class EditorViewportClient;
-class FolderWatcher;
 class GraphEditorPanel;
 class InspectorPanel;
 class PlayMode;
 class QuickOpenDialog;
-class ThumbnailCache;
 class TimelinePanel;
 class WindowActions;
 
@@ -372,7 +371,6 @@ private:
     QLabel* renderErrorLabel_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     ContentBrowserPanel* contentBrowser_ = nullptr;
-    ThumbnailCache* thumbnails_ = nullptr;
     CodeEditorPanel* codeEditor_ = nullptr;
     TimelinePanel* timelinePanel_ = nullptr;
     GraphEditorPanel* graphPanel_ = nullptr;
@@ -406,10 +404,7 @@ private:
     std::string projectRelative(const QString& path) const;
 
     // Content watching and previews.
-    void watchContent();
-    void takeContentScan(const QHash<QString, qint64>& times);
-    FolderWatcher* contentWatcher_ = nullptr;
-    QHash<QString, qint64> fileTimes_; // absolute path -> modification time in ms since the epoch
+    ContentWatch* content_ = nullptr;
 
     // Live sessions.
     void setUpSessions();

@@ -1,4 +1,4 @@
-#include <orvane/editor/EditorWindow.h>
+#include "ContentWatch.h"
 
 #include <exception>
 #include <filesystem>
@@ -20,9 +20,11 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/assets/Aabb.h>
+#include <orvane/assets/AssetLibrary.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/assets/MeshPrimitive.h>
 #include <orvane/core/Log.h>
+#include <orvane/project/Project.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/render/RenderSettings.h>
 #include <orvane/render/Renderer.h>
@@ -78,52 +80,59 @@ std::optional<Aabb> visibleBounds(const Scene& scene, AssetLibrary& assets)
 
 } // namespace
 
-void EditorWindow::watchContent() {
-    contentWatcher_ = new FolderWatcher(this);
+ContentWatch::ContentWatch(QObject& owner, app::AppContext& app, AssetLibrary& assets, const Project& project)
+    : QObject(&owner), app_(app), assets_(assets), project_(project)
+{
+    thumbnails_ = new ThumbnailCache(QString::fromStdString(project_.rootDir().string()), this);
+    thumbnails_->setRenderer([this](const QString& path) { return renderPreview(path); });
+    watcher_ = new FolderWatcher(this);
     const QString root = QDir(app::toQString(project_.rootDir())).absolutePath();
     const QStringList folders = contentFoldersToWatch(root, kMaxWatchedFolders);
-    contentWatcher_->addPaths(folders);
+    watcher_->addPaths(folders);
 
     // The times already on disk, read off the main thread. The result goes to the
-    // application object, which outlives every job; the window may be gone by then.
-    QPointer<EditorWindow> window(this);
+    // application object, which outlives every job; this object may be gone by then.
+    QPointer<ContentWatch> self(this);
     QObject* receiver = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([window = std::move(window), receiver, folders]() mutable {
+    QThreadPool::globalInstance()->start([self = std::move(self), receiver, folders]() mutable {
         QHash<QString, qint64> times;
         for (const QString& folder : folders)
             for (auto& [path, time] : listFolder(folder, kFolderFiles).files)
                 times.insert(path, time);
         QMetaObject::invokeMethod(
             receiver,
-            [window = std::move(window), times = std::move(times)] {
-                if (window)
-                    window->takeContentScan(times);
+            [self = std::move(self), times = std::move(times)] {
+                if (self)
+                    self->takeScan(times);
             },
             Qt::QueuedConnection);
     });
 
     // Each notice gets its own reload; a second one for the same change finds nothing new.
-    connect(contentWatcher_, &FolderWatcher::directoryChanged, this, [this](const QString& folder) {
+    connect(watcher_, &FolderWatcher::directoryChanged, this, [this](const QString& folder) {
         QTimer::singleShot(kReloadDelayMs, this, [this, folder] { reloadChangedIn(folder); });
     });
 }
 
 // A time recorded by a reload meanwhile is newer than the scan's.
-void EditorWindow::takeContentScan(const QHash<QString, qint64>& times) {
+void ContentWatch::takeScan(const QHash<QString, qint64>& times)
+{
     for (auto it = times.cbegin(); it != times.cend(); ++it)
         if (!fileTimes_.contains(it.key()))
             fileTimes_.insert(it.key(), it.value());
 }
 
-QStringList EditorWindow::watchedFolders() const {
-    return contentWatcher_ != nullptr ? contentWatcher_->directories() : QStringList();
+QStringList ContentWatch::watchedFolders() const
+{
+    return watcher_->directories();
 }
 
-int EditorWindow::reloadChangedIn(const QString& folder) {
+int ContentWatch::reloadChangedIn(const QString& folder)
+{
     const FolderEntries entries = listFolder(folder, kFolderFiles | kFolderSubfolders);
     for (const QString& below : entries.folders)
-        if (!contentWatcher_->contains(below) && !QFileInfo(below).fileName().startsWith(u'.'))
-            contentWatcher_->addPath(below);
+        if (!watcher_->contains(below) && !QFileInfo(below).fileName().startsWith(u'.'))
+            watcher_->addPath(below);
 
     QStringList changed;
     for (const auto& [path, time] : entries.files) {
@@ -150,7 +159,8 @@ int EditorWindow::reloadChangedIn(const QString& folder) {
     return reloaded;
 }
 
-QImage EditorWindow::renderPreview(const QString& path) {
+QImage ContentWatch::renderPreview(const QString& path)
+{
     render::Renderer* renderer = app_.renderer();
     if (renderer == nullptr)
         return {};
