@@ -1,6 +1,8 @@
 // What behaviours see of the order of one step: the lists they draw into, timeline
 // events, contacts, physics for what they spawn, and timeline sounds.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -166,11 +168,11 @@ TEST(SimulationStepOrder, WorldTransformsShowThisStepsPhysicsRightAfterIt)
 }
 
 // The pass after physics refreshes only what physics moved and what hangs below it:
-// after every step each cached matrix must still be current and what a full pass gives, with
+// after every step each cached matrix must still be current, and count as such, with
 // bodies deep in rotated and scaled frames, a body riding on another body, entities
 // that nothing moves, and entities reparented onto and off moving bodies between
 // steps.
-TEST(SimulationStepOrder, CachedWorldsAfterAStepAreWhatAFullPassGives)
+TEST(SimulationStepOrder, CachedWorldsAfterAStepMatchTheirParentChains)
 {
     SimulationProject project;
     Scene& scene = project.scene;
@@ -208,15 +210,19 @@ TEST(SimulationStepOrder, CachedWorldsAfterAStepAreWhatAFullPassGives)
         // placed its sources from these cached matrices.
         EXPECT_TRUE(scene.worldTransformsCurrent());
         ASSERT_NE(transformOf(scene, crate).position, before) << "the crate is still falling";
-        std::vector<glm::mat4> cached;
+        // Against the matrices made now along each parent chain, without the cache (a
+        // full pass would keep what it finds current). A stale one is off by a
+        // step's fall at least, far above the rounding of the other product order.
         for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
-            cached.push_back(scene.registry().get<WorldTransformComponent>(entity).matrix);
-        }
-        scene.updateWorldTransforms();
-        std::size_t index = 0;
-        for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
-            EXPECT_EQ(cached[index++], scene.registry().get<WorldTransformComponent>(entity).matrix)
-                << scene.nameOf(entity);
+            const glm::mat4& cached = scene.registry().get<WorldTransformComponent>(entity).matrix;
+            const glm::mat4 now = scene.worldMatrix(entity);
+            float off = 0.0f;
+            for (int column = 0; column < 4; ++column) {
+                for (int row = 0; row < 4; ++row) {
+                    off = std::max(off, std::abs(cached[column][row] - now[column][row]));
+                }
+            }
+            EXPECT_LT(off, 1e-4f) << scene.nameOf(entity);
         }
     }
 }

@@ -29,6 +29,7 @@ void Scene::clear()
     uuidToEntity_.clear();
     roots_.clear();
     environment_ = EnvironmentSettings{};
+    worldInputs_.clear();
 }
 
 Entity Scene::createEntity(std::string_view name, Uuid uuid, Entity parent)
@@ -52,6 +53,10 @@ Entity Scene::createEntity(std::string_view name, Uuid uuid, Entity parent)
     registry_.emplace<TransformComponent>(entity);
     registry_.emplace<WorldTransformComponent>(entity);
     auto& node = registry_.emplace<HierarchyComponent>(entity);
+    // Its identity matrix was computed from nothing: the next pass computes it.
+    if (const std::size_t index = entityIndex(entity); index < worldInputs_.size()) {
+        worldInputs_[index] = {};
+    }
     uuidToEntity_.emplace(chosen, entity);
 
     // A fresh entity has no subtree, so a valid parent can always take it.

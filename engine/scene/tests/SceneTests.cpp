@@ -6,6 +6,7 @@
 #include <orvane/scene/EnvironmentSettings.h>
 #include <orvane/scene/Scene.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -355,9 +356,76 @@ TEST(SceneTransforms, WorldMatricesComposeAlongTheHierarchy)
     test::expectNear(glm::vec3(scene.registry().get<WorldTransformComponent>(child).matrix[3]), {1, 5, 0}, 1e-5f);
 }
 
+// Every cached matrix is, bit for bit, its parent's cached matrix times its local
+// one: what a pass recomputing everything from the roots down would hold.
+void expectWorldsCurrent(const Scene& scene)
+{
+    const Registry& registry = scene.registry();
+    for (const Entity entity : registry.view<const WorldTransformComponent>()) {
+        const Entity parent = scene.parentOf(entity);
+        const glm::mat4 parentWorld =
+            isNull(parent) ? glm::mat4(1.0f) : registry.get<WorldTransformComponent>(parent).matrix;
+        const glm::mat4 expected = parentWorld * registry.get<TransformComponent>(entity).localMatrix();
+        const glm::mat4& cached = registry.get<WorldTransformComponent>(entity).matrix;
+        EXPECT_EQ(std::memcmp(&expected, &cached, sizeof expected), 0) << scene.nameOf(entity);
+    }
+}
+
+// A pass recomputes only what changed since it last computed a matrix: after edits
+// between passes (a moved subtree, a turned leaf, a reparented subtree, a parent
+// refreshed alone while its child hung elsewhere, an entity made where a destroyed
+// one was, a cleared scene) every matrix must be current again. A crowd that never
+// moves makes the edits a few among many, as in a running game; the cleared scene
+// at the end is one where nearly everything changed.
+TEST(SceneTransforms, EveryPassGivesTheMatricesOfTheTransformsAsTheyAreNow)
+{
+    Scene scene("Main");
+    const auto passAndCheck = [&] {
+        scene.updateWorldTransforms();
+        expectWorldsCurrent(scene);
+    };
+    const Entity crowd = scene.createEntity("crowd");
+    scene.registry().get<TransformComponent>(crowd).position = {0.0f, 0.0f, -4.0f};
+    for (int i = 0; i < 64; ++i) {
+        scene.registry().get<TransformComponent>(scene.createEntity("idle", Uuid(), crowd)).position.x = float(i);
+    }
+    Entity root = scene.createEntity("root");
+    scene.registry().get<TransformComponent>(root).rotation = {0.0f, 30.0f, 0.0f};
+    const Entity arm = scene.createEntity("arm", Uuid(), root);
+    scene.registry().get<TransformComponent>(arm).position = {0.0f, 2.0f, 0.0f};
+    const Entity hand = scene.createEntity("hand", Uuid(), arm);
+    const Entity other = scene.createEntity("other");
+    const Entity doomed = scene.createEntity("doomed", Uuid(), other);
+    scene.registry().get<TransformComponent>(doomed).position = {5.0f, 0.0f, 0.0f};
+    passAndCheck();
+
+    scene.registry().get<TransformComponent>(arm).position.x = 1.0f; // the subtree follows
+    passAndCheck();
+    scene.registry().get<TransformComponent>(hand).rotation.x = 45.0f; // a leaf alone
+    passAndCheck();
+    // The parent moves and is refreshed alone while the arm hangs elsewhere; back
+    // under it, the arm must not keep the matrix made from the parent's old place.
+    ASSERT_TRUE(scene.setParent(arm, other));
+    scene.registry().get<TransformComponent>(root).position.z = 3.0f;
+    const Entity refreshed[] = {root};
+    scene.updateWorldTransformsOf(refreshed);
+    ASSERT_TRUE(scene.setParent(arm, root));
+    passAndCheck();
+    ASSERT_TRUE(scene.setParent(arm, other)); // the same locals under another parent
+    passAndCheck();
+    scene.destroyEntity(doomed);
+    const Entity reborn = scene.createEntity("reborn", Uuid(), other); // likely in the freed slot
+    scene.registry().get<TransformComponent>(reborn).position = {5.0f, 0.0f, 0.0f};
+    passAndCheck();
+    scene.clear();
+    root = scene.createEntity("root");
+    scene.registry().get<TransformComponent>(scene.createEntity("child", Uuid(), root)).position.y = 2.0f;
+    passAndCheck();
+}
+
 // After moving a few entities, refreshing only them must leave every cached matrix
-// as a full pass would: their subtrees follow, and so does an entity listed before
-// its own listed ancestor; duplicates and stale handles change nothing.
+// current: their subtrees follow, and so does an entity listed before its own
+// listed ancestor; duplicates and stale handles change nothing.
 TEST(SceneTransforms, RefreshingWhatMovedMatchesAFullPass)
 {
     Scene scene("Main");
@@ -388,15 +456,7 @@ TEST(SceneTransforms, RefreshingWhatMovedMatchesAFullPass)
     move(other);
     const std::vector<Entity> moved{finger, arm, gone, other, arm};
     scene.updateWorldTransformsOf(moved);
-    std::vector<glm::mat4> refreshed;
-    for (const Entity entity : all) {
-        refreshed.push_back(scene.registry().get<WorldTransformComponent>(entity).matrix);
-    }
-    scene.updateWorldTransforms();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        SCOPED_TRACE(scene.nameOf(all[i]));
-        EXPECT_EQ(refreshed[i], scene.registry().get<WorldTransformComponent>(all[i]).matrix);
-    }
+    expectWorldsCurrent(scene);
 }
 
 // The cached world matrices count as current only while nothing that feeds them

@@ -8,7 +8,9 @@
 // Every entity made by createEntity has the five components of SceneComponents.h.
 // Other code may add and remove other components through registry() freely, but
 // creates, destroys, renames and reparents entities through this class, which
-// keeps the identifier map and the hierarchy consistent.
+// keeps the identifier map and the hierarchy consistent. World matrices are written
+// only by the world-transform passes below, which remember what each was computed
+// from and recompute only what changed.
 //
 // Bad handles never throw: invalid or null handles give neutral results (false,
 // null, empty list, empty text, null identifier, identity) or do nothing.
@@ -98,15 +100,19 @@ public:
     // the first camera flagged primary, else the first camera, else null.
     Entity primaryCamera() const;
 
-    // Recomputes the cached world matrix of every entity reachable from the roots.
+    // Brings the cached world matrix of every entity reachable from the roots up to
+    // date. A matrix is recomputed only when its local transform (bit for bit), its
+    // parent or its parent's matrix changed since it was computed, which gives the
+    // same bits as recomputing it; so only these passes may write world matrices.
     void updateWorldTransforms();
 
     // Recomputes the cached world matrices of the moved entities and of everything
     // below them, from their parents' cached matrices: what updateWorldTransforms
     // gives, as long as nothing else moved or was reparented since the cache was
-    // last current. Subtrees go parents before children, in child order; an entity
-    // below another listed one is done once, with that one's subtree. Invalid
-    // entities are skipped.
+    // last current (the next updateWorldTransforms catches up whatever else
+    // changed). Subtrees go parents before children, in child order; an entity below
+    // another listed one is done once, with that one's subtree. Invalid entities are
+    // skipped.
     void updateWorldTransformsOf(std::span<const Entity> moved);
 
     // Whether every cached world matrix is what updateWorldTransforms would give now:
@@ -122,11 +128,40 @@ public:
     glm::mat4 worldMatrix(Entity entity) const;
 
 private:
+    // What an entity's cached world matrix was last computed from, and in which pass.
+    struct WorldInput {
+        Entity entity = nullEntity; // whose matrix it is; null: none computed yet
+        Entity parent = nullEntity;
+        TransformComponent local;
+        std::uint64_t pass = 0;
+
+        // Whether the matrix is still that of `of` with this parent and local
+        // transform, under a parent matrix computed in `parentPass`.
+        bool matches(Entity of, Entity parentNow, const TransformComponent& localNow, std::uint64_t parentPass) const;
+    };
+    // A subtree root still to walk, with its parent's current world matrix and the
+    // pass that computed that matrix (0 for the identity above a root).
+    struct PendingWorld {
+        Entity entity;
+        const glm::mat4* parentWorld;
+        std::uint64_t parentPass;
+    };
+
     void detach(Entity entity);
     std::size_t countSubtree(Entity entity) const;
     Entity cloneSubtree(Entity source, Entity parent);
     // Changes counted by the transform and hierarchy storages so far.
     std::uint64_t transformChanges() const;
+    // Walks the subtrees on the stack depth-first, each entity before its children
+    // and children in order, recomputing the world matrices whose inputs changed.
+    void walkWorldTransforms(std::vector<PendingWorld>& stack);
+    void walkWorldTransformsFromRoots();
+    // The entities whose matrix no longer matches its inputs; false (the list cut
+    // short) when there are more than `most`.
+    bool findOutdatedWorlds(std::vector<Entity>& outdated, std::size_t most) const;
+    // A new pass recomputing the listed entities (sorted in place) and their subtrees.
+    void recomputeWorldSubtrees(std::vector<Entity>& listed);
+    static std::vector<PendingWorld>& walkStack();
 
     std::string name_;
     Registry registry_;
@@ -136,6 +171,8 @@ private:
     // transformChanges() right after the last world-transform pass.
     std::uint64_t passedAtChanges_ = kNeverPassed;
     static constexpr std::uint64_t kNeverPassed = std::numeric_limits<std::uint64_t>::max();
+    std::vector<WorldInput> worldInputs_; // by entity index
+    std::uint64_t worldPass_ = 0;         // passes run so far
 };
 
 } // namespace orvane

@@ -38,7 +38,8 @@ struct TransformComponent {
     ORVANE_SCENE_API glm::mat4 localMatrix() const;
 };
 
-// Written only by Scene::updateWorldTransforms and updateWorldTransformsOf.
+// Written only by Scene's world-transform passes, which keep a matrix whose inputs
+// did not change: anything else writing it would leave a wrong matrix in place.
 struct WorldTransformComponent {
     glm::mat4 matrix{1.0f};
 };
