@@ -68,8 +68,8 @@ void writeModel(const std::filesystem::path& folder)
     nlohmann::json views = nlohmann::json::array();
     const auto addAccessor = [&](std::size_t offsetFloats, std::size_t floats, int count, const char* type) {
         views.push_back({{"buffer", 0}, {"byteOffset", offsetFloats * 4}, {"byteLength", floats * 4}});
-        nlohmann::json accessor = {{"bufferView", views.size() - 1}, {"componentType", 5126}, {"count", count},
-                                   {"type", type}};
+        nlohmann::json accessor = {
+            {"bufferView", views.size() - 1}, {"componentType", 5126}, {"count", count}, {"type", type}};
         if (std::string(type) == "SCALAR") {
             accessor["min"] = {0.0};
             accessor["max"] = {static_cast<double>(kKeys - 1) * 0.1};
@@ -162,7 +162,8 @@ double timeRun(Step&& step, long long& allocations)
 int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Error);
-    const auto folder = std::filesystem::temp_directory_path() / ("orvane-bench-animation-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-bench-animation-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     writeModel(folder);
     auto imported = orvane::importGltf(folder / "rig.gltf");

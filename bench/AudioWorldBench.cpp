@@ -106,9 +106,17 @@ struct Peer {
     explicit Peer(int count)
     {
         device = alcLoopbackOpenDeviceSOFT(nullptr);
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY, kRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_HRTF_SOFT,
-                                     ALC_FALSE, 0};
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     kRate,
+                                     ALC_OUTPUT_LIMITER_SOFT,
+                                     ALC_FALSE,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     0};
         context = alcCreateContext(device, attributes);
         alcSetThreadContext(context);
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -225,30 +233,27 @@ Times runOnce(int count, const std::filesystem::path& folder)
         std::exit(1);
     }
     Times times;
-    std::tie(times.updateOurs, times.updatePeer) = alternate(
-        [&] { return timed([&] { ours.update(); }); },
-        [&] {
-            alcSetThreadContext(peer.context);
-            return timed([&] { peer.apply(); });
-        },
-        kMinUpdates, kMinSeconds);
+    std::tie(times.updateOurs, times.updatePeer) = alternate([&] { return timed([&] { ours.update(); }); },
+                                                             [&] {
+                                                                 alcSetThreadContext(peer.context);
+                                                                 return timed([&] { peer.apply(); });
+                                                             },
+                                                             kMinUpdates, kMinSeconds);
     // A mutable hand-out of a transform: the cached matrices no longer count as current.
     scene.registry().get<orvane::TransformComponent>(scene.roots().front()).position.y += 0.0f;
     if (scene.worldTransformsCurrent()) {
         std::fprintf(stderr, "an edited transform left the cached world matrices current\n");
         std::exit(1);
     }
-    std::tie(times.editedOurs, times.editedPeer) = alternate(
-        [&] { return timed([&] { ours.update(); }); },
-        [&] {
-            alcSetThreadContext(peer.context);
-            return timed([&] { peer.apply(); });
-        },
-        kMinUpdates, kMinSeconds);
-    std::tie(times.mixOurs, times.mixPeer) =
-        alternate([&] { return timed([&] { ours.mix(kRate); }); },
-                  [&] { return timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); }); }, kMinMixes,
-                  kMinSeconds);
+    std::tie(times.editedOurs, times.editedPeer) = alternate([&] { return timed([&] { ours.update(); }); },
+                                                             [&] {
+                                                                 alcSetThreadContext(peer.context);
+                                                                 return timed([&] { peer.apply(); });
+                                                             },
+                                                             kMinUpdates, kMinSeconds);
+    std::tie(times.mixOurs, times.mixPeer) = alternate(
+        [&] { return timed([&] { ours.mix(kRate); }); },
+        [&] { return timed([&] { alcRenderSamplesSOFT(peer.device, out.data(), kRate); }); }, kMinMixes, kMinSeconds);
     return times;
 }
 
@@ -302,7 +307,7 @@ int main(int argc, char** argv)
         lines.push_back({"mix, " + std::to_string(count) + " sources", ratiosOf(mixOurs, mixPeer)});
     }
     std::filesystem::remove_all(folder);
-    orvane::bench::printRatioSummary(stdout, "audio world time / OpenAL by hand per run (below 1: ours is faster):",
-                                     lines);
+    orvane::bench::printRatioSummary(stdout,
+                                     "audio world time / OpenAL by hand per run (below 1: ours is faster):", lines);
     return 0;
 }

@@ -88,8 +88,7 @@ std::vector<std::vector<std::uint8_t>> textureLevels(std::uint32_t i)
 
 // One device with everything both sides draw with.
 struct Scene {
-    explicit Scene(bool tableSide)
-        : table(tableSide)
+    explicit Scene(bool tableSide) : table(tableSide)
     {
         rhi::InstanceConfig config;
         config.applicationName = "BindlessFallbackBench";
@@ -105,8 +104,8 @@ struct Scene {
         frame.bindings = {gpu::BindingLayoutItem::Sampler(0), gpu::BindingLayoutItem::PushConstants(0, 32)};
         frameLayout = gpu->createBindingLayout(frame);
         sampler = gpu->createSampler(gpu::SamplerDesc());
-        frameSet = gpu->createBindingSet(gpu::BindingSetDesc().addItem(gpu::BindingSetItem::Sampler(0, sampler)),
-            frameLayout);
+        frameSet =
+            gpu->createBindingSet(gpu::BindingSetDesc().addItem(gpu::BindingSetItem::Sampler(0, sampler)), frameLayout);
         require(frameLayout && sampler && frameSet, "the frame bindings");
 
         gpu::CommandListHandle list = gpu->createCommandList();
@@ -124,7 +123,7 @@ struct Scene {
             require(textures.back(), "a texture");
             for (std::uint32_t level = 0; level < levels.size(); ++level) {
                 list->writeTexture(textures.back(), 0, level, levels[level].data(),
-                    std::max(kTextureSide >> level, 1u) * 4);
+                                   std::max(kTextureSide >> level, 1u) * 4);
             }
         }
         list->close();
@@ -203,8 +202,8 @@ struct Scene {
         desc.renderState.depthStencilState.depthTestEnable = false;
         desc.renderState.depthStencilState.depthWriteEnable = false;
         desc.bindingLayouts = {frameLayout, textureLayout};
-        gpu::GraphicsPipelineHandle made
-            = gpu->createGraphicsPipeline(desc, gpu::FramebufferInfo().addColorFormat(gpu::Format::RGBA8_UNORM));
+        gpu::GraphicsPipelineHandle made =
+            gpu->createGraphicsPipeline(desc, gpu::FramebufferInfo().addColorFormat(gpu::Format::RGBA8_UNORM));
         require(made, "the pipeline");
         return made;
     }
@@ -216,7 +215,8 @@ struct Scene {
         }
         gpu::CommandListHandle list = gpu->createCommandList();
         list->open();
-        list->setGraphicsState(gpu::GraphicsState()
+        list->setGraphicsState(
+            gpu::GraphicsState()
                 .setPipeline(pipeline)
                 .setFramebuffer(framebuffers[target])
                 .addBindingSet(frameSet)
@@ -322,7 +322,7 @@ void print(const std::string& name, const std::vector<double>& table, const std:
 {
     const std::vector<double> ratio = ratios(table, direct);
     std::printf("%-22s %9.3f %9.3f   %9.3f %9.3f   %7.2f %7.2f\n", name.c_str(), minOf(table), medianOf(table),
-        minOf(direct), medianOf(direct), minOf(ratio), medianOf(ratio));
+                minOf(direct), medianOf(direct), minOf(ratio), medianOf(ratio));
 }
 
 } // namespace
@@ -344,7 +344,7 @@ int main(int argc, char** argv)
         }
         std::printf("fallback table (texture arrays, ten fetches) vs ten textures bound directly; %d runs, ms\n", runs);
         std::printf("%-22s %9s %9s   %9s %9s   %7s %7s\n", "case", "table min", "median", "direct min", "median",
-            "ratio", "median");
+                    "ratio", "median");
         print("pipeline, first use", table.firstUse, direct.firstUse);
         print("  of which creation", table.creation, direct.creation);
         print("pipeline, warm", table.warm, direct.warm);
@@ -353,15 +353,15 @@ int main(int argc, char** argv)
             print("frame " + side + "x" + side, table.frame[target], direct.frame[target]);
         }
         std::printf("%-22s %9.3f %9.3f   (part of the table's frame)\n", "table flush", minOf(table.flush),
-            medianOf(table.flush));
+                    medianOf(table.flush));
         for (std::size_t target = 0; target < kTargetSides.size(); ++target) {
             const std::vector<double> ratio = ratios(table.frame[target], direct.frame[target]);
             std::printf("frame ratio %ux%u, table / direct: min %.2f median %.2f\n", kTargetSides[target],
-                kTargetSides[target], minOf(ratio), medianOf(ratio));
+                        kTargetSides[target], minOf(ratio), medianOf(ratio));
         }
         const std::vector<double> firstUse = ratios(table.firstUse, direct.firstUse);
         std::printf("first-use pipeline ratio, table / direct: min %.2f median %.2f\n", minOf(firstUse),
-            medianOf(firstUse));
+                    medianOf(firstUse));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "BindlessFallbackBench: %s\n", e.what());
         return 1;

@@ -90,10 +90,10 @@ QString engineSources(int lines)
 class TextbookHighlighter : public QSyntaxHighlighter {
 public:
     TextbookHighlighter(QTextDocument* document, editor::CppHighlighter::Language language)
-        : QSyntaxHighlighter(document)
-        , language_(std::move(language))
-        , commentStartExpression_(QRegularExpression::escape(language_.commentStart))
-        , commentEndExpression_(QRegularExpression::escape(language_.commentEnd))
+        : QSyntaxHighlighter(document),
+          language_(std::move(language)),
+          commentStartExpression_(QRegularExpression::escape(language_.commentStart)),
+          commentEndExpression_(QRegularExpression::escape(language_.commentEnd))
     {
     }
 
@@ -156,8 +156,9 @@ int main(int argc, char** argv)
     preferOffscreenPlatform();
     QApplication application(argc, argv);
     const int runs = runsArgument(argc, argv, 5);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("orvane-code-editor-bench-" + std::to_string(QCoreApplication::applicationPid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("orvane-code-editor-bench-" + std::to_string(QCoreApplication::applicationPid()));
     std::filesystem::create_directories(folder);
 
     std::vector<RatioLine> lines;

@@ -193,8 +193,8 @@ int main(int argc, char** argv)
     const fs::path to = fs::path(folder.path().toStdString()) / "to";
     fs::create_directories(to);
 
-    std::printf("%-8s %-4s | %-12s | %-12s | %-10s | %-22s | %s\n", "size", "run", "ours MB/s", "peer MB/s",
-                "ratio", "ours peak RSS growth", "peer peak RSS growth");
+    std::printf("%-8s %-4s | %-12s | %-12s | %-10s | %-22s | %s\n", "size", "run", "ours MB/s", "peer MB/s", "ratio",
+                "ours peak RSS growth", "peer peak RSS growth");
     std::vector<orvane::bench::RatioLine> lines;
     for (const std::int64_t mebibytes : {32, 256}) {
         const std::int64_t size = mebibytes << 20;

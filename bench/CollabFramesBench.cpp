@@ -127,9 +127,9 @@ int main()
         const Figures w = figures(whole);
         const Figures p = figures(pieces);
         const Figures q = figures(peer);
-        std::printf("%9d | %11.1f / %11.1f | %11.1f / %11.1f | %11.1f / %11.1f | %.2f, %.2f\n", count,
-                    w.min * perFrame, w.median * perFrame, p.min * perFrame, p.median * perFrame, q.min * perFrame,
-                    q.median * perFrame, figures(ratios).median, figures(pieceRatios).median);
+        std::printf("%9d | %11.1f / %11.1f | %11.1f / %11.1f | %11.1f / %11.1f | %.2f, %.2f\n", count, w.min * perFrame,
+                    w.median * perFrame, p.min * perFrame, p.median * perFrame, q.min * perFrame, q.median * perFrame,
+                    figures(ratios).median, figures(pieceRatios).median);
         std::printf("          %d frames in one append: %.1f ms (peer %.1f ms), median of %d runs\n", count,
                     w.median * 1e3, q.median * 1e3, kRuns);
         lastRatios = ratios;

@@ -114,7 +114,8 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 // What the participants of one round share across threads.
 struct Board {
     Board(int participants, int patchesEach)
-        : patchesEach(patchesEach), sendTimes(static_cast<std::size_t>(participants) * patchesEach)
+        : patchesEach(patchesEach),
+          sendTimes(static_cast<std::size_t>(participants) * patchesEach)
     {
     }
 
@@ -147,7 +148,10 @@ std::string entityText(int index)
 class Participant {
 public:
     Participant(int index, bool host, Board& board, const Json& scene)
-        : index_(index), host_(host), board_(board), nextFrom_(board.sendTimes.size() / board.patchesEach, 0)
+        : index_(index),
+          host_(host),
+          board_(board),
+          nextFrom_(board.sendTimes.size() / board.patchesEach, 0)
     {
         if (!host_) {
             copy_ = std::move(*orvane::SceneSerializer::fromJson(scene));
@@ -208,12 +212,11 @@ private:
             return;
         }
         const int k = sent_++;
-        Json record = {{"uuid", entityText(index_)},
-                       {"components", {{"Transform", {{"position", {k, index_, 0}}}}}}};
+        Json record = {{"uuid", entityText(index_)}, {"components", {{"Transform", {{"position", {k, index_, 0}}}}}}};
         Json patch = {{"upserts", Json::array({std::move(record)})}, {"removals", Json::array()}};
         Json message = {{"t", "patch"}, {"patch", std::move(patch)}};
         board_.sendTimes[static_cast<std::size_t>(index_) * board_.patchesEach + k].store(nowNs(),
-                                                                                         std::memory_order_release);
+                                                                                          std::memory_order_release);
         send(message);
     }
 
@@ -521,8 +524,8 @@ int main(int argc, char** argv)
     }
     const Json document = orvane::SceneSerializer::toJson(scene);
 
-    std::printf("%d participants x %d patches/s for %d s, %d participant threads, %d rounds\n",
-                settings->participants, settings->rate, settings->seconds, settings->threads, settings->rounds);
+    std::printf("%d participants x %d patches/s for %d s, %d participant threads, %d rounds\n", settings->participants,
+                settings->rate, settings->seconds, settings->threads, settings->rounds);
     orvane::bench::RatioLine p50{"p50 latency, host / bare relay", {}};
     orvane::bench::RatioLine p99{"p99 latency, host / bare relay", {}};
     orvane::bench::RatioLine cpu{"CPU time, host / bare relay", {}};

@@ -65,7 +65,8 @@ std::optional<Settings> parseSettings(int argc, char** argv)
 {
     Settings settings;
     const bool parsed = orvane::bench::parseIntFlags(
-        argc, argv, {{"--seconds=", &settings.seconds}, {"--idle=", &settings.idle}, {"--rounds=", &settings.rounds}}, 600);
+        argc, argv, {{"--seconds=", &settings.seconds}, {"--idle=", &settings.idle}, {"--rounds=", &settings.rounds}},
+        600);
     if (!parsed) {
         return std::nullopt;
     }
@@ -236,8 +237,8 @@ RoundFigures runRound(const Settings& settings, const orvane::collab::HostIdenti
     const double patchAt = secondsSince(epoch);
     participant.send(patch);
     participant.startPinging();
-    const auto pingEnd = epoch + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(patchAt + settings.seconds));
+    const auto pingEnd =
+        epoch + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patchAt + settings.seconds));
     waitFor([&] { return participant.lost || Clock::now() >= pingEnd; }, std::chrono::seconds(settings.seconds + 1));
     participant.stopPinging();
     // Answers to the last pings, however late.
@@ -275,7 +276,7 @@ RoundFigures runRound(const Settings& settings, const orvane::collab::HostIdenti
     participant.close();
     host.run([&] { server.reset(); });
     return {participant.echoAt - patchAt, percentile(trips, 0.5), percentile(trips, 0.99), trips.back(),
-            percentile(afterEcho, 0.99), cpuAfter - cpuBefore};
+            percentile(afterEcho, 0.99),  cpuAfter - cpuBefore};
 }
 
 void printFigures(const char* who, int entities, const RoundFigures& figures)
@@ -307,9 +308,8 @@ int main(int argc, char** argv)
         orvane::bench::RatioLine p99{"ping p99 after a patch of " + std::to_string(entities) +
                                          " entities, host / host after a one-entity patch",
                                      {}};
-        orvane::bench::RatioLine idle{"idle CPU with " + std::to_string(entities) +
-                                          " entities, host / host with one entity",
-                                      {}};
+        orvane::bench::RatioLine idle{
+            "idle CPU with " + std::to_string(entities) + " entities, host / host with one entity", {}};
         for (int round = 0; round < settings->rounds; ++round) {
             std::printf("%d entities, round %d of %d\n", entities, round + 1, settings->rounds);
             RoundFigures ours;

@@ -36,9 +36,9 @@ std::unique_ptr<orvane::Scene> makeScene(int entities)
     orvane::Entity root = orvane::nullEntity;
     for (int i = 0; i < entities; ++i) {
         const bool child = i % 4 == 3;
-        const orvane::Entity entity = scene->createEntity("Entity " + std::to_string(i),
-                                                          orvane::Uuid(static_cast<std::uint64_t>(i) + 1),
-                                                          child ? root : orvane::nullEntity);
+        const orvane::Entity entity =
+            scene->createEntity("Entity " + std::to_string(i), orvane::Uuid(static_cast<std::uint64_t>(i) + 1),
+                                child ? root : orvane::nullEntity);
         if (!child) {
             root = entity;
         }

@@ -146,8 +146,9 @@ int main(int argc, char** argv)
 
     std::vector<RatioLine> lines;
     for (const int count : kMessageCounts) {
-        TurnTimes live = timeInTurns(std::to_string(count) + " messages, 4 threads: console / batched appendPlainText",
-                                     runs, [&] { return liveConsole(count); }, [&] { return batchedAppend(count); });
+        TurnTimes live = timeInTurns(
+            std::to_string(count) + " messages, 4 threads: console / batched appendPlainText", runs,
+            [&] { return liveConsole(count); }, [&] { return batchedAppend(count); });
         std::printf("%d messages: console %.1f ms, batched appendPlainText %.1f ms (medians)\n", count,
                     medianOf(live.ours), medianOf(live.peer));
         lines.push_back(std::move(live.line));

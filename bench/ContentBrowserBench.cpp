@@ -61,8 +61,8 @@ QString makeProject(const QString& base, int count)
 void waitLoaded(QFileSystemModel& model, const QString& folder, const std::function<void()>& start)
 {
     QEventLoop loop;
-    const auto connection = QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loop,
-        [&](const QString& loaded) {
+    const auto connection =
+        QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loop, [&](const QString& loaded) {
             if (loaded == folder) {
                 loop.quit();
             }
@@ -134,11 +134,12 @@ int main(int argc, char** argv)
         const Clock::time_point listed = Clock::now();
         const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
         std::printf("%d files: QDir::entryInfoList %.1f ms (%lld entries, for information)\n", size,
-            millisecondsSince(listed), static_cast<long long>(entries.size()));
-        TurnTimes times = timeInTurns("navigate and first paint, " + std::to_string(size) + " files", runs,
+                    millisecondsSince(listed), static_cast<long long>(entries.size()));
+        TurnTimes times = timeInTurns(
+            "navigate and first paint, " + std::to_string(size) + " files", runs,
             [&] { return panelOpen(root, folder); }, [&] { return bareOpen(root, folder); });
         std::printf("%d files: panel median %.1f ms, bare views median %.1f ms\n", size, medianOf(times.ours),
-            medianOf(times.peer));
+                    medianOf(times.peer));
         lines.push_back(std::move(times.line));
     }
     printRatioSummary(stdout, "Content browser against a bare QFileSystemModel and QListView (goal <= 1.2)", lines);

@@ -42,8 +42,9 @@ std::size_t listWithTimes(const std::filesystem::path& folder)
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code entryError;
-        if (!it->is_regular_file(entryError))
+        if (!it->is_regular_file(entryError)) {
             continue;
+        }
         const auto time = it->last_write_time(entryError);
         files.emplace_back(it->path().string(), time.time_since_epoch().count());
     }
@@ -82,8 +83,9 @@ int main(int argc, char** argv)
         }
         const std::filesystem::path folder = root / "Content" / "Textures";
         std::filesystem::create_directories(folder);
-        for (int i = 1; i < size; ++i)
+        for (int i = 1; i < size; ++i) {
             std::ofstream(folder / ("file" + std::to_string(i) + ".txt")) << 'x';
+        }
         const std::filesystem::path changed = folder / "Changed.png";
         if (!picture.save(QString::fromStdString(changed.string()))) {
             std::fprintf(stderr, "cannot write %s\n", changed.c_str());

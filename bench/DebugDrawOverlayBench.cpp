@@ -58,7 +58,7 @@ DebugDraw randomSpheres(std::size_t count)
     DebugDraw debug;
     for (std::size_t i = 0; i < count; ++i) {
         debug.addSphere({across(random), across(random) * 0.5f, depth(random)}, radius(random),
-            {channel(random), channel(random), channel(random), 1.0f});
+                        {channel(random), channel(random), channel(random), 1.0f});
     }
     return debug;
 }
@@ -68,9 +68,9 @@ DebugDraw randomSpheres(std::size_t count)
 class TableTori {
 public:
     explicit TableTori(const CameraView& camera)
-        : camera_(camera)
-        , forward_(-glm::vec3(camera.view[0][2], camera.view[1][2], camera.view[2][2]))
-        , pixel_(2.0f * std::tan(camera.fovY * 0.5f) / static_cast<float>(kFrameHeight))
+        : camera_(camera),
+          forward_(-glm::vec3(camera.view[0][2], camera.view[1][2], camera.view[2][2])),
+          pixel_(2.0f * std::tan(camera.fovY * 0.5f) / static_cast<float>(kFrameHeight))
     {
         const float ringStep = 2.0f * kPi / static_cast<float>(kRings);
         const float sideStep = 2.0f * kPi / static_cast<float>(kSides);
@@ -97,13 +97,13 @@ public:
     {
         std::array<std::array<glm::vec3, kSides + 1>, kRings + 1> grid;
         for (const DebugDraw::Sphere& sphere : debug.spheres) {
-            const float tube
-                = std::max(glm::length(sphere.center - camera_.position) * pixel_, render::kDebugMinThickness);
+            const float tube =
+                std::max(glm::length(sphere.center - camera_.position) * pixel_, render::kDebugMinThickness);
             for (std::size_t a = 0; a < 3; ++a) {
                 for (int i = 0; i <= kRings; ++i) {
                     for (int j = 0; j <= kSides; ++j) {
-                        grid[i][j] = sphere.center + rings_[a][i] * (sphere.radius + tube * tubeCos_[j])
-                            + normals_[a] * (tube * tubeSin_[j]);
+                        grid[i][j] = sphere.center + rings_[a][i] * (sphere.radius + tube * tubeCos_[j]) +
+                                     normals_[a] * (tube * tubeSin_[j]);
                     }
                 }
                 for (int i = 0; i < kRings; ++i) {
@@ -118,7 +118,7 @@ public:
 
 private:
     void triangle(OverlayGeometry& geometry, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
-        const glm::vec4& color) const
+                  const glm::vec4& color) const
     {
         const glm::vec3 normal = glm::cross(b - a, c - a);
         const float length = glm::length(normal);
@@ -180,7 +180,8 @@ int main(int argc, char** argv)
     using namespace orvane;
     using namespace orvane::bench;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const CameraView camera = makeCameraView(glm::translate(glm::mat4(1.0f), {0.0f, 1.0f, 0.0f}), 60.0f, 0.1f, 16.0f / 9.0f);
+    const CameraView camera =
+        makeCameraView(glm::translate(glm::mat4(1.0f), {0.0f, 1.0f, 0.0f}), 60.0f, 0.1f, 16.0f / 9.0f);
     const TableTori peer(camera);
 
     std::vector<RatioLine> lines;
@@ -208,13 +209,14 @@ int main(int argc, char** argv)
 
         const std::size_t frames = std::max<std::size_t>(1, kSpheresPerRun / count);
         const double vertices = static_cast<double>(oursOut.vertices.size());
-        TurnTimes times = timeInTurns(std::to_string(count) + " spheres", runs,
-            [&] { return msPerFrame(ours, frames); }, [&] { return msPerFrame(table, frames); });
+        TurnTimes times = timeInTurns(
+            std::to_string(count) + " spheres", runs, [&] { return msPerFrame(ours, frames); },
+            [&] { return msPerFrame(table, frames); });
         std::printf("%zu spheres, %.0f vertices: ours %.0f vertices/ms, table-driven %.0f vertices/ms (medians)\n",
-            count, vertices, vertices / medianOf(times.ours), vertices / medianOf(times.peer));
+                    count, vertices, vertices / medianOf(times.ours), vertices / medianOf(times.peer));
         lines.push_back(std::move(times.line));
     }
-    printRatioSummary(stdout, "debug-draw conversion time / table-driven tori time per run (below 1: ours is faster):",
-        lines);
+    printRatioSummary(stdout,
+                      "debug-draw conversion time / table-driven tori time per run (below 1: ours is faster):", lines);
     return 0;
 }

@@ -142,8 +142,8 @@ PackageInfo publish(TestHttpServer& server, const QString& version, const std::v
         for (const File& file : files) {
             const QByteArray content = QByteArray::fromStdString(file.content);
             const QByteArray hash = sha256Hex(content);
-            list.push_back({QString::fromStdString(file.path), static_cast<std::uint64_t>(content.size()), hash,
-                            file.mode, {}});
+            list.push_back(
+                {QString::fromStdString(file.path), static_cast<std::uint64_t>(content.size()), hash, file.mode, {}});
             server.serve(QStringLiteral("/blobs/") + QString::fromLatin1(hash), content);
         }
         const QByteArray listBytes = orvane::launcher::fileListJson(list);
@@ -235,8 +235,7 @@ Timings compare(const std::function<void()>& ours, const std::function<void()>& 
     return timings;
 }
 
-void printLine(const char* label, double megabytes, const Timings& timings, const char* ourName,
-               const char* peerName)
+void printLine(const char* label, double megabytes, const Timings& timings, const char* ourName, const char* peerName)
 {
     const double our = orvane::bench::medianOf(timings.ours);
     const double their = orvane::bench::medianOf(timings.peer);
@@ -285,7 +284,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Warn);
     std::error_code error;
-    const stdfs::path base = stdfs::is_directory("/dev/shm", error) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
+    const stdfs::path base =
+        stdfs::is_directory("/dev/shm", error) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
     const stdfs::path work = base / ("orvane-bench-install-" + std::to_string(getpid()));
     const stdfs::path root = work / "Editors";
     stdfs::create_directories(work);
@@ -308,8 +308,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the launcher's SHA-256 differs from openssl dgst's\n");
             return 1;
         }
-        const Timings timings =
-            compare([&] { hashWithLauncher(file); }, [&] { hashWithOpenSsl(file); }, [] {});
+        const Timings timings = compare([&] { hashWithLauncher(file); }, [&] { hashWithOpenSsl(file); }, [] {});
         const std::string label = "SHA-256 of " + std::to_string(mebibytes) + " MiB";
         printLine(label.c_str(), static_cast<double>(mebibytes << 20) / 1e6, timings, "launcher", "openssl dgst");
         summary.push_back({"hash " + std::to_string(mebibytes) + " MiB / openssl dgst -sha256", timings.ratios});
@@ -322,8 +321,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < kLargeFiles; ++i) {
             files.push_back({"paks/data" + std::to_string(i) + ".pak", randomBytes(kLargeFileBytes, random)});
         }
-        const PackageInfo package = publish(server, QStringLiteral("2.0.0"), withEditor(std::move(files), "2.0.0"), work,
-                                            false);
+        const PackageInfo package =
+            publish(server, QStringLiteral("2.0.0"), withEditor(std::move(files), "2.0.0"), work, false);
         QNetworkAccessManager network;
         const QString peerFile = QString::fromStdString((work / "download.zip").string());
         std::vector<double> transfer;
@@ -348,9 +347,10 @@ int main(int argc, char** argv)
         printLine("full install of a 200 MiB package", static_cast<double>(package.size) / 1e6, timings, "install",
                   "bare download");
         using orvane::bench::medianOf;
-        std::printf("full install split (medians): transfer %.3f s (package hashed beside it), hash %.3f s (waited "
-                    "for after the transfer and the unpacking), extraction %.3f s (files hashed beside it), copy %.3f s\n",
-                    medianOf(transfer), medianOf(hash), medianOf(extraction), medianOf(copy));
+        std::printf(
+            "full install split (medians): transfer %.3f s (package hashed beside it), hash %.3f s (waited "
+            "for after the transfer and the unpacking), extraction %.3f s (files hashed beside it), copy %.3f s\n",
+            medianOf(transfer), medianOf(hash), medianOf(extraction), medianOf(copy));
         summary.push_back({"full install / bare download", timings.ratios});
     }
 

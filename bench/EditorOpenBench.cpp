@@ -94,8 +94,8 @@ double openToFirstFrame(app::AppContext& app, const std::filesystem::path& root,
 }
 
 // Loading the scene and capturing it from its camera's pose; negative on failure.
-double loadAndCapture(
-    app::AppContext& app, const std::filesystem::path& root, const std::filesystem::path& file, VkExtent2D size)
+double loadAndCapture(app::AppContext& app, const std::filesystem::path& root, const std::filesystem::path& file,
+                      VkExtent2D size)
 {
     return millisecondsOf([&] {
         auto scene = SceneSerializer::load(file);
@@ -174,8 +174,8 @@ int main(int argc, char** argv)
     // Warm both sides: shaders, pipelines and the first asset loads. The capture draws
     // as many pixels as the window's viewport does, not the whole window's.
     VkExtent2D viewportSize{};
-    if (openToFirstFrame(app, root, viewportSize) < 0.0 || viewportSize.width == 0 || viewportSize.height == 0
-        || loadAndCapture(app, root, sceneFile, viewportSize) < 0.0) {
+    if (openToFirstFrame(app, root, viewportSize) < 0.0 || viewportSize.width == 0 || viewportSize.height == 0 ||
+        loadAndCapture(app, root, sceneFile, viewportSize) < 0.0) {
         std::fprintf(stderr, "the editor window presented no frame\n");
         return 1;
     }
@@ -194,13 +194,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the project with a long entity name did not open\n");
         return 1;
     }
-    TurnTimes named = timeInTurns("a 50 MB entity name: open to first frame / load as --validate", runs,
-                                  [&] { return openToFirstFrame(app, *longName, shown); },
-                                  [&] { return validate(*longName); });
+    TurnTimes named = timeInTurns(
+        "a 50 MB entity name: open to first frame / load as --validate", runs,
+        [&] { return openToFirstFrame(app, *longName, shown); }, [&] { return validate(*longName); });
     std::printf("50 MB entity name: window open to first frame %.0f ms, --validate load %.0f ms (medians)\n",
                 medianOf(named.ours), medianOf(named.peer));
     std::filesystem::remove_all(base);
-    printRatioSummary(stdout, "editor open time / headless time per run (below 1: ours is faster):",
-                      {times.line, named.line});
+    printRatioSummary(stdout,
+                      "editor open time / headless time per run (below 1: ours is faster):", {times.line, named.line});
     return 0;
 }

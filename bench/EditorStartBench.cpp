@@ -120,8 +120,8 @@ int run(int runs)
         std::fputs("the editor logged no swapchain size\n", stderr);
         return 1;
     }
-    const QStringList render{"--headless", "--project", project, "--render", image,
-                             "--width", size.captured(1), "--height", size.captured(2)};
+    const QStringList render{"--headless", "--project",      project,    "--render",      image,
+                             "--width",    size.captured(1), "--height", size.captured(2)};
     if (!runProgram(render, scratch, Run::Whole)) {
         return 1;
     }
@@ -135,7 +135,11 @@ int run(int runs)
     const orvane::bench::TurnTimes times = orvane::bench::timeInTurns(
         "editor start / headless render (" + size.captured(1).toStdString() + "x" + size.captured(2).toStdString() +
             ")",
-        runs, [&] { return timed({"--editor", project}, Run::WithSnapshot); }, [&] { return timed(render, Run::Whole); });
+        runs,
+        [&] {
+            return timed({"--editor", project}, Run::WithSnapshot);
+        },
+        [&] { return timed(render, Run::Whole); });
     std::filesystem::remove_all(scratch);
     if (failed) {
         return 1;

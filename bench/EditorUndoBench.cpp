@@ -107,15 +107,15 @@ int main(int argc, char** argv)
         };
 
         const std::string entities = std::to_string(size) + " entities";
-        TurnTimes push = timeInTurns(entities + ": rename push / two toJson", runs,
-                                     [&] { return millisecondsOf(rename); },
-                                     [&] { return millisecondsOf(twoDocuments); });
-        TurnTimes undo = timeInTurns(entities + ": undo / reload", runs,
-                                     [&] { return millisecondsOf([&] { context.undoStack().undo(); }); },
-                                     [&] { return millisecondsOf(reload); });
-        TurnTimes redo = timeInTurns(entities + ": redo / reload", runs,
-                                     [&] { return millisecondsOf([&] { context.undoStack().redo(); }); },
-                                     [&] { return millisecondsOf(reload); });
+        TurnTimes push = timeInTurns(
+            entities + ": rename push / two toJson", runs, [&] { return millisecondsOf(rename); },
+            [&] { return millisecondsOf(twoDocuments); });
+        TurnTimes undo = timeInTurns(
+            entities + ": undo / reload", runs, [&] { return millisecondsOf([&] { context.undoStack().undo(); }); },
+            [&] { return millisecondsOf(reload); });
+        TurnTimes redo = timeInTurns(
+            entities + ": redo / reload", runs, [&] { return millisecondsOf([&] { context.undoStack().redo(); }); },
+            [&] { return millisecondsOf(reload); });
         std::printf("%s: push %.2f ms, two toJson %.2f ms; undo %.3f ms, redo %.3f ms, reload %.2f ms (medians); "
                     "one rename step keeps %zu bytes, two whole documents %.1f MB\n",
                     entities.c_str(), medianOf(push.ours), medianOf(push.peer), medianOf(undo.ours),

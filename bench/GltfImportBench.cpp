@@ -52,9 +52,9 @@ std::string base64(const std::vector<std::uint8_t>& bytes)
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16)
-            | (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0u)
-            | (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0u);
+        const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) |
+                                    (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0u) |
+                                    (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0u);
         text += kAlphabet[(chunk >> 18) & 63];
         text += kAlphabet[(chunk >> 12) & 63];
         text += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
@@ -106,11 +106,19 @@ void writeGrid(const std::filesystem::path& folder, const std::string& name, std
         {"scenes", {{{"nodes", {0}}}}},
         {"nodes", {{{"mesh", 0}}}},
         {"materials", {{{"name", "Ground"}}}},
-        {"meshes", {{{"name", name}, {"primitives", {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}},
-                                                      {"indices", 3}, {"material", 0}}}}}}},
+        {"meshes",
+         {{{"name", name},
+           {"primitives",
+            {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}},
+              {"indices", 3},
+              {"material", 0}}}}}}},
         {"accessors",
-         {{{"bufferView", 0}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"},
-           {"min", {0.0, -0.05, 0.0}}, {"max", {1.0, 0.05, 1.0}}},
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", count},
+           {"type", "VEC3"},
+           {"min", {0.0, -0.05, 0.0}},
+           {"max", {1.0, 0.05, 1.0}}},
           {{"bufferView", 1}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}},
           {{"bufferView", 2}, {"componentType", 5126}, {"count", count}, {"type", "VEC2"}},
           {{"bufferView", 3}, {"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}}}},
@@ -122,7 +130,8 @@ void writeGrid(const std::filesystem::path& folder, const std::string& name, std
     writeBytes(folder / (name + ".gltf"), text.data(), text.size());
     writeBytes(folder / (name + ".bin"), bin.data(), bin.size());
 
-    document["buffers"] = {{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + base64(bin)}}};
+    document["buffers"] = {
+        {{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + base64(bin)}}};
     const std::string embedded = document.dump();
     writeBytes(folder / (name + "-embedded.gltf"), embedded.data(), embedded.size());
 
@@ -204,7 +213,8 @@ int main(int argc, char** argv)
 
     std::vector<DataSet> sets = sampleModels();
     if (sets.empty()) {
-        std::printf("shared test data not found (set ORVANE_TESTDATA_DIR to the folder that holds gltf/): only the generated grids are measured\n");
+        std::printf("shared test data not found (set ORVANE_TESTDATA_DIR to the folder that holds gltf/): only the "
+                    "generated grids are measured\n");
     }
     for (const auto& [side, name] : {std::pair{100u, "grid10k"}, {316u, "grid100k"}, {1000u, "grid1m"}}) {
         writeGrid(folder, name, side);
@@ -214,9 +224,11 @@ int main(int argc, char** argv)
     }
     for (const DataSet& set : sets) {
         benchmark::RegisterBenchmark(("gltf/orvane/" + set.name).c_str(), orvaneImport, set.file)
-            ->Unit(benchmark::kMicrosecond)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("gltf/assimp/" + set.name).c_str(), assimpImport, set.file)
-            ->Unit(benchmark::kMicrosecond)->UseRealTime();
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     }
 
     const auto times = runBenchmarks(argc, argv);

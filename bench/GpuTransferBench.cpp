@@ -63,7 +63,7 @@ struct Gpu {
 };
 
 std::uint32_t memoryType(vk::PhysicalDevice physical, std::uint32_t bits, vk::MemoryPropertyFlags required,
-    vk::MemoryPropertyFlags preferred)
+                         vk::MemoryPropertyFlags preferred)
 {
     const vk::PhysicalDeviceMemoryProperties memory = physical.getMemoryProperties();
     std::uint32_t fallback = std::numeric_limits<std::uint32_t>::max();
@@ -87,7 +87,7 @@ std::uint32_t memoryType(vk::PhysicalDevice physical, std::uint32_t bits, vk::Me
 // would make them once and reuse.
 struct RawBuffer {
     RawBuffer(vk::Device device, vk::PhysicalDevice physical, vk::DeviceSize size, vk::BufferUsageFlags usage,
-        vk::MemoryPropertyFlags required, vk::MemoryPropertyFlags preferred)
+              vk::MemoryPropertyFlags required, vk::MemoryPropertyFlags preferred)
         : device(device)
     {
         buffer = device.createBuffer({{}, size, usage});
@@ -110,12 +110,18 @@ struct RawBuffer {
 };
 
 struct RawImage {
-    RawImage(vk::Device device, vk::PhysicalDevice physical, std::uint32_t side)
-        : device(device)
+    RawImage(vk::Device device, vk::PhysicalDevice physical, std::uint32_t side) : device(device)
     {
         using U = vk::ImageUsageFlagBits;
-        image = device.createImage({{}, vk::ImageType::e2D, vk::Format::eR8G8B8A8Unorm, {side, side, 1}, 1, 1,
-            vk::SampleCountFlagBits::e1, vk::ImageTiling::eOptimal, U::eSampled | U::eTransferSrc | U::eTransferDst});
+        image = device.createImage({{},
+                                    vk::ImageType::e2D,
+                                    vk::Format::eR8G8B8A8Unorm,
+                                    {side, side, 1},
+                                    1,
+                                    1,
+                                    vk::SampleCountFlagBits::e1,
+                                    vk::ImageTiling::eOptimal,
+                                    U::eSampled | U::eTransferSrc | U::eTransferDst});
         const vk::MemoryRequirements needs = device.getImageMemoryRequirements(image);
         memory = device.allocateMemory(
             {needs.size, memoryType(physical, needs.memoryTypeBits, {}, vk::MemoryPropertyFlagBits::eDeviceLocal)});
@@ -133,9 +139,7 @@ struct RawImage {
 
 class RawQueue {
 public:
-    explicit RawQueue(rhi::Device& device)
-        : device_(device)
-        , vkDevice_(device.handle())
+    explicit RawQueue(rhi::Device& device) : device_(device), vkDevice_(device.handle())
     {
         pool_ = vkDevice_.createCommandPool({{}, device.graphicsFamily()});
         commandBuffer_ = vkDevice_.allocateCommandBuffers({pool_, vk::CommandBufferLevel::ePrimary, 1}).front();
@@ -148,7 +152,8 @@ public:
         vkDevice_.destroyCommandPool(pool_);
     }
 
-    template <typename Record> void run(Record&& record)
+    template <typename Record>
+    void run(Record&& record)
     {
         vkDevice_.resetCommandPool(pool_);
         commandBuffer_.begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
@@ -159,8 +164,8 @@ public:
         const vk::SemaphoreSubmitInfo signal(timeline_, submitted_, vk::PipelineStageFlagBits2::eAllCommands);
         const vk::SubmitInfo2 submit({}, {}, buffer, signal);
         device_.submit(static_cast<const VkSubmitInfo2&>(submit), VK_NULL_HANDLE);
-        (void)vkDevice_.waitSemaphores(
-            vk::SemaphoreWaitInfo({}, timeline_, submitted_), std::numeric_limits<std::uint64_t>::max());
+        (void)vkDevice_.waitSemaphores(vk::SemaphoreWaitInfo({}, timeline_, submitted_),
+                                       std::numeric_limits<std::uint64_t>::max());
     }
 
 private:
@@ -173,18 +178,19 @@ private:
 };
 
 void barrier(vk::CommandBuffer cmd, vk::PipelineStageFlags2 srcStage, vk::AccessFlags2 srcAccess,
-    vk::PipelineStageFlags2 dstStage, vk::AccessFlags2 dstAccess)
+             vk::PipelineStageFlags2 dstStage, vk::AccessFlags2 dstAccess)
 {
     const vk::MemoryBarrier2 memory(srcStage, srcAccess, dstStage, dstAccess);
     cmd.pipelineBarrier2(vk::DependencyInfo({}, memory, {}, {}));
 }
 
 void imageBarrier(vk::CommandBuffer cmd, vk::Image image, vk::ImageLayout from, vk::ImageLayout to,
-    vk::PipelineStageFlags2 srcStage, vk::AccessFlags2 srcAccess, vk::PipelineStageFlags2 dstStage,
-    vk::AccessFlags2 dstAccess)
+                  vk::PipelineStageFlags2 srcStage, vk::AccessFlags2 srcAccess, vk::PipelineStageFlags2 dstStage,
+                  vk::AccessFlags2 dstAccess)
 {
     const vk::ImageMemoryBarrier2 transition(srcStage, srcAccess, dstStage, dstAccess, from, to,
-        VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, image, {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1});
+                                             VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, image,
+                                             {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1});
     cmd.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, transition));
 }
 
@@ -206,12 +212,12 @@ void consume(const std::vector<std::byte>& bytes)
 
 struct RawBufferUpload {
     RawBufferUpload(Gpu& gpu, std::uint64_t bytes)
-        : size(bytes)
-        , staging(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferSrc, kHostMemory, {})
-        , target(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst | Usage::eTransferSrc, {},
-              Memory::eDeviceLocal)
-        , queue(*gpu.device)
-        , data(size, std::byte{7})
+        : size(bytes),
+          staging(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferSrc, kHostMemory, {}),
+          target(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst | Usage::eTransferSrc, {},
+                 Memory::eDeviceLocal),
+          queue(*gpu.device),
+          data(size, std::byte{7})
     {
     }
     void round()
@@ -236,20 +242,20 @@ gpu::BufferHandle layerBuffer(gpu::IDevice& layer, std::uint64_t size, gpu::CpuA
     desc.byteSize = size;
     desc.debugName = access == gpu::CpuAccessMode::Read ? "Readback" : "Buffer";
     desc.cpuAccess = access;
-    desc.initialState
-        = access == gpu::CpuAccessMode::Read ? gpu::ResourceStates::CopyDest : gpu::ResourceStates::Common;
+    desc.initialState =
+        access == gpu::CpuAccessMode::Read ? gpu::ResourceStates::CopyDest : gpu::ResourceStates::Common;
     desc.keepInitialState = true;
     return layer.createBuffer(desc);
 }
 
 struct LayerBufferUpload {
     LayerBufferUpload(Gpu& gpu, std::uint64_t bytes)
-        : layer(*gpu.layer)
-        , size(bytes)
-        , target(layerBuffer(layer, size, gpu::CpuAccessMode::NoAccess))
-        , list(layer.createCommandList())
-        , done(layer.createEventQuery())
-        , data(size, std::byte{7})
+        : layer(*gpu.layer),
+          size(bytes),
+          target(layerBuffer(layer, size, gpu::CpuAccessMode::NoAccess)),
+          list(layer.createCommandList()),
+          done(layer.createEventQuery()),
+          data(size, std::byte{7})
     {
     }
     void round()
@@ -272,12 +278,12 @@ struct LayerBufferUpload {
 
 struct RawBufferReadback {
     RawBufferReadback(Gpu& gpu, std::uint64_t bytes)
-        : size(bytes)
-        , source(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst | Usage::eTransferSrc, {},
-              Memory::eDeviceLocal)
-        , readback(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst, kHostMemory, Memory::eHostCached)
-        , queue(*gpu.device)
-        , out(size)
+        : size(bytes),
+          source(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst | Usage::eTransferSrc, {},
+                 Memory::eDeviceLocal),
+          readback(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst, kHostMemory, Memory::eHostCached),
+          queue(*gpu.device),
+          out(size)
     {
     }
     void round()
@@ -299,12 +305,12 @@ struct RawBufferReadback {
 
 struct LayerBufferReadback {
     LayerBufferReadback(Gpu& gpu, std::uint64_t bytes)
-        : layer(*gpu.layer)
-        , size(bytes)
-        , source(layerBuffer(layer, size, gpu::CpuAccessMode::NoAccess))
-        , readback(layerBuffer(layer, size, gpu::CpuAccessMode::Read))
-        , list(layer.createCommandList())
-        , out(size)
+        : layer(*gpu.layer),
+          size(bytes),
+          source(layerBuffer(layer, size, gpu::CpuAccessMode::NoAccess)),
+          readback(layerBuffer(layer, size, gpu::CpuAccessMode::Read)),
+          list(layer.createCommandList()),
+          out(size)
     {
     }
     void round()
@@ -332,27 +338,28 @@ struct LayerBufferReadback {
 
 struct RawTexture {
     RawTexture(Gpu& gpu, std::uint32_t textureSide)
-        : side(textureSide)
-        , size(std::uint64_t(side) * side * 4)
-        , image(gpu.vkDevice(), gpu.vkPhysical(), side)
-        , queue(*gpu.device)
-        , region(0, 0, 0, {vk::ImageAspectFlagBits::eColor, 0, 0, 1}, {0, 0, 0}, {side, side, 1})
+        : side(textureSide),
+          size(std::uint64_t(side) * side * 4),
+          image(gpu.vkDevice(), gpu.vkPhysical(), side),
+          queue(*gpu.device),
+          region(0, 0, 0, {vk::ImageAspectFlagBits::eColor, 0, 0, 1}, {0, 0, 0}, {side, side, 1})
     {
         queue.run([&](vk::CommandBuffer cmd) {
             imageBarrier(cmd, image.image, vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal,
-                Stage::eNone, Access::eNone, kShaders, Access::eShaderRead);
+                         Stage::eNone, Access::eNone, kShaders, Access::eShaderRead);
         });
     }
     // Records `copy` with the image moved into `layout` and back to the shader-resource
     // state; a readback also makes the copy visible to the host.
-    template <typename Copy> void inLayout(vk::ImageLayout layout, vk::AccessFlags2 access, bool readback, Copy&& copy)
+    template <typename Copy>
+    void inLayout(vk::ImageLayout layout, vk::AccessFlags2 access, bool readback, Copy&& copy)
     {
         queue.run([&](vk::CommandBuffer cmd) {
             imageBarrier(cmd, image.image, vk::ImageLayout::eShaderReadOnlyOptimal, layout, kShaders,
-                Access::eShaderRead, Stage::eAllTransfer, access);
+                         Access::eShaderRead, Stage::eAllTransfer, access);
             copy(cmd);
             imageBarrier(cmd, image.image, layout, vk::ImageLayout::eShaderReadOnlyOptimal, Stage::eAllTransfer, access,
-                kShaders, Access::eShaderRead);
+                         kShaders, Access::eShaderRead);
             if (readback) {
                 barrier(cmd, Stage::eAllTransfer, Access::eTransferWrite, Stage::eHost, Access::eHostRead);
             }
@@ -367,9 +374,9 @@ struct RawTexture {
 
 struct RawTextureUpload : RawTexture {
     RawTextureUpload(Gpu& gpu, std::uint32_t textureSide)
-        : RawTexture(gpu, textureSide)
-        , staging(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferSrc, kHostMemory, {})
-        , data(size, std::byte{7})
+        : RawTexture(gpu, textureSide),
+          staging(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferSrc, kHostMemory, {}),
+          data(size, std::byte{7})
     {
     }
     void round()
@@ -385,9 +392,9 @@ struct RawTextureUpload : RawTexture {
 
 struct RawTextureReadback : RawTexture {
     RawTextureReadback(Gpu& gpu, std::uint32_t textureSide)
-        : RawTexture(gpu, textureSide)
-        , readback(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst, kHostMemory, Memory::eHostCached)
-        , out(size)
+        : RawTexture(gpu, textureSide),
+          readback(gpu.vkDevice(), gpu.vkPhysical(), size, Usage::eTransferDst, kHostMemory, Memory::eHostCached),
+          out(size)
     {
     }
     void round()
@@ -415,12 +422,12 @@ gpu::TextureDesc layerTexture(std::uint32_t side)
 
 struct LayerTextureUpload {
     LayerTextureUpload(Gpu& gpu, std::uint32_t textureSide)
-        : layer(*gpu.layer)
-        , side(textureSide)
-        , texture(layer.createTexture(layerTexture(side)))
-        , list(layer.createCommandList())
-        , done(layer.createEventQuery())
-        , data(std::uint64_t(side) * side * 4, std::byte{7})
+        : layer(*gpu.layer),
+          side(textureSide),
+          texture(layer.createTexture(layerTexture(side))),
+          list(layer.createCommandList()),
+          done(layer.createEventQuery()),
+          data(std::uint64_t(side) * side * 4, std::byte{7})
     {
     }
     void round()
@@ -443,11 +450,11 @@ struct LayerTextureUpload {
 
 struct LayerTextureReadback {
     LayerTextureReadback(Gpu& gpu, std::uint32_t side)
-        : layer(*gpu.layer)
-        , texture(layer.createTexture(layerTexture(side)))
-        , staging(layer.createStagingTexture(layerTexture(side), gpu::CpuAccessMode::Read))
-        , list(layer.createCommandList())
-        , out(std::uint64_t(side) * side * 4)
+        : layer(*gpu.layer),
+          texture(layer.createTexture(layerTexture(side))),
+          staging(layer.createStagingTexture(layerTexture(side), gpu::CpuAccessMode::Read)),
+          list(layer.createCommandList()),
+          out(std::uint64_t(side) * side * 4)
     {
     }
     void round()
@@ -473,7 +480,8 @@ struct LayerTextureReadback {
 
 // ---- timing ----
 
-template <typename F> double seconds(F&& f)
+template <typename F>
+double seconds(F&& f)
 {
     const auto start = Clock::now();
     f();
@@ -504,10 +512,11 @@ void compare(Gpu& gpu, const std::string& name, std::uint64_t parameter, std::ui
     for (int run = 0; run < runs; ++run) {
         const auto timeRounds = [&](auto& side) {
             return seconds([&] {
-                for (int i = 0; i < rounds; ++i) {
-                    side.round();
-                }
-            }) / rounds;
+                       for (int i = 0; i < rounds; ++i) {
+                           side.round();
+                       }
+                   }) /
+                   rounds;
         };
         double rawTime = 0.0;
         double layerTime = 0.0;
@@ -525,9 +534,9 @@ void compare(Gpu& gpu, const std::string& name, std::uint64_t parameter, std::ui
     const double gigabytes = static_cast<double>(bytes) / 1e9;
     std::printf("%-26s | raw min %8.3f median %8.3f ms (%5.2f GB/s) | layer min %8.3f median %8.3f ms (%5.2f GB/s) | "
                 "layer/raw min %.2f median %.2f\n",
-        name.c_str(), minimum(rawTimes) * 1e3, median(rawTimes) * 1e3, gigabytes / median(rawTimes),
-        minimum(layerTimes) * 1e3, median(layerTimes) * 1e3, gigabytes / median(layerTimes), minimum(ratios),
-        median(ratios));
+                name.c_str(), minimum(rawTimes) * 1e3, median(rawTimes) * 1e3, gigabytes / median(rawTimes),
+                minimum(layerTimes) * 1e3, median(layerTimes) * 1e3, gigabytes / median(layerTimes), minimum(ratios),
+                median(ratios));
     std::fflush(stdout);
 }
 

@@ -100,12 +100,16 @@ std::string generatedFile(int nodes, double literal = 0.0)
         }
     }
     for (const GeneratedLink& link : generatedLinks(nodes)) {
-        doc["links"].push_back({{"from", link.from + 1}, {"fromPin", "result"}, {"to", link.to + 1},
-                                {"toPin", link.pin}});
+        doc["links"].push_back(
+            {{"from", link.from + 1}, {"fromPin", "result"}, {"to", link.to + 1}, {"toPin", link.pin}});
     }
     // The first 10 columns of the first 20 rows: 200 nodes, framed by one comment.
-    doc["comments"] = json::array({{{"x", -40.0}, {"y", -70.0}, {"w", 10 * kColumnStep + 20.0},
-                                    {"h", 20 * kRowStep + 60.0}, {"text", "Carried"}, {"color", "#4f8cff"}}});
+    doc["comments"] = json::array({{{"x", -40.0},
+                                    {"y", -70.0},
+                                    {"w", 10 * kColumnStep + 20.0},
+                                    {"h", 20 * kRowStep + 60.0},
+                                    {"text", "Carried"},
+                                    {"color", "#4f8cff"}}});
     return editor::graphdoc::fileText(doc).value();
 }
 
@@ -245,14 +249,16 @@ int main(int argc, char** argv)
                            for (int s = 0; s < kStepsPerRun; ++s) {
                                item->setPos(item->pos() + QPointF(s % 2 == 0 ? 3.0 : -3.0, 1.0));
                            }
-                       }) / kStepsPerRun;
+                       }) /
+                       kStepsPerRun;
             },
             [&] {
                 return millisecondsOf([&] {
                            for (int s = 0; s < kStepsPerRun; ++s) {
                                plain.moveNode(moved, QPointF(s % 2 == 0 ? 3.0 : -3.0, 1.0));
                            }
-                       }) / kStepsPerRun;
+                       }) /
+                       kStepsPerRun;
             });
         lines.push_back(move.line);
         std::printf("%s: node move step median %.4f ms, peer %.4f ms\n", label.c_str(), medianOf(move.ours),
@@ -291,7 +297,8 @@ int main(int argc, char** argv)
                                    plain.moveNode(n, delta);
                                }
                            }
-                       }) / kStepsPerRun;
+                       }) /
+                       kStepsPerRun;
             });
         lines.push_back(drag.line);
         std::printf("%s: comment drag step median %.4f ms, peer %.4f ms\n", label.c_str(), medianOf(drag.ours),

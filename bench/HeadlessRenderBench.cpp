@@ -69,7 +69,8 @@ struct CommandTimes {
 // Runs the editor headless with its state, settings and caches in the scratch
 // folder; nothing when it fails, with its output shown.
 std::optional<CommandTimes> runEditor(const QString& editor, const QStringList& arguments,
-    const std::filesystem::path& scratch, const std::filesystem::path& cache, bool mesaCache)
+                                      const std::filesystem::path& scratch, const std::filesystem::path& cache,
+                                      bool mesaCache)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,7 +94,7 @@ std::optional<CommandTimes> runEditor(const QString& editor, const QStringList& 
     const QString output = QString::fromUtf8(process.readAll());
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "%s %s failed:\n%s\n", qPrintable(editor), qPrintable(arguments.join(' ')),
-            qPrintable(output));
+                     qPrintable(output));
         return std::nullopt;
     }
     static const QRegularExpression captured(QStringLiteral("frame captured in ([0-9.]+) ms"));
@@ -106,8 +107,8 @@ std::optional<CommandTimes> runEditor(const QString& editor, const QStringList& 
 int run(int runs, std::uint32_t width, std::uint32_t height)
 {
     const QString editor = QStringLiteral(ORVANE_EDITOR_EXE);
-    const std::filesystem::path scratch
-        = std::filesystem::temp_directory_path() / ("orvane-bench-render-" + std::to_string(::getpid()));
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("orvane-bench-render-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     const std::filesystem::path projectDir = scratch / "Demo";
     const QString project = QString::fromStdString(projectDir.string());
@@ -137,8 +138,8 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     orvane::render::RenderSettings settings;
     settings.assets = &assets;
     settings.waitForAssets = true;
-    const orvane::CameraView camera
-        = orvane::sceneCameraView(**scene, static_cast<float>(width) / static_cast<float>(height));
+    const orvane::CameraView camera =
+        orvane::sceneCameraView(**scene, static_cast<float>(width) / static_cast<float>(height));
     // Milliseconds one capture by `with` takes.
     const auto timedCapture = [&](orvane::render::Renderer& with, const orvane::render::RenderSettings& settingsToUse) {
         const Clock::time_point start = Clock::now();
@@ -162,16 +163,18 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
     };
     freshCapture();
 
-    const QStringList renderArguments{"--project", project, "--render", output, "--width",
-        QString::number(width), "--height", QString::number(height)};
-    std::printf("%ux%u on %s, %d runs (ms; first capture = the command's own, assets and pipelines included)\n",
-        width, height, context.caps().name.c_str(), runs);
+    const QStringList renderArguments{"--project", project,
+                                      "--render",  output,
+                                      "--width",   QString::number(width),
+                                      "--height",  QString::number(height)};
+    std::printf("%ux%u on %s, %d runs (ms; first capture = the command's own, assets and pipelines included)\n", width,
+                height, context.caps().name.c_str(), runs);
     std::vector<orvane::bench::RatioLine> lines;
     int cacheFolder = 0;
     for (const bool mesaCache : {true, false}) {
         std::printf("\n%s\n%4s %14s %14s %14s %14s %12s %12s %12s\n",
-            mesaCache ? "Mesa's shader cache on" : "MESA_SHADER_CACHE_DISABLE=true", "run", "cold command",
-            "cold capture", "warm command", "warm capture", "in-process", "new renderer", "start-up");
+                    mesaCache ? "Mesa's shader cache on" : "MESA_SHADER_CACHE_DISABLE=true", "run", "cold command",
+                    "cold capture", "warm command", "warm capture", "in-process", "new renderer", "start-up");
         const std::string way = mesaCache ? "with" : "without";
         orvane::bench::RatioLine line{way + " Mesa's cache: second run's first capture / warm capture", {}};
         orvane::bench::RatioLine freshLine{
@@ -203,13 +206,14 @@ int run(int runs, std::uint32_t width, std::uint32_t height)
             warmCaptures.push_back(warm->captureMs);
             coldCaptures.push_back(cold->captureMs);
             std::printf("%4d %14.1f %14.1f %14.1f %14.1f %12.1f %12.1f %12.1f\n", i + 1, cold->commandMs,
-                cold->captureMs, warm->commandMs, warm->captureMs, inProcess, fresh, warm->commandMs - warm->captureMs);
+                        cold->captureMs, warm->commandMs, warm->captureMs, inProcess, fresh,
+                        warm->commandMs - warm->captureMs);
         }
         using orvane::bench::medianOf;
         std::printf("median: cold first capture %.1f ms, warm first capture %.1f ms, warm command %.1f ms, "
                     "start-up and exit %.1f ms\n",
-            medianOf(coldCaptures), medianOf(warmCaptures), medianOf(warmCommands),
-            medianOf(warmCommands) - medianOf(warmCaptures));
+                    medianOf(coldCaptures), medianOf(warmCaptures), medianOf(warmCommands),
+                    medianOf(warmCommands) - medianOf(warmCaptures));
         lines.push_back(std::move(line));
         lines.push_back(std::move(freshLine));
     }

@@ -36,7 +36,6 @@
 namespace orvane::bench {
 namespace {
 
-
 constexpr std::int64_t kSizes[] = {1'000, 10'000};
 constexpr int kShownRows = 200;
 
@@ -110,9 +109,10 @@ int main(int argc, char** argv)
         QTreeWidget bare;
 
         const std::string entities = std::to_string(size) + " entities";
-        TurnTimes rebuild = timeInTurns(entities + ": hierarchy rebuild / bare tree fill", runs,
-                                        [&] { return millisecondsOf([&] { context.notifyStructureChanged(); }); },
-                                        [&] { return millisecondsOf([&] { fillBareTree(bare, rows); }); });
+        TurnTimes rebuild = timeInTurns(
+            entities + ": hierarchy rebuild / bare tree fill", runs,
+            [&] { return millisecondsOf([&] { context.notifyStructureChanged(); }); },
+            [&] { return millisecondsOf([&] { fillBareTree(bare, rows); }); });
         int keystroke = 0;
         TurnTimes filter = timeInTurns(
             entities + ": search keystroke / bare contains walk", runs,
@@ -120,7 +120,9 @@ int main(int argc, char** argv)
                 const QString query = QStringLiteral("Prop %1").arg(++keystroke % 10);
                 return millisecondsOf([&] { search->setText(query); });
             },
-            [&] { return millisecondsOf([&] { hideByContains(bare, QStringLiteral("Prop %1").arg(keystroke % 10)); }); });
+            [&] {
+                return millisecondsOf([&] { hideByContains(bare, QStringLiteral("Prop %1").arg(keystroke % 10)); });
+            });
         search->clear();
 
         // Quick open over as many file labels as the scene has entities.

@@ -111,8 +111,8 @@ public:
         painter->setFont(nameFont);
         painter->setPen(QColor(240, 242, 245));
         painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft,
-                          nameMetrics.elidedText(index.data(app::ProjectListModel::NameRole).toString(),
-                                                 Qt::ElideRight, text.width()));
+                          nameMetrics.elidedText(index.data(app::ProjectListModel::NameRole).toString(), Qt::ElideRight,
+                                                 text.width()));
         const QFontMetricsF metrics(option.font);
         painter->setFont(option.font);
         painter->setPen(QColor(138, 144, 156));
@@ -160,8 +160,8 @@ int main(int argc, char** argv)
                     }
                 });
             });
-        std::printf("%d projects: reload %.2f ms, Project::load loop %.2f ms (medians)\n", count,
-                    medianOf(reload.ours), medianOf(reload.peer));
+        std::printf("%d projects: reload %.2f ms, Project::load loop %.2f ms (medians)\n", count, medianOf(reload.ours),
+                    medianOf(reload.peer));
         lines.push_back(std::move(reload.line));
 
         app::ProjectFilterModel filter;
@@ -215,8 +215,9 @@ int main(int argc, char** argv)
         const PlainCardDelegate plain;
         paintWith(cards);
         paintWith(plain);
-        TurnTimes painting = timeInTurns(size + "paint 9 cards / plain card delegate", runs,
-                                         [&] { return paintWith(cards); }, [&] { return paintWith(plain); });
+        TurnTimes painting = timeInTurns(
+            size + "paint 9 cards / plain card delegate", runs, [&] { return paintWith(cards); },
+            [&] { return paintWith(plain); });
         std::printf("%d projects: 9 cards %.2f ms, plain card delegate %.2f ms (medians)\n", count,
                     medianOf(painting.ours), medianOf(painting.peer));
         lines.push_back(std::move(painting.line));
@@ -224,7 +225,8 @@ int main(int argc, char** argv)
 
     const std::filesystem::path walkRoot = base / "walk";
     for (int i = 0; i < kWalkFiles; ++i) {
-        writeText(walkRoot / ("folder-" + std::to_string(i % 100)) / (std::to_string(i) + (i % 50 == 0 ? ".oscene" : ".bin")),
+        writeText(walkRoot / ("folder-" + std::to_string(i % 100)) /
+                      (std::to_string(i) + (i % 50 == 0 ? ".oscene" : ".bin")),
                   std::string(static_cast<std::size_t>(i % 200), 'x'));
     }
     const QString walkFolder = app::toQString(walkRoot);

@@ -109,7 +109,7 @@ int glyphIndex(char32_t c)
 // stb's loop: the pen in 48-pixel units, GetPackedQuad for each glyph, the quad
 // scaled to the text size around the text's origin.
 void stbLayout(const std::vector<stbtt_packedchar>& packed, float ascent, const HudCanvas::Text& text,
-    std::vector<HudVertex>& vertices)
+               std::vector<HudVertex>& vertices)
 {
     const float scale = text.size / HudFont::kPixelHeight;
     const glm::vec2 origin(text.position.x, text.position.y + ascent * scale);
@@ -130,7 +130,7 @@ void stbLayout(const std::vector<stbtt_packedchar>& packed, float ascent, const 
         stbtt_GetPackedQuad(packed.data(), 1024, 1024, index, &x, &y, &q, 0);
         if (!blank) {
             render::appendHudQuad(vertices, origin + glm::vec2(q.x0, q.y0) * scale,
-                origin + glm::vec2(q.x1, q.y1) * scale, {q.s0, q.t0}, {q.s1, q.t1}, text.color);
+                                  origin + glm::vec2(q.x1, q.y1) * scale, {q.s0, q.t0}, {q.s1, q.t1}, text.color);
         }
     }
 }
@@ -141,8 +141,8 @@ bool sameQuads(const std::vector<HudVertex>& a, const std::vector<HudVertex>& b)
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (glm::any(glm::greaterThan(glm::abs(a[i].position - b[i].position), glm::vec2(1e-2f)))
-            || glm::any(glm::greaterThan(glm::abs(a[i].uv - b[i].uv), glm::vec2(1e-6f)))) {
+        if (glm::any(glm::greaterThan(glm::abs(a[i].position - b[i].position), glm::vec2(1e-2f))) ||
+            glm::any(glm::greaterThan(glm::abs(a[i].uv - b[i].uv), glm::vec2(1e-6f)))) {
             return false;
         }
     }
@@ -175,7 +175,6 @@ void peerLayout(benchmark::State& state, std::size_t characters)
     state.counters["vertices"] = static_cast<double>(vertices.size());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(characters));
 }
-
 
 bool peerMatchesOurs()
 {
@@ -224,8 +223,8 @@ int main(int argc, char** argv)
         const std::string name = std::to_string(characters);
         lines.push_back({name + " characters", perRunRatios(*times, "hud_font/" + name, "stb_packed_quads/" + name)});
     }
-    printRatioSummary(stdout,
-        "HudFont::layout time / stb_truetype GetPackedQuad loop time per run (below 1: ours is faster):",
-        lines);
+    printRatioSummary(
+        stdout,
+        "HudFont::layout time / stb_truetype GetPackedQuad loop time per run (below 1: ours is faster):", lines);
     return 0;
 }

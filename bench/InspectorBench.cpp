@@ -42,7 +42,6 @@
 namespace orvane::bench {
 namespace {
 
-
 constexpr int kDragSteps = 50;
 
 // Deletes what was scheduled for deletion and lays out and polishes what was built, as

@@ -187,10 +187,12 @@ int main(int argc, char** argv)
         std::vector<GpuLight> lights = lightsInView(count);
         const glm::mat4 world = glm::inverse(view);
         for (GpuLight& light : lights) {
-            light.positionRange = glm::vec4(glm::vec3(world * glm::vec4(glm::vec3(light.positionRange), 1.0f)),
-                                            light.positionRange.w);
+            light.positionRange =
+                glm::vec4(glm::vec3(world * glm::vec4(glm::vec3(light.positionRange), 1.0f)), light.positionRange.w);
         }
-        const auto ours = [&] { return orvane::render::buildLightGrid(lights, view, projection, kWidth, kHeight, kTileSize); };
+        const auto ours = [&] {
+            return orvane::render::buildLightGrid(lights, view, projection, kWidth, kHeight, kTileSize);
+        };
         TileLists bins;
         const auto peer = [&] { return bins.build(lights, view, projection); };
         const LightGrid a = ours();

@@ -105,8 +105,8 @@ int peerSet(lua_State* state)
     for (int i = 0; i < 3; ++i) {
         in[i] = static_cast<float>(luaL_checknumber(state, 2 + i));
     }
-    lua_pushboolean(state,
-                    world.api.setTransform(world.api.user, static_cast<std::uint64_t>(luaL_checkinteger(state, 1)), 0, in));
+    lua_pushboolean(
+        state, world.api.setTransform(world.api.user, static_cast<std::uint64_t>(luaL_checkinteger(state, 1)), 0, in));
     return 1;
 }
 
@@ -162,8 +162,9 @@ double secondsFor(int steps, F&& step)
 int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Error);
-    const std::filesystem::path project = std::filesystem::temp_directory_path() /
-                                          ("orvane-lua-api-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+    const std::filesystem::path project =
+        std::filesystem::temp_directory_path() /
+        ("orvane-lua-api-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(project);
     std::vector<orvane::bench::RatioLine> lines;
     std::printf("case                        | entities | host min (us per step) | plain state min (us per step)\n");
@@ -206,7 +207,7 @@ int main()
         }
     }
     std::filesystem::remove_all(project);
-    orvane::bench::printRatioSummary(stdout, "LuaInstance::update / lua_pcall of the same reads and writes on a plain state",
-                                     lines);
+    orvane::bench::printRatioSummary(
+        stdout, "LuaInstance::update / lua_pcall of the same reads and writes on a plain state", lines);
     return 0;
 }

@@ -113,10 +113,16 @@ int peerNames(lua_State* state)
     return 4;
 }
 
-int peerLog(lua_State*) { return 0; }
+int peerLog(lua_State*)
+{
+    return 0;
+}
 
 // The peer has no deadline to start again.
-int peerRearmDeadline(lua_State*) { return 0; }
+int peerRearmDeadline(lua_State*)
+{
+    return 0;
+}
 
 // self:moveBy(v) in C, as the host has it: self's entity and v's parts read raw, the
 // transform read and written through the same slots. Other kinds, and anything the
@@ -274,12 +280,13 @@ std::string readPrelude()
     return text.str();
 }
 
-
 // The loop-heavy chunk: `n` iterations of arithmetic, a branch and a table write.
 std::string loopChunk(int iterations)
 {
     return "local t, s = {}, 0\n"
-           "for i = 1, " + std::to_string(iterations) + " do\n"
+           "for i = 1, " +
+           std::to_string(iterations) +
+           " do\n"
            "  s = (s + i * 3) % 1000003\n"
            "  if s % 2 == 0 then t[i % 64 + 1] = s else s = s + 1 end\n"
            "end\n";
@@ -315,7 +322,8 @@ int main()
     const std::string prelude = readPrelude();
     // The class file's project: a folder of its own under the temporary folder.
     const std::filesystem::path project =
-        std::filesystem::temp_directory_path() / ("orvane-lua-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+        std::filesystem::temp_directory_path() /
+        ("orvane-lua-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(project);
     std::ofstream(project / "Mover.lua") << kMoverClass;
 

@@ -242,7 +242,8 @@ void runSize(float size, int resolution, std::vector<RatioLine>& lines)
     filter.setIncludeFlags(0xffff);
     std::size_t ourCorners = 0;
     std::size_t peerCorners = 0;
-    const TurnTimes paths = timeInTurns("findPath " + sizeLabel, kPathRuns,
+    const TurnTimes paths = timeInTurns(
+        "findPath " + sizeLabel, kPathRuns,
         [&] {
             ourCorners = 0;
             return seconds([&] {

@@ -211,10 +211,9 @@ void printTable(const std::map<std::string, BenchmarkTime>& times)
     std::printf("%-18s %10s %12s %12s %12s\n", "loop", "elements", "one thread", "parallel_for", "openmp");
     for (const Workload& workload : workloads()) {
         for (const std::size_t size : workload.sizes) {
-            std::printf("%-18s %10zu %12s %12s %12s\n", workload.name, size,
-                        micros(find(workload, size, "one_thread")).c_str(),
-                        micros(find(workload, size, "parallel_for")).c_str(),
-                        micros(find(workload, size, "openmp")).c_str());
+            std::printf(
+                "%-18s %10zu %12s %12s %12s\n", workload.name, size, micros(find(workload, size, "one_thread")).c_str(),
+                micros(find(workload, size, "parallel_for")).c_str(), micros(find(workload, size, "openmp")).c_str());
         }
     }
     std::printf("\nparallel_for minus one thread, 1e4-element loops (median): ");
@@ -243,8 +242,8 @@ void printSummary(const std::map<std::string, BenchmarkTime>& times)
             }
         }
     }
-    const std::string title = std::string("parallel_for time / peer time per run (below 1: parallel_for is faster); ")
-        + "OpenMP with " + kWaitPolicy + "=" + std::getenv(kWaitPolicy) + ":";
+    const std::string title = std::string("parallel_for time / peer time per run (below 1: parallel_for is faster); ") +
+                              "OpenMP with " + kWaitPolicy + "=" + std::getenv(kWaitPolicy) + ":";
     orvane::bench::printRatioSummary(stdout, title, lines);
 }
 

@@ -117,8 +117,8 @@ int main(int argc, char** argv)
                                           std::string(workload) + "/one_thread" + suffix)});
         }
     }
-    printRatioSummary(stdout,
-                      "job system time / one thread's time per run, 100,000 particles (below 1: the jobs are faster):",
-                      lines);
+    printRatioSummary(
+        stdout,
+        "job system time / one thread's time per run, 100,000 particles (below 1: the jobs are faster):", lines);
     return 0;
 }

@@ -156,7 +156,7 @@ RatioLine compare(const std::string& label, int runs, std::size_t frames, Ours&&
     TurnTimes times = timeInTurns(
         label, runs, [&] { return msPerFrame(ours, frames); }, [&] { return msPerFrame(peer, frames); });
     std::printf("%-32s ours %8.3f ms, std::sort + writes %8.3f ms (medians)\n", label.c_str(), medianOf(times.ours),
-        medianOf(times.peer));
+                medianOf(times.peer));
     std::fflush(stdout);
     return std::move(times.line);
 }
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         lines.push_back(compare(size + ", sort + quads", runs, frames, sortAndBuild, peer));
         lines.push_back(compare(size + ", from the scene", runs, frames, fromScene, peer));
     }
-    printRatioSummary(stdout, "particle quads time / std::sort + vertex writes time per run (below 1: ours is faster):",
-        lines);
+    printRatioSummary(stdout,
+                      "particle quads time / std::sort + vertex writes time per run (below 1: ours is faster):", lines);
     return 0;
 }

@@ -111,7 +111,8 @@ struct Peer {
         if (mass > 0) {
             shape.calculateLocalInertia(mass, inertia);
         }
-        motionStates.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), position)));
+        motionStates.push_back(
+            std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), position)));
         btRigidBody::btRigidBodyConstructionInfo info(mass, motionStates.back().get(), &shape, inertia);
         info.m_friction = friction;
         info.m_restitution = restitution;

@@ -68,14 +68,20 @@ int main(int argc, char** argv)
             return 1;
         }
         editor::EditorWindow window(context, std::move(*project));
-        if (!window.openScene(QString::fromStdString(file.string()), false))
+        if (!window.openScene(QString::fromStdString(file.string()), false)) {
             return 1;
+        }
         window.context().select(Uuid(5));
         const Scene& scene = *window.editScene();
 
         TurnTimes play = timeInTurns(
             entities + ": play and stop / clone and simulation", runs,
-            [&] { return millisecondsOf([&] { window.play(); window.stop(); }); },
+            [&] {
+                return millisecondsOf([&] {
+                    window.play();
+                    window.stop();
+                });
+            },
             [&] {
                 return millisecondsOf([&] {
                     auto copy = SceneSerializer::clone(scene);

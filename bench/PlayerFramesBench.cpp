@@ -64,7 +64,7 @@ std::unique_ptr<Scene> gameScene(std::int64_t entities)
     for (int i = 0; i < kCrates; ++i) {
         const Entity crate = scene->createEntity("Crate");
         scene->registry().get<TransformComponent>(crate).position = {float(i % 4) * 2.0f, 40.0f + float(i),
-                                                                    float(i / 4) * 2.0f};
+                                                                     float(i / 4) * 2.0f};
         scene->registry().emplace<ColliderComponent>(crate);
         scene->registry().emplace<RigidBodyComponent>(crate).motion = BodyMotion::Dynamic;
     }
@@ -94,8 +94,7 @@ double captures(app::AppContext& app, app::PlayerWindow& player, VkExtent2D size
     const float aspect = float(size.width) / float(size.height);
     return millisecondsOf([&] {
                for (int frame = 0; frame < frames; ++frame) {
-                   (void)app.renderer()->capture(scene, player.viewportCamera(aspect), size,
-                                                 player.viewportSettings());
+                   (void)app.renderer()->capture(scene, player.viewportCamera(aspect), size, player.viewportSettings());
                }
            }) /
            frames;

@@ -107,8 +107,7 @@ int main(int argc, char** argv)
 
         std::size_t listed = 0;
         std::size_t walked = 0;
-        const std::string label =
-            std::to_string(size.files) + " files, " + std::to_string(size.entities) + " entities";
+        const std::string label = std::to_string(size.files) + " files, " + std::to_string(size.entities) + " entities";
         TurnTimes times = timeInTurns(
             label + ": showQuickOpen / plain walks", runs,
             [&] {
@@ -120,8 +119,8 @@ int main(int argc, char** argv)
                 return ms;
             },
             [&] { return millisecondsOf([&] { walked = plainWalk(*window.editScene(), root); }); });
-        std::printf("%s: showQuickOpen %.1f ms for %zu entries, plain walks %.1f ms for %zu (medians)\n",
-                    label.c_str(), medianOf(times.ours), listed, medianOf(times.peer), walked);
+        std::printf("%s: showQuickOpen %.1f ms for %zu entries, plain walks %.1f ms for %zu (medians)\n", label.c_str(),
+                    medianOf(times.ours), listed, medianOf(times.peer), walked);
         lines.push_back(std::move(times.line));
     }
     std::filesystem::remove_all(base);

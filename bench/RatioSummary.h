@@ -94,8 +94,8 @@ inline void printRatioSummary(std::FILE* out, std::string_view title, const std:
         if (line.ratios.empty()) {
             continue;
         }
-        std::fprintf(out, "  %-*s  min %6.3f  median %6.3f  (runs: %zu)\n", static_cast<int>(width),
-                     line.label.c_str(), minOf(line.ratios), medianOf(line.ratios), line.ratios.size());
+        std::fprintf(out, "  %-*s  min %6.3f  median %6.3f  (runs: %zu)\n", static_cast<int>(width), line.label.c_str(),
+                     minOf(line.ratios), medianOf(line.ratios), line.ratios.size());
     }
     std::fflush(out);
 }

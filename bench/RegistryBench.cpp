@@ -246,7 +246,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    orvane::bench::printRatioSummary(stdout, "view CPU time / baseline CPU time per run (below 1: the view is faster):",
-                                     lines);
+    orvane::bench::printRatioSummary(stdout,
+                                     "view CPU time / baseline CPU time per run (below 1: the view is faster):", lines);
     return 0;
 }

@@ -31,7 +31,8 @@ QByteArray makeFeed(int releaseCount)
 {
     Json releases = Json::array();
     for (int i = 0; i < releaseCount; ++i) {
-        const std::string version = fmt::format("{}.{}.{}{}", i / 1000, (i / 10) % 100, i % 10, i % 3 == 0 ? "-beta.1" : "");
+        const std::string version =
+            fmt::format("{}.{}.{}{}", i / 1000, (i / 10) % 100, i % 10, i % 3 == 0 ? "-beta.1" : "");
         Json packages = Json::object();
         for (const char* platform : {"linux-x64", "windows-x64"}) {
             packages[platform] = {
@@ -103,8 +104,8 @@ std::vector<double> compare(int releaseCount, int runs)
     const MinMedian ratio = minMedian(ratios);
     std::printf("%5d releases, %7.2f MiB: parse min %7.2f ms median %7.2f ms | json::parse min %7.2f ms median %7.2f ms"
                 " | ratio min %.2f median %.2f\n",
-                releaseCount, orvane::inMebibytes(feed.size()), our.min * 1e3, our.median * 1e3,
-                their.min * 1e3, their.median * 1e3, ratio.min, ratio.median);
+                releaseCount, orvane::inMebibytes(feed.size()), our.min * 1e3, our.median * 1e3, their.min * 1e3,
+                their.median * 1e3, ratio.min, ratio.median);
     return ratios;
 }
 

@@ -167,8 +167,8 @@ struct Bench {
         bindless->flush(0);
         gpu::CommandListHandle list = frame.nextList(gpu.get());
         for (std::uint32_t i = 0; i < passes; ++i) {
-            list->clearTextureFloat(
-                textures[i], gpu::AllSubresources, gpu::Color(kClear.r, kClear.g, kClear.b, kClear.a));
+            list->clearTextureFloat(textures[i], gpu::AllSubresources,
+                                    gpu::Color(kClear.r, kClear.g, kClear.b, kClear.a));
             if (i > 0) {
                 list->setTextureState(textures[i - 1], gpu::AllSubresources, gpu::ResourceStates::ShaderResource);
                 list->commitBarriers();
@@ -201,7 +201,7 @@ int run(int runs)
     Bench bench;
     std::vector<RatioLine> lines;
     std::printf("render graph execute vs the same lists recorded by hand; %d runs of %d frames, CPU ms per frame\n",
-        runs, kFramesPerRun);
+                runs, kFramesPerRun);
     for (const std::uint32_t passes : kPassCounts) {
         // Warm up both sides: the pool, the cache and the lists exist from here on.
         bench.graphFrame(passes);
@@ -226,7 +226,7 @@ int run(int runs)
             line.ratios.push_back(graphMs / handMs);
         }
         std::printf("%3u passes: graph min %.4f median %.4f ms, by hand min %.4f median %.4f ms\n", passes,
-            minOf(graph.ms), medianOf(graph.ms), minOf(hand.ms), medianOf(hand.ms));
+                    minOf(graph.ms), medianOf(graph.ms), minOf(hand.ms), medianOf(hand.ms));
         lines.push_back(std::move(line));
     }
     printRatioSummary(stdout, "graph / by hand (CPU per frame)", lines);

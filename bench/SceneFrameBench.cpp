@@ -71,8 +71,8 @@ constexpr std::uint32_t kWidth = 1280;
 constexpr std::uint32_t kHeight = 720;
 constexpr std::uint32_t kObjects = 1000;
 constexpr int kFramesPerRun = 3;
-const std::array<MeshPrimitive, 4> kMeshes{
-    MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Plane, MeshPrimitive::Cylinder};
+const std::array<MeshPrimitive, 4> kMeshes{MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Plane,
+                                           MeshPrimitive::Cylinder};
 
 double msSince(Clock::time_point start)
 {
@@ -151,12 +151,13 @@ std::vector<std::uint32_t> readSpirv(const std::string& name)
 class BarePeer {
 public:
     explicit BarePeer(rhi::Device& device)
-        : rhiDevice_(device)
-        , device_(device.handle())
-        , physical_(device.physical())
-        , timestampPeriod_(device.caps().timestampPeriod)
+        : rhiDevice_(device),
+          device_(device.handle()),
+          physical_(device.physical()),
+          timestampPeriod_(device.caps().timestampPeriod)
     {
-        pool_ = device_.createCommandPool({vk::CommandPoolCreateFlagBits::eResetCommandBuffer, device.graphicsFamily()});
+        pool_ =
+            device_.createCommandPool({vk::CommandPoolCreateFlagBits::eResetCommandBuffer, device.graphicsFamily()});
         commands_ = device_.allocateCommandBuffers({pool_, vk::CommandBufferLevel::ePrimary, 1}).front();
         fence_ = device_.createFence({});
         queries_ = device_.createQueryPool({{}, vk::QueryType::eTimestamp, 4});
@@ -230,8 +231,8 @@ public:
         commands_.writeTimestamp2(vk::PipelineStageFlagBits2::eAllCommands, queries_, 1);
 
         // Depth from written to tested.
-        const vk::ImageMemoryBarrier2 depthRead(vk::PipelineStageFlagBits2::eLateFragmentTests,
-            vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
+        const vk::ImageMemoryBarrier2 depthRead(
+            vk::PipelineStageFlagBits2::eLateFragmentTests, vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
             vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests,
             vk::AccessFlagBits2::eDepthStencilAttachmentRead, vk::ImageLayout::eDepthAttachmentOptimal,
             vk::ImageLayout::eDepthReadOnlyOptimal, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, depthImage_,
@@ -265,8 +266,8 @@ public:
         device_.resetFences(fence_);
         std::array<std::uint64_t, 4> ticks{};
         if (device_.getQueryPoolResults(queries_, 0, 4, sizeof(ticks), ticks.data(), sizeof(std::uint64_t),
-                vk::QueryResultFlagBits::e64 | vk::QueryResultFlagBits::eWait)
-            != vk::Result::eSuccess) {
+                                        vk::QueryResultFlagBits::e64 | vk::QueryResultFlagBits::eWait) !=
+            vk::Result::eSuccess) {
             throw std::runtime_error("the peer's timestamps are missing");
         }
         const double msPerTick = double(timestampPeriod_) * 1e-6;
@@ -286,9 +287,10 @@ private:
     {
         const vk::Buffer made = device_.createBuffer({{}, std::max<std::size_t>(size, 16), usage});
         const vk::MemoryRequirements needs = device_.getBufferMemoryRequirements(made);
-        const vk::DeviceMemory memory = device_.allocateMemory({needs.size,
-            memoryType(physical_, needs.memoryTypeBits,
-                vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent)});
+        const vk::DeviceMemory memory =
+            device_.allocateMemory({needs.size, memoryType(physical_, needs.memoryTypeBits,
+                                                           vk::MemoryPropertyFlagBits::eHostVisible |
+                                                               vk::MemoryPropertyFlagBits::eHostCoherent)});
         device_.bindBufferMemory(made, memory, 0);
         void* mapped = device_.mapMemory(memory, 0, VK_WHOLE_SIZE);
         std::memset(mapped, 0, needs.size);
@@ -302,10 +304,18 @@ private:
     }
 
     std::pair<vk::Image, vk::ImageView> image(vk::Format format, std::uint32_t width, std::uint32_t height,
-        vk::ImageViewType viewType, vk::ImageUsageFlags usage, vk::ImageAspectFlags aspect)
+                                              vk::ImageViewType viewType, vk::ImageUsageFlags usage,
+                                              vk::ImageAspectFlags aspect)
     {
-        const vk::Image made = device_.createImage({{}, vk::ImageType::e2D, format, {width, height, 1}, 1, 1,
-            vk::SampleCountFlagBits::e1, vk::ImageTiling::eOptimal, usage});
+        const vk::Image made = device_.createImage({{},
+                                                    vk::ImageType::e2D,
+                                                    format,
+                                                    {width, height, 1},
+                                                    1,
+                                                    1,
+                                                    vk::SampleCountFlagBits::e1,
+                                                    vk::ImageTiling::eOptimal,
+                                                    usage});
         const vk::MemoryRequirements needs = device_.getImageMemoryRequirements(made);
         const vk::DeviceMemory memory = device_.allocateMemory(
             {needs.size, memoryType(physical_, needs.memoryTypeBits, vk::MemoryPropertyFlagBits::eDeviceLocal)});
@@ -334,9 +344,9 @@ private:
             const MeshData data = makePrimitive(kMeshes[m]);
             Mesh mesh;
             mesh.vertices = buffer(data.vertices.data(), data.vertices.size() * sizeof(Vertex),
-                vk::BufferUsageFlagBits::eVertexBuffer);
+                                   vk::BufferUsageFlagBits::eVertexBuffer);
             mesh.indices = buffer(data.indices.data(), data.indices.size() * sizeof(std::uint32_t),
-                vk::BufferUsageFlagBits::eIndexBuffer);
+                                  vk::BufferUsageFlagBits::eIndexBuffer);
             mesh.indexCount = static_cast<std::uint32_t>(data.indices.size());
             mesh.objects = kObjects / static_cast<std::uint32_t>(kMeshes.size());
             mesh.firstObject = static_cast<std::uint32_t>(m) * mesh.objects;
@@ -355,8 +365,8 @@ private:
         constants.zenithAmbient = glm::vec4(environment.skyZenithColor, environment.ambientIntensity);
         constants.horizonExposure = glm::vec4(environment.skyHorizonColor, environment.exposure);
         constants.ground = glm::vec4(environment.groundColor, 0.0f);
-        constants.fog = glm::vec4(
-            std::max(0.0f, environment.fogDensity), std::max(0.0001f, environment.fogHeightFalloff), 0.97f, 0.0f);
+        constants.fog = glm::vec4(std::max(0.0f, environment.fogDensity),
+                                  std::max(0.0001f, environment.fogHeightFalloff), 0.97f, 0.0f);
         TransformComponent sunTransform;
         sunTransform.rotation = kSunRotation;
         const glm::vec3 direction = glm::normalize(glm::vec3(sunTransform.localMatrix() * glm::vec4(0, 0, -1, 0)));
@@ -382,31 +392,35 @@ private:
     void makeImages()
     {
         using U = vk::ImageUsageFlagBits;
-        std::tie(colorImage_, colorView_) = image(vk::Format::eR16G16B16A16Sfloat, kWidth, kHeight, vk::ImageViewType::e2D,
-            U::eColorAttachment | U::eSampled, vk::ImageAspectFlagBits::eColor);
-        std::tie(depthImage_, depthView_) = image(vk::Format::eD32Sfloat, kWidth, kHeight, vk::ImageViewType::e2D,
-            U::eDepthStencilAttachment | U::eSampled, vk::ImageAspectFlagBits::eDepth);
+        std::tie(colorImage_, colorView_) =
+            image(vk::Format::eR16G16B16A16Sfloat, kWidth, kHeight, vk::ImageViewType::e2D,
+                  U::eColorAttachment | U::eSampled, vk::ImageAspectFlagBits::eColor);
+        std::tie(depthImage_, depthView_) =
+            image(vk::Format::eD32Sfloat, kWidth, kHeight, vk::ImageViewType::e2D,
+                  U::eDepthStencilAttachment | U::eSampled, vk::ImageAspectFlagBits::eDepth);
         for (const vk::Format format :
-            {vk::Format::eR8G8B8A8Srgb, vk::Format::eR8G8B8A8Unorm, vk::Format::eR16G16B16A16Sfloat}) {
+             {vk::Format::eR8G8B8A8Srgb, vk::Format::eR8G8B8A8Unorm, vk::Format::eR16G16B16A16Sfloat}) {
             // The shaders read each class as an array of layers.
             classImages_.push_back(
                 image(format, 1, 1, vk::ImageViewType::e2DArray, U::eSampled, vk::ImageAspectFlagBits::eColor));
         }
         placeholder_ = image(vk::Format::eR8G8B8A8Unorm, 1, 1, vk::ImageViewType::e2D, U::eSampled,
-            vk::ImageAspectFlagBits::eColor);
+                             vk::ImageAspectFlagBits::eColor);
 
         commands_.begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
         std::vector<vk::ImageMemoryBarrier2> barriers;
         for (const auto& [sampled, view] : classImages_) {
             barriers.emplace_back(vk::PipelineStageFlagBits2::eNone, vk::AccessFlagBits2::eNone,
-                vk::PipelineStageFlagBits2::eFragmentShader, vk::AccessFlagBits2::eShaderSampledRead,
-                vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal, VK_QUEUE_FAMILY_IGNORED,
-                VK_QUEUE_FAMILY_IGNORED, sampled, vk::ImageSubresourceRange(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1));
+                                  vk::PipelineStageFlagBits2::eFragmentShader, vk::AccessFlagBits2::eShaderSampledRead,
+                                  vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal,
+                                  VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, sampled,
+                                  vk::ImageSubresourceRange(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1));
         }
         barriers.emplace_back(vk::PipelineStageFlagBits2::eNone, vk::AccessFlagBits2::eNone,
-            vk::PipelineStageFlagBits2::eFragmentShader, vk::AccessFlagBits2::eShaderSampledRead,
-            vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal, VK_QUEUE_FAMILY_IGNORED,
-            VK_QUEUE_FAMILY_IGNORED, placeholder_.first, vk::ImageSubresourceRange(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1));
+                              vk::PipelineStageFlagBits2::eFragmentShader, vk::AccessFlagBits2::eShaderSampledRead,
+                              vk::ImageLayout::eUndefined, vk::ImageLayout::eShaderReadOnlyOptimal,
+                              VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, placeholder_.first,
+                              vk::ImageSubresourceRange(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1));
         commands_.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, barriers));
         commands_.end();
         const vk::CommandBufferSubmitInfo submitted(commands_);
@@ -419,11 +433,13 @@ private:
     void toAttachment(vk::CommandBuffer commands)
     {
         const std::array<vk::ImageMemoryBarrier2, 2> barriers{
-            vk::ImageMemoryBarrier2(vk::PipelineStageFlagBits2::eAllCommands, vk::AccessFlagBits2::eMemoryWrite,
+            vk::ImageMemoryBarrier2(
+                vk::PipelineStageFlagBits2::eAllCommands, vk::AccessFlagBits2::eMemoryWrite,
                 vk::PipelineStageFlagBits2::eColorAttachmentOutput, vk::AccessFlagBits2::eColorAttachmentWrite,
                 vk::ImageLayout::eUndefined, vk::ImageLayout::eColorAttachmentOptimal, VK_QUEUE_FAMILY_IGNORED,
                 VK_QUEUE_FAMILY_IGNORED, colorImage_, {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1}),
-            vk::ImageMemoryBarrier2(vk::PipelineStageFlagBits2::eAllCommands, vk::AccessFlagBits2::eMemoryWrite,
+            vk::ImageMemoryBarrier2(
+                vk::PipelineStageFlagBits2::eAllCommands, vk::AccessFlagBits2::eMemoryWrite,
                 vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests,
                 vk::AccessFlagBits2::eDepthStencilAttachmentWrite | vk::AccessFlagBits2::eDepthStencilAttachmentRead,
                 vk::ImageLayout::eUndefined, vk::ImageLayout::eDepthAttachmentOptimal, VK_QUEUE_FAMILY_IGNORED,
@@ -447,9 +463,9 @@ private:
         const vk::DescriptorSetLayoutBinding classes(1, T::eSampledImage, 3, stages);
         const vk::DescriptorSetLayoutBinding passImages(0, T::eSampledImage, 10, stages);
         setLayouts_ = {device_.createDescriptorSetLayout({{}, frame}), device_.createDescriptorSetLayout({{}, classes}),
-            device_.createDescriptorSetLayout({{}, passImages})};
-        const std::array<vk::DescriptorPoolSize, 4> sizes{{
-            {T::eUniformBuffer, 1}, {T::eStorageBuffer, 4}, {T::eSampler, 4}, {T::eSampledImage, 13}}};
+                       device_.createDescriptorSetLayout({{}, passImages})};
+        const std::array<vk::DescriptorPoolSize, 4> sizes{
+            {{T::eUniformBuffer, 1}, {T::eStorageBuffer, 4}, {T::eSampler, 4}, {T::eSampledImage, 13}}};
         descriptorPool_ = device_.createDescriptorPool({{}, 3, sizes});
         const std::vector<vk::DescriptorSet> sets = device_.allocateDescriptorSets({descriptorPool_, setLayouts_});
         frameSet_ = sets[0];
@@ -457,8 +473,8 @@ private:
         passSet_ = sets[2];
 
         vk::SamplerCreateInfo linear({}, vk::Filter::eLinear, vk::Filter::eLinear, vk::SamplerMipmapMode::eLinear,
-            vk::SamplerAddressMode::eClampToEdge, vk::SamplerAddressMode::eClampToEdge,
-            vk::SamplerAddressMode::eClampToEdge);
+                                     vk::SamplerAddressMode::eClampToEdge, vk::SamplerAddressMode::eClampToEdge,
+                                     vk::SamplerAddressMode::eClampToEdge);
         linear.maxLod = VK_LOD_CLAMP_NONE;
         vk::SamplerCreateInfo compare = linear;
         compare.compareEnable = VK_TRUE;
@@ -467,11 +483,13 @@ private:
         vk::SamplerCreateInfo material = linear;
         material.addressModeU = material.addressModeV = material.addressModeW = vk::SamplerAddressMode::eRepeat;
         samplers_ = {device_.createSampler(linear), device_.createSampler(compare), device_.createSampler(material),
-            device_.createSampler(linear)};
+                     device_.createSampler(linear)};
 
         const std::array<vk::DescriptorBufferInfo, 5> buffers{{{constantBuffer_, 0, VK_WHOLE_SIZE},
-            {objectBuffer_, 0, VK_WHOLE_SIZE}, {jointBuffer_, 0, VK_WHOLE_SIZE}, {lightBuffer_, 0, VK_WHOLE_SIZE},
-            {gridBuffer_, 0, VK_WHOLE_SIZE}}};
+                                                               {objectBuffer_, 0, VK_WHOLE_SIZE},
+                                                               {jointBuffer_, 0, VK_WHOLE_SIZE},
+                                                               {lightBuffer_, 0, VK_WHOLE_SIZE},
+                                                               {gridBuffer_, 0, VK_WHOLE_SIZE}}};
         std::array<vk::DescriptorImageInfo, 4> samplerInfos;
         for (std::size_t i = 0; i < 4; ++i) {
             samplerInfos[i].sampler = samplers_[i];
@@ -515,8 +533,9 @@ private:
         }};
         const vk::PipelineInputAssemblyStateCreateInfo assembly({}, vk::PrimitiveTopology::eTriangleList);
         const vk::PipelineViewportStateCreateInfo viewport({}, 1, nullptr, 1, nullptr);
-        const vk::PipelineRasterizationStateCreateInfo raster({}, VK_FALSE, VK_FALSE, vk::PolygonMode::eFill,
-            vk::CullModeFlagBits::eBack, vk::FrontFace::eCounterClockwise, VK_FALSE, 0.0f, 0.0f, 0.0f, 1.0f);
+        const vk::PipelineRasterizationStateCreateInfo raster(
+            {}, VK_FALSE, VK_FALSE, vk::PolygonMode::eFill, vk::CullModeFlagBits::eBack,
+            vk::FrontFace::eCounterClockwise, VK_FALSE, 0.0f, 0.0f, 0.0f, 1.0f);
         const vk::PipelineMultisampleStateCreateInfo multisample;
         const std::array<vk::DynamicState, 2> dynamic{vk::DynamicState::eViewport, vk::DynamicState::eScissor};
         const vk::PipelineDynamicStateCreateInfo dynamicState({}, dynamic);
@@ -525,23 +544,28 @@ private:
         const auto make = [&](bool color) {
             std::vector<vk::PipelineShaderStageCreateInfo> stages;
             stages.emplace_back(vk::PipelineShaderStageCreateFlags{}, vk::ShaderStageFlagBits::eVertex,
-                color ? meshVertex : depthVertex, "VSMain");
+                                color ? meshVertex : depthVertex, "VSMain");
             if (color) {
-                stages.emplace_back(
-                    vk::PipelineShaderStageCreateFlags{}, vk::ShaderStageFlagBits::eFragment, meshFragment, "PSMain");
+                stages.emplace_back(vk::PipelineShaderStageCreateFlags{}, vk::ShaderStageFlagBits::eFragment,
+                                    meshFragment, "PSMain");
             }
             const vk::PipelineVertexInputStateCreateInfo input(
-                {}, binding, vk::ArrayProxyNoTemporaries<const vk::VertexInputAttributeDescription>(color ? 4u : 1u,
-                                 attributes.data()));
+                {}, binding,
+                vk::ArrayProxyNoTemporaries<const vk::VertexInputAttributeDescription>(color ? 4u : 1u,
+                                                                                       attributes.data()));
             const vk::PipelineDepthStencilStateCreateInfo depth({}, VK_TRUE, color ? VK_FALSE : VK_TRUE,
-                color ? vk::CompareOp::eGreaterOrEqual : vk::CompareOp::eGreater);
-            const vk::PipelineColorBlendAttachmentState blend(VK_FALSE, {}, {}, {}, {}, {}, {},
-                vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG | vk::ColorComponentFlagBits::eB
-                    | vk::ColorComponentFlagBits::eA);
-            const vk::PipelineColorBlendStateCreateInfo blending({}, VK_FALSE, vk::LogicOp::eCopy, color ? 1u : 0u, &blend);
+                                                                color ? vk::CompareOp::eGreaterOrEqual
+                                                                      : vk::CompareOp::eGreater);
+            const vk::PipelineColorBlendAttachmentState blend(
+                VK_FALSE, {}, {}, {}, {}, {}, {},
+                vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG | vk::ColorComponentFlagBits::eB |
+                    vk::ColorComponentFlagBits::eA);
+            const vk::PipelineColorBlendStateCreateInfo blending({}, VK_FALSE, vk::LogicOp::eCopy, color ? 1u : 0u,
+                                                                 &blend);
             const vk::PipelineRenderingCreateInfo rendering(0, color ? 1u : 0u, &colorFormat, vk::Format::eD32Sfloat);
             const vk::GraphicsPipelineCreateInfo info({}, stages, &input, &assembly, nullptr, &viewport, &raster,
-                &multisample, &depth, &blending, &dynamicState, pipelineLayout_, nullptr, 0, nullptr, -1, &rendering);
+                                                      &multisample, &depth, &blending, &dynamicState, pipelineLayout_,
+                                                      nullptr, 0, nullptr, -1, &rendering);
             auto [result, pipeline] = device_.createGraphicsPipeline(nullptr, info);
             if (result != vk::Result::eSuccess) {
                 throw std::runtime_error("the peer's pipeline could not be made");
@@ -561,7 +585,8 @@ private:
             commands_.bindVertexBuffers(0, mesh.vertices, vk::DeviceSize{0});
             commands_.bindIndexBuffer(mesh.indices, 0, vk::IndexType::eUint32);
             push[0] = mesh.firstObject;
-            commands_.pushConstants(pipelineLayout_, vk::ShaderStageFlagBits::eAllGraphics, 0, sizeof(push), push.data());
+            commands_.pushConstants(pipelineLayout_, vk::ShaderStageFlagBits::eAllGraphics, 0, sizeof(push),
+                                    push.data());
             commands_.drawIndexed(mesh.indexCount, mesh.objects, 0, 0, 0);
         }
     }
@@ -640,7 +665,7 @@ int run(int runs)
     ourFrame(renderer, scene, settings);
     peer.frame();
     std::printf("frame %ux%u, %u objects, %zu meshes, lavapipe: %s\n", kWidth, kHeight, kObjects, kMeshes.size(),
-        renderer.stats().draw.parallelRecording != 0 ? "parallel recording" : "serial recording");
+                renderer.stats().draw.parallelRecording != 0 ? "parallel recording" : "serial recording");
 
     RatioLine opaque{"Opaque pass / peer colour pass", {}};
     RatioLine depthAndOpaque{"DepthPrepass + Opaque / peer depth + colour", {}};
@@ -665,7 +690,8 @@ int run(int runs)
             peerTwoPasses.push_back(peerTimes.depthMs + peerTimes.colorMs);
             std::printf("run %d frame %d: ours wall %.2f ms, GPU %.2f ms, DepthPrepass %.2f ms, Opaque %.2f ms; "
                         "peer depth %.2f ms, colour %.2f ms\n",
-                r, f, last.wallMs, last.gpuMs, last.depthMs, last.opaqueMs, peerTimes.depthMs, peerTimes.colorMs);
+                        r, f, last.wallMs, last.gpuMs, last.depthMs, last.opaqueMs, peerTimes.depthMs,
+                        peerTimes.colorMs);
         }
         opaque.ratios.push_back(medianOf(ours) / medianOf(peers));
         depthAndOpaque.ratios.push_back(medianOf(ourTwoPasses) / medianOf(peerTwoPasses));

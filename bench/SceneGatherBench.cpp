@@ -109,7 +109,7 @@ void fillScene(Scene& scene, int count)
         scene.registry().emplace<MeshRendererComponent>(entity).mesh = static_cast<MeshPrimitive>(i % 4);
         auto& transform = scene.registry().get<TransformComponent>(entity);
         transform.position = {2.0f * static_cast<float>(i % side - side / 2), 0.0f,
-            2.0f * static_cast<float>(i / side - side / 2)};
+                              2.0f * static_cast<float>(i / side - side / 2)};
         transform.rotation = {0.0f, static_cast<float>(i % 360), 0.0f};
     }
     scene.updateWorldTransforms();
@@ -154,10 +154,9 @@ int main(int argc, char** argv)
 
         const orvane::render::SceneDrawStats a = parallel.gather(&jobs); // the first frame sizes the lists
         const orvane::render::SceneDrawStats b = alone.gather(nullptr);
-        if (parallel.lists.objects.size() != alone.lists.objects.size() || a.culledObjects != b.culledObjects
-            || std::memcmp(parallel.lists.objects.data(), alone.lists.objects.data(),
-                   alone.lists.objects.size() * sizeof(orvane::render::GpuObject))
-                != 0) {
+        if (parallel.lists.objects.size() != alone.lists.objects.size() || a.culledObjects != b.culledObjects ||
+            std::memcmp(parallel.lists.objects.data(), alone.lists.objects.data(),
+                        alone.lists.objects.size() * sizeof(orvane::render::GpuObject)) != 0) {
             std::fprintf(stderr, "%d renderers: the two sides gathered different lists\n", count);
             return 1;
         }
@@ -184,8 +183,8 @@ int main(int argc, char** argv)
         const double peerMedian = medianOf(peerMs);
         std::printf("%6d renderers (%u visible draws, %u culled): job system %.3f ms, one thread %.3f ms, "
                     "speed-up %.2f, %.1f allocations per frame\n",
-            count, a.visibleObjects, a.culledObjects, oursMedian, peerMedian, peerMedian / oursMedian,
-            static_cast<double>(allocations) / (static_cast<double>(runs) * kFramesPerRun));
+                    count, a.visibleObjects, a.culledObjects, oursMedian, peerMedian, peerMedian / oursMedian,
+                    static_cast<double>(allocations) / (static_cast<double>(runs) * kFramesPerRun));
         lines.push_back(std::move(line));
     }
     printRatioSummary(stdout, "Gathering on the job system / on one thread (below 1: faster)", lines);

@@ -44,7 +44,10 @@ void* createMover(int, const orvane::script::EngineApi* api, std::uint64_t entit
     return gInstances.back();
 }
 
-int startMover(void*) { return 0; }
+int startMover(void*)
+{
+    return 0;
+}
 
 int updateMover(void* instance, float dt)
 {
@@ -57,9 +60,18 @@ int updateMover(void* instance, float dt)
     return mover.api->setTransform(mover.api->user, mover.entity, 0, position) == 1 ? 0 : 1;
 }
 
-void destroyMover(void* instance) { delete static_cast<Mover*>(instance); }
-int collideMover(void*, std::uint64_t) { return 0; }
-const char* moverError() { return "mover failed"; }
+void destroyMover(void* instance)
+{
+    delete static_cast<Mover*>(instance);
+}
+int collideMover(void*, std::uint64_t)
+{
+    return 0;
+}
+const char* moverError()
+{
+    return "mover failed";
+}
 
 template <typename F>
 double secondsFor(F&& step)

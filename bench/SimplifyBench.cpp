@@ -84,8 +84,7 @@ ErrorMeasure measureError(const MeshData& original, const Indices& simplified)
     const auto& vertices = original.vertices;
     const orvane::bench::SurfaceDistance toOriginal(vertices, original.indices, original.bounds.min,
                                                     original.bounds.max);
-    const orvane::bench::SurfaceDistance toSimplified(vertices, simplified, original.bounds.min,
-                                                      original.bounds.max);
+    const orvane::bench::SurfaceDistance toSimplified(vertices, simplified, original.bounds.min, original.bounds.max);
 
     std::vector<glm::vec3> samplesOnB;
     samplesOnB.reserve(simplified.size() / 3 * 4);
@@ -128,9 +127,9 @@ Indices meshoptSimplify(const MeshData& mesh, std::size_t targetIndices)
     Indices out(mesh.indices.size());
     float resultError = 0.0f;
     // A target error of 1 (the whole mesh extent) lets the triangle target decide.
-    const std::size_t count = meshopt_simplify(out.data(), mesh.indices.data(), mesh.indices.size(),
-                                               &mesh.vertices[0].position.x, mesh.vertices.size(),
-                                               sizeof(orvane::Vertex), targetIndices, 1.0f, 0, &resultError);
+    const std::size_t count =
+        meshopt_simplify(out.data(), mesh.indices.data(), mesh.indices.size(), &mesh.vertices[0].position.x,
+                         mesh.vertices.size(), sizeof(orvane::Vertex), targetIndices, 1.0f, 0, &resultError);
     out.resize(count);
     return out;
 }
@@ -139,9 +138,9 @@ Indices meshoptSimplifySloppy(const MeshData& mesh, std::size_t targetIndices)
 {
     Indices out(mesh.indices.size());
     float resultError = 0.0f;
-    const std::size_t count = meshopt_simplifySloppy(out.data(), mesh.indices.data(), mesh.indices.size(),
-                                                     &mesh.vertices[0].position.x, mesh.vertices.size(),
-                                                     sizeof(orvane::Vertex), targetIndices, 1.0f, &resultError);
+    const std::size_t count =
+        meshopt_simplifySloppy(out.data(), mesh.indices.data(), mesh.indices.size(), &mesh.vertices[0].position.x,
+                               mesh.vertices.size(), sizeof(orvane::Vertex), targetIndices, 1.0f, &resultError);
     out.resize(count);
     return out;
 }
@@ -165,8 +164,8 @@ void compareAt(const MeshSize& size, std::vector<orvane::bench::RatioLine>& line
 {
     const MeshData mesh = makeBumpySphere(size.segments, size.rings);
     const float diagonal = glm::length(mesh.bounds.max - mesh.bounds.min);
-    std::printf("Bumpy UV sphere %u x %u: %zu vertices, %zu triangles; time over %d runs\n", size.segments,
-                size.rings, mesh.vertices.size(), mesh.indices.size() / 3, size.runs);
+    std::printf("Bumpy UV sphere %u x %u: %zu vertices, %zu triangles; time over %d runs\n", size.segments, size.rings,
+                mesh.vertices.size(), mesh.indices.size() / 3, size.runs);
 
     // Untimed: the levels buildLods reaches, which the peers are asked for.
     std::vector<orvane::MeshLod> lods = orvane::buildLods(mesh, 3, 256);
@@ -216,8 +215,8 @@ void compareAt(const MeshSize& size, std::vector<orvane::bench::RatioLine>& line
                                   minOf(simplifier.ratios));
                 }
             }
-            std::printf("%-24s %20s %12s %6zu %10zu %12.4f %10.4f\n", level == 0 ? simplifier.name : "", time,
-                        ratio, level + 1, indices.size() / 3, 100.0 * static_cast<double>(error.hausdorff / diagonal),
+            std::printf("%-24s %20s %12s %6zu %10zu %12.4f %10.4f\n", level == 0 ? simplifier.name : "", time, ratio,
+                        level + 1, indices.size() / 3, 100.0 * static_cast<double>(error.hausdorff / diagonal),
                         100.0 * static_cast<double>(error.rms / diagonal));
         }
     }

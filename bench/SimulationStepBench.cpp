@@ -79,7 +79,8 @@ void writeTone(const std::filesystem::path& file)
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     std::vector<float> samples(kRate);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = 0.2f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / kRate));
+        samples[i] =
+            0.2f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / kRate));
     }
     SNDFILE* handle = sf_open(file.c_str(), SFM_WRITE, &info);
     if (handle != nullptr) {
@@ -109,8 +110,8 @@ void buildScene(orvane::Scene& scene, int count)
 {
     using namespace orvane;
     const Entity floor = addEntity(scene, "floor", {0.0f, -0.5f, 0.0f});
-    scene.registry().emplace<ColliderComponent>(floor, ColliderComponent{.shape = ColliderShape::Box,
-                                                                         .size = {80.0f, 1.0f, 80.0f}});
+    scene.registry().emplace<ColliderComponent>(
+        floor, ColliderComponent{.shape = ColliderShape::Box, .size = {80.0f, 1.0f, 80.0f}});
     const int boxes = count * 3 / 10;
     const int rotators = count / 5;
     const int oscillators = count / 5;
@@ -119,8 +120,8 @@ void buildScene(orvane::Scene& scene, int count)
     const int walkers = count / 20;
     for (int i = 0; i < boxes; ++i) {
         const Entity box = addEntity(scene, "box", gridSpot(i, boxes, 1.5f, 2.0f + static_cast<float>(i % 3)));
-        scene.registry().emplace<ColliderComponent>(box, ColliderComponent{.shape = ColliderShape::Box,
-                                                                           .size = {0.8f, 0.8f, 0.8f}});
+        scene.registry().emplace<ColliderComponent>(
+            box, ColliderComponent{.shape = ColliderShape::Box, .size = {0.8f, 0.8f, 0.8f}});
         scene.registry().emplace<RigidBodyComponent>(box);
     }
     for (int i = 0; i < rotators; ++i) {
@@ -147,8 +148,8 @@ void buildScene(orvane::Scene& scene, int count)
     }
     for (int i = 0; i < kSoundSources; ++i) {
         const Entity speaker = addEntity(scene, "speaker", gridSpot(i, kSoundSources, 6.0f, 1.0f));
-        scene.registry().emplace<AudioSourceComponent>(speaker, AudioSourceComponent{.audioClip = "tone.wav",
-                                                                                     .loop = true});
+        scene.registry().emplace<AudioSourceComponent>(speaker,
+                                                       AudioSourceComponent{.audioClip = "tone.wav", .loop = true});
     }
 }
 
@@ -275,7 +276,8 @@ float largestDifference(orvane::Scene& ours, orvane::Scene& peer)
     ours.registry().view<const orvane::TransformComponent>().each(
         [&](Entity entity, const orvane::TransformComponent& transform) {
             const auto* other = peer.registry().tryGet<orvane::TransformComponent>(entity);
-            largest = other == nullptr ? std::numeric_limits<float>::infinity() : std::max(largest, glm::length(transform.position - other->position));
+            largest = other == nullptr ? std::numeric_limits<float>::infinity()
+                                       : std::max(largest, glm::length(transform.position - other->position));
         });
     return largest;
 }
@@ -295,7 +297,8 @@ double secondsFor(Side& side, int steps)
 int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Error);
-    const auto root = std::filesystem::temp_directory_path() / ("orvane-bench-simulation-" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("orvane-bench-simulation-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     writeTone(root / "tone.wav");
     auto module = orvane::ScriptModule::load(ORVANE_BENCH_GAME_LIBRARY, root / "loaded");

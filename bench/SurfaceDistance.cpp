@@ -52,10 +52,11 @@ glm::vec3 closestOnTriangle(glm::vec3 p, glm::vec3 a, glm::vec3 b, glm::vec3 c)
 
 } // namespace
 
-SurfaceDistance::SurfaceDistance(const std::vector<Vertex>& vertices,
-                                 const std::vector<std::uint32_t>& indices, glm::vec3 lower,
-                                 glm::vec3 upper)
-    : vertices_(vertices), indices_(indices), lower_(lower)
+SurfaceDistance::SurfaceDistance(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,
+                                 glm::vec3 lower, glm::vec3 upper)
+    : vertices_(vertices),
+      indices_(indices),
+      lower_(lower)
 {
     const std::size_t triangles = indices.size() / 3;
     const glm::vec3 extent = glm::max(upper - lower, glm::vec3(1e-6f));
@@ -71,8 +72,8 @@ SurfaceDistance::SurfaceDistance(const std::vector<Vertex>& vertices,
     }
     averageSize /= static_cast<float>(std::max<std::size_t>(triangles, 1));
     const float volume = extent.x * extent.y * extent.z;
-    cellSize_ = std::max(std::cbrt(volume / (2.0f * static_cast<float>(std::max<std::size_t>(triangles, 1)))),
-                         averageSize);
+    cellSize_ =
+        std::max(std::cbrt(volume / (2.0f * static_cast<float>(std::max<std::size_t>(triangles, 1)))), averageSize);
     dims_ = glm::clamp(glm::ivec3(glm::ceil(extent / cellSize_)), glm::ivec3(1), glm::ivec3(512));
     cellSize_ = std::max({extent.x / static_cast<float>(dims_.x), extent.y / static_cast<float>(dims_.y),
                           extent.z / static_cast<float>(dims_.z), cellSize_});
@@ -125,8 +126,7 @@ float SurfaceDistance::distance(glm::vec3 point) const
     // Distance from the point to its own (clamped) cell, so that shells of
     // cells around it can be bounded from below.
     const glm::vec3 cellLower = lower_ + glm::vec3(centre) * cellSize_;
-    const glm::vec3 outside =
-        glm::max(glm::max(cellLower - point, point - (cellLower + cellSize_)), glm::vec3(0.0f));
+    const glm::vec3 outside = glm::max(glm::max(cellLower - point, point - (cellLower + cellSize_)), glm::vec3(0.0f));
     const float offset = glm::length(outside);
     const int maxShell = std::max({dims_.x, dims_.y, dims_.z});
     for (int shell = 0; shell <= maxShell; ++shell) {
@@ -137,20 +137,17 @@ float SurfaceDistance::distance(glm::vec3 point) const
         for (int z = centre.z - shell; z <= centre.z + shell; ++z) {
             for (int y = centre.y - shell; y <= centre.y + shell; ++y) {
                 for (int x = centre.x - shell; x <= centre.x + shell; ++x) {
-                    const bool onShell = std::abs(x - centre.x) == shell ||
-                                         std::abs(y - centre.y) == shell ||
+                    const bool onShell = std::abs(x - centre.x) == shell || std::abs(y - centre.y) == shell ||
                                          std::abs(z - centre.z) == shell;
-                    if (!onShell || x < 0 || y < 0 || z < 0 || x >= dims_.x || y >= dims_.y ||
-                        z >= dims_.z) {
+                    if (!onShell || x < 0 || y < 0 || z < 0 || x >= dims_.x || y >= dims_.y || z >= dims_.z) {
                         continue;
                     }
                     const std::size_t cell = cellIndex(x, y, z);
                     for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
                         const std::size_t t = cellTriangles_[k];
-                        const glm::vec3 closest = closestOnTriangle(
-                            point, vertices_[indices_[3 * t]].position,
-                            vertices_[indices_[3 * t + 1]].position,
-                            vertices_[indices_[3 * t + 2]].position);
+                        const glm::vec3 closest = closestOnTriangle(point, vertices_[indices_[3 * t]].position,
+                                                                    vertices_[indices_[3 * t + 1]].position,
+                                                                    vertices_[indices_[3 * t + 2]].position);
                         best = std::min(best, glm::length(closest - point));
                     }
                 }

@@ -16,8 +16,8 @@ class SurfaceDistance {
 public:
     // The grid spans `lower` .. `upper`; queries outside it still work, they
     // just start from the nearest border cell.
-    SurfaceDistance(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,
-                    glm::vec3 lower, glm::vec3 upper);
+    SurfaceDistance(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices, glm::vec3 lower,
+                    glm::vec3 upper);
 
     // Distance to the closest point of any triangle; infinity without triangles.
     float distance(glm::vec3 point) const;

@@ -104,8 +104,7 @@ double poolImages(const QStringList& paths)
             }
             QImage image = reader.read();
             QMetaObject::invokeMethod(
-                &receiver, [&done, image = std::move(image)] { done += image.isNull() ? 0 : 1; },
-                Qt::QueuedConnection);
+                &receiver, [&done, image = std::move(image)] { done += image.isNull() ? 0 : 1; }, Qt::QueuedConnection);
         });
     }
     while (done < paths.size()) {
@@ -148,7 +147,7 @@ struct MaterialStage {
             return {};
         }
         return QImage(captured.pixels.data(), int(captured.width), int(captured.height), int(captured.width) * 4,
-            QImage::Format_RGBA8888)
+                      QImage::Format_RGBA8888)
             .copy();
     }
 };
@@ -183,10 +182,11 @@ int main(int argc, char** argv)
     for (const int count : kImageCounts) {
         const QString root = base.path() + QStringLiteral("/Images%1").arg(count);
         const QStringList paths = writeImages(root + "/Content", count);
-        TurnTimes times = timeInTurns(std::to_string(count) + " PNG images of 1024x1024", runs,
-            [&] { return cacheImages(root, paths); }, [&] { return poolImages(paths); });
+        TurnTimes times = timeInTurns(
+            std::to_string(count) + " PNG images of 1024x1024", runs, [&] { return cacheImages(root, paths); },
+            [&] { return poolImages(paths); });
         std::printf("%d images: cache median %.1f ms, bare pool median %.1f ms\n", count, medianOf(times.ours),
-            medianOf(times.peer));
+                    medianOf(times.peer));
         lines.push_back(std::move(times.line));
     }
 
@@ -219,7 +219,7 @@ int main(int argc, char** argv)
             };
             TurnTimes times = timeInTurns(std::to_string(count) + " material previews", runs, throughCache, bare);
             std::printf("%d materials: cache median %.1f ms, bare capture median %.1f ms\n", count,
-                medianOf(times.ours), medianOf(times.peer));
+                        medianOf(times.ours), medianOf(times.peer));
             lines.push_back(std::move(times.line));
             stage.renderer.waitIdle();
         }

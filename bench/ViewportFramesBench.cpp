@@ -117,16 +117,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the windows were never shown\n");
             return 1;
         }
-        auto target = std::make_unique<orvane::render::PresentTarget>(*context.renderContext(),
-            QVulkanInstance::surfaceForWindow(&plain),
+        auto target = std::make_unique<orvane::render::PresentTarget>(
+            *context.renderContext(), QVulkanInstance::surfaceForWindow(&plain),
             VkExtent2D{static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height())},
             orvane::rhi::PresentPolicy::Uncapped);
         // Warm both paths: the swapchains, pipelines and caches exist before timing.
         viewportFrames(viewport, 20);
         plainLoopFrames(*renderer, *target, client, 20);
 
-        const std::string label = std::to_string(frames) + " frames at " + std::to_string(size.width()) + "x" +
-                                   std::to_string(size.height());
+        const std::string label =
+            std::to_string(frames) + " frames at " + std::to_string(size.width()) + "x" + std::to_string(size.height());
         auto times = orvane::bench::timeInTurns(
             label, runs, [&] { return viewportFrames(viewport, frames); },
             [&] { return plainLoopFrames(*renderer, *target, client, frames); });

@@ -56,8 +56,8 @@ const glm::vec3 kSun = glm::normalize(glm::vec3(0.4f, -1.0f, 0.3f));
 
 CameraView benchCamera()
 {
-    const glm::mat4 world = glm::inverse(glm::lookAtRH(glm::vec3(0.0f, 3.0f, 10.0f), glm::vec3(0.0f, 0.0f, -10.0f),
-        glm::vec3(0.0f, 1.0f, 0.0f)));
+    const glm::mat4 world = glm::inverse(
+        glm::lookAtRH(glm::vec3(0.0f, 3.0f, 10.0f), glm::vec3(0.0f, 0.0f, -10.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
     return makeCameraView(world, 60.0f, 0.1f, 16.0f / 9.0f);
 }
 
@@ -153,8 +153,8 @@ bool sameLists(const ShadowDrawLists& a, const ShadowDrawLists& b)
             return false;
         }
         for (std::size_t i = 0; i < a[v].size(); ++i) {
-            if (a[v][i].firstInstance != b[v][i].firstInstance || a[v][i].instanceCount != b[v][i].instanceCount
-                || a[v][i].mesh != b[v][i].mesh) {
+            if (a[v][i].firstInstance != b[v][i].firstInstance || a[v][i].instanceCount != b[v][i].instanceCount ||
+                a[v][i].mesh != b[v][i].mesh) {
                 return false;
             }
         }
@@ -201,29 +201,35 @@ int main(int argc, char** argv)
         double fewMs = 0.0;
         double allMs = 0.0;
         double stillMs = 0.0;
-        updateLines.push_back(compare(std::to_string(count) + " casters, 1 % moving / still", runs,
-            [&] { return fewMoving.msPerFrame(view); }, [&] { return still.msPerFrame(view); }, fewMs, stillMs));
-        updateLines.push_back(compare(std::to_string(count) + " casters, all moving / still", runs,
-            [&] { return allMoving.msPerFrame(view); }, [&] { return still.msPerFrame(view); }, allMs, stillMs));
+        updateLines.push_back(compare(
+            std::to_string(count) + " casters, 1 % moving / still", runs, [&] { return fewMoving.msPerFrame(view); },
+            [&] { return still.msPerFrame(view); }, fewMs, stillMs));
+        updateLines.push_back(compare(
+            std::to_string(count) + " casters, all moving / still", runs, [&] { return allMoving.msPerFrame(view); },
+            [&] { return still.msPerFrame(view); }, allMs, stillMs));
         const double frames = static_cast<double>(runs) * kFramesPerRun;
         std::printf("update, %6zu casters: still %.3f ms (%.1f pages/frame), 1 %% moving %.3f ms (%.1f), all moving "
                     "%.3f ms (%.1f) (medians)\n",
-            count, stillMs, static_cast<double>(still.pagesDrawn) / (2.0 * frames), fewMs,
-            static_cast<double>(fewMoving.pagesDrawn) / frames, allMs, static_cast<double>(allMoving.pagesDrawn) / frames);
+                    count, stillMs, static_cast<double>(still.pagesDrawn) / (2.0 * frames), fewMs,
+                    static_cast<double>(fewMoving.pagesDrawn) / frames, allMs,
+                    static_cast<double>(allMoving.pagesDrawn) / frames);
 
-        if (!sameLists(cullSunCascadeCasters(items, cascades, &jobs), cullSunCascadeCasters(items, cascades, nullptr))) {
+        if (!sameLists(cullSunCascadeCasters(items, cascades, &jobs),
+                       cullSunCascadeCasters(items, cascades, nullptr))) {
             std::fprintf(stderr, "%zu casters: the job system's cascade lists differ from one thread's\n", count);
             return 1;
         }
         double parallelMs = 0.0;
         double serialMs = 0.0;
-        cullLines.push_back(compare(std::to_string(count) + " casters", runs,
-            [&] { return msPerCull(items, cascades, &jobs); }, [&] { return msPerCull(items, cascades, nullptr); },
-            parallelMs, serialMs));
+        cullLines.push_back(compare(
+            std::to_string(count) + " casters", runs, [&] { return msPerCull(items, cascades, &jobs); },
+            [&] { return msPerCull(items, cascades, nullptr); }, parallelMs, serialMs));
         std::printf("cascade culling, %6zu casters: job system (%u workers) %.3f ms, one thread %.3f ms (medians)\n",
-            count, jobs.workerCount(), parallelMs, serialMs);
+                    count, jobs.workerCount(), parallelMs, serialMs);
     }
-    printRatioSummary(stdout, "VirtualShadowMap::update time of a changing scene / the still scene per run:", updateLines);
-    printRatioSummary(stdout, "cascade culling on the job system / on one thread per run (below 1: faster):", cullLines);
+    printRatioSummary(stdout,
+                      "VirtualShadowMap::update time of a changing scene / the still scene per run:", updateLines);
+    printRatioSummary(stdout,
+                      "cascade culling on the job system / on one thread per run (below 1: faster):", cullLines);
     return 0;
 }

@@ -136,15 +136,17 @@ void makeSides(Sides& sides, orvane::LuaHost& host, const char* graphText, const
 int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Error);
-    const std::filesystem::path project = std::filesystem::temp_directory_path() /
-                                          ("orvane-visual-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+    const std::filesystem::path project =
+        std::filesystem::temp_directory_path() /
+        ("orvane-visual-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(project);
     std::ofstream(project / "Loop.lua") << kLoopClass;
     std::ofstream(project / "Move.lua") << kMoveClass;
     std::vector<orvane::bench::RatioLine> lines;
 
-    std::printf("case                      | instances | graph node runs/s | graph min (CPU us/step) | Lua min (CPU us/step) | "
-                "graph allocations/update\n");
+    std::printf(
+        "case                      | instances | graph node runs/s | graph min (CPU us/step) | Lua min (CPU us/step) | "
+        "graph allocations/update\n");
     struct Size {
         const char* name;
         const char* graph;
@@ -209,6 +211,7 @@ int main()
         lines.push_back(std::move(times.line));
     }
     std::filesystem::remove_all(project);
-    orvane::bench::printRatioSummary(stdout, "GraphInstance::update / LuaInstance::update of the same behaviour", lines);
+    orvane::bench::printRatioSummary(stdout, "GraphInstance::update / LuaInstance::update of the same behaviour",
+                                     lines);
     return 0;
 }

@@ -239,7 +239,8 @@ int main()
 {
     orvane::Logger::instance().setMinLevel(orvane::LogLevel::Warn);
     std::error_code error;
-    const stdfs::path base = stdfs::is_directory("/dev/shm", error) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
+    const stdfs::path base =
+        stdfs::is_directory("/dev/shm", error) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
     const stdfs::path work = base / ("orvane-bench-zip-" + std::to_string(getpid()));
     std::printf("archives and targets in %s\n", work.c_str());
     stdfs::create_directories(work);

@@ -26,8 +26,8 @@ QByteArray sealedText(const QByteArray& text)
     datagram.append(24, '\x11');
     datagram.append(16 + text.size(), '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(datagram.data());
-    orvane::collab::aeadSeal(out + 48, out + 32, reinterpret_cast<const std::uint8_t*>(kKey.constData()), out + 8,
-                             out, 8, reinterpret_cast<const std::uint8_t*>(text.constData()),
+    orvane::collab::aeadSeal(out + 48, out + 32, reinterpret_cast<const std::uint8_t*>(kKey.constData()), out + 8, out,
+                             8, reinterpret_cast<const std::uint8_t*>(text.constData()),
                              static_cast<std::size_t>(text.size()));
     return datagram;
 }

@@ -58,8 +58,8 @@ bool sameOutcome(const Outcome& a, const Outcome& b)
 
 void checkRoundTrip(const Frame& frame)
 {
-    const QByteArray encoded = frame.kind == 0 ? orvane::collab::encodeMessage(frame.message)
-                                               : orvane::collab::encodeChunk(frame.chunk);
+    const QByteArray encoded =
+        frame.kind == 0 ? orvane::collab::encodeMessage(frame.message) : orvane::collab::encodeChunk(frame.chunk);
     FrameReader reader;
     reader.append(encoded);
     const auto again = reader.next();
@@ -81,8 +81,7 @@ void checkAddress(const QString& text)
         return;
     }
     const bool pinned = address->fingerprint.isEmpty() ||
-                        (address->fingerprint.size() == 64 &&
-                         address->fingerprint.toLower() == address->fingerprint &&
+                        (address->fingerprint.size() == 64 && address->fingerprint.toLower() == address->fingerprint &&
                          QByteArray::fromHex(address->fingerprint).toHex() == address->fingerprint);
     if (address->host.isEmpty() || address->host.contains(u' ') || address->port == 0 || !pinned) {
         std::abort();

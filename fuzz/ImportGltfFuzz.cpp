@@ -21,9 +21,9 @@ bool isNoneOrIndexInto(std::int32_t index, const List& list)
 bool consistent(const orvane::ImportedModel& model)
 {
     for (const orvane::ImportedMesh& mesh : model.meshes) {
-        if (!isNoneOrIndexInto(mesh.material, model.materials)
-            || (!mesh.data.skin.empty() && mesh.data.skin.size() != mesh.data.vertices.size())
-            || mesh.data.indices.size() % 3 != 0) {
+        if (!isNoneOrIndexInto(mesh.material, model.materials) ||
+            (!mesh.data.skin.empty() && mesh.data.skin.size() != mesh.data.vertices.size()) ||
+            mesh.data.indices.size() % 3 != 0) {
             return false;
         }
         for (const std::uint32_t index : mesh.data.indices) {
@@ -34,16 +34,17 @@ bool consistent(const orvane::ImportedModel& model)
     }
     for (std::size_t i = 0; i < model.nodes.size(); ++i) {
         const orvane::ImportedNode& node = model.nodes[i];
-        if (node.parent >= static_cast<std::int32_t>(i) || !isNoneOrIndexInto(node.mesh, model.meshGroups)
-            || !isNoneOrIndexInto(node.skin, model.skins)) {
+        if (node.parent >= static_cast<std::int32_t>(i) || !isNoneOrIndexInto(node.mesh, model.meshGroups) ||
+            !isNoneOrIndexInto(node.skin, model.skins)) {
             return false;
         }
     }
     for (const orvane::ImportedAnimation& animation : model.animations) {
         for (const orvane::AnimationChannel& channel : animation.channels) {
-            const std::size_t perKey = channel.interpolation == orvane::AnimationChannel::Interpolation::CubicSpline ? 3 : 1;
-            if (channel.times.empty() || channel.values.size() != channel.times.size() * perKey
-                || !isNoneOrIndexInto(channel.node, model.nodes) || channel.node < 0) {
+            const std::size_t perKey =
+                channel.interpolation == orvane::AnimationChannel::Interpolation::CubicSpline ? 3 : 1;
+            if (channel.times.empty() || channel.values.size() != channel.times.size() * perKey ||
+                !isNoneOrIndexInto(channel.node, model.nodes) || channel.node < 0) {
                 return false;
             }
         }

@@ -19,9 +19,8 @@ inline void require(bool condition)
 // A SHA-256 as launcher documents carry it: 64 lower-case hexadecimal digits.
 inline bool isSha256Text(const QByteArray& text)
 {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace orvane::fuzz

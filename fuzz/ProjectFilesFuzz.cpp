@@ -47,8 +47,8 @@ const std::filesystem::path& workFolder()
 
 void write(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                    static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 void check(bool condition)

@@ -45,7 +45,8 @@ void checkManifest(const ReleaseManifest& manifest)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (const auto manifest = ReleaseManifest::parse(bytes, QUrl("https://releases.example.com/editor/orvane.releases"))) {
+    if (const auto manifest =
+            ReleaseManifest::parse(bytes, QUrl("https://releases.example.com/editor/orvane.releases"))) {
         checkManifest(*manifest);
     }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Configures, builds and runs the whole test suite: the release build with warnings
-# as errors ("ci" preset), the threaded suites under ThreadSanitizer, and in one build
-# under AddressSanitizer and UndefinedBehaviorSanitizer the suites of the libraries
-# that read outside input with the fuzz programs. Prints how long each step took, so
+# Configures, builds and runs the whole test suite: the source style check, the
+# release build with warnings as errors ("ci" preset), the threaded suites under
+# ThreadSanitizer, and in one build under AddressSanitizer and
+# UndefinedBehaviorSanitizer the suites of the libraries that read outside input with
+# the fuzz programs. Prints how long each step took, so
 # their growth stays visible.
 #
 #   scripts/run-tests.sh                  every group
@@ -121,6 +122,8 @@ release_env=(env ORVANE_TESTS_RUN_ELSEWHERE="${asan_libraries[*]}")
 per_program=(-DORVANE_TEST_PROCESSES=2)
 
 if wanted release; then
+    # The house style first: a file the formatter would change fails the run at once.
+    step format scripts/check-format.sh
     step configure "${release_env[@]}" cmake --preset ci "${per_program[@]}"
     step build "${release_env[@]}" cmake --build --preset ci -j "$jobs"
     step test ctest --preset ci -j "$jobs" --output-on-failure -LE "$asan_labels"

@@ -33,12 +33,12 @@ int repeatedCalls = 0;
 const bool kRegistered = [] {
     // Settings that Google Benchmark adds to a run's name ("/manual_time", "/real_time",
     // "/repeats:2", "/iterations:1") must not reach the recorded key.
-    benchmark::RegisterBenchmark("summary/ours", fixedTime, 0.002, &oursCalls)
-        ->Arg(7)->UseManualTime()->Iterations(1);
-    benchmark::RegisterBenchmark("summary/peer", fixedTime, 0.004, &peerCalls)
-        ->Arg(7)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("summary/ours", fixedTime, 0.002, &oursCalls)->Arg(7)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("summary/peer", fixedTime, 0.004, &peerCalls)->Arg(7)->UseManualTime()->Iterations(1);
     benchmark::RegisterBenchmark("summary/repeated", fixedTime, 0.010, &repeatedCalls)
-        ->UseManualTime()->Iterations(1)->Repetitions(2);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(2);
     return true;
 }();
 
@@ -139,8 +139,8 @@ TEST(RatioSummary, PrintsMinAndMedianOfEachComparisonAsTheLastLines)
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
     ASSERT_NE(out, nullptr);
-    printRatioSummary(out, "ours / peer:",
-                      {{"short", {0.5, 0.25, 1.0, 2.0}}, {"left out", {}}, {"a longer label", {0.75}}});
+    printRatioSummary(out,
+                      "ours / peer:", {{"short", {0.5, 0.25, 1.0, 2.0}}, {"left out", {}}, {"a longer label", {0.75}}});
     printRatioSummary(out, "nothing ran:", {{"left out", {}}});
     std::fclose(out);
     const std::string printed(text, size);

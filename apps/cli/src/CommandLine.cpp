@@ -180,7 +180,8 @@ Result<void> resolveMode(ParseState& state)
             return makeError("--render/--validate/--simulate/--import/--build-scripts require --project <path>");
         }
         constexpr std::uint32_t kMaxImageSide = 16384;
-        if (options.width < 1 || options.width > kMaxImageSide || options.height < 1 || options.height > kMaxImageSide) {
+        if (options.width < 1 || options.width > kMaxImageSide || options.height < 1 ||
+            options.height > kMaxImageSide) {
             return makeError("--width/--height must be between 1 and 16384");
         }
         return {};

@@ -62,45 +62,138 @@ TEST(CommandLine, AcceptedCommandLines)
         {"--help", {"--help"}, [](AppOptions& o) { o.help = true; }},
         {"-h", {"-h"}, [](AppOptions& o) { o.help = true; }},
         {"--version", {"--version"}, [](AppOptions& o) { o.version = true; }},
-        {"--editor", {"--editor", "P"}, [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; }},
-        {"--project alone opens the editor", {"--project", "P"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; }},
-        {"--play", {"--project", "P", "--play"}, [](AppOptions& o) { o.mode = Mode::Play; o.project = "P"; }},
-        {"--play before --project", {"--play", "--project", "P"},
-         [](AppOptions& o) { o.mode = Mode::Play; o.project = "P"; }},
-        {"--headless asks for info", {"--headless"}, [](AppOptions& o) { o.mode = Mode::Headless; o.info = true; }},
-        {"--project with --headless", {"--project", "P", "--headless"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.info = true; }},
-        {"--join", {"--join", "h:1"}, [](AppOptions& o) { o.mode = Mode::Join; o.joinAddress = "h:1"; }},
-        {"--join keeps but ignores --project", {"--project", "P", "--join", "h:1"},
-         [](AppOptions& o) { o.mode = Mode::Join; o.joinAddress = "h:1"; o.project = "P"; }},
-        {"--host with --project", {"--project", "P", "--host", "7777"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; o.hostPort = 7777; }},
-        {"--host lowest port", {"--editor", "P", "--host", "1"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; o.hostPort = 1; }},
-        {"--host highest port", {"--host", "65535", "--editor", "P"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; o.hostPort = 65535; }},
+        {"--editor",
+         {"--editor", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+         }},
+        {"--project alone opens the editor",
+         {"--project", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+         }},
+        {"--play",
+         {"--project", "P", "--play"},
+         [](AppOptions& o) {
+             o.mode = Mode::Play;
+             o.project = "P";
+         }},
+        {"--play before --project",
+         {"--play", "--project", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Play;
+             o.project = "P";
+         }},
+        {"--headless asks for info",
+         {"--headless"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.info = true;
+         }},
+        {"--project with --headless",
+         {"--project", "P", "--headless"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.info = true;
+         }},
+        {"--join",
+         {"--join", "h:1"},
+         [](AppOptions& o) {
+             o.mode = Mode::Join;
+             o.joinAddress = "h:1";
+         }},
+        {"--join keeps but ignores --project",
+         {"--project", "P", "--join", "h:1"},
+         [](AppOptions& o) {
+             o.mode = Mode::Join;
+             o.joinAddress = "h:1";
+             o.project = "P";
+         }},
+        {"--host with --project",
+         {"--project", "P", "--host", "7777"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+             o.hostPort = 7777;
+         }},
+        {"--host lowest port",
+         {"--editor", "P", "--host", "1"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+             o.hostPort = 1;
+         }},
+        {"--host highest port",
+         {"--host", "65535", "--editor", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+             o.hostPort = 65535;
+         }},
         {"--user", {"--user", "ann"}, [](AppOptions& o) { o.user = "ann"; }},
         {"--password", {"--password", "pw"}, [](AppOptions& o) { o.password = "pw"; }},
         {"--info outside headless", {"--info"}, [](AppOptions& o) { o.info = true; }},
-        {"--create does not ask for info", {"--headless", "--create", "D"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.createDir = "D"; }},
-        {"--info beside --create", {"--headless", "--info", "--create", "D"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.createDir = "D"; o.info = true; }},
+        {"--create does not ask for info",
+         {"--headless", "--create", "D"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.createDir = "D";
+         }},
+        {"--info beside --create",
+         {"--headless", "--info", "--create", "D"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.createDir = "D";
+             o.info = true;
+         }},
         {"--name", {"--name", "Game"}, [](AppOptions& o) { o.projectName = "Game"; }},
         {"--template is not checked here", {"--template", "nope"}, [](AppOptions& o) { o.templateName = "nope"; }},
-        {"--import keeps order", {"--headless", "--project", "P", "--import", "b.glb", "--import", "a.glb"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.imports = {"b.glb", "a.glb"}; }},
-        {"--validate", {"--headless", "--validate", "--project", "P"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.validate = true; }},
-        {"--build-scripts", {"--headless", "--build-scripts", "--project", "P"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.buildScripts = true; }},
-        {"--simulate", {"--headless", "--project", "P", "--simulate", "2.5"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.simulateSeconds = 2.5; }},
-        {"--render with size limits", {"--headless", "--project", "P", "--render", "o.png", "--width", "16384", "--height", "1"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.renderOutput = "o.png"; o.width = 16384; o.height = 1; }},
-        {"--width 0 outside headless", {"--width", "0", "--height", "99999"},
-         [](AppOptions& o) { o.width = 0; o.height = 99999; }},
+        {"--import keeps order",
+         {"--headless", "--project", "P", "--import", "b.glb", "--import", "a.glb"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.imports = {"b.glb", "a.glb"};
+         }},
+        {"--validate",
+         {"--headless", "--validate", "--project", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.validate = true;
+         }},
+        {"--build-scripts",
+         {"--headless", "--build-scripts", "--project", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.buildScripts = true;
+         }},
+        {"--simulate",
+         {"--headless", "--project", "P", "--simulate", "2.5"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.simulateSeconds = 2.5;
+         }},
+        {"--render with size limits",
+         {"--headless", "--project", "P", "--render", "o.png", "--width", "16384", "--height", "1"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.renderOutput = "o.png";
+             o.width = 16384;
+             o.height = 1;
+         }},
+        {"--width 0 outside headless",
+         {"--width", "0", "--height", "99999"},
+         [](AppOptions& o) {
+             o.width = 0;
+             o.height = 99999;
+         }},
         {"--gpu 0", {"--gpu", "0"}, [](AppOptions& o) { o.gpu = 0; }},
         {"--gpu largest", {"--gpu", "4294967295"}, [](AppOptions& o) { o.gpu = 4294967295u; }},
         {"--validation", {"--validation"}, [](AppOptions& o) { o.validation = true; }},
@@ -113,49 +206,107 @@ TEST(CommandLine, AcceptedCommandLines)
         {"--log-level error", {"--log-level", "error"}, [](AppOptions& o) { o.logLevel = LogLevel::Error; }},
 
         // Repeated options: later values replace earlier ones, flags stay set.
-        {"--editor twice", {"--editor", "A", "--editor", "B"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "B"; }},
-        {"--editor then --project", {"--editor", "A", "--project", "B"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "B"; }},
-        {"--headless twice", {"--headless", "--headless"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.info = true; }},
+        {"--editor twice",
+         {"--editor", "A", "--editor", "B"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "B";
+         }},
+        {"--editor then --project",
+         {"--editor", "A", "--project", "B"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "B";
+         }},
+        {"--headless twice",
+         {"--headless", "--headless"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.info = true;
+         }},
         {"--help twice", {"--help", "-h"}, [](AppOptions& o) { o.help = true; }},
         {"--gpu twice", {"--gpu", "1", "--gpu", "2"}, [](AppOptions& o) { o.gpu = 2; }},
-        {"--validation then --no-validation", {"--validation", "--no-validation"},
+        {"--validation then --no-validation",
+         {"--validation", "--no-validation"},
          [](AppOptions& o) { o.validation = false; }},
-        {"--no-validation then --validation", {"--no-validation", "--validation"},
+        {"--no-validation then --validation",
+         {"--no-validation", "--validation"},
          [](AppOptions& o) { o.validation = true; }},
-        {"--log-level twice", {"--log-level", "trace", "--log-level", "error"},
+        {"--log-level twice",
+         {"--log-level", "trace", "--log-level", "error"},
          [](AppOptions& o) { o.logLevel = LogLevel::Error; }},
         {"--join emptied again", {"--join", "h:1", "--join", ""}, [](AppOptions&) {}},
-        {"--host twice", {"--host", "1", "--host", "2", "--project", "P"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; o.hostPort = 2; }},
+        {"--host twice",
+         {"--host", "1", "--host", "2", "--project", "P"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+             o.hostPort = 2;
+         }},
 
         // Values: empty, a single "-", or beginning with one hyphen; bytes kept as given.
         {"empty value", {"--name", ""}, [](AppOptions&) {}},
         {"single hyphen value", {"--name", "-"}, [](AppOptions& o) { o.projectName = "-"; }},
         {"value beginning with one hyphen", {"--name", "-x"}, [](AppOptions& o) { o.projectName = "-x"; }},
         {"option name as value after one hyphen", {"--password", "-h"}, [](AppOptions& o) { o.password = "-h"; }},
-        {"join address of a single hyphen", {"--join", "-"},
-         [](AppOptions& o) { o.mode = Mode::Join; o.joinAddress = "-"; }},
-        {"bytes unchanged", {"--user", bytes, "--project", bytes},
-         [&bytes](AppOptions& o) { o.mode = Mode::Editor; o.user = bytes; o.project = bytes; }},
+        {"join address of a single hyphen",
+         {"--join", "-"},
+         [](AppOptions& o) {
+             o.mode = Mode::Join;
+             o.joinAddress = "-";
+         }},
+        {"bytes unchanged",
+         {"--user", bytes, "--project", bytes},
+         [&bytes](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.user = bytes;
+             o.project = bytes;
+         }},
 
         // Numbers.
-        {"leading zeros", {"--gpu", "007", "--width", "0000000000000000000000001"},
-         [](AppOptions& o) { o.gpu = 7; o.width = 1; }},
-        {"port with leading zeros", {"--project", "P", "--host", "00080"},
-         [](AppOptions& o) { o.mode = Mode::Editor; o.project = "P"; o.hostPort = 80; }},
-        {"--simulate 0 asks for nothing", {"--headless", "--simulate", "0"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.info = true; }},
-        {"--simulate negative asks for nothing", {"--headless", "--simulate", "-3"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.info = true; o.simulateSeconds = -3; }},
-        {"--simulate largest", {"--headless", "--project", "P", "--simulate", "1e6"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.simulateSeconds = 1e6; }},
-        {"--simulate forms", {"--simulate", ".5", "--simulate", "5.", "--simulate", "1E-3"},
+        {"leading zeros",
+         {"--gpu", "007", "--width", "0000000000000000000000001"},
+         [](AppOptions& o) {
+             o.gpu = 7;
+             o.width = 1;
+         }},
+        {"port with leading zeros",
+         {"--project", "P", "--host", "00080"},
+         [](AppOptions& o) {
+             o.mode = Mode::Editor;
+             o.project = "P";
+             o.hostPort = 80;
+         }},
+        {"--simulate 0 asks for nothing",
+         {"--headless", "--simulate", "0"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.info = true;
+         }},
+        {"--simulate negative asks for nothing",
+         {"--headless", "--simulate", "-3"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.info = true;
+             o.simulateSeconds = -3;
+         }},
+        {"--simulate largest",
+         {"--headless", "--project", "P", "--simulate", "1e6"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.simulateSeconds = 1e6;
+         }},
+        {"--simulate forms",
+         {"--simulate", ".5", "--simulate", "5.", "--simulate", "1E-3"},
          [](AppOptions& o) { o.simulateSeconds = 1e-3; }},
-        {"--simulate tiny but positive", {"--headless", "--project", "P", "--simulate", "1e-310"},
-         [](AppOptions& o) { o.mode = Mode::Headless; o.project = "P"; o.simulateSeconds = 1e-310; }},
+        {"--simulate tiny but positive",
+         {"--headless", "--project", "P", "--simulate", "1e-310"},
+         [](AppOptions& o) {
+             o.mode = Mode::Headless;
+             o.project = "P";
+             o.simulateSeconds = 1e-310;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +326,10 @@ TEST(CommandLine, RefusedCommandLinesNameTheirCause)
     };
     const std::string nonUtf8("\xff\xfe", 2);
     const char* const exclusive = "--editor, --play, --headless and --join are mutually exclusive";
-    const char* const hostNeedsEditor = "--host needs a project opened in the editor (--editor <project> --host <port>)";
-    const char* const actionsNeedProject = "--render/--validate/--simulate/--import/--build-scripts require --project <path>";
+    const char* const hostNeedsEditor =
+        "--host needs a project opened in the editor (--editor <project> --host <port>)";
+    const char* const actionsNeedProject =
+        "--render/--validate/--simulate/--import/--build-scripts require --project <path>";
     const char* const sizeRange = "--width/--height must be between 1 and 16384";
     const char* const portRange = "--host needs a port between 1 and 65535";
     const Case cases[] = {
@@ -270,7 +423,8 @@ TEST(CommandLine, RefusedCommandLinesNameTheirCause)
         {{"--bogus", "--gpu", "x"}, "unknown argument '--bogus' (see --help)"},
         {{"--gpu", "x", "--bogus"}, "--gpu expects a number, got 'x'"},
         {{"--host", "0", "--play"}, portRange},
-        {{"--log-level", "fatal", "--editor", "P", "--play"}, "unknown log level 'fatal' (trace|debug|info|warn|error)"},
+        {{"--log-level", "fatal", "--editor", "P", "--play"},
+         "unknown log level 'fatal' (trace|debug|info|warn|error)"},
         {{"--help", "--play"}, "--play requires --project <path>"},
         {{"--version", "--editor", "P", "--play"}, exclusive},
         {{"--editor", "P", "--play", "--host", "1"}, exclusive},
@@ -289,8 +443,8 @@ TEST(CommandLine, RefusedCommandLinesNameTheirCause)
 TEST(CommandLine, EveryValueOptionRefusesAMissingValue)
 {
     const char* const valueOptions[] = {
-        "--editor", "--project", "--join", "--host", "--user", "--password", "--create", "--name", "--template",
-        "--import", "--simulate", "--render", "--width", "--height", "--gpu", "--log-level",
+        "--editor",   "--project", "--join",     "--host",   "--user",  "--password", "--create", "--name",
+        "--template", "--import",  "--simulate", "--render", "--width", "--height",   "--gpu",    "--log-level",
     };
     for (const char* option : valueOptions) {
         SCOPED_TRACE(option);
@@ -312,11 +466,48 @@ TEST(CommandLine, EveryValueOptionRefusesAMissingValue)
 TEST(CommandLine, AnyArgumentListGivesOptionsOrAnError)
 {
     const std::vector<std::string> pieces = {
-        "--help", "-h", "--version", "--editor", "--project", "--play", "--headless", "--join", "--host",
-        "--user", "--password", "--info", "--create", "--name", "--template", "--import", "--validate",
-        "--build-scripts", "--simulate", "--render", "--width", "--height", "--gpu", "--validation",
-        "--no-validation", "--no-vsync", "--log-level", "", "-", "--", "0", "1", "65536", "4294967296",
-        "1e308", "nan", "-1", "info", "P", "{}", "{:>999999999}", "%s%n",
+        "--help",
+        "-h",
+        "--version",
+        "--editor",
+        "--project",
+        "--play",
+        "--headless",
+        "--join",
+        "--host",
+        "--user",
+        "--password",
+        "--info",
+        "--create",
+        "--name",
+        "--template",
+        "--import",
+        "--validate",
+        "--build-scripts",
+        "--simulate",
+        "--render",
+        "--width",
+        "--height",
+        "--gpu",
+        "--validation",
+        "--no-validation",
+        "--no-vsync",
+        "--log-level",
+        "",
+        "-",
+        "--",
+        "0",
+        "1",
+        "65536",
+        "4294967296",
+        "1e308",
+        "nan",
+        "-1",
+        "info",
+        "P",
+        "{}",
+        "{:>999999999}",
+        "%s%n",
     };
     std::mt19937 random(20240611);
     for (int run = 0; run < 5000; ++run) {

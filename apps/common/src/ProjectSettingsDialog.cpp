@@ -48,8 +48,8 @@ QStringList sceneFilesOf(const orvane::Project& project)
 } // namespace
 
 ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* parent)
-    : QDialog(parent)
-    , project_(project)
+    : QDialog(parent),
+      project_(project)
 {
     setWindowTitle(tr("Project Settings"));
     setMinimumWidth(520);
@@ -90,8 +90,8 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
     form->addRow(tr("Engine version"), mutedLabel(QString::fromStdString(project.engineVersion())));
     const std::int64_t created = project.createdUnix();
     form->addRow(tr("Created"),
-        mutedLabel(created < 1 ? QStringLiteral("Unknown")
-                               : QDateTime::fromSecsSinceEpoch(created).toString(Qt::TextDate)));
+                 mutedLabel(created < 1 ? QStringLiteral("Unknown")
+                                        : QDateTime::fromSecsSinceEpoch(created).toString(Qt::TextDate)));
     layout->addLayout(form);
 
     layout->addWidget(okCancelButtons(*this, tr("Save"), QDialogButtonBox::Save));
@@ -102,7 +102,7 @@ void ProjectSettingsDialog::accept()
     const std::string name = name_->text().trimmed().toStdString();
     if (!orvane::Project::isValidName(name)) {
         QMessageBox::warning(this, tr("Invalid name"),
-            tr("Use letters, digits, spaces, '-' or '_' (max 64 characters)."), QMessageBox::Ok);
+                             tr("Use letters, digits, spaces, '-' or '_' (max 64 characters)."), QMessageBox::Ok);
         return;
     }
     const std::string previousName = project_.name();

@@ -56,10 +56,8 @@ TEST_F(PreferencesTest, StoredValuesOutsideTheirRangeReadAsDefaults)
         int expectedValidation;
     };
     const Case cases[] = {
-        {"automatic GPU", -1, 1, std::nullopt, 1},
-        {"any negative GPU", -5, 2, std::nullopt, 2},
-        {"GPU zero is a device", 0, 0, 0u, 0},
-        {"unknown validation", 3, 7, 3u, 0},
+        {"automatic GPU", -1, 1, std::nullopt, 1}, {"any negative GPU", -5, 2, std::nullopt, 2},
+        {"GPU zero is a device", 0, 0, 0u, 0},     {"unknown validation", 3, 7, 3u, 0},
         {"negative validation", 1, -1, 1u, 0},
     };
     for (const Case& c : cases) {

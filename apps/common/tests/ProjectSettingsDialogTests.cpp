@@ -86,7 +86,7 @@ TEST_F(ProjectSettingsDialogTest, ListsTheProjectsScenesAndKeepsAMissingDefaultA
     {
         const ProjectSettingsDialog dialog(project, nullptr);
         EXPECT_EQ(comboItems(dialog),
-            (QStringList{"Content/Levels/A.oscene", "Content/Levels/B.oscene", "Content/Scenes/Main.oscene"}));
+                  (QStringList{"Content/Levels/A.oscene", "Content/Levels/B.oscene", "Content/Scenes/Main.oscene"}));
         EXPECT_EQ(dialog.findChild<QComboBox*>()->currentText(), "Content/Scenes/Main.oscene");
         EXPECT_EQ(dialog.windowTitle(), "Project Settings");
         EXPECT_EQ(fieldText(dialog, "Location"), QString::fromStdString(project.rootDir().generic_string()));
@@ -97,7 +97,7 @@ TEST_F(ProjectSettingsDialogTest, ListsTheProjectsScenesAndKeepsAMissingDefaultA
     project.setDefaultScene("Content/Scenes/Gone.oscene");
     const ProjectSettingsDialog dialog(project, nullptr);
     EXPECT_EQ(comboItems(dialog),
-        (QStringList{"Content/Levels/A.oscene", "Content/Levels/B.oscene", "Content/Scenes/Gone.oscene"}));
+              (QStringList{"Content/Levels/A.oscene", "Content/Levels/B.oscene", "Content/Scenes/Gone.oscene"}));
     EXPECT_EQ(dialog.findChild<QComboBox*>()->currentIndex(), 2);
 }
 
@@ -162,11 +162,11 @@ TEST_F(ProjectSettingsDialogTest, AFailedSaveShowsTheErrorAndPutsThePreviousValu
     dialog.findChild<QPlainTextEdit*>()->setPlainText("new text");
     QString boxTitle;
     orvane::test::DialogAnswer answer("Save failed box", orvane::test::DialogAnswer::Source::Modal,
-        [&boxTitle](QWidget& widget) {
-            boxTitle = widget.windowTitle();
-            widget.close();
-            return std::string();
-        });
+                                      [&boxTitle](QWidget& widget) {
+                                          boxTitle = widget.windowTitle();
+                                          widget.close();
+                                          return std::string();
+                                      });
     pressSave(dialog);
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(boxTitle, "Save failed");

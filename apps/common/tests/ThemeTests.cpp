@@ -31,11 +31,11 @@ namespace {
 using ThemeTest = orvane::test::WindowTest;
 
 const QStringList kGeneralIcons = {
-    "file",   "warning", "entity",   "animation", "navigation", "play",   "sparkle", "plus",   "hierarchy", "undo",
-    "info",   "clock",   "code",     "logo",      "more",       "close",  "open",    "move",   "console",   "back",
-    "cylinder", "ui",    "scale",    "plane",     "search",     "chart",  "trash",   "rotate", "save",      "grid",
-    "error",  "mountain", "sun",     "folder",    "audio",      "stop",   "cube",    "redo",   "settings",  "scene",
-    "sphere", "camera",  "users",    "pause",     "light",      "physics"};
+    "file",     "warning",  "entity", "animation", "navigation", "play",   "sparkle", "plus",   "hierarchy", "undo",
+    "info",     "clock",    "code",   "logo",      "more",       "close",  "open",    "move",   "console",   "back",
+    "cylinder", "ui",       "scale",  "plane",     "search",     "chart",  "trash",   "rotate", "save",      "grid",
+    "error",    "mountain", "sun",    "folder",    "audio",      "stop",   "cube",    "redo",   "settings",  "scene",
+    "sphere",   "camera",   "users",  "pause",     "light",      "physics"};
 const QStringList kSceneBadges = {"speaker", "spot", "badge-selected", "sun", "badge", "bulb", "camera", "sparkles"};
 
 int opaquePixels(const QImage& image)
@@ -87,8 +87,8 @@ TEST_F(ThemeTest, UnknownIconIsNullWithoutAWord)
 {
     const test::LogCapture log;
     static QStringList qtMessages;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { qtMessages.append(text); });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { qtMessages.append(text); });
     for (const QString& name : {QString("no-such"), QString(), QString("scene/no-such"), QString("../theme/style")}) {
         SCOPED_TRACE(name.toStdString());
         const QIcon icon = theme::icon(name);
@@ -228,13 +228,13 @@ TEST_F(ThemeTest, MainWindowShowsThePaletteAndTheStyleHooks)
     EXPECT_TRUE(test::regionHasColour(image, tabSample(0), QColor(0x1A, 0x1C, 0x21)));
     EXPECT_TRUE(test::regionHasColour(image, tabSample(1), QColor(0x16, 0x18, 0x1C)));
     // The accent button, left of its text.
-    EXPECT_TRUE(test::regionHasColour(
-        image, inWindow(accent, QRect(4, accent->height() / 2 - 2, 5, 5)), QColor(0x4F, 0x8C, 0xFF)));
+    EXPECT_TRUE(test::regionHasColour(image, inWindow(accent, QRect(4, accent->height() / 2 - 2, 5, 5)),
+                                      QColor(0x4F, 0x8C, 0xFF)));
     // Muted text is grey; the same label without the hook has the normal text colour.
-    EXPECT_TRUE(test::regionHasColour(image, inWindow(muted, test::centreSquare(muted->rect(), 4)),
-                                      QColor(0x8A, 0x90, 0x9C)));
-    EXPECT_TRUE(test::regionHasColour(image, inWindow(plain, test::centreSquare(plain->rect(), 4)),
-                                      QColor(0xD7, 0xDA, 0xE0)));
+    EXPECT_TRUE(
+        test::regionHasColour(image, inWindow(muted, test::centreSquare(muted->rect(), 4)), QColor(0x8A, 0x90, 0x9C)));
+    EXPECT_TRUE(
+        test::regionHasColour(image, inWindow(plain, test::centreSquare(plain->rect(), 4)), QColor(0xD7, 0xDA, 0xE0)));
 }
 
 } // namespace

@@ -72,25 +72,28 @@ protected:
             QByteArray packages;
             for (const QString& platform : release.platforms) {
                 const QString name = QStringLiteral("%1-%2.zip").arg(release.version, platform);
-                const QByteArray zip = test::editorPackage(
-                    scratch / name.toStdString(), release.version.toStdString(),
-                    platform.startsWith(u"windows") ? "orvane-editor.exe" : "orvane-editor");
+                const QByteArray zip =
+                    test::editorPackage(scratch / name.toStdString(), release.version.toStdString(),
+                                        platform.startsWith(u"windows") ? "orvane-editor.exe" : "orvane-editor");
                 const QString target = QStringLiteral("/editor/packages/") + name;
                 if (stalledPackages.contains(name)) {
                     server.stall(target, zip, zip.size() / 2);
                 } else if (!missingPackages.contains(name)) {
                     server.serve(target, zip);
                 }
-                packages += (packages.isEmpty() ? "" : ",") + QStringLiteral(R"("%1":{"url":"packages/%2","size":%3,"sha256":"%4"})")
-                                                                  .arg(platform, name)
-                                                                  .arg(zip.size())
-                                                                  .arg(QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()))
-                                                                  .toUtf8();
+                packages +=
+                    (packages.isEmpty() ? "" : ",") +
+                    QStringLiteral(R"("%1":{"url":"packages/%2","size":%3,"sha256":"%4"})")
+                        .arg(platform, name)
+                        .arg(zip.size())
+                        .arg(QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()))
+                        .toUtf8();
             }
-            entries += (entries.isEmpty() ? "" : ",") +
-                       QStringLiteral(R"({"version":"%1","channel":"%2","date":"2026-03-01","notes":"%3","packages":{%4}})")
-                           .arg(release.version, release.channel, release.notes, QString::fromUtf8(packages))
-                           .toUtf8();
+            entries +=
+                (entries.isEmpty() ? "" : ",") +
+                QStringLiteral(R"({"version":"%1","channel":"%2","date":"2026-03-01","notes":"%3","packages":{%4}})")
+                    .arg(release.version, release.channel, release.notes, QString::fromUtf8(packages))
+                    .toUtf8();
         }
         const QByteArray feed = R"({"format":"orvane.releases","version":1,"releases":[)" + entries + "]}";
         server.serve(kFeed, feed);
@@ -111,7 +114,8 @@ protected:
                 EXPECT_EQ(label->textFormat(), Qt::PlainText);
                 EXPECT_EQ(subtitle->textFormat(), Qt::PlainText);
                 texts.append(label->text() + u'\n' + subtitle->text());
-            } else if (label->property("muted").toBool() && label->objectName() != QStringLiteral("editorsRowSubtitle")) {
+            } else if (label->property("muted").toBool() &&
+                       label->objectName() != QStringLiteral("editorsRowSubtitle")) {
                 texts.append(label->text());
             }
         }
@@ -178,8 +182,9 @@ TEST_F(EditorsPageTest, AvailableCardNamesTheChecksOfThisBuild)
         return page.findChildren<QFrame*>(QStringLiteral("editorsCard")).at(1)->findChildren<QLabel*>().at(1)->text();
     };
     EditorsPage keyed(source());
-    EXPECT_EQ(explanation(keyed), "Releases published to the release feed. Downloads are checked against the SHA-256 in "
-                                  "the feed, whose Ed25519 signature must match Orvane's release key.");
+    EXPECT_EQ(explanation(keyed),
+              "Releases published to the release feed. Downloads are checked against the SHA-256 in "
+              "the feed, whose Ed25519 signature must match Orvane's release key.");
     ReleaseSource keyless = source();
     keyless.publicKey.clear();
     EditorsPage unkeyed(keyless);
@@ -223,7 +228,8 @@ TEST_F(EditorsPageTest, ListsReleasesNewestFirstWithTheirChannelsAndSizes)
 
 TEST_F(EditorsPageTest, StableChannelOverAPreReleaseFeedSaysSo)
 {
-    publish({{QStringLiteral("2.0.0-alpha.1"), QStringLiteral("alpha")}, {QStringLiteral("1.9.0-rc.1"), QStringLiteral("beta")}});
+    publish({{QStringLiteral("2.0.0-alpha.1"), QStringLiteral("alpha")},
+             {QStringLiteral("1.9.0-rc.1"), QStringLiteral("beta")}});
     EditorsPage page(source());
     showListed(page);
     EXPECT_EQ(lines(page, 1), QStringList{"No stable releases for linux-x64 in the feed."});
@@ -339,7 +345,8 @@ TEST_F(EditorsPageTest, TickedBuildSupportFollowsTheEditorAndFailuresDropIt)
     const QStringList targets = server.requestedTargets();
     EXPECT_LT(targets.indexOf("/editor/packages/1.2.0-linux-x64.zip"),
               targets.indexOf("/editor/packages/1.2.0-windows-x64.zip"));
-    EXPECT_TRUE(lines(page, 0).front().endsWith("exports games for Linux, Windows")) << lines(page, 0).front().toStdString();
+    EXPECT_TRUE(lines(page, 0).front().endsWith("exports games for Linux, Windows"))
+        << lines(page, 0).front().toStdString();
 
     // Its menu now offers the removal, asked and answered.
     QPushButton* support = rowButton(page, 0, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Build Support"));

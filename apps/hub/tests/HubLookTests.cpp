@@ -64,19 +64,21 @@ TEST_F(HubLookTest, DisabledAccentButtonsLookDisabled)
         QWidget* holder;
         QString text;
     };
-    for (const Case& c : {Case{&window, QStringLiteral("Install Latest")}, Case{&dialog, QStringLiteral("Create Project")}}) {
+    for (const Case& c :
+         {Case{&window, QStringLiteral("Install Latest")}, Case{&dialog, QStringLiteral("Create Project")}}) {
         SCOPED_TRACE(c.text.toStdString());
         QPushButton* button = findButton(*c.holder, c.text);
         ASSERT_NE(button, nullptr);
         c.holder->show();
         button->setEnabled(true);
         const QColor enabled = faceOf(*button);
-        EXPECT_TRUE(test::regionHasColour(test::grabWidget(*button),
-                                          QRect(4, button->height() / 2 - 2, 4, 4), theme::colour::kAccent));
+        EXPECT_TRUE(test::regionHasColour(test::grabWidget(*button), QRect(4, button->height() / 2 - 2, 4, 4),
+                                          theme::colour::kAccent));
         button->setEnabled(false);
         const QColor disabled = faceOf(*button);
-        const int apart = std::max({std::abs(enabled.red() - disabled.red()), std::abs(enabled.green() - disabled.green()),
-                                    std::abs(enabled.blue() - disabled.blue())});
+        const int apart =
+            std::max({std::abs(enabled.red() - disabled.red()), std::abs(enabled.green() - disabled.green()),
+                      std::abs(enabled.blue() - disabled.blue())});
         EXPECT_GT(apart, 60) << "enabled " << enabled.name().toStdString() << ", disabled "
                              << disabled.name().toStdString();
         c.holder->hide();
@@ -115,7 +117,8 @@ TEST_F(HubLookTest, SidebarFooterShowsTheVersionWhole)
 
 TEST_F(HubLookTest, TheEngineRowOfAMissingProjectIsInTheErrorRed)
 {
-    RecentProjects projects({{"Present", "Present.orvane", "Present", 2}, {"Gone", "Gone.orvane", "Gone", 1, "", false}});
+    RecentProjects projects(
+        {{"Present", "Present.orvane", "Present", 2}, {"Gone", "Gone.orvane", "Gone", 1, "", false}});
     ProjectListModel model(projects.registry());
     ProjectDetailsPanel panel;
     panel.show();

@@ -62,7 +62,8 @@ TEST_F(HubSettingsPageTest, ListsTheDevicesAfterTheFirstShowingAndSavesNothingWh
     EXPECT_EQ(box->itemData(0).toInt(), -1);
     EXPECT_EQ(box->currentIndex(), 0);
     // Lavapipe: a software device that can present.
-    EXPECT_TRUE(box->itemText(1).contains(QRegularExpression(R"(^\[0\] .+ — CPU \(software\) — Vulkan \d+\.\d+\.\d+$)")))
+    EXPECT_TRUE(
+        box->itemText(1).contains(QRegularExpression(R"(^\[0\] .+ — CPU \(software\) — Vulkan \d+\.\d+\.\d+$)")))
         << box->itemText(1).toStdString();
     EXPECT_EQ(box->itemData(1).toInt(), 0);
     const QString info = gpuInfo(page)->text();

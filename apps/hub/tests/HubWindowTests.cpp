@@ -388,8 +388,8 @@ TEST_F(HubWindowTest, ContextMenuOffersOnlyRemovalForMissingProjectsAndNothingOn
         emit view->customContextMenuRequested(menuAt(0));
         EXPECT_TRUE(answer.answered());
     }
-    EXPECT_EQ(entries, QStringList({"Open (off)", "Show in File Manager (off)", "Project Settings… (off)",
-                                    "Remove from List"}));
+    EXPECT_EQ(entries,
+              QStringList({"Open (off)", "Show in File Manager (off)", "Project Settings… (off)", "Remove from List"}));
     EXPECT_EQ(cards(window), QStringList({here}));
     EXPECT_EQ(savedList(), QStringList({here}));
 
@@ -551,11 +551,10 @@ TEST_F(HubWindowTest, NewProjectIsListedSelectedAndOpenedOnceAndACancelDoesNothi
     EXPECT_EQ(cards(window).size(), 1);
 
     {
-        const auto create =
-            answerDialog<NewProjectDialog>("the new-project dialog", [](NewProjectDialog& dialog) {
-                dialog.findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("Fresh"));
-                findButton(dialog, QStringLiteral("Create Project"))->click();
-            });
+        const auto create = answerDialog<NewProjectDialog>("the new-project dialog", [](NewProjectDialog& dialog) {
+            dialog.findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("Fresh"));
+            findButton(dialog, QStringLiteral("Create Project"))->click();
+        });
         findButton(window, QStringLiteral("New Project"), 0)->click(); // the sidebar's
         EXPECT_TRUE(create.answered());
     }

@@ -131,7 +131,8 @@ TEST_F(NewProjectDialogTest, RefusesWhatCreationWouldRefuseAndSaysWhy)
         f.location->setText(c.locationText);
         expectState(f, c.error);
         EXPECT_EQ(f.path->text(),
-                  "Will be created in  " + QDir::toNativeSeparators(QDir(c.locationText.trimmed()).filePath(c.nameText.trimmed())));
+                  "Will be created in  " +
+                      QDir::toNativeSeparators(QDir(c.locationText.trimmed()).filePath(c.nameText.trimmed())));
     }
 }
 

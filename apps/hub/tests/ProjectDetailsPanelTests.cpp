@@ -57,8 +57,8 @@ TEST_F(ProjectDetailsPanelTest, ShowsPresentMissingAndForeignProjects)
     const RecentProjectSpec present{"Present", "Present.orvane", "Present", 1, ""};
     const RecentProjectSpec foreign{"Foreign", "Foreign.orvane", "Foreign", 1, "0.0.9<b>x</b>"};
     const RecentProjectSpec missing{"Missing", "Missing.orvane", "Missing", 1, "", false};
-    const RecentProjectSpec undated{"Undated", "Undated.orvane", "Undated", 1, "", true,
-                                    R"({"format": "orvane.project", "name": "Undated"})"};
+    const RecentProjectSpec undated{
+        "Undated", "Undated.orvane", "Undated", 1, "", true, R"({"format": "orvane.project", "name": "Undated"})"};
     RecentProjects projects({present, foreign, missing, undated});
     writeIn(projects.root() / "Present" / "Content" / "Main.oscene", std::string(2048 - 200, 'x'));
     ProjectListModel model(projects.registry());

@@ -99,8 +99,8 @@ TEST_F(ProjectListModelTest, IndexOfMatchesOnlyTheExactPath)
 TEST_F(ProjectListModelTest, LongNamesDescriptionsAndVersionsFromProjectsAreCutForShowing)
 {
     const std::string huge(300000, 'x');
-    const nlohmann::json descriptor{{"format", "orvane.project"}, {"version", 1},       {"name", "Big"},
-                                    {"description", huge},          {"engineVersion", huge}, {"created", 1}};
+    const nlohmann::json descriptor{{"format", "orvane.project"}, {"version", 1},          {"name", "Big"},
+                                    {"description", huge},        {"engineVersion", huge}, {"created", 1}};
     RecentProjects projects({{"Big", "Big.orvane", huge, 1, "", true, descriptor.dump()}});
     ProjectListModel model(projects.registry());
     ASSERT_EQ(model.rowCount(), 1);

@@ -46,9 +46,8 @@ public:
                 test::writeFileBytes(descriptor,
                                      project.rawDescriptor.empty() ? document.dump() : project.rawDescriptor);
             }
-            list.push_back({{"path", descriptor.string()},
-                            {"name", project.registryName},
-                            {"lastOpened", project.lastOpened}});
+            list.push_back(
+                {{"path", descriptor.string()}, {"name", project.registryName}, {"lastOpened", project.lastOpened}});
         }
         test::writeFileBytes(registry_.storageFile(), nlohmann::json{{"projects", list}}.dump());
         EXPECT_TRUE(registry_.load());

@@ -9,8 +9,7 @@ namespace orvane::launcher {
 std::optional<QString> textMember(const nlohmann::json& object, std::string_view key, std::string_view fallback)
 {
     const std::optional<std::string_view> text = jsonTextMember(object, key, fallback);
-    return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())))
-                : std::nullopt;
+    return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()))) : std::nullopt;
 }
 
 QString jsonText(const nlohmann::json& value)

@@ -153,8 +153,9 @@ Result<ReleaseManifest> ReleaseManifest::parse(const QByteArray& feed, const QUr
         }
         manifest.releases.push_back(std::move(*release));
     }
-    std::stable_sort(manifest.releases.begin(), manifest.releases.end(),
-                     [](const ReleaseInfo& a, const ReleaseInfo& b) { return compareVersions(a.version, b.version) > 0; });
+    std::stable_sort(
+        manifest.releases.begin(), manifest.releases.end(),
+        [](const ReleaseInfo& a, const ReleaseInfo& b) { return compareVersions(a.version, b.version) > 0; });
     return manifest;
 }
 

@@ -23,8 +23,8 @@ std::optional<QByteArray> decodeBinary(const QString& text, std::int64_t byteCou
         return QByteArray::fromHex(trimmed.toLatin1());
     }
     // Characters outside Latin-1 become '?', which Base64 refuses like any stray byte.
-    auto decoded = QByteArray::fromBase64Encoding(trimmed.toLatin1(), QByteArray::Base64Encoding |
-                                                                          QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(trimmed.toLatin1(),
+                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != byteCount) {
         return std::nullopt;
     }

@@ -14,8 +14,7 @@ struct DigestContextFree {
 
 } // namespace
 
-Sha256::Sha256()
-    : context_(EVP_MD_CTX_new())
+Sha256::Sha256() : context_(EVP_MD_CTX_new())
 {
     failed_ = context_ == nullptr || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1;
 }
@@ -41,8 +40,8 @@ QByteArray Sha256::hexDigest() const
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> copy(EVP_MD_CTX_new());
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), context_) != 1
-        || EVP_DigestFinal_ex(copy.get(), digest.data(), &length) != 1) {
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), context_) != 1 ||
+        EVP_DigestFinal_ex(copy.get(), digest.data(), &length) != 1) {
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(digest.data()), static_cast<qsizetype>(length)).toHex();

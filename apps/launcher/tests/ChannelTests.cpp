@@ -16,9 +16,8 @@ TEST(Channel, NamesReadExactlyAndUnknownTextIsAlpha)
         Channel channel;
     };
     const std::vector<Case> cases = {
-        {"stable", Channel::Stable}, {"beta", Channel::Beta},   {"alpha", Channel::Alpha},
-        {"Stable", Channel::Alpha},  {"BETA", Channel::Alpha},  {"", Channel::Alpha},
-        {"nightly", Channel::Alpha}, {" stable", Channel::Alpha},
+        {"stable", Channel::Stable}, {"beta", Channel::Beta}, {"alpha", Channel::Alpha},   {"Stable", Channel::Alpha},
+        {"BETA", Channel::Alpha},    {"", Channel::Alpha},    {"nightly", Channel::Alpha}, {" stable", Channel::Alpha},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,8 +22,9 @@ TEST(Platforms, TitlesFollowThePrefix)
         const char* title;
     };
     const std::vector<Case> cases = {
-        {"windows-x64", "Windows"}, {"windows", "Windows"},    {"linux-x64", "Linux"},
-        {"linux-arm64", "Linux"},   {"macos-arm64", "macOS"},  {"Windows-x64", "Windows-x64"},
+        {"windows-x64", "Windows"},     {"windows", "Windows"},
+        {"linux-x64", "Linux"},         {"linux-arm64", "Linux"},
+        {"macos-arm64", "macOS"},       {"Windows-x64", "Windows-x64"},
         {"freebsd-x64", "freebsd-x64"}, {"", ""},
     };
     for (const Case& c : cases) {

@@ -71,7 +71,8 @@ TEST(ReleaseManifest, ReadsAFeedWithEveryField)
     EXPECT_EQ(info.version, "1.2.0-beta.1");
     EXPECT_EQ(info.channel, "beta");
     EXPECT_EQ(info.date, "2025-03-01");
-    EXPECT_EQ(info.notes, QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e"));
+    EXPECT_EQ(info.notes, QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                            "e"));
 
     ASSERT_EQ(info.packages.size(), 2u);
     EXPECT_EQ(info.packages[0].platform, "linux-x64"); // ascending platform names
@@ -135,8 +136,8 @@ TEST(ReleaseManifest, ResolvesLocationsAgainstWebAndFileFeeds)
 
 TEST(ReleaseManifest, SortsReleasesNewestFirst)
 {
-    const auto manifest = parse(feed({release("0.9.0"), release("1.0.0-beta.2"), release("1.0.0"),
-                                      release("1.0.0-beta.10"), release("0.10.0")}));
+    const auto manifest = parse(feed(
+        {release("0.9.0"), release("1.0.0-beta.2"), release("1.0.0"), release("1.0.0-beta.10"), release("0.10.0")}));
     ASSERT_TRUE(manifest) << manifest.error().message;
     std::vector<QString> versions;
     for (const ReleaseInfo& info : manifest->releases) {
@@ -263,11 +264,9 @@ TEST(ReleaseManifest, RefusesAFaultyFeedWithItsMessage)
          "the release feed has no 'releases' list"},
         {"release as text", feedWithRelease("1.0.0"), "release entry is not an object"},
         {"two-part version", feedWithRelease(release("1.2")), "invalid release version '1.2'"},
-        {"no version in release", feedWithRelease(without(release("1.0.0"), "version")),
-         "invalid release version ''"},
+        {"no version in release", feedWithRelease(without(release("1.0.0"), "version")), "invalid release version ''"},
         {"version as number", feedWithRelease(with(release("1.0.0"), "version", 3)), "invalid release version '3'"},
-        {"channel as number", feedWithRelease(with(release("1.0.0"), "channel", 1)),
-         "release entry is not an object"},
+        {"channel as number", feedWithRelease(with(release("1.0.0"), "channel", 1)), "release entry is not an object"},
         {"notes as list", feedWithRelease(with(release("1.0.0"), "notes", {"a"})), "release entry is not an object"},
         {"no packages", feedWithRelease(versionOnly), "release 1.0.0 has no packages"},
         {"packages as list", feedWithRelease(with(versionOnly, "packages", Json::array())),

@@ -42,10 +42,7 @@ TEST(Version, ComparesEqualWhereOnlyTheSpellingDiffers)
         const char* b;
     };
     const std::vector<Case> cases = {
-        {"1.2", "1.2.0"},
-        {"1.2.3", "1.2.3"},
-        {"01.002.3", "1.2.3"},
-        {"1.2.3-rc.1", "1.2.3-rc.01"},
+        {"1.2", "1.2.0"},    {"1.2.3", "1.2.3"}, {"01.002.3", "1.2.3"}, {"1.2.3-rc.1", "1.2.3-rc.01"},
         {"1.2.3-", "1.2.3"}, // an empty pre-release is none
         {"x", "0.0.0"},      // not a number reads 0
     };

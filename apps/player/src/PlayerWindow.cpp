@@ -38,14 +38,16 @@ constexpr std::uint32_t kMediumShadowResolution = 1024;
 
 std::filesystem::path gameSaveFolder(const std::string& projectName)
 {
-    return toPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) / "OrvaneGames" /
-           projectName;
+    return toPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) / "OrvaneGames" / projectName;
 }
 
 } // namespace
 
 PlayerWindow::PlayerWindow(AppContext& context, Project project, std::unique_ptr<Scene> scene)
-    : QObject(nullptr), context_(context), project_(std::move(project)), assets_(project_.rootDir()),
+    : QObject(nullptr),
+      context_(context),
+      project_(std::move(project)),
+      assets_(project_.rootDir()),
       actions_(InputActions::defaults())
 {
     saveFolder_ = gameSaveFolder(project_.name());

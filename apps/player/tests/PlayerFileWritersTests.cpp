@@ -85,8 +85,9 @@ TEST_F(PlayerFileWritersTest, SettingsAndSavesReplaceLinksAndKeepTheOldFileWhenT
              return !failed();
          }},
     };
-    for (const auto& writer : writers)
+    for (const auto& writer : writers) {
         orvane::test::checkFileWriter(writer);
+    }
     EXPECT_FALSE(player.viewport().hasFailed());
 }
 

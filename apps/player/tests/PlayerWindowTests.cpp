@@ -185,7 +185,8 @@ TEST_F(PlayerWindowTest, F8SwitchesToTheScenesCameraOnlyWhenThereIsOne)
         bool flyAfterF8;
         bool flyAfterSecondF8;
     };
-    for (const Case& c : {Case{SceneKind::NoCamera, true, true, true}, Case{SceneKind::WithCamera, false, true, false}}) {
+    for (const Case& c :
+         {Case{SceneKind::NoCamera, true, true, true}, Case{SceneKind::WithCamera, false, true, false}}) {
         SCOPED_TRACE(c.kind == SceneKind::NoCamera ? "no camera" : "with a camera");
         auto player = makePlayer(c.kind);
         player->show();

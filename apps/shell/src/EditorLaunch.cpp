@@ -32,7 +32,7 @@ namespace orvane::app {
 namespace {
 
 bool startDetached(const launcher::InstalledEditor& editor, const QStringList& arguments,
-    const std::optional<QProcessEnvironment>& environment)
+                   const std::optional<QProcessEnvironment>& environment)
 {
     QProcess process;
     process.setProgram(editor.executable);
@@ -52,7 +52,7 @@ bool Application::launchExternalEditor(const QString& projectPath)
     Result<Project> project = Project::load(toPath(projectPath));
     if (!project) {
         QMessageBox::critical(hub_, tr("Cannot open project"), QString::fromStdString(project.error().message),
-            QMessageBox::Ok);
+                              QMessageBox::Ok);
         return false;
     }
     const QString name = QString::fromStdString(project->name());
@@ -69,7 +69,8 @@ bool Application::launchExternalEditor(const QString& projectPath)
             }
             return false;
         }
-        QMessageBox question(QMessageBox::Question, tr("Different Editor Version"),
+        QMessageBox question(
+            QMessageBox::Question, tr("Different Editor Version"),
             tr("'%1' was saved with Orvane %2, which is not installed.\n\nOpen it with Orvane %3? Saving may "
                "upgrade the project.")
                 .arg(name, wanted.isEmpty() ? tr("(unknown)") : wanted, editors.front().version),
@@ -84,11 +85,11 @@ bool Application::launchExternalEditor(const QString& projectPath)
         chosen = editors.front();
     }
 
-    const QStringList arguments =
-        launcher::EditorRegistry::openProjectArguments(toQString(project->descriptorPath()));
+    const QStringList arguments = launcher::EditorRegistry::openProjectArguments(toQString(project->descriptorPath()));
     if (!startDetached(*chosen, arguments, std::nullopt)) {
         QMessageBox::critical(hub_, tr("Cannot open project"),
-            tr("Orvane %1 could not be started (%2).").arg(chosen->version, chosen->executable), QMessageBox::Ok);
+                              tr("Orvane %1 could not be started (%2).").arg(chosen->version, chosen->executable),
+                              QMessageBox::Ok);
         return false;
     }
     log::info("App", "opened '{}' in Orvane {}", project->name(), chosen->version.toStdString());
@@ -132,7 +133,7 @@ bool Application::joinThroughEditor(const QString& address, const QString& displ
     const QStringList arguments{QStringLiteral("--join"), address, QStringLiteral("--user"), displayName};
     if (!startDetached(newest, arguments, environment)) {
         QMessageBox::warning(hub_, tr("Cannot Join Session"), tr("Orvane %1 could not be started.").arg(newest.version),
-            QMessageBox::Ok);
+                             QMessageBox::Ok);
         return false;
     }
     return true;

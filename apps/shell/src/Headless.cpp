@@ -72,7 +72,7 @@ int runProjectActions(const AppOptions& options)
     const std::string sceneInProject = project->relativePath(project->defaultScenePath());
     if (sceneInProject.empty() || sceneInProject == ".." || sceneInProject.starts_with("../")) {
         log::error(kHeadlessCategory, "project '{}' names a default scene outside its folder: '{}'", project->name(),
-            project->defaultScene());
+                   project->defaultScene());
         return kExitFailure;
     }
     Result<std::unique_ptr<Scene>> scene = SceneSerializer::load(project->defaultScenePath());
@@ -87,7 +87,7 @@ int runProjectActions(const AppOptions& options)
     }
     if (options.validate) {
         printResult("Project '{}' OK: scene '{}', {} entities\n", project->name(), (*scene)->name(),
-            (*scene)->entityCount());
+                    (*scene)->entityCount());
     }
     ScriptBuilder builder(toQString(project->rootDir()));
     if (options.buildScripts) {

@@ -32,12 +32,12 @@ int importModels(const std::vector<std::string>& files, const Project& project, 
     const std::filesystem::path destination = project.contentDir() / "Models";
     if (!staysInside(project.defaultScenePath(), project.rootDir())) {
         log::error(kHeadlessCategory, "project '{}' names a default scene outside its folder: '{}'", project.name(),
-            project.defaultScene());
+                   project.defaultScene());
         return kExitFailure;
     }
     if (!staysInside(destination, project.rootDir())) {
         log::error(kHeadlessCategory, "cannot import into '{}': it leads outside the project folder",
-            destination.string());
+                   destination.string());
         return kExitFailure;
     }
     AssetLibrary library(project.rootDir());
@@ -62,7 +62,7 @@ int importModels(const std::vector<std::string>& files, const Project& project, 
         scene.registry().get<TransformComponent>(root).position.x = offset;
         offset += kImportSpacing;
         printResult("Imported '{}' -> {} ({} meshes, {} nodes)\n", file, key, (*model)->meshes.size(),
-            (*model)->nodes.size());
+                    (*model)->nodes.size());
     }
     if (Result<void> saved = SceneSerializer::save(scene, project.defaultScenePath()); !saved) {
         log::error(kHeadlessCategory, "{}", saved.error().message);

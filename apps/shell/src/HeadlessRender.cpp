@@ -64,8 +64,8 @@ int renderWithRenderer(const AppOptions& options, const Project& project, const 
     log::info(kHeadlessCategory, "frame captured in {:.1f} ms", captureTime.count());
 
     // Tightly packed rows, top row first: wrapped as they are, not copied.
-    const QImage image(captured->pixels.data(), static_cast<int>(captured->width),
-        static_cast<int>(captured->height), static_cast<qsizetype>(captured->width) * 4, QImage::Format_RGBA8888);
+    const QImage image(captured->pixels.data(), static_cast<int>(captured->width), static_cast<int>(captured->height),
+                       static_cast<qsizetype>(captured->width) * 4, QImage::Format_RGBA8888);
     // Written whole or not at all, replacing a link at the output rather than
     // writing through it; the suffix picks the format.
     const std::filesystem::path output = toPath(QString::fromStdString(options.renderOutput));
@@ -74,7 +74,7 @@ int renderWithRenderer(const AppOptions& options, const Project& project, const 
     if (std::error_code error;
         !output.parent_path().empty() && !std::filesystem::is_directory(output.parent_path(), error)) {
         log::error(kHeadlessCategory, "could not write '{}': no folder '{}'", options.renderOutput,
-            output.parent_path().string());
+                   output.parent_path().string());
         return kExitFailure;
     }
     if (auto written = writePicture(output, image, format.constData()); !written) {
@@ -85,8 +85,8 @@ int renderWithRenderer(const AppOptions& options, const Project& project, const 
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     const render::FrameStats& stats = renderer.stats();
     printResult("Rendered '{}' ({}x{}) on {} in {:.1f} ms (GPU {:.3f} ms, {} draws, {} triangles) -> {}\n",
-        project.name(), captured->width, captured->height, context.caps().name, elapsed.count(), stats.gpuMs,
-        stats.draw.draws, stats.draw.triangles, options.renderOutput);
+                project.name(), captured->width, captured->height, context.caps().name, elapsed.count(), stats.gpuMs,
+                stats.draw.draws, stats.draw.triangles, options.renderOutput);
     return kExitSuccess;
 }
 

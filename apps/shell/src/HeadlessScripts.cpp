@@ -75,8 +75,7 @@ int simulateScene(double seconds, const Project& project, Scene& scene, const Sc
         }
         library = std::move(*loaded);
     } else {
-        log::info(kHeadlessCategory, "no game library at {}: simulating without C++ behaviours",
-            libraryPath.string());
+        log::info(kHeadlessCategory, "no game library at {}: simulating without C++ behaviours", libraryPath.string());
     }
     simulation.setScripts(library, nullptr);
 
@@ -87,7 +86,7 @@ int simulateScene(double seconds, const Project& project, Scene& scene, const Sc
     }
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     printResult("Simulated {:.3f} s ({} fixed steps) in {:.2f} ms\n",
-        static_cast<double>(steps) * simulation.fixedStep(), steps, elapsed.count());
+                static_cast<double>(steps) * simulation.fixedStep(), steps, elapsed.count());
     return kExitSuccess;
 }
 

@@ -59,7 +59,8 @@ void Application::joinSessionAt(const QString& address, const QString& displayNa
                 const QString folder = sessionProjectFolder(client->projectName());
                 Result<Project> project = Project::load(toPath(folder));
                 if (!project) {
-                    project = Project::create(toPath(folder), toPath(folder).filename().string(), ProjectTemplate::Empty);
+                    project =
+                        Project::create(toPath(folder), toPath(folder).filename().string(), ProjectTemplate::Empty);
                 }
                 if (!project) {
                     error = tr("Cannot create a local copy of the project in %1: %2")

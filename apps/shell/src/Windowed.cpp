@@ -61,8 +61,8 @@ int runWindowed(int& argc, char** argv, AppOptions options, Flavor flavor)
     QCoreApplication::setApplicationName(kQtIdentity);
     QCoreApplication::setOrganizationName(kQtIdentity);
     Preferences::load().applyTo(options);
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(kProductVersion.data(),
-                                                              static_cast<qsizetype>(kProductVersion.size())));
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(kProductVersion.data(), static_cast<qsizetype>(kProductVersion.size())));
     QApplication::setWindowIcon(theme::icon(QStringLiteral("logo")));
     theme::apply(*qtApplication);
 
@@ -89,8 +89,8 @@ int runWindowed(int& argc, char** argv, AppOptions options, Flavor flavor)
         }
         break;
     case AppOptions::Mode::Join: {
-        const QString name = options.user.empty() ? collab::CollabPreferences::load().name
-                                                  : QString::fromStdString(options.user);
+        const QString name =
+            options.user.empty() ? collab::CollabPreferences::load().name : QString::fromStdString(options.user);
         // Once the event loop runs, so the busy dialog and the windows have one.
         QTimer::singleShot(0, application.get(),
                            [application = application.get(), address = QString::fromStdString(options.joinAddress),

@@ -122,8 +122,8 @@ TEST(Entry, WindowedModesWithoutADisplaySaySoInsteadOfAborting)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const auto result = run.run(c.program, c.args);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_TRUE(contains(result.err,
-                             "error: no display: windowed modes need an X11 or Wayland display (use --headless)\n"))
+        EXPECT_TRUE(
+            contains(result.err, "error: no display: windowed modes need an X11 or Wayland display (use --headless)\n"))
             << result.err;
     }
 }

@@ -43,7 +43,7 @@ TEST(HeadlessCreate, EveryTemplateMakesAProjectThatLoadsAndValidates)
         ASSERT_EQ(validated.exitCode, 0) << validated.err;
         const auto entities = createTemplateScene(templ.value)->entityCount();
         EXPECT_EQ(validated.out,
-            "Project '" + name + "' OK: scene 'Main', " + std::to_string(entities) + " entities\n");
+                  "Project '" + name + "' OK: scene 'Main', " + std::to_string(entities) + " entities\n");
     }
 }
 

@@ -28,7 +28,7 @@ std::filesystem::path writeTriangleModel(const std::filesystem::path& folder, co
     std::filesystem::create_directories(folder / "textures");
     const float positions[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     test::writeFileBytes(folder / (name + ".bin"),
-        std::string_view(reinterpret_cast<const char*>(positions), sizeof(positions)));
+                         std::string_view(reinterpret_cast<const char*>(positions), sizeof(positions)));
     test::writeFileBytes(folder / "textures" / (name + ".png"), "image bytes of " + name);
     const std::string gltf = R"({
   "asset": {"version": "2.0"},
@@ -37,8 +37,10 @@ std::filesystem::path writeTriangleModel(const std::filesystem::path& folder, co
   "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "material": 0}]}],
   "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}],
   "textures": [{"source": 0}],
-  "images": [{"uri": "textures/)" + name + R"(.png"}],
-  "buffers": [{"uri": ")" + name + R"(.bin", "byteLength": 36}],
+  "images": [{"uri": "textures/)" +
+                             name + R"(.png"}],
+  "buffers": [{"uri": ")" + name +
+                             R"(.bin", "byteLength": 36}],
   "bufferViews": [{"buffer": 0, "byteLength": 36}],
   "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
                  "min": [0, 0, 0], "max": [1, 1, 0]}]
@@ -85,13 +87,14 @@ TEST_F(HeadlessImport, ModelsStandSideBySideAndValidationCountsThem)
     const auto before = loadScene(sceneFile())->entityCount();
 
     const auto result = run_.editor({"--headless", "--project", "Game", "--import", qtPath(crate), "--import",
-        "downloads/barrel.gltf", "--validate"});
+                                     "downloads/barrel.gltf", "--validate"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // Each model brings its root and one node.
     const std::string expected = "Imported '" + crate.string() +
-        "' -> Content/Models/crate.gltf (1 meshes, 1 nodes)\n"
-        "Imported 'downloads/barrel.gltf' -> Content/Models/barrel.gltf (1 meshes, 1 nodes)\n"
-        "Project 'Game' OK: scene 'Main', " + std::to_string(before + 4) + " entities\n";
+                                 "' -> Content/Models/crate.gltf (1 meshes, 1 nodes)\n"
+                                 "Imported 'downloads/barrel.gltf' -> Content/Models/barrel.gltf (1 meshes, 1 nodes)\n"
+                                 "Project 'Game' OK: scene 'Main', " +
+                                 std::to_string(before + 4) + " entities\n";
     EXPECT_EQ(result.out, expected);
 
     const auto scene = loadScene(sceneFile());
@@ -147,8 +150,8 @@ TEST_F(HeadlessImport, NeverWritesASceneOutsideTheProject)
     const auto crate = writeTriangleModel(run_.work() / "downloads", "crate");
     std::filesystem::create_directories(run_.work() / "Intruder");
     test::writeFileBytes(run_.work() / "Intruder/Intruder.orvane",
-        R"({"format": "orvane.project", "version": 1, "name": "Intruder", )"
-        R"("defaultScene": "../Game/Content/Scenes/Main.oscene"})");
+                         R"({"format": "orvane.project", "version": 1, "name": "Intruder", )"
+                         R"("defaultScene": "../Game/Content/Scenes/Main.oscene"})");
     const std::string sceneBefore = test::readFileBytes(sceneFile());
 
     const auto result = run_.editor({"--headless", "--project", "Intruder", "--import", qtPath(crate)});
@@ -181,11 +184,13 @@ TEST_F(HeadlessImport, NeverWritesThroughALinkedFolderOfTheProject)
         stdfs::path scene;
     };
     const Case cases[] = {
-        {"Game", "[error] [Headless] project 'Game' names a default scene outside its folder: "
-                 "'Content/Scenes/Main.oscene'",
+        {"Game",
+         "[error] [Headless] project 'Game' names a default scene outside its folder: "
+         "'Content/Scenes/Main.oscene'",
          elsewhere / "Content/Scenes/Main.oscene"},
-        {"Other", "[error] [Headless] cannot import into '" + (run_.work() / "Other/Content/Models").string() +
-                      "': it leads outside the project folder",
+        {"Other",
+         "[error] [Headless] cannot import into '" + (run_.work() / "Other/Content/Models").string() +
+             "': it leads outside the project folder",
          run_.work() / "Other/Content/Scenes/Main.oscene"},
     };
     for (const Case& c : cases) {

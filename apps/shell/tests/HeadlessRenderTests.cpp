@@ -25,9 +25,11 @@ using test::qtPath;
 // The report line of a render of `project` to `output`, with at least one draw.
 std::regex reportLine(const std::string& project, int width, int height, const std::string& output)
 {
-    return std::regex("Rendered '" + project + "' \\(" + std::to_string(width) + "x" + std::to_string(height) +
+    return std::regex(
+        "Rendered '" + project + "' \\(" + std::to_string(width) + "x" + std::to_string(height) +
         "\\) on llvmpipe [^\n]* in [0-9]+\\.[0-9] ms \\(GPU [0-9]+\\.[0-9]{3} ms, [1-9][0-9]* draws, [0-9]+ "
-        "triangles\\) -> " + output + "\n");
+        "triangles\\) -> " +
+        output + "\n");
 }
 
 // Pixels in the rectangle (fractions of the image) whose red stands well above
@@ -54,8 +56,8 @@ protected:
     test::ProgramResult render(const QString& output, int width, int height, const QStringList& extra = {}) const
     {
         return run.editor(QStringList{"--headless", "--project", "Show", "--render", output, "--width",
-                              QString::number(width), "--height", QString::number(height)} +
-            extra);
+                                      QString::number(width), "--height", QString::number(height)} +
+                          extra);
     }
 
     ProgramRun run;
@@ -141,11 +143,12 @@ TEST(HeadlessRenderTemplates, EveryTemplateRendersAPictureThroughItsCamera)
 TEST_F(HeadlessRender, TheOutputReplacesALinkAndKeepsTheOldPictureWhenItCannotWrite)
 {
     const std::filesystem::path output = run.work() / "pictures" / "out.png";
-    const test::FileWriter writer{"rendered picture", output, [&](bool failureExpected) {
-        const auto result = render(qtPath(output), 8, 8);
-        EXPECT_EQ(contains(result.err, "[error] [Headless] could not write"), failureExpected) << result.err;
-        return result.exitCode == 0;
-    }};
+    const test::FileWriter writer{
+        "rendered picture", output, [&](bool failureExpected) {
+            const auto result = render(qtPath(output), 8, 8);
+            EXPECT_EQ(contains(result.err, "[error] [Headless] could not write"), failureExpected) << result.err;
+            return result.exitCode == 0;
+        }};
     test::checkFileWriter(writer);
 }
 
@@ -168,7 +171,7 @@ TEST_F(HeadlessRender, FailuresWriteNothingAndEndWithTheirExitCode)
     ProgramRun fullDisk;
     fullDisk.limitFileSize(512);
     const auto full = fullDisk.editor({"--headless", "--project", qtPath(run.work() / "Show"), "--render", "small.png",
-        "--width", "64", "--height", "64"});
+                                       "--width", "64", "--height", "64"});
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_TRUE(contains(full.err, "[error] [Headless] could not write 'small.png'")) << full.err;
     EXPECT_FALSE(contains(full.out, "Rendered")) << full.out;

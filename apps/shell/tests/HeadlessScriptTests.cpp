@@ -101,8 +101,8 @@ TEST(HeadlessScripts, ACompileErrorFailsTheBuildWithTheCompilersMessage)
     test::writeFileBytes(run.work() / "Broken/Scripts/Oops.cpp", "int broken( { return 0; }\n");
 
     // The failed build ends the run: neither the simulation nor the render follows.
-    const auto result = run.editor(
-        {"--headless", "--project", "Broken", "--build-scripts", "--simulate", "1", "--render", "shot.png"});
+    const auto result =
+        run.editor({"--headless", "--project", "Broken", "--build-scripts", "--simulate", "1", "--render", "shot.png"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(run.work() / "shot.png"));
     EXPECT_TRUE(contains(result.out, "Oops.cpp:1:")) << result.out;
@@ -125,7 +125,8 @@ TEST(HeadlessScripts, RefusedBuildsSayWhyOnAWholeLineAndWriteNothingOutside)
     test::writeFileBytes(run.work() / "Linked/Scripts/Game.cpp", "int answer() { return 42; }\n");
     std::filesystem::create_directories(run.work() / "Linked/Saved/ScriptBuild/src");
     test::writeFileBytes(run.work() / "victim.txt", "mine");
-    std::filesystem::create_symlink("../../../../victim.txt", run.work() / "Linked/Saved/ScriptBuild/src/CMakeLists.txt");
+    std::filesystem::create_symlink("../../../../victim.txt",
+                                    run.work() / "Linked/Saved/ScriptBuild/src/CMakeLists.txt");
 
     struct Case {
         const char* project;

@@ -41,8 +41,7 @@ TEST(Headless, RunsItsActionsInOrderInOneCall)
 {
     const ProgramRun run;
     ASSERT_EQ(run.editor({"--headless", "--create", "First", "--template", "empty"}).exitCode, 0);
-    const auto result =
-        run.editor({"--headless", "--info", "--create", "Second", "--project", "First", "--validate"});
+    const auto result = run.editor({"--headless", "--info", "--create", "Second", "--project", "First", "--validate"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto report = result.out.find("status: SUITABLE");
     const auto created = result.out.find("Created project 'Second' at ");
@@ -60,12 +59,14 @@ TEST(Headless, AProjectOrSceneThatCannotBeLoadedFailsWithTheLoadError)
     // A descriptor whose name would lead outside the project is refused before
     // any path is made from it.
     std::filesystem::create_directories(work / "Escape");
-    test::writeFileBytes(work / "Escape/Escape.orvane",
+    test::writeFileBytes(
+        work / "Escape/Escape.orvane",
         R"({"format": "orvane.project", "version": 1, "name": "../../Stolen", "defaultScene": "Content/Scenes/Main.oscene"})");
     // Nor may its default scene lie outside the project.
     ASSERT_EQ(run.editor({"--headless", "--create", "Victim"}).exitCode, 0);
     std::filesystem::create_directories(work / "Outside");
-    test::writeFileBytes(work / "Outside/Outside.orvane",
+    test::writeFileBytes(
+        work / "Outside/Outside.orvane",
         R"({"format": "orvane.project", "version": 1, "name": "Outside", "defaultScene": "../Victim/Content/Scenes/Main.oscene"})");
     ASSERT_EQ(run.editor({"--headless", "--create", "NoScene"}).exitCode, 0);
     std::filesystem::remove(work / "NoScene/Content/Scenes/Main.oscene");
@@ -80,8 +81,8 @@ TEST(Headless, AProjectOrSceneThatCannotBeLoadedFailsWithTheLoadError)
         {"unsafe name", "Escape", "[error] [Headless] project '"},
         {"default scene missing", "NoScene", "[error] [Headless] "},
         {"default scene outside", "Outside",
-            "[error] [Headless] project 'Outside' names a default scene outside its folder: "
-            "'../Victim/Content/Scenes/Main.oscene'"},
+         "[error] [Headless] project 'Outside' names a default scene outside its folder: "
+         "'../Victim/Content/Scenes/Main.oscene'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

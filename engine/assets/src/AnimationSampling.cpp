@@ -57,9 +57,12 @@ glm::vec4 interpolate(const Channel& channel, float time)
     const float u = dt > 0.0f ? std::clamp((time - times[i0]) / dt, 0.0f, 1.0f) : 0.0f;
 
     switch (channel.interpolation) {
-    case Channel::Interpolation::Step: return channel.values[i0];
-    case Channel::Interpolation::CubicSpline: return hermite(channel, i0, i1, dt, u);
-    case Channel::Interpolation::Linear: break;
+    case Channel::Interpolation::Step:
+        return channel.values[i0];
+    case Channel::Interpolation::CubicSpline:
+        return hermite(channel, i0, i1, dt, u);
+    case Channel::Interpolation::Linear:
+        break;
     }
     const glm::vec4& v0 = channel.values[i0];
     const glm::vec4& v1 = channel.values[i1];
@@ -80,9 +83,15 @@ void sampleAnimation(const ImportedAnimation& animation, float time, std::vector
         const glm::vec4 v = interpolate(channel, time);
         NodePose& pose = poses[static_cast<std::size_t>(channel.node)];
         switch (channel.path) {
-        case Channel::Path::Translation: pose.translation = glm::vec3(v); break;
-        case Channel::Path::Rotation: pose.rotation = normalizedOrIdentity(asQuat(v)); break;
-        case Channel::Path::Scale: pose.scale = glm::vec3(v); break;
+        case Channel::Path::Translation:
+            pose.translation = glm::vec3(v);
+            break;
+        case Channel::Path::Rotation:
+            pose.rotation = normalizedOrIdentity(asQuat(v));
+            break;
+        case Channel::Path::Scale:
+            pose.scale = glm::vec3(v);
+            break;
         }
     }
 }

@@ -104,8 +104,8 @@ Result<ImageData> decodeImage(std::span<const std::uint8_t> bytes)
     if (radiance == detail::RadianceStream::EndlessRun) {
         return makeError("image decode failed ({})", detail::kRadianceRunFault);
     }
-    if (jpeg == detail::JpegStream::Truncated || radiance == detail::RadianceStream::Truncated
-        || !detail::bmpDataComplete(bytes) || !detail::tgaDataComplete(bytes) || !detail::pngChunksComplete(bytes)) {
+    if (jpeg == detail::JpegStream::Truncated || radiance == detail::RadianceStream::Truncated ||
+        !detail::bmpDataComplete(bytes) || !detail::tgaDataComplete(bytes) || !detail::pngChunksComplete(bytes)) {
         return makeError("image decode failed ({})", kTruncatedFault);
     }
 
@@ -159,15 +159,17 @@ Result<HdrImage> loadHdrFile(const std::filesystem::path& file)
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (stbi_info_from_memory(bytes->data(), length, &width, &height, &channels) != 0
-        && (!sideInRange(width) || !sideInRange(height))) {
+    if (stbi_info_from_memory(bytes->data(), length, &width, &height, &channels) != 0 &&
+        (!sideInRange(width) || !sideInRange(height))) {
         return makeError("{}: image size {}x{} is out of range", name, width, height);
     }
     switch (detail::checkRadianceStream(*bytes)) {
-    case detail::RadianceStream::Readable: break;
+    case detail::RadianceStream::Readable:
+        break;
     case detail::RadianceStream::EndlessRun:
         return makeError("{}: HDR decode failed ({})", name, detail::kRadianceRunFault);
-    case detail::RadianceStream::Truncated: return makeError("{}: HDR decode failed ({})", name, kTruncatedFault);
+    case detail::RadianceStream::Truncated:
+        return makeError("{}: HDR decode failed ({})", name, kTruncatedFault);
     }
 
     StbPixels<float> decoded(stbi_loadf_from_memory(bytes->data(), length, &width, &height, &channels, 3));
@@ -190,8 +192,8 @@ Result<HdrImage> loadHdrFile(const std::filesystem::path& file)
 bool isImageFile(const std::filesystem::path& file)
 {
     const std::string extension = lowerExtension(file);
-    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".tga"
-        || extension == ".bmp";
+    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".tga" ||
+           extension == ".bmp";
 }
 
 bool isHdrFile(const std::filesystem::path& file)

@@ -18,8 +18,8 @@ std::uint32_t little32(std::span<const std::uint8_t> bytes, std::size_t at)
 
 std::uint32_t big32(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16
-        | static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
+    return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
 }
 
 // Bytes per pixel value as the TGA decoder reads it: 15- and 16-bit colours take
@@ -27,12 +27,17 @@ std::uint32_t big32(std::span<const std::uint8_t> bytes, std::size_t at)
 std::uint64_t tgaValueBytes(std::uint32_t bits)
 {
     switch (bits) {
-    case 8: return 1;
+    case 8:
+        return 1;
     case 15:
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
+    case 16:
+        return 2;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -74,12 +79,24 @@ bool bmpDataComplete(std::span<const std::uint8_t> bytes)
     // Rows are padded to four bytes; the last row's padding is never needed.
     std::uint64_t rowBytes = 0;
     switch (bits) {
-    case 1: rowBytes = (width + 7) / 8; break;
-    case 4: rowBytes = (width + 1) / 2; break;
-    case 8: rowBytes = width; break;
-    case 16: rowBytes = width * 2; break;
-    case 24: rowBytes = width * 3; break;
-    default: rowBytes = width * 4; break;
+    case 1:
+        rowBytes = (width + 7) / 8;
+        break;
+    case 4:
+        rowBytes = (width + 1) / 2;
+        break;
+    case 8:
+        rowBytes = width;
+        break;
+    case 16:
+        rowBytes = width * 2;
+        break;
+    case 24:
+        rowBytes = width * 3;
+        break;
+    default:
+        rowBytes = width * 4;
+        break;
     }
     const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
     // The decoder reads the pixels from the offset the header gives.
@@ -96,8 +113,8 @@ bool tgaDataComplete(std::span<const std::uint8_t> bytes)
     const std::uint32_t colourMapType = bytes[1];
     const std::uint32_t imageType = bytes[2];
     const bool mapped = colourMapType == 1;
-    if (colourMapType > 1 || (mapped && imageType != 1 && imageType != 9)
-        || (!mapped && imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11)) {
+    if (colourMapType > 1 || (mapped && imageType != 1 && imageType != 9) ||
+        (!mapped && imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11)) {
         return true;
     }
     if (bytes.size() < kHeaderSize) {
@@ -154,8 +171,8 @@ bool tgaDataComplete(std::span<const std::uint8_t> bytes)
 bool pngChunksComplete(std::span<const std::uint8_t> bytes)
 {
     constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < sizeof(kPngSignature)
-        || !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
+    if (bytes.size() < sizeof(kPngSignature) ||
+        !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
         return true;
     }
     // Each chunk: length, type, data, checksum; the decoder stops after "IEND".

@@ -32,10 +32,7 @@ public:
         const int high = next();
         return (high << 8) | next();
     }
-    void skip(int count)
-    {
-        position_ = count < 0 ? bytes_.size() : position_ + static_cast<std::size_t>(count);
-    }
+    void skip(int count) { position_ = count < 0 ? bytes_.size() : position_ + static_cast<std::size_t>(count); }
     // The byte at an index, zero beyond the end.
     int at(std::size_t index) const { return index < bytes_.size() ? bytes_[index] : 0; }
     void moveTo(std::size_t position) { position_ = position; }
@@ -186,8 +183,8 @@ bool readFrame(JpegByteReader& reader, int marker, Frame& frame)
     frame.height = reader.next16();
     frame.width = reader.next16();
     frame.count = reader.next();
-    if (precision != 8 || frame.height == 0 || frame.width == 0
-        || (frame.count != 1 && frame.count != 3 && frame.count != 4) || length != 8 + 3 * frame.count) {
+    if (precision != 8 || frame.height == 0 || frame.width == 0 ||
+        (frame.count != 1 && frame.count != 3 && frame.count != 4) || length != 8 + 3 * frame.count) {
         return false;
     }
     for (int i = 0; i < frame.count; ++i) {
@@ -262,9 +259,12 @@ JpegStream checkJpegStream(std::span<const std::uint8_t> bytes)
     int marker = nextMarker(reader);
     while (!isFrameMarker(marker)) {
         switch (readSegment(reader, marker)) {
-        case Segment::Read: break;
-        case Segment::Refused: return endOfWalk(reader);
-        case Segment::Oversized: return JpegStream::OversizedTable;
+        case Segment::Read:
+            break;
+        case Segment::Refused:
+            return endOfWalk(reader);
+        case Segment::Oversized:
+            return JpegStream::OversizedTable;
         }
         marker = nextMarker(reader);
         while (marker == kNoMarker) {
@@ -306,9 +306,12 @@ JpegStream checkJpegStream(std::span<const std::uint8_t> bytes)
             reader.skip(4);
         } else {
             switch (readSegment(reader, marker)) {
-            case Segment::Read: break;
-            case Segment::Refused: return endOfWalk(reader);
-            case Segment::Oversized: return JpegStream::OversizedTable;
+            case Segment::Read:
+                break;
+            case Segment::Refused:
+                return endOfWalk(reader);
+            case Segment::Oversized:
+                return JpegStream::OversizedTable;
             }
         }
         marker = nextMarker(reader);

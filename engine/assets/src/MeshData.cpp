@@ -14,8 +14,7 @@ namespace {
 // finite rather than filling the vertex buffer with NaN.
 glm::vec3 fallbackTangent(const glm::vec3& n)
 {
-    const glm::vec3 axis = std::abs(n.y) < 0.99f ? glm::vec3(0.0f, 1.0f, 0.0f)
-                                                  : glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 axis = std::abs(n.y) < 0.99f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 t = glm::cross(axis, n);
     if (glm::dot(t, t) < 1e-12f) {
         return glm::vec3(1.0f, 0.0f, 0.0f);

@@ -74,8 +74,7 @@ using Triangle = std::array<std::uint32_t, 3>;
 struct TriangleHash {
     std::size_t operator()(const Triangle& t) const noexcept
     {
-        return static_cast<std::size_t>((std::uint64_t{t[2]} * 83492791u) ^
-                                        (std::uint64_t{t[1]} * 19349663u) ^
+        return static_cast<std::size_t>((std::uint64_t{t[2]} * 83492791u) ^ (std::uint64_t{t[1]} * 19349663u) ^
                                         (std::uint64_t{t[0]} * 73856093u));
     }
 };
@@ -106,8 +105,7 @@ bool indicesInRange(const std::vector<std::uint32_t>& indices, std::size_t verte
 
 // Representative vertex of every vertex: the member of its cluster nearest the
 // cluster's centroid, the earlier member on a tie.
-std::vector<std::uint32_t> clusterRepresentatives(const std::vector<Vertex>& vertices,
-                                                  const Aabb& box, float cellSize)
+std::vector<std::uint32_t> clusterRepresentatives(const std::vector<Vertex>& vertices, const Aabb& box, float cellSize)
 {
     const glm::vec3 extent = box.max - box.min;
     const std::int32_t gx = gridSize(extent.x, cellSize);
@@ -125,10 +123,8 @@ std::vector<std::uint32_t> clusterRepresentatives(const std::vector<Vertex>& ver
         const std::uint64_t cx = cellCoordinate(offset.x, cellSize, gx);
         const std::uint64_t cy = cellCoordinate(offset.y, cellSize, gy);
         const std::uint64_t cz = cellCoordinate(offset.z, cellSize, gz);
-        const std::uint64_t key =
-            (((((cx << 21) ^ cy) << 19) ^ cz) << 3) ^ normalClass(vertices[i].normal);
-        const auto [slot, added] =
-            clusterOfKey.try_emplace(key, static_cast<std::uint32_t>(sums.size()));
+        const std::uint64_t key = (((((cx << 21) ^ cy) << 19) ^ cz) << 3) ^ normalClass(vertices[i].normal);
+        const auto [slot, added] = clusterOfKey.try_emplace(key, static_cast<std::uint32_t>(sums.size()));
         if (added) {
             sums.emplace_back(0.0f);
             counts.push_back(0);
@@ -182,8 +178,8 @@ std::vector<std::uint32_t> simplifyByClustering(const MeshData& mesh, float cell
         return indices;
     }
 
-    const std::vector<std::uint32_t> representative = clusterRepresentatives(
-        mesh.vertices, box, clampedCellSize(extent, diagonal * cellFraction));
+    const std::vector<std::uint32_t> representative =
+        clusterRepresentatives(mesh.vertices, box, clampedCellSize(extent, diagonal * cellFraction));
 
     std::vector<std::uint32_t> result;
     result.reserve(indices.size());
@@ -204,8 +200,7 @@ std::vector<std::uint32_t> simplifyByClustering(const MeshData& mesh, float cell
     return result;
 }
 
-std::vector<MeshLod> buildLods(const MeshData& mesh, std::int32_t maxLevels,
-                               std::size_t minTriangles)
+std::vector<MeshLod> buildLods(const MeshData& mesh, std::int32_t maxLevels, std::size_t minTriangles)
 {
     std::vector<MeshLod> levels;
     const std::size_t sourceTriangles = mesh.indices.size() / 3;

@@ -25,12 +25,8 @@ struct CubeFace {
 };
 
 constexpr CubeFace kCubeFaces[] = {
-    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-    {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-    {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
 };
 
 void appendCap(MeshData& mesh, float radius, float y, float normalY, std::uint32_t segments)
@@ -42,8 +38,7 @@ void appendCap(MeshData& mesh, float radius, float y, float normalY, std::uint32
         const float theta = static_cast<float>(i) / static_cast<float>(segments) * 2.0f * kPi;
         const float c = std::cos(theta);
         const float s = std::sin(theta);
-        mesh.vertices.push_back(
-            makeVertex({c * radius, y, -s * radius}, normal, {c * 0.5f + 0.5f, s * 0.5f + 0.5f}));
+        mesh.vertices.push_back(makeVertex({c * radius, y, -s * radius}, normal, {c * 0.5f + 0.5f, s * 0.5f + 0.5f}));
     }
     const bool top = normalY > 0.0f;
     for (std::uint32_t k = 0; k < segments; ++k) {
@@ -70,8 +65,7 @@ MeshData makeCube(float size)
         mesh.vertices.push_back(makeVertex(centre + u - v, face.normal, {1.0f, 1.0f}));
         mesh.vertices.push_back(makeVertex(centre + u + v, face.normal, {1.0f, 0.0f}));
         mesh.vertices.push_back(makeVertex(centre - u + v, face.normal, {0.0f, 0.0f}));
-        mesh.indices.insert(mesh.indices.end(),
-                            {base, base + 1, base + 2, base, base + 2, base + 3});
+        mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     mesh.bounds = computeBounds(mesh.vertices);
     return mesh;
@@ -90,8 +84,7 @@ MeshData makeUvSphere(float radius, std::uint32_t segments, std::uint32_t rings)
         for (std::uint32_t j = 0; j <= segments; ++j) {
             const float u = static_cast<float>(j) / static_cast<float>(segments);
             const float theta = u * 2.0f * kPi;
-            const glm::vec3 normal(std::cos(theta) * std::sin(phi), std::cos(phi),
-                                   -std::sin(theta) * std::sin(phi));
+            const glm::vec3 normal(std::cos(theta) * std::sin(phi), std::cos(phi), -std::sin(theta) * std::sin(phi));
             mesh.vertices.push_back(makeVertex(radius * normal, normal, {u, v}));
         }
     }
@@ -124,16 +117,14 @@ MeshData makePlane(float size, std::uint32_t subdivisions)
         for (std::uint32_t j = 0; j <= n; ++j) {
             const float x = static_cast<float>(j) / static_cast<float>(n) * size;
             const float z = static_cast<float>(i) / static_cast<float>(n) * size;
-            mesh.vertices.push_back(
-                makeVertex({x - size / 2.0f, 0.0f, z - size / 2.0f}, {0.0f, 1.0f, 0.0f}, {x, z}));
+            mesh.vertices.push_back(makeVertex({x - size / 2.0f, 0.0f, z - size / 2.0f}, {0.0f, 1.0f, 0.0f}, {x, z}));
         }
     }
     mesh.indices.reserve(std::size_t{n} * n * 6);
     for (std::uint32_t i = 0; i < n; ++i) {
         for (std::uint32_t j = 0; j < n; ++j) {
             const std::uint32_t a = i * stride + j;
-            mesh.indices.insert(mesh.indices.end(),
-                                {a, a + stride, a + 1, a + 1, a + stride, a + stride + 1});
+            mesh.indices.insert(mesh.indices.end(), {a, a + stride, a + 1, a + 1, a + stride, a + stride + 1});
         }
     }
     mesh.bounds = computeBounds(mesh.vertices);
@@ -161,8 +152,7 @@ MeshData makeCylinder(float radius, float height, std::uint32_t segments)
     }
     for (std::uint32_t k = 0; k < segments; ++k) {
         const std::uint32_t top = 2 * k;
-        mesh.indices.insert(mesh.indices.end(),
-                            {top, top + 1, top + 3, top, top + 3, top + 2});
+        mesh.indices.insert(mesh.indices.end(), {top, top + 1, top + 3, top, top + 3, top + 2});
     }
 
     appendCap(mesh, radius, h, 1.0f, segments);

@@ -197,15 +197,14 @@ TEST(AnimationSampleModels, PosesMatchTheKeysOfTheFile)
                 const std::string path = target["target"]["path"];
                 const int node = imported[target["target"]["node"].get<int>()];
                 animated[node] = true;
-                const Key expected = expectedAt(file.floats(sampler["input"].get<int>()),
-                                                file.floats(sampler["output"].get<int>()),
-                                                static_cast<double>(static_cast<float>(time)), path == "rotation");
+                const Key expected =
+                    expectedAt(file.floats(sampler["input"].get<int>()), file.floats(sampler["output"].get<int>()),
+                               static_cast<double>(static_cast<float>(time)), path == "rotation");
                 const NodePose& pose = poses[node];
-                const Key actual = path == "rotation"      ? Key{pose.rotation.x, pose.rotation.y, pose.rotation.z,
-                                                                 pose.rotation.w}
-                                   : path == "translation" ? Key{pose.translation.x, pose.translation.y,
-                                                                 pose.translation.z, 0.0}
-                                                           : Key{pose.scale.x, pose.scale.y, pose.scale.z, 0.0};
+                const Key actual =
+                    path == "rotation"      ? Key{pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w}
+                    : path == "translation" ? Key{pose.translation.x, pose.translation.y, pose.translation.z, 0.0}
+                                            : Key{pose.scale.x, pose.scale.y, pose.scale.z, 0.0};
                 for (int c = 0; c < 4; ++c) {
                     EXPECT_NEAR(actual[c], expected[c], 1e-5) << path << " of node " << node << ", component " << c;
                 }

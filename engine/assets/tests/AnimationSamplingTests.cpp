@@ -20,8 +20,8 @@ namespace {
 using Path = AnimationChannel::Path;
 using Interpolation = AnimationChannel::Interpolation;
 
-AnimationChannel channel(Path path, Interpolation interpolation, std::vector<float> times, std::vector<glm::vec4> values,
-                         std::int32_t node = 0)
+AnimationChannel channel(Path path, Interpolation interpolation, std::vector<float> times,
+                         std::vector<glm::vec4> values, std::int32_t node = 0)
 {
     AnimationChannel result;
     result.node = node;
@@ -87,8 +87,8 @@ TEST(AnimationSampling, FindsKeysAtEdgesAndOnDuplicateTimes)
          channel(Path::Translation, Interpolation::Linear, {0, 1, 1, 2}, {a, b, c, d}), 1, c},
         {"after a duplicate time", channel(Path::Translation, Interpolation::Linear, {0, 1, 1, 2}, {a, b, c, d}), 1.5f,
          (c + d) * 0.5f},
-        {"before a duplicate time", channel(Path::Translation, Interpolation::Linear, {0, 1, 1, 2}, {a, b, c, d}),
-         0.5f, (a + b) * 0.5f},
+        {"before a duplicate time", channel(Path::Translation, Interpolation::Linear, {0, 1, 1, 2}, {a, b, c, d}), 0.5f,
+         (a + b) * 0.5f},
         {"step just before a key", channel(Path::Translation, Interpolation::Step, {1, 2}, {a, b}), 1.9f, a},
         {"step on a key", channel(Path::Translation, Interpolation::Step, {1, 2}, {a, b}), 2, b},
         {"step before the range", channel(Path::Translation, Interpolation::Step, {1, 2}, {a, b}), 0, a},
@@ -107,8 +107,9 @@ TEST(AnimationSampling, CubicSplineUsesHermiteWeightsAndScaledTangents)
     const glm::vec4 zero(0.0f);
     const glm::vec4 ignored(100.0f); // in-tangent of the first key and out-tangent of the last play no part
     // Zero tangents: passes through the keys with zero slope, p0 exactly at u = 0.
-    const AnimationChannel flat = channel(Path::Translation, Interpolation::CubicSpline, {1, 3},
-                                          {ignored, glm::vec4(2, 0, 0, 0), zero, zero, glm::vec4(10, 0, 0, 0), ignored});
+    const AnimationChannel flat =
+        channel(Path::Translation, Interpolation::CubicSpline, {1, 3},
+                {ignored, glm::vec4(2, 0, 0, 0), zero, zero, glm::vec4(10, 0, 0, 0), ignored});
     EXPECT_EQ(sampleTranslation(flat, 1.0f).x, 2.0f);
     EXPECT_NEAR(sampleTranslation(flat, 2.0f).x, 6.0f, 1e-5f);
     EXPECT_NEAR(sampleTranslation(flat, 1.5f).x, 2.0f + 8.0f * 0.15625f, 1e-5f); // h01(0.25) = 0.15625
@@ -118,8 +119,9 @@ TEST(AnimationSampling, CubicSplineUsesHermiteWeightsAndScaledTangents)
 
     // Tangents are per second: over a 2 s interval they count twice. Out-tangent of
     // key 0 is 1, in-tangent of key 1 is -3; at u = 0.5: h10 = 0.125, h11 = -0.125.
-    const AnimationChannel sloped = channel(Path::Translation, Interpolation::CubicSpline, {0, 2},
-                                            {ignored, zero, glm::vec4(1, 0, 0, 0), glm::vec4(-3, 0, 0, 0), zero, ignored});
+    const AnimationChannel sloped =
+        channel(Path::Translation, Interpolation::CubicSpline, {0, 2},
+                {ignored, zero, glm::vec4(1, 0, 0, 0), glm::vec4(-3, 0, 0, 0), zero, ignored});
     EXPECT_NEAR(sampleTranslation(sloped, 1.0f).x, 0.125f * 2.0f + -0.125f * -6.0f, 1e-5f);
 }
 

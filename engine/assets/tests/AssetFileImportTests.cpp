@@ -86,8 +86,10 @@ TEST(AssetFileImport, RecognisesModelsByExtension)
         bool model;
     };
     const Case cases[] = {
-        {"Model.GLTF", true}, {"dir/model.Glb", true},   {"model.gltf", true}, {"model.gltf.bak", false},
-        {"model.obj", false}, {".gltf", false},          {"gltf", false},      {"model.gl", false},
+        {"Model.GLTF", true}, {"dir/model.Glb", true},
+        {"model.gltf", true}, {"model.gltf.bak", false},
+        {"model.obj", false}, {".gltf", false},
+        {"gltf", false},      {"model.gl", false},
         {"", false},          {"folder.glb/x.png", false},
     };
     for (const Case& c : cases) {
@@ -169,8 +171,7 @@ TEST(AssetFileImport, FileInItsFolderFoldersAndErrors)
         std::string message;
     };
     const Case cases[] = {
-        {"missing source", dir / "nope.png", dir / "never",
-         "'" + (dir / "nope.png").string() + "' is not a file"},
+        {"missing source", dir / "nope.png", dir / "never", "'" + (dir / "nope.png").string() + "' is not a file"},
         {"folder as source", dir / "Content", dir / "never", "'" + (dir / "Content").string() + "' is not a file"},
     };
     for (const Case& c : cases) {
@@ -241,8 +242,8 @@ TEST(AssetFileImport, CopiesOnlyReferencesInsideTheModelsFolder)
     stdfs::create_directory_symlink(dir / "secret", dir / "in" / "linked");
     stdfs::create_symlink(dir / "secret" / "key.png", dir / "in" / "key.png");
     stdfs::create_directory_symlink("tex", dir / "in" / "inner");
-    const Model model = makeModel("my%20car.bin",
-                                  {"textures/../my%20car.bin", "./tex/wood.png", "../shared/paint.png",
+    const Model model =
+        makeModel("my%20car.bin", {"textures/../my%20car.bin", "./tex/wood.png", "../shared/paint.png",
                                    (dir / "shared" / "paint.png").string(), "data:image/png;base64,AAAA",
                                    "https://example.com/paint.png", "linked/key.png", "key.png", "inner/wood.png"});
     writeFile(dir / "in" / "model.gltf", model.text);
@@ -367,8 +368,8 @@ TEST(AssetFileImport, ModelErrorsAndModelsAlreadyInPlace)
     const auto found = importModelFile(car, dir / "in");
     ASSERT_TRUE(found.has_value()) << found.error().message;
     EXPECT_EQ(*found, dir / "in" / "car.gltf");
-    EXPECT_EQ(filesBelow(dir / "in"), (std::vector<std::string>{"broken.gltf", "car.bin", "car.gltf", "model.obj",
-                                                                "textures/paint.png"}));
+    EXPECT_EQ(filesBelow(dir / "in"),
+              (std::vector<std::string>{"broken.gltf", "car.bin", "car.gltf", "model.obj", "textures/paint.png"}));
 }
 
 } // namespace

@@ -188,8 +188,8 @@ TEST(TruncatedImages, AreRefusedBeforeTheImageIsAllocated)
     std::vector<Sample> truncated = {
         {"tga header of 15104x13948 in 21 bytes", concat(test::imageHeader(ImageFormat::Tga, 15104, 13948), {1, 2, 3})},
         {"bmp header of 4000x4000", test::imageHeader(ImageFormat::Bmp, 4000, 4000)},
-        {"jpeg frame of 16384x16384 without a scan", concat(test::imageHeader(ImageFormat::Jpeg, 16384, 16384),
-                                                            {0xFF, 0xD9})},
+        {"jpeg frame of 16384x16384 without a scan",
+         concat(test::imageHeader(ImageFormat::Jpeg, 16384, 16384), {0xFF, 0xD9})},
         {"jpeg frame of 16384x16384 with a small scan", withFrameClaiming16384(jpeg)},
         {"jpeg cut inside its scan", withoutLast(jpeg, jpeg.size() / 3)},
         {"png data chunk claiming 500 MB", withDataChunkClaiming500MB(png)},

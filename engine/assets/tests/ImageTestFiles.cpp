@@ -35,11 +35,16 @@ void putBig(std::vector<std::uint8_t>& out, std::uint32_t value, int byteCount)
 std::string_view formatName(ImageFormat format)
 {
     switch (format) {
-    case ImageFormat::Png: return "png";
-    case ImageFormat::Jpeg: return "jpeg";
-    case ImageFormat::Bmp: return "bmp";
-    case ImageFormat::Tga: return "tga";
-    case ImageFormat::Hdr: return "hdr";
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Jpeg:
+        return "jpeg";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Tga:
+        return "tga";
+    case ImageFormat::Hdr:
+        return "hdr";
     }
     return "?";
 }
@@ -68,8 +73,12 @@ std::vector<std::uint8_t> encodeImage(ImageFormat format, int width, int height,
     case ImageFormat::Jpeg:
         stbi_write_jpg_to_func(appendBytes, &out, width, height, channels, pixels.data(), 100);
         break;
-    case ImageFormat::Bmp: stbi_write_bmp_to_func(appendBytes, &out, width, height, channels, pixels.data()); break;
-    case ImageFormat::Tga: stbi_write_tga_to_func(appendBytes, &out, width, height, channels, pixels.data()); break;
+    case ImageFormat::Bmp:
+        stbi_write_bmp_to_func(appendBytes, &out, width, height, channels, pixels.data());
+        break;
+    case ImageFormat::Tga:
+        stbi_write_tga_to_func(appendBytes, &out, width, height, channels, pixels.data());
+        break;
     case ImageFormat::Hdr: {
         std::vector<float> rgb;
         for (std::uint8_t value : pixels) {
@@ -139,8 +148,8 @@ std::vector<std::uint8_t> imageHeader(ImageFormat format, int width, int height)
         out.insert(out.end(), {24, 0x20});
         break;
     case ImageFormat::Hdr: {
-        const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X "
-            + std::to_string(width) + "\n";
+        const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
+                                   std::to_string(width) + "\n";
         out.assign(header.begin(), header.end());
         break;
     }

@@ -19,8 +19,8 @@ using test::ImageFormat;
 
 void writeBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)
 {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The RGBA a source pixel of 1 to 4 channels must decode to.
@@ -30,10 +30,18 @@ std::vector<std::uint8_t> expectedRgba(std::span<const std::uint8_t> source, int
     for (std::size_t i = 0; i < source.size(); i += static_cast<std::size_t>(channels)) {
         const std::uint8_t* p = &source[i];
         switch (channels) {
-        case 1: rgba.insert(rgba.end(), {p[0], p[0], p[0], 255}); break;
-        case 2: rgba.insert(rgba.end(), {p[0], p[0], p[0], p[1]}); break;
-        case 3: rgba.insert(rgba.end(), {p[0], p[1], p[2], 255}); break;
-        default: rgba.insert(rgba.end(), {p[0], p[1], p[2], p[3]}); break;
+        case 1:
+            rgba.insert(rgba.end(), {p[0], p[0], p[0], 255});
+            break;
+        case 2:
+            rgba.insert(rgba.end(), {p[0], p[0], p[0], p[1]});
+            break;
+        case 3:
+            rgba.insert(rgba.end(), {p[0], p[1], p[2], 255});
+            break;
+        default:
+            rgba.insert(rgba.end(), {p[0], p[1], p[2], p[3]});
+            break;
         }
     }
     return rgba;
@@ -61,8 +69,8 @@ TEST(DecodeImage, ExpandsEveryFormatToRgbaTopRowFirst)
         int tolerance; // JPEG is lossy
     };
     const Case cases[] = {
-        {ImageFormat::Png, 1, 0}, {ImageFormat::Png, 2, 0}, {ImageFormat::Png, 3, 0}, {ImageFormat::Png, 4, 0},
-        {ImageFormat::Bmp, 3, 0}, {ImageFormat::Bmp, 4, 0}, {ImageFormat::Tga, 1, 0}, {ImageFormat::Tga, 3, 0},
+        {ImageFormat::Png, 1, 0}, {ImageFormat::Png, 2, 0},  {ImageFormat::Png, 3, 0},  {ImageFormat::Png, 4, 0},
+        {ImageFormat::Bmp, 3, 0}, {ImageFormat::Bmp, 4, 0},  {ImageFormat::Tga, 1, 0},  {ImageFormat::Tga, 3, 0},
         {ImageFormat::Tga, 4, 0}, {ImageFormat::Jpeg, 1, 8}, {ImageFormat::Jpeg, 3, 8},
     };
     constexpr int kWidth = 5;
@@ -102,8 +110,8 @@ TEST(DecodeImage, AcceptsSidesUpToTheLimit)
     const ImageFormat formats[] = {ImageFormat::Png, ImageFormat::Bmp, ImageFormat::Tga, ImageFormat::Jpeg};
     for (ImageFormat format : formats) {
         for (const auto& [width, height] : {std::pair{16384, 1}, std::pair{1, 16384}}) {
-            SCOPED_TRACE(std::string(test::formatName(format)) + " " + std::to_string(width) + "x"
-                         + std::to_string(height));
+            SCOPED_TRACE(std::string(test::formatName(format)) + " " + std::to_string(width) + "x" +
+                         std::to_string(height));
             const std::vector<std::uint8_t> grey(16384, 200);
             const auto image = decodeImage(test::encodeImage(format, width, height, 1, grey));
             ASSERT_TRUE(image.has_value()) << image.error().message;
@@ -123,8 +131,8 @@ TEST(DecodeImage, RefusesSizesOutsideTheLimitFromTheHeader)
                                    ImageFormat::Hdr};
     for (ImageFormat format : formats) {
         for (const auto& [width, height] : {std::pair{16385, 1}, std::pair{1, 16385}, std::pair{16385, 16000}}) {
-            SCOPED_TRACE(std::string(test::formatName(format)) + " " + std::to_string(width) + "x"
-                         + std::to_string(height));
+            SCOPED_TRACE(std::string(test::formatName(format)) + " " + std::to_string(width) + "x" +
+                         std::to_string(height));
             const auto image = decodeImage(test::imageHeader(format, width, height));
             ASSERT_FALSE(image.has_value());
             EXPECT_EQ(image.error().message, fmt::format("image size {}x{} is out of range", width, height));

@@ -76,7 +76,11 @@ TEST(SaveMaterial, RoundTripsEveryMemberExactly)
 TEST(MaterialFromJson, KeepsDefaultsForAbsentKeysAndIgnoresOthers)
 {
     const char* documents[] = {
-        "{}", R"({"format": 1})", R"({"format": 2})", R"({"format": "orvane.material"})", R"({"format": null})",
+        "{}",
+        R"({"format": 1})",
+        R"({"format": 2})",
+        R"({"format": "orvane.material"})",
+        R"({"format": null})",
         R"({"version": [1, 2], "albedo": "x", "BaseColor": 5})",
     };
     for (const char* document : documents) {

@@ -61,8 +61,8 @@ MeshData quad(bool mirrorV)
     MeshData mesh;
     const float v0 = mirrorV ? 1.0f : 0.0f;
     const float v1 = mirrorV ? 0.0f : 1.0f;
-    mesh.vertices = {vertexAt({0, 0, 0}, {0, v0}), vertexAt({1, 0, 0}, {1, v0}),
-                     vertexAt({1, 1, 0}, {1, v1}), vertexAt({0, 1, 0}, {0, v1})};
+    mesh.vertices = {vertexAt({0, 0, 0}, {0, v0}), vertexAt({1, 0, 0}, {1, v0}), vertexAt({1, 1, 0}, {1, v1}),
+                     vertexAt({0, 1, 0}, {0, v1})};
     mesh.indices = {0, 1, 2, 0, 2, 3};
     return mesh;
 }
@@ -77,42 +77,41 @@ TEST(MeshData, GenerateTangents)
     std::vector<Case> cases;
 
     cases.push_back({"uv follows the frame", quad(false), std::vector<glm::vec4>(4, {1, 0, 0, 1})});
-    cases.push_back({"mirrored v flips the handedness", quad(true),
-                     std::vector<glm::vec4>(4, {1, 0, 0, -1})});
+    cases.push_back({"mirrored v flips the handedness", quad(true), std::vector<glm::vec4>(4, {1, 0, 0, -1})});
 
     MeshData noIndices;
     noIndices.vertices = {vertexAt({0, 0, 0}, {}, {0, 1, 0}), vertexAt({1, 0, 0}, {}, {1, 0, 0}),
                           vertexAt({0, 0, 1}, {}, {0, 0, 1})};
-    cases.push_back({"no indices: fallback perpendicular to the normal", noIndices,
-                     {{0, 0, 1, 1}, {0, 0, -1, 1}, {1, 0, 0, 1}}});
+    cases.push_back(
+        {"no indices: fallback perpendicular to the normal", noIndices, {{0, 0, 1, 1}, {0, 0, -1, 1}, {1, 0, 0, 1}}});
 
     MeshData twoIndices = noIndices;
     twoIndices.indices = {0, 1};
-    cases.push_back({"fewer than three indices", twoIndices,
-                     {{0, 0, 1, 1}, {0, 0, -1, 1}, {1, 0, 0, 1}}});
+    cases.push_back({"fewer than three indices", twoIndices, {{0, 0, 1, 1}, {0, 0, -1, 1}, {1, 0, 0, 1}}});
 
     MeshData collinear = quad(false);
     for (Vertex& vertex : collinear.vertices) {
         vertex.uv = glm::vec2(vertex.position.x + vertex.position.y); // all on one line
     }
-    cases.push_back({"collinear uv contributes nothing", collinear,
-                     std::vector<glm::vec4>(4, {1, 0, 0, 1})});
+    cases.push_back({"collinear uv contributes nothing", collinear, std::vector<glm::vec4>(4, {1, 0, 0, 1})});
 
     MeshData trailing = quad(false);
     trailing.indices = {0, 1, 2, 3, 0};
     trailing.vertices[3].normal = {0, 1, 0}; // a triangle reaching it would tilt its tangent
-    cases.push_back({"trailing indices are ignored", trailing,
-                     {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}}});
+    cases.push_back(
+        {"trailing indices are ignored", trailing, {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}}});
 
     MeshData unreferenced = quad(false);
     unreferenced.vertices.push_back(vertexAt({5, 5, 5}, {}, {0, 1, 0}));
-    cases.push_back({"unreferenced vertex is rewritten too", unreferenced,
+    cases.push_back({"unreferenced vertex is rewritten too",
+                     unreferenced,
                      {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}}});
 
     MeshData outOfRange = quad(false);
     outOfRange.indices = {0, 1, 9, 0, 2, 3};
     outOfRange.vertices[1].normal = {0, 1, 0};
-    cases.push_back({"triangle with an index past the vertices is skipped", outOfRange,
+    cases.push_back({"triangle with an index past the vertices is skipped",
+                     outOfRange,
                      {{1, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}}});
 
     MeshData zeroNormal;

@@ -31,8 +31,8 @@ Vertex vertexAt(glm::vec3 position, glm::vec3 normal = {0, 0, 1})
 MeshData fourPoints(glm::vec3 firstNormal, glm::vec3 neighbourNormal)
 {
     MeshData mesh;
-    mesh.vertices = {vertexAt({0, 0, 0}, firstNormal), vertexAt({0.001f, 0, 0}, neighbourNormal),
-                     vertexAt({1, 0, 0}), vertexAt({0, 0, 1})};
+    mesh.vertices = {vertexAt({0, 0, 0}, firstNormal), vertexAt({0.001f, 0, 0}, neighbourNormal), vertexAt({1, 0, 0}),
+                     vertexAt({0, 0, 1})};
     return mesh;
 }
 
@@ -81,18 +81,15 @@ TEST(SimplifyByClustering, EdgeCases)
 
     MeshData bothWindings = fourPoints({0, 0, 1}, {0, 0, 1});
     bothWindings.indices = {2, 3, 0, 0, 3, 2};
-    cases.push_back({"each winding is kept, in input order", bothWindings, 0.01f,
-                     {2, 3, 0, 0, 3, 2}});
+    cases.push_back({"each winding is kept, in input order", bothWindings, 0.01f, {2, 3, 0, 0, 3, 2}});
 
     MeshData opposite = fourPoints({0, 1, 0}, {0, -1, 0});
     opposite.indices = {0, 2, 3, 1, 2, 3};
-    cases.push_back({"opposite normals in one cell stay apart", opposite, 0.01f,
-                     {0, 2, 3, 1, 2, 3}});
+    cases.push_back({"opposite normals in one cell stay apart", opposite, 0.01f, {0, 2, 3, 1, 2, 3}});
 
     MeshData sameClass = fourPoints({0, 1, 0}, glm::normalize(glm::vec3(0.6f, 0.8f, 0.0f)));
     sameClass.indices = {0, 2, 3, 1, 2, 3};
-    cases.push_back({"same dominant axis in one cell merges onto the earlier vertex", sameClass,
-                     0.01f, {0, 2, 3}});
+    cases.push_back({"same dominant axis in one cell merges onto the earlier vertex", sameClass, 0.01f, {0, 2, 3}});
 
     cases.push_back({"cube in one cell: every face collapses", makeCube(1.0f), 1.0f, {}});
 

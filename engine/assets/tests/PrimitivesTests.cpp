@@ -34,21 +34,29 @@ const std::vector<CountCase>& countCases()
         {"cube", [] { return makeCube(1.0f); }, 24, 36, {glm::vec3(-0.5f), glm::vec3(0.5f)}},
         {"cube size 3", [] { return makeCube(3.0f); }, 24, 36, {glm::vec3(-1.5f), glm::vec3(1.5f)}},
         {"cube size 0", [] { return makeCube(0.0f); }, 24, 36, {}},
-        {"sphere 48x24", [] { return makeUvSphere(0.5f, 48, 24); }, 1225, 6624,
-         {glm::vec3(-0.5f), glm::vec3(0.5f)}},
-        {"sphere raised to 3x2", [] { return makeUvSphere(1.0f, 0, 0); }, 12, 18,
+        {"sphere 48x24", [] { return makeUvSphere(0.5f, 48, 24); }, 1225, 6624, {glm::vec3(-0.5f), glm::vec3(0.5f)}},
+        {"sphere raised to 3x2",
+         [] { return makeUvSphere(1.0f, 0, 0); },
+         12,
+         18,
          {{-0.5f, -1.0f, -std::sqrt(0.75f)}, {1.0f, 1.0f, std::sqrt(0.75f)}}},
-        {"sphere rings raised to 2", [] { return makeUvSphere(1.0f, 4, 1); }, 15, 24,
+        {"sphere rings raised to 2",
+         [] { return makeUvSphere(1.0f, 4, 1); },
+         15,
+         24,
          {glm::vec3(-1.0f), glm::vec3(1.0f)}},
-        {"plane", [] { return makePlane(1.0f, 1); }, 4, 6,
-         {{-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}}},
-        {"plane subdivisions raised to 1", [] { return makePlane(4.0f, 0); }, 4, 6,
+        {"plane", [] { return makePlane(1.0f, 1); }, 4, 6, {{-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}}},
+        {"plane subdivisions raised to 1",
+         [] { return makePlane(4.0f, 0); },
+         4,
+         6,
          {{-2.0f, 0.0f, -2.0f}, {2.0f, 0.0f, 2.0f}}},
-        {"plane 4x4", [] { return makePlane(2.0f, 4); }, 25, 96,
-         {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}}},
-        {"cylinder 48", [] { return makeCylinder(0.5f, 1.0f, 48); }, 198, 576,
-         {glm::vec3(-0.5f), glm::vec3(0.5f)}},
-        {"cylinder segments raised to 3", [] { return makeCylinder(1.0f, 2.0f, 0); }, 18, 36,
+        {"plane 4x4", [] { return makePlane(2.0f, 4); }, 25, 96, {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}}},
+        {"cylinder 48", [] { return makeCylinder(0.5f, 1.0f, 48); }, 198, 576, {glm::vec3(-0.5f), glm::vec3(0.5f)}},
+        {"cylinder segments raised to 3",
+         [] { return makeCylinder(1.0f, 2.0f, 0); },
+         18,
+         36,
          {{-0.5f, -1.0f, -std::sqrt(0.75f)}, {1.0f, 1.0f, std::sqrt(0.75f)}}},
     };
     return cases;
@@ -68,8 +76,7 @@ TEST(Primitives, CountsAndBoundsForNormalAndDegenerateArguments)
         EXPECT_EQ(mesh.bounds.min, computed.min);
         EXPECT_EQ(mesh.bounds.max, computed.max);
         for (const Vertex& vertex : mesh.vertices) {
-            ASSERT_EQ(vertex.tangent, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f))
-                << "builders leave tangents at their default";
+            ASSERT_EQ(vertex.tangent, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)) << "builders leave tangents at their default";
         }
     }
 }
@@ -84,12 +91,18 @@ TEST(Primitives, ExtremeCountsGiveMeshesAtTheMaxima)
     constexpr std::size_t kCells = kMaxPlaneSubdivisions;
     constexpr std::size_t kSides = kMaxCylinderSegments;
     const CountCase cases[] = {
-        {"sphere", [] { return makeUvSphere(1.0f, kHuge, kHuge); }, (kRings + 1) * (kSegments + 1),
-         6 * kSegments * (kRings - 1), {}},
+        {"sphere",
+         [] { return makeUvSphere(1.0f, kHuge, kHuge); },
+         (kRings + 1) * (kSegments + 1),
+         6 * kSegments * (kRings - 1),
+         {}},
         {"sphere rings", [] { return makeUvSphere(1.0f, 8, kHuge); }, (kRings + 1) * 9, 6 * 8 * (kRings - 1), {}},
         {"plane", [] { return makePlane(1.0f, kHuge); }, (kCells + 1) * (kCells + 1), 6 * kCells * kCells, {}},
-        {"plane one cell short of the wrap", [] { return makePlane(1.0f, kHuge - 1); }, (kCells + 1) * (kCells + 1),
-         6 * kCells * kCells, {}},
+        {"plane one cell short of the wrap",
+         [] { return makePlane(1.0f, kHuge - 1); },
+         (kCells + 1) * (kCells + 1),
+         6 * kCells * kCells,
+         {}},
         {"cylinder", [] { return makeCylinder(1.0f, 1.0f, kHuge); }, 4 * kSides + 6, 12 * kSides, {}},
     };
     for (const CountCase& c : cases) {
@@ -117,8 +130,8 @@ TEST(Primitives, TrianglesFaceAlongTheirNormals)
             ASSERT_LT(i[1], mesh.vertices.size());
             ASSERT_LT(i[2], mesh.vertices.size());
             const glm::vec3 p0 = mesh.vertices[i[0]].position;
-            const glm::vec3 faceNormal = glm::cross(mesh.vertices[i[1]].position - p0,
-                                                    mesh.vertices[i[2]].position - p0);
+            const glm::vec3 faceNormal =
+                glm::cross(mesh.vertices[i[1]].position - p0, mesh.vertices[i[2]].position - p0);
             ASSERT_GT(glm::length(faceNormal), 1e-7f) << "degenerate triangle " << k / 3;
             for (const std::uint32_t index : i) {
                 ASSERT_GT(glm::dot(faceNormal, mesh.vertices[index].normal), 0.0f)
@@ -148,8 +161,10 @@ TEST(Primitives, MakePrimitiveBuildsTheFixedMeshesWithTangents)
         const MeshData mesh = makePrimitive(c.primitive);
         EXPECT_EQ(mesh.vertices.size(), c.vertices);
         EXPECT_EQ(mesh.indices.size(), c.indices);
-        expectVec3Near(mesh.bounds.min, glm::vec3(-0.5f, c.primitive == MeshPrimitive::Plane ? 0.0f : -0.5f, -0.5f), 1e-5f);
-        expectVec3Near(mesh.bounds.max, glm::vec3(0.5f, c.primitive == MeshPrimitive::Plane ? 0.0f : 0.5f, 0.5f), 1e-5f);
+        expectVec3Near(mesh.bounds.min, glm::vec3(-0.5f, c.primitive == MeshPrimitive::Plane ? 0.0f : -0.5f, -0.5f),
+                       1e-5f);
+        expectVec3Near(mesh.bounds.max, glm::vec3(0.5f, c.primitive == MeshPrimitive::Plane ? 0.0f : 0.5f, 0.5f),
+                       1e-5f);
         for (const Vertex& vertex : mesh.vertices) {
             const glm::vec3 t(vertex.tangent);
             ASSERT_NEAR(glm::length(t), 1.0f, 1e-4f);

@@ -16,7 +16,8 @@ Result<FileReader> FileReader::open(const std::filesystem::path& file)
 }
 
 FileReader::FileReader(std::unique_ptr<platform::RegularFile> file, std::filesystem::path path)
-    : file_(std::move(file)), path_(std::move(path))
+    : file_(std::move(file)),
+      path_(std::move(path))
 {
 }
 

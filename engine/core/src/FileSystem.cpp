@@ -120,8 +120,10 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
     std::filesystem::path temporary = file;
     temporary += ".tmp";
     switch (platform::writeFileDurably(temporary, std::as_bytes(data), file)) {
-    case platform::DurableWriteStatus::Ok: break;
-    case platform::DurableWriteStatus::OpenFailed: return makeError("cannot open '{}' for writing", temporary.string());
+    case platform::DurableWriteStatus::Ok:
+        break;
+    case platform::DurableWriteStatus::OpenFailed:
+        return makeError("cannot open '{}' for writing", temporary.string());
     case platform::DurableWriteStatus::WriteFailed: {
         // A full disk leaves a partial temporary: it must not stay beside the target.
         std::error_code ignored;

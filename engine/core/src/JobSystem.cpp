@@ -90,7 +90,10 @@ namespace jobs {
 struct ParallelCall {
     ParallelCall(std::size_t count, std::size_t chunkSize, std::size_t chunkCount,
                  FunctionRef<void(std::size_t, std::size_t)> fn)
-        : count(count), chunkSize(chunkSize), chunkCount(chunkCount), fn(fn)
+        : count(count),
+          chunkSize(chunkSize),
+          chunkCount(chunkCount),
+          fn(fn)
     {
     }
 

@@ -183,7 +183,8 @@ std::optional<std::string_view> jsonTextMember(const Json& object, std::string_v
 }
 
 JsonObjectReader::JsonObjectReader(const Json& object, JsonMemberWording wording)
-    : object_(object), wording_(std::move(wording))
+    : object_(object),
+      wording_(std::move(wording))
 {
 }
 
@@ -234,8 +235,7 @@ bool JsonObjectReader::floats(const char* key, std::span<float> target, JsonMism
         [&] { std::ranges::fill(target, 0.0f); });
 }
 
-bool JsonObjectReader::whole(const char* key, std::int64_t& target, const JsonWholeRule& rule,
-                             JsonMismatch onMismatch)
+bool JsonObjectReader::whole(const char* key, std::int64_t& target, const JsonWholeRule& rule, JsonMismatch onMismatch)
 {
     return take(
         key, "a number", onMismatch,
@@ -249,8 +249,7 @@ bool JsonObjectReader::whole(const char* key, std::int64_t& target, const JsonWh
         [&] { target = 0; });
 }
 
-bool JsonObjectReader::whole(const char* key, std::int32_t& target, const JsonWholeRule& rule,
-                             JsonMismatch onMismatch)
+bool JsonObjectReader::whole(const char* key, std::int32_t& target, const JsonWholeRule& rule, JsonMismatch onMismatch)
 {
     JsonWholeRule narrow = rule;
     narrow.lowest = std::max<std::int64_t>(rule.lowest, std::numeric_limits<std::int32_t>::min());

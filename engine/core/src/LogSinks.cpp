@@ -51,12 +51,18 @@ namespace {
 const char* colourPrefix(LogLevel level)
 {
     switch (level) {
-    case LogLevel::Trace: return "\x1b[90m";
-    case LogLevel::Debug: return "\x1b[36m";
-    case LogLevel::Info: return "\x1b[0m";
-    case LogLevel::Warn: return "\x1b[33m";
-    case LogLevel::Error: return "\x1b[31m";
-    case LogLevel::Fatal: return "\x1b[1;41m";
+    case LogLevel::Trace:
+        return "\x1b[90m";
+    case LogLevel::Debug:
+        return "\x1b[36m";
+    case LogLevel::Info:
+        return "\x1b[0m";
+    case LogLevel::Warn:
+        return "\x1b[33m";
+    case LogLevel::Error:
+        return "\x1b[31m";
+    case LogLevel::Fatal:
+        return "\x1b[1;41m";
     }
     return "";
 }

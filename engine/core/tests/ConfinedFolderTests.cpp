@@ -40,7 +40,8 @@ TEST(ConfinedFolder, LinksOnTheWayAreRefusedAndNothingIsCreatedBeyondThem)
         {"Saved/Linked/src", "'" + (root / "Saved/Linked").string() + "' is a link or not a folder"},
         {"Saved/Relative", "'" + (root / "Saved/Relative").string() + "' is a link or not a folder"},
         {"Saved/file/src", "'" + (root / "Saved/file").string() + "' is a link or not a folder"},
-        {"Saved/../../outside", "'" + (root / "Saved/../../outside").string() + "' climbs out of '" + root.string() + "'"},
+        {"Saved/../../outside",
+         "'" + (root / "Saved/../../outside").string() + "' climbs out of '" + root.string() + "'"},
         {"/tmp", "'/tmp' climbs out of '" + root.string() + "'"},
     };
     for (const Case& c : cases) {

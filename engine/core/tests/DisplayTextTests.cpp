@@ -22,10 +22,20 @@ TEST(DisplayText, CutsAfterTheLimitBetweenCodePoints)
         {"ASCII cut", "Crates", 5, "Crate" + ellipsis},
         {"nothing kept", "Crate", 0, ellipsis},
         // "é" and "€" are two and three bytes: a code point is never split.
-        {"multi-byte kept whole", "\xC3\xA9\xE2\x82\xAC" "ab", 2, "\xC3\xA9\xE2\x82\xAC" + ellipsis},
+        {"multi-byte kept whole",
+         "\xC3\xA9\xE2\x82\xAC"
+         "ab",
+         2, "\xC3\xA9\xE2\x82\xAC" + ellipsis},
         {"multi-byte at the limit stays", "a\xE2\x82\xAC", 2, "a\xE2\x82\xAC"},
         // A stray continuation byte belongs to what precedes it; a lone lead byte counts.
-        {"malformed", "\x80" "a\xC3" "bc", 2, "\x80" "a\xC3" + ellipsis},
+        {"malformed",
+         "\x80"
+         "a\xC3"
+         "bc",
+         2,
+         "\x80"
+         "a\xC3" +
+             ellipsis},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

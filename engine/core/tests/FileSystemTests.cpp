@@ -322,7 +322,7 @@ TEST(WriteFileAtomic, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
     const stdfs::path target = dir / "scene.oscene";
     test::writeFileBytes(target, "good old scene");
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
+    rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit limited = previous;
     limited.rlim_cur = 1024;

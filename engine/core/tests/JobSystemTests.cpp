@@ -199,9 +199,8 @@ TEST(JobSystem, SubmitDeliversValueOrException)
     struct SlowToDestroy {
         ~SlowToDestroy() { std::this_thread::sleep_for(20ms); }
     };
-    auto failure = pool.submit([slow = std::make_shared<SlowToDestroy>()]() -> int {
-        throw std::runtime_error("job failed");
-    });
+    auto failure =
+        pool.submit([slow = std::make_shared<SlowToDestroy>()]() -> int { throw std::runtime_error("job failed"); });
     std::atomic<bool> ran = false;
     auto nothing = pool.submit([&ran] { ran = true; });
 

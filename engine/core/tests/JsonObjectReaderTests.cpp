@@ -130,15 +130,41 @@ TEST(JsonObjectReader, WordsEachFailureTheFormatsWay)
         const char* message;
     };
     const Case cases[] = {
-        {"number", {}, [](JsonObjectReader& r) { float f = 0; r.number("v", f); }, "'v' must be a number"},
-        {"finite number", {"", '"', " of state 'Idle'"},
-         [](JsonObjectReader& r) { float f = 0; r.number("big", f, JsonFloatRule::Finite); },
-         "\"big\" of state 'Idle' must be a finite number"},
-        {"three floats", {"tracks[0]: "},
-         [](JsonObjectReader& r) { std::array<float, 3> v{}; r.floats("v", v); }, "tracks[0]: 'v' must be [x, y, z]"},
-        {"whole number", {}, [](JsonObjectReader& r) { std::int32_t i = 0; r.whole("v", i, {}); },
+        {"number",
+         {},
+         [](JsonObjectReader& r) {
+             float f = 0;
+             r.number("v", f);
+         },
          "'v' must be a number"},
-        {"boolean", {}, [](JsonObjectReader& r) { bool b = false; r.boolean("v", b); }, "'v' must be true or false"},
+        {"finite number",
+         {"", '"', " of state 'Idle'"},
+         [](JsonObjectReader& r) {
+             float f = 0;
+             r.number("big", f, JsonFloatRule::Finite);
+         },
+         "\"big\" of state 'Idle' must be a finite number"},
+        {"three floats",
+         {"tracks[0]: "},
+         [](JsonObjectReader& r) {
+             std::array<float, 3> v{};
+             r.floats("v", v);
+         },
+         "tracks[0]: 'v' must be [x, y, z]"},
+        {"whole number",
+         {},
+         [](JsonObjectReader& r) {
+             std::int32_t i = 0;
+             r.whole("v", i, {});
+         },
+         "'v' must be a number"},
+        {"boolean",
+         {},
+         [](JsonObjectReader& r) {
+             bool b = false;
+             r.boolean("v", b);
+         },
+         "'v' must be true or false"},
         {"array", {}, [](JsonObjectReader& r) { r.array("v"); }, "'v' must be an array"},
     };
     for (const Case& c : cases) {

@@ -130,9 +130,9 @@ TEST(ReadJsonFloat, NarrowsAnyNumberAndNothingElse)
         std::optional<float> expected;
     };
     const Case cases[] = {
-        {"2", 2.0f},          {"-7", -7.0f},  {"0.07000000029802322", 0.07f}, {"1e300", kInf},
-        {"-1e300", -kInf},     {"\"1\"", {}},  {"null", {}},                  {"true", {}},
-        {"[1]", {}},
+        {"2", 2.0f},     {"-7", -7.0f},     {"0.07000000029802322", 0.07f},
+        {"1e300", kInf}, {"-1e300", -kInf}, {"\"1\"", {}},
+        {"null", {}},    {"true", {}},      {"[1]", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

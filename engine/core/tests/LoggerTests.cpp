@@ -257,8 +257,8 @@ TEST(ConsoleLogSink, ColoursByLevelOnATerminal)
         const char* prefix;
     };
     const Case cases[] = {
-        {LogLevel::Trace, "\x1b[90m"}, {LogLevel::Debug, "\x1b[36m"}, {LogLevel::Info, "\x1b[0m"},
-        {LogLevel::Warn, "\x1b[33m"},  {LogLevel::Error, "\x1b[31m"}, {LogLevel::Fatal, "\x1b[1;41m"},
+        {LogLevel::Trace, "\x1b[90m"},  {LogLevel::Debug, "\x1b[36m"}, {LogLevel::Info, "\x1b[0m"},
+        {LogLevel::Warn, "\x1b[33m"},   {LogLevel::Error, "\x1b[31m"}, {LogLevel::Fatal, "\x1b[1;41m"},
         {static_cast<LogLevel>(6), ""},
     };
     platform::unsetEnvironmentVariable("NO_COLOR");

@@ -39,7 +39,8 @@ TEST(ProjectPath, NamesTheLabelAndNeedsAProjectFolder)
 {
     EXPECT_EQ(resolveProjectPath("/game", "../x", "terrain heightmap").error().message,
               "asset reference 'terrain heightmap' must be relative to the project");
-    EXPECT_EQ(resolveProjectPath("", "Content/a.png").error().message, "no project root set to resolve 'Content/a.png'");
+    EXPECT_EQ(resolveProjectPath("", "Content/a.png").error().message,
+              "no project root set to resolve 'Content/a.png'");
 }
 
 } // namespace

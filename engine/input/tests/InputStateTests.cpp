@@ -97,21 +97,44 @@ TEST(InputState, SettersChangeExactlyWhatTheyShould)
     };
     const Case cases[] = {
         {"a held key repeating counts one press", [](InputState&) {},
-         [](InputState& s) { s.setKey(Key::W, true); s.setKey(Key::W, true); },
-         [](Snapshot& e) { e.keyDown[kW] = true; e.keyPresses[kW] = 1; }},
+         [](InputState& s) {
+             s.setKey(Key::W, true);
+             s.setKey(Key::W, true);
+         },
+         [](Snapshot& e) {
+             e.keyDown[kW] = true;
+             e.keyPresses[kW] = 1;
+         }},
         {"releasing a key counts nothing", [](InputState& s) { s.setKey(Key::W, true); },
-         [](InputState& s) { s.setKey(Key::W, false); },
-         [](Snapshot& e) { e.keyDown[kW] = false; }},
+         [](InputState& s) { s.setKey(Key::W, false); }, [](Snapshot& e) { e.keyDown[kW] = false; }},
         {"a key pressed again counts again",
-         [](InputState& s) { s.setKey(Key::W, true); s.setKey(Key::W, false); },
-         [](InputState& s) { s.setKey(Key::W, true); s.setKey(Key::W, false); },
+         [](InputState& s) {
+             s.setKey(Key::W, true);
+             s.setKey(Key::W, false);
+         },
+         [](InputState& s) {
+             s.setKey(Key::W, true);
+             s.setKey(Key::W, false);
+         },
          [](Snapshot& e) { e.keyPresses[kW] = 2; }},
         {"a click between frames counts a press and a release", [](InputState&) {},
-         [](InputState& s) { s.setMouseButton(MouseButton::Left, true); s.setMouseButton(MouseButton::Left, false); },
-         [](Snapshot& e) { e.mousePresses[kLeft] = 1; e.mouseReleases[kLeft] = 1; }},
+         [](InputState& s) {
+             s.setMouseButton(MouseButton::Left, true);
+             s.setMouseButton(MouseButton::Left, false);
+         },
+         [](Snapshot& e) {
+             e.mousePresses[kLeft] = 1;
+             e.mouseReleases[kLeft] = 1;
+         }},
         {"a held mouse button repeating counts one press", [](InputState&) {},
-         [](InputState& s) { s.setMouseButton(MouseButton::Right, true); s.setMouseButton(MouseButton::Right, true); },
-         [](Snapshot& e) { e.mouseDown[kRight] = true; e.mousePresses[kRight] = 1; }},
+         [](InputState& s) {
+             s.setMouseButton(MouseButton::Right, true);
+             s.setMouseButton(MouseButton::Right, true);
+         },
+         [](Snapshot& e) {
+             e.mouseDown[kRight] = true;
+             e.mousePresses[kRight] = 1;
+         }},
         {"a gamepad button counts presses like a key", [](InputState&) {},
          [](InputState& s) {
              s.setGamepadButton(GamepadButton::A, true);
@@ -120,8 +143,14 @@ TEST(InputState, SettersChangeExactlyWhatTheyShould)
          },
          [](Snapshot& e) { e.padPresses[kPadA] = 1; }},
         {"axes are stored unclamped", [](InputState&) {},
-         [](InputState& s) { s.setGamepadAxis(GamepadAxis::LeftTrigger, 1.5f); s.setGamepadAxis(GamepadAxis::RightY, -3.0f); },
-         [](Snapshot& e) { e.axes[4] = 1.5f; e.axes[3] = -3.0f; }},
+         [](InputState& s) {
+             s.setGamepadAxis(GamepadAxis::LeftTrigger, 1.5f);
+             s.setGamepadAxis(GamepadAxis::RightY, -3.0f);
+         },
+         [](Snapshot& e) {
+             e.axes[4] = 1.5f;
+             e.axes[3] = -3.0f;
+         }},
         {"mouse motion and scroll accumulate", [](InputState&) {},
          [](InputState& s) {
              s.addMouseDelta({1.0f, 2.0f});
@@ -130,7 +159,13 @@ TEST(InputState, SettersChangeExactlyWhatTheyShould)
              s.addScroll(0.5f);
              s.setMousePosition({7.0f, 8.0f});
          },
-         [](Snapshot& e) { e.deltaX = 4.0f; e.deltaY = 6.0f; e.scroll = 1.5f; e.mouseX = 7.0f; e.mouseY = 8.0f; }},
+         [](Snapshot& e) {
+             e.deltaX = 4.0f;
+             e.deltaY = 6.0f;
+             e.scroll = 1.5f;
+             e.mouseX = 7.0f;
+             e.mouseY = 8.0f;
+         }},
         {"endFrame clears only the motion", busyState, [](InputState& s) { s.endFrame(); },
          [](Snapshot& e) { e.deltaX = e.deltaY = e.scroll = 0.0f; }},
         {"releaseAll releases keys and mouse, keeps the gamepad", busyState, [](InputState& s) { s.releaseAll(); },

@@ -112,8 +112,9 @@ Result<void> Project::save() const
 {
     const std::filesystem::path target = descriptorFile_.empty() ? descriptorPath() : descriptorFile_;
     if (!isValidName(name_)) {
-        return makeError("cannot save '{}': invalid project name {:?}: use letters, digits, spaces, '-' or '_' (max 64)",
-                         target.string(), name_);
+        return makeError(
+            "cannot save '{}': invalid project name {:?}: use letters, digits, spaces, '-' or '_' (max 64)",
+            target.string(), name_);
     }
     Json document = Json::object();
     document["format"] = kFormat;

@@ -84,8 +84,7 @@ TEST(ProjectCreation, LaysOutTheProjectAndItsDescriptor)
         EXPECT_EQ(loaded->defaultScene(), project->defaultScene());
         EXPECT_EQ(loaded->createdUnix(), project->createdUnix());
     }
-    EXPECT_EQ(log.texts(LogLevel::Info),
-              std::vector<std::string>{"created project 'My Game' at " + root.string()});
+    EXPECT_EQ(log.texts(LogLevel::Info), std::vector<std::string>{"created project 'My Game' at " + root.string()});
 }
 
 TEST(ProjectCreation, EveryTemplateLoadsBackWithItsDefaultScene)

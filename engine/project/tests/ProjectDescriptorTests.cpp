@@ -66,7 +66,8 @@ TEST(ProjectDescriptor, SavesTheGoldenTextAndLoadsItBack)
     Result<Project> loaded = Project::load(file);
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->name(), "Space Race");
-    EXPECT_EQ(loaded->description(), "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x93 \"quoted\"\nsecond line");
+    EXPECT_EQ(loaded->description(), "Gr\xc3\xbc\xc3\x9f"
+                                     "e \xe2\x80\x93 \"quoted\"\nsecond line");
     EXPECT_EQ(loaded->engineVersion(), "0.0.9");
     EXPECT_EQ(loaded->defaultScene(), "Content/Scenes/Level.oscene");
     EXPECT_EQ(loaded->createdUnix(), 1700000000);
@@ -82,7 +83,8 @@ TEST(ProjectDescriptor, SavesTheGoldenTextAndLoadsItBack)
     EXPECT_EQ(readFileBytes(file), "{\n"
                                    "  \"created\": 1700000000,\n"
                                    "  \"defaultScene\": \"Content/Scenes/Level.oscene\",\n"
-                                   "  \"description\": \"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x93 \\\"quoted\\\"\\nsecond line\",\n"
+                                   "  \"description\": \"Gr\xc3\xbc\xc3\x9f"
+                                   "e \xe2\x80\x93 \\\"quoted\\\"\\nsecond line\",\n"
                                    "  \"engineVersion\": \"0.1.0-beta.3\",\n"
                                    "  \"format\": \"orvane.project\",\n"
                                    "  \"name\": \"Space Race\",\n"
@@ -114,8 +116,8 @@ TEST(ProjectDescriptor, FillsMissingMembersWithDefaults)
          0},
         {"negative version", R"({"format": "orvane.project", "version": -3, "created": -5})", "Space Race",
          "Content/Scenes/Main.oscene", -5},
-        {"time written as a floating-point number", R"({"format": "orvane.project", "created": 1.7e9})",
-         "Space Race", "Content/Scenes/Main.oscene", 1700000000},
+        {"time written as a floating-point number", R"({"format": "orvane.project", "created": 1.7e9})", "Space Race",
+         "Content/Scenes/Main.oscene", 1700000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -136,8 +138,8 @@ TEST(ProjectDescriptor, ReportsEveryLoadFailure)
     struct Case {
         const char* label;
         std::vector<std::pair<std::string, std::string>> files; // under the folder; "" content and "/" suffix: a folder
-        std::string load;                                        // relative to the folder; "" loads the folder
-        std::string message;                                     // "{}" stands for the loaded path
+        std::string load; // relative to the folder; "" loads the folder
+        std::string message; // "{}" stands for the loaded path
     };
     const std::string notDescriptor = "'{}' is not a Orvane project descriptor";
     const std::string noDescriptor = "no .orvane descriptor found in '{}'";
@@ -154,24 +156,42 @@ TEST(ProjectDescriptor, ReportsEveryLoadFailure)
         {"scene document", {{"G.orvane", R"({"format": "orvane.scene"})"}}, "G.orvane", notDescriptor},
         {"no format", {{"G.orvane", R"({"name": "G"})"}}, "G.orvane", notDescriptor},
         {"format a number", {{"G.orvane", R"({"format": 1})"}}, "G.orvane", notDescriptor},
-        {"created a string", {{"G.orvane", R"({"format": "orvane.project", "created": "today"})"}}, "G.orvane",
+        {"created a string",
+         {{"G.orvane", R"({"format": "orvane.project", "created": "today"})"}},
+         "G.orvane",
          notDescriptor},
-        {"created beyond 64 bits", {{"G.orvane", R"({"format": "orvane.project", "created": 1e300})"}}, "G.orvane",
+        {"created beyond 64 bits",
+         {{"G.orvane", R"({"format": "orvane.project", "created": 1e300})"}},
+         "G.orvane",
          notDescriptor},
         {"name a number", {{"G.orvane", R"({"format": "orvane.project", "name": 7})"}}, "G.orvane", notDescriptor},
-        {"description null", {{"G.orvane", R"({"format": "orvane.project", "description": null})"}}, "G.orvane",
+        {"description null",
+         {{"G.orvane", R"({"format": "orvane.project", "description": null})"}},
+         "G.orvane",
          notDescriptor},
-        {"defaultScene an array", {{"G.orvane", R"({"format": "orvane.project", "defaultScene": []})"}}, "G.orvane",
+        {"defaultScene an array",
+         {{"G.orvane", R"({"format": "orvane.project", "defaultScene": []})"}},
+         "G.orvane",
          notDescriptor},
-        {"version a string", {{"G.orvane", R"({"format": "orvane.project", "version": "1"})"}}, "G.orvane",
+        {"version a string",
+         {{"G.orvane", R"({"format": "orvane.project", "version": "1"})"}},
+         "G.orvane",
          notDescriptor},
-        {"version 2", {{"G.orvane", R"({"format": "orvane.project", "version": 2})"}}, "G.orvane",
+        {"version 2",
+         {{"G.orvane", R"({"format": "orvane.project", "version": 2})"}},
+         "G.orvane",
          "project '{}' was saved by a newer engine (format 2)"},
-        {"name climbing out", {{"G.orvane", R"({"format": "orvane.project", "name": "../x"})"}}, "G.orvane",
+        {"name climbing out",
+         {{"G.orvane", R"({"format": "orvane.project", "name": "../x"})"}},
+         "G.orvane",
          R"(project '{}' has an invalid name "../x": use letters, digits, spaces, '-' or '_' (max 64))"},
-        {"name with a line break", {{"G.orvane", R"({"format": "orvane.project", "name": "a\nb"})"}}, "G.orvane",
+        {"name with a line break",
+         {{"G.orvane", R"({"format": "orvane.project", "name": "a\nb"})"}},
+         "G.orvane",
          R"(project '{}' has an invalid name "a\nb": use letters, digits, spaces, '-' or '_' (max 64))"},
-        {"invalid file stem as the name", {{"My.Game.orvane", valid}}, "My.Game.orvane",
+        {"invalid file stem as the name",
+         {{"My.Game.orvane", valid}},
+         "My.Game.orvane",
          R"(project '{}' has an invalid name "My.Game": use letters, digits, spaces, '-' or '_' (max 64))"},
     };
     for (const Case& c : cases) {

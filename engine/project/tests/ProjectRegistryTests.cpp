@@ -96,18 +96,26 @@ TEST(ProjectRegistry, SavesAndLoadsTheSameList)
     EXPECT_EQ(readFileBytes(file), "{\n"
                                    "  \"projects\": [\n"
                                    "    {\n"
-                                   "      \"lastOpened\": " + std::to_string(saved[0].lastOpened) + ",\n"
-                                   "      \"name\": \"N\xc3\xa9w\",\n"
-                                   "      \"path\": \"" + saved[0].path.string() + "\"\n"
-                                   "    },\n"
-                                   "    {\n"
-                                   "      \"lastOpened\": " + std::to_string(saved[1].lastOpened) + ",\n"
-                                   "      \"name\": \"Old\",\n"
-                                   "      \"path\": \"" + saved[1].path.string() + "\"\n"
-                                   "    }\n"
-                                   "  ],\n"
-                                   "  \"version\": 1\n"
-                                   "}\n");
+                                   "      \"lastOpened\": " +
+                                       std::to_string(saved[0].lastOpened) +
+                                       ",\n"
+                                       "      \"name\": \"N\xc3\xa9w\",\n"
+                                       "      \"path\": \"" +
+                                       saved[0].path.string() +
+                                       "\"\n"
+                                       "    },\n"
+                                       "    {\n"
+                                       "      \"lastOpened\": " +
+                                       std::to_string(saved[1].lastOpened) +
+                                       ",\n"
+                                       "      \"name\": \"Old\",\n"
+                                       "      \"path\": \"" +
+                                       saved[1].path.string() +
+                                       "\"\n"
+                                       "    }\n"
+                                       "  ],\n"
+                                       "  \"version\": 1\n"
+                                       "}\n");
 
     ProjectRegistry reloaded(file);
     ASSERT_TRUE(reloaded.load());

@@ -125,23 +125,49 @@ TEST(ProjectTemplates, FindsTemplatesByTheirExactId)
 TEST(ProjectTemplates, EachSceneHasItsEntitiesInOrder)
 {
     using Paths = std::vector<std::string>;
-    const Paths showcase = {"Sun", "Main Camera", "Ground", "Material Grid",
-                            "Material Grid/Sphere M0 R0.1", "Material Grid/Sphere M0 R0.2",
-                            "Material Grid/Sphere M0 R0.4", "Material Grid/Sphere M0 R0.6",
-                            "Material Grid/Sphere M0 R0.8", "Material Grid/Sphere M0 R1.0",
-                            "Material Grid/Sphere M1 R0.1", "Material Grid/Sphere M1 R0.2",
-                            "Material Grid/Sphere M1 R0.4", "Material Grid/Sphere M1 R0.6",
-                            "Material Grid/Sphere M1 R0.8", "Material Grid/Sphere M1 R1.0"};
-    const Paths physics = {"Sun", "Main Camera", "Ground", "Crate Tower",
-                           "Crate Tower/Crate 0-0", "Crate Tower/Crate 0-1", "Crate Tower/Crate 1-0",
-                           "Crate Tower/Crate 1-1", "Crate Tower/Crate 2-0", "Crate Tower/Crate 2-1",
-                           "Crate Tower/Crate 3-0", "Crate Tower/Crate 3-1", "Crate Tower/Crate 4-0",
-                           "Crate Tower/Crate 4-1", "Crate Tower/Crate 5-0", "Crate Tower/Crate 5-1",
-                           "Balls", "Balls/Ball 0", "Balls/Ball 1", "Balls/Ball 2", "Balls/Ball 3", "Balls/Ball 4",
+    const Paths showcase = {"Sun",
+                            "Main Camera",
+                            "Ground",
+                            "Material Grid",
+                            "Material Grid/Sphere M0 R0.1",
+                            "Material Grid/Sphere M0 R0.2",
+                            "Material Grid/Sphere M0 R0.4",
+                            "Material Grid/Sphere M0 R0.6",
+                            "Material Grid/Sphere M0 R0.8",
+                            "Material Grid/Sphere M0 R1.0",
+                            "Material Grid/Sphere M1 R0.1",
+                            "Material Grid/Sphere M1 R0.2",
+                            "Material Grid/Sphere M1 R0.4",
+                            "Material Grid/Sphere M1 R0.6",
+                            "Material Grid/Sphere M1 R0.8",
+                            "Material Grid/Sphere M1 R1.0"};
+    const Paths physics = {"Sun",
+                           "Main Camera",
+                           "Ground",
+                           "Crate Tower",
+                           "Crate Tower/Crate 0-0",
+                           "Crate Tower/Crate 0-1",
+                           "Crate Tower/Crate 1-0",
+                           "Crate Tower/Crate 1-1",
+                           "Crate Tower/Crate 2-0",
+                           "Crate Tower/Crate 2-1",
+                           "Crate Tower/Crate 3-0",
+                           "Crate Tower/Crate 3-1",
+                           "Crate Tower/Crate 4-0",
+                           "Crate Tower/Crate 4-1",
+                           "Crate Tower/Crate 5-0",
+                           "Crate Tower/Crate 5-1",
+                           "Balls",
+                           "Balls/Ball 0",
+                           "Balls/Ball 1",
+                           "Balls/Ball 2",
+                           "Balls/Ball 3",
+                           "Balls/Ball 4",
                            "Spinning Paddle"};
-    const Paths platformer = {"Sun", "Ground", "Platform 1", "Platform 2", "Platform 3", "Bridge", "Tower", "Coins",
-                              "Coins/Coin", "Coins/Coin", "Coins/Coin", "Coins/Coin", "Coins/Coin", "Coins/Coin",
-                              "Coins/Coin", "Coins/Coin", "Player", "Player/Body", "Main Camera"};
+    const Paths platformer = {"Sun",        "Ground",     "Platform 1",  "Platform 2", "Platform 3",
+                              "Bridge",     "Tower",      "Coins",       "Coins/Coin", "Coins/Coin",
+                              "Coins/Coin", "Coins/Coin", "Coins/Coin",  "Coins/Coin", "Coins/Coin",
+                              "Coins/Coin", "Player",     "Player/Body", "Main Camera"};
     const std::vector<std::pair<ProjectTemplate, Paths>> cases = {
         {ProjectTemplate::Empty, {"Sun", "Main Camera"}},
         {ProjectTemplate::Basic,
@@ -198,9 +224,9 @@ TEST(ProjectTemplates, EverySceneHasTheSunAndOnePrimaryCamera)
 
 TEST(ProjectTemplates, GroundIsAStaticGridPlane)
 {
-    for (const auto& [templ, size] : {std::pair{ProjectTemplate::Basic, 1000.0f},
-                                      std::pair{ProjectTemplate::Physics, 1000.0f},
-                                      std::pair{ProjectTemplate::Platformer, 60.0f}}) {
+    for (const auto& [templ, size] :
+         {std::pair{ProjectTemplate::Basic, 1000.0f}, std::pair{ProjectTemplate::Physics, 1000.0f},
+          std::pair{ProjectTemplate::Platformer, 60.0f}}) {
         SCOPED_TRACE(static_cast<int>(templ));
         const std::unique_ptr<Scene> scene = createTemplateScene(templ);
         const Entity ground = entityAt(*scene, "Ground");
@@ -280,8 +306,9 @@ TEST(ProjectTemplates, PhysicsSceneHasCratesBallsAndAPaddle)
         const char* name;
         glm::vec3 position;
     };
-    for (const CrateCase& c : {CrateCase{"Crate 0-0", {-0.51f, 0.5f, 0.0f}}, CrateCase{"Crate 0-1", {0.51f, 0.5f, 0.0f}},
-                               CrateCase{"Crate 1-0", {0.0f, 1.5f, -0.51f}}, CrateCase{"Crate 5-1", {0.0f, 5.5f, 0.51f}}}) {
+    for (const CrateCase& c :
+         {CrateCase{"Crate 0-0", {-0.51f, 0.5f, 0.0f}}, CrateCase{"Crate 0-1", {0.51f, 0.5f, 0.0f}},
+          CrateCase{"Crate 1-0", {0.0f, 1.5f, -0.51f}}, CrateCase{"Crate 5-1", {0.0f, 5.5f, 0.51f}}}) {
         SCOPED_TRACE(c.name);
         const Entity crate = entityAt(*scene, std::string("Crate Tower/") + c.name);
         expectTransform(*scene, crate, c.position);

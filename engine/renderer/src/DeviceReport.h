@@ -17,6 +17,7 @@ namespace orvane::render {
 
 // A suitable GPU's entry ends with where its pipeline cache lives under `cacheDir`.
 ORVANE_RENDERER_API std::string deviceReport(std::uint32_t loaderVersion,
-    std::span<const rhi::DeviceCandidate> candidates, const std::filesystem::path& cacheDir);
+                                             std::span<const rhi::DeviceCandidate> candidates,
+                                             const std::filesystem::path& cacheDir);
 
 } // namespace orvane::render

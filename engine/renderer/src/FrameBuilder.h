@@ -28,16 +28,15 @@ public:
 
     // A frame begins on frame slot `slot`: the frame driver has waited for the slot's
     // earlier frame, so nothing that frame read is in use on the GPU any more.
-    virtual void beginFrame(std::uint32_t /*slot*/) { }
+    virtual void beginFrame(std::uint32_t /*slot*/) {}
 
     virtual SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& scene,
-        const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format outputFormat,
-        VkExtent2D extent, double time)
-        = 0;
+                                 const CameraView& camera, const RenderSettings& settings, RGImage output,
+                                 gpu::Format outputFormat, VkExtent2D extent, double time) = 0;
 
     // The frame of the last build was submitted (true), or its recording or submission
     // failed (false). Must not throw.
-    virtual void frameSubmitted(bool /*submitted*/) { }
+    virtual void frameSubmitted(bool /*submitted*/) {}
 };
 
 } // namespace orvane::render

@@ -37,9 +37,9 @@ std::uint32_t tileIndexFor(float pixel, std::uint32_t tileSize, std::uint32_t ti
     return static_cast<std::uint32_t>(tile);
 }
 
-LightTileRect lightTileRect(const GpuLight& light, const glm::mat4& view, const glm::mat4& projection,
-                            float nearPlane, std::uint32_t width, std::uint32_t height, std::uint32_t tileSize,
-                            std::uint32_t tilesX, std::uint32_t tilesY)
+LightTileRect lightTileRect(const GpuLight& light, const glm::mat4& view, const glm::mat4& projection, float nearPlane,
+                            std::uint32_t width, std::uint32_t height, std::uint32_t tileSize, std::uint32_t tilesX,
+                            std::uint32_t tilesY)
 {
     const float range = light.positionRange.w;
     const glm::vec4 p = view * glm::vec4(glm::vec3(light.positionRange), 1.0f);
@@ -67,8 +67,8 @@ LightTileRect lightTileRect(const GpuLight& light, const glm::mat4& view, const 
         minY = std::min(minY, sy);
         maxY = std::max(maxY, sy);
     }
-    if (std::isnan(minX) || std::isnan(minY) || std::isnan(maxX) || std::isnan(maxY) || maxX < 0.0f ||
-        maxY < 0.0f || minX >= w || minY >= h) {
+    if (std::isnan(minX) || std::isnan(minY) || std::isnan(maxX) || std::isnan(maxY) || maxX < 0.0f || maxY < 0.0f ||
+        minX >= w || minY >= h) {
         return {};
     }
     return {tileIndexFor(minX, tileSize, tilesX), tileIndexFor(minY, tileSize, tilesY),
@@ -93,8 +93,8 @@ LightGrid buildLightGrid(const std::vector<GpuLight>& lights, const glm::mat4& v
     std::vector<std::pair<std::uint32_t, LightTileRect>> touching;
     touching.reserve(lights.size());
     for (std::size_t i = 0; i < lights.size(); ++i) {
-        const LightTileRect rect = lightTileRect(lights[i], view, projection, nearPlane, width, height,
-                                                 grid.tileSize, grid.tilesX, grid.tilesY);
+        const LightTileRect rect = lightTileRect(lights[i], view, projection, nearPlane, width, height, grid.tileSize,
+                                                 grid.tilesX, grid.tilesY);
         if (!rect.empty()) {
             touching.emplace_back(static_cast<std::uint32_t>(i), rect);
         }

@@ -32,8 +32,8 @@ gpu::BufferHandle meshVertexBuffer(RenderContext& context, const MeshData& mesh,
     return context.createBuffer(meshBytes(mesh.vertices), true, false, (name + ".vertices").c_str(), placed);
 }
 
-gpu::BufferHandle meshIndexBuffer(
-    RenderContext& context, const std::vector<std::uint32_t>& indices, const std::string& name, bool placed)
+gpu::BufferHandle meshIndexBuffer(RenderContext& context, const std::vector<std::uint32_t>& indices,
+                                  const std::string& name, bool placed)
 {
     return context.createBuffer(meshBytes(indices), false, true, name.c_str(), placed);
 }
@@ -59,8 +59,8 @@ GpuMesh uploadImportedMesh(RenderContext& context, const ImportedMesh& imported)
         GpuMesh lod;
         lod.vertexBuffer = mesh.vertexBuffer;
         lod.skinBuffer = mesh.skinBuffer;
-        lod.indexBuffer
-            = meshIndexBuffer(context, levels[i].indices, fmt::format("{}.lod{}.indices", name, i + 1), true);
+        lod.indexBuffer =
+            meshIndexBuffer(context, levels[i].indices, fmt::format("{}.lod{}.indices", name, i + 1), true);
         lod.indexCount = static_cast<std::uint32_t>(levels[i].indices.size());
         lod.bounds = mesh.bounds;
         mesh.lods.push_back(std::move(lod));
@@ -68,8 +68,7 @@ GpuMesh uploadImportedMesh(RenderContext& context, const ImportedMesh& imported)
     return mesh;
 }
 
-MeshCache::MeshCache(RenderContext& context)
-    : context_(context)
+MeshCache::MeshCache(RenderContext& context) : context_(context)
 {
     for (std::size_t p = 0; p < primitives_.size(); ++p) {
         const auto kind = static_cast<MeshPrimitive>(p);
@@ -138,8 +137,8 @@ const GpuMesh* MeshCache::asset(AssetLibrary& library, const std::string& refere
     return &meshes_.insert_or_assign(*key, std::move(mesh)).first->second;
 }
 
-const GpuMesh* MeshCache::procedural(
-    const std::string& key, std::uint64_t version, const std::function<MeshData()>& build)
+const GpuMesh* MeshCache::procedural(const std::string& key, std::uint64_t version,
+                                     const std::function<MeshData()>& build)
 {
     if (const auto found = generated_.find(key); found != generated_.end() && found->second.version == version) {
         return &found->second.mesh;

@@ -47,13 +47,14 @@ std::optional<std::string> driverHeaderRefusal(std::span<const std::byte> data, 
     }
     const auto headerSize = readAt<std::uint32_t>(data, 0);
     const auto version = readAt<std::uint32_t>(data, 4);
-    if (headerSize < kDriverHeaderBytes || headerSize > data.size() || version != VK_PIPELINE_CACHE_HEADER_VERSION_ONE) {
+    if (headerSize < kDriverHeaderBytes || headerSize > data.size() ||
+        version != VK_PIPELINE_CACHE_HEADER_VERSION_ONE) {
         return "its data is no pipeline cache";
     }
     std::array<std::uint8_t, VK_UUID_SIZE> uuid{};
     std::memcpy(uuid.data(), data.data() + 16, uuid.size());
-    if (readAt<std::uint32_t>(data, 8) != caps.vendorId || readAt<std::uint32_t>(data, 12) != caps.deviceId
-        || uuid != caps.pipelineCacheUuid) {
+    if (readAt<std::uint32_t>(data, 8) != caps.vendorId || readAt<std::uint32_t>(data, 12) != caps.deviceId ||
+        uuid != caps.pipelineCacheUuid) {
         return "it was written for another GPU or driver";
     }
     return std::nullopt;
@@ -105,7 +106,8 @@ std::vector<std::byte> loadPipelineCache(const std::filesystem::path& file, cons
     if (!std::filesystem::exists(file, error)) {
         return {};
     }
-    if (const std::uintmax_t size = std::filesystem::file_size(file, error); !error && size > kMaxPipelineCacheFileBytes) {
+    if (const std::uintmax_t size = std::filesystem::file_size(file, error);
+        !error && size > kMaxPipelineCacheFileBytes) {
         log::warn("Renderer", "ignoring the pipeline cache {}: it is too large ({} bytes)", file.string(), size);
         return {};
     }

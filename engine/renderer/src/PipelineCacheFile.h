@@ -22,7 +22,8 @@
 
 namespace orvane::render {
 
-ORVANE_RENDERER_API std::filesystem::path pipelineCacheFile(const std::filesystem::path& cacheDir, const rhi::GpuCapabilities& caps);
+ORVANE_RENDERER_API std::filesystem::path pipelineCacheFile(const std::filesystem::path& cacheDir,
+                                                            const rhi::GpuCapabilities& caps);
 
 // The driver's data in the file's bytes, or why the file cannot start this GPU's
 // cache ("too short", "damaged", "written for another GPU or driver", ...).
@@ -30,12 +31,14 @@ struct PipelineCacheContents {
     std::vector<std::byte> data;
     std::optional<std::string> refusal;
 };
-ORVANE_RENDERER_API PipelineCacheContents unwrapPipelineCache(std::span<const std::uint8_t> file, const rhi::GpuCapabilities& caps);
+ORVANE_RENDERER_API PipelineCacheContents unwrapPipelineCache(std::span<const std::uint8_t> file,
+                                                              const rhi::GpuCapabilities& caps);
 ORVANE_RENDERER_API std::vector<std::uint8_t> wrapPipelineCache(std::span<const std::byte> data);
 
 // The data to start the device's cache from: empty when there is no file; a file
 // that cannot be read or used gives one warning and is ignored.
-ORVANE_RENDERER_API std::vector<std::byte> loadPipelineCache(const std::filesystem::path& file, const rhi::GpuCapabilities& caps);
+ORVANE_RENDERER_API std::vector<std::byte> loadPipelineCache(const std::filesystem::path& file,
+                                                             const rhi::GpuCapabilities& caps);
 // Replaces the file atomically (a reader sees the old or the new file, whole);
 // a failure is a warning, the next run starts cold.
 ORVANE_RENDERER_API void savePipelineCache(const std::filesystem::path& file, std::span<const std::byte> data);

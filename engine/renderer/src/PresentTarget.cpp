@@ -36,9 +36,9 @@ gpu::Format swapchainTextureFormat(VkFormat format)
 }
 
 PresentTarget::PresentTarget(RenderContext& context, VkSurfaceKHR surface, VkExtent2D size, rhi::PresentPolicy policy)
-    : context_(context)
-    , swapchain_(std::make_unique<rhi::Swapchain>(context.device(), surface, size, policy))
-    , extent_(size)
+    : context_(context),
+      swapchain_(std::make_unique<rhi::Swapchain>(context.device(), surface, size, policy)),
+      extent_(size)
 {
 }
 
@@ -91,7 +91,8 @@ gpu::ITexture* PresentTarget::image(std::uint32_t index)
     desc.keepInitialState = true;
     entry = context_.gpu()->createHandleForNativeTexture(swapchain_->image(index), desc);
     if (!entry) {
-        throw rhi::VulkanError("could not wrap swapchain image " + std::to_string(index), VK_ERROR_FORMAT_NOT_SUPPORTED);
+        throw rhi::VulkanError("could not wrap swapchain image " + std::to_string(index),
+                               VK_ERROR_FORMAT_NOT_SUPPORTED);
     }
     return entry;
 }

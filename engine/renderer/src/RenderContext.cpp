@@ -28,8 +28,9 @@ namespace {
 // The frame driver's slots, each with its own bindless table in the fallback mode.
 constexpr std::uint32_t kFramesInFlight = 2;
 
-constexpr std::uint64_t kHdrFeatures = VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT
-    | VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BLEND_BIT;
+constexpr std::uint64_t kHdrFeatures = VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT |
+                                       VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BIT |
+                                       VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BLEND_BIT;
 
 void requireHdrTargets(const rhi::Device& device)
 {
@@ -61,8 +62,7 @@ gpu::SamplerHandle makeSampler(gpu::IDevice& device, const gpu::SamplerDesc& des
 
 } // namespace
 
-RenderContext::RenderContext(const RenderContextConfig& config)
-    : creatingThread_(std::this_thread::get_id())
+RenderContext::RenderContext(const RenderContextConfig& config) : creatingThread_(std::this_thread::get_id())
 {
     try {
         rhi::InstanceConfig instance;
@@ -89,8 +89,8 @@ RenderContext::RenderContext(const RenderContextConfig& config)
         }
 
         bindless_ = std::make_unique<BindlessTable>(gpu_, kFramesInFlight, config.bindlessFallback);
-        shaders_ = std::make_unique<ShaderLibrary>(
-            gpu_, config.shaderDir.empty() ? paths::shaderDir() : config.shaderDir);
+        shaders_ =
+            std::make_unique<ShaderLibrary>(gpu_, config.shaderDir.empty() ? paths::shaderDir() : config.shaderDir);
         frameLayout_ = createFrameLayout(*gpu_);
         if (bindless_->mode() == rhi::BindlessMode::Fallback) {
             passImageLayout_ = createPassImageLayout(*gpu_);
@@ -187,8 +187,8 @@ std::string RenderContext::describeDevices(bool requirePresent)
     rhi::InstanceConfig config;
     config.applicationName = "Orvane (device query)";
     const rhi::Instance instance(config);
-    return deviceReport(
-        instance.loaderVersion(), rhi::enumerateDevices(instance.handle(), requirePresent), paths::userCacheDir());
+    return deviceReport(instance.loaderVersion(), rhi::enumerateDevices(instance.handle(), requirePresent),
+                        paths::userCacheDir());
 }
 
 void RenderContext::assertCreatingThread() const

@@ -17,8 +17,8 @@
 
 namespace orvane::render {
 
-gpu::BufferHandle RenderContext::createBuffer(
-    std::span<const std::byte> data, bool vertex, bool index, const char* name, bool placed)
+gpu::BufferHandle RenderContext::createBuffer(std::span<const std::byte> data, bool vertex, bool index,
+                                              const char* name, bool placed)
 {
     assertCreatingThread();
     gpu::BufferDesc desc;
@@ -27,9 +27,9 @@ gpu::BufferHandle RenderContext::createBuffer(
     desc.isVertexBuffer = vertex;
     desc.isIndexBuffer = index;
     desc.canHaveRawViews = !vertex && !index;
-    desc.initialState = vertex ? gpu::ResourceStates::VertexBuffer
-        : index               ? gpu::ResourceStates::IndexBuffer
-                              : gpu::ResourceStates::ShaderResource;
+    desc.initialState = vertex  ? gpu::ResourceStates::VertexBuffer
+                        : index ? gpu::ResourceStates::IndexBuffer
+                                : gpu::ResourceStates::ShaderResource;
     desc.keepInitialState = true;
 
     gpu::BufferHandle buffer;
@@ -88,9 +88,8 @@ bool RenderContext::placeInHeap(gpu::IBuffer* buffer)
     }
     // The buffer gives its range back when it is destroyed, possibly after the
     // context's heap list is gone, so the hook shares the ranges.
-    heap.heap->setReleaseHook([ranges = heap.ranges](std::uint64_t offset, std::uint64_t size) {
-        ranges->release(offset, size);
-    });
+    heap.heap->setReleaseHook(
+        [ranges = heap.ranges](std::uint64_t offset, std::uint64_t size) { ranges->release(offset, size); });
     if (!placeIn(heap)) {
         return false;
     }
@@ -103,8 +102,8 @@ std::uint64_t RenderContext::BufferHeap::used() const
     return ranges ? ranges->used() : 0;
 }
 
-gpu::TextureHandle RenderContext::createTexture(std::span<const std::span<const std::byte>> mips,
-    std::uint32_t width, std::uint32_t height, gpu::Format format, const char* name)
+gpu::TextureHandle RenderContext::createTexture(std::span<const std::span<const std::byte>> mips, std::uint32_t width,
+                                                std::uint32_t height, gpu::Format format, const char* name)
 {
     assertCreatingThread();
     if (mips.empty()) {
@@ -115,8 +114,8 @@ gpu::TextureHandle RenderContext::createTexture(std::span<const std::span<const 
     for (std::uint32_t level = 0; level < mips.size(); ++level) {
         const std::size_t needed = rowPitch(level) * std::max(height >> level, 1u);
         if (mips[level].size() < needed) {
-            throw std::invalid_argument(fmt::format(
-                "texture {}: mip level {} holds {} bytes, {} needed", name, level, mips[level].size(), needed));
+            throw std::invalid_argument(fmt::format("texture {}: mip level {} holds {} bytes, {} needed", name, level,
+                                                    mips[level].size(), needed));
         }
     }
 

@@ -32,10 +32,7 @@ constexpr std::uint32_t kMaxParallelLists = 8;
 // however it ends, so nothing the frame's passes hold outlives it.
 class FrameGraph {
 public:
-    explicit FrameGraph(RenderGraph& graph)
-        : graph_(graph)
-    {
-    }
+    explicit FrameGraph(RenderGraph& graph) : graph_(graph) {}
     ~FrameGraph() { graph_.reset(); }
     FrameGraph(const FrameGraph&) = delete;
     FrameGraph& operator=(const FrameGraph&) = delete;
@@ -51,16 +48,13 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-Renderer::Renderer(RenderContext& context)
-    : Renderer(context, std::make_unique<SceneRenderer>(context))
-{
-}
+Renderer::Renderer(RenderContext& context) : Renderer(context, std::make_unique<SceneRenderer>(context)) {}
 
 Renderer::Renderer(RenderContext& context, std::unique_ptr<FrameBuilder> builder)
-    : context_(context)
-    , sceneRenderer_(std::move(builder))
-    , graph_(std::make_unique<RenderGraph>())
-    , startTime_(std::chrono::steady_clock::now())
+    : context_(context),
+      sceneRenderer_(std::move(builder)),
+      graph_(std::make_unique<RenderGraph>()),
+      startTime_(std::chrono::steady_clock::now())
 {
     gpu::IDevice* device = context.gpu();
     for (FrameResources& frame : frames_) {
@@ -90,8 +84,8 @@ Renderer::~Renderer()
     context_.gpu()->runGarbageCollection();
 }
 
-FrameResult Renderer::render(
-    PresentTarget& target, const Scene& scene, const CameraView& camera, const RenderSettings& settings)
+FrameResult Renderer::render(PresentTarget& target, const Scene& scene, const CameraView& camera,
+                             const RenderSettings& settings)
 {
     rhi::Swapchain& swapchain = *target.swapchain_;
     if (target.dirty_ || !swapchain.valid()) {
@@ -194,7 +188,8 @@ FrameResources& Renderer::beginFrame()
 }
 
 std::vector<gpu::CommandListHandle> Renderer::record(FrameResources& frame, const Scene& scene,
-    const CameraView& camera, const RenderSettings& settings, const BindlessTexture& output, const ExtraPasses& extra)
+                                                     const CameraView& camera, const RenderSettings& settings,
+                                                     const BindlessTexture& output, const ExtraPasses& extra)
 {
     gpu::IDevice* device = context_.gpu();
     gpu::CommandListHandle list = frame.nextList(device);
@@ -212,8 +207,8 @@ std::vector<gpu::CommandListHandle> Renderer::record(FrameResources& frame, cons
     const RGImage outputImage = graph.importImage("Output", output);
     const double time = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime_).count();
     try {
-        stats_.draw = sceneRenderer_->build(
-            graph, frame, scene, view, settings, outputImage, desc.format, VkExtent2D{desc.width, desc.height}, time);
+        stats_.draw = sceneRenderer_->build(graph, frame, scene, view, settings, outputImage, desc.format,
+                                            VkExtent2D{desc.width, desc.height}, time);
         if (extra) {
             extra(graph, outputImage);
         }

@@ -34,8 +34,8 @@ gpu::TextureDesc captureTargetDesc(VkExtent2D size)
 
 } // namespace
 
-std::expected<CapturedImage, Error> Renderer::capture(
-    const Scene& scene, const CameraView& camera, VkExtent2D size, const RenderSettings& settings)
+std::expected<CapturedImage, Error> Renderer::capture(const Scene& scene, const CameraView& camera, VkExtent2D size,
+                                                      const RenderSettings& settings)
 {
     if (size.width == 0 || size.height == 0 || size.width > kMaxCaptureSide || size.height > kMaxCaptureSide) {
         return makeError("invalid capture size {}x{}", size.width, size.height);

@@ -18,16 +18,13 @@ namespace {
 // images embedded in a model ("<file>#tex0|linear"); "<file>2|srgb" is another file.
 bool isKeyOfFile(const std::string& key, const std::string& fileKey)
 {
-    return key.size() > fileKey.size() && key.starts_with(fileKey)
-        && (key[fileKey.size()] == '|' || key[fileKey.size()] == '#');
+    return key.size() > fileKey.size() && key.starts_with(fileKey) &&
+           (key[fileKey.size()] == '|' || key[fileKey.size()] == '#');
 }
 
 } // namespace
 
-TextureCache::TextureCache(RenderContext& context)
-    : context_(context)
-{
-}
+TextureCache::TextureCache(RenderContext& context) : context_(context) {}
 
 TextureCache::~TextureCache()
 {
@@ -36,8 +33,8 @@ TextureCache::~TextureCache()
     }
 }
 
-std::uint32_t TextureCache::index(
-    AssetLibrary& library, const std::string& reference, TextureColorSpace colorSpace, bool blocking)
+std::uint32_t TextureCache::index(AssetLibrary& library, const std::string& reference, TextureColorSpace colorSpace,
+                                  bool blocking)
 {
     if (reference.empty()) {
         return kInvalidBindlessIndex;

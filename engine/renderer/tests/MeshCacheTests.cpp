@@ -73,8 +73,8 @@ void writeGridModel(const std::filesystem::path& file, std::uint32_t columns, st
         R"("bufferViews":[{{"buffer":0,"byteOffset":0,"byteLength":{}}},{{"buffer":0,"byteOffset":{},"byteLength":{}}}],)"
         R"("accessors":[{{"bufferView":0,"componentType":5126,"count":{},"type":"VEC3","min":[0,0,0],"max":[{},0,{}]}},)"
         R"({{"bufferView":1,"componentType":5125,"count":{},"type":"SCALAR"}}]}})",
-        sceneNodes, nodeList, meshList, bin, bytes.size(), positionBytes, positionBytes,
-        bytes.size() - positionBytes, grid.vertices.size(), columns, rows, grid.indices.size());
+        sceneNodes, nodeList, meshList, bin, bytes.size(), positionBytes, positionBytes, bytes.size() - positionBytes,
+        grid.vertices.size(), columns, rows, grid.indices.size());
     orvane::test::writeFileBytes(file, json);
 }
 
@@ -114,7 +114,8 @@ TEST_F(MeshCacheTest, PrimitivesAreUploadedAtConstructionInTheHeaps)
     EXPECT_EQ(cube.vertexBuffer->getDesc().debugName, "Cube.vertices");
     EXPECT_EQ(cube.indexBuffer->getDesc().debugName, "Cube.indices");
     EXPECT_EQ(meshes.primitive(MeshPrimitive::Cylinder).indexBuffer->getDesc().debugName, "Cylinder.indices");
-    for (const MeshPrimitive p : {MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Plane, MeshPrimitive::Cylinder}) {
+    for (const MeshPrimitive p :
+         {MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Plane, MeshPrimitive::Cylinder}) {
         const GpuMesh& mesh = meshes.primitive(p);
         EXPECT_EQ(mesh.indexCount, makePrimitive(p).indices.size());
         EXPECT_TRUE(mesh.vertexBuffer->getDesc().isVirtual) << "placed in a heap";
@@ -181,7 +182,8 @@ TEST_F(MeshCacheTest, InvalidatingAFileDropsExactlyItsMeshes)
 
     dropFile("a/b.gltf");
     EXPECT_EQ(log.texts(LogLevel::Info, "Renderer"),
-              std::vector<std::string>{fmt::format("reloading {} (2 meshes, 0 textures, 0 environments)", fileKey("a/b.gltf"))});
+              std::vector<std::string>{
+                  fmt::format("reloading {} (2 meshes, 0 textures, 0 environments)", fileKey("a/b.gltf"))});
     EXPECT_EQ(meshes.asset(library, "a/b.gltf2#0", false), other) << "a/b.gltf2 is another file";
     EXPECT_EQ(other->vertexBuffer, otherVertices);
     EXPECT_EQ(meshes.invalidateFile(fileKey("a/b.gltf")), 0u);

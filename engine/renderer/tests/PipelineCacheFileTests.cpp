@@ -83,7 +83,7 @@ TEST(PipelineCacheFile, OnlyAWholeFileOfThisGpuAndDriverStartsTheCache)
         {"another driver version", valid, newerDriver, "it was written for another GPU or driver"},
         {"another GPU model", valid, otherModel, "it was written for another GPU or driver"},
         {"header shorter than the driver's", wrapPipelineCache(driverData(caps, 16)), caps,
-            "its data is no pipeline cache"},
+         "its data is no pipeline cache"},
         {"nothing but our envelope", wrapPipelineCache({}), caps, "its data is too short for a pipeline cache"},
     };
     for (const auto& c : cases) {

@@ -103,10 +103,11 @@ TEST_F(PresentTest, TheSwapchainFitsTheWindowAndSaysWhatItChose)
     }
 
     const auto lines = log.texts(LogLevel::Info, "Vulkan");
-    const std::string expected = "swapchain 320x240, " + std::to_string(swapchain.imageCount()) + " images, format "
-        + std::to_string(VK_FORMAT_B8G8R8A8_SRGB) + ", ";
+    const std::string expected = "swapchain 320x240, " + std::to_string(swapchain.imageCount()) + " images, format " +
+                                 std::to_string(VK_FORMAT_B8G8R8A8_SRGB) + ", ";
     ASSERT_EQ(swapchainsMade(), 1u);
-    const auto line = std::ranges::find_if(lines, [](const std::string& text) { return text.starts_with("swapchain "); });
+    const auto line =
+        std::ranges::find_if(lines, [](const std::string& text) { return text.starts_with("swapchain "); });
     EXPECT_TRUE(line->starts_with(expected)) << *line;
     EXPECT_NE(line->find(" (available: "), std::string::npos) << *line;
 }
@@ -227,8 +228,8 @@ TEST_F(PresentTest, ACaptureBetweenPresentedFramesLeavesTheWindowAlone)
 
 TEST_F(PresentTest, AFrameThatThrowsAfterAcquiringGivesItsImageBackAndLaterFramesPresent)
 {
-    const TestFrameBuilder::Failure failures[] = {
-        TestFrameBuilder::Failure::InBuild, TestFrameBuilder::Failure::InParallelPass};
+    const TestFrameBuilder::Failure failures[] = {TestFrameBuilder::Failure::InBuild,
+                                                  TestFrameBuilder::Failure::InParallelPass};
     for (const auto failure : failures) {
         SCOPED_TRACE(failure == TestFrameBuilder::Failure::InBuild ? "in build" : "in a parallel pass");
         const std::uint64_t framesBefore = renderer->stats().frameNumber;

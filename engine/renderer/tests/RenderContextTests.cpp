@@ -129,8 +129,7 @@ TEST_F(RenderContextTest, PlacedBuffersShareHeapsUntilOneIsFullOrTheBufferIsTooL
     ASSERT_EQ(context->heaps().size(), 1u);
     EXPECT_EQ(context->heaps()[0].heap->getDesc().debugName, "MeshHeap");
     EXPECT_EQ(context->heaps()[0].heap->getDesc().capacity, RenderContext::kBufferHeapBytes);
-    const std::uint64_t bothSizes
-        = gpu.getBufferMemoryRequirements(a).size + gpu.getBufferMemoryRequirements(b).size;
+    const std::uint64_t bothSizes = gpu.getBufferMemoryRequirements(a).size + gpu.getBufferMemoryRequirements(b).size;
     EXPECT_EQ(context->heaps()[0].used(), primitives + bothSizes);
     EXPECT_EQ(readBuffer(gpu, a, first.size()), first);
     EXPECT_EQ(readBuffer(gpu, b, second.size()), second);
@@ -189,13 +188,13 @@ std::vector<std::byte> levelTexels(std::uint32_t width, std::uint32_t height, st
 // Draws the texture over a target of `width` x `height` through the tests'
 // texture.frag with the context's linear clamp sampler, and reads the target back.
 std::vector<std::byte> drawTexture(RenderContext& context, ShaderLibrary& shaders, gpu::ITexture* texture,
-    std::uint32_t width, std::uint32_t height)
+                                   std::uint32_t width, std::uint32_t height)
 {
     gpu::IDevice& gpu = *context.gpu();
     gpu::BindingLayoutDesc layoutDesc;
     layoutDesc.visibility = gpu::ShaderType::AllGraphics;
     layoutDesc.bindings = {gpu::BindingLayoutItem::Texture_SRV(0), gpu::BindingLayoutItem::Sampler(1),
-        gpu::BindingLayoutItem::PushConstants(0, 32)};
+                           gpu::BindingLayoutItem::PushConstants(0, 32)};
     gpu::BindingLayoutHandle layout = gpu.createBindingLayout(layoutDesc);
     gpu::BindingSetDesc setDesc;
     setDesc.addItem(gpu::BindingSetItem::Texture_SRV(0, texture));
@@ -214,9 +213,9 @@ std::vector<std::byte> drawTexture(RenderContext& context, ShaderLibrary& shader
     gpu::TextureHandle target = gpu.createTexture(targetDesc);
     gpu::FramebufferHandle framebuffer = gpu.createFramebuffer(gpu::FramebufferDesc().addColorAttachment(target));
 
-    gpu::GraphicsPipelineHandle pipeline = gpu.createGraphicsPipeline(
-        gpu::test::pipelineDesc(shaders, "fullscreen.vert", "texture.frag", {layout}),
-        framebuffer->getFramebufferInfo());
+    gpu::GraphicsPipelineHandle pipeline =
+        gpu.createGraphicsPipeline(gpu::test::pipelineDesc(shaders, "fullscreen.vert", "texture.frag", {layout}),
+                                   framebuffer->getFramebufferInfo());
     EXPECT_TRUE(set && pipeline);
     if (!set || !pipeline) {
         return {};
@@ -254,8 +253,8 @@ TEST_F(RenderContextTest, TextureLevelsUploadWithTheirOwnRowsAndSampleInADraw)
         EXPECT_EQ(readTexture(*context->gpu(), texture, level), levels[level]);
         // A target of the level's size samples exactly that level, texel centre by
         // texel centre.
-        const std::vector<std::byte> drawn
-            = drawTexture(*context, testShaders, texture, kWidth >> level, kHeight >> level);
+        const std::vector<std::byte> drawn =
+            drawTexture(*context, testShaders, texture, kWidth >> level, kHeight >> level);
         ASSERT_EQ(drawn.size(), levels[level].size());
         std::size_t differing = 0;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -331,7 +330,7 @@ TEST_F(RenderContextTest, MakesEveryPipelineOfTheTableAndNamesTheOneItCannotMake
         ADD_FAILURE() << "no exception for a missing shader";
     } catch (const rhi::VulkanError& e) {
         EXPECT_EQ(std::string(e.what()),
-            "shader not found: " + (context->shaders().folder() / "missing.frag.spv").string());
+                  "shader not found: " + (context->shaders().folder() / "missing.frag.spv").string());
     }
 
     PipelineDesc refused = scenePipelines({})[std::size_t(ScenePipeline::Sky)];

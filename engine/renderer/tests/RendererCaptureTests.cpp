@@ -83,8 +83,8 @@ TEST_F(CaptureTest, ACaptureUpdatesTheDrawAndGpuFiguresButNotThoseOfPresentedFra
 
 TEST_F(CaptureTest, AFrameThatThrowsLeavesItsSlotReadyForTheNextCaptures)
 {
-    const TestFrameBuilder::Failure failures[] = {
-        TestFrameBuilder::Failure::InBuild, TestFrameBuilder::Failure::InParallelPass};
+    const TestFrameBuilder::Failure failures[] = {TestFrameBuilder::Failure::InBuild,
+                                                  TestFrameBuilder::Failure::InParallelPass};
     for (const auto failure : failures) {
         SCOPED_TRACE(failure == TestFrameBuilder::Failure::InBuild ? "in build" : "in a parallel pass");
         builder->failure = failure;

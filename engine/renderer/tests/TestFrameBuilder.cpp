@@ -13,7 +13,8 @@ constexpr std::size_t kParallelGrain = 64;
 } // namespace
 
 SceneDrawStats TestFrameBuilder::build(RenderGraph& graph, FrameResources&, const Scene&, const CameraView& camera,
-    const RenderSettings&, RGImage output, gpu::Format outputFormat, VkExtent2D extent, double time)
+                                       const RenderSettings&, RGImage output, gpu::Format outputFormat,
+                                       VkExtent2D extent, double time)
 {
     calls.push_back(Call{camera, outputFormat, extent, time});
     const Failure failing = calls.size() == failOnCall ? failure : Failure::None;
@@ -22,8 +23,8 @@ SceneDrawStats TestFrameBuilder::build(RenderGraph& graph, FrameResources&, cons
     }
 
     if (scratch) {
-        const RGImage image = graph.createImage(
-            "Scratch", TransientImageDesc{gpu::Format::RGBA16_FLOAT, extent.width, extent.height});
+        const RGImage image =
+            graph.createImage("Scratch", TransientImageDesc{gpu::Format::RGBA16_FLOAT, extent.width, extent.height});
         graph.addRasterPass(
             "Scratch", [image](PassBuilder& pass) { pass.writeColor(image, LoadOp::Clear, glm::vec4(0.0f)); },
             [](PassContext&) {});
@@ -36,7 +37,8 @@ SceneDrawStats TestFrameBuilder::build(RenderGraph& graph, FrameResources&, cons
             "Gradient", [output](PassBuilder& pass) { pass.copyTo(output); },
             [output, extent](PassContext& pass) {
                 const std::vector<std::uint8_t> pixels = gradient(extent.width, extent.height);
-                pass.commandList->writeTexture(pass.texture(output), 0, 0, pixels.data(), std::size_t{extent.width} * 4);
+                pass.commandList->writeTexture(pass.texture(output), 0, 0, pixels.data(),
+                                               std::size_t{extent.width} * 4);
             });
     }
 
@@ -44,11 +46,12 @@ SceneDrawStats TestFrameBuilder::build(RenderGraph& graph, FrameResources&, cons
         graph.addPass(
             "Parallel", [](PassBuilder& pass) { pass.recordInParallel(true); },
             [](PassContext& pass) {
-                pass.recordParallel(kParallelItems, kParallelGrain, [](gpu::ICommandList*, std::size_t begin, std::size_t) {
-                    if (begin != 0) { // a range on a worker list
-                        throw TestFrameFailure("range failed");
-                    }
-                });
+                pass.recordParallel(kParallelItems, kParallelGrain,
+                                    [](gpu::ICommandList*, std::size_t begin, std::size_t) {
+                                        if (begin != 0) { // a range on a worker list
+                                            throw TestFrameFailure("range failed");
+                                        }
+                                    });
             });
     }
 
@@ -59,8 +62,8 @@ SceneDrawStats TestFrameBuilder::build(RenderGraph& graph, FrameResources&, cons
 
 std::array<std::uint8_t, 4> TestFrameBuilder::gradientPixel(std::uint32_t x, std::uint32_t y)
 {
-    return {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 30), static_cast<std::uint8_t>(200 - x - y),
-        255};
+    return {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 30),
+            static_cast<std::uint8_t>(200 - x - y), 255};
 }
 
 std::vector<std::uint8_t> TestFrameBuilder::gradient(std::uint32_t width, std::uint32_t height)

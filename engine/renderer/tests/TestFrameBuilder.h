@@ -36,8 +36,8 @@ public:
     };
 
     SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& scene, const CameraView& camera,
-        const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
-        double time) override;
+                         const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
+                         double time) override;
 
     // Red x * 40, green y * 30, blue 200 - x - y, alpha 255.
     static std::array<std::uint8_t, 4> gradientPixel(std::uint32_t x, std::uint32_t y);

@@ -59,11 +59,11 @@ void writeModelWithImage(const std::filesystem::path& file)
     const std::string png = pngBytes(2);
     const std::string bin = file.filename().string() + ".bin";
     orvane::test::writeFileBytes(file.parent_path() / bin, png);
-    orvane::test::writeFileBytes(file,
-        fmt::format(R"({{"asset":{{"version":"2.0"}},"buffers":[{{"uri":"{}","byteLength":{}}}],)"
-                    R"("bufferViews":[{{"buffer":0,"byteLength":{}}}],)"
-                    R"("images":[{{"name":"bark","bufferView":0,"mimeType":"image/png"}}]}})",
-            bin, png.size(), png.size()));
+    orvane::test::writeFileBytes(
+        file, fmt::format(R"({{"asset":{{"version":"2.0"}},"buffers":[{{"uri":"{}","byteLength":{}}}],)"
+                          R"("bufferViews":[{{"buffer":0,"byteLength":{}}}],)"
+                          R"("images":[{{"name":"bark","bufferView":0,"mimeType":"image/png"}}]}})",
+                          bin, png.size(), png.size()));
 }
 
 float srgbToLinear(std::uint8_t value)
@@ -120,8 +120,8 @@ protected:
 
         gpu::BindingLayoutDesc layoutDesc;
         layoutDesc.visibility = gpu::ShaderType::AllGraphics;
-        layoutDesc.bindings
-            = {gpu::BindingLayoutItem::Sampler(5).setSize(4), gpu::BindingLayoutItem::PushConstants(0, 32)};
+        layoutDesc.bindings = {gpu::BindingLayoutItem::Sampler(5).setSize(4),
+                               gpu::BindingLayoutItem::PushConstants(0, 32)};
         gpu::BindingLayoutHandle layout = device.createBindingLayout(layoutDesc);
         gpu::BindingSetDesc setDesc;
         for (std::uint32_t i = 0; i < 4; ++i) {
@@ -138,7 +138,8 @@ protected:
         targetDesc.initialState = gpu::ResourceStates::RenderTarget;
         targetDesc.keepInitialState = true;
         gpu::TextureHandle target = device.createTexture(targetDesc);
-        gpu::FramebufferHandle framebuffer = device.createFramebuffer(gpu::FramebufferDesc().addColorAttachment(target));
+        gpu::FramebufferHandle framebuffer =
+            device.createFramebuffer(gpu::FramebufferDesc().addColorAttachment(target));
         gpu::GraphicsPipelineHandle pipeline = device.createGraphicsPipeline(
             gpu::test::pipelineDesc(testShaders, "fullscreen.vert", "bindless.frag", {layout, table.layout()}),
             framebuffer->getFramebufferInfo());
@@ -151,10 +152,10 @@ protected:
         gpu::CommandListHandle list = device.createCommandList();
         list->open();
         list->setGraphicsState(gpu::GraphicsState()
-                .setPipeline(pipeline)
-                .setFramebuffer(framebuffer)
-                .addBindingSet(samplers)
-                .addBindingSet(table.table()));
+                                   .setPipeline(pipeline)
+                                   .setFramebuffer(framebuffer)
+                                   .addBindingSet(samplers)
+                                   .addBindingSet(table.table()));
         const std::array<std::uint32_t, 8> push{indices[0], indices[1], indices[2], indices[3], 0u};
         list->setPushConstants(push.data(), sizeof(push));
         list->draw(gpu::DrawArguments().setVertexCount(3));
@@ -179,7 +180,7 @@ TEST_F(TextureCacheTest, ReferencesWithoutAnImageShowNoTexture)
     orvane::test::writeFileBytes(project.path() / "textures/broken.png", "not an image");
     orvane::test::writeFileBytes(project.path() / "notes.txt", "text");
     for (const char* reference : {"", "../outside.png", "/absolute.png", "notes.txt", "textures/missing.png",
-             "textures/broken.png", "models/missing.gltf#tex0"}) {
+                                  "textures/broken.png", "models/missing.gltf#tex0"}) {
         SCOPED_TRACE(reference);
         EXPECT_EQ(srgb(reference), kInvalidBindlessIndex);
         EXPECT_EQ(srgb(reference, false), kInvalidBindlessIndex) << "asked again";
@@ -295,7 +296,8 @@ TEST_F(TextureCacheTest, InvalidatingAFileDropsExactlyItsTexturesAndGivesTheirIn
         dropFile(c.file);
         const std::vector<std::string> info = log.texts(LogLevel::Info, "Renderer");
         ASSERT_EQ(info.size(), before + 1);
-        EXPECT_EQ(info.back(), fmt::format("reloading {} (0 meshes, {} textures, 0 environments)", fileKey(c.file), c.textures));
+        EXPECT_EQ(info.back(),
+                  fmt::format("reloading {} (0 meshes, {} textures, 0 environments)", fileKey(c.file), c.textures));
         for (const std::uint32_t index : c.dropped) {
             EXPECT_EQ(context->bindless().texture(index), nullptr) << "index " << index << " given back";
         }
@@ -344,7 +346,7 @@ TEST_F(FullTextureTableTest, AFullTableShowsNoTextureWarnsOnceAndTriesAgainLater
     EXPECT_EQ(srgb("textures/c.png"), kInvalidBindlessIndex);
     EXPECT_EQ(srgb("textures/c.png"), kInvalidBindlessIndex);
     EXPECT_EQ(log.texts(LogLevel::Warn, "Renderer"),
-        std::vector<std::string>{"bindless texture table is full: 'textures/c.png' not shown"});
+              std::vector<std::string>{"bindless texture table is full: 'textures/c.png' not shown"});
     EXPECT_NE(linear("textures/c.png"), kInvalidBindlessIndex) << "data textures have room of their own";
 
     dropFile("textures/a.png");

@@ -12,12 +12,15 @@
 namespace orvane::render::test {
 namespace {
 
-template <typename T> struct FreeReply {
+template <typename T>
+struct FreeReply {
     void operator()(T* reply) const { std::free(reply); }
 };
-template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply<T>>;
 
-template <typename Function> Function instanceFunction(VkInstance instance, const char* name)
+template <typename Function>
+Function instanceFunction(VkInstance instance, const char* name)
 {
     return reinterpret_cast<Function>(VULKAN_HPP_DEFAULT_DISPATCHER.vkGetInstanceProcAddr(instance, name));
 }
@@ -38,7 +41,8 @@ XcbWindow::XcbWindow(std::uint32_t width, std::uint32_t height)
     const std::uint32_t mask = XCB_CW_BACK_PIXEL;
     const std::uint32_t values[] = {screen->black_pixel};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, static_cast<std::uint16_t>(width),
-        static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask,
+                      values);
     xcb_map_window(connection_, window_);
     Reply<xcb_get_geometry_reply_t>(
         xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
@@ -99,10 +103,11 @@ void XcbWindow::resize(std::uint32_t width, std::uint32_t height)
 
 std::array<std::uint8_t, 3> XcbWindow::pixel(std::uint32_t x, std::uint32_t y) const
 {
-    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, static_cast<std::int16_t>(x),
-            static_cast<std::int16_t>(y), 1, 1, ~0u),
-        nullptr));
+    const Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
+                            nullptr));
     if (!image || xcb_get_image_data_length(image.get()) < 4) {
         ADD_FAILURE() << "could not read the window's pixel at " << x << ", " << y;
         return {};

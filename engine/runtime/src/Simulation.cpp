@@ -50,7 +50,9 @@ std::filesystem::path pathFromUtf8(const std::string& text)
 
 Simulation::Impl::Impl(Scene& scene, double step)
     // The project folder is not known yet (and projectRoot is made after these).
-    : scene(scene), fixedStep(stepLength(step)), navigation(std::make_unique<NavigationWorld>(scene)),
+    : scene(scene),
+      fixedStep(stepLength(step)),
+      navigation(std::make_unique<NavigationWorld>(scene)),
       localization(std::make_unique<Localization>()),
       timelines(std::make_unique<TimelineSystem>(scene, std::filesystem::path())),
       startSound([this](Entity entity) {
@@ -171,9 +173,15 @@ int Simulation::advance(double elapsed)
     return ran;
 }
 
-void Simulation::step() { impl_->step(); }
+void Simulation::step()
+{
+    impl_->step();
+}
 
-Result<void> Simulation::loadScene(const std::filesystem::path& scene) { return impl_->loadScene(scene); }
+Result<void> Simulation::loadScene(const std::filesystem::path& scene)
+{
+    return impl_->loadScene(scene);
+}
 
 void Simulation::setProjectRoot(std::filesystem::path root)
 {
@@ -240,20 +248,47 @@ void Simulation::setGameMenuOpen(bool open)
     }
 }
 
-int Simulation::takeGameMenuRequest() { return impl_->scripts != nullptr ? impl_->scripts->takeMenuRequest() : 0; }
+int Simulation::takeGameMenuRequest()
+{
+    return impl_->scripts != nullptr ? impl_->scripts->takeMenuRequest() : 0;
+}
 
 std::size_t Simulation::scriptInstances() const
 {
     return impl_->scripts != nullptr ? impl_->scripts->instanceCount() : 0;
 }
 
-double Simulation::simulatedSeconds() const { return static_cast<double>(impl_->steps) * impl_->fixedStep; }
-double Simulation::fixedStep() const { return impl_->fixedStep; }
-std::size_t Simulation::sceneLoads() const { return static_cast<std::size_t>(impl_->sceneLoads); }
-const std::filesystem::path& Simulation::loadedScene() const { return impl_->loadedScene; }
-HudCanvas& Simulation::hud() { return impl_->hud; }
-DebugDraw& Simulation::debugDraw() { return impl_->debugDraw; }
-AudioWorld* Simulation::audio() { return impl_->audio.get(); }
-Localization& Simulation::localization() { return *impl_->localization; }
+double Simulation::simulatedSeconds() const
+{
+    return static_cast<double>(impl_->steps) * impl_->fixedStep;
+}
+double Simulation::fixedStep() const
+{
+    return impl_->fixedStep;
+}
+std::size_t Simulation::sceneLoads() const
+{
+    return static_cast<std::size_t>(impl_->sceneLoads);
+}
+const std::filesystem::path& Simulation::loadedScene() const
+{
+    return impl_->loadedScene;
+}
+HudCanvas& Simulation::hud()
+{
+    return impl_->hud;
+}
+DebugDraw& Simulation::debugDraw()
+{
+    return impl_->debugDraw;
+}
+AudioWorld* Simulation::audio()
+{
+    return impl_->audio.get();
+}
+Localization& Simulation::localization()
+{
+    return *impl_->localization;
+}
 
 } // namespace orvane

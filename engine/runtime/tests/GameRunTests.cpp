@@ -52,13 +52,12 @@ struct PlayedGame {
             source.playOnStart = true;
             source.minDistance = 2.0f;
         }
-        run = std::make_unique<GameRun>(std::move(scene),
-                                        GameRun::Setup{.projectRoot = folder.path(),
-                                                       .saveFile = folder / "save.json",
-                                                       .library = behaviours.module,
-                                                       .input = &input,
-                                                       .logCategory = "Player",
-                                                       .soundDevice = false});
+        run = std::make_unique<GameRun>(std::move(scene), GameRun::Setup{.projectRoot = folder.path(),
+                                                                         .saveFile = folder / "save.json",
+                                                                         .library = behaviours.module,
+                                                                         .input = &input,
+                                                                         .logCategory = "Player",
+                                                                         .soundDevice = false});
     }
 
     TempDir folder;
@@ -100,9 +99,21 @@ TEST(GameRun, FramesFitTheHudStepUnlessPausedAndReportTheSceneSwitch)
     };
     const Frame frames[] = {
         {"three steps", [] {}, 0.05f, {640.0f, 360.0f}, 1.0f, false, 3.0 / 60.0, {640.0f, 360.0f}},
-        {"paused: fitted, not stepped", [&] { run.setPaused(true); }, 0.05f, {1280.0f, 720.0f}, 2.0f, false,
-         3.0 / 60.0, {640.0f, 360.0f}},
-        {"resumed", [&] { run.setPaused(false); }, 1.0f / 60.0f, {1280.0f, 720.0f}, 2.0f, false, 4.0 / 60.0,
+        {"paused: fitted, not stepped",
+         [&] { run.setPaused(true); },
+         0.05f,
+         {1280.0f, 720.0f},
+         2.0f,
+         false,
+         3.0 / 60.0,
+         {640.0f, 360.0f}},
+        {"resumed",
+         [&] { run.setPaused(false); },
+         1.0f / 60.0f,
+         {1280.0f, 720.0f},
+         2.0f,
+         false,
+         4.0 / 60.0,
          {1280.0f, 720.0f}},
         // The rebuilt library's behaviours read the same input.
         {"a rebuilt library switches scenes on the key",
@@ -110,9 +121,20 @@ TEST(GameRun, FramesFitTheHudStepUnlessPausedAndReportTheSceneSwitch)
              run.setLibrary(game.behaviours.makeModule());
              game.input.setKey(kNextSceneKey, true);
          },
-         1.0f / 60.0f, {800.0f, 600.0f}, 1.0f, true, 0.0, {}},
-        {"in the next scene", [&] { game.input.setKey(kNextSceneKey, false); }, 1.0f / 60.0f, {800.0f, 600.0f},
-         1.0f, false, 1.0 / 60.0, {}},
+         1.0f / 60.0f,
+         {800.0f, 600.0f},
+         1.0f,
+         true,
+         0.0,
+         {}},
+        {"in the next scene",
+         [&] { game.input.setKey(kNextSceneKey, false); },
+         1.0f / 60.0f,
+         {800.0f, 600.0f},
+         1.0f,
+         false,
+         1.0 / 60.0,
+         {}},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.name);

@@ -62,13 +62,15 @@ struct SwitchingGame {
 
     SimulationProject project;
     std::string request;
-    TestBehaviours behaviours{{{.name = "Switcher", .update = [this](Instance& self, float) {
-                                    if (!request.empty()) {
-                                        self.api->loadScene(self.api->user, request.c_str());
-                                        request.clear();
-                                    }
-                                    return 0;
-                                }},
+    TestBehaviours behaviours{{{.name = "Switcher",
+                                .update =
+                                    [this](Instance& self, float) {
+                                        if (!request.empty()) {
+                                            self.api->loadScene(self.api->user, request.c_str());
+                                            request.clear();
+                                        }
+                                        return 0;
+                                    }},
                                {.name = "Arrival"}}};
     Simulation simulation{project.scene, kSixtieth};
 };

@@ -87,8 +87,8 @@ TEST(SimulationStepOrder, ATimelineEventIsSeenByTheBehavioursOfTheNextStep)
     playTimeline(project.scene, watcher, "cue.otimeline");
     std::vector<int> seen;
     TestBehaviours behaviours({{.name = "Watcher", .update = [&](Instance& self, float) {
-                                    seen.push_back(self.api->timeline(self.api->user, script::kNoEntity, 4, "go",
-                                                                      nullptr));
+                                    seen.push_back(
+                                        self.api->timeline(self.api->user, script::kNoEntity, 4, "go", nullptr));
                                     return 0;
                                 }}});
     Simulation simulation(project.scene, kSixtieth);
@@ -103,8 +103,8 @@ TEST(SimulationStepOrder, ContactsReachBehavioursInTheStepTheyStart)
     SimulationProject project;
     const Entity floor = runtime_tests::addFloor(project.scene);
     // Resting a hair inside the floor: touching from the first step on.
-    const Entity box = runtime_tests::addBox(project.scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f),
-                                             BodyMotion::Dynamic);
+    const Entity box =
+        runtime_tests::addBox(project.scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f), BodyMotion::Dynamic);
     project.scene.registry().emplace<ScriptComponent>(box, ScriptComponent{"Toucher", ""});
     TestBehaviours behaviours({{.name = "Toucher"}});
     Simulation simulation(project.scene, kSixtieth);
@@ -126,16 +126,15 @@ TEST(SimulationStepOrder, AColliderSpawnedByABehaviourHasPhysicsInTheSameStep)
     std::optional<Entity> spawned;
     std::vector<int> pushed;
     Scene& scene = project.scene;
-    TestBehaviours behaviours(
-        {{.name = "Spawner", .update = [&](Instance& self, float) {
-              if (!spawned) {
-                  spawned = runtime_tests::addBox(scene, "crate", {0.0f, 5.0f, 0.0f}, glm::vec3(1.0f),
-                                                  BodyMotion::Dynamic);
-              }
-              const float up[3] = {0.0f, 1.0f, 0.0f};
-              pushed.push_back(self.api->addForce(self.api->user, handleOf(*spawned), up, 1));
-              return 0;
-          }}});
+    TestBehaviours behaviours({{.name = "Spawner", .update = [&](Instance& self, float) {
+                                    if (!spawned) {
+                                        spawned = runtime_tests::addBox(scene, "crate", {0.0f, 5.0f, 0.0f},
+                                                                        glm::vec3(1.0f), BodyMotion::Dynamic);
+                                    }
+                                    const float up[3] = {0.0f, 1.0f, 0.0f};
+                                    pushed.push_back(self.api->addForce(self.api->user, handleOf(*spawned), up, 1));
+                                    return 0;
+                                }}});
     Simulation simulation(scene, kSixtieth);
     simulation.setScripts(behaviours.module, &project.input);
     stepTimes(simulation, 2);
@@ -181,15 +180,16 @@ TEST(SimulationStepOrder, CachedWorldsAfterAStepMatchTheirParentChains)
     transformOf(scene, frame) = {{2.0f, 0.5f, 1.0f}, {0.0f, 30.0f, 5.0f}, {2.0f, 1.5f, 2.0f}};
     const Entity arm = scene.createEntity("arm", Uuid(), frame);
     transformOf(scene, arm) = {{0.0f, 3.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
-    const Entity crate = runtime_tests::addBox(scene, "crate", {0.0f, 2.0f, 0.0f}, glm::vec3(0.5f), BodyMotion::Dynamic);
+    const Entity crate =
+        runtime_tests::addBox(scene, "crate", {0.0f, 2.0f, 0.0f}, glm::vec3(0.5f), BodyMotion::Dynamic);
     ASSERT_TRUE(scene.setParent(crate, arm));
     const Entity lamp = scene.createEntity("lamp", Uuid(), crate);
     transformOf(scene, lamp).position = {0.0f, 1.0f, 0.0f};
     const Entity bulb = scene.createEntity("bulb", Uuid(), lamp);
     transformOf(scene, bulb) = {{0.2f, 0.3f, 0.0f}, {0.0f, 0.0f, 45.0f}, {0.5f, 0.5f, 0.5f}};
     // A second body carried by the first: both are written back every step.
-    const Entity pebble = runtime_tests::addBox(scene, "pebble", {3.0f, 6.0f, 0.0f}, glm::vec3(0.2f),
-                                                BodyMotion::Dynamic);
+    const Entity pebble =
+        runtime_tests::addBox(scene, "pebble", {3.0f, 6.0f, 0.0f}, glm::vec3(0.2f), BodyMotion::Dynamic);
     ASSERT_TRUE(scene.setParent(pebble, bulb));
     std::vector<Entity> bystanders;
     for (int i = 0; i < 4; ++i) {
@@ -242,8 +242,8 @@ TEST(SimulationStepOrder, ASpeakerMovedByAContactHandlerIsHeardWhereItWent)
         source.minDistance = 2.0f;
         runtime_tests::addFloor(scene);
         // Resting a hair inside the floor: touching from the first step on.
-        const Entity box = runtime_tests::addBox(scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f),
-                                                 BodyMotion::Dynamic);
+        const Entity box =
+            runtime_tests::addBox(scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f), BodyMotion::Dynamic);
         scene.registry().emplace<ScriptComponent>(box, ScriptComponent{"Mover", ""});
         TestBehaviours behaviours({{.name = "Mover", .collision = [&](Instance& self, std::uint64_t) {
                                         const float away[3] = {0.0f, 0.0f, -8.0f};

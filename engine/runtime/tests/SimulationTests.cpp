@@ -99,7 +99,9 @@ TEST(Simulation, RotatorsTurnAboutTheirAxisInTheEntitysOwnFrame)
     const Case cases[] = {
         {"90 degrees per second about y", {}, {{0, 1, 0}, 90.0f}, turnedLocally({}, {0, 1, 0}, kDegreesPerStep)},
         {"a long axis counts as its direction", {}, {{0, 3, 0}, 90.0f}, turnedLocally({}, {0, 1, 0}, kDegreesPerStep)},
-        {"pitched: the axis is the entity's own y", pitched, {{0, 1, 0}, 90.0f},
+        {"pitched: the axis is the entity's own y",
+         pitched,
+         {{0, 1, 0}, 90.0f},
          turnedLocally(pitched, {0, 1, 0}, kDegreesPerStep)},
         {"zero axis", pitched, {{0, 0, 0}, 90.0f}, eulerDegreesToMatrix(pitched)},
         {"zero speed", pitched, {{0, 1, 0}, 0.0f}, eulerDegreesToMatrix(pitched)},
@@ -137,7 +139,8 @@ TEST(Simulation, OscillatorsSwingAroundTheirRestPositionWithTheCurrentStepCounte
     };
     const Case cases[] = {
         {"period 1, phase 0", {{0, 1, 0}, 1.0f, 0.0f}, [](double t) { return std::sin(2.0 * std::numbers::pi * t); }},
-        {"period 2, quarter phase", {{0, 1, 0}, 2.0f, 0.25f},
+        {"period 2, quarter phase",
+         {{0, 1, 0}, 2.0f, 0.25f},
          [](double t) { return std::sin(2.0 * std::numbers::pi * (t / 2.0 + 0.25)); }},
         {"period 0 stays at rest", {{0, 1, 0}, 0.0f, 0.25f}, [](double) { return 0.0; }},
     };
@@ -172,7 +175,8 @@ TEST(Simulation, AnOscillatorAddedAgainRecordsItsRestPositionAgain)
     transformOf(scene, entity).position = {5.0f, 10.0f, 0.0f};
     scene.registry().emplace<OscillatorComponent>(entity, oscillator);
     simulation.step();
-    EXPECT_NEAR(transformOf(scene, entity).position.y, 10.0 + std::sin(2.0 * std::numbers::pi * 12.0 * kSixtieth), 1e-5);
+    EXPECT_NEAR(transformOf(scene, entity).position.y, 10.0 + std::sin(2.0 * std::numbers::pi * 12.0 * kSixtieth),
+                1e-5);
     EXPECT_EQ(transformOf(scene, entity).position.x, 5.0f);
 }
 

@@ -38,26 +38,16 @@ struct KeyCategory {
 
 // The add-component menu's group of each component that is not in "Core".
 constexpr std::array<KeyCategory, 20> kCategories{{
-    {"MeshRenderer", "Rendering"},
-    {"Light", "Rendering"},
-    {"Decal", "Rendering"},
-    {"ParticleEmitter", "Rendering"},
-    {"Terrain", "Environment"},
-    {"Water", "Environment"},
-    {"Foliage", "Environment"},
-    {"RigidBody", "Physics"},
-    {"Collider", "Physics"},
-    {"CharacterController", "Physics"},
-    {"Joint", "Physics"},
-    {"Ragdoll", "Physics"},
-    {"Vehicle", "Physics"},
-    {"Animator", "Animation"},
-    {"Skin", "Animation"},
-    {"ModelNode", "Animation"},
-    {"NavAgent", "Navigation"},
-    {"AudioSource", "Audio"},
-    {"Script", "Scripting"},
-    {"Timeline", "Animation"},
+    {"MeshRenderer", "Rendering"}, {"Light", "Rendering"},
+    {"Decal", "Rendering"},        {"ParticleEmitter", "Rendering"},
+    {"Terrain", "Environment"},    {"Water", "Environment"},
+    {"Foliage", "Environment"},    {"RigidBody", "Physics"},
+    {"Collider", "Physics"},       {"CharacterController", "Physics"},
+    {"Joint", "Physics"},          {"Ragdoll", "Physics"},
+    {"Vehicle", "Physics"},        {"Animator", "Animation"},
+    {"Skin", "Animation"},         {"ModelNode", "Animation"},
+    {"NavAgent", "Navigation"},    {"AudioSource", "Audio"},
+    {"Script", "Scripting"},       {"Timeline", "Animation"},
 }};
 
 } // namespace

@@ -22,10 +22,8 @@ void eraseFrom(std::vector<Entity>& list, Entity entity)
 
 // Storages that createEntity fills itself; duplication never copies them blindly.
 constexpr std::array kBuiltinKeys{
-    componentTypeKey<IdComponent>(),
-    componentTypeKey<NameComponent>(),
-    componentTypeKey<TransformComponent>(),
-    componentTypeKey<WorldTransformComponent>(),
+    componentTypeKey<IdComponent>(),        componentTypeKey<NameComponent>(),
+    componentTypeKey<TransformComponent>(), componentTypeKey<WorldTransformComponent>(),
     componentTypeKey<HierarchyComponent>(),
 };
 
@@ -118,8 +116,7 @@ Entity Scene::duplicateEntity(Entity entity)
     }
     const std::vector<Entity>& siblings = isNull(parent) ? roots_ : childrenOf(parent);
     const auto found = std::find(siblings.begin(), siblings.end(), entity);
-    const std::size_t after =
-        found != siblings.end() ? static_cast<std::size_t>(found - siblings.begin()) + 1 : kEnd;
+    const std::size_t after = found != siblings.end() ? static_cast<std::size_t>(found - siblings.begin()) + 1 : kEnd;
     setParent(copy, parent, after);
     return copy;
 }

@@ -35,8 +35,8 @@ glm::mat4 composed(const glm::mat4& parent, const glm::mat4& local)
     for (int column = 0; column < 4; ++column) {
         const float* factors = b + 4 * column;
         for (int row = 0; row < 4; ++row) {
-            r[4 * column + row] = a[row] * factors[0] + a[4 + row] * factors[1] + a[8 + row] * factors[2] +
-                                  a[12 + row] * factors[3];
+            r[4 * column + row] =
+                a[row] * factors[0] + a[4 + row] * factors[1] + a[8 + row] * factors[2] + a[12 + row] * factors[3];
         }
     }
     return result;

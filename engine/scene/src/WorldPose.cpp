@@ -1,6 +1,5 @@
 #include <orvane/scene/WorldPose.h>
 
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -36,8 +35,8 @@ std::optional<glm::mat4> parentWorldMatrix(const Scene& scene, Entity entity)
     return scene.worldMatrix(parent);
 }
 
-void setWorldPose(TransformComponent& transform, const std::optional<glm::mat4>& parentWorld,
-                  const glm::vec3& position, const std::optional<glm::quat>& rotation)
+void setWorldPose(TransformComponent& transform, const std::optional<glm::mat4>& parentWorld, const glm::vec3& position,
+                  const std::optional<glm::quat>& rotation)
 {
     if (!parentWorld) {
         transform.position = position;

@@ -46,7 +46,8 @@ FieldValue changed(const FieldDesc& field, const FieldValue& current)
                 return FieldValue(!held);
             } else if constexpr (std::is_same_v<T, std::int32_t>) {
                 if (field.kind == FieldKind::Enum) {
-                    return FieldValue(static_cast<std::int32_t>((held + 1) % static_cast<std::int32_t>(field.options.size())));
+                    return FieldValue(
+                        static_cast<std::int32_t>((held + 1) % static_cast<std::int32_t>(field.options.size())));
                 }
                 return FieldValue(static_cast<std::int32_t>(held + 7));
             } else if constexpr (std::is_same_v<T, float>) {
@@ -70,8 +71,8 @@ void changeAll(const ComponentDesc& desc, Registry& registry, Entity entity)
 // One value of each alternative, in the variant's order.
 std::vector<FieldValue> oneOfEachAlternative()
 {
-    return {FieldValue(true), FieldValue(std::int32_t{12345}), FieldValue(98.5f), FieldValue(glm::vec3(7.0f, 8.0f, 9.0f)),
-            FieldValue(std::string("other"))};
+    return {FieldValue(true), FieldValue(std::int32_t{12345}), FieldValue(98.5f),
+            FieldValue(glm::vec3(7.0f, 8.0f, 9.0f)), FieldValue(std::string("other"))};
 }
 
 void expectValues(const std::vector<FieldValue>& actual, const std::vector<FieldValue>& expected,

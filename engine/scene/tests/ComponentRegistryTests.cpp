@@ -77,14 +77,10 @@ TEST(ComponentRegistry, AddAppliesTheCategoryRuleOnlyToCore)
         const char* stored;
     };
     const Case cases[] = {
-        {"Light", "Core", "Rendering"},
-        {"Light", "Physics", "Physics"},
-        {"Lamp", "Core", "Core"},
-        {"Light", "core", "core"},
-        {"light", "Core", "Core"},
-        {"Timeline", "Core", "Animation"},
-        {"NavAgent", "Core", "Navigation"},
-        {"", "Core", "Core"},
+        {"Light", "Core", "Rendering"},     {"Light", "Physics", "Physics"},
+        {"Lamp", "Core", "Core"},           {"Light", "core", "core"},
+        {"light", "Core", "Core"},          {"Timeline", "Core", "Animation"},
+        {"NavAgent", "Core", "Navigation"}, {"", "Core", "Core"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " / " + c.category);

@@ -43,8 +43,8 @@ TEST(FieldValueFit, TellsWhetherAValueLiesInsideItsDescription)
     const FieldDesc offset = unbounded(FieldKind::Vec3);
     const FieldDesc freeFloat = unbounded(FieldKind::Float);
     const FieldDesc freeInt = unbounded(FieldKind::Int);
-    const FieldDesc typed = described(FieldKind::Enum, std::numeric_limits<float>::lowest(), highest,
-                                      {"Directional", "Point", "Spot"});
+    const FieldDesc typed =
+        described(FieldKind::Enum, std::numeric_limits<float>::lowest(), highest, {"Directional", "Point", "Spot"});
     const FieldDesc noOptions = unbounded(FieldKind::Enum);
     const FieldDesc flag = unbounded(FieldKind::Bool);
     const FieldDesc text = unbounded(FieldKind::Text);

@@ -108,7 +108,8 @@ TEST(Registry, DestroyRemovesEveryComponentAndInvalidHandlesAreIgnored)
 
     EXPECT_TRUE(registry.destroy(doomed));
     EXPECT_EQ(registry.entityCount(), 1u);
-    registry.eachStorage([&](const SparseSet& storage) { EXPECT_FALSE(storage.contains(doomed)) << storage.typeName(); });
+    registry.eachStorage(
+        [&](const SparseSet& storage) { EXPECT_FALSE(storage.contains(doomed)) << storage.typeName(); });
     EXPECT_EQ(registry.get<Position>(kept).x, 3.0f);
 
     for (const Entity bad : {Entity(nullEntity), doomed, makeEntity(500, 0)}) {
@@ -240,9 +241,8 @@ TEST(Registry, AgreesWithAModelUnderRandomChanges)
         EXPECT_EQ(model.at(toIntegral(entity)), tag.value);
         ++tagged;
     });
-    EXPECT_EQ(tagged, static_cast<std::size_t>(std::count_if(model.begin(), model.end(), [](const auto& entry) {
-                  return entry.second >= 0;
-              })));
+    EXPECT_EQ(tagged, static_cast<std::size_t>(std::count_if(model.begin(), model.end(),
+                                                             [](const auto& entry) { return entry.second >= 0; })));
 }
 
 TEST(Registry, EmplaceOrReplaceAndReplaceSwapTheWholeValue)
@@ -374,8 +374,9 @@ TEST(ComponentType, AKeyCollisionIsAnErrorNotASharedStorage)
         registry.findStorage(key, "orvane::registry_tests::Impostor");
         FAIL() << "a different name under the same key was accepted";
     } catch (const std::logic_error& error) {
-        EXPECT_NE(std::string(error.what()).find("'orvane::registry_tests::Position' and "
-                                                 "'orvane::registry_tests::Impostor'"),
+        EXPECT_NE(std::string(error.what())
+                      .find("'orvane::registry_tests::Position' and "
+                            "'orvane::registry_tests::Impostor'"),
                   std::string::npos)
             << error.what();
     }
@@ -614,7 +615,8 @@ TEST(View, LongWalkSurvivesRemovingTheCurrentEntityAndAddingOthers)
         registry.emplace<Position>(added, -1.0f, 0.0f);
         registry.emplace<Velocity>(added, -1.0f, 0.0f);
     });
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kManyEntities)) << "every original entity, none added during the walk";
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kManyEntities))
+        << "every original entity, none added during the walk";
 }
 
 // Removing the current entity's component moves the storage's last one into its
@@ -675,9 +677,9 @@ TEST(StorageWalk, FollowsCreationOrderAndCopiesTypeErased)
         names.push_back(storage.typeName());
         copied.push_back(storage.copyComponent(source, target));
     });
-    EXPECT_EQ(names, (std::vector<std::string_view>{"orvane::registry_tests::Velocity", "orvane::registry_tests::Scratch",
-                                                    "orvane::registry_tests::MoveOnly",
-                                                    "orvane::registry_tests::Position"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string_view>{"orvane::registry_tests::Velocity", "orvane::registry_tests::Scratch",
+                                             "orvane::registry_tests::MoveOnly", "orvane::registry_tests::Position"}));
     // Move-only values cannot be copied; a target's existing value is kept.
     EXPECT_EQ(copied, (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(registry.get<Velocity>(target).dy, 2.0f);

@@ -32,7 +32,8 @@ void sync(Registry& registry, std::unordered_map<Entity, Record>& records, std::
 {
     const SceneMirror<Emitter> mirror(registry);
     mirror.dropStale(
-        records, [](Entity, const Emitter& emitter, const Record& record) { return emitter.version != record.builtFrom; },
+        records,
+        [](Entity, const Emitter& emitter, const Record& record) { return emitter.version != record.builtFrom; },
         [&](Entity entity, Record&) { released.push_back(entity); });
     mirror.addMissing(records, [&](Entity entity, const Emitter& emitter) {
         built.push_back(entity);
@@ -69,7 +70,8 @@ TEST(SceneMirror, DropsWhatIsGoneOrStaleAndBuildsWhatIsNew)
     built.clear();
     sync(registry, records, released, built);
 
-    EXPECT_EQ(std::multiset<Entity>(released.begin(), released.end()), (std::multiset<Entity>{destroyed, stripped, changed}));
+    EXPECT_EQ(std::multiset<Entity>(released.begin(), released.end()),
+              (std::multiset<Entity>{destroyed, stripped, changed}));
     EXPECT_EQ(std::multiset<Entity>(built.begin(), built.end()), (std::multiset<Entity>{changed, reused}));
     EXPECT_EQ(records.size(), 3u);
     EXPECT_EQ(records.at(changed).builtFrom, 1);

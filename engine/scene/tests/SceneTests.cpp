@@ -68,8 +68,10 @@ TEST(SceneEntities, CreateChoosesTheIdentifierAndWarnsOnDuplicates)
 
     for (const Entity entity : {generated, kept, repaired}) {
         EXPECT_EQ(scene.findByUuid(scene.uuidOf(entity)), entity);
-        EXPECT_TRUE((scene.registry().allOf<IdComponent, NameComponent, TransformComponent, WorldTransformComponent,
-                                            HierarchyComponent>(entity)));
+        EXPECT_TRUE(
+            (scene.registry()
+                 .allOf<IdComponent, NameComponent, TransformComponent, WorldTransformComponent, HierarchyComponent>(
+                     entity)));
     }
     EXPECT_EQ(scene.findByUuid(Uuid()), nullEntity);
     EXPECT_EQ(scene.entityCount(), 3u);
@@ -483,7 +485,8 @@ TEST(SceneTransforms, CachedWorldsAreCurrentUntilATransformOrTheHierarchyMayHave
          true},
         {"world matrices read mutably",
          [](Scene& scene, Entity, Entity child) { (void)scene.registry().get<WorldTransformComponent>(child); }, true},
-        {"get", [](Scene& scene, Entity, Entity child) { scene.registry().get<TransformComponent>(child).position.x = 1; },
+        {"get",
+         [](Scene& scene, Entity, Entity child) { scene.registry().get<TransformComponent>(child).position.x = 1; },
          false},
         {"tryGet of the parent",
          [](Scene& scene, Entity parent, Entity) { scene.registry().tryGet<TransformComponent>(parent)->scale.y = 2; },
@@ -493,8 +496,8 @@ TEST(SceneTransforms, CachedWorldsAreCurrentUntilATransformOrTheHierarchyMayHave
              scene.registry().view<TransformComponent>().each([](TransformComponent& t) { t.rotation.z += 5; });
          },
          false},
-        {"replace",
-         [](Scene& scene, Entity, Entity child) { scene.registry().replace<TransformComponent>(child); }, false},
+        {"replace", [](Scene& scene, Entity, Entity child) { scene.registry().replace<TransformComponent>(child); },
+         false},
         {"setParent", [](Scene& scene, Entity, Entity child) { scene.setParent(child, nullEntity); }, false},
         {"createEntity", [](Scene& scene, Entity parent, Entity) { scene.createEntity("new", Uuid(), parent); }, false},
         {"destroyEntity", [](Scene& scene, Entity, Entity child) { scene.destroyEntity(child); }, false},
@@ -555,11 +558,11 @@ TEST(EnvironmentSettingsDefaults, MatchTheTable)
     EXPECT_EQ(settings.skyHorizonColor, glm::vec3(0.56f, 0.67f, 0.82f));
     EXPECT_EQ(settings.groundColor, glm::vec3(0.16f, 0.14f, 0.12f));
     const std::pair<float, float> numbers[] = {
-        {settings.ambientIntensity, 0.5f}, {settings.exposure, 0.9f},     {settings.fogDensity, 0.008f},
+        {settings.ambientIntensity, 0.5f},  {settings.exposure, 0.9f},        {settings.fogDensity, 0.008f},
         {settings.fogHeightFalloff, 0.12f}, {settings.bloomIntensity, 0.05f}, {settings.vignette, 0.35f},
-        {settings.skyIntensity, 1.0f},     {settings.skyRotation, 0.0f},  {settings.contrast, 1.0f},
-        {settings.saturation, 1.0f},       {settings.temperature, 0.0f},  {settings.tint, 0.0f},
-        {settings.dofBlur, 0.0f},          {settings.focusDistance, 10.0f}, {settings.focusRange, 6.0f},
+        {settings.skyIntensity, 1.0f},      {settings.skyRotation, 0.0f},     {settings.contrast, 1.0f},
+        {settings.saturation, 1.0f},        {settings.temperature, 0.0f},     {settings.tint, 0.0f},
+        {settings.dofBlur, 0.0f},           {settings.focusDistance, 10.0f},  {settings.focusRange, 6.0f},
         {settings.sunShafts, 0.0f},
     };
     for (const auto& [actual, expected] : numbers) {

@@ -194,14 +194,72 @@ static_assert(offsetof(RayHit, point) == 8 && offsetof(RayHit, normal) == 20 && 
 
 // Keyboard keys, by the index the engine expects.
 enum class Key : int {
-    W, A, S, D, Q, E, F, Up, Down, Left, Right, Space, LeftShift, LeftCtrl, LeftAlt, Escape,
-    Enter, Tab, Backspace, B, C, G, H, I, J, K, L, M, N, O, P, R,
-    T, U, V, X, Y, Z, Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    W,
+    A,
+    S,
+    D,
+    Q,
+    E,
+    F,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    LeftShift,
+    LeftCtrl,
+    LeftAlt,
+    Escape,
+    Enter,
+    Tab,
+    Backspace,
+    B,
+    C,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    R,
+    T,
+    U,
+    V,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
 };
 enum class MouseButton : int { Left, Right, Middle };
 enum class GamepadButton : int {
-    A, B, X, Y, LeftBumper, RightBumper, Back, Start, Guide, LeftStick, RightStick,
-    DPadUp, DPadDown, DPadLeft, DPadRight,
+    A,
+    B,
+    X,
+    Y,
+    LeftBumper,
+    RightBumper,
+    Back,
+    Start,
+    Guide,
+    LeftStick,
+    RightStick,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
 };
 enum class GamepadAxis : int { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
 
@@ -479,7 +537,10 @@ public:
     {
         return api_->save(api_->user, 4, key.c_str(), "", 0.0, nullptr, 0, nullptr) != 0;
     }
-    void deleteSave(const std::string& key) const { api_->save(api_->user, 5, key.c_str(), "", 0.0, nullptr, 0, nullptr); }
+    void deleteSave(const std::string& key) const
+    {
+        api_->save(api_->user, 5, key.c_str(), "", 0.0, nullptr, 0, nullptr);
+    }
     void deleteAllSaves() const { api_->save(api_->user, 6, "", "", 0.0, nullptr, 0, nullptr); }
 
     // ----- Debug drawing (shown for one step)
@@ -526,15 +587,17 @@ public:
         // The table reports at most as many points as there is room for.
         for (int capacity = 256;; capacity *= 4) {
             std::vector<Vec3> points(static_cast<std::size_t>(capacity));
-            const int count =
-                api_->navigation(api_->user, entity_, 0, &from.x, &to.x, &points.front().x, capacity);
+            const int count = api_->navigation(api_->user, entity_, 0, &from.x, &to.x, &points.front().x, capacity);
             if (count < capacity || capacity >= (1 << 16)) {
                 points.resize(static_cast<std::size_t>(count < 0 ? 0 : count));
                 return points;
             }
         }
     }
-    bool moveTo(Vec3 target) const { return api_->navigation(api_->user, entity_, 1, &target.x, nullptr, nullptr, 0) != 0; }
+    bool moveTo(Vec3 target) const
+    {
+        return api_->navigation(api_->user, entity_, 1, &target.x, nullptr, nullptr, 0) != 0;
+    }
     void stopMoving() const { api_->navigation(api_->user, entity_, 2, nullptr, nullptr, nullptr, 0); }
     bool isMoving() const { return api_->navigation(api_->user, entity_, 3, nullptr, nullptr, nullptr, 0) != 0; }
 
@@ -624,7 +687,10 @@ public:
     void stopSound() const { api_->sound(api_->user, entity_, 0); }
     bool soundPlaying() const { return api_->sound(api_->user, entity_, 2) != 0; }
     void playSoundOn(Entity e) const { api_->sound(api_->user, e, 1); }
-    void setBusVolume(const std::string& bus, float volume) const { api_->audioBus(api_->user, bus.c_str(), 0, volume); }
+    void setBusVolume(const std::string& bus, float volume) const
+    {
+        api_->audioBus(api_->user, bus.c_str(), 0, volume);
+    }
     float busVolume(const std::string& bus) const { return api_->audioBus(api_->user, bus.c_str(), 1, 0.0f); }
     void setBusMuted(const std::string& bus, bool muted) const
     {
@@ -685,7 +751,8 @@ private:
     {
         const std::string argument(text);
         std::string result;
-        copyOut(result, [&](char* out, int size) { return api_->localize(api_->user, op, argument.c_str(), out, size); });
+        copyOut(result,
+                [&](char* out, int size) { return api_->localize(api_->user, op, argument.c_str(), out, size); });
         return result;
     }
 
@@ -760,6 +827,6 @@ struct Access {
 
 // Registers the behaviour class `Type` under its name, after the class:
 // ORVANE_BEHAVIOUR(Player);
-#define ORVANE_BEHAVIOUR(Type)                                                                                    \
-    static const ::orvane::script::detail::Registrar<Type> ORVANE_SCRIPT_CONCAT(orvaneBehaviourRegistrar_,       \
-                                                                               __COUNTER__)(#Type)
+#define ORVANE_BEHAVIOUR(Type)                                                                                         \
+    static const ::orvane::script::detail::Registrar<Type> ORVANE_SCRIPT_CONCAT(orvaneBehaviourRegistrar_,             \
+                                                                                __COUNTER__)(#Type)

@@ -69,8 +69,9 @@ ORVANE_SCRIPT_EXPORT int orvane_script_count()
 ORVANE_SCRIPT_EXPORT const char* orvane_script_name(int index)
 {
     const auto& classes = ::orvane::script::detail::behaviourClasses();
-    return index >= 0 && static_cast<std::size_t>(index) < classes.size() ? classes[static_cast<std::size_t>(index)].name
-                                                                          : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < classes.size()
+               ? classes[static_cast<std::size_t>(index)].name
+               : nullptr;
 }
 
 ORVANE_SCRIPT_EXPORT void* orvane_script_create(int index, const ::orvane::script::EngineApi* api, std::uint64_t entity)

@@ -120,7 +120,9 @@ TEST_F(CollabPanelTest, HostingShowsTheAddressesToShare)
         {"one LAN address", oneLanInterface, {}, {lan}, true},
         {"no LAN address", loopbackOnly, {}, {}, true},
         {"unparsable public address", loopbackOnly, QStringLiteral("not an address!"), {}, false},
-        {"LAN and internet", oneLanInterface, QStringLiteral("relay-7.tunnel.example.net:41234"),
+        {"LAN and internet",
+         oneLanInterface,
+         QStringLiteral("relay-7.tunnel.example.net:41234"),
          {lan, QStringLiteral("orvane://relay-7.tunnel.example.net:41234#") + QString::fromLatin1(fingerprint)},
          false},
     };
@@ -150,8 +152,8 @@ TEST_F(CollabPanelTest, HostingShowsTheAddressesToShare)
     setInterfaceSource(oneLanInterface);
     CollabClient client;
     panel_.attach(&client, CollabPanel::HostInfo{7777, {}, fingerprint});
-    EXPECT_TRUE(addressTexts().contains(
-        QStringLiteral("<span style='color:#8b93a1'>LAN</span>&nbsp; <b>%1</b>").arg(lan)));
+    EXPECT_TRUE(
+        addressTexts().contains(QStringLiteral("<span style='color:#8b93a1'>LAN</span>&nbsp; <b>%1</b>").arg(lan)));
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(child<QWidget>("collabAddresses")->findChild<QToolButton*>(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lan);
@@ -216,9 +218,9 @@ TEST_F(CollabPanelTest, StatusOfAClientWithoutConnectionHasThreeParts)
 {
     CollabClient client;
     panel_.attach(&client, std::nullopt);
-    EXPECT_EQ(child<QLabel>("collabStatus")->text(),
-              QStringLiteral("0 person(s)") + kSeparator + QStringLiteral("cameras via TCP") + kSeparator + kPadlock +
-                  QStringLiteral(" not encrypted"));
+    EXPECT_EQ(child<QLabel>("collabStatus")->text(), QStringLiteral("0 person(s)") + kSeparator +
+                                                         QStringLiteral("cameras via TCP") + kSeparator + kPadlock +
+                                                         QStringLiteral(" not encrypted"));
 }
 
 TEST_F(CollabPanelTest, DetachAndAttachAgain)

@@ -180,11 +180,11 @@ void CollabPanel::rebuildAddresses()
                                                  shareAddress(internet->host, internet->port, host_->fingerprint)));
         }
         if (host_->publicAddress.isEmpty()) {
-            auto* hint = hintLabel(tr("Outside your network? Tunnel port %1 for TCP and UDP with "
-                                      "<a href=\"%2\">%3</a> and share the address it gives you.")
-                                       .arg(host_->port)
-                                       .arg(QString::fromLatin1(kTunnelService.site),
-                                            QString::fromLatin1(kTunnelService.name)));
+            auto* hint =
+                hintLabel(tr("Outside your network? Tunnel port %1 for TCP and UDP with "
+                             "<a href=\"%2\">%3</a> and share the address it gives you.")
+                              .arg(host_->port)
+                              .arg(QString::fromLatin1(kTunnelService.site), QString::fromLatin1(kTunnelService.name)));
             hint->setObjectName(QStringLiteral("collabTunnelHint"));
             addressLayout_->addWidget(hint);
         }
@@ -290,8 +290,8 @@ void CollabPanel::sendMessage()
 void CollabPanel::appendChat(const QString& name, const QColor& colour, const QString& text)
 {
     chat_->append(QStringLiteral("<span style='color:#8b93a1'>%1</span> <b style='color:%2'>%3</b>: %4")
-                      .arg(QTime::currentTime().toString(QStringLiteral("HH:mm")), colour.name(),
-                           name.toHtmlEscaped(), text.toHtmlEscaped()));
+                      .arg(QTime::currentTime().toString(QStringLiteral("HH:mm")), colour.name(), name.toHtmlEscaped(),
+                           text.toHtmlEscaped()));
 }
 
 void CollabPanel::appendNote(const QString& text)

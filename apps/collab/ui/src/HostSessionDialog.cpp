@@ -132,9 +132,8 @@ void HostSessionDialog::refreshAddresses()
         entries.append(QStringLiteral("<b>%1:%2</b>").arg(address.toHtmlEscaped(), port));
     }
     networkLabel_->setText(
-        entries.isEmpty()
-            ? tr("No network connection found - only this computer can join (127.0.0.1:%1).").arg(port)
-            : tr("Others on the same network join with: %1").arg(entries.join(QStringLiteral(", "))));
+        entries.isEmpty() ? tr("No network connection found - only this computer can join (127.0.0.1:%1).").arg(port)
+                          : tr("Others on the same network join with: %1").arg(entries.join(QStringLiteral(", "))));
 
     internetLabel_->setText(
         tr("<b>Joining over the internet with %1</b>"

@@ -17,7 +17,8 @@
 namespace orvane::app {
 
 AppContext::AppContext(AppOptions options)
-    : options_(std::move(options)), recentProjects_(ProjectRegistry::defaultStorageFile()),
+    : options_(std::move(options)),
+      recentProjects_(ProjectRegistry::defaultStorageFile()),
       logBridge_(std::make_unique<LogBridge>())
 {
     registerLogEntryType();
@@ -79,7 +80,8 @@ bool AppContext::initRenderer()
         // Qt wraps the engine's instance rather than making a second one.
         vulkanInstance_->setVkInstance(renderContext_->device().instance());
         if (!vulkanInstance_->create()) {
-            throw rhi::VulkanError("QVulkanInstance could not adopt the Vulkan instance", VK_ERROR_INITIALIZATION_FAILED);
+            throw rhi::VulkanError("QVulkanInstance could not adopt the Vulkan instance",
+                                   VK_ERROR_INITIALIZATION_FAILED);
         }
         return true;
     } catch (const std::exception& error) {

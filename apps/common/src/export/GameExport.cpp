@@ -79,7 +79,9 @@ std::string startScript(const std::string& name, bool windows)
                "start \"\" \"%~dp0bin\\orvane-editor.exe\" --project \"%~dp0Game\" --play %*\r\n";
     }
     return "#!/bin/sh\n"
-           "# Starts " + name + " (made with the Orvane engine).\n"
+           "# Starts " +
+           name +
+           " (made with the Orvane engine).\n"
            "HERE=\"$(dirname \"$(readlink -f \"$0\")\")\"\n"
            "[ -x \"$HERE/bin/orvane-editor\" ] || chmod +x \"$HERE/bin/orvane-editor\" \"$0\" 2>/dev/null\n"
            "exec \"$HERE/bin/orvane-editor\" --project \"$HERE/Game\" --play \"$@\"\n";
@@ -97,8 +99,10 @@ Result<void> writeStartScript(const fs::path& script, const std::string& text, b
     }
     if (!windows) {
         std::error_code error;
-        fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec, error);
+        fs::permissions(script,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec,
+                        error);
         if (error) {
             return makeError("cannot write {}", script.string());
         }
@@ -171,7 +175,7 @@ std::vector<ExportTarget> exportTargets(const fs::path& editorRoot)
         targets.push_back({std::move(platform), listing->path()});
     }
     std::sort(targets.begin() + 1, targets.end(),
-        [](const ExportTarget& a, const ExportTarget& b) { return a.platform < b.platform; });
+              [](const ExportTarget& a, const ExportTarget& b) { return a.platform < b.platform; });
     return targets;
 }
 
@@ -238,7 +242,7 @@ Result<fs::path> exportGame(const GameExport& request)
     if (!hostExport && hasCppSources(project / "Scripts")) {
         warnAbout(request, fmt::format("C++ behaviours are not included: they are compiled for {}, not {}. Lua and "
                                        "visual scripts work; to ship C++ behaviours, export from an editor on {}.",
-                               hostPlatform(), platform, platform));
+                                       hostPlatform(), platform, platform));
     }
     if (hostExport) {
         // Only a real folder of the project: a link there could ship files from anywhere.

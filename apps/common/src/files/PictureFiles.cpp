@@ -59,7 +59,7 @@ Result<void> writePicture(const std::filesystem::path& file, const QImage& pictu
         return makeError("cannot encode '{}' as {}", file.string(), format);
     }
     return orvane::fs::writeFileAtomic(file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                               static_cast<std::size_t>(bytes.size())));
+                                                       static_cast<std::size_t>(bytes.size())));
 }
 
 } // namespace orvane::app

@@ -67,7 +67,8 @@ GamepadReader::GamepadReader(std::filesystem::path deviceFolder)
 }
 
 GamepadReader::GamepadReader(std::unique_ptr<GamepadSource> source, Clock clock)
-    : source_(std::move(source)), clock_(std::move(clock))
+    : source_(std::move(source)),
+      clock_(std::move(clock))
 {
 }
 
@@ -105,15 +106,14 @@ void GamepadReader::apply(const RawGamepadState& state, InputState& input)
     }
     const auto& hatX = state.axes[ABS_HAT0X];
     const auto& hatY = state.axes[ABS_HAT0Y];
-    const auto hat = [](const RawGamepadState::Axis& axis, int sign) {
-        return axis.present && axis.value * sign > 0;
-    };
+    const auto hat = [](const RawGamepadState::Axis& axis, int sign) { return axis.present && axis.value * sign > 0; };
     input.setGamepadButton(GamepadButton::DPadUp, state.pressed.test(BTN_DPAD_UP) || hat(hatY, -1));
     input.setGamepadButton(GamepadButton::DPadDown, state.pressed.test(BTN_DPAD_DOWN) || hat(hatY, 1));
     input.setGamepadButton(GamepadButton::DPadLeft, state.pressed.test(BTN_DPAD_LEFT) || hat(hatX, -1));
     input.setGamepadButton(GamepadButton::DPadRight, state.pressed.test(BTN_DPAD_RIGHT) || hat(hatX, 1));
 
-    setStick(input, GamepadAxis::LeftX, GamepadAxis::LeftY, stickValue(state.axes[ABS_X]), stickValue(state.axes[ABS_Y]));
+    setStick(input, GamepadAxis::LeftX, GamepadAxis::LeftY, stickValue(state.axes[ABS_X]),
+             stickValue(state.axes[ABS_Y]));
     setStick(input, GamepadAxis::RightX, GamepadAxis::RightY, stickValue(state.axes[ABS_RX]),
              stickValue(state.axes[ABS_RY]));
     input.setGamepadAxis(GamepadAxis::LeftTrigger, triggerValue(state.axes[ABS_Z]));

@@ -73,8 +73,8 @@ bool writeGeneratedProject(const QString& projectRoot, QString* error)
     const std::filesystem::path root = toPath(projectRoot);
     const std::filesystem::path build(kBuildFolder);
     Result<orvane::fs::ConfinedFolder> src = orvane::fs::ConfinedFolder::open(root, build / "src", /*create=*/true);
-    Result<orvane::fs::ConfinedFolder> bin = src ? orvane::fs::ConfinedFolder::open(root, build / "bin", /*create=*/true)
-                                         : std::unexpected(src.error());
+    Result<orvane::fs::ConfinedFolder> bin =
+        src ? orvane::fs::ConfinedFolder::open(root, build / "bin", /*create=*/true) : std::unexpected(src.error());
     if (!src || !bin) {
         const std::string reason = (src ? bin : src).error().message;
         setError(error, trBuild("cannot create %1: %2")

@@ -47,7 +47,9 @@ QProcessEnvironment childEnvironment()
 
 } // namespace
 
-ScriptBuilder::ScriptBuilder(QString projectRoot, QObject* parent) : QObject(parent), projectRoot_(std::move(projectRoot))
+ScriptBuilder::ScriptBuilder(QString projectRoot, QObject* parent)
+    : QObject(parent),
+      projectRoot_(std::move(projectRoot))
 {
     debounceTimer_.setSingleShot(true);
     debounceTimer_.setInterval(kDebounceMs);
@@ -301,8 +303,7 @@ std::vector<std::pair<QString, orvane::fs::FileStamp>> ScriptBuilder::sourceStam
         const QString path = sources.next();
         stamps.emplace_back(path, orvane::fs::stampOf(toPath(path)));
     }
-    std::sort(stamps.begin(), stamps.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return stamps;
 }
 

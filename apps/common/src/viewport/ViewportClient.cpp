@@ -36,7 +36,8 @@ glm::vec2 viewportNdc(QPointF position, QSizeF size)
 {
     const double width = std::max(size.width(), 1.0);
     const double height = std::max(size.height(), 1.0);
-    return {static_cast<float>(2.0 * position.x() / width - 1.0), static_cast<float>(2.0 * position.y() / height - 1.0)};
+    return {static_cast<float>(2.0 * position.x() / width - 1.0),
+            static_cast<float>(2.0 * position.y() / height - 1.0)};
 }
 
 } // namespace orvane::app

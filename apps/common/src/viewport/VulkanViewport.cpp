@@ -49,8 +49,11 @@ rhi::PresentPolicy policyFor(bool vsync)
 } // namespace
 
 VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
-    : context_(context), client_(client), emptyScene_(std::make_unique<Scene>("Empty")),
-      gamepad_(std::make_unique<GamepadReader>()), vsync_(context.options().vsync.value_or(true))
+    : context_(context),
+      client_(client),
+      emptyScene_(std::make_unique<Scene>("Empty")),
+      gamepad_(std::make_unique<GamepadReader>()),
+      vsync_(context.options().vsync.value_or(true))
 {
     setSurfaceType(QSurface::VulkanSurface);
     if (QVulkanInstance* instance = context_.vulkanInstance()) {
@@ -108,7 +111,8 @@ QImage VulkanViewport::captureFrame(QSize size)
         const float aspect = static_cast<float>(size.width()) / static_cast<float>(size.height());
         const render::RenderSettings settings = client_.viewportSettings();
         const CameraView camera = client_.viewportCamera(aspect);
-        auto captured = renderer->capture(scene != nullptr ? *scene : *emptyScene_, camera,
+        auto captured = renderer->capture(
+            scene != nullptr ? *scene : *emptyScene_, camera,
             {static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height())}, settings);
         if (!captured) {
             return {};

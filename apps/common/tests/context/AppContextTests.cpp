@@ -26,12 +26,16 @@ TEST(SurfaceExtensions, OfferedOnesInTheFixedOrder)
         std::vector<std::string> chosen; // empty: refused
     };
     const Case cases[] = {
-        {"surface and one platform", {"VK_KHR_win32_surface", "VK_EXT_debug_utils", "VK_KHR_surface"},
+        {"surface and one platform",
+         {"VK_KHR_win32_surface", "VK_EXT_debug_utils", "VK_KHR_surface"},
          {"VK_KHR_surface", "VK_KHR_win32_surface"}},
         {"every platform, shuffled",
-         {"VK_KHR_xlib_surface", "VK_KHR_win32_surface", "VK_KHR_xcb_surface", "VK_KHR_surface", "VK_KHR_wayland_surface"},
-         {"VK_KHR_surface", "VK_KHR_wayland_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface", "VK_KHR_win32_surface"}},
-        {"whole names only", {"VK_KHR_surface", "VK_KHR_xcb_surface2", "VK_KHR_surface_protected_capabilities"},
+         {"VK_KHR_xlib_surface", "VK_KHR_win32_surface", "VK_KHR_xcb_surface", "VK_KHR_surface",
+          "VK_KHR_wayland_surface"},
+         {"VK_KHR_surface", "VK_KHR_wayland_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface",
+          "VK_KHR_win32_surface"}},
+        {"whole names only",
+         {"VK_KHR_surface", "VK_KHR_xcb_surface2", "VK_KHR_surface_protected_capabilities"},
          {"VK_KHR_surface"}},
         {"platform extensions without the surface", {"VK_KHR_xcb_surface", "VK_KHR_wayland_surface"}, {}},
         {"nothing offered", {}, {}},

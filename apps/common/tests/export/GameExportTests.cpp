@@ -88,11 +88,28 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
     ASSERT_TRUE(script.has_value()) << script.error().message;
     EXPECT_EQ(*script, fs::weakly_canonical(output) / "run.sh");
 
-    const std::set<std::string> expected{"run.sh", "LICENSE", "bin", "bin/orvane-editor", "lib", "lib/libengine.so",
-        "Game", "Game/Game.orvane", "Game/Content", "Game/Content/Scenes", "Game/Content/Scenes/Main.oscene",
-        "Game/Content/Deep", "Game/Content/Deep/Saved", "Game/Content/Deep/Saved/kept.txt", "Game/Content/Linked",
-        "Game/Scripts", "Game/Scripts/AI", "Game/Scripts/AI/enemy.lua", "Game/Saved", "Game/Saved/ScriptBuild",
-        "Game/Saved/ScriptBuild/bin", "Game/Saved/ScriptBuild/bin/libgame.so"};
+    const std::set<std::string> expected{"run.sh",
+                                         "LICENSE",
+                                         "bin",
+                                         "bin/orvane-editor",
+                                         "lib",
+                                         "lib/libengine.so",
+                                         "Game",
+                                         "Game/Game.orvane",
+                                         "Game/Content",
+                                         "Game/Content/Scenes",
+                                         "Game/Content/Scenes/Main.oscene",
+                                         "Game/Content/Deep",
+                                         "Game/Content/Deep/Saved",
+                                         "Game/Content/Deep/Saved/kept.txt",
+                                         "Game/Content/Linked",
+                                         "Game/Scripts",
+                                         "Game/Scripts/AI",
+                                         "Game/Scripts/AI/enemy.lua",
+                                         "Game/Saved",
+                                         "Game/Saved/ScriptBuild",
+                                         "Game/Saved/ScriptBuild/bin",
+                                         "Game/Saved/ScriptBuild/bin/libgame.so"};
     EXPECT_EQ(treeOf(output), expected);
     // The link is copied as a link and nothing was written through it.
     EXPECT_TRUE(fs::is_symlink(output / "Game" / "Content" / "Linked"));
@@ -101,11 +118,11 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
     EXPECT_EQ(orvane::test::readFileBytes(output / "Game" / "Saved" / "ScriptBuild" / "bin" / "libgame.so"), "library");
 
     EXPECT_EQ(orvane::test::readFileBytes(*script),
-        "#!/bin/sh\n"
-        "# Starts Game (made with the Orvane engine).\n"
-        "HERE=\"$(dirname \"$(readlink -f \"$0\")\")\"\n"
-        "[ -x \"$HERE/bin/orvane-editor\" ] || chmod +x \"$HERE/bin/orvane-editor\" \"$0\" 2>/dev/null\n"
-        "exec \"$HERE/bin/orvane-editor\" --project \"$HERE/Game\" --play \"$@\"\n");
+              "#!/bin/sh\n"
+              "# Starts Game (made with the Orvane engine).\n"
+              "HERE=\"$(dirname \"$(readlink -f \"$0\")\")\"\n"
+              "[ -x \"$HERE/bin/orvane-editor\" ] || chmod +x \"$HERE/bin/orvane-editor\" \"$0\" 2>/dev/null\n"
+              "exec \"$HERE/bin/orvane-editor\" --project \"$HERE/Game\" --play \"$@\"\n");
     EXPECT_EQ(fs::status(*script).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
 }
 
@@ -123,7 +140,7 @@ TEST_F(GameExportTest, AnotherPlatformShipsNoGameLibraryAndSaysSo)
     ASSERT_TRUE(script.has_value()) << script.error().message;
     EXPECT_EQ(script->filename(), "My Game.bat");
     EXPECT_EQ(orvane::test::readFileBytes(*script),
-        "@echo off\r\nstart \"\" \"%~dp0bin\\orvane-editor.exe\" --project \"%~dp0Game\" --play %*\r\n");
+              "@echo off\r\nstart \"\" \"%~dp0bin\\orvane-editor.exe\" --project \"%~dp0Game\" --play %*\r\n");
     const std::string warning =
         "C++ behaviours are not included: they are compiled for linux-x64, not windows-x64. Lua and visual "
         "scripts work; to ship C++ behaviours, export from an editor on windows-x64.";
@@ -154,20 +171,22 @@ TEST_F(GameExportTest, RefusesBeforeWritingAnything)
     };
     const fs::path nowhere = sandbox / "no-runtime";
     std::vector<Case> cases{
-        {"non-empty output", request(sandbox / "Full"), (sandbox / "Full").string() + " is not empty: choose an empty or new folder"},
+        {"non-empty output", request(sandbox / "Full"),
+         (sandbox / "Full").string() + " is not empty: choose an empty or new folder"},
         {"output is the project", request(project), project.string() + " is not empty: choose an empty or new folder"},
         {"output links into the project", request(sandbox / "Shortcut"), "export into a folder outside the project"},
         {"output inside the project", request(project / "Build" / "Out"), "export into a folder outside the project"},
-        {"output through a dot-dot", request(sandbox / "Full" / ".." / "Game" / "Out"), "export into a folder outside the project"},
+        {"output through a dot-dot", request(sandbox / "Full" / ".." / "Game" / "Out"),
+         "export into a folder outside the project"},
         {"a dot in the name", request(sandbox / "A", "a.b"), "invalid game name 'a.b'"},
         {"a path as the name", request(sandbox / "B", "../../evil"), "invalid game name '../../evil'"},
         {"a line break in the name", request(sandbox / "C", "x\nrm -rf ~"), "invalid game name 'x\nrm -rf ~'"},
         {"a quote in the name", request(sandbox / "D", "x\" $(id)"), "invalid game name 'x\" $(id)'"},
         {"an empty name", request(sandbox / "E", ""), "invalid game name ''"},
         {"no player in the runtime", GameExport{project, "Game", sandbox / "F", nowhere, {}, nullptr},
-            "no linux-x64 runtime at " + nowhere.string()},
+         "no linux-x64 runtime at " + nowhere.string()},
         {"a platform the install lacks", GameExport{project, "Game", sandbox / "G", {}, "web-wasm", nullptr},
-            "this editor cannot export for web-wasm: add its build support to the editor in the Orvane Hub (Editors)"},
+         "this editor cannot export for web-wasm: add its build support to the editor in the Orvane Hub (Editors)"},
         {"an empty output", request(sandbox / "Empty"), ""},
         {"a sibling named like the project", request(sandbox / "GameExport"), ""},
     };
@@ -278,7 +297,8 @@ TEST(CopyTree, ReportsWhatItCannotCreateOrRead)
     put(sandbox / "blocker");
     const auto blocked = copyTree(sandbox.path(), sandbox / "blocker" / "inside", {});
     ASSERT_FALSE(blocked.has_value());
-    EXPECT_TRUE(blocked.error().message.starts_with("cannot create " + (sandbox / "blocker" / "inside").string() + ": "));
+    EXPECT_TRUE(
+        blocked.error().message.starts_with("cannot create " + (sandbox / "blocker" / "inside").string() + ": "));
 
     const auto missing = copyTree(sandbox / "missing", sandbox / "to", {});
     ASSERT_FALSE(missing.has_value());

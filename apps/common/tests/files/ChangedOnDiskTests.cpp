@@ -24,8 +24,8 @@ TEST_F(ChangedOnDiskTest, EachButtonGivesItsChoiceAndCancelKeepsBoth)
         QString button;
         ChangedOnDiskChoice expected;
     };
-    for (const Case& c : {Case{"Overwrite", ChangedOnDiskChoice::Overwrite}, Case{"Reload", ChangedOnDiskChoice::Reload},
-                          Case{"Cancel", ChangedOnDiskChoice::Cancel}}) {
+    for (const Case& c : {Case{"Overwrite", ChangedOnDiskChoice::Overwrite},
+                          Case{"Reload", ChangedOnDiskChoice::Reload}, Case{"Cancel", ChangedOnDiskChoice::Cancel}}) {
         SCOPED_TRACE(c.button.toStdString());
         auto answer = orvane::test::answerMessageBox(c.button);
         EXPECT_EQ(askChangedOnDisk(&window, "Scripts/Player.lua"), c.expected);

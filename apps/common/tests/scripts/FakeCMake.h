@@ -60,7 +60,10 @@ exit 0
     }
 
     // What the step prints, how long it then sleeps, whether it fails.
-    void print(const char* step, const std::string& text) const { test::writeFileBytes(folder_ / (std::string("output-") + step), text); }
+    void print(const char* step, const std::string& text) const
+    {
+        test::writeFileBytes(folder_ / (std::string("output-") + step), text);
+    }
     void sleep(const char* step, double seconds) const
     {
         test::writeFileBytes(folder_ / (std::string("sleep-") + step), std::to_string(seconds));

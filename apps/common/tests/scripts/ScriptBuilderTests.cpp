@@ -90,8 +90,9 @@ TEST_F(ScriptBuilderTest, ConfiguresThenBuildsAndKeepsAnUnchangedProjectUntouche
 
     const QString build = root() + "/Saved/ScriptBuild";
     const QString configure = "-S " + build + "/src -B " + build + "/obj -DCMAKE_BUILD_TYPE=RelWithDebInfo" +
-                              " -DORVANE_SCRIPTS_DIR=" + root() + "/Scripts -DORVANE_SDK_INCLUDE_DIR=" +
-                              ScriptBuilder::sdkIncludeDir() + " -DORVANE_OUTPUT_DIR=" + build + "/bin";
+                              " -DORVANE_SCRIPTS_DIR=" + root() +
+                              "/Scripts -DORVANE_SDK_INCLUDE_DIR=" + ScriptBuilder::sdkIncludeDir() +
+                              " -DORVANE_OUTPUT_DIR=" + build + "/bin";
     const QString compile = "--build " + build + "/obj --config RelWithDebInfo";
     // Ninja is chosen for a new tree only; the tree then keeps its generator.
     EXPECT_EQ(cmake.calls(), (QStringList{configure + " -G Ninja", compile, configure, compile}));
@@ -123,7 +124,8 @@ TEST_F(ScriptBuilderTest, LinksInTheBuildFolderAreRefusedAndNothingOutsideIsWrit
          "@/src/CMakeLists.txt is a link: the script build writes only inside the project"},
         {"saved folder", "Saved", "", "cannot create @: '#/Saved' is a link or not a folder"},
         {"build folder", "Saved/ScriptBuild", "", "cannot create @: '@' is a link or not a folder"},
-        {"CMake's tree", "Saved/ScriptBuild/obj", "", "@/obj is a link: the script build writes only inside the project"},
+        {"CMake's tree", "Saved/ScriptBuild/obj", "",
+         "@/obj is a link: the script build writes only inside the project"},
         {"built library", "Saved/ScriptBuild/bin/game.so", "../../../../outside/victim.txt",
          "@/bin/game.so is a link: the script build writes only inside the project"},
     };
@@ -147,9 +149,7 @@ TEST_F(ScriptBuilderTest, LinksInTheBuildFolderAreRefusedAndNothingOutsideIsWrit
         ScriptBuilder builder(toQString(project));
         QString log;
         EXPECT_FALSE(builder.buildBlocking(&log, 10000));
-        EXPECT_EQ(log, QString::fromUtf8(c.error)
-                           .replace("@", builder.buildDir())
-                           .replace("#", toQString(project)));
+        EXPECT_EQ(log, QString::fromUtf8(c.error).replace("@", builder.buildDir()).replace("#", toQString(project)));
         EXPECT_TRUE(cmake.calls().isEmpty());
         std::vector<stdfs::path> outsideEntries;
         for (const auto& entry : stdfs::directory_iterator(outside)) {
@@ -215,8 +215,7 @@ TEST_F(ScriptBuilderTest, BuildsAskedForDuringABuildBecomeExactlyOneMore)
     builder.build();
     ASSERT_TRUE(waitUntil([&] { return seen.finished() == 2; }));
     runEvents(700);
-    EXPECT_EQ(seen.events,
-              (std::vector<std::string>{"started", "finished true", "started", "finished true"}));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"started", "finished true", "started", "finished true"}));
     EXPECT_EQ(cmake.calls().size(), 4);
 }
 
@@ -354,9 +353,13 @@ TEST_F(ScriptBuilderTest, CMakeRunsWithCompilerMessagesInEnglish)
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"LANG and LANGUAGE", "", {"LC_MESSAGES=C.UTF-8\n", "LANG=de_DE.UTF-8\n", "LC_TIME=de_DE.UTF-8\n"},
+        {"LANG and LANGUAGE",
+         "",
+         {"LC_MESSAGES=C.UTF-8\n", "LANG=de_DE.UTF-8\n", "LC_TIME=de_DE.UTF-8\n"},
          {"LANGUAGE="}},
-        {"LC_ALL", "fr_FR.UTF-8", {"LC_MESSAGES=C.UTF-8\n", "LANG=fr_FR.UTF-8\n"},
+        {"LC_ALL",
+         "fr_FR.UTF-8",
+         {"LC_MESSAGES=C.UTF-8\n", "LANG=fr_FR.UTF-8\n"},
          {"LANGUAGE=", "LC_ALL=", "LC_TIME="}},
     };
     for (const Case& c : cases) {
@@ -410,7 +413,8 @@ TEST_F(ScriptBuilderTest, CreatesBehavioursFromTheTemplateAndRefusesBadNames)
 TEST_F(ScriptBuilderTest, TheSdkHeadersAreFoundBesideTheTools)
 {
     // The build puts them in "include" beside the programs' "bin" folder.
-    EXPECT_EQ(ScriptBuilder::sdkIncludeDir(), QDir(QCoreApplication::applicationDirPath() + "/../include").absolutePath());
+    EXPECT_EQ(ScriptBuilder::sdkIncludeDir(),
+              QDir(QCoreApplication::applicationDirPath() + "/../include").absolutePath());
     ScriptBuilder builder("/projects/Game");
     EXPECT_EQ(builder.libraryPath(), "/projects/Game/Saved/ScriptBuild/bin/game.so");
     EXPECT_EQ(builder.loadDir(), "/projects/Game/Saved/ScriptBuild/loaded");

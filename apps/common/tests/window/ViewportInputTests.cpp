@@ -184,15 +184,18 @@ TEST_F(ViewportInputTest, LeavingOrLookingAwayReleasesHeldKeys)
     };
     const Case cases[] = {
         {"pointer leaves", [&] { send(QEvent::Leave); }},
-        {"application deactivated", [&] {
+        {"application deactivated",
+         [&] {
              QEvent event(QEvent::ApplicationDeactivate);
              QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
          }},
-        {"focus out", [&] {
+        {"focus out",
+         [&] {
              QFocusEvent event(QEvent::FocusOut);
              QCoreApplication::sendEvent(&viewport_, &event);
          }},
-        {"press in another window", [&] {
+        {"press in another window",
+         [&] {
              send(QEvent::Leave);
              mouse(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
              key(QEvent::KeyPress, Qt::Key_W);

@@ -118,8 +118,7 @@ TEST_F(VulkanViewportTest, LogsItsFrameRateOnceASecond)
     QSignalSpy rendered(&viewport, &VulkanViewport::frameRendered);
     viewport.resize(32, 24);
     viewport.show();
-    const bool logged =
-        QTest::qWaitFor([&] { return !statistics().empty() || viewport.hasFailed(); }, kFrameWaitMs);
+    const bool logged = QTest::qWaitFor([&] { return !statistics().empty() || viewport.hasFailed(); }, kFrameWaitMs);
     const int renderedWhenLogged = rendered.count();
     Logger::instance().setMinLevel(previous);
     ASSERT_TRUE(logged && !viewport.hasFailed());
@@ -153,7 +152,8 @@ TEST_F(VulkanViewportTest, AClientThatThrowsStopsTheViewportOnce)
     EXPECT_EQ(failed.front().front().toString(), "Frame update failed: the client broke");
     EXPECT_EQ(client_.steps.size(), 3u) << "no frame after the failure";
     EXPECT_EQ(rendered.count(), 2);
-    EXPECT_EQ(log.texts(LogLevel::Error, "Viewport"), std::vector<std::string>{"Frame update failed: the client broke"});
+    EXPECT_EQ(log.texts(LogLevel::Error, "Viewport"),
+              std::vector<std::string>{"Frame update failed: the client broke"});
     EXPECT_TRUE(viewport.captureFrame(QSize(16, 16)).isNull());
 }
 

@@ -111,7 +111,10 @@ void EditorContext::select(Uuid id)
     setSelection(id.isValid() ? std::vector<Uuid>{id} : std::vector<Uuid>{});
 }
 
-void EditorContext::clearSelection() { select(Uuid()); }
+void EditorContext::clearSelection()
+{
+    select(Uuid());
+}
 
 void EditorContext::toggleSelected(Uuid id)
 {
@@ -206,7 +209,10 @@ void EditorContext::applyPatch(const ScenePatch& patch)
     emit valuesChanged(nullptr);
 }
 
-void EditorContext::notifyStructureChanged() { emit structureChanged(); }
+void EditorContext::notifyStructureChanged()
+{
+    emit structureChanged();
+}
 
 void EditorContext::notifyValuesChanged(QObject* source)
 {
@@ -216,7 +222,10 @@ void EditorContext::notifyValuesChanged(QObject* source)
     emit valuesChanged(source);
 }
 
-void EditorContext::setClock(Clock clock) { clock_ = std::move(clock); }
+void EditorContext::setClock(Clock clock)
+{
+    clock_ = std::move(clock);
+}
 
 std::chrono::steady_clock::time_point EditorContext::now() const
 {

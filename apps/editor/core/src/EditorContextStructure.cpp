@@ -17,7 +17,10 @@ namespace orvane::editor {
 namespace {
 
 // A name in a step's text, which the Edit menu shows: cut to what a menu can show.
-QString shownName(std::string_view name) { return QString::fromStdString(displayText(name)); }
+QString shownName(std::string_view name)
+{
+    return QString::fromStdString(displayText(name));
+}
 
 // "Delete Cube" for one root, "Delete 3 entities" for several.
 QString rootsText(const Scene& scene, const std::vector<Entity>& roots)
@@ -28,7 +31,10 @@ QString rootsText(const Scene& scene, const std::vector<Entity>& roots)
     return EditorContext::tr("%n entities", nullptr, static_cast<int>(roots.size()));
 }
 
-bool sameEntity(Entity a, Entity b) { return (isNull(a) && isNull(b)) || a == b; }
+bool sameEntity(Entity a, Entity b)
+{
+    return (isNull(a) && isNull(b)) || a == b;
+}
 
 } // namespace
 
@@ -137,8 +143,7 @@ bool EditorContext::reparent(Uuid child, Uuid parent, int index)
     // The scene counts the index after the child left its place; callers count it in
     // the list as they see it.
     if (index >= 0 && sameEntity(scene_->parentOf(childEntity), parentEntity)) {
-        const std::vector<Entity>& siblings =
-            isNull(parentEntity) ? scene_->roots() : scene_->childrenOf(parentEntity);
+        const std::vector<Entity>& siblings = isNull(parentEntity) ? scene_->roots() : scene_->childrenOf(parentEntity);
         const auto place = std::find(siblings.begin(), siblings.end(), childEntity) - siblings.begin();
         if (place < index) {
             --index;
@@ -146,8 +151,7 @@ bool EditorContext::reparent(Uuid child, Uuid parent, int index)
     }
     bool moved = false;
     structuralEdit(tr("Reparent %1").arg(shownName(scene_->nameOf(childEntity))), [&] {
-        moved = scene_->setParent(childEntity, parentEntity,
-                                  index < 0 ? Scene::kEnd : static_cast<std::size_t>(index));
+        moved = scene_->setParent(childEntity, parentEntity, index < 0 ? Scene::kEnd : static_cast<std::size_t>(index));
         scene_->updateWorldTransforms();
     });
     emit structureChanged();

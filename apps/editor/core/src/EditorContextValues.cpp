@@ -26,8 +26,7 @@ bool sameTransform(const TransformComponent& a, const TransformComponent& b)
 
 } // namespace
 
-void EditorContext::setField(Uuid id, const ComponentDesc& component, const FieldDesc& field,
-                             const FieldValue& value)
+void EditorContext::setField(Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value)
 {
     if (scene_ == nullptr) {
         return;
@@ -48,8 +47,7 @@ void EditorContext::setField(Uuid id, const ComponentDesc& component, const Fiel
     undoStack_.push(new FieldCommand(*this, id, component, field, std::move(current), value));
 }
 
-void EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
-                                        const FieldValue& value)
+void EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field, const FieldValue& value)
 {
     setFieldOnSelection(component, field, [&value](const FieldValue&) { return value; });
 }

@@ -5,8 +5,7 @@
 
 namespace orvane::editor {
 
-bool writeField(Scene& scene, Uuid id, const ComponentDesc& component, const FieldDesc& field,
-                const FieldValue& value)
+bool writeField(Scene& scene, Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value)
 {
     const Entity entity = scene.findByUuid(id);
     if (entity == nullEntity || !component.has(scene.registry(), entity)) {

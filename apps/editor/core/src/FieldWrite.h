@@ -12,7 +12,6 @@ namespace orvane::editor {
 
 // Writes `value` through the field's setter when the scene has an entity with `id`
 // and that entity has the component; returns whether it wrote.
-bool writeField(Scene& scene, Uuid id, const ComponentDesc& component, const FieldDesc& field,
-                const FieldValue& value);
+bool writeField(Scene& scene, Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
 
 } // namespace orvane::editor

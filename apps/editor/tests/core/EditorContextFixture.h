@@ -19,7 +19,10 @@
 #include <orvane/scene/SceneSerializer.h>
 
 // Labels in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace orvane::editor::test {
 

@@ -161,10 +161,11 @@ void randomEdit(HistoryTest& t, std::mt19937& random)
         m.setFieldOnSelection(light, *light.findField("intensity"), static_cast<float>(number(5)));
         break;
     case 9:
-        m.setEnvironment(number(1) == 0 ? QStringLiteral("Fog") : QStringLiteral("Exposure"), [&](EnvironmentSettings& s) {
-            s.fogDensity = static_cast<float>(number(10)) / 100.0f;
-            s.exposure = static_cast<float>(number(10)) / 10.0f;
-        });
+        m.setEnvironment(number(1) == 0 ? QStringLiteral("Fog") : QStringLiteral("Exposure"),
+                         [&](EnvironmentSettings& s) {
+                             s.fogDensity = static_cast<float>(number(10)) / 100.0f;
+                             s.exposure = static_cast<float>(number(10)) / 10.0f;
+                         });
         break;
     case 10:
         if (const Entity entity = t.scene.findByUuid(pick()); entity != nullEntity) {

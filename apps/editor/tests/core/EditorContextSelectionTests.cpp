@@ -27,9 +27,19 @@ TEST_F(SelectionTest, OperationsKeepTheInvariantsAndSignalOnlyOnChange)
         int emitted;
     };
     const std::vector<Case> cases = {
-        {"nulls and repeats dropped, last occurrence kept", {},
-         [&](EditorContext& m) { m.setSelection({idA, Uuid(), idB, idA}); }, {idB, idA}, 1},
-        {"the same selection again", {idB, idA}, [&](EditorContext& m) { m.setSelection({idB, idA}); }, {idB, idA},
+        {"nulls and repeats dropped, last occurrence kept",
+         {},
+         [&](EditorContext& m) {
+             m.setSelection({idA, Uuid(), idB, idA});
+         },
+         {idB, idA},
+         1},
+        {"the same selection again",
+         {idB, idA},
+         [&](EditorContext& m) {
+             m.setSelection({idB, idA});
+         },
+         {idB, idA},
          0},
         {"select the sole selected entity", {idA}, [&](EditorContext& m) { m.select(idA); }, {idA}, 0},
         {"select the primary of two", {idB, idA}, [&](EditorContext& m) { m.select(idA); }, {idA}, 1},

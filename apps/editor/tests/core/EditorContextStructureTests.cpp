@@ -28,8 +28,9 @@ TEST_F(StructureTest, EditsAreOneStepThatUndoesAndRedoesExactly)
     const std::vector<StructureCase> cases = {
         {"create at the top level",
          [](StructureTest& t) {
-             t.context.createEntity(QStringLiteral("Lamp"),
-                                    [&](Scene&, Entity e) { t.component("Light").add(t.scene.registry(), e); }, false);
+             t.context.createEntity(
+                 QStringLiteral("Lamp"), [&](Scene&, Entity e) { t.component("Light").add(t.scene.registry(), e); },
+                 false);
          },
          QStringLiteral("Create Lamp"),
          [](StructureTest& t) {
@@ -89,8 +90,7 @@ TEST_F(StructureTest, EditsAreOneStepThatUndoesAndRedoesExactly)
          }},
         {"reparent to the top level, appended",
          [](StructureTest& t) { EXPECT_TRUE(t.context.reparent(t.id(t.bChildren[0]), Uuid(), -1)); },
-         QStringLiteral("Reparent B1"),
-         [](StructureTest& t) { EXPECT_EQ(t.scene.roots().back(), t.bChildren[0]); }},
+         QStringLiteral("Reparent B1"), [](StructureTest& t) { EXPECT_EQ(t.scene.roots().back(), t.bChildren[0]); }},
         {"add a component with the window's hook in the same step",
          [](StructureTest& t) {
              t.context.onComponentAdded = [](Scene& scene, Entity e, const ComponentDesc& desc) {
@@ -160,11 +160,17 @@ TEST_F(StructureTest, EditsAreOneStepThatUndoesAndRedoesExactly)
 TEST_F(StructureTest, EditsThatChangeNothingRecordNothing)
 {
     const std::vector<StructureCase> cases = {
-        {"rename to blanks", [](StructureTest& t) { t.context.renameEntity(t.id(t.a), QStringLiteral("   ")); }, {},
+        {"rename to blanks",
+         [](StructureTest& t) { t.context.renameEntity(t.id(t.a), QStringLiteral("   ")); },
+         {},
          {}},
         {"rename to the same name in blanks",
-         [](StructureTest& t) { t.context.renameEntity(t.id(t.a), QStringLiteral(" A  ")); }, {}, {}},
-        {"rename a missing entity", [](StructureTest& t) { t.context.renameEntity(Uuid(5), QStringLiteral("X")); }, {},
+         [](StructureTest& t) { t.context.renameEntity(t.id(t.a), QStringLiteral(" A  ")); },
+         {},
+         {}},
+        {"rename a missing entity",
+         [](StructureTest& t) { t.context.renameEntity(Uuid(5), QStringLiteral("X")); },
+         {},
          {}},
         {"reparent under its own descendant",
          [](StructureTest& t) {
@@ -172,15 +178,21 @@ TEST_F(StructureTest, EditsThatChangeNothingRecordNothing)
              EXPECT_FALSE(t.context.reparent(t.id(t.b), t.id(t.bChildren[0]), 0));
              EXPECT_EQ(structure.count(), 1);
          },
-         {}, {}},
-        {"reparent to where it is",
-         [](StructureTest& t) { EXPECT_TRUE(t.context.reparent(t.id(t.bChildren[1]), t.id(t.b), 1)); }, {}, {}},
-        {"reparent a missing entity", [](StructureTest& t) { EXPECT_FALSE(t.context.reparent(Uuid(5), Uuid(), 0)); },
-         {}, {}},
-        {"remove the transform", [](StructureTest& t) { t.context.removeComponent(t.id(t.a), t.component("Transform")); },
-         {}, {}},
-        {"remove a component it lacks", [](StructureTest& t) { t.context.removeComponent(t.id(t.b), t.mesh); }, {},
+         {},
          {}},
+        {"reparent to where it is",
+         [](StructureTest& t) { EXPECT_TRUE(t.context.reparent(t.id(t.bChildren[1]), t.id(t.b), 1)); },
+         {},
+         {}},
+        {"reparent a missing entity",
+         [](StructureTest& t) { EXPECT_FALSE(t.context.reparent(Uuid(5), Uuid(), 0)); },
+         {},
+         {}},
+        {"remove the transform",
+         [](StructureTest& t) { t.context.removeComponent(t.id(t.a), t.component("Transform")); },
+         {},
+         {}},
+        {"remove a component it lacks", [](StructureTest& t) { t.context.removeComponent(t.id(t.b), t.mesh); }, {}, {}},
         {"add a component it has", [](StructureTest& t) { t.context.addComponent(t.id(t.a), t.mesh); }, {}, {}},
         {"delete with nothing selected", [](StructureTest& t) { t.context.deleteSelected(); }, {}, {}},
         {"duplicate a missing entity",
@@ -188,9 +200,12 @@ TEST_F(StructureTest, EditsThatChangeNothingRecordNothing)
              t.context.select(Uuid(5));
              t.context.duplicateSelected();
          },
-         {}, {}},
-        {"a free edit that changes nothing", [](StructureTest& t) { t.context.edit(QStringLiteral("Look"), [](Scene&) {}); },
-         {}, {}},
+         {},
+         {}},
+        {"a free edit that changes nothing",
+         [](StructureTest& t) { t.context.edit(QStringLiteral("Look"), [](Scene&) {}); },
+         {},
+         {}},
     };
     for (const StructureCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);

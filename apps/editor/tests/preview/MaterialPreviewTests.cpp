@@ -46,14 +46,15 @@ QImage capturePreview(render::Renderer& renderer, AssetLibrary& assets, const QS
     render::RenderSettings settings;
     settings.assets = &assets;
     settings.waitForAssets = true;
-    const CameraView camera = makeCameraView(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 2.4f)), 40.0f, 0.05f, 1.0f);
+    const CameraView camera =
+        makeCameraView(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 2.4f)), 40.0f, 0.05f, 1.0f);
     auto captured = renderer.capture(scene, camera, {kSide, kSide}, settings);
     if (!captured) {
         ADD_FAILURE() << captured.error().message;
         return {};
     }
     return QImage(captured->pixels.data(), int(captured->width), int(captured->height), int(captured->width) * 4,
-        QImage::Format_RGBA8888)
+                  QImage::Format_RGBA8888)
         .copy();
 }
 
@@ -100,9 +101,9 @@ TEST_F(MaterialPreviewTest, ARedMaterialPreviewIsRedInTheMiddleAndWrittenAsTheCa
         const QColor corner = preview.pixelColor(2, 2);
         EXPECT_GT(centre.red(), 2 * centre.green()) << centre.name().toStdString();
         EXPECT_GT(centre.red(), 2 * centre.blue()) << centre.name().toStdString();
-        EXPECT_GT(std::abs(centre.red() - corner.red()) + std::abs(centre.green() - corner.green())
-                + std::abs(centre.blue() - corner.blue()),
-            60)
+        EXPECT_GT(std::abs(centre.red() - corner.red()) + std::abs(centre.green() - corner.green()) +
+                      std::abs(centre.blue() - corner.blue()),
+                  60)
             << centre.name().toStdString() << " against " << corner.name().toStdString();
         renderer.waitIdle();
     }

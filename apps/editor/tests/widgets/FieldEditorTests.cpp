@@ -57,19 +57,18 @@ FieldDesc fieldOf(FieldKind kind, float min = std::numeric_limits<float>::lowest
 // Picks each of `browse` in the next colour dialog, then accepts or cancels it.
 orvane::test::DialogAnswer answerColourDialog(std::vector<QColor> browse, bool accept)
 {
-    return orvane::test::DialogAnswer(
-        "a colour dialog", orvane::test::DialogAnswer::Source::Modal,
-        [browse = std::move(browse), accept](QWidget& widget) -> std::string {
-            auto* dialog = qobject_cast<QColorDialog*>(&widget);
-            if (dialog == nullptr) {
-                return "not a colour dialog";
-            }
-            for (const QColor& colour : browse) {
-                dialog->setCurrentColor(colour);
-            }
-            accept ? dialog->accept() : dialog->reject();
-            return {};
-        });
+    return orvane::test::DialogAnswer("a colour dialog", orvane::test::DialogAnswer::Source::Modal,
+                                      [browse = std::move(browse), accept](QWidget& widget) -> std::string {
+                                          auto* dialog = qobject_cast<QColorDialog*>(&widget);
+                                          if (dialog == nullptr) {
+                                              return "not a colour dialog";
+                                          }
+                                          for (const QColor& colour : browse) {
+                                              dialog->setCurrentColor(colour);
+                                          }
+                                          accept ? dialog->accept() : dialog->reject();
+                                          return {};
+                                      });
 }
 
 // One field editor over a value the test holds, counting the setter's calls.

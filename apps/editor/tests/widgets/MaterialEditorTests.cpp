@@ -110,8 +110,7 @@ TEST_F(MaterialEditorTest, EveryChangeSavesTheFileAndTheLibraryReadsIt)
         EXPECT_EQ(changed.size(), step);
         EXPECT_FLOAT_EQ(onDisk().metallic, step / 10.0f);
     }
-    EXPECT_FLOAT_EQ(library.material("Materials/Red.omat")->metallic, 0.5f)
-        << "the library dropped its cached copy";
+    EXPECT_FLOAT_EQ(library.material("Materials/Red.omat")->metallic, 0.5f) << "the library dropped its cached copy";
 
     editor.findChild<QComboBox*>()->setCurrentText(QStringLiteral("Checker"));
     EXPECT_EQ(onDisk().pattern, 2);

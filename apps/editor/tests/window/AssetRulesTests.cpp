@@ -43,12 +43,15 @@ TEST(AssetPlacementTest, NewEntitiesLandOnNearGroundElseFiveMetresAhead)
         {"upward", {0, 2, 0}, {0, 0.6f, -0.8f}, {0, 5, -4}},
         {"10 m high, 45 degrees down", {0, 10, 0}, {0, -down45, -down45}, {0, 0, -10}},
         {"ground 60 m or more away", {0, 4, 0}, shallow, glm::vec3(0, 4, 0) + 5.0f * shallow},
-        {"hardly down", {0, 0.1f, 0}, glm::normalize(glm::vec3(0, -0.04f, -1)),
+        {"hardly down",
+         {0, 0.1f, 0},
+         glm::normalize(glm::vec3(0, -0.04f, -1)),
          glm::vec3(0, 0.1f, 0) + 5.0f * glm::normalize(glm::vec3(0, -0.04f, -1))},
         {"below the ground", {0, -1, 0}, {0, -down45, -down45}, {0, -1 - 5 * down45, -5 * down45}},
     };
-    for (const auto& row : cases)
+    for (const auto& row : cases) {
         expectNear(placementSpot(row.position, row.forward), row.expected, row.what);
+    }
 }
 
 TEST(AssetPlacementTest, DropsLandOnGroundUpTo200MetresElseSixMetresAlongTheRay)
@@ -85,11 +88,16 @@ TEST(BehaviourScanTest, AttachesTheBehaviourNamedLikeTheFileElseTheFirstOutsideC
         {"other name", playerAndEnemy, "Other", {"Player", "Enemy"}, "Player"},
         {"case matters", playerAndEnemy, "enemy", {"Player", "Enemy"}, "Player"},
         {"commented out",
-         "// ORVANE_BEHAVIOUR(Ghost);\n/* ORVANE_BEHAVIOUR(Shade);\n */ ORVANE_BEHAVIOUR(Enemy);", "Ghost",
-         {"Enemy"}, "Enemy"},
+         "// ORVANE_BEHAVIOUR(Ghost);\n/* ORVANE_BEHAVIOUR(Shade);\n */ ORVANE_BEHAVIOUR(Enemy);",
+         "Ghost",
+         {"Enemy"},
+         "Enemy"},
         {"none", "class Player {};\nint main() { return 0; }\n", "Player", {}, ""},
         {"not the macro or not a name",
-         "MY_ORVANE_BEHAVIOUR(A); ORVANE_BEHAVIOURS(B); ORVANE_BEHAVIOUR(9C); ORVANE_BEHAVIOUR(D E);", "A", {}, ""},
+         "MY_ORVANE_BEHAVIOUR(A); ORVANE_BEHAVIOURS(B); ORVANE_BEHAVIOUR(9C); ORVANE_BEHAVIOUR(D E);",
+         "A",
+         {},
+         ""},
         {"cut off", "ORVANE_BEHAVIOUR(", "A", {}, ""},
     };
     for (const auto& row : cases) {
@@ -111,8 +119,8 @@ TEST(BehaviourScanTest, OnlyRegularFilesAreRead)
     const auto pipe = dir.path() / "Pipe.cpp";
     ASSERT_TRUE(orvane::test::makeFifo(pipe));
     std::vector<std::string> fromPipe{"unread"};
-    EXPECT_TRUE(orvane::test::finishesWithin(std::chrono::seconds(5), pipe,
-                                             [&] { fromPipe = behavioursDeclaredIn(pipe); }));
+    EXPECT_TRUE(
+        orvane::test::finishesWithin(std::chrono::seconds(5), pipe, [&] { fromPipe = behavioursDeclaredIn(pipe); }));
     EXPECT_TRUE(fromPipe.empty());
 }
 
@@ -124,8 +132,9 @@ TEST(AssetRulesTest, PlaceAndKindDecideWhereAnImportGoes)
     } places[] = {
         {"../Other/a.png", true}, {"..", true}, {"", true}, {"..notes/a.png", false}, {"Content/a.png", false},
     };
-    for (const auto& row : places)
+    for (const auto& row : places) {
         EXPECT_EQ(isOutsideProject(row.relative), row.outside) << row.relative;
+    }
 
     const struct {
         const char* file;
@@ -146,16 +155,17 @@ TEST(AssetRulesTest, PlaceAndKindDecideWhereAnImportGoes)
         {"car.glb", "", "Content/Models"},
         {"car.gltf", "Content/Cars", "Content/Cars"},
     };
-    for (const auto& row : imports)
+    for (const auto& row : imports) {
         EXPECT_EQ(importFolder(row.file, row.target), row.folder) << row.file << " into '" << row.target << "'";
+    }
 
     const struct {
         const char* file;
         bool script;
         bool dropped;
     } kinds[] = {
-        {"a.omat", false, true}, {"a.GLB", false, true},  {"a.gltf", false, true},  {"a.oprefab", false, true},
-        {"a.Hdr", false, true},  {"a.cxx", true, true},   {"a.h", true, true},      {"a.LUA", true, true},
+        {"a.omat", false, true},  {"a.GLB", false, true},  {"a.gltf", false, true},  {"a.oprefab", false, true},
+        {"a.Hdr", false, true},   {"a.cxx", true, true},   {"a.h", true, true},      {"a.LUA", true, true},
         {"a.ograph", true, true}, {"a.png", false, false}, {"a.json", false, false}, {"cpp", false, false},
     };
     for (const auto& row : kinds) {

@@ -53,12 +53,13 @@ void writeModel(const std::filesystem::path& file, const QStringList& meshes, in
 {
     const float positions[9] = {0, 0, 0, size, 0, 0, 0, size, 0};
     const QByteArray buffer(reinterpret_cast<const char*>(positions), sizeof positions);
-    QString json = QStringLiteral(
-        R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
-        R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
-        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[%2,%2,0]}],)")
-                       .arg(QString::fromLatin1(buffer.toBase64()))
-                       .arg(double(size));
+    QString json =
+        QStringLiteral(
+            R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
+            R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+            R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[%2,%2,0]}],)")
+            .arg(QString::fromLatin1(buffer.toBase64()))
+            .arg(double(size));
     QStringList meshList;
     QStringList nodeList;
     QStringList nodeIndices;
@@ -76,10 +77,11 @@ void writeModel(const std::filesystem::path& file, const QStringList& meshes, in
     pngBuffer.open(QIODevice::WriteOnly);
     image.save(&pngBuffer, "PNG");
     QStringList imageList;
-    for (int i = 0; i < images; ++i)
+    for (int i = 0; i < images; ++i) {
         imageList.append(QStringLiteral(R"({"name":"Image%1","uri":"data:image/png;base64,%2"})")
                              .arg(i)
                              .arg(QString::fromLatin1(png.toBase64())));
+    }
     json += QStringLiteral(R"("images":[%1]})").arg(imageList.join(','));
     std::filesystem::create_directories(file.parent_path());
     orvane::test::writeFileBytes(file, json.toStdString());
@@ -101,8 +103,9 @@ orvane::test::DialogAnswer acceptBox(SeenBox& seen)
     return orvane::test::DialogAnswer("a message box", orvane::test::DialogAnswer::Source::Modal,
                                       [&seen](QWidget& widget) -> std::string {
                                           auto* box = qobject_cast<QMessageBox*>(&widget);
-                                          if (box == nullptr)
+                                          if (box == nullptr) {
                                               return "not a message box";
+                                          }
                                           seen = {box->windowTitle(), box->text()};
                                           box->button(QMessageBox::Ok)->click();
                                           return {};
@@ -148,8 +151,9 @@ protected:
         window_->context().edit("Create", [&](Scene& edited) {
             const Entity entity = edited.createEntity(name);
             id = edited.uuidOf(entity);
-            if (!renderer)
+            if (!renderer) {
                 return;
+            }
             edited.registry().emplace<MeshRendererComponent>(entity);
             if (lid) {
                 // Above the entity, so that a ray at its middle hits the entity itself.
@@ -216,9 +220,11 @@ TEST_F(AssetFlowTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
         return QStringList{text(outside_.path() / "Rock.gltf")};
     };
     QAction* import = nullptr;
-    for (QAction* action : window_->findChildren<QAction*>())
-        if (action->text() == QStringLiteral("Import Model…"))
+    for (QAction* action : window_->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Import Model…")) {
             import = action;
+        }
+    }
     ASSERT_NE(import, nullptr);
     ASSERT_TRUE(import->isEnabled());
     import->trigger();
@@ -235,8 +241,9 @@ TEST_F(AssetFlowTest, MaterialsGoOnlyFromTheProjectToTheObjectUnderTheDrop)
     writeText(outside_.path() / "Blue.omat", "{}");
     const auto materialOf = [&](bool lid) {
         Entity entity = scene().findByUuid(crate);
-        if (lid)
+        if (lid) {
             entity = scene().childrenOf(entity).front();
+        }
         return scene().registry().get<MeshRendererComponent>(entity).material;
     };
     const int before = steps();
@@ -356,9 +363,11 @@ TEST_F(AssetFlowTest, ScriptsAttachOnceAndStartWithoutTheOldParameters)
 TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
 {
     QAction* save = nullptr;
-    for (QAction* action : window_->findChildren<QAction*>())
-        if (action->text() == QStringLiteral("Save Selection as Prefab…"))
+    for (QAction* action : window_->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Save Selection as Prefab…")) {
             save = action;
+        }
+    }
     ASSERT_NE(save, nullptr);
     ASSERT_TRUE(save->isEnabled());
     SeenBox seen;
@@ -372,8 +381,7 @@ TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
     const Uuid tree = addEntity("Tree", true, true);
     window_->context().select(tree);
     QString proposed;
-    window_->prompts.saveFile = [&](QWidget*, const QString&, const QString& folder, const QString&,
-                                    const QString&) {
+    window_->prompts.saveFile = [&](QWidget*, const QString&, const QString& folder, const QString&, const QString&) {
         proposed = folder;
         return text(root_ / "Content" / "Prefabs" / "Tree.json");
     };
@@ -435,8 +443,9 @@ TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
         {"a model on the web", {QUrl(QStringLiteral("https://example.com/a.glb"))}, false},
         {"a script among others", {file("a.png"), file("a.lua")}, true},
     };
-    for (const auto& row : cases)
+    for (const auto& row : cases) {
         EXPECT_EQ(client.viewportAcceptsDrop(row.urls), row.accepted) << row.what;
+    }
 
     // Only the local files of a drop arrive.
     writeText(outside_.path() / "rock.png", "png");
@@ -454,9 +463,11 @@ protected:
     static const FieldDesc* described(const char* component, const char* key)
     {
         if (component == nullptr) {
-            for (const EnvironmentFieldDesc& setting : environmentFields())
-                if (setting.field.key == key)
+            for (const EnvironmentFieldDesc& setting : environmentFields()) {
+                if (setting.field.key == key) {
                     return &setting.field;
+                }
+            }
             return nullptr;
         }
         const ComponentDesc* desc = ComponentRegistry::builtin().find(component);
@@ -544,8 +555,9 @@ TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
         EXPECT_FALSE(pick("Timeline", "timeline").has_value());
     }
     EXPECT_EQ(seen.text, QStringLiteral("Choose a file inside the project."));
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
         EXPECT_NE(entry.path().filename(), "Cut.otimeline");
+    }
     writeText(root_ / "Content" / "Intro.otimeline", "{}");
     answer_ = text(root_ / "Content" / "Intro.otimeline");
     EXPECT_EQ(pick("Timeline", "timeline"), std::optional<std::string>("Content/Intro.otimeline"));

@@ -105,8 +105,9 @@ protected:
     {
         QStringList folders;
         const QDir root(text(root_));
-        for (const QString& folder : window.watchedFolders())
+        for (const QString& folder : window.watchedFolders()) {
             folders.append(folder == root.absolutePath() ? QStringLiteral(".") : root.relativeFilePath(folder));
+        }
         folders.sort();
         return folders;
     }
@@ -188,18 +189,21 @@ TEST_F(EditorWindowContentTest, OnlyKnownFilesWithANewTimeCountAndUnloadedOnesOn
 
 TEST_F(EditorWindowContentTest, FoldersAreWatchedByTheFolderRules)
 {
-    for (const char* folder : {"Content/A/B", "Saved/X", ".git/objects", "Content/.cache/Sub", "SavedGames"})
+    for (const char* folder : {"Content/A/B", "Saved/X", ".git/objects", "Content/.cache/Sub", "SavedGames"}) {
         fs::create_directories(root_ / folder);
+    }
     orvane::test::TempDir outside;
     fs::create_directory_symlink(outside.path(), root_ / "Content" / "Linked");
     auto window = open();
 
     const QStringList atStart = watchedRelative(*window);
-    for (const char* folder : {".", "Content", "Content/A", "Content/A/B", "Content/Scenes", "SavedGames"})
+    for (const char* folder : {".", "Content", "Content/A", "Content/A/B", "Content/Scenes", "SavedGames"}) {
         EXPECT_TRUE(atStart.contains(QString::fromLatin1(folder))) << folder;
-    for (const char* folder : {"Saved", "Saved/X", ".git", ".git/objects", "Content/.cache", "Content/.cache/Sub",
-                               "Content/Linked"})
+    }
+    for (const char* folder :
+         {"Saved", "Saved/X", ".git", ".git/objects", "Content/.cache", "Content/.cache/Sub", "Content/Linked"}) {
         EXPECT_FALSE(atStart.contains(QString::fromLatin1(folder))) << folder << " is left out at start";
+    }
 
     // New folders under Content: the hidden one first, so once New is watched the
     // reload that saw both has run.
@@ -216,8 +220,9 @@ TEST_F(EditorWindowContentTest, FoldersAreWatchedByTheFolderRules)
 TEST_F(EditorWindowContentTest, AtStartAtMost2000FoldersAreWatched)
 {
     const fs::path many = root_ / "Content" / "Many";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         fs::create_directories(many / ("f" + std::to_string(i)));
+    }
     auto window = open();
     const QStringList watched = watchedRelative(*window);
     EXPECT_EQ(watched.size(), 2000);

@@ -52,12 +52,14 @@ DialogAnswer answerExportDialog(std::function<bool(QDialog&)> fill)
     return DialogAnswer("the export dialog", DialogAnswer::Source::Modal, [fill](QWidget& widget) {
         auto* dialog = qobject_cast<QDialog*>(&widget);
         if (dialog == nullptr || qobject_cast<QMessageBox*>(dialog) != nullptr ||
-            dialog->windowTitle() != "Export Game")
+            dialog->windowTitle() != "Export Game") {
             return std::string("another window appeared");
-        if (fill(*dialog))
+        }
+        if (fill(*dialog)) {
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        else
+        } else {
             dialog->reject();
+        }
         return std::string();
     });
 }
@@ -89,9 +91,11 @@ protected:
     void exportGame()
     {
         QAction* command = nullptr;
-        for (QAction* action : window_->findChildren<QAction*>())
-            if (action->text() == "Export Game…")
+        for (QAction* action : window_->findChildren<QAction*>()) {
+            if (action->text() == "Export Game…") {
                 command = action;
+            }
+        }
         ASSERT_NE(command, nullptr);
         ASSERT_TRUE(command->isEnabled());
         command->trigger();
@@ -182,14 +186,17 @@ TEST_F(GameExportTest, DialogListsMissingPlatformsDisabledAndExportsOnlyWithAFol
             EXPECT_EQ(folder->placeholderText(), "An empty or new folder");
             folder->setText("   ");
             EXPECT_FALSE(exportButton->isEnabled()) << "spaces only";
-            for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text() == "Browse…")
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                if (button->text() == "Browse…") {
                     button->click();
+                }
+            }
             EXPECT_EQ(folder->text(), "/somewhere/new");
             EXPECT_TRUE(exportButton->isEnabled());
             bool mutedNote = false;
-            for (QLabel* label : dialog.findChildren<QLabel*>())
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
                 mutedNote = mutedNote || (label->property("muted").toBool() && label->wordWrap());
+            }
             EXPECT_TRUE(mutedNote);
             return false;
         });
@@ -205,8 +212,9 @@ TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
     const auto out = dir_.path() / "Out";
     const BoxSeen report = exportForLinux(out);
     EXPECT_EQ(report.icon, QMessageBox::Information);
-    EXPECT_EQ(report.text, QString("Exported for Linux. Start the game with %1.")
-                               .arg(QString::fromStdString((out / "run.sh").string())));
+    EXPECT_EQ(
+        report.text,
+        QString("Exported for Linux. Start the game with %1.").arg(QString::fromStdString((out / "run.sh").string())));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "bin" / "orvane-editor"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "Game" / "Content" / "Scenes" / "Main.oscene"));
 
@@ -222,8 +230,8 @@ TEST_F(GameExportTest, TheReportNamesWhatTheExportLeftOut)
     const BoxSeen report = exportForLinux(dir_.path() / "Out");
     EXPECT_EQ(report.icon, QMessageBox::Warning);
     EXPECT_TRUE(report.text.endsWith(QString::fromUtf8("\n\n"
-                                                      "Left out of the export, as only files, folders and links are "
-                                                      "copied:\n\u2022 Game/Content/pipe: a named pipe")))
+                                                       "Left out of the export, as only files, folders and links are "
+                                                       "copied:\n\u2022 Game/Content/pipe: a named pipe")))
         << report.text.toStdString();
 }
 
@@ -340,15 +348,16 @@ TEST_F(GameExportTest, TheSaveQuestionDecidesWhichSceneIsExported)
 
 TEST(ExportReport, TheFirstStartHintDependsOnHostAndTargetOnly)
 {
-    const QString hint = "\n\nOn Linux, start it with \"sh run.sh\" the first time (Windows drops the executable flag).";
+    const QString hint =
+        "\n\nOn Linux, start it with \"sh run.sh\" the first time (Windows drops the executable flag).";
     const struct {
         const char* host;
         const char* target;
         const char* label;
         bool hint;
     } rows[] = {
-        {"windows-x64", "linux-x64", "Linux", true},    {"windows-arm64", "linux-arm64", "Linux", true},
-        {"linux-x64", "linux-x64", "Linux", false},     {"linux-x64", "windows-x64", "Windows", false},
+        {"windows-x64", "linux-x64", "Linux", true},      {"windows-arm64", "linux-arm64", "Linux", true},
+        {"linux-x64", "linux-x64", "Linux", false},       {"linux-x64", "windows-x64", "Windows", false},
         {"windows-x64", "windows-x64", "Windows", false}, {"windows-x64", "macos-arm64", "macos-arm64", false},
     };
     for (const auto& row : rows) {

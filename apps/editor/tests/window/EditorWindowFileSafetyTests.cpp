@@ -66,9 +66,11 @@ protected:
 
     static QAction* action(EditorWindow& window, const QString& text)
     {
-        for (QAction* candidate : window.findChildren<QAction*>())
-            if (candidate->text() == text)
+        for (QAction* candidate : window.findChildren<QAction*>()) {
+            if (candidate->text() == text) {
                 return candidate;
+            }
+        }
         ADD_FAILURE() << "no action " << text.toStdString();
         return nullptr;
     }
@@ -114,10 +116,11 @@ TEST_F(EditorFileSafetyTest, ADefaultSceneThatDoesNotLoadSurvivesASaveByteForByt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         stdfs::remove(defaultScene_);
-        if (c.bytes.empty())
+        if (c.bytes.empty()) {
             ASSERT_TRUE(orvane::test::makeFifo(defaultScene_));
-        else
+        } else {
             orvane::test::writeFileBytes(defaultScene_, c.bytes);
+        }
         ASSERT_FALSE(SceneSerializer::load(defaultScene_).has_value());
 
         auto why = orvane::test::answerMessageBox(QMessageBox::Ok);
@@ -134,10 +137,11 @@ TEST_F(EditorFileSafetyTest, ADefaultSceneThatDoesNotLoadSurvivesASaveByteForByt
         answer_.clear();
         action(*window, "Save Scene")->trigger();
         EXPECT_EQ(asked_, 1);
-        if (c.bytes.empty())
+        if (c.bytes.empty()) {
             EXPECT_TRUE(stdfs::is_fifo(stdfs::symlink_status(defaultScene_)));
-        else
+        } else {
             EXPECT_EQ(orvane::test::readFileBytes(defaultScene_), c.bytes);
+        }
         EXPECT_TRUE(window->context().isDirty());
     }
 }
@@ -226,8 +230,9 @@ TEST_F(EditorFileSafetyTest, SceneAndPrefabSavesReplaceLinksAndKeepTheOldFileWhe
              // The case changed the file since the window read it: the window asks first.
              auto overwrite = orvane::test::answerMessageBox(QStringLiteral("Overwrite"));
              std::optional<orvane::test::DialogAnswer> error;
-             if (failureExpected)
+             if (failureExpected) {
                  error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
+             }
              makeDirty(*window);
              return window->saveScene();
          }},
@@ -236,14 +241,16 @@ TEST_F(EditorFileSafetyTest, SceneAndPrefabSavesReplaceLinksAndKeepTheOldFileWhe
              answer_ = text(prefab);
              window->statusBar()->clearMessage();
              std::optional<orvane::test::DialogAnswer> error;
-             if (failureExpected)
+             if (failureExpected) {
                  error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
+             }
              action(*window, "Save Selection as Prefab…")->trigger();
              return window->statusBar()->currentMessage() == "Saved prefab Tree.oprefab";
          }},
     };
-    for (const auto& writer : writers)
+    for (const auto& writer : writers) {
         orvane::test::checkFileWriter(writer);
+    }
 }
 
 TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInsideIt)

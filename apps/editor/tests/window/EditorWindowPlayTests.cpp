@@ -74,32 +74,36 @@ protected:
 
     void frames(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             window_->viewportClient().viewportTick(kPlayFrame, InputState{}, false);
+        }
     }
 
     QAction* action(const QString& text) const
     {
-        for (QAction* candidate : window_->findChildren<QAction*>())
-            if (candidate->text() == text)
+        for (QAction* candidate : window_->findChildren<QAction*>()) {
+            if (candidate->text() == text) {
                 return candidate;
+            }
+        }
         return nullptr;
     }
 
     QLabel* badge() const
     {
-        for (QLabel* label : window_->findChildren<QLabel*>())
-            if (label->text() == "EDITING" || label->text() == "PLAYING" || label->text() == "PAUSED")
+        for (QLabel* label : window_->findChildren<QLabel*>()) {
+            if (label->text() == "EDITING" || label->text() == "PLAYING" || label->text() == "PAUSED") {
                 return label;
+            }
+        }
         return nullptr;
     }
 
     // One recorded step on the edit scene, so that the history has something to lose.
     void renameFirstRoot(const std::string& name)
     {
-        window_->context().edit(QStringLiteral("Rename"), [&](Scene& scene) {
-            scene.rename(scene.roots().front(), name);
-        });
+        window_->context().edit(QStringLiteral("Rename"),
+                                [&](Scene& scene) { scene.rename(scene.roots().front(), name); });
     }
 
     QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
@@ -176,8 +180,9 @@ TEST_F(PlayModeTest, ControlsFollowEditingPlayingAndPaused)
         ASSERT_NE(pause, nullptr);
         EXPECT_EQ(pause->isEnabled(), !editing);
         EXPECT_EQ(action("Stop")->isEnabled(), !editing);
-        for (const char* document : {"New Scene", "Open Scene…", "Save Scene As…"})
+        for (const char* document : {"New Scene", "Open Scene…", "Save Scene As…"}) {
             EXPECT_EQ(action(QString::fromUtf8(document))->isEnabled(), editing) << document;
+        }
         EXPECT_EQ(window_->context().undoStack().isActive(), editing);
         QAction* undo = action("Undo Rename");
         ASSERT_NE(undo, nullptr);
@@ -290,10 +295,13 @@ TEST_F(PlayModeTest, EveryWayOutOfPlayLeavesNothingOfTheGameBehind)
     };
     const Way ways[] = {
         {"Stop", false, [this] { action("Stop")->trigger(); }},
-        {"Stop while paused", false, [this] { window_->togglePause(); window_->stop(); }},
+        {"Stop while paused", false,
+         [this] {
+             window_->togglePause();
+             window_->stop();
+         }},
         {"New Scene", true, [this] { window_->newScene(); }},
-        {"Open Scene", true,
-         [this] { window_->openScene(text(root_ / "Scenes" / "Other.oscene"), true); }},
+        {"Open Scene", true, [this] { window_->openScene(text(root_ / "Scenes" / "Other.oscene"), true); }},
         {"a new scene file from the content browser", true,
          [this] { window_->createSceneFile(text(root_ / "Scenes" / "Fresh.oscene")); }},
         {"Close", true, [this] { window_->close(); }},
@@ -329,8 +337,9 @@ TEST_F(PlayModeTest, EveryWayOutOfPlayLeavesNothingOfTheGameBehind)
         frames(3);
         {
             std::optional<orvane::test::DialogAnswer> save;
-            if (way.asksToSave)
+            if (way.asksToSave) {
                 save.emplace(orvane::test::answerMessageBox(QMessageBox::Save));
+            }
             way.leave();
             if (save) {
                 EXPECT_TRUE(save->answered());
@@ -387,9 +396,11 @@ TEST_F(PlayModeTest, ABehaviourThatLoadsAnotherSceneTakesThePanelsAlong)
     Scene* running = window.context().scene();
     frames(5);
     std::vector<std::string> switches;
-    for (const std::string& line : log.texts(LogLevel::Info, "Editor"))
-        if (line.starts_with("play mode: now in "))
+    for (const std::string& line : log.texts(LogLevel::Info, "Editor")) {
+        if (line.starts_with("play mode: now in ")) {
             switches.push_back(line);
+        }
+    }
     EXPECT_EQ(switches, std::vector<std::string>{"play mode: now in Scenes/Next.oscene"});
     EXPECT_EQ(window.context().scene(), running);
     EXPECT_TRUE(window.context().isPlaying());
@@ -454,13 +465,14 @@ void writeTriangleModelForPlay(const std::filesystem::path& file)
     const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     const QByteArray buffer(reinterpret_cast<const char*>(positions), sizeof positions);
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << QStringLiteral(
-        R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
-        R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
-        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],)"
-        R"("meshes":[{"name":"Triangle","primitives":[{"attributes":{"POSITION":0}}]}]})")
-                               .arg(QString::fromLatin1(buffer.toBase64()))
-                               .toStdString();
+    std::ofstream(file)
+        << QStringLiteral(
+               R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,%1"}],)"
+               R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+               R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],)"
+               R"("meshes":[{"name":"Triangle","primitives":[{"attributes":{"POSITION":0}}]}]})")
+               .arg(QString::fromLatin1(buffer.toBase64()))
+               .toStdString();
 }
 
 TEST_F(PlayModeTest, AColliderAddedToAMeshIsFittedAndEmittersAnimateWhileEditing)
@@ -488,8 +500,9 @@ TEST_F(PlayModeTest, AColliderAddedToAMeshIsFittedAndEmittersAnimateWhileEditing
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Entity entity = scene->createEntity(c.name);
-        if (c.renderer)
+        if (c.renderer) {
             scene->registry().emplace<MeshRendererComponent>(entity, *c.renderer);
+        }
         window.context().addComponent(scene->uuidOf(entity), collider);
         const auto* added = scene->registry().tryGet<ColliderComponent>(entity);
         ASSERT_NE(added, nullptr);

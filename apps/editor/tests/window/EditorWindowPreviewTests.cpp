@@ -46,8 +46,8 @@ void writeBoxModel(const fs::path& file, float size)
         buffer.toBase64().toStdString() +
         R"("}],"bufferViews":[{"buffer":0,"byteLength":96},{"buffer":0,"byteOffset":96,"byteLength":72}],)"
         R"("accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3","min":[)" +
-        std::to_string(-h) + "," + std::to_string(-h) + "," + std::to_string(-h) + R"(],"max":[)" +
-        std::to_string(h) + "," + std::to_string(h) + "," + std::to_string(h) +
+        std::to_string(-h) + "," + std::to_string(-h) + "," + std::to_string(-h) + R"(],"max":[)" + std::to_string(h) +
+        "," + std::to_string(h) + "," + std::to_string(h) +
         R"(]},{"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}],)"
         R"("meshes":[{"name":"Box","primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
         R"("nodes":[{"name":"Box","mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";

@@ -83,8 +83,9 @@ protected:
     std::size_t loadedCopies() const
     {
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(root() / "Saved/ScriptBuild/loaded"))
+        for (const auto& entry : std::filesystem::directory_iterator(root() / "Saved/ScriptBuild/loaded")) {
             count += entry.is_regular_file() ? 1 : 0;
+        }
         return count;
     }
 

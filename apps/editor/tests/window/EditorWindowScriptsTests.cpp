@@ -61,14 +61,12 @@ protected:
         auto project = Project::create(root(), "Demo", ProjectTemplate::Empty);
         EXPECT_TRUE(project.has_value());
         std::filesystem::create_directories(root() / "Scripts");
-        for (const char* source : sources)
+        for (const char* source : sources) {
             test::writeFileBytes(root() / "Scripts" / source, "// a behaviour\n");
+        }
         return std::make_unique<EditorWindow>(app_, std::move(*project));
     }
-    static QAction* action(EditorWindow& window, const QString& text)
-    {
-        return orvane::test::findAction(window, text);
-    }
+    static QAction* action(EditorWindow& window, const QString& text) { return orvane::test::findAction(window, text); }
     static app::ScriptBuilder& builder(EditorWindow& window) { return *window.findChild<app::ScriptBuilder*>(); }
     static QString status(EditorWindow& window) { return window.statusBar()->currentMessage(); }
     // Waits for the build that is running or about to run (a watched change) to end.
@@ -150,13 +148,15 @@ TEST_F(EditorWindowScriptsTest, NewBehaviourWritesTheSourceOpensItAndBuildsOnlyF
         QSignalSpy started(&builder(*window), &app::ScriptBuilder::buildStarted);
         std::optional<test::DialogAnswer> box;
         auto name = c.answer();
-        if (!c.warning.isEmpty())
+        if (!c.warning.isEmpty()) {
             box.emplace(test::answerMessageBox(QMessageBox::Ok));
+        }
         const QStringList before = QDir(scripts).entryList(QDir::Files);
-        if (c.fromBrowser)
+        if (c.fromBrowser) {
             emit browser->newBehaviourRequested();
-        else
+        } else {
             action(*window, QStringLiteral("New Behaviour…"))->trigger();
+        }
         EXPECT_TRUE(name.answered());
         if (box) {
             EXPECT_TRUE(box->answered());
@@ -219,8 +219,9 @@ TEST_F(EditorWindowScriptsTest, OpenScriptsFolderMakesTheFolderAndHandsItToTheDe
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
     auto window = open();
     std::filesystem::remove_all(root() / "Scripts");
-    for (const char* text : {"New Behaviour…", "Build Scripts", "Open Scripts Folder"})
+    for (const char* text : {"New Behaviour…", "Build Scripts", "Open Scripts Folder"}) {
         EXPECT_TRUE(action(*window, QString::fromUtf8(text))->isEnabled()) << text;
+    }
 
     action(*window, QStringLiteral("Open Scripts Folder"))->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -65,8 +65,9 @@ TEST_F(SessionChainTest, AChainFortyThousandDeepFromAPeerReachesHostAndGuest)
     chain.upserts.reserve(kDepth);
     for (int i = 0; i < kDepth; ++i) {
         nlohmann::json record = {{"uuid", Uuid(0x7000'0000u + i + 1).toString()}, {"full", true}, {"index", 0}};
-        if (i > 0)
+        if (i > 0) {
             record["parent"] = Uuid(0x7000'0000u + i).toString();
+        }
         chain.upserts.push_back(std::move(record));
     }
     JoinedClient sender = joinSession(*host, QStringLiteral("Sender"));

@@ -65,17 +65,20 @@ protected:
     // The session chip's text while it shows, else empty.
     static QString chip(EditorWindow& window)
     {
-        if (QLabel* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("sessionChip")))
+        if (QLabel* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("sessionChip"))) {
             return label->isHidden() ? QString() : label->text();
+        }
         ADD_FAILURE() << "no session chip";
         return {};
     }
 
     static QAction* action(EditorWindow& window, const QString& text)
     {
-        for (QAction* candidate : window.findChildren<QAction*>())
-            if (candidate->text() == text)
+        for (QAction* candidate : window.findChildren<QAction*>()) {
+            if (candidate->text() == text) {
                 return candidate;
+            }
+        }
         return nullptr;
     }
 
@@ -97,8 +100,10 @@ TEST_F(SessionWindowTest, HostingAloneCountsOnePersonAndAsksNoSessionQuestion)
     EXPECT_EQ(window->statusBar()->currentMessage(), "Hosting a live session.");
     EXPECT_EQ(chip(*window), "● HOSTING · 1 person(s)");
     EXPECT_NE(window->sessionServer(), nullptr);
-    const std::pair<const char*, bool> enabled[] = {{"Host Session…", false}, {"Join Session…", false},
-                                                    {"Leave Session", true},  {"New Scene", false},
+    const std::pair<const char*, bool> enabled[] = {{"Host Session…", false},
+                                                    {"Join Session…", false},
+                                                    {"Leave Session", true},
+                                                    {"New Scene", false},
                                                     {"Open Scene…", false}};
     for (const auto& [text, on] : enabled) {
         SCOPED_TRACE(text);
@@ -157,8 +162,9 @@ TEST_F(SessionWindowTest, ASecondWindowJoinsAndEachShowsOnlyTheOther)
     EXPECT_LT(glm::distance(marker.cameraForward, host->viewportClient().camera().forward()), 1e-3f);
     EXPECT_FLOAT_EQ(marker.color.a, 1.0f);
 
-    for (const auto& message : logs.messages())
+    for (const auto& message : logs.messages()) {
         EXPECT_EQ(message.text.find(password.toStdString()), std::string::npos) << message.text;
+    }
 }
 
 TEST_F(SessionWindowTest, RemoteChangesDuringPlayGoToTheEditedScene)
@@ -183,8 +189,7 @@ TEST_F(SessionWindowTest, RemoteChangesDuringPlayGoToTheEditedScene)
 
     guest->context().renameEntity(crateId, "Barrel");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return host->editScene()->nameOf(host->editScene()->findByUuid(crateId)) == "Barrel"; },
-        kSessionWaitMs));
+        [&] { return host->editScene()->nameOf(host->editScene()->findByUuid(crateId)) == "Barrel"; }, kSessionWaitMs));
     EXPECT_EQ(running->nameOf(running->findByUuid(crateId)), "Crate");
     EXPECT_EQ(host->context().scene(), running);
     EXPECT_TRUE(host->context().isDirty());
@@ -251,8 +256,9 @@ TEST_F(SessionWindowTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehin
     orvane::test::DialogAnswer dialog("the Host dialog", orvane::test::DialogAnswer::Source::Modal,
                                       [port](QWidget& widget) -> std::string {
                                           auto* host = qobject_cast<collab::HostSessionDialog*>(&widget);
-                                          if (host == nullptr)
+                                          if (host == nullptr) {
                                               return "'" + widget.windowTitle().toStdString() + "' appeared instead";
+                                          }
                                           host->findChild<QSpinBox*>()->setValue(port);
                                           static_cast<QDialog*>(host)->accept();
                                           return {};
@@ -260,10 +266,12 @@ TEST_F(SessionWindowTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehin
     auto refused = orvane::test::DialogAnswer(
         "the refusal", orvane::test::DialogAnswer::Source::Modal, [port](QWidget& widget) -> std::string {
             auto* box = qobject_cast<QMessageBox*>(&widget);
-            if (box == nullptr || box->windowTitle() != "Cannot Host Session")
+            if (box == nullptr || box->windowTitle() != "Cannot Host Session") {
                 return "'" + widget.windowTitle().toStdString() + "' appeared instead";
-            if (!box->text().contains(QStringLiteral("using port %1?").arg(port)))
+            }
+            if (!box->text().contains(QStringLiteral("using port %1?").arg(port))) {
                 return "it reads '" + box->text().toStdString() + "'";
+            }
             box->button(QMessageBox::Ok)->click();
             return {};
         });
@@ -297,8 +305,9 @@ TEST_F(SessionWindowTest, AttachingWhileHostingEndsTheHostedSessionSilently)
 
     QStringList messages;
     QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             messages << text;
+        }
     });
     window->attachSession(std::move(joined.client), joined.scene, joined.sequence);
     EXPECT_EQ(window->sessionServer(), nullptr);
@@ -321,7 +330,8 @@ TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)
     window->newScene();
     EXPECT_EQ(window->editScene(), scene);
     {
-        auto refused = answerMessageBox("Live Session", QMessageBox::Ok, "Leave the live session to open another scene.");
+        auto refused =
+            answerMessageBox("Live Session", QMessageBox::Ok, "Leave the live session to open another scene.");
         EXPECT_FALSE(window->openScene(QString::fromStdString((window->project().rootDir() / path).string()), true));
     }
     EXPECT_EQ(window->editScene(), scene);
@@ -351,7 +361,8 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
     // Join Session… is not offered while hosting; the other three ways share the check.
     EXPECT_FALSE(action(*window, "Join Session…")->isEnabled());
 
-    const QString endSession = QStringLiteral("You are hosting a live session. Closing ends it for everyone. Continue?");
+    const QString endSession =
+        QStringLiteral("You are hosting a live session. Closing ends it for everyone. Continue?");
     const std::pair<const char*, std::function<bool()>> paths[] = {
         {"close", [&] { return window->close(); }},
         {"Close Project",
@@ -387,8 +398,9 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
             SCOPED_TRACE(std::string(name) + ", refusal " + std::to_string(i));
             const auto answers = refusals[i]();
             EXPECT_FALSE(leave());
-            for (const auto& answer : answers)
+            for (const auto& answer : answers) {
                 EXPECT_TRUE(answer.answered());
+            }
             EXPECT_TRUE(window->inSession());
             EXPECT_EQ(window->sessionServer()->clientCount(), 2);
             EXPECT_TRUE(window->context().isDirty());
@@ -403,8 +415,8 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
     EXPECT_EQ(closeRequests, 1);
     EXPECT_FALSE(window->inSession());
     EXPECT_EQ(window->sessionServer(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; },
-                                kSessionWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; }, kSessionWaitMs));
 }
 
 TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
@@ -419,16 +431,17 @@ TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
     for (EditorWindow* window : {host.get(), guest.get()}) {
         window->play();
         ASSERT_TRUE(window->isPlaying());
-        for (int frame = 0; frame < 3; ++frame)
+        for (int frame = 0; frame < 3; ++frame) {
             window->viewportClient().viewportTick(1.0f / 60.0f, InputState{}, false);
+        }
     }
 
     // A guest that goes while playing; then the host, whose session still has a member.
     guest.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     host.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.client->state() == collab::CollabClient::Disconnected; },
-                                kSessionWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return other.client->state() == collab::CollabClient::Disconnected; }, kSessionWaitMs));
 }
 
 TEST_F(SessionWindowTest, AHostPlayingWithAGuestClosesThroughTheWindowAndGoesCleanly)
@@ -440,16 +453,17 @@ TEST_F(SessionWindowTest, AHostPlayingWithAGuestClosesThroughTheWindowAndGoesCle
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     window->play();
     ASSERT_TRUE(window->isPlaying());
-    for (int frame = 0; frame < 3; ++frame)
+    for (int frame = 0; frame < 3; ++frame) {
         window->viewportClient().viewportTick(1.0f / 60.0f, InputState{}, false);
+    }
 
     auto endSession = answerMessageBox("End Session", QMessageBox::Yes);
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(endSession.answered());
     EXPECT_FALSE(window->isPlaying());
     EXPECT_FALSE(window->inSession());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; },
-                                kSessionWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; }, kSessionWaitMs));
     window.reset();
 }
 

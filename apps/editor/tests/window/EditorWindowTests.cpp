@@ -69,10 +69,7 @@ protected:
         return std::make_unique<EditorWindow>(app_, std::move(*project));
     }
 
-    QAction* action(EditorWindow& window, const QString& text)
-    {
-        return orvane::test::findAction(window, text);
-    }
+    QAction* action(EditorWindow& window, const QString& text) { return orvane::test::findAction(window, text); }
 
     orvane::test::SettingsSandbox settings_;
     orvane::test::TempDir dir_;
@@ -117,8 +114,9 @@ TEST_F(EditorWindowTest, DocksMenusAndActionsAreBuiltInTheirPlaces)
     EXPECT_EQ(window->tabifiedDockWidgets(inspector).size(), 2);
 
     QStringList menus;
-    for (QAction* menu : window->menuBar()->actions())
+    for (QAction* menu : window->menuBar()->actions()) {
         menus << menu->text();
+    }
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Create", "&View", "&Play", "&Scripts", "&Collaborate", "&Help"}));
 
     struct ActionRow {
@@ -135,8 +133,9 @@ TEST_F(EditorWindowTest, DocksMenusAndActionsAreBuiltInTheirPlaces)
     };
     // Ctrl+Y after the platform's Redo, once: twice, the key would be ambiguous.
     QList<QKeySequence> redoKeys = standard(QKeySequence::Redo);
-    if (!redoKeys.contains(QKeySequence("Ctrl+Y")))
+    if (!redoKeys.contains(QKeySequence("Ctrl+Y"))) {
         redoKeys << QKeySequence("Ctrl+Y");
+    }
     const ActionRow actions[] = {
         {"New Scene", standard(QKeySequence::New), Qt::WindowShortcut, false, false},
         {"Save Scene", standard(QKeySequence::Save), Qt::ApplicationShortcut, false, false},
@@ -232,8 +231,9 @@ TEST_F(EditorWindowTest, ViewportControlsListsEveryControlInOneTable)
         {"F8", "Toggle scene camera in play mode"},
     };
     QString expected = "<table cellspacing='6'>";
-    for (const auto& [keys, description] : rows)
+    for (const auto& [keys, description] : rows) {
         expected += QString("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(keys, description);
+    }
     expected += "</table>";
 
     QString title;
@@ -242,8 +242,9 @@ TEST_F(EditorWindowTest, ViewportControlsListsEveryControlInOneTable)
     orvane::test::DialogAnswer box("the controls box", orvane::test::DialogAnswer::Source::Modal,
                                    [&](QWidget& widget) -> std::string {
                                        auto* message = qobject_cast<QMessageBox*>(&widget);
-                                       if (message == nullptr || message->button(QMessageBox::Ok) == nullptr)
+                                       if (message == nullptr || message->button(QMessageBox::Ok) == nullptr) {
                                            return "no message box with OK";
+                                       }
                                        title = message->windowTitle();
                                        text = message->text();
                                        buttons = static_cast<int>(message->buttons().size());
@@ -274,8 +275,9 @@ TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
     const std::vector<fs::path> neighbours = {root / "Saved" / "GameSave.json.bak", root / "Saved" / "Thumbnail.png",
                                               root / "Saved" / "Slot" / "GameSave.json",
                                               root / "Content" / "GameSave.json", outside / "GameSave.json"};
-    for (const fs::path& file : neighbours)
+    for (const fs::path& file : neighbours) {
         put(file);
+    }
     QAction* clear = action(*window, "Clear Saved Game Data");
     ASSERT_NE(clear, nullptr);
     const fs::path save = root / "Saved" / "GameSave.json";
@@ -296,8 +298,9 @@ TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
         clear->trigger();
         EXPECT_EQ(window->statusBar()->currentMessage(), "Saved game data cleared");
         EXPECT_FALSE(fs::exists(fs::symlink_status(save)));
-        for (const fs::path& file : neighbours)
+        for (const fs::path& file : neighbours) {
             EXPECT_TRUE(fs::exists(file)) << file;
+        }
     }
 
     // A Saved folder that leads out of the project: nothing there is deleted.
@@ -325,12 +328,17 @@ TEST_F(EditorWindowTest, ViewportKeysFollowTheirModifiers)
         bool used;
     };
     const KeyRow rows[] = {
-        {Qt::Key_Z, Qt::NoModifier, false},      {Qt::Key_Z, Qt::ControlModifier, true},
+        {Qt::Key_Z, Qt::NoModifier, false},
+        {Qt::Key_Z, Qt::ControlModifier, true},
         {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, true},
-        {Qt::Key_Y, Qt::ControlModifier, true},  {Qt::Key_Y, Qt::NoModifier, false},
-        {Qt::Key_D, Qt::NoModifier, false},      {Qt::Key_D, Qt::ControlModifier, true},
-        {Qt::Key_Delete, Qt::NoModifier, true},  {Qt::Key_G, Qt::ControlModifier, false},
-        {Qt::Key_2, Qt::ControlModifier, false}, {Qt::Key_Escape, Qt::NoModifier, true},
+        {Qt::Key_Y, Qt::ControlModifier, true},
+        {Qt::Key_Y, Qt::NoModifier, false},
+        {Qt::Key_D, Qt::NoModifier, false},
+        {Qt::Key_D, Qt::ControlModifier, true},
+        {Qt::Key_Delete, Qt::NoModifier, true},
+        {Qt::Key_G, Qt::ControlModifier, false},
+        {Qt::Key_2, Qt::ControlModifier, false},
+        {Qt::Key_Escape, Qt::NoModifier, true},
         {Qt::Key_K, Qt::NoModifier, false},
     };
     for (const auto& row : rows) {
@@ -361,9 +369,8 @@ TEST_F(EditorWindowTest, MissingDefaultSceneStartsEmptyDirtyAndBoundToItsPath)
     EXPECT_TRUE(window.context().isDirty());
     EXPECT_TRUE(window.windowTitle().contains("* — Demo — Orvane Editor"));
     const auto labels = window.statusBar()->findChildren<QLabel*>();
-    const bool speedShown = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return label->text() == "Camera speed 4.0 m/s";
-    });
+    const bool speedShown = std::any_of(labels.begin(), labels.end(),
+                                        [](QLabel* label) { return label->text() == "Camera speed 4.0 m/s"; });
     EXPECT_TRUE(speedShown);
 }
 
@@ -373,15 +380,16 @@ TEST_F(EditorWindowTest, WithoutAViewportTheSceneTabSaysWhyAndTheFpsChipStaysEmp
     auto* error = window->findChild<QLabel*>("renderErrorLabel");
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->text().isEmpty());
-    for (int turn = 0; turn < 5; ++turn)
+    for (int turn = 0; turn < 5; ++turn) {
         QCoreApplication::processEvents();
+    }
     EXPECT_TRUE(error->text().startsWith("Viewport unavailable\n\n"));
     auto* stack = qobject_cast<QStackedWidget*>(error->parentWidget());
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->currentWidget(), error);
     const auto labels = window->statusBar()->findChildren<QLabel*>();
-    EXPECT_FALSE(std::any_of(labels.begin(), labels.end(),
-                             [](QLabel* label) { return label->text().endsWith(" fps"); }));
+    EXPECT_FALSE(
+        std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text().endsWith(" fps"); }));
 }
 
 TEST_F(EditorWindowTest, DefaultSceneOpensClean)
@@ -420,7 +428,10 @@ protected:
     }
 
     QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
-    void makeDirty() { window_->context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); }); }
+    void makeDirty()
+    {
+        window_->context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); });
+    }
 
     orvane::test::SettingsSandbox settings_;
     orvane::test::TempDir dir_;
@@ -506,8 +517,8 @@ TEST_F(SceneDocumentTest, NewSceneAndOpenAskAboutTheDirtySceneFirst)
     EXPECT_FALSE(window_->context().isDirty());
     EXPECT_EQ(window_->context().undoStack().count(), 0);
     const auto labels = window_->statusBar()->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](QLabel* label) { return label->text() == "Unsaved scene"; }));
+    EXPECT_TRUE(
+        std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == "Unsaved scene"; }));
 
     // An untouched new scene is opened over without a question.
     EXPECT_TRUE(window_->openScene(original, true));
@@ -615,7 +626,8 @@ TEST_F(SceneDocumentTest, LeavingAsksAboutEachUnsavedDocumentByItsFiles)
     using orvane::test::answerMessageBox;
     {
         auto first = answerMessageBox("Unsaved timeline", QMessageBox::Discard, "Save changes to 'Intro.otimeline'?");
-        auto second = answerMessageBox("Unsaved visual script", QMessageBox::Discard, "Save changes to 'Rules.ograph'?");
+        auto second =
+            answerMessageBox("Unsaved visual script", QMessageBox::Discard, "Save changes to 'Rules.ograph'?");
         auto scene = answerMessageBox("Unsaved changes", QMessageBox::Discard);
         auto last = answerMessageBox("Unsaved Code", QMessageBox::Cancel, "Save changes to 'A.cpp', 'B.cpp'?");
         EXPECT_FALSE(window_->close());
@@ -680,8 +692,9 @@ TEST_F(SceneDocumentTest, SessionSelectionsNameOnlyEntitiesOfTheEditedScene)
         {QStringLiteral("not an id"), QString()},
         {QString(), QString()},
     };
-    for (const auto& row : cases)
+    for (const auto& row : cases) {
         EXPECT_EQ(name(row.text), row.expected) << row.text.toStdString();
+    }
 }
 
 // Names from a scene, however long, show cut wherever the window shows them: its
@@ -753,10 +766,12 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
     QAction* closeProject = nullptr;
     QAction* joinSession = nullptr;
     for (QAction* candidate : window_->findChildren<QAction*>()) {
-        if (candidate->text() == "Close Project")
+        if (candidate->text() == "Close Project") {
             closeProject = candidate;
-        if (candidate->text() == "Join Session…")
+        }
+        if (candidate->text() == "Join Session…") {
             joinSession = candidate;
+        }
     }
     ASSERT_NE(closeProject, nullptr);
     ASSERT_NE(joinSession, nullptr);
@@ -816,8 +831,9 @@ protected:
     static QStringList tabTexts(EditorWindow& window)
     {
         QStringList texts;
-        for (int i = 0; i < tabs(window).count(); ++i)
+        for (int i = 0; i < tabs(window).count(); ++i) {
             texts << tabs(window).tabText(i);
+        }
         return texts;
     }
 
@@ -837,9 +853,11 @@ TEST_F(MainAreaTest, PanelsMoveInAndBackByButtonMenuKeyAndTab)
 
     QDockWidget* console = dock(*window, "dock.console");
     QToolButton* toMainArea = nullptr;
-    for (auto* button : console->titleBarWidget()->findChildren<QToolButton*>())
-        if (button->toolTip().startsWith("Move to the main area"))
+    for (auto* button : console->titleBarWidget()->findChildren<QToolButton*>()) {
+        if (button->toolTip().startsWith("Move to the main area")) {
             toMainArea = button;
+        }
+    }
     ASSERT_NE(toMainArea, nullptr);
     toMainArea->click();
     EXPECT_TRUE(window->dockInMainArea(console));
@@ -848,9 +866,11 @@ TEST_F(MainAreaTest, PanelsMoveInAndBackByButtonMenuKeyAndTab)
     EXPECT_EQ(area.currentIndex(), 1);
 
     QAction* codeEntry = nullptr;
-    for (QAction* candidate : window->findChildren<QAction*>())
-        if (candidate->shortcut() == QKeySequence("Ctrl+Shift+E"))
+    for (QAction* candidate : window->findChildren<QAction*>()) {
+        if (candidate->shortcut() == QKeySequence("Ctrl+Shift+E")) {
             codeEntry = candidate;
+        }
+    }
     ASSERT_NE(codeEntry, nullptr);
     codeEntry->trigger();
     EXPECT_TRUE(window->codeInMainArea());
@@ -907,9 +927,11 @@ TEST_F(MainAreaTest, ResetLayoutBringsEveryPanelBackAndWritesNoLayout)
     profiler->close();
     window->setDockInMainArea(graph, true);
     QAction* reset = nullptr;
-    for (QAction* candidate : window->findChildren<QAction*>())
-        if (candidate->text() == "Reset Layout")
+    for (QAction* candidate : window->findChildren<QAction*>()) {
+        if (candidate->text() == "Reset Layout") {
             reset = candidate;
+        }
+    }
     ASSERT_NE(reset, nullptr);
     reset->trigger();
     EXPECT_FALSE(window->dockInMainArea(graph));

@@ -55,9 +55,11 @@ protected:
     static app::VulkanViewport* shownViewport()
     {
         // The window is the viewport's parent only through its container.
-        for (QWindow* candidate : QGuiApplication::allWindows())
-            if (auto* found = qobject_cast<app::VulkanViewport*>(candidate); found != nullptr && found->isVisible())
+        for (QWindow* candidate : QGuiApplication::allWindows()) {
+            if (auto* found = qobject_cast<app::VulkanViewport*>(candidate); found != nullptr && found->isVisible()) {
                 return found;
+            }
+        }
         return nullptr;
     }
     // A shown window over an empty project with one selected entity in view.
@@ -151,8 +153,9 @@ TEST_F(EditorWindowViewportTest, TheGizmosHoverEndsWhenThePointerLeavesOrTheFocu
     for (int y = 0; y < viewport->height() && !onHandle; y += 3) {
         for (int x = 0; x < viewport->width() && !onHandle; x += 3) {
             client.viewportMouseMoved(app::viewportNdc(QPointF(x, y), viewport->size()), Qt::NoModifier);
-            if (client.gizmo().hovered() != TransformGizmo::Handle::None)
+            if (client.gizmo().hovered() != TransformGizmo::Handle::None) {
                 onHandle = QPoint(x, y);
+            }
         }
     }
     ASSERT_TRUE(onHandle.has_value()) << "the selected entity's gizmo is in view";
@@ -161,11 +164,13 @@ TEST_F(EditorWindowViewportTest, TheGizmosHoverEndsWhenThePointerLeavesOrTheFocu
         std::function<void()> goAway;
     };
     const Case cases[] = {
-        {"the pointer leaves", [&] {
+        {"the pointer leaves",
+         [&] {
              QEvent leave(QEvent::Leave);
              QCoreApplication::sendEvent(viewport, &leave);
          }},
-        {"the focus goes elsewhere", [&] {
+        {"the focus goes elsewhere",
+         [&] {
              QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
              QCoreApplication::sendEvent(viewport, &out);
          }},
@@ -174,8 +179,7 @@ TEST_F(EditorWindowViewportTest, TheGizmosHoverEndsWhenThePointerLeavesOrTheFocu
     // check: no frame can relayout the docks (moving the handle) and no enter or leave
     // the display server sends on its own can land in between.
     const auto pointAt = [&](QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &move);
     };
     for (const Case& c : cases) {
@@ -197,9 +201,11 @@ TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnACl
     auto* viewport = window.findChild<app::VulkanViewport*>();
     if (viewport == nullptr) {
         // The window is the viewport's parent only through its container.
-        for (QWindow* candidate : QGuiApplication::allWindows())
-            if (auto* found = qobject_cast<app::VulkanViewport*>(candidate))
+        for (QWindow* candidate : QGuiApplication::allWindows()) {
+            if (auto* found = qobject_cast<app::VulkanViewport*>(candidate)) {
                 viewport = found;
+            }
+        }
     }
     ASSERT_NE(viewport, nullptr);
     QSignalSpy rendered(viewport, &app::VulkanViewport::frameRendered);
@@ -210,8 +216,7 @@ TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnACl
 
     const auto fpsShown = [&] {
         const auto labels = window.statusBar()->findChildren<QLabel*>();
-        return std::any_of(labels.begin(), labels.end(),
-                           [](QLabel* label) { return label->text().endsWith(" fps"); });
+        return std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text().endsWith(" fps"); });
     };
     EXPECT_TRUE(QTest::qWaitFor(fpsShown, kEditorFrameWaitMs));
 
@@ -219,9 +224,11 @@ TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnACl
     // it first; once the toolkit activates the embedded viewport window, that window
     // holds it and the container's widget focus is cleared (the toolkit's own rule).
     QWidget* container = nullptr;
-    for (QWidget* widget : window.findChildren<QWidget*>())
-        if (widget->property("orvaneViewport").isValid())
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->property("orvaneViewport").isValid()) {
             container = widget;
+        }
+    }
     ASSERT_NE(container, nullptr);
     auto* search = window.findChild<QLineEdit*>();
     ASSERT_NE(search, nullptr);

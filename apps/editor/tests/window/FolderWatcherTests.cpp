@@ -41,9 +41,11 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                for (const QList<QVariant>& call : spy)
-                    if (call.at(0).toString() == folder)
+                for (const QList<QVariant>& call : spy) {
+                    if (call.at(0).toString() == folder) {
                         return true;
+                    }
+                }
                 return false;
             },
             kNoticeWaitMs);
@@ -119,8 +121,9 @@ TEST_F(FolderWatcherTest, RefusesLinksAndFilesAndForgetsRemovedAndDeletedFolders
     // Events arrive in order: the kept folder's notice comes after anything about the removed one.
     test::writeFileBytes(app::toPath(kept) / "a.txt", "x");
     ASSERT_TRUE(reported(spy, kept));
-    for (const QList<QVariant>& call : spy)
+    for (const QList<QVariant>& call : spy) {
         EXPECT_NE(call.at(0).toString(), removed);
+    }
     EXPECT_FALSE(watcher.contains(deleted));
     EXPECT_FALSE(watcher.contains(removed));
     EXPECT_TRUE(watcher.contains(kept));
@@ -132,8 +135,9 @@ TEST_F(FolderWatcherTest, AnOverflowingQueueReportsEveryFolder)
     QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
     ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
     const long long limit = limitFile.readAll().trimmed().toLongLong();
-    if (limit <= 0 || limit > 200000)
+    if (limit <= 0 || limit > 200000) {
         GTEST_SKIP() << "event queue of " << limit << " is too long to fill here";
+    }
 
     const QString busy = make("busy");
     const QString quiet = make("quiet");

@@ -43,8 +43,9 @@ protected:
 
     void frames(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             client_.viewportTick(kSteppedFrame, InputState{}, false);
+        }
     }
 
     orvane::test::TempDir dir_;
@@ -70,14 +71,16 @@ TEST_F(PlayModeObjectTest, BodiesFallInTheCopyAndTheEditSceneComesBackAsItWas)
     EXPECT_TRUE(context_.isPlaying());
     std::map<Uuid, float> heights;
     running->registry().view<RigidBodyComponent>().each([&](Entity entity, const RigidBodyComponent& body) {
-        if (body.motion == BodyMotion::Dynamic)
+        if (body.motion == BodyMotion::Dynamic) {
             heights[running->uuidOf(entity)] = running->worldMatrix(entity)[3].y;
+        }
     });
     ASSERT_FALSE(heights.empty());
     frames(30);
     int fallen = 0;
-    for (const auto& [id, height] : heights)
+    for (const auto& [id, height] : heights) {
         fallen += running->worldMatrix(running->findByUuid(id))[3].y < height - 0.01f ? 1 : 0;
+    }
     EXPECT_GT(fallen, 0);
     EXPECT_EQ(SceneSerializer::toString(*edit), before);
 

@@ -8,8 +8,7 @@
 
 namespace orvane::editor {
 
-ColorButton::ColorButton(QWidget* parent)
-    : QPushButton(parent)
+ColorButton::ColorButton(QWidget* parent) : QPushButton(parent)
 {
     setFixedHeight(24);
     setMinimumWidth(60);

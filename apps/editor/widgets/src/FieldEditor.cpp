@@ -102,8 +102,8 @@ glm::vec3 editedColour(const glm::vec3& stored, const QColor& edited)
                                       static_cast<float>(edited.blueF())};
     glm::vec3 result;
     for (int i = 0; i < 3; ++i) {
-        result[i] = same[static_cast<std::size_t>(i)] ? std::clamp(stored[i], 0.0f, 1.0f)
-                                                      : picked[static_cast<std::size_t>(i)];
+        result[i] =
+            same[static_cast<std::size_t>(i)] ? std::clamp(stored[i], 0.0f, 1.0f) : picked[static_cast<std::size_t>(i)];
     }
     return result;
 }
@@ -220,9 +220,8 @@ QWidget* colorEditor(const FieldGetter& getter, const FieldSetter& setter, Refre
     auto before = std::make_shared<glm::vec3>(valueAs<glm::vec3>(getter()));
     QObject::connect(button, &QPushButton::pressed, button,
                      [getter, before] { *before = valueAs<glm::vec3>(getter()); });
-    QObject::connect(button, &ColorButton::colorEdited, button, [setter, before](const QColor& colour) {
-        setter(FieldValue(editedColour(*before, colour)));
-    });
+    QObject::connect(button, &ColorButton::colorEdited, button,
+                     [setter, before](const QColor& colour) { setter(FieldValue(editedColour(*before, colour))); });
     refreshers.emplace_back([button, getter] { button->setColor(toColor(valueAs<glm::vec3>(getter()))); });
     return button;
 }
@@ -277,9 +276,8 @@ QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSette
         auto* box = new QCheckBox();
         box->setChecked(valueAs<bool>(getter()));
         QObject::connect(box, &QCheckBox::toggled, box, [setter](bool on) { setter(FieldValue(on)); });
-        refreshers.emplace_back([box, getter] {
-            setQuietly(box, [&](QCheckBox* b) { b->setChecked(valueAs<bool>(getter())); });
-        });
+        refreshers.emplace_back(
+            [box, getter] { setQuietly(box, [&](QCheckBox* b) { b->setChecked(valueAs<bool>(getter())); }); });
         return box;
     }
     case FieldKind::Int:

@@ -5,9 +5,7 @@
 
 namespace orvane::editor {
 
-ScrubLabel::ScrubLabel(const QString& text, QDoubleSpinBox* spin, QWidget* parent)
-    : QLabel(text, parent),
-      spin_(spin)
+ScrubLabel::ScrubLabel(const QString& text, QDoubleSpinBox* spin, QWidget* parent) : QLabel(text, parent), spin_(spin)
 {
     setCursor(Qt::SizeHorCursor);
     setToolTip(tr("Drag to adjust (Shift: fine)"));

@@ -14,8 +14,7 @@ const QString kExpanded = QStringLiteral("\u25BE");
 const QString kCollapsed = QStringLiteral("\u25B8");
 } // namespace
 
-Section::Section(const QString& title, const QIcon& icon, bool removable, QWidget* parent)
-    : QWidget(parent)
+Section::Section(const QString& title, const QIcon& icon, bool removable, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);

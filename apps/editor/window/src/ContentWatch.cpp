@@ -81,7 +81,10 @@ std::optional<Aabb> visibleBounds(const Scene& scene, AssetLibrary& assets)
 } // namespace
 
 ContentWatch::ContentWatch(QObject& owner, app::AppContext& app, AssetLibrary& assets, const Project& project)
-    : QObject(&owner), app_(app), assets_(assets), project_(project)
+    : QObject(&owner),
+      app_(app),
+      assets_(assets),
+      project_(project)
 {
     thumbnails_ = new ThumbnailCache(QString::fromStdString(project_.rootDir().string()), this);
     thumbnails_->setRenderer([this](const QString& path) { return renderPreview(path); });
@@ -96,14 +99,17 @@ ContentWatch::ContentWatch(QObject& owner, app::AppContext& app, AssetLibrary& a
     QObject* receiver = QCoreApplication::instance();
     QThreadPool::globalInstance()->start([self = std::move(self), receiver, folders]() mutable {
         QHash<QString, qint64> times;
-        for (const QString& folder : folders)
-            for (auto& [path, time] : listFolder(folder, kFolderFiles).files)
+        for (const QString& folder : folders) {
+            for (auto& [path, time] : listFolder(folder, kFolderFiles).files) {
                 times.insert(path, time);
+            }
+        }
         QMetaObject::invokeMethod(
             receiver,
             [self = std::move(self), times = std::move(times)] {
-                if (self)
+                if (self) {
                     self->takeScan(times);
+                }
             },
             Qt::QueuedConnection);
     });
@@ -117,9 +123,11 @@ ContentWatch::ContentWatch(QObject& owner, app::AppContext& app, AssetLibrary& a
 // A time recorded by a reload meanwhile is newer than the scan's.
 void ContentWatch::takeScan(const QHash<QString, qint64>& times)
 {
-    for (auto it = times.cbegin(); it != times.cend(); ++it)
-        if (!fileTimes_.contains(it.key()))
+    for (auto it = times.cbegin(); it != times.cend(); ++it) {
+        if (!fileTimes_.contains(it.key())) {
             fileTimes_.insert(it.key(), it.value());
+        }
+    }
 }
 
 QStringList ContentWatch::watchedFolders() const
@@ -130,9 +138,11 @@ QStringList ContentWatch::watchedFolders() const
 int ContentWatch::reloadChangedIn(const QString& folder)
 {
     const FolderEntries entries = listFolder(folder, kFolderFiles | kFolderSubfolders);
-    for (const QString& below : entries.folders)
-        if (!watcher_->contains(below) && !QFileInfo(below).fileName().startsWith(u'.'))
+    for (const QString& below : entries.folders) {
+        if (!watcher_->contains(below) && !QFileInfo(below).fileName().startsWith(u'.')) {
             watcher_->addPath(below);
+        }
+    }
 
     QStringList changed;
     for (const auto& [path, time] : entries.files) {
@@ -149,8 +159,9 @@ int ContentWatch::reloadChangedIn(const QString& folder)
     for (const QString& path : std::as_const(changed)) {
         const std::filesystem::path file = app::toPath(path);
         if (assets_.invalidateFile(file) > 0) {
-            if (render::Renderer* renderer = app_.renderer())
+            if (render::Renderer* renderer = app_.renderer()) {
                 renderer->invalidateAssetFile(file);
+            }
             log::info("Editor", "reloaded {}", project_.relativePath(file));
             ++reloaded;
         }
@@ -162,8 +173,9 @@ int ContentWatch::reloadChangedIn(const QString& folder)
 QImage ContentWatch::renderPreview(const QString& path)
 {
     render::Renderer* renderer = app_.renderer();
-    if (renderer == nullptr)
+    if (renderer == nullptr) {
         return {};
+    }
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const std::filesystem::path file = app::toPath(absolute);
     const std::string reference = project_.relativePath(file);
@@ -180,36 +192,43 @@ QImage ContentWatch::renderPreview(const QString& path)
         mesh.material = reference;
     } else if (isPrefabFile(file)) {
         auto prefab = loadPrefab(file);
-        if (!prefab || !instantiatePrefab(scene, *prefab, nullEntity))
+        if (!prefab || !instantiatePrefab(scene, *prefab, nullEntity)) {
             return {};
+        }
     } else {
         auto model = assets_.model(file);
-        if (!model || (*model)->meshes.empty())
+        if (!model || (*model)->meshes.empty()) {
             return {};
-        if (isNull(instantiateModel(scene, **model, reference, file.stem().string(), nullEntity)))
+        }
+        if (isNull(instantiateModel(scene, **model, reference, file.stem().string(), nullEntity))) {
             return {};
+        }
     }
     scene.updateWorldTransforms();
     // Meshes are measured once loaded; a prefab's are not loaded yet.
     scene.registry().view<MeshRendererComponent>().each([&](Entity, const MeshRendererComponent& mesh) {
-        if (!mesh.meshAsset.empty())
+        if (!mesh.meshAsset.empty()) {
             (void)assets_.mesh(mesh.meshAsset);
+        }
     });
     const std::optional<Aabb> bounds = visibleBounds(scene, assets_);
-    if (!bounds)
+    if (!bounds) {
         return {};
+    }
 
     render::RenderSettings settings;
     settings.assets = &assets_;
     settings.waitForAssets = true;
     settings.bloom = false;
     try {
-        auto captured = renderer->capture(scene, previewCamera(*bounds), {kPreviewPictureSide, kPreviewPictureSide}, settings);
+        auto captured =
+            renderer->capture(scene, previewCamera(*bounds), {kPreviewPictureSide, kPreviewPictureSide}, settings);
         if (!captured || captured->width != kPreviewPictureSide || captured->height != kPreviewPictureSide ||
-            captured->pixels.size() < std::size_t(kPreviewPictureSide) * kPreviewPictureSide * 4)
+            captured->pixels.size() < std::size_t(kPreviewPictureSide) * kPreviewPictureSide * 4) {
             return {};
-        return QImage(captured->pixels.data(), int(kPreviewPictureSide), int(kPreviewPictureSide), int(kPreviewPictureSide) * 4,
-                      QImage::Format_RGBA8888)
+        }
+        return QImage(captured->pixels.data(), int(kPreviewPictureSide), int(kPreviewPictureSide),
+                      int(kPreviewPictureSide) * 4, QImage::Format_RGBA8888)
             .copy();
     } catch (const std::exception& failure) {
         log::warn("Editor", "preview of {} failed: {}", reference, failure.what());

@@ -33,7 +33,11 @@
 namespace orvane::editor {
 
 EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* parent)
-    : QMainWindow(parent), app_(app), project_(std::move(project)), assets_(project_.rootDir()) {
+    : QMainWindow(parent),
+      app_(app),
+      project_(std::move(project)),
+      assets_(project_.rootDir())
+{
     viewportClient_ = std::make_unique<EditorViewportClient>(context_);
     viewportClient_->assets = &assets_;
 
@@ -47,10 +51,11 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
                              {.editScene = [this] { return editScene_.get(); },
                               .library = [this] { return gameLibrary_; },
                               .input = [this] { return &viewport_->input(); },
-                              .beforePlay = [this] {
-                                  timelinePanel_->setPreview(false);
-                                  mainTabs_->setCurrentIndex(0);
-                              }});
+                              .beforePlay =
+                                  [this] {
+                                      timelinePanel_->setPreview(false);
+                                      mainTabs_->setCurrentIndex(0);
+                                  }});
     connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
     context_.onComponentAdded = [this](Scene& scene, Entity entity, const ComponentDesc& component) {
         fitAddedCollider(scene, entity, component);
@@ -76,15 +81,17 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     log::info("Editor", "opened project '{}'", project_.name());
 }
 
-EditorWindow::~EditorWindow() {
+EditorWindow::~EditorWindow()
+{
     // The session works on the edit scene and through the client; the server goes last.
     session_.reset();
     sessionClient_.reset();
     sessionServer_.reset();
     // Panels hold the editing model and the scene by reference: they go first, while
     // both still exist.
-    for (QDockWidget* dock : findChildren<QDockWidget*>())
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
         delete dock;
+    }
     // The running game's behaviours may read the viewport's input as they go, and the
     // trace switch is the whole process's.
     stop();
@@ -92,7 +99,8 @@ EditorWindow::~EditorWindow() {
     viewport_ = nullptr;
 }
 
-void EditorWindow::loadDefaultScene() {
+void EditorWindow::loadDefaultScene()
+{
     const std::filesystem::path file = project_.rootDir() / project_.defaultScene();
     const QString path = QString::fromStdString(file.string());
     std::error_code error;
@@ -124,7 +132,8 @@ void EditorWindow::loadDefaultScene() {
     });
 }
 
-void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp) {
+void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp)
+{
     stop();
     scene->updateWorldTransforms();
     // The model still points at the old scene until it is handed the new one.
@@ -139,23 +148,26 @@ void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& pat
 }
 
 // Opens a scene looking through its own camera; without one the view stays put.
-void EditorWindow::placeCameraAtSceneCamera() {
+void EditorWindow::placeCameraAtSceneCamera()
+{
     const Entity camera = editScene_->primaryCamera();
-    if (isNull(camera))
+    if (isNull(camera)) {
         return;
+    }
     FlyCameraController& fly = viewportClient_->camera();
     fly.setPosition(glm::vec3(editScene_->worldMatrix(camera)[3]));
-    if (const auto* transform = editScene_->registry().tryGet<TransformComponent>(camera))
+    if (const auto* transform = editScene_->registry().tryGet<TransformComponent>(camera)) {
         fly.setRotation(transform->rotation.y, transform->rotation.x);
+    }
 }
 
-void EditorWindow::updateTitle() {
-    const QString sceneName =
-        editScene_ ? QString::fromStdString(displayText(editScene_->name())) : tr("No scene");
+void EditorWindow::updateTitle()
+{
+    const QString sceneName = editScene_ ? QString::fromStdString(displayText(editScene_->name())) : tr("No scene");
     const bool dirty = context_.isDirty();
-    setWindowTitle(tr("%1%2 — %3 — Orvane Editor")
-                       .arg(sceneName, dirty ? QStringLiteral("*") : QString(),
-                            QString::fromStdString(project_.name())));
+    setWindowTitle(
+        tr("%1%2 — %3 — Orvane Editor")
+            .arg(sceneName, dirty ? QStringLiteral("*") : QString(), QString::fromStdString(project_.name())));
     if (sceneLabel_ != nullptr) {
         // The label keeps the marked name's width, so the tool bar's buttons after it
         // stay where they are when the mark comes and goes.
@@ -165,25 +177,30 @@ void EditorWindow::updateTitle() {
         sceneLabel_->setMinimumWidth(sceneLabel_->sizeHint().width());
         sceneLabel_->setText(dirty ? marked : sceneName);
     }
-    if (statusLabel_ != nullptr)
-        statusLabel_->setText(scenePath_.isEmpty()
-                                  ? tr("Unsaved scene")
-                                  : QString::fromStdString(displayText(project_.relativePath(scenePath_.toStdString()))));
+    if (statusLabel_ != nullptr) {
+        statusLabel_->setText(scenePath_.isEmpty() ? tr("Unsaved scene")
+                                                   : QString::fromStdString(
+                                                         displayText(project_.relativePath(scenePath_.toStdString()))));
+    }
 }
 
-int EditorWindow::reloadChangedIn(const QString& folder) {
+int EditorWindow::reloadChangedIn(const QString& folder)
+{
     return content_->reloadChangedIn(folder);
 }
 
-QImage EditorWindow::renderPreview(const QString& path) {
+QImage EditorWindow::renderPreview(const QString& path)
+{
     return content_->renderPreview(path);
 }
 
-QStringList EditorWindow::watchedFolders() const {
+QStringList EditorWindow::watchedFolders() const
+{
     return content_->watchedFolders();
 }
 
-void EditorWindow::closeEvent(QCloseEvent* event) {
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
     if (!confirmLeaving()) {
         event->ignore();
         return;

@@ -41,7 +41,8 @@ constexpr int kWindowStatusMs = 4000;
 
 } // namespace
 
-void EditorWindow::buildActions() {
+void EditorWindow::buildActions()
+{
     actions_ = std::make_unique<WindowActions>(*this);
     playMode_->registerActions(*actions_);
     const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
@@ -50,7 +51,8 @@ void EditorWindow::buildActions() {
     saveSceneAction_ = makeWindowAction(this, tr("Save Scene"), QStringLiteral("save"), standard(QKeySequence::Save));
     saveSceneAction_->setShortcutContext(Qt::ApplicationShortcut);
     saveSceneAsAction_ = makeWindowAction(this, tr("Save Scene As…"), {}, standard(QKeySequence::SaveAs));
-    importModelAction_ = makeWindowAction(this, tr("Import Model…"), QStringLiteral("cube"), QKeySequence(tr("Ctrl+I")));
+    importModelAction_ =
+        makeWindowAction(this, tr("Import Model…"), QStringLiteral("cube"), QKeySequence(tr("Ctrl+I")));
     projectSettingsAction_ = makeWindowAction(this, tr("Project Settings…"), QStringLiteral("settings"), {});
     exportGameAction_ = makeWindowAction(this, tr("Export Game…"), QStringLiteral("save"), {});
     hostSessionAction_ = makeWindowAction(this, tr("Host Session…"), QStringLiteral("users"), {});
@@ -67,19 +69,20 @@ void EditorWindow::buildActions() {
     // Where the platform's Redo is Ctrl+Y already (Windows), a second binding of the
     // same key would make it ambiguous, and it would do nothing.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo).mid(0, 1);
-    if (!redoKeys.contains(QKeySequence(tr("Ctrl+Y"))))
+    if (!redoKeys.contains(QKeySequence(tr("Ctrl+Y")))) {
         redoKeys << QKeySequence(tr("Ctrl+Y"));
+    }
     redoAction_->setShortcuts(redoKeys);
 
     duplicateAction_ = makeWindowAction(this, tr("Duplicate"), {}, QKeySequence(tr("Ctrl+D")));
     deleteAction_ = makeWindowAction(this, tr("Delete"), QStringLiteral("trash"), standard(QKeySequence::Delete));
     frameSelectionAction_ = makeWindowAction(this, tr("Frame Selection"), {}, QKeySequence(tr("F")));
     savePrefabAction_ = makeWindowAction(this, tr("Save Selection as Prefab…"), QStringLiteral("save"), {});
-    sceneCameraAction_ = makeWindowAction(this, tr("Look Through Scene Camera"), QStringLiteral("camera"),
-                                          QKeySequence(tr("F8")));
+    sceneCameraAction_ =
+        makeWindowAction(this, tr("Look Through Scene Camera"), QStringLiteral("camera"), QKeySequence(tr("F8")));
     gridAction_ = makeWindowAction(this, tr("Show Grid"), QStringLiteral("grid"), QKeySequence(tr("G")));
-    sceneIconsAction_ = makeWindowAction(this, tr("Show Scene Icons"), QStringLiteral("light"),
-                                         QKeySequence(tr("Shift+G")));
+    sceneIconsAction_ =
+        makeWindowAction(this, tr("Show Scene Icons"), QStringLiteral("light"), QKeySequence(tr("Shift+G")));
     sceneIconsAction_->setToolTip(tr("Floating icons for lights, cameras, sounds and particle emitters (Shift+G)"));
     for (QAction* action : {sceneCameraAction_, gridAction_, sceneIconsAction_}) {
         action->setCheckable(true);
@@ -112,8 +115,9 @@ void EditorWindow::buildActions() {
     connect(saveSceneAction_, &QAction::triggered, this, &EditorWindow::saveScene);
     connect(saveSceneAsAction_, &QAction::triggered, this, &EditorWindow::saveSceneAs);
     connect(closeProjectAction_, &QAction::triggered, this, [this] {
-        if (!confirmLeaving())
+        if (!confirmLeaving()) {
             return;
+        }
         leaveSession(QString());
         stop();
         saveLayout();
@@ -121,8 +125,9 @@ void EditorWindow::buildActions() {
     });
     connect(hostSessionAction_, &QAction::triggered, this, &EditorWindow::hostSession);
     connect(joinSessionAction_, &QAction::triggered, this, [this] {
-        if (!confirmLeaving())
+        if (!confirmLeaving()) {
             return;
+        }
         stop();
         emit joinSessionRequested();
     });
@@ -144,7 +149,8 @@ void EditorWindow::buildActions() {
     connect(openScriptsFolderAction_, &QAction::triggered, this, &EditorWindow::openScriptsFolder);
 }
 
-void EditorWindow::buildMenus() {
+void EditorWindow::buildMenus()
+{
     QMenuBar* bar = menuBar();
 
     QMenu* file = bar->addMenu(tr("&File"));
@@ -174,8 +180,9 @@ void EditorWindow::buildMenus() {
     populateCreateMenu(*create, context_, false);
 
     QMenu* view = bar->addMenu(tr("&View"));
-    for (QDockWidget* dock : docks_)
+    for (QDockWidget* dock : docks_) {
         view->addAction(dock->toggleViewAction());
+    }
     view->addSeparator();
     view->addActions({gridAction_, sceneIconsAction_, vsyncAction_});
     view->addSeparator();
@@ -218,7 +225,8 @@ void EditorWindow::buildMenus() {
     });
 }
 
-void EditorWindow::buildToolbar() {
+void EditorWindow::buildToolbar()
+{
     QToolBar* bar = addToolBar(tr("Main"));
     bar->setObjectName(QStringLiteral("toolbar.main"));
     bar->setMovable(false);
@@ -280,7 +288,8 @@ void EditorWindow::buildToolbar() {
     bar->addAction(projectSettingsAction_);
 }
 
-void EditorWindow::buildStatusBar() {
+void EditorWindow::buildStatusBar()
+{
     statusLabel_ = new QLabel(this);
     cameraSpeedLabel_ = new QLabel(this);
     fpsLabel_ = new QLabel(this);
@@ -295,8 +304,9 @@ void EditorWindow::buildStatusBar() {
     statusBar()->insertPermanentWidget(0, sessionLabel_);
     statusLabel_->setContentsMargins(6, 0, 0, 0);
     statusBar()->addWidget(statusLabel_);
-    if (render::RenderContext* render = app_.renderContext())
+    if (render::RenderContext* render = app_.renderContext()) {
         deviceLabel_->setText(QString::fromStdString(render->caps().name));
+    }
 
     auto* timer = new QTimer(this);
     timer->setInterval(250);
@@ -306,15 +316,19 @@ void EditorWindow::buildStatusBar() {
     updateTitle();
 }
 
-void EditorWindow::refreshStatus() {
+void EditorWindow::refreshStatus()
+{
     cameraSpeedLabel_->setText(tr("Camera speed %1 m/s").arg(viewportClient_->camera().speed(), 0, 'f', 1));
-    if (viewport_ != nullptr && viewport_->frameIntervalMs() > 0.0)
+    if (viewport_ != nullptr && viewport_->frameIntervalMs() > 0.0) {
         fpsLabel_->setText(tr("%1 fps").arg(1000.0 / viewport_->frameIntervalMs(), 0, 'f', 0));
+    }
 }
 
-bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers) {
-    if (QGuiApplication::mouseButtons().testFlag(Qt::RightButton))
+bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers)
+{
+    if (QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
         return false;
+    }
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     switch (key) {
@@ -322,36 +336,42 @@ bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifier
         context_.deleteSelected();
         return true;
     case Qt::Key_D:
-        if (!ctrl)
+        if (!ctrl) {
             return false;
+        }
         context_.duplicateSelected();
         return true;
     case Qt::Key_Z:
-        if (!ctrl)
+        if (!ctrl) {
             return false;
+        }
         // Through the actions: they are disabled while the game runs.
         (shift ? redoAction_ : undoAction_)->trigger();
         return true;
     case Qt::Key_Y:
-        if (!ctrl)
+        if (!ctrl) {
             return false;
+        }
         redoAction_->trigger();
         return true;
     case Qt::Key_F:
-        if (ctrl)
+        if (ctrl) {
             return false;
+        }
         viewportClient_->frameSelection();
         return true;
     case Qt::Key_G:
-        if (ctrl)
+        if (ctrl) {
             return false;
+        }
         (shift ? sceneIconsAction_ : gridAction_)->toggle();
         return true;
     case Qt::Key_1:
     case Qt::Key_2:
     case Qt::Key_3: {
-        if (ctrl)
+        if (ctrl) {
             return false;
+        }
         QAction* const modes[] = {moveAction_, rotateAction_, scaleAction_};
         modes[key - Qt::Key_1]->trigger();
         return true;
@@ -364,7 +384,8 @@ bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifier
     }
 }
 
-void EditorWindow::showControls() {
+void EditorWindow::showControls()
+{
     static const std::pair<const char*, const char*> rows[] = {
         {"W A S D / arrows", "Fly (mouse over or click the viewport)"},
         {"Q / E", "Down / up"},
@@ -383,22 +404,26 @@ void EditorWindow::showControls() {
         {"F8", "Toggle scene camera in play mode"},
     };
     QString text = QStringLiteral("<table cellspacing='6'>");
-    for (const auto& [keys, description] : rows)
+    for (const auto& [keys, description] : rows) {
         text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(keys), tr(description));
+    }
     text += QStringLiteral("</table>");
     QMessageBox::information(this, tr("Viewport Controls"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void EditorWindow::openProjectSettings() {
+void EditorWindow::openProjectSettings()
+{
     app::ProjectSettingsDialog dialog(project_, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return;
+    }
     app_.recentProjects().touch(project_.descriptorFile(), project_.name());
     app_.saveRecentProjects();
     updateTitle();
 }
 
-void EditorWindow::clearSavedGameData() {
+void EditorWindow::clearSavedGameData()
+{
     const std::filesystem::path saved = project_.rootDir() / "Saved";
     // A project from elsewhere may link its Saved folder anywhere: the deletion stays
     // inside the project. A link at the file itself is removed, not followed.
@@ -411,9 +436,9 @@ void EditorWindow::clearSavedGameData() {
     std::error_code error;
     std::filesystem::remove(file, error);
     if (error) {
-        QMessageBox::warning(this, tr("Clear Saved Game Data"),
-                             tr("Cannot delete %1: %2")
-                                 .arg(app::toQString(file), QString::fromStdString(error.message())));
+        QMessageBox::warning(
+            this, tr("Clear Saved Game Data"),
+            tr("Cannot delete %1: %2").arg(app::toQString(file), QString::fromStdString(error.message())));
         return;
     }
     statusBar()->showMessage(tr("Saved game data cleared"), kWindowStatusMs);

@@ -46,37 +46,47 @@ constexpr int kModelScaleHintMs = 12000;
 // Larger than any town block: such a model was most likely exported in centimetres or inches.
 constexpr float kSuspiciousModelSize = 300.0f;
 
-QString assetText(const std::string& text) {
+QString assetText(const std::string& text)
+{
     return QString::fromStdString(text);
 }
 
 // A file name proposed from an entity name: no folder separators or control
 // characters, never "." or "..".
-QString prefabFileName(const std::string& entityName) {
+QString prefabFileName(const std::string& entityName)
+{
     QString name = assetText(entityName).trimmed();
-    for (QChar& c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20) {
             c = QLatin1Char('_');
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        }
+    }
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
         name = QStringLiteral("Prefab");
+    }
     return name + QStringLiteral(".oprefab");
 }
 
 // Sets the script an entity runs; a different script starts without the old one's parameters.
-void setScript(Scene& scene, Entity entity, const std::string& behaviour) {
-    if (!scene.isValid(entity))
+void setScript(Scene& scene, Entity entity, const std::string& behaviour)
+{
+    if (!scene.isValid(entity)) {
         return;
+    }
     auto* script = scene.registry().tryGet<ScriptComponent>(entity);
-    if (script == nullptr)
+    if (script == nullptr) {
         script = &scene.registry().emplace<ScriptComponent>(entity);
-    if (script->behaviour != behaviour)
+    }
+    if (script->behaviour != behaviour) {
         script->parameters.clear();
+    }
     script->behaviour = behaviour;
 }
 
 } // namespace
 
-void EditorWindow::connectAssetRequests() {
+void EditorWindow::connectAssetRequests()
+{
     viewportClient_->acceptsDrop = [](const QList<QUrl>& urls) {
         return std::ranges::any_of(urls, [](const QUrl& url) {
             return url.isLocalFile() && isViewportDropFile(app::toPath(url.toLocalFile()));
@@ -84,28 +94,34 @@ void EditorWindow::connectAssetRequests() {
     };
     viewportClient_->onDropped = [this](const QList<QUrl>& urls, glm::vec2 point) {
         QList<QString> files;
-        for (const QUrl& url : urls)
-            if (url.isLocalFile())
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile()) {
                 files.append(url.toLocalFile());
+            }
+        }
         dropOnViewport(files, point);
     };
     connect(importModelAction_, &QAction::triggered, this, &EditorWindow::importModelDialog);
     connect(savePrefabAction_, &QAction::triggered, this, [this] { saveSelectionAsPrefab({}); });
 }
 
-std::string EditorWindow::projectRelative(const QString& path) const {
+std::string EditorWindow::projectRelative(const QString& path) const
+{
     return project_.relativePath(std::filesystem::absolute(app::toPath(path)));
 }
 
-glm::vec3 EditorWindow::placementSpot() const {
+glm::vec3 EditorWindow::placementSpot() const
+{
     const FlyCameraController& camera = viewportClient_->camera();
     return editor::placementSpot(camera.position(), camera.forward());
 }
 
-Entity EditorWindow::addModelToScene(const QString& path, std::optional<glm::vec3> position) {
+Entity EditorWindow::addModelToScene(const QString& path, std::optional<glm::vec3> position)
+{
     const std::filesystem::path file = std::filesystem::absolute(app::toPath(path));
-    if (isPrefabFile(file))
+    if (isPrefabFile(file)) {
         return addPrefabToScene(file, position);
+    }
     const std::string relative = project_.relativePath(file);
     if (isOutsideProject(relative)) {
         QMessageBox::warning(this, tr("Add model"),
@@ -123,11 +139,13 @@ Entity EditorWindow::addModelToScene(const QString& path, std::optional<glm::vec
     Entity root = nullEntity;
     context_.edit(tr("Add %1").arg(assetText(stem)), [&](Scene& scene) {
         root = instantiateModel(scene, imported, relative, stem, nullEntity);
-        if (auto* transform = scene.registry().tryGet<TransformComponent>(root))
+        if (auto* transform = scene.registry().tryGet<TransformComponent>(root)) {
             transform->position = spot;
+        }
     });
-    if (isNull(root) || context_.scene() == nullptr)
+    if (isNull(root) || context_.scene() == nullptr) {
         return nullEntity;
+    }
     context_.select(context_.scene()->uuidOf(root));
 
     const glm::vec3 size = (imported.bounds.max - imported.bounds.min) * imported.unitScale;
@@ -148,7 +166,8 @@ Entity EditorWindow::addModelToScene(const QString& path, std::optional<glm::vec
     return root;
 }
 
-Entity EditorWindow::addPrefabToScene(const std::filesystem::path& file, std::optional<glm::vec3> position) {
+Entity EditorWindow::addPrefabToScene(const std::filesystem::path& file, std::optional<glm::vec3> position)
+{
     auto document = loadPrefab(file);
     if (!document) {
         QMessageBox::critical(this, tr("Cannot load prefab"), assetText(document.error().message));
@@ -164,33 +183,40 @@ Entity EditorWindow::addPrefabToScene(const std::filesystem::path& file, std::op
             return;
         }
         root = *made;
-        if (auto* transform = scene.registry().tryGet<TransformComponent>(root))
+        if (auto* transform = scene.registry().tryGet<TransformComponent>(root)) {
             transform->position = spot;
+        }
     });
-    if (failure)
+    if (failure) {
         QMessageBox::critical(this, tr("Cannot place prefab"), assetText(*failure));
-    if (isNull(root) || context_.scene() == nullptr)
+    }
+    if (isNull(root) || context_.scene() == nullptr) {
         return nullEntity;
+    }
     context_.select(context_.scene()->uuidOf(root));
     return root;
 }
 
-bool EditorWindow::assignMaterial(Uuid target, const QString& material) {
+bool EditorWindow::assignMaterial(Uuid target, const QString& material)
+{
     Scene* scene = context_.scene();
     const Entity entity = scene != nullptr ? scene->findByUuid(target) : Entity(nullEntity);
-    if (isNull(entity))
+    if (isNull(entity)) {
         return false;
+    }
     const std::string relative = projectRelative(material);
-    if (isOutsideProject(relative))
+    if (isOutsideProject(relative)) {
         return false;
+    }
 
     std::vector<Uuid> renderers;
     std::vector<Entity> pending{entity};
     while (!pending.empty()) {
         const Entity next = pending.back();
         pending.pop_back();
-        if (scene->registry().tryGet<MeshRendererComponent>(next) != nullptr)
+        if (scene->registry().tryGet<MeshRendererComponent>(next) != nullptr) {
             renderers.push_back(scene->uuidOf(next));
+        }
         const auto& children = scene->childrenOf(next);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
@@ -200,19 +226,23 @@ bool EditorWindow::assignMaterial(Uuid target, const QString& material) {
         return false;
     }
     context_.edit(tr("Assign Material"), [&](Scene& edited) {
-        for (const Uuid id : renderers)
-            if (auto* renderer = edited.registry().tryGet<MeshRendererComponent>(edited.findByUuid(id)))
+        for (const Uuid id : renderers) {
+            if (auto* renderer = edited.registry().tryGet<MeshRendererComponent>(edited.findByUuid(id))) {
                 renderer->material = relative;
+            }
+        }
     });
     statusBar()->showMessage(tr("%1 now uses %2").arg(name, QFileInfo(material).fileName()), kAssetStatusMs);
     return true;
 }
 
-bool EditorWindow::attachScript(Uuid target, const QString& script) {
+bool EditorWindow::attachScript(Uuid target, const QString& script)
+{
     Scene* scene = context_.scene();
     const Entity entity = scene != nullptr ? scene->findByUuid(target) : Entity(nullEntity);
-    if (isNull(entity))
+    if (isNull(entity)) {
         return false;
+    }
     const std::filesystem::path file = std::filesystem::absolute(app::toPath(script));
     const QString entityName = QString::fromStdString(displayText(scene->nameOf(entity)));
 
@@ -223,7 +253,8 @@ bool EditorWindow::attachScript(Uuid target, const QString& script) {
                                      kAssetWarningMs);
             return false;
         }
-        context_.edit(tr("Attach Script"), [&](Scene& edited) { setScript(edited, edited.findByUuid(target), relative); });
+        context_.edit(tr("Attach Script"),
+                      [&](Scene& edited) { setScript(edited, edited.findByUuid(target), relative); });
         statusBar()->showMessage(tr("%1 now runs %2").arg(entityName, assetText(relative)), kAssetStatusMs);
         return true;
     }
@@ -236,20 +267,24 @@ bool EditorWindow::attachScript(Uuid target, const QString& script) {
         return false;
     }
     if (const auto* current = scene->registry().tryGet<ScriptComponent>(entity);
-        current != nullptr && current->behaviour == behaviour)
+        current != nullptr && current->behaviour == behaviour) {
         return true;
+    }
     context_.edit(tr("Attach Script"), [&](Scene& edited) { setScript(edited, edited.findByUuid(target), behaviour); });
-    if (gameLibrary_ && gameLibrary_->find(behaviour) >= 0)
+    if (gameLibrary_ && gameLibrary_->find(behaviour) >= 0) {
         statusBar()->showMessage(tr("%1 now runs %2").arg(entityName, assetText(behaviour)), kAssetStatusMs);
-    else
+    } else {
         statusBar()->showMessage(tr("%1 is attached; build the scripts (Ctrl+B) to run it").arg(assetText(behaviour)),
                                  kAssetWarningMs);
+    }
     return true;
 }
 
-void EditorWindow::dropOnViewport(const QList<QString>& files, glm::vec2 point) {
-    if (context_.scene() == nullptr)
+void EditorWindow::dropOnViewport(const QList<QString>& files, glm::vec2 point)
+{
+    if (context_.scene() == nullptr) {
         return;
+    }
     const Ray ray = viewportClient_->rayAt(point);
     const glm::vec3 spot = dropPoint(ray);
     QList<QString> imports;
@@ -270,43 +305,51 @@ void EditorWindow::dropOnViewport(const QList<QString>& files, glm::vec2 point) 
             }
             continue;
         }
-        if ((isModelFile(file) || isPrefabFile(file)) && !outside && !context_.isPlaying())
+        if ((isModelFile(file) || isPrefabFile(file)) && !outside && !context_.isPlaying()) {
             addModelToScene(path, spot);
-        else
+        } else {
             imports.append(path);
+        }
     }
-    if (!imports.isEmpty())
+    if (!imports.isEmpty()) {
         importModels(imports, {});
+    }
 }
 
-void EditorWindow::dropOnHierarchy(Uuid parent, const QList<QString>& files) {
+void EditorWindow::dropOnHierarchy(Uuid parent, const QList<QString>& files)
+{
     QList<QString> imports;
     for (const QString& path : files) {
         const std::filesystem::path file = app::toPath(path);
         if (path.endsWith(QStringLiteral(".omat"))) {
-            if (parent.isValid())
+            if (parent.isValid()) {
                 assignMaterial(parent, path);
+            }
         } else if (isScriptFile(file)) {
-            if (parent.isValid())
+            if (parent.isValid()) {
                 attachScript(parent, path);
-            else
+            } else {
                 statusBar()->showMessage(tr("Drop the script onto an object"), kAssetStatusMs);
+            }
         } else if (isOutsideProject(projectRelative(path))) {
             imports.append(path);
         } else if (isModelFile(file) || isPrefabFile(file)) {
             addModelToScene(path, std::nullopt);
         }
     }
-    if (!imports.isEmpty())
+    if (!imports.isEmpty()) {
         importModels(imports, {});
+    }
 }
 
-void EditorWindow::importModels(const QList<QString>& files, const QString& folder) {
+void EditorWindow::importModels(const QList<QString>& files, const QString& folder)
+{
     std::string target;
     if (!folder.isEmpty()) {
         target = projectRelative(folder);
-        if (isOutsideProject(target))
+        if (isOutsideProject(target)) {
             target.clear();
+        }
     }
     for (const QString& path : files) {
         const std::filesystem::path file = std::filesystem::absolute(app::toPath(path));
@@ -321,33 +364,36 @@ void EditorWindow::importModels(const QList<QString>& files, const QString& fold
             addPrefabToScene(*imported, std::nullopt);
         } else if (isHdrFile(file)) {
             const std::string sky = project_.relativePath(*imported);
-            context_.setEnvironment(tr("Set HDR Sky"), [&](EnvironmentSettings& environment) {
-                environment.skyTexture = sky;
-            });
+            context_.setEnvironment(tr("Set HDR Sky"),
+                                    [&](EnvironmentSettings& environment) { environment.skyTexture = sky; });
             log::info("Editor", "sky set to {}", sky);
         } else {
             log::info("Editor", "imported {} -> {}", file.string(), imported->string());
-            if (isModelFile(file))
+            if (isModelFile(file)) {
                 addModelToScene(copy, std::nullopt);
+            }
         }
     }
 }
 
-void EditorWindow::importModelDialog() {
+void EditorWindow::importModelDialog()
+{
     const QStringList files = prompts.openFiles(this, tr("Import Model"), {}, tr("glTF 2.0 models (*.glb *.gltf)"));
-    if (!files.isEmpty())
+    if (!files.isEmpty()) {
         importModels(files, app::toQString(project_.contentDir() / "Models"));
+    }
 }
 
-void EditorWindow::saveSelectionAsPrefab(const QString& folder) {
+void EditorWindow::saveSelectionAsPrefab(const QString& folder)
+{
     Scene* scene = context_.scene();
     const Entity entity = context_.selectedEntity();
     if (scene == nullptr || isNull(entity)) {
-        QMessageBox::information(this, tr("Save as Prefab"), tr("Select the entity to save (its children come along)."));
+        QMessageBox::information(this, tr("Save as Prefab"),
+                                 tr("Select the entity to save (its children come along)."));
         return;
     }
-    const std::filesystem::path directory =
-        folder.isEmpty() ? project_.contentDir() / "Prefabs" : app::toPath(folder);
+    const std::filesystem::path directory = folder.isEmpty() ? project_.contentDir() / "Prefabs" : app::toPath(folder);
     // Made for the dialog to start in, but never through a link leading out.
     if (staysInside(directory, project_.rootDir())) {
         std::error_code error;
@@ -357,11 +403,13 @@ void EditorWindow::saveSelectionAsPrefab(const QString& folder) {
     const QString suffix = QStringLiteral(".oprefab");
     const QString answer =
         prompts.saveFile(this, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"), suffix);
-    if (answer.isEmpty())
+    if (answer.isEmpty()) {
         return;
+    }
     const QString chosen = finalSaveName(this, tr("Save as Prefab"), answer, suffix, Qt::CaseInsensitive);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
         return;
+    }
     // A prefab is part of the project: never written elsewhere, also not through a
     // linked folder inside it.
     if (!staysInside(app::toPath(chosen).parent_path(), project_.rootDir())) {

@@ -5,9 +5,11 @@ namespace orvane::editor {
 // Every way out of the window (closing it, Close Project, Join Session…, the shell's
 // own check) asks the same questions in the same order: ending a session others
 // joined, unsaved documents, unsaved code. Any refusal keeps everything as it was.
-bool EditorWindow::confirmLeaving() {
-    if (!mayEndHostedSession(tr("You are hosting a live session. Closing ends it for everyone. Continue?")))
+bool EditorWindow::confirmLeaving()
+{
+    if (!mayEndHostedSession(tr("You are hosting a live session. Closing ends it for everyone. Continue?"))) {
         return false;
+    }
     return maybeSave() && askToSaveDocuments(false);
 }
 

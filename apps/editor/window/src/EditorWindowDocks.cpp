@@ -35,7 +35,8 @@ namespace orvane::editor {
 namespace {
 
 QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName,
-                          std::function<void()> toMainArea) {
+                          std::function<void()> toMainArea)
+{
     auto* bar = new QWidget(dock);
     bar->setObjectName(QStringLiteral("dockTitle"));
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -65,30 +66,37 @@ QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString&
 
 // Opens a file in a panel that holds one document, first asking about the panel's
 // unsaved changes. A failed save keeps the panel's document, so nothing is lost.
-bool openInDocumentPanel(QWidget* window, DocumentPanel& panel, const QString& title, const QString& path) {
+bool openInDocumentPanel(QWidget* window, DocumentPanel& panel, const QString& title, const QString& path)
+{
     if (panel.isDirty()) {
         const auto answer = QMessageBox::question(
             window, title, EditorWindow::tr("Save the changes to %1?").arg(QFileInfo(panel.file()).fileName()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-        if (answer == QMessageBox::Yes && !panel.save())
+        if (answer == QMessageBox::Yes && !panel.save()) {
             return false;
+        }
     }
     return panel.open(path);
 }
 
 } // namespace
 
-void EditorWindow::openTimeline(const QString& path) {
-    if (openInDocumentPanel(this, *timelinePanel_, tr("Timeline"), path))
+void EditorWindow::openTimeline(const QString& path)
+{
+    if (openInDocumentPanel(this, *timelinePanel_, tr("Timeline"), path)) {
         revealDock(dockOf(timelinePanel_));
+    }
 }
 
-void EditorWindow::openGraph(const QString& path) {
-    if (openInDocumentPanel(this, *graphPanel_, tr("Visual Script"), path))
+void EditorWindow::openGraph(const QString& path)
+{
+    if (openInDocumentPanel(this, *graphPanel_, tr("Visual Script"), path)) {
         revealDock(dockOf(graphPanel_));
+    }
 }
 
-void EditorWindow::buildCentral() {
+void EditorWindow::buildCentral()
+{
     viewportFrame_ = new QFrame(this);
     viewportFrame_->setObjectName(QStringLiteral("viewportFrame"));
     auto* frameLayout = new QVBoxLayout(viewportFrame_);
@@ -127,17 +135,20 @@ void EditorWindow::buildCentral() {
 
     connect(viewport_, &app::VulkanViewport::renderFailed, this, &EditorWindow::onRenderFailed);
     connect(vsyncAction_, &QAction::toggled, viewport_, &app::VulkanViewport::setVsync);
-    if (viewport_->hasFailed())
+    if (viewport_->hasFailed()) {
         QTimer::singleShot(0, this, [this] { onRenderFailed(app_.rendererError()); });
+    }
 }
 
-void EditorWindow::onRenderFailed(const QString& message) {
+void EditorWindow::onRenderFailed(const QString& message)
+{
     renderErrorLabel_->setText(tr("Viewport unavailable\n\n%1").arg(message));
     viewportStack_->setCurrentWidget(renderErrorLabel_);
 }
 
 QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectName, const QString& iconName,
-                                    QWidget* panel) {
+                                    QWidget* panel)
+{
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(objectName);
     dock->setProperty("panelIcon", iconName);
@@ -149,16 +160,20 @@ QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectN
     return dock;
 }
 
-QDockWidget* EditorWindow::dockOf(const QWidget* panel) const {
-    for (QDockWidget* dock : docks_)
-        if (dock->widget() == panel || mainAreaWidgets_.value(dock) == panel)
+QDockWidget* EditorWindow::dockOf(const QWidget* panel) const
+{
+    for (QDockWidget* dock : docks_) {
+        if (dock->widget() == panel || mainAreaWidgets_.value(dock) == panel) {
             return dock;
+        }
+    }
     return nullptr;
 }
 
 // One dock per row of the panel table, in its order; the panels are connected once
 // they all exist, so that a row may connect to any of them.
-void EditorWindow::buildDocks() {
+void EditorWindow::buildDocks()
+{
     const QString root = QString::fromStdString(project_.rootDir().string());
     content_ = new ContentWatch(*this, app_, assets_, project_);
 
@@ -182,14 +197,14 @@ void EditorWindow::buildDocks() {
     QList<int> widths, heights;
     for (const PanelRow& row : panelTable()) {
         QWidget* panel = row.make(site);
-        QDockWidget* dock =
-            makeDock(tr(row.title), QString::fromLatin1(row.id), QString::fromLatin1(row.icon), panel);
+        QDockWidget* dock = makeDock(tr(row.title), QString::fromLatin1(row.id), QString::fromLatin1(row.icon), panel);
         addDockWidget(row.area, dock);
         if (row.tabbedWith != nullptr) {
             auto* front = findChild<QDockWidget*>(QString::fromLatin1(row.tabbedWith), Qt::FindDirectChildrenOnly);
             tabifyDockWidget(front, dock);
-            if (!groupFronts.contains(front))
+            if (!groupFronts.contains(front)) {
                 groupFronts.append(front);
+            }
         }
         if (row.startSize > 0) {
             const bool across = row.area == Qt::LeftDockWidgetArea || row.area == Qt::RightDockWidgetArea;
@@ -198,13 +213,16 @@ void EditorWindow::buildDocks() {
         }
         made.emplace_back(&row, panel);
     }
-    for (QDockWidget* front : groupFronts)
+    for (QDockWidget* front : groupFronts) {
         front->raise();
+    }
     resizeDocks(beside, widths, Qt::Horizontal);
     resizeDocks(below, heights, Qt::Vertical);
-    for (const auto& [row, panel] : made)
-        if (row->connect != nullptr)
+    for (const auto& [row, panel] : made) {
+        if (row->connect != nullptr) {
             row->connect(*panel, site);
+        }
+    }
 
     inspector_ = site.panels.inspector;
     contentBrowser_ = site.panels.content;

@@ -40,51 +40,61 @@ constexpr int kDocumentStatusMs = 4000;
 constexpr VkExtent2D kThumbnailSize{640, 360};
 const QString kSceneSuffix = QStringLiteral(".oscene");
 
-std::filesystem::path localPath(const QString& path) {
+std::filesystem::path localPath(const QString& path)
+{
     return std::filesystem::path(path.toStdString());
 }
 
 // Save, Discard or Cancel about the unsaved files of one document, named as the user
 // knows them; false when the caller must stop.
 bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList& names,
-                       const std::function<bool()>& save) {
+                       const std::function<bool()>& save)
+{
     QStringList quoted;
-    for (const QString& name : names)
+    for (const QString& name : names) {
         quoted << QStringLiteral("'%1'").arg(name);
-    const auto answer = QMessageBox::warning(parent, title,
-                                             EditorWindow::tr("Save changes to %1?").arg(quoted.join(u", ")),
-                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                             QMessageBox::Save);
-    if (answer == QMessageBox::Cancel)
+    }
+    const auto answer =
+        QMessageBox::warning(parent, title, EditorWindow::tr("Save changes to %1?").arg(quoted.join(u", ")),
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel) {
         return false;
+    }
     return answer != QMessageBox::Save || save();
 }
 
-QStringList fileNames(const QStringList& files) {
+QStringList fileNames(const QStringList& files)
+{
     QStringList names;
-    for (const QString& file : files)
+    for (const QString& file : files) {
         names << QFileInfo(file).fileName();
+    }
     return names;
 }
 
 } // namespace
 
-std::vector<EditorWindow::OpenDocument> EditorWindow::documents() const {
+std::vector<EditorWindow::OpenDocument> EditorWindow::documents() const
+{
     return {{timelinePanel_, tr("Unsaved timeline"), true},
             {graphPanel_, tr("Unsaved visual script"), true},
             {codeEditor_, tr("Unsaved Code"), false}};
 }
 
-bool EditorWindow::askToSaveDocuments(bool withScene) {
-    for (const OpenDocument& document : documents())
+bool EditorWindow::askToSaveDocuments(bool withScene)
+{
+    for (const OpenDocument& document : documents()) {
         if (document.withScene == withScene && document.panel->isDirty() &&
             !askToSaveDocument(this, document.unsavedTitle, fileNames(document.panel->unsavedFiles()),
-                               [&document] { return document.panel->save(); }))
+                               [&document] { return document.panel->save(); })) {
             return false;
+        }
+    }
     return true;
 }
 
-EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
+EditorWindow::Prompts EditorWindow::Prompts::dialogs()
+{
     Prompts prompts;
     prompts.openFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, folder, filter);
@@ -101,8 +111,9 @@ EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
         // The dialog adds it before asking whether to replace, so it asks about the
         // file that will be written.
         dialog.setDefaultSuffix(suffix.startsWith(u'.') ? suffix.mid(1) : suffix);
-        if (proposesFile)
+        if (proposesFile) {
             dialog.selectFile(start.fileName());
+        }
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     prompts.chooseItem = [](QWidget* parent, const QString& title, const QString& label, const QStringList& items) {
@@ -113,27 +124,31 @@ EditorWindow::Prompts EditorWindow::Prompts::dialogs() {
     return prompts;
 }
 
-QString EditorWindow::scenesFolder() const {
+QString EditorWindow::scenesFolder() const
+{
     return QString::fromStdString(project_.scenesDir().string());
 }
 
-void EditorWindow::newScene() {
-    if (inSession() || !maybeSave())
+void EditorWindow::newScene()
+{
+    if (inSession() || !maybeSave()) {
         return;
+    }
     startUntitledScene();
 }
 
-void EditorWindow::startUntitledScene() {
+void EditorWindow::startUntitledScene()
+{
     auto scene = createTemplateScene(ProjectTemplate::Empty);
     scene->setName("Untitled");
     setEditScene(std::move(scene), QString());
 }
 
-void EditorWindow::createSceneFile(const QString& path) {
+void EditorWindow::createSceneFile(const QString& path)
+{
     // Never over another file (a dangling link included: writing would create its
     // target): the caller's check may be stale by now.
-    if (std::error_code error;
-        std::filesystem::exists(std::filesystem::symlink_status(localPath(path), error))) {
+    if (std::error_code error; std::filesystem::exists(std::filesystem::symlink_status(localPath(path), error))) {
         QMessageBox::critical(this, tr("New Scene"), tr("%1 already exists.").arg(path));
         return;
     }
@@ -150,20 +165,24 @@ void EditorWindow::createSceneFile(const QString& path) {
     openScene(path, true);
 }
 
-void EditorWindow::openSceneDialog() {
+void EditorWindow::openSceneDialog()
+{
     const QString path = prompts.openFile(this, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         openScene(path, true);
+    }
 }
 
-bool EditorWindow::openScene(const QString& path, bool askToSave) {
+bool EditorWindow::openScene(const QString& path, bool askToSave)
+{
     // The session keeps the scene it was started on in step with the others.
     if (inSession()) {
         QMessageBox::information(this, tr("Live Session"), tr("Leave the live session to open another scene."));
         return false;
     }
-    if (askToSave && !maybeSave())
+    if (askToSave && !maybeSave()) {
         return false;
+    }
     const orvane::fs::FileStamp stamp = orvane::fs::stampOf(localPath(path));
     auto loaded = SceneSerializer::load(localPath(path));
     if (!loaded) {
@@ -175,21 +194,27 @@ bool EditorWindow::openScene(const QString& path, bool askToSave) {
     return true;
 }
 
-bool EditorWindow::maybeSave() {
-    if (!askToSaveDocuments(true))
+bool EditorWindow::maybeSave()
+{
+    if (!askToSaveDocuments(true)) {
         return false;
-    if (!context_.isDirty())
+    }
+    if (!context_.isDirty()) {
         return true;
+    }
     return askToSaveDocument(this, tr("Unsaved changes"), {QString::fromStdString(displayText(editScene_->name()))},
                              [this] { return saveScene(); });
 }
 
-bool EditorWindow::saveScene() {
+bool EditorWindow::saveScene()
+{
     timelinePanel_->setPreview(false);
-    if (timelinePanel_->isDirty())
+    if (timelinePanel_->isDirty()) {
         timelinePanel_->save();
-    if (scenePath_.isEmpty())
+    }
+    if (scenePath_.isEmpty()) {
         return saveSceneAs();
+    }
     // A scene kept inside the project is never written elsewhere through a linked
     // folder there; a place outside the project that the user chose stays theirs.
     const std::filesystem::path file = localPath(scenePath_);
@@ -197,15 +222,17 @@ bool EditorWindow::saveScene() {
         QMessageBox::critical(this, tr("Save failed"), tr("%1 leads outside the project.").arg(scenePath_));
         return false;
     }
-    if (!mayWriteSceneFile())
+    if (!mayWriteSceneFile()) {
         return false;
+    }
     if (auto written = SceneSerializer::save(*editScene_, localPath(scenePath_)); !written) {
         QMessageBox::critical(this, tr("Save failed"), QString::fromStdString(written.error().message));
         return false;
     }
     sceneStamp_ = orvane::fs::stampOf(localPath(scenePath_));
-    if (auto descriptor = project_.save(); !descriptor)
+    if (auto descriptor = project_.save(); !descriptor) {
         log::warn("Editor", "project descriptor not saved: {}", descriptor.error().message);
+    }
     saveThumbnail();
     context_.markSaved();
     statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(scenePath_).fileName()), kDocumentStatusMs);
@@ -215,10 +242,12 @@ bool EditorWindow::saveScene() {
 
 // The project picture shows what the editor camera sees. It never fails a save: every
 // problem is only logged.
-void EditorWindow::saveThumbnail() {
+void EditorWindow::saveThumbnail()
+{
     render::Renderer* renderer = app_.renderer();
-    if (renderer == nullptr || !editScene_)
+    if (renderer == nullptr || !editScene_) {
         return;
+    }
     try {
         editScene_->updateWorldTransforms();
         render::RenderSettings settings;
@@ -237,8 +266,9 @@ void EditorWindow::saveThumbnail() {
         }
         const QImage picture(captured->pixels.data(), int(captured->width), int(captured->height),
                              int(captured->width) * 4, QImage::Format_RGBA8888);
-        if (auto written = app::saveProjectPicture(project_, picture); !written)
+        if (auto written = app::saveProjectPicture(project_, picture); !written) {
             log::warn("Editor", "could not write {}: {}", project_.thumbnailPath().string(), written.error().message);
+        }
     } catch (const std::exception& failure) {
         log::error("Editor", "thumbnail capture failed: {}", failure.what());
     }
@@ -248,7 +278,8 @@ void EditorWindow::saveThumbnail() {
 // silently overwritten: the user overwrites it, reloads it (dropping the edits here)
 // or keeps both as they are. A file that is gone holds nothing to lose: the save
 // writes it again.
-bool EditorWindow::mayWriteSceneFile() {
+bool EditorWindow::mayWriteSceneFile()
+{
     switch (app::askIfChangedOnDisk(this, localPath(scenePath_), sceneStamp_)) {
     case app::ChangedOnDiskChoice::Overwrite:
         return true;
@@ -261,22 +292,26 @@ bool EditorWindow::mayWriteSceneFile() {
     return false;
 }
 
-bool EditorWindow::saveSceneAs() {
+bool EditorWindow::saveSceneAs()
+{
     const QString answer =
         prompts.saveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
-    if (answer.isEmpty())
+    if (answer.isEmpty()) {
         return false;
+    }
     const QString path = finalSaveName(this, tr("Save Scene As"), answer, kSceneSuffix, Qt::CaseSensitive);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         return false;
+    }
     // A failed write leaves the document bound to the file it really is in. The user
     // chose to replace whatever is at the new path.
     const QString previousPath = std::exchange(scenePath_, path);
     const orvane::fs::FileStamp previousStamp = std::exchange(sceneStamp_, orvane::fs::stampOf(localPath(path)));
     const std::string previousName = editScene_->name();
     editScene_->setName(QFileInfo(path).completeBaseName().toStdString());
-    if (saveScene())
+    if (saveScene()) {
         return true;
+    }
     scenePath_ = previousPath;
     sceneStamp_ = previousStamp;
     editScene_->setName(previousName);

@@ -33,7 +33,8 @@ namespace {
 // The platforms an export can be for; those the installation lacks are listed disabled.
 const char* const kExportPlatforms[] = {"linux-x64", "windows-x64"};
 
-QComboBox* makePlatformCombo(const std::vector<app::ExportTarget>& targets, QWidget* parent) {
+QComboBox* makePlatformCombo(const std::vector<app::ExportTarget>& targets, QWidget* parent)
+{
     auto* combo = new QComboBox(parent);
     for (const app::ExportTarget& target : targets) {
         const QString id = QString::fromStdString(target.platform);
@@ -42,28 +43,33 @@ QComboBox* makePlatformCombo(const std::vector<app::ExportTarget>& targets, QWid
     auto* model = qobject_cast<QStandardItemModel*>(combo->model());
     for (const char* platform : kExportPlatforms) {
         if (std::any_of(targets.begin(), targets.end(),
-                        [platform](const app::ExportTarget& target) { return target.platform == platform; }))
+                        [platform](const app::ExportTarget& target) { return target.platform == platform; })) {
             continue;
+        }
         combo->addItem(EditorWindow::tr("%1 (add its build support in the Orvane Hub)")
                            .arg(exportPlatformLabel(QString::fromLatin1(platform))),
                        QString());
-        if (model != nullptr)
+        if (model != nullptr) {
             model->item(combo->count() - 1)->setEnabled(false);
+        }
     }
     return combo;
 }
 
 } // namespace
 
-EditorWindow::Prompts::AskFolder EditorWindow::Prompts::folderDialog() {
+EditorWindow::Prompts::AskFolder EditorWindow::Prompts::folderDialog()
+{
     return [](QWidget* parent, const QString& caption) {
         return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
     };
 }
 
-bool EditorWindow::scriptsReadyForExport() {
-    if (scriptBuilder_ == nullptr)
+bool EditorWindow::scriptsReadyForExport()
+{
+    if (scriptBuilder_ == nullptr) {
         return true;
+    }
     // A build in progress may be writing the library the export would copy.
     if (scriptBuilder_->busy()) {
         QMessageBox::warning(this, tr("Export Game"), tr("Wait for the script build to finish, then export."));
@@ -76,15 +82,17 @@ bool EditorWindow::scriptsReadyForExport() {
     return true;
 }
 
-void EditorWindow::exportGameDialog() {
+void EditorWindow::exportGameDialog()
+{
     const QString title = tr("Export Game");
     if (context_.isDirty() || !context_.undoStack().isClean() || scenePath_.isEmpty()) {
-        const auto answer = QMessageBox::question(this, title,
-                                                  tr("The exported game uses the saved scene. Save it now?"),
-                                                  QMessageBox::Yes | QMessageBox::No);
+        const auto answer =
+            QMessageBox::question(this, title, tr("The exported game uses the saved scene. Save it now?"),
+                                  QMessageBox::Yes | QMessageBox::No);
         // The export would take the older file on disk as if it were what the user saw.
-        if (answer == QMessageBox::Yes && !saveScene())
+        if (answer == QMessageBox::Yes && !saveScene()) {
             return;
+        }
     }
 
     const std::vector<app::ExportTarget> targets = app::exportTargets(exportInstallRoot);
@@ -112,30 +120,36 @@ void EditorWindow::exportGameDialog() {
 
     connect(browse, &QPushButton::clicked, &dialog, [this, &dialog, folder] {
         const QString chosen = prompts.chooseFolder(&dialog, tr("Export Game To (an empty folder)"));
-        if (!chosen.isEmpty())
+        if (!chosen.isEmpty()) {
             folder->setText(chosen);
+        }
     });
     connect(folder, &QLineEdit::textChanged, exportButton,
             [exportButton](const QString& text) { exportButton->setEnabled(!text.trimmed().isEmpty()); });
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return;
+    }
 
     const QString platform = platforms->currentData().toString();
     const QString outputDir = folder->text().trimmed();
-    if (platform.isEmpty() || outputDir.isEmpty())
+    if (platform.isEmpty() || outputDir.isEmpty()) {
         return;
+    }
     const std::string platformId = platform.toStdString();
-    if (platformId == app::hostPlatform() && !scriptsReadyForExport())
+    if (platformId == app::hostPlatform() && !scriptsReadyForExport()) {
         return;
+    }
 
     std::vector<std::string> notes;
     app::GameExport request;
     request.project = project_.rootDir();
     request.name = project_.name();
     request.outputDir = app::toPath(outputDir);
-    for (const app::ExportTarget& target : targets)
-        if (target.platform == platformId)
+    for (const app::ExportTarget& target : targets) {
+        if (target.platform == platformId) {
             request.runtimeDir = target.runtimeDir;
+        }
+    }
     request.platform = platformId;
     request.warnings = &notes;
     const auto exported = app::exportGame(request);
@@ -145,14 +159,16 @@ void EditorWindow::exportGameDialog() {
     }
 
     QStringList noteTexts;
-    for (const std::string& text : notes)
+    for (const std::string& text : notes) {
         noteTexts << QString::fromStdString(text);
-    const QString report = exportReport(QString::fromStdString(app::hostPlatform()), platform,
-                                        app::toQString(*exported), noteTexts);
-    if (noteTexts.isEmpty())
+    }
+    const QString report =
+        exportReport(QString::fromStdString(app::hostPlatform()), platform, app::toQString(*exported), noteTexts);
+    if (noteTexts.isEmpty()) {
         QMessageBox::information(this, title, report);
-    else
+    } else {
         QMessageBox::warning(this, title, report);
+    }
 }
 
 } // namespace orvane::editor

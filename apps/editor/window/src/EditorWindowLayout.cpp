@@ -22,16 +22,18 @@ const QString kLegacyCodeKey = QStringLiteral("editor/codeInMainArea");
 
 } // namespace
 
-void EditorWindow::setDockInMainArea(QDockWidget* dock, bool on) {
-    if (dock == nullptr || mainTabs_ == nullptr || dockInMainArea(dock) == on)
+void EditorWindow::setDockInMainArea(QDockWidget* dock, bool on)
+{
+    if (dock == nullptr || mainTabs_ == nullptr || dockInMainArea(dock) == on) {
         return;
+    }
     if (on) {
         QWidget* panel = dock->widget();
         dock->setWidget(new QWidget(dock));
         dock->hide();
         mainAreaWidgets_.insert(dock, panel);
-        const int index = mainTabs_->addTab(panel, app::theme::icon(dock->property("panelIcon").toString()),
-                                            dock->windowTitle());
+        const int index =
+            mainTabs_->addTab(panel, app::theme::icon(dock->property("panelIcon").toString()), dock->windowTitle());
         mainTabs_->setCurrentIndex(index);
     } else {
         QWidget* panel = mainAreaWidgets_.take(dock);
@@ -43,8 +45,9 @@ void EditorWindow::setDockInMainArea(QDockWidget* dock, bool on) {
         mainTabs_->setCurrentIndex(0);
     }
     dock->toggleViewAction()->setEnabled(!on);
-    if (dock == dockOf(codeEditor_))
+    if (dock == dockOf(codeEditor_)) {
         codeEditor_->setInMainArea(on);
+    }
     if (QAction* entry = mainAreaActions_.value(dock)) {
         const QSignalBlocker quiet(entry);
         entry->setChecked(on);
@@ -52,19 +55,23 @@ void EditorWindow::setDockInMainArea(QDockWidget* dock, bool on) {
     saveMainArea();
 }
 
-bool EditorWindow::dockInMainArea(const QDockWidget* dock) const {
+bool EditorWindow::dockInMainArea(const QDockWidget* dock) const
+{
     return mainAreaWidgets_.contains(const_cast<QDockWidget*>(dock));
 }
 
-bool EditorWindow::codeInMainArea() const {
+bool EditorWindow::codeInMainArea() const
+{
     return dockInMainArea(dockOf(codeEditor_));
 }
 
-void EditorWindow::setCodeInMainArea(bool on) {
+void EditorWindow::setCodeInMainArea(bool on)
+{
     setDockInMainArea(dockOf(codeEditor_), on);
 }
 
-void EditorWindow::revealDock(QDockWidget* dock) {
+void EditorWindow::revealDock(QDockWidget* dock)
+{
     if (QWidget* panel = mainAreaWidgets_.value(dock)) {
         mainTabs_->setCurrentWidget(panel);
         return;
@@ -73,19 +80,24 @@ void EditorWindow::revealDock(QDockWidget* dock) {
     dock->raise();
 }
 
-void EditorWindow::showScene() {
+void EditorWindow::showScene()
+{
     mainTabs_->setCurrentIndex(0);
 }
 
-QDockWidget* EditorWindow::dockForTab(int index) const {
+QDockWidget* EditorWindow::dockForTab(int index) const
+{
     QWidget* widget = mainTabs_->widget(index);
-    for (auto it = mainAreaWidgets_.cbegin(); it != mainAreaWidgets_.cend(); ++it)
-        if (it.value() == widget)
+    for (auto it = mainAreaWidgets_.cbegin(); it != mainAreaWidgets_.cend(); ++it) {
+        if (it.value() == widget) {
             return it.key();
+        }
+    }
     return nullptr;
 }
 
-void EditorWindow::setUpMainAreaTabs() {
+void EditorWindow::setUpMainAreaTabs()
+{
     mainTabs_->setTabsClosable(true);
     mainTabs_->setTabBarAutoHide(true);
     mainTabs_->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
@@ -95,8 +107,9 @@ void EditorWindow::setUpMainAreaTabs() {
     mainTabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mainTabs_->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         QDockWidget* dock = dockForTab(mainTabs_->tabBar()->tabAt(point));
-        if (dock == nullptr)
+        if (dock == nullptr) {
             return;
+        }
         QMenu menu(this);
         connect(menu.addAction(tr("Back to Dock")), &QAction::triggered, this,
                 [this, dock] { setDockInMainArea(dock, false); });
@@ -108,51 +121,64 @@ void EditorWindow::setUpMainAreaTabs() {
     });
 }
 
-void EditorWindow::buildMainAreaMenu(QMenu& menu) {
+void EditorWindow::buildMainAreaMenu(QMenu& menu)
+{
     for (QDockWidget* dock : docks_) {
         QAction* entry = menu.addAction(dock->windowTitle());
         entry->setCheckable(true);
         entry->setChecked(dockInMainArea(dock));
         connect(entry, &QAction::toggled, this, [this, dock](bool on) { setDockInMainArea(dock, on); });
         mainAreaActions_.insert(dock, entry);
-        if (dock == dockOf(codeEditor_))
+        if (dock == dockOf(codeEditor_)) {
             entry->setShortcut(QKeySequence(tr("Ctrl+Shift+E")));
+        }
     }
 }
 
-void EditorWindow::saveMainArea() const {
+void EditorWindow::saveMainArea() const
+{
     QStringList names;
-    for (int index = 0; index < mainTabs_->count(); ++index)
-        if (QDockWidget* dock = dockForTab(index))
+    for (int index = 0; index < mainTabs_->count(); ++index) {
+        if (QDockWidget* dock = dockForTab(index)) {
             names << dock->objectName();
+        }
+    }
     QSettings().setValue(kMainAreaKey, names);
 }
 
-void EditorWindow::saveLayout() {
+void EditorWindow::saveLayout()
+{
     QSettings settings;
     settings.setValue(kGeometryKey, saveGeometry());
     settings.setValue(kStateKey, saveState(0));
 }
 
-void EditorWindow::restoreLayout() {
+void EditorWindow::restoreLayout()
+{
     const QSettings settings;
     restoreGeometry(settings.value(kGeometryKey).toByteArray());
     restoreState(settings.value(kStateKey).toByteArray(), 0);
     QStringList names = settings.value(kMainAreaKey).toStringList();
-    if (!settings.contains(kMainAreaKey) && settings.value(kLegacyCodeKey, false).toBool())
+    if (!settings.contains(kMainAreaKey) && settings.value(kLegacyCodeKey, false).toBool()) {
         names = {dockOf(codeEditor_)->objectName()};
-    for (const QString& name : names)
+    }
+    for (const QString& name : names) {
         setDockInMainArea(findChild<QDockWidget*>(name), true);
-    if (mainTabs_->count() > 0)
+    }
+    if (mainTabs_->count() > 0) {
         mainTabs_->setCurrentIndex(0);
+    }
 }
 
-void EditorWindow::resetLayout() {
-    for (QDockWidget* dock : mainAreaWidgets_.keys())
+void EditorWindow::resetLayout()
+{
+    for (QDockWidget* dock : mainAreaWidgets_.keys()) {
         setDockInMainArea(dock, false);
+    }
     restoreState(defaultState_, 0);
-    for (QDockWidget* dock : docks_)
+    for (QDockWidget* dock : docks_) {
         dock->show();
+    }
 }
 
 } // namespace orvane::editor

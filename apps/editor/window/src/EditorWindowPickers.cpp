@@ -20,14 +20,16 @@ namespace orvane::editor {
 
 namespace {
 
-QString pickerText(const std::string& text) {
+QString pickerText(const std::string& text)
+{
     return QString::fromStdString(text);
 }
 
 // The entries of a choice inside a model, one per item in order: its name, or the name
 // followed by "#<index>" when it is empty or shared with another item, so that every
 // entry names exactly one item.
-QStringList choiceLabels(const QStringList& names) {
+QStringList choiceLabels(const QStringList& names)
+{
     QStringList labels;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const bool plain = !names[i].isEmpty() && names.count(names[i]) == 1;
@@ -37,8 +39,9 @@ QStringList choiceLabels(const QStringList& names) {
 }
 
 // The index of the entry the user chose, or -1 when the choice was cancelled.
-int chooseInModel(const EditorWindow::Prompts& prompts, QWidget* parent, const QString& title,
-                  const QString& label, const QStringList& names) {
+int chooseInModel(const EditorWindow::Prompts& prompts, QWidget* parent, const QString& title, const QString& label,
+                  const QStringList& names)
+{
     const QStringList labels = choiceLabels(names);
     const QString chosen = prompts.chooseItem(parent, title, label, labels);
     return chosen.isEmpty() ? -1 : int(labels.indexOf(chosen));
@@ -46,7 +49,8 @@ int chooseInModel(const EditorWindow::Prompts& prompts, QWidget* parent, const Q
 
 } // namespace
 
-std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldDesc& field) {
+std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldDesc& field)
+{
     const AssetPickerRow* picker = assetPickerFor(field.assetKind);
     if (picker == nullptr) {
         // A description without its asset kind: nothing the user can mend.
@@ -54,8 +58,9 @@ std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldD
         return std::nullopt;
     }
     const auto file = chooseAssetFile(parent, tr(picker->title), tr(picker->filter), picker->destination);
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     switch (picker->check) {
     case AssetCheck::None:
         return project_.relativePath(*file);
@@ -72,21 +77,24 @@ std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldD
 }
 
 std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* parent, const QString& title,
-                                                                   const QString& filter, const char* destination) {
+                                                                   const QString& filter, const char* destination)
+{
     const QString answer =
         prompts.openFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
-    if (answer.isEmpty())
+    if (answer.isEmpty()) {
         return std::nullopt;
+    }
     std::filesystem::path file = std::filesystem::absolute(app::toPath(answer));
-    if (!isOutsideProject(project_.relativePath(file)))
+    if (!isOutsideProject(project_.relativePath(file))) {
         return file;
+    }
     if (destination == nullptr) {
         QMessageBox::warning(parent, title, tr("Choose a file inside the project."));
         return std::nullopt;
     }
     // Models always go with their files into the models folder.
-    auto imported = importIntoProject(project_, file,
-                                      project_.rootDir() / (isModelFile(file) ? "Content/Models" : destination));
+    auto imported =
+        importIntoProject(project_, file, project_.rootDir() / (isModelFile(file) ? "Content/Models" : destination));
     if (!imported) {
         QMessageBox::critical(parent, tr("Import failed"), pickerText(imported.error().message));
         return std::nullopt;
@@ -94,7 +102,8 @@ std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* pare
     return *imported;
 }
 
-std::optional<std::string> EditorWindow::checkedHdrImage(QWidget* parent, const std::filesystem::path& file) {
+std::optional<std::string> EditorWindow::checkedHdrImage(QWidget* parent, const std::filesystem::path& file)
+{
     if (auto hdr = loadHdrFile(file); !hdr) {
         QMessageBox::critical(parent, tr("Cannot use image"), pickerText(hdr.error().message));
         return std::nullopt;
@@ -102,7 +111,8 @@ std::optional<std::string> EditorWindow::checkedHdrImage(QWidget* parent, const 
     return project_.relativePath(file);
 }
 
-std::optional<std::string> EditorWindow::checkedMaterial(QWidget* parent, const std::filesystem::path& file) {
+std::optional<std::string> EditorWindow::checkedMaterial(QWidget* parent, const std::filesystem::path& file)
+{
     if (auto material = loadMaterial(file); !material) {
         QMessageBox::critical(parent, tr("Cannot use material"), pickerText(material.error().message));
         return std::nullopt;
@@ -110,7 +120,8 @@ std::optional<std::string> EditorWindow::checkedMaterial(QWidget* parent, const 
     return project_.relativePath(file);
 }
 
-std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::filesystem::path& file) {
+std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::filesystem::path& file)
+{
     auto model = assets_.model(file);
     if (!model) {
         QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
@@ -125,16 +136,19 @@ std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::
     int index = 0;
     if (count > 1) {
         QStringList names;
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
             names.append(pickerText((*model)->meshes[i].name));
+        }
         index = chooseInModel(prompts, parent, tr("Choose Mesh"), tr("Mesh"), names);
-        if (index < 0)
+        if (index < 0) {
             return std::nullopt;
+        }
     }
     return AssetLibrary::meshKey(project_.relativePath(file), index);
 }
 
-std::optional<std::string> EditorWindow::chosenImage(QWidget* parent, const std::filesystem::path& file) {
+std::optional<std::string> EditorWindow::chosenImage(QWidget* parent, const std::filesystem::path& file)
+{
     const std::string relative = project_.relativePath(file);
     if (!isModelFile(file)) {
         if (auto image = assets_.texture(relative); !image) {
@@ -153,11 +167,13 @@ std::optional<std::string> EditorWindow::chosenImage(QWidget* parent, const std:
         return std::nullopt;
     }
     QStringList names;
-    for (const ImportedImage& image : (*model)->images)
+    for (const ImportedImage& image : (*model)->images) {
         names.append(pickerText(image.name));
+    }
     const int index = chooseInModel(prompts, parent, tr("Choose Texture"), tr("Image"), names);
-    if (index < 0)
+    if (index < 0) {
         return std::nullopt;
+    }
     return AssetLibrary::textureKey(relative, index);
 }
 

@@ -29,45 +29,55 @@ constexpr char kPlayStateProperty[] = "playState";
 
 } // namespace
 
-void EditorWindow::play() {
+void EditorWindow::play()
+{
     playMode_->play();
 }
 
-void EditorWindow::togglePause() {
+void EditorWindow::togglePause()
+{
     playMode_->togglePause();
 }
 
-void EditorWindow::stop() {
+void EditorWindow::stop()
+{
     playMode_->stop();
 }
 
-bool EditorWindow::isPlaying() const {
+bool EditorWindow::isPlaying() const
+{
     return playMode_->isPlaying();
 }
 
-bool EditorWindow::isPaused() const {
+bool EditorWindow::isPaused() const
+{
     return playMode_->isPaused();
 }
 
-Simulation* EditorWindow::simulation() const {
+Simulation* EditorWindow::simulation() const
+{
     return playMode_->simulation();
 }
 
-bool EditorWindow::prepareToClose() {
-    if (!confirmLeaving())
+bool EditorWindow::prepareToClose()
+{
+    if (!confirmLeaving()) {
         return false;
+    }
     stop();
     return true;
 }
 
 // What the window shows of play mode: its scene commands, the edit history's and the
 // badge's and viewport frame's state.
-void EditorWindow::updatePlayState() {
+void EditorWindow::updatePlayState()
+{
     const bool playing = isPlaying();
     const bool paused = isPaused();
     // A live session keeps its scene too.
-    for (QAction* action : {newSceneAction_, openSceneAction_})
+    for (QAction* action : {newSceneAction_, openSceneAction_}) {
         action->setEnabled(!playing && !inSession());
+    }
     saveSceneAsAction_->setEnabled(!playing);
 
     const QUndoStack& history = context_.undoStack();
@@ -88,18 +98,22 @@ void EditorWindow::updatePlayState() {
     }
 }
 
-void EditorWindow::fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component) {
-    if (component.key != "Collider")
+void EditorWindow::fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component)
+{
+    if (component.key != "Collider") {
         return;
+    }
     auto& registry = scene.registry();
     auto* collider = registry.tryGet<ColliderComponent>(entity);
     const auto* renderer = registry.tryGet<MeshRendererComponent>(entity);
-    if (collider == nullptr || renderer == nullptr)
+    if (collider == nullptr || renderer == nullptr) {
         return;
+    }
     const Aabb* bounds = nullptr;
     if (!renderer->meshAsset.empty()) {
-        if (auto mesh = assets_.mesh(renderer->meshAsset))
+        if (auto mesh = assets_.mesh(renderer->meshAsset)) {
             bounds = &(*mesh)->data.bounds;
+        }
     }
     fitColliderToMesh(*collider, *renderer, bounds);
 }

@@ -33,15 +33,17 @@ namespace {
 constexpr std::size_t kQuickOpenLimit = 20000;
 constexpr int kQuickOpenTop = 80;
 
-bool opensInCodeEditor(const QString& suffix) {
-    static const QStringList textSuffixes = {QStringLiteral("cpp"), QStringLiteral("hpp"), QStringLiteral("h"),
-                                             QStringLiteral("json"), QStringLiteral("md"), QStringLiteral("txt")};
+bool opensInCodeEditor(const QString& suffix)
+{
+    static const QStringList textSuffixes = {QStringLiteral("cpp"),  QStringLiteral("hpp"), QStringLiteral("h"),
+                                             QStringLiteral("json"), QStringLiteral("md"),  QStringLiteral("txt")};
     return textSuffixes.contains(suffix);
 }
 
 } // namespace
 
-QuickOpenDialog* EditorWindow::showQuickOpen() {
+QuickOpenDialog* EditorWindow::showQuickOpen()
+{
     std::vector<QuickOpenDialog::Item> items;
     const QString entityKind = tr("Entity");
 
@@ -56,14 +58,16 @@ QuickOpenDialog* EditorWindow::showQuickOpen() {
             const Uuid id = scene->uuidOf(entity);
             const QString iconName = entityIconName(*scene, entity);
             auto icon = icons.find(iconName);
-            if (icon == icons.end())
+            if (icon == icons.end()) {
                 icon = icons.insert(iconName, entityIcon(*scene, entity));
-            items.push_back({QString::fromStdString(displayText(scene->nameOf(entity))), entityKind, *icon,
-                             [this, id] {
+            }
+            items.push_back({QString::fromStdString(displayText(scene->nameOf(entity))), entityKind, *icon, [this, id] {
                                  context_.select(id);
-                                 if (const Scene* shown = context_.scene())
-                                     if (const Entity found = shown->findByUuid(id); !isNull(found))
+                                 if (const Scene* shown = context_.scene()) {
+                                     if (const Entity found = shown->findByUuid(id); !isNull(found)) {
                                          viewportClient_->frameEntity(found);
+                                     }
+                                 }
                              }});
             const auto& children = scene->childrenOf(entity);
             pending.insert(pending.end(), children.rbegin(), children.rend());
@@ -84,12 +88,14 @@ QuickOpenDialog* EditorWindow::showQuickOpen() {
         const std::string_view name = std::string_view(native).substr(native.rfind('/') + 1);
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
-            if (name.starts_with('.') || (walk.depth() == 0 && name == "Saved"))
+            if (name.starts_with('.') || (walk.depth() == 0 && name == "Saved")) {
                 walk.disable_recursion_pending();
+            }
             continue;
         }
-        if (name.starts_with('.') || !entry.is_regular_file(typeError))
+        if (name.starts_with('.') || !entry.is_regular_file(typeError)) {
             continue;
+        }
         const QString path = QString::fromStdString(native);
         const QString label = path.mid(qsizetype(rootLength));
         const qsizetype dot = label.lastIndexOf(QLatin1Char('.'));
@@ -117,7 +123,8 @@ QuickOpenDialog* EditorWindow::showQuickOpen() {
     return dialog;
 }
 
-void EditorWindow::openInputSettings() {
+void EditorWindow::openInputSettings()
+{
     const std::filesystem::path file = project_.rootDir() / "Config" / "Input.json";
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {

@@ -30,23 +30,28 @@ constexpr qsizetype kBuildLogTailChars = 1500;
 
 // The end of a build log, where the compiler's last errors are; the cut never leaves
 // half of a character that takes two UTF-16 units.
-QString buildLogTail(const QString& log) {
+QString buildLogTail(const QString& log)
+{
     const QString trimmed = log.trimmed();
-    if (trimmed.size() <= kBuildLogTailChars)
+    if (trimmed.size() <= kBuildLogTailChars) {
         return trimmed;
+    }
     qsizetype from = trimmed.size() - kBuildLogTailChars;
-    if (trimmed.at(from).isLowSurrogate())
+    if (trimmed.at(from).isLowSurrogate()) {
         ++from;
+    }
     return trimmed.mid(from);
 }
 
-Result<std::shared_ptr<ScriptModule>> loadGameLibrary(const app::ScriptBuilder& builder) {
+Result<std::shared_ptr<ScriptModule>> loadGameLibrary(const app::ScriptBuilder& builder)
+{
     return ScriptModule::load(app::toPath(builder.libraryPath()), app::toPath(builder.loadDir()));
 }
 
 } // namespace
 
-void EditorWindow::setUpScripts() {
+void EditorWindow::setUpScripts()
+{
     delete scriptBuilder_;
     scriptBuilder_ = new app::ScriptBuilder(app::toQString(project_.rootDir()), this);
     connect(scriptBuilder_, &app::ScriptBuilder::buildStarted, this, [this] {
@@ -61,20 +66,23 @@ void EditorWindow::setUpScripts() {
             Qt::UniqueConnection);
     scriptBuilder_->setWatching(true);
 
-    if (!scriptBuilder_->hasScripts())
+    if (!scriptBuilder_->hasScripts()) {
         return;
+    }
     // A library of an earlier session runs at once; the build below replaces it with
     // one of the current sources.
     if (QFileInfo::exists(scriptBuilder_->libraryPath())) {
-        if (auto loaded = loadGameLibrary(*scriptBuilder_))
+        if (auto loaded = loadGameLibrary(*scriptBuilder_)) {
             gameLibrary_ = std::move(*loaded);
-        else
+        } else {
             log::warn(kScriptsCategory, "{}", loaded.error().message);
+        }
     }
     scriptBuilder_->build();
 }
 
-void EditorWindow::onScriptsBuilt(bool ok, const QString& log) {
+void EditorWindow::onScriptsBuilt(bool ok, const QString& log)
+{
     if (!ok) {
         statusBar()->showMessage(tr("Script build failed - see the Console"), kScriptFailureMs);
         log::error(kScriptsCategory, "build failed:\n{}", buildLogTail(log).toStdString());
@@ -89,20 +97,22 @@ void EditorWindow::onScriptsBuilt(bool ok, const QString& log) {
     // The previous library stays loaded while anything still holds it.
     gameLibrary_ = std::move(*loaded);
     if (playMode_->swapLibrary(gameLibrary_)) {
-        statusBar()->showMessage(
-            tr("Scripts reloaded (%1 behaviours running)").arg(simulation()->scriptInstances()), kScriptResultMs);
+        statusBar()->showMessage(tr("Scripts reloaded (%1 behaviours running)").arg(simulation()->scriptInstances()),
+                                 kScriptResultMs);
         return;
     }
     statusBar()->showMessage(tr("Scripts built: %1 behaviours").arg(gameLibrary_->names().size()), kScriptResultMs);
 }
 
-void EditorWindow::newBehaviour() {
+void EditorWindow::newBehaviour()
+{
     bool accepted = false;
     const QString name = QInputDialog::getText(this, tr("New Behaviour"), tr("Class name (C++ identifier):"),
                                                QLineEdit::Normal, QStringLiteral("MyBehaviour"), &accepted)
                              .trimmed();
-    if (!accepted || name.isEmpty())
+    if (!accepted || name.isEmpty()) {
         return;
+    }
     QString error;
     if (!scriptBuilder_->createBehaviour(name, &error)) {
         QMessageBox::warning(this, tr("New Behaviour"), error);
@@ -114,19 +124,24 @@ void EditorWindow::newBehaviour() {
     scriptBuilder_->build();
 }
 
-void EditorWindow::openCode(const QString& path, int line) {
+void EditorWindow::openCode(const QString& path, int line)
+{
     codeEditor_->openFile(path, line);
     revealDock(dockOf(codeEditor_));
 }
 
-void EditorWindow::buildScripts() {
-    if (scriptBuilder_ != nullptr)
+void EditorWindow::buildScripts()
+{
+    if (scriptBuilder_ != nullptr) {
         scriptBuilder_->build();
+    }
 }
 
-void EditorWindow::openScriptsFolder() {
-    if (scriptBuilder_ == nullptr)
+void EditorWindow::openScriptsFolder()
+{
+    if (scriptBuilder_ == nullptr) {
         return;
+    }
     const QString folder = scriptBuilder_->scriptsDir();
     if (!QDir().mkpath(folder)) {
         log::warn(kScriptsCategory, "cannot create {}", folder.toStdString());

@@ -44,71 +44,83 @@ constexpr int kResyncMs = 3000;
 
 // What the others see of this user: where the editor camera is, where it looks and
 // what is selected.
-collab::CollabSession::Pose sessionPose(const FlyCameraController& camera, Uuid selected) {
+collab::CollabSession::Pose sessionPose(const FlyCameraController& camera, Uuid selected)
+{
     const glm::mat4 world = glm::inverse(camera.view(1.0f).view);
     collab::CollabSession::Pose pose;
     pose.position = glm::vec3(world[3]);
     const glm::vec3 forward = -glm::vec3(world[2]);
-    if (const float length = glm::length(forward); length > 0.0f)
+    if (const float length = glm::length(forward); length > 0.0f) {
         pose.forward = forward / length;
-    if (selected.isValid())
+    }
+    if (selected.isValid()) {
         pose.selection = QString::fromStdString(selected.toString());
+    }
     return pose;
 }
 
 } // namespace
 
-void EditorWindow::setUpSessions() {
+void EditorWindow::setUpSessions()
+{
     connect(collabPanel_, &collab::CollabPanel::hostRequested, this, &EditorWindow::hostSession);
     connect(collabPanel_, &collab::CollabPanel::joinRequested, joinSessionAction_, &QAction::trigger);
     connect(collabPanel_, &collab::CollabPanel::leaveRequested, leaveSessionAction_, &QAction::trigger);
     updateSessionUi();
 }
 
-void EditorWindow::hostSession() {
-    if (sessionClient_ || !editScene_)
+void EditorWindow::hostSession()
+{
+    if (sessionClient_ || !editScene_) {
         return;
+    }
     collab::HostSessionDialog dialog(QString::fromStdString(project_.name()), this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return;
+    }
     HostOptions options;
     options.port = dialog.port();
     options.displayName = dialog.displayName();
     options.password = dialog.password();
     options.publicAddress = dialog.publicAddress();
-    if (auto started = startHosting(options); !started)
-        QMessageBox::warning(
-            this, tr("Cannot Host Session"),
-            tr("%1\n\nIs another program (or another Orvane) using port %2? Pick a different port.")
-                .arg(QString::fromStdString(started.error().message))
-                .arg(options.port));
+    if (auto started = startHosting(options); !started) {
+        QMessageBox::warning(this, tr("Cannot Host Session"),
+                             tr("%1\n\nIs another program (or another Orvane) using port %2? Pick a different port.")
+                                 .arg(QString::fromStdString(started.error().message))
+                                 .arg(options.port));
+    }
 }
 
-std::expected<void, Error> EditorWindow::startHosting(const HostOptions& options) {
-    if (sessionClient_ || !editScene_)
+std::expected<void, Error> EditorWindow::startHosting(const HostOptions& options)
+{
+    if (sessionClient_ || !editScene_) {
         return makeError("already in a session");
+    }
     stop();
     const QString root = QString::fromStdString(project_.rootDir().string());
     collab::CollabServer::Options serverOptions;
     serverOptions.port = options.port;
-    if (options.localOnly)
+    if (options.localOnly) {
         serverOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    }
     serverOptions.password = options.password;
     serverOptions.sessionName = QStringLiteral("%1 · %2").arg(QString::fromStdString(project_.name()),
-                                                               QString::fromStdString(displayText(editScene_->name())));
+                                                              QString::fromStdString(displayText(editScene_->name())));
     serverOptions.projectName = QString::fromStdString(project_.name());
     serverOptions.projectRoot = root;
 
     auto identity = collab::loadOrCreateHostIdentity(collab::defaultIdentityFolder());
-    if (!identity)
+    if (!identity) {
         return std::unexpected(identity.error());
+    }
     serverOptions.certificate = identity->certificate;
     serverOptions.privateKey = identity->privateKey;
     serverOptions.fingerprint = identity->fingerprint;
 
     auto server = std::make_unique<collab::CollabServer>();
-    if (auto started = server->start(serverOptions, SceneSerializer::toJson(*editScene_)); !started)
+    if (auto started = server->start(serverOptions, SceneSerializer::toJson(*editScene_)); !started) {
         return std::unexpected(started.error());
+    }
     sessionServer_ = std::move(server);
     sessionClient_ = std::make_unique<collab::CollabClient>();
     sessionClient_->setProjectRoot(root);
@@ -133,7 +145,8 @@ std::expected<void, Error> EditorWindow::startHosting(const HostOptions& options
 }
 
 void EditorWindow::attachSession(std::unique_ptr<collab::CollabClient> client, const nlohmann::json& scene,
-                                 std::uint64_t sequence) {
+                                 std::uint64_t sequence)
+{
     leaveSession(QString());
     sessionClient_ = std::move(client);
     sessionClient_->setProjectRoot(QString::fromStdString(project_.rootDir().string()));
@@ -141,7 +154,8 @@ void EditorWindow::attachSession(std::unique_ptr<collab::CollabClient> client, c
 }
 
 void EditorWindow::beginSession(bool hosting, const QString& publicAddress, const nlohmann::json& scene,
-                                std::uint64_t sequence) {
+                                std::uint64_t sequence)
+{
     stop();
     // The hosting handlers have done their part.
     disconnect(sessionClient_.get(), nullptr, this, nullptr);
@@ -151,10 +165,11 @@ void EditorWindow::beginSession(bool hosting, const QString& publicAddress, cons
         [this](const ScenePatch& patch) {
             // While playing, the editing model shows the running copy: remote changes
             // belong to the scene being edited, which is saved later.
-            if (!context_.isPlaying())
+            if (!context_.isPlaying()) {
                 context_.applyPatch(patch);
-            else
+            } else {
                 (void)patch.applyTo(*editScene_);
+            }
         },
         QString::fromStdString(project_.rootDir().string()));
     session_->poseProvider = [this] { return sessionPose(viewportClient_->camera(), context_.selectedUuid()); };
@@ -183,8 +198,9 @@ void EditorWindow::beginSession(bool hosting, const QString& publicAddress, cons
     session_->begin(scene, sequence);
 
     std::optional<collab::CollabPanel::HostInfo> host;
-    if (hosting && sessionServer_)
+    if (hosting && sessionServer_) {
         host = collab::CollabPanel::HostInfo{sessionServer_->port(), publicAddress, sessionServer_->fingerprint()};
+    }
     collabPanel_->attach(sessionClient_.get(), host);
     revealDock(dockOf(collabPanel_));
     updateRemoteMarkers();
@@ -194,43 +210,53 @@ void EditorWindow::beginSession(bool hosting, const QString& publicAddress, cons
                              kSessionResultMs);
 }
 
-void EditorWindow::leaveSession(const QString& reason) {
-    if (!sessionClient_ && !sessionServer_)
+void EditorWindow::leaveSession(const QString& reason)
+{
+    if (!sessionClient_ && !sessionServer_) {
         return;
+    }
     session_.reset();
     retireClient();
     sessionServer_.reset();
     viewportClient_->remoteMarkers.clear();
     collabPanel_->detach(reason);
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
         statusBar()->showMessage(reason, kSessionEndedMs);
+    }
     updateSessionUi();
 }
 
 // The client may be delivering the signal that ended the session: it goes through the
 // event loop instead of being destroyed here.
-void EditorWindow::retireClient() {
-    if (!sessionClient_)
+void EditorWindow::retireClient()
+{
+    if (!sessionClient_) {
         return;
+    }
     disconnect(sessionClient_.get(), nullptr, this, nullptr);
     sessionClient_->disconnectFromHost();
     sessionClient_.release()->deleteLater();
 }
 
 // The host's own connection is one of the clients: alone, nobody would be dropped.
-bool EditorWindow::mayEndHostedSession(const QString& question) {
-    if (!sessionServer_ || sessionServer_->clientCount() <= 1)
+bool EditorWindow::mayEndHostedSession(const QString& question)
+{
+    if (!sessionServer_ || sessionServer_->clientCount() <= 1) {
         return true;
+    }
     return QMessageBox::question(this, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::NoButton) == QMessageBox::Yes;
 }
 
-void EditorWindow::confirmLeaveSession() {
-    if (mayEndHostedSession(tr("You are hosting. Leaving ends the session for everyone. Continue?")))
+void EditorWindow::confirmLeaveSession()
+{
+    if (mayEndHostedSession(tr("You are hosting. Leaving ends the session for everyone. Continue?"))) {
         leaveSession(tr("You left the session."));
+    }
 }
 
-void EditorWindow::updateSessionUi() {
+void EditorWindow::updateSessionUi()
+{
     const bool connected = sessionClient_ != nullptr;
     hostSessionAction_->setEnabled(!connected);
     joinSessionAction_->setEnabled(!connected);
@@ -250,14 +276,17 @@ void EditorWindow::updateSessionUi() {
     }
 }
 
-void EditorWindow::updateRemoteMarkers() {
+void EditorWindow::updateRemoteMarkers()
+{
     auto& markers = viewportClient_->remoteMarkers;
     markers.clear();
-    if (!sessionClient_)
+    if (!sessionClient_) {
         return;
+    }
     for (const auto& [id, participant] : sessionClient_->participants()) {
-        if (id == sessionClient_->id())
+        if (id == sessionClient_->id()) {
             continue;
+        }
         EditorViewportClient::RemoteMarker marker;
         marker.cameraPosition = participant.position;
         marker.cameraForward = participant.forward;

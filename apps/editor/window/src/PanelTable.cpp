@@ -24,11 +24,13 @@ namespace {
 
 constexpr int kPanelStatusMs = 4000;
 
-QWidget* makeHierarchy(PanelSite& site) {
+QWidget* makeHierarchy(PanelSite& site)
+{
     return makeSceneHierarchyPanel(site.context, site.dropOnHierarchy);
 }
 
-QWidget* makeInspector(PanelSite& site) {
+QWidget* makeInspector(PanelSite& site)
+{
     EditorWindow& window = site.window;
     auto* inspector = new InspectorPanel(
         site.context, [&window](QWidget* parent, const FieldDesc& field) { return window.pickAsset(parent, field); });
@@ -37,14 +39,16 @@ QWidget* makeInspector(PanelSite& site) {
     return inspector;
 }
 
-QWidget* makeContentBrowser(PanelSite& site) {
+QWidget* makeContentBrowser(PanelSite& site)
+{
     auto* browser = new ContentBrowserPanel(site.projectRoot, nullptr);
     browser->setThumbnails(&site.thumbnails);
     site.panels.content = browser;
     return browser;
 }
 
-void connectContentBrowser(QWidget& panel, PanelSite& site) {
+void connectContentBrowser(QWidget& panel, PanelSite& site)
+{
     auto* browser = static_cast<ContentBrowserPanel*>(&panel);
     EditorWindow* window = &site.window;
     QObject::connect(browser, &ContentBrowserPanel::openCodeRequested, window,
@@ -63,30 +67,34 @@ void connectContentBrowser(QWidget& panel, PanelSite& site) {
                          // A selected entity without renderers has already said so; only a
                          // missing target asks for one.
                          if (!window->assignMaterial(context->selectedUuid(), path) &&
-                             isNull(context->selectedEntity()))
+                             isNull(context->selectedEntity())) {
                              status(EditorWindow::tr("Select an object first"), kPanelStatusMs);
+                         }
                      });
-    QObject::connect(browser, &ContentBrowserPanel::prefabFromSelectionRequested, window,
-                     site.saveSelectionAsPrefab);
+    QObject::connect(browser, &ContentBrowserPanel::prefabFromSelectionRequested, window, site.saveSelectionAsPrefab);
     QObject::connect(browser, &ContentBrowserPanel::importRequested, window, &EditorWindow::importModels);
 }
 
-QWidget* makeConsole(PanelSite& site) {
+QWidget* makeConsole(PanelSite& site)
+{
     return makeConsolePanel(site.app.logBridge());
 }
 
-QWidget* makeCodeEditor(PanelSite& site) {
+QWidget* makeCodeEditor(PanelSite& site)
+{
     site.panels.code = new CodeEditorPanel(site.projectRoot);
     return site.panels.code;
 }
 
-void connectCodeEditor(QWidget& panel, PanelSite& site) {
+void connectCodeEditor(QWidget& panel, PanelSite& site)
+{
     EditorWindow* window = &site.window;
     QObject::connect(static_cast<CodeEditorPanel*>(&panel), &CodeEditorPanel::placementToggled, window,
                      [window] { window->setCodeInMainArea(!window->codeInMainArea()); });
 }
 
-QWidget* makeProfiler(PanelSite& site) {
+QWidget* makeProfiler(PanelSite& site)
+{
     app::AppContext* app = &site.app;
     return makeProfilerPanel(site.viewport, site.app.renderContext(), [app]() -> const render::FrameStats* {
         render::Renderer* renderer = app->renderer();
@@ -94,30 +102,35 @@ QWidget* makeProfiler(PanelSite& site) {
     });
 }
 
-QWidget* makeTimeline(PanelSite& site) {
+QWidget* makeTimeline(PanelSite& site)
+{
     site.panels.timeline = new TimelinePanel(site.context, site.projectRoot);
     return site.panels.timeline;
 }
 
-QWidget* makeGraphEditor(PanelSite& site) {
+QWidget* makeGraphEditor(PanelSite& site)
+{
     site.panels.graph = new GraphEditorPanel(site.projectRoot, nullptr);
     return site.panels.graph;
 }
 
-void connectGraphEditor(QWidget& panel, PanelSite& site) {
+void connectGraphEditor(QWidget& panel, PanelSite& site)
+{
     QObject::connect(static_cast<GraphEditorPanel*>(&panel), &GraphEditorPanel::statusMessage, &site.window,
                      [status = site.showStatus](const QString& text) { status(text, kPanelStatusMs); });
 }
 
-QWidget* makeSession(PanelSite& site) {
+QWidget* makeSession(PanelSite& site)
+{
     auto* panel = new collab::CollabPanel();
     // Always the edit scene: a guest's selection names what they edit, never a play copy.
     const EditorWindow* window = &site.window;
     panel->selectionName = [window](const QString& text) {
         const auto id = Uuid::parse(text.toStdString());
         const Scene* scene = window->editScene();
-        if (!id || !id->isValid() || scene == nullptr)
+        if (!id || !id->isValid() || scene == nullptr) {
             return QString();
+        }
         const Entity entity = scene->findByUuid(*id);
         return isNull(entity) ? QString() : QString::fromStdString(displayText(scene->nameOf(entity)));
     };
@@ -140,8 +153,8 @@ constexpr PanelRow kPanels[] = {
      connectCodeEditor},
     {"dock.profiler", PANEL_TITLE("Profiler"), "chart", Qt::RightDockWidgetArea, "dock.inspector", 0, makeProfiler,
      nullptr},
-    {"dock.timeline", PANEL_TITLE("Timeline"), "animation", Qt::BottomDockWidgetArea, "dock.content", 0,
-     makeTimeline, nullptr},
+    {"dock.timeline", PANEL_TITLE("Timeline"), "animation", Qt::BottomDockWidgetArea, "dock.content", 0, makeTimeline,
+     nullptr},
     {"dock.graph", PANEL_TITLE("Visual Script"), "hierarchy", Qt::BottomDockWidgetArea, "dock.content", 0,
      makeGraphEditor, connectGraphEditor},
     {"dock.session", PANEL_TITLE("Session"), "users", Qt::RightDockWidgetArea, "dock.inspector", 0, makeSession,
@@ -152,7 +165,8 @@ constexpr PanelRow kPanels[] = {
 
 } // namespace
 
-std::span<const PanelRow> panelTable() {
+std::span<const PanelRow> panelTable()
+{
     return kPanels;
 }
 

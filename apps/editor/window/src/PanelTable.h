@@ -23,7 +23,7 @@ class QWidget;
 namespace orvane::app {
 class AppContext;
 class VulkanViewport;
-}
+}// namespace orvane::app
 
 namespace orvane::collab {
 class CollabPanel;

@@ -23,7 +23,11 @@ namespace orvane::editor {
 
 PlayMode::PlayMode(QWidget& window, EditorContext& context, EditorViewportClient& client,
                    std::filesystem::path projectRoot, Sources sources)
-    : QObject(&window), window_(window), context_(context), client_(client), projectRoot_(std::move(projectRoot)),
+    : QObject(&window),
+      window_(window),
+      context_(context),
+      client_(client),
+      projectRoot_(std::move(projectRoot)),
       sources_(std::move(sources))
 {
     // The history is part of a group only so that it can be switched off while the
@@ -59,15 +63,17 @@ void PlayMode::registerActions(WindowActions& actions)
                                .keys = QKeySequence(tr("Shift+F5")),
                                .menu = "play",
                                .handler = [this] { stop(); }});
-    for (QAction* action : {playAction_, pauseAction_, stopAction_})
+    for (QAction* action : {playAction_, pauseAction_, stopAction_}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
+    }
     updateActions();
 }
 
 void PlayMode::play()
 {
-    if (sources_.beforePlay)
+    if (sources_.beforePlay) {
         sources_.beforePlay();
+    }
     if (game_) {
         game_->setPaused(false);
         changed();
@@ -81,12 +87,12 @@ void PlayMode::play()
     visual::trace::clear();
     visual::trace::setEnabled(true);
 
-    game_ = std::make_unique<GameRun>(std::move(*clone), GameRun::Setup{.projectRoot = projectRoot_,
-                                                                        .saveFile = projectRoot_ / "Saved" /
-                                                                                    "GameSave.json",
-                                                                        .library = sources_.library(),
-                                                                        .input = sources_.input(),
-                                                                        .logCategory = "Editor"});
+    game_ = std::make_unique<GameRun>(std::move(*clone),
+                                      GameRun::Setup{.projectRoot = projectRoot_,
+                                                     .saveFile = projectRoot_ / "Saved" / "GameSave.json",
+                                                     .library = sources_.library(),
+                                                     .input = sources_.input(),
+                                                     .logCategory = "Editor"});
     client_.game = game_.get();
     context_.setScene(&game_->scene(), true);
     changed();
@@ -105,16 +111,18 @@ Simulation* PlayMode::simulation() const
 
 void PlayMode::togglePause()
 {
-    if (!game_)
+    if (!game_) {
         return;
+    }
     game_->setPaused(!game_->paused());
     changed();
 }
 
 void PlayMode::stop()
 {
-    if (!game_)
+    if (!game_) {
         return;
+    }
     log::info("Editor", "play mode stopped after {:.2f} s simulated", game_->simulation().simulatedSeconds());
     client_.game = nullptr;
     // The panels let go of the copy before it goes.
@@ -127,8 +135,9 @@ void PlayMode::stop()
 
 bool PlayMode::swapLibrary(std::shared_ptr<ScriptModule> library)
 {
-    if (!game_)
+    if (!game_) {
         return false;
+    }
     // The running game destroys its instances before it lets go of the old library,
     // whose code they run; then it makes them again from the new one.
     game_->setLibrary(std::move(library));
@@ -144,8 +153,9 @@ void PlayMode::changed()
 
 void PlayMode::updateActions()
 {
-    if (playAction_ == nullptr)
+    if (playAction_ == nullptr) {
         return;
+    }
     const bool playing = isPlaying();
     const bool paused = isPaused();
     playAction_->setEnabled(!playing || paused);

@@ -27,7 +27,7 @@ class Scene;
 class ScriptModule;
 class Simulation;
 struct InputState;
-}
+}// namespace orvane
 
 namespace orvane::editor {
 

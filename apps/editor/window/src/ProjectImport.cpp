@@ -9,8 +9,9 @@ namespace orvane::editor {
 Result<std::filesystem::path> importIntoProject(const Project& project, const std::filesystem::path& file,
                                                 const std::filesystem::path& destination)
 {
-    if (!staysInside(destination, project.rootDir()))
+    if (!staysInside(destination, project.rootDir())) {
         return makeError("cannot import into '{}': it leads outside the project folder", destination.string());
+    }
     return isModelFile(file) ? importModelFile(file, destination) : importFile(file, destination);
 }
 

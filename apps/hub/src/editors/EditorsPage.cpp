@@ -46,7 +46,9 @@ QString feedCheckText(bool hasKey, bool unsignedAllowed)
 EditorsPage::EditorsPage(QWidget* parent) : EditorsPage(launcher::ReleaseSource::fromBuild(), parent) {}
 
 EditorsPage::EditorsPage(launcher::ReleaseSource source, QWidget* parent)
-    : QWidget(parent), source_(std::move(source)), installer_(new EditorInstaller(source_.installRoot, this)),
+    : QWidget(parent),
+      source_(std::move(source)),
+      installer_(new EditorInstaller(source_.installRoot, this)),
       registry_(std::make_unique<launcher::EditorRegistry>(source_.installRoot))
 {
     installer_->setPublicKey(source_.publicKey);
@@ -175,8 +177,9 @@ EditorsPage::EditorsPage(launcher::ReleaseSource source, QWidget* parent)
     connect(installer_, &EditorInstaller::platformSupportInstalled, this,
             [this](const QString& version, const QString& platform) {
                 hideBusy();
-                showMessage(tr("Orvane %1 can now export games for %2.").arg(version, launcher::platformTitle(platform)),
-                            false);
+                showMessage(
+                    tr("Orvane %1 can now export games for %2.").arg(version, launcher::platformTitle(platform)),
+                    false);
                 rebuild();
                 emit editorsChanged();
                 continuePendingSupport(version);

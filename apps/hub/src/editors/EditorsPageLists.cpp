@@ -145,18 +145,18 @@ void EditorsPage::rebuildReleases()
             button->setEnabled(!installer_->busy());
             connect(button, &QPushButton::clicked, this, [this, copy = *release] { install(copy); });
         }
-        QString subtitle = QStringLiteral("%1 · %2 · %3")
-                               .arg(release->channel, release->date,
-                                    megabytes(static_cast<std::int64_t>(package->size)));
+        QString subtitle =
+            QStringLiteral("%1 · %2 · %3")
+                .arg(release->channel, release->date, megabytes(static_cast<std::int64_t>(package->size)));
         if (!release->notes.isEmpty()) {
             subtitle += QStringLiteral(" · ") + release->notes;
         }
         releaseList_->addWidget(row(tr("Orvane %1").arg(release->version), subtitle, {button}));
     }
     if (releases.empty()) {
-        releaseList_->addWidget(mutedRowLabel(tr("No %1 releases for %2 in the feed.")
-                                                  .arg(channel() == Channel::Stable ? tr("stable") : tr("matching"),
-                                                       platform)));
+        releaseList_->addWidget(
+            mutedRowLabel(tr("No %1 releases for %2 in the feed.")
+                              .arg(channel() == Channel::Stable ? tr("stable") : tr("matching"), platform)));
     }
 }
 
@@ -177,8 +177,9 @@ QPushButton* EditorsPage::supportButton(const InstalledEditor& editor)
         // so the action's work waits until the menu's own event loop has ended.
         if (installed.contains(platform)) {
             QAction* action = menu->addAction(tr("Remove %1 Build Support").arg(title));
-            connect(action, &QAction::triggered, this, [this, editor, platform] { removeSupport(editor, platform); },
-                    Qt::QueuedConnection);
+            connect(
+                action, &QAction::triggered, this, [this, editor, platform] { removeSupport(editor, platform); },
+                Qt::QueuedConnection);
             continue;
         }
         const launcher::PackageInfo* package = release ? release->packageFor(platform) : nullptr;
@@ -190,8 +191,9 @@ QPushButton* EditorsPage::supportButton(const InstalledEditor& editor)
         }
         QAction* action = menu->addAction(text);
         action->setEnabled(package != nullptr);
-        connect(action, &QAction::triggered, this, [this, editor, platform] { installSupport(editor, platform); },
-                Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [this, editor, platform] { installSupport(editor, platform); },
+            Qt::QueuedConnection);
     }
     button->setMenu(menu);
     return button;
@@ -238,10 +240,10 @@ void EditorsPage::addLocalBuild()
 
 void EditorsPage::removeSupport(InstalledEditor editor, QString platform)
 {
-    if (QMessageBox::question(this, tr("Build Support"),
-                              tr("Remove %1 build support from Orvane %2?")
-                                  .arg(launcher::platformTitle(platform), editor.version),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    if (QMessageBox::question(
+            this, tr("Build Support"),
+            tr("Remove %1 build support from Orvane %2?").arg(launcher::platformTitle(platform), editor.version),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
     if (auto removed = installer_->removePlatformSupport(editor, platform); !removed) {
@@ -255,7 +257,8 @@ void EditorsPage::removeEditor(InstalledEditor editor)
     if (isLocal(editor)) {
         registry_->removeLocalBuild(editor.executable);
     } else {
-        if (QMessageBox::question(this, tr("Remove Editor"), tr("Remove Orvane %1 from this computer?").arg(editor.version),
+        if (QMessageBox::question(this, tr("Remove Editor"),
+                                  tr("Remove Orvane %1 from this computer?").arg(editor.version),
                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
             return;
         }

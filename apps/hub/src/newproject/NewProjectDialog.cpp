@@ -102,8 +102,8 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     connect(location_, &QLineEdit::textChanged, this, &NewProjectDialog::updateState);
     connect(templates_, &QListWidget::currentRowChanged, this, &NewProjectDialog::updateState);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, tr("Project location"), location_->text(), QFileDialog::ShowDirsOnly);
+        const QString folder = QFileDialog::getExistingDirectory(this, tr("Project location"), location_->text(),
+                                                                 QFileDialog::ShowDirsOnly);
         if (!folder.isEmpty()) {
             location_->setText(folder);
         }
@@ -197,13 +197,13 @@ void NewProjectDialog::renderPreviews()
             log::warn("Hub", "template preview failed: {}", captured.error().message);
             continue;
         }
-        const QImage image = QImage(captured->pixels.data(), static_cast<int>(captured->width),
-                                    static_cast<int>(captured->height), static_cast<qsizetype>(captured->width) * 4,
-                                    QImage::Format_RGBA8888)
-                                 .copy();
+        const QImage image =
+            QImage(captured->pixels.data(), static_cast<int>(captured->width), static_cast<int>(captured->height),
+                   static_cast<qsizetype>(captured->width) * 4, QImage::Format_RGBA8888)
+                .copy();
         previews_[templ] = image;
-        item->setIcon(QIcon(QPixmap::fromImage(
-            image.scaled(kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        item->setIcon(
+            QIcon(QPixmap::fromImage(image.scaled(kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
     }
 }
 

@@ -181,20 +181,20 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawPixmap(option.rect.topLeft(), cardFrame(option.rect.size(), ratio, hovered, selected, false));
 
     const QRectF thumbnail(card.left(), card.top(), card.width(), card.width() * 9 / 16);
-    painter->drawPixmap(thumbnail.topLeft(),
-                        cardPicture(index.data(ProjectListModel::ThumbnailRole).value<QPixmap>(), thumbnail.size(),
-                                    ratio, exists));
+    painter->drawPixmap(thumbnail.topLeft(), cardPicture(index.data(ProjectListModel::ThumbnailRole).value<QPixmap>(),
+                                                         thumbnail.size(), ratio, exists));
 
     painter->setPen(cardPen(theme::colour::withAlpha(Qt::white, 14), 1));
     painter->drawLine(thumbnail.bottomLeft(), thumbnail.bottomRight());
 
     if (!exists) {
-        paintBadge(*painter, thumbnail, font, tr("Missing"), theme::colour::withAlpha(theme::colour::kError, 225), Qt::white);
+        paintBadge(*painter, thumbnail, font, tr("Missing"), theme::colour::withAlpha(theme::colour::kError, 225),
+                   Qt::white);
     } else {
         const QString version = index.data(ProjectListModel::EngineVersionRole).toString();
         if (!version.isEmpty() && version != QStringLiteral(ORVANE_ENGINE_VERSION)) {
-            paintBadge(*painter, thumbnail, font, tr("Engine %1").arg(version), theme::colour::withAlpha(theme::colour::kWarning, 225),
-                       theme::colour::kOnWarning);
+            paintBadge(*painter, thumbnail, font, tr("Engine %1").arg(version),
+                       theme::colour::withAlpha(theme::colour::kWarning, 225), theme::colour::kOnWarning);
         }
     }
 
@@ -206,17 +206,17 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QFontMetricsF nameMetrics(nameFont);
     painter->setFont(nameFont);
     painter->setPen(exists ? theme::colour::kTextBright : theme::colour::kTextMuted);
-    painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(ProjectListModel::NameRole).toString(), Qt::ElideRight,
-                                             text.width()));
+    painter->drawText(
+        QRectF(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(index.data(ProjectListModel::NameRole).toString(), Qt::ElideRight, text.width()));
 
     QFont smallFont = font;
     smallFont.setPointSizeF(font.pointSizeF() - 0.5);
     const QFontMetricsF smallMetrics(smallFont);
     const qreal timeTop = text.top() + nameMetrics.height() + 4;
-    painter->drawPixmap(QPoint(static_cast<int>(text.left()), static_cast<int>(timeTop + (smallMetrics.height() - 13) / 2)),
-                        cardIcon(QStringLiteral("clock"), 13, ratio));
+    painter->drawPixmap(
+        QPoint(static_cast<int>(text.left()), static_cast<int>(timeTop + (smallMetrics.height() - 13) / 2)),
+        cardIcon(QStringLiteral("clock"), 13, ratio));
     painter->setFont(smallFont);
     painter->setPen(theme::colour::kTextMuted);
     const QString when = exists ? relativeTimeString(index.data(ProjectListModel::LastOpenedRole).toLongLong())
@@ -224,10 +224,10 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(QRectF(text.left() + 18, timeTop, text.width() - 18, smallMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, when);
     painter->setPen(theme::colour::kCardPath);
-    painter->drawText(QRectF(text.left(), timeTop + smallMetrics.height() + 3, text.width(), smallMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      smallMetrics.elidedText(index.data(ProjectListModel::FolderRole).toString(), Qt::ElideMiddle,
-                                              text.width()));
+    painter->drawText(
+        QRectF(text.left(), timeTop + smallMetrics.height() + 3, text.width(), smallMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        smallMetrics.elidedText(index.data(ProjectListModel::FolderRole).toString(), Qt::ElideMiddle, text.width()));
 
     painter->drawPixmap(option.rect.topLeft(), cardFrame(option.rect.size(), ratio, hovered, selected, true));
     painter->restore();

@@ -69,10 +69,10 @@ QString projectContentsText(const QString& folder, int maxFiles)
             ++scenes;
         }
     }
-    const QString sceneText = scenes == 1 ? ProjectDetailsPanel::tr("1 scene")
-                                          : ProjectDetailsPanel::tr("%1 scenes").arg(scenes);
-    return sceneText + QStringLiteral(" · ")
-         + QLocale::system().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
+    const QString sceneText =
+        scenes == 1 ? ProjectDetailsPanel::tr("1 scene") : ProjectDetailsPanel::tr("%1 scenes").arg(scenes);
+    return sceneText + QStringLiteral(" · ") +
+           QLocale::system().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
 }
 
 ProjectDetailsPanel::ProjectDetailsPanel(QWidget* parent) : QWidget(parent)
@@ -187,9 +187,9 @@ void ProjectDetailsPanel::showProject(const QModelIndex& index)
     }
 
     const qint64 created = index.data(ProjectListModel::CreatedRole).toLongLong();
-    created_->setText(created < 1 ? tr("Unknown")
-                                  : QLocale::system().toString(QDateTime::fromSecsSinceEpoch(created),
-                                                               QLocale::ShortFormat));
+    created_->setText(created < 1
+                          ? tr("Unknown")
+                          : QLocale::system().toString(QDateTime::fromSecsSinceEpoch(created), QLocale::ShortFormat));
     opened_->setText(relativeTimeString(index.data(ProjectListModel::LastOpenedRole).toLongLong()));
     contents_->setText(exists ? projectContentsText(folder_) : QStringLiteral("—"));
 

@@ -25,8 +25,8 @@ bool ProjectFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
         return true;
     }
     const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
-    return row.data(ProjectListModel::NameRole).toString().contains(search_, Qt::CaseInsensitive)
-        || row.data(ProjectListModel::DescriptorPathRole).toString().contains(search_, Qt::CaseInsensitive);
+    return row.data(ProjectListModel::NameRole).toString().contains(search_, Qt::CaseInsensitive) ||
+           row.data(ProjectListModel::DescriptorPathRole).toString().contains(search_, Qt::CaseInsensitive);
 }
 
 bool ProjectFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
@@ -39,8 +39,8 @@ bool ProjectFilterModel::lessThan(const QModelIndex& left, const QModelIndex& ri
         const int folded = QString::localeAwareCompare(leftName.toCaseFolded(), rightName.toCaseFolded());
         return (folded != 0 ? folded : QString::localeAwareCompare(leftName, rightName)) < 0;
     }
-    return left.data(ProjectListModel::LastOpenedRole).toLongLong()
-         < right.data(ProjectListModel::LastOpenedRole).toLongLong();
+    return left.data(ProjectListModel::LastOpenedRole).toLongLong() <
+           right.data(ProjectListModel::LastOpenedRole).toLongLong();
 }
 
 } // namespace orvane::app

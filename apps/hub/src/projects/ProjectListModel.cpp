@@ -17,7 +17,8 @@ constexpr std::size_t kDescriptionDisplayLimit = 2000;
 } // namespace
 
 ProjectListModel::ProjectListModel(ProjectRegistry& registry, QObject* parent)
-    : QAbstractListModel(parent), registry_(registry)
+    : QAbstractListModel(parent),
+      registry_(registry)
 {
     reload();
 }

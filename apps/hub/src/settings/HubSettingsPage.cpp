@@ -54,7 +54,9 @@ QFrame* settingsCard(const QString& title, const QString& text, QFormLayout* for
 } // namespace
 
 HubSettingsPage::HubSettingsPage(AppContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), preferences_(Preferences::load())
+    : QWidget(parent),
+      context_(context),
+      preferences_(Preferences::load())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 26, 30, 20);
@@ -93,8 +95,8 @@ HubSettingsPage::HubSettingsPage(AppContext& context, QWidget* parent)
     projects->addRow(tr("Default location"), locationRow);
     auto* prune = new QPushButton(theme::icon(QStringLiteral("trash")), tr("Remove missing projects from the list"));
     projects->addRow(prune);
-    layout->addWidget(settingsCard(tr("Projects"), tr("Where new projects are created and recent-list maintenance."),
-                                   projects));
+    layout->addWidget(
+        settingsCard(tr("Projects"), tr("Where new projects are created and recent-list maintenance."), projects));
 
     auto* editor = cardForm();
     auto* reset = new QPushButton(tr("Reset editor window layout"));
@@ -144,7 +146,8 @@ void HubSettingsPage::commit()
     const Preferences before = preferences_;
     if (gpuBox_->isEnabled() && gpuListRequested_ && gpuChosen_) {
         const int chosen = gpuBox_->currentData().toInt();
-        preferences_.gpu = chosen >= 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(chosen)) : std::nullopt;
+        preferences_.gpu =
+            chosen >= 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(chosen)) : std::nullopt;
     }
     preferences_.validation = validationBox_->currentIndex();
     preferences_.vsync = vsyncBox_->isChecked();
@@ -201,9 +204,8 @@ void HubSettingsPage::populateGpus()
 
 void HubSettingsPage::browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Default project location"),
-                                                             preferences_.effectiveProjectsDirectory(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Default project location"), preferences_.effectiveProjectsDirectory(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) {
         return;
     }

@@ -165,7 +165,8 @@ QWidget* HubWindow::buildProjectsPage()
     auto* emptyTitle = namedHubLabel(tr("No projects yet"), "hubEmptyTitle");
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(emptyTitle);
-    auto* emptyText = new QLabel(tr("Start from a template – an empty world, a basic scene or a PBR material showcase."));
+    auto* emptyText =
+        new QLabel(tr("Start from a template – an empty world, a basic scene or a PBR material showcase."));
     emptyText->setProperty(theme::kMuted, true);
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(emptyText);
@@ -196,8 +197,7 @@ QWidget* HubWindow::buildProjectsPage()
         }
     });
     connect(list_, &QListView::customContextMenuRequested, this, &HubWindow::showContextMenu);
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, details_,
-            &ProjectDetailsPanel::showProject);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, details_, &ProjectDetailsPanel::showProject);
     connect(details_, &ProjectDetailsPanel::openRequested, this, &HubWindow::openProjectRequested);
     connect(details_, &ProjectDetailsPanel::settingsRequested, this, &HubWindow::openProjectSettings);
     connect(details_, &ProjectDetailsPanel::revealRequested, this, &HubWindow::revealFolder);
@@ -243,10 +243,10 @@ void HubWindow::renderHero()
         if (!captured) {
             return;
         }
-        QImage image = QImage(captured->pixels.data(), static_cast<int>(captured->width),
-                              static_cast<int>(captured->height), static_cast<qsizetype>(captured->width) * 4,
-                              QImage::Format_RGBA8888)
-                           .copy();
+        QImage image =
+            QImage(captured->pixels.data(), static_cast<int>(captured->width), static_cast<int>(captured->height),
+                   static_cast<qsizetype>(captured->width) * 4, QImage::Format_RGBA8888)
+                .copy();
         image.setDevicePixelRatio(ratio);
         hero_->setBackground(std::move(image));
     } catch (const std::exception& error) {

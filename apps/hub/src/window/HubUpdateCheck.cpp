@@ -61,15 +61,13 @@ void HubWindow::checkForHubUpdate()
 void HubWindow::offerHubUpdate(const launcher::ReleaseManifest& manifest)
 {
     const QString skipped = QSettings().value(kSkippedUpdateKey).toString();
-    const std::optional<QString> offered =
-        launcher::hubUpdateAvailable(manifest, hubVersionText(), launcher::EditorRegistry::preferredChannel(),
-                                     launcher::currentPlatform(), skipped);
+    const std::optional<QString> offered = launcher::hubUpdateAvailable(
+        manifest, hubVersionText(), launcher::EditorRegistry::preferredChannel(), launcher::currentPlatform(), skipped);
     if (!offered) {
         return;
     }
     const QString version = *offered;
-    log::info("Hub", "Orvane Hub {} is available (running {})", version.toStdString(),
-              hubVersionText().toStdString());
+    log::info("Hub", "Orvane Hub {} is available (running {})", version.toStdString(), hubVersionText().toStdString());
 
     auto* box = new QMessageBox(QMessageBox::Information, tr("Orvane Hub update"),
                                 tr("<b>Orvane Hub %1 is available.</b><br>You are using %2.")

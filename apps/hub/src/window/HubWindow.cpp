@@ -48,7 +48,9 @@ HubWindow::HubWindow(AppContext& context, QWidget* parent)
 }
 
 HubWindow::HubWindow(AppContext& context, launcher::ReleaseSource source, QWidget* parent)
-    : QWidget(parent), context_(context), source_(std::move(source))
+    : QWidget(parent),
+      context_(context),
+      source_(std::move(source))
 {
     setWindowTitle(tr("Orvane Hub"));
     setWindowIcon(theme::icon(QStringLiteral("logo")));
@@ -155,13 +157,13 @@ QWidget* HubWindow::buildSidebar()
     footerLayout->setSpacing(2);
     // The sidebar's width is fixed and the texts' widths depend on the font: they
     // wrap rather than lose their last characters, and only between their parts.
-    QLabel* version = namedHubLabel(
-        QStringLiteral("%1 %2").arg(unbroken(hubDisplayName()), unbroken(hubVersionText())), "hubVersion");
-    QLabel* build = namedHubLabel(QStringLiteral("%1\u00a0· %2\u00a0· %3")
-                                      .arg(unbroken(tr("%1 build").arg(hubBuildType())),
-                                           unbroken(QStringLiteral("Vulkan 1.3")),
-                                           unbroken(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())))),
-                                  "hubBuild");
+    QLabel* version = namedHubLabel(QStringLiteral("%1 %2").arg(unbroken(hubDisplayName()), unbroken(hubVersionText())),
+                                    "hubVersion");
+    QLabel* build =
+        namedHubLabel(QStringLiteral("%1\u00a0· %2\u00a0· %3")
+                          .arg(unbroken(tr("%1 build").arg(hubBuildType())), unbroken(QStringLiteral("Vulkan 1.3")),
+                               unbroken(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())))),
+                      "hubBuild");
     for (QLabel* label : {version, build}) {
         label->setWordWrap(true);
         footerLayout->addWidget(label);
@@ -179,11 +181,11 @@ QWidget* HubWindow::buildAboutPage()
     layout->addWidget(pageTitle(tr("About Orvane")));
 
     // Rich text: every filled-in value is our own constant or Qt's version.
-    auto* text = new QLabel(tr("<p><b>%1</b> %2 (%3 build)<br>Qt %4 · C++23 · Vulkan 1.3 renderer</p>"
-                               "<p>Engine modules: core, platform, scene/ECS (own entity registry), renderer "
-                               "(Vulkan, render graph), project, runtime. Hub and Editor share one executable.</p>")
-                                .arg(hubDisplayName(), hubVersionText(), hubBuildType(),
-                                     QString::fromLatin1(qVersion())));
+    auto* text =
+        new QLabel(tr("<p><b>%1</b> %2 (%3 build)<br>Qt %4 · C++23 · Vulkan 1.3 renderer</p>"
+                      "<p>Engine modules: core, platform, scene/ECS (own entity registry), renderer "
+                      "(Vulkan, render graph), project, runtime. Hub and Editor share one executable.</p>")
+                       .arg(hubDisplayName(), hubVersionText(), hubBuildType(), QString::fromLatin1(qVersion())));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
     layout->addWidget(text);

@@ -63,7 +63,8 @@ TEST_F(HubRenderTest, TheChosenTemplatesPreviewBecomesTheThumbnail)
     const QListWidget* list = dialog.findChild<QListWidget*>();
     const qint64 placeholder = list->item(2)->icon().pixmap(224, 126).cacheKey();
     QTest::qWait(0); // the deferred previews render all five templates
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->item(4)->icon().pixmap(224, 126).cacheKey() != placeholder; }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->item(4)->icon().pixmap(224, 126).cacheKey() != placeholder; }, 60000));
     dialog.findChild<QListWidget*>()->setCurrentRow(2);
     dialog.findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("Shown"));
     findButton(dialog, QStringLiteral("Create Project"))->click();

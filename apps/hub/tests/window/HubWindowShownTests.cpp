@@ -183,8 +183,9 @@ TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
     }
     EXPECT_EQ(browser.urls().size(), 1);
     const auto lines = log.texts(LogLevel::Info, "Hub");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Orvane Hub 99.0.0 is available (running " ORVANE_ENGINE_VERSION ")"),
-              2);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Orvane Hub 99.0.0 is available (running " ORVANE_ENGINE_VERSION ")"),
+        2);
 }
 
 TEST_F(HubWindowShownTest, AFeedThatFailsIsOnlyLogged)

@@ -27,7 +27,8 @@ bool copyVerified(const QString& source, const QString& dest, const FileEntry& e
 {
     // Non-blocking, so a FIFO in a file's place cannot hold the worker; it fails
     // the regular-file test before anything is read.
-    const FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor in(
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.fd < 0 || !isRegularOfSize(in.fd, entry.size)) {
         return false;
     }

@@ -19,8 +19,7 @@ constexpr std::int64_t kReadBackChunk = std::int64_t{1} << 20;
 
 } // namespace
 
-DownloadHash::DownloadHash(const QFile& file)
-    : fd_(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0))
+DownloadHash::DownloadHash(const QFile& file) : fd_(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0))
 {
     readFailed_ = fd_ < 0;
 }
@@ -72,8 +71,8 @@ void DownloadHash::drain()
             const std::int64_t begin = hashed_;
             const std::int64_t end = std::min(written_, begin + kReadBackChunk);
             lock.unlock();
-            buffer_.resize(static_cast<std::size_t>(std::max<std::int64_t>(
-                static_cast<std::int64_t>(buffer_.size()), end - begin)));
+            buffer_.resize(static_cast<std::size_t>(
+                std::max<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), end - begin)));
             std::int64_t offset = begin;
             bool failed = false;
             while (offset < end && !failed) {

@@ -198,7 +198,8 @@ void EditorInstaller::finalize(const QString& packageRoot, const std::vector<Fil
     timings.copy += impl_->phaseSeconds();
     log::info("Launcher", "installed Orvane {} ({}, {} files) in {}", impl_->release.version.toStdString(),
               impl_->deltaMode ? "delta update" : "full package", files.size(), target.toStdString());
-    log::debug("Launcher", "installing Orvane {} took: transfer {:.3f} s, hash {:.3f} s, extraction {:.3f} s, copy {:.3f} s",
+    log::debug("Launcher",
+               "installing Orvane {} took: transfer {:.3f} s, hash {:.3f} s, extraction {:.3f} s, copy {:.3f} s",
                impl_->release.version.toStdString(), timings.transfer, timings.hash, timings.extraction, timings.copy);
     impl_->lastTimings = timings;
 

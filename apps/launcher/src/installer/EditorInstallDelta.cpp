@@ -120,7 +120,8 @@ void EditorInstaller::finishFileList()
     impl_->startPhase();
     const QByteArray listHash = Sha256::hexOf(bytes);
     impl_->timings.hash += impl_->phaseSeconds();
-    if (static_cast<std::uint64_t>(bytes.size()) != impl_->package.filesSize || listHash != impl_->package.filesSha256) {
+    if (static_cast<std::uint64_t>(bytes.size()) != impl_->package.filesSize ||
+        listHash != impl_->package.filesSha256) {
         fallBackToZip(QStringLiteral("file list does not match the feed"));
         return;
     }

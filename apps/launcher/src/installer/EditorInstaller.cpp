@@ -13,14 +13,14 @@
 namespace orvane::launcher {
 
 EditorInstaller::Impl::Impl(QString root)
-    : installRoot(std::move(root))
-    , acceptUnsignedFeeds(detail::unsignedFeedsAllowed())
+    : installRoot(std::move(root)),
+      acceptUnsignedFeeds(detail::unsignedFeedsAllowed())
 {
 }
 
 EditorInstaller::EditorInstaller(QString installRoot, QObject* parent)
-    : QObject(parent)
-    , impl_(std::make_unique<Impl>(std::move(installRoot)))
+    : QObject(parent),
+      impl_(std::make_unique<Impl>(std::move(installRoot)))
 {
 }
 

@@ -29,7 +29,8 @@ QString findPackageRoot(const QString& folder, const QString& relativeFile)
 
 bool makeExecutable(const QString& file)
 {
-    const FileDescriptor opened(::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor opened(
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;

@@ -44,8 +44,7 @@ void runWorker(QObject* context, std::function<Outcome()> work, std::function<vo
     auto result = std::make_shared<WorkerResult<Outcome>>();
     QThread* thread = QThread::create([result, work = std::move(work)] { result->set(work()); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, context,
-                     [result, done = std::move(done)] { done(result->take()); });
+    QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] { done(result->take()); });
     thread->start(QThread::InheritPriority);
 }
 

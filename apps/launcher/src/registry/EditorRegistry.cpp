@@ -16,10 +16,7 @@ const QString kChannelKey = QStringLiteral("hub/channel");
 
 } // namespace
 
-EditorRegistry::EditorRegistry(QString installRoot)
-    : installRoot_(std::move(installRoot))
-{
-}
+EditorRegistry::EditorRegistry(QString installRoot) : installRoot_(std::move(installRoot)) {}
 
 std::vector<InstalledEditor> EditorRegistry::installed() const
 {

@@ -21,8 +21,8 @@ constexpr mode_t kCreateMode = 0644;
 
 Result<BoundedFile> BoundedFile::create(const QString& path, std::uint64_t limit)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          kCreateMode);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kCreateMode);
     if (fd < 0) {
         return makeError("{}", std::generic_category().message(errno));
     }
@@ -30,10 +30,10 @@ Result<BoundedFile> BoundedFile::create(const QString& path, std::uint64_t limit
 }
 
 BoundedFile::BoundedFile(BoundedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1))
-    , limit_(other.limit_)
-    , written_(other.written_)
-    , overflowed_(other.overflowed_)
+    : fd_(std::exchange(other.fd_, -1)),
+      limit_(other.limit_),
+      written_(other.written_),
+      overflowed_(other.overflowed_)
 {
 }
 

@@ -12,8 +12,7 @@
 
 namespace orvane::launcher {
 
-Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending,
-                                          std::uint64_t& budget,
+Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t& budget,
                                           FunctionRef<void(const QString&, std::uint64_t)> copied)
 {
     std::uint32_t copies = 0;

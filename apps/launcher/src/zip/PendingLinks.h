@@ -25,8 +25,7 @@ struct PendingLink {
 // `budget` (bytes); a copy that does not fit fails with "archive expands beyond the
 // allowed size", so links cannot multiply an archive's size on disk. Each copy made
 // goes to `copied` with its size.
-Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending,
-                                          std::uint64_t& budget,
+Result<std::uint32_t> resolvePendingLinks(const QString& root, std::vector<PendingLink>& pending, std::uint64_t& budget,
                                           FunctionRef<void(const QString&, std::uint64_t)> copied);
 
 // Passes of resolvePendingLinks until none is pending, at most kMaxLinkDepth; each

@@ -91,8 +91,7 @@ std::optional<ZipEntry> ZipArchive::entry(std::uint64_t index) const
     ZipEntry entry;
     entry.name = QString::fromUtf8(stat.name);
     entry.size = stat.size;
-    const bool encrypted =
-        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || stat.encryption_method != ZIP_EM_NONE;
+    const bool encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || stat.encryption_method != ZIP_EM_NONE;
     entry.supported = !encrypted && (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE);
     entry.mode = host == kUnixHost ? attributes >> 16 : 0;
     entry.folder = entry.name.endsWith(u'/') || (entry.mode & kFileTypeMask) == kFolderType ||

@@ -116,8 +116,7 @@ Result<ExtractStats> extractArchive(const QString& zipPath, const QString& targe
 
 Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir, const ExtractLimits& limits)
 {
-    return extractArchive(zipPath, targetDir, limits, false,
-                          [](const QString&, std::uint64_t, const QByteArray&) {});
+    return extractArchive(zipPath, targetDir, limits, false, [](const QString&, std::uint64_t, const QByteArray&) {});
 }
 
 Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir, const ExtractLimits& limits,

@@ -103,16 +103,18 @@ TEST(FileListParse, FailsAtTheFirstError)
         {"c:x", document(Json::array({fileObject("c:x")})).dump(), "unsafe path in file list: 'c:x'"},
         {"a//b", document(Json::array({fileObject("a//b")})).dump(), "unsafe path in file list: 'a//b'"},
         {"a/./b", document(Json::array({fileObject("a/./b")})).dump(), "unsafe path in file list: 'a/./b'"},
-        {"upper-case hash", document(Json::array({fileObject("f", 1, "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789")})).dump(),
+        {"upper-case hash",
+         document(Json::array({fileObject("f", 1, "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789")}))
+             .dump(),
          "file list entry 'f' needs a size and sha256"},
-        {"short hash", document(Json::array({fileObject("f", 1, "abc")})).dump(), "file list entry 'f' needs a size and sha256"},
+        {"short hash", document(Json::array({fileObject("f", 1, "abc")})).dump(),
+         "file list entry 'f' needs a size and sha256"},
         {"no hash", document({{{"path", "f"}, {"size", 1}}}).dump(), "file list entry 'f' needs a size and sha256"},
         {"size 4 GiB + 1", document(Json::array({fileObject("f", 4294967297ull)})).dump(),
          "file list entry 'f' needs a size and sha256"},
         {"link ../x", document({{{"path", "lib/l"}, {"link", "../x"}}}).dump(),
          "link 'lib/l' points outside the package"},
-        {"empty link", document({{{"path", "lib/l"}, {"link", ""}}}).dump(),
-         "link 'lib/l' points outside the package"},
+        {"empty link", document({{{"path", "lib/l"}, {"link", ""}}}).dump(), "link 'lib/l' points outside the package"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,11 +135,11 @@ TEST(FileListParse, FailsTheCheckAMemberOfTheWrongTypeBelongsTo)
         std::string message;
     } cases[] = {
         {"format number", {{"format", 1}, {"version", 1}, {"files", Json::array()}}, "not a Orvane file list"},
-        {"version text", {{"format", "orvane.files"}, {"version", "1"}, {"files", Json::array()}},
+        {"version text",
+         {{"format", "orvane.files"}, {"version", "1"}, {"files", Json::array()}},
          "not a Orvane file list"},
         {"entry null", document({nullptr}), "file list entry is not an object"},
-        {"path number", document({{{"path", 5}, {"size", 1}, {"sha256", kHash}}}),
-         "unsafe path in file list: '5'"},
+        {"path number", document({{{"path", 5}, {"size", 1}, {"sha256", kHash}}}), "unsafe path in file list: '5'"},
         {"path array", document({{{"path", {"a"}}, {"size", 1}, {"sha256", kHash}}}),
          "unsafe path in file list: '[\"a\"]'"},
         {"size text", document(Json::array({fileObject("f", "1")})), needs},

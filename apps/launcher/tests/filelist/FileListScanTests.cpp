@@ -30,8 +30,7 @@ std::vector<FileEntry> sortedScan(const stdfs::path& folder)
     if (!entries) {
         return {};
     }
-    std::sort(entries->begin(), entries->end(),
-              [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
+    std::sort(entries->begin(), entries->end(), [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
     return *entries;
 }
 

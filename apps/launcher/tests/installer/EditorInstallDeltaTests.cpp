@@ -51,10 +51,7 @@ protected:
         return package;
     }
 
-    QStringList blobRequests() const
-    {
-        return server.requestedTargets().filter(QStringLiteral("/blobs/"));
-    }
+    QStringList blobRequests() const { return server.requestedTargets().filter(QStringLiteral("/blobs/")); }
 
     static QString blobOf(const std::string& content)
     {
@@ -144,8 +141,8 @@ TEST_F(EditorInstallDelta, DownloadsChangedAndAlteredFilesWithTheirModesAndMakes
     EXPECT_EQ(blobRequests(), changed);
     expectInstalledTree(tree);
 
-    const qlonglong total = qlonglong(tree.file("data/engine.pak").content.size() + 1000 +
-                                      tree.file("tools/pack.sh").content.size() + 6);
+    const qlonglong total =
+        qlonglong(tree.file("data/engine.pak").content.size() + 1000 + tree.file("tools/pack.sh").content.size() + 6);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(total, total));
     EXPECT_TRUE(std::ranges::all_of(progress, [&](const auto& entry) { return entry.second == total; }));
@@ -212,7 +209,8 @@ TEST_F(EditorInstallDelta, FallsBackToThePackageWhenTheDeltaCannotGoOn)
              return package;
          },
          "file list does not match the feed"},
-        {"no file list", [&] {
+        {"no file list",
+         [&] {
              PackageInfo package = publishRelease(tree);
              package.filesUrl = server.url(QStringLiteral("/files/none.json"));
              return package;
@@ -222,8 +220,7 @@ TEST_F(EditorInstallDelta, FallsBackToThePackageWhenTheDeltaCannotGoOn)
          "unsafe path in file list: '../escaped'"},
         {"a file list past the size limit", [&] { return publishRelease(tree, fileListJson(enormous)); },
          "file list exceeds the allowed size"},
-        {"a file list without the editor",
-         [&] { return publishRelease(tree, fileListJson(withoutEditor.fileList())); },
+        {"a file list without the editor", [&] { return publishRelease(tree, fileListJson(withoutEditor.fileList())); },
          "the file list has no bin/orvane-editor"},
     };
     for (const Case& c : cases) {
@@ -246,13 +243,11 @@ TEST_F(EditorInstallDelta, FallsBackToThePackageWhenTheDeltaCannotGoOn)
         EXPECT_TRUE(warnings[0].ends_with("); downloading the full package")) << warnings[0];
 
         // After the fall back, progress counts the package from 0.
-        const auto full = std::ranges::find_if(progress, [&](const auto& entry) {
-            return entry.second == qlonglong(package.size);
-        });
+        const auto full =
+            std::ranges::find_if(progress, [&](const auto& entry) { return entry.second == qlonglong(package.size); });
         ASSERT_NE(full, progress.end());
-        EXPECT_TRUE(std::all_of(full, progress.end(), [&](const auto& entry) {
-            return entry.second == qlonglong(package.size);
-        }));
+        EXPECT_TRUE(std::all_of(full, progress.end(),
+                                [&](const auto& entry) { return entry.second == qlonglong(package.size); }));
         EXPECT_LE(full->first, qlonglong(package.size));
         EXPECT_TRUE(std::is_sorted(full, progress.end()));
         EXPECT_EQ(progress.back().first, qlonglong(package.size));
@@ -285,8 +280,9 @@ TEST_F(EditorInstallDelta, CancelInEachStepEndsTheJobAndLeavesNoStaging)
         {"while files are copied",
          [&](const PackageInfo& package) {
              // Asked for as soon as the file list has arrived, before the copy can end.
-             const auto connection = QObject::connect(&probe.state().network, &QNetworkAccessManager::finished,
-                                                      &installer, [&] { installer.cancel(); }, Qt::QueuedConnection);
+             const auto connection = QObject::connect(
+                 &probe.state().network, &QNetworkAccessManager::finished, &installer, [&] { installer.cancel(); },
+                 Qt::QueuedConnection);
              installer.install(release(kNew), package);
              runUntil([&] { return !installer.busy(); });
              QObject::disconnect(connection);

@@ -98,8 +98,8 @@ TEST_F(EditorInstall, RecordsTheHashesOfFilesReplacedWhileUnpacking)
     // The replaced files come first and more data after them, enough to unpack on
     // several threads, so their first hashes are done long before they are replaced.
     EditorTree tree = EditorTree::editor("1.2.0");
-    tree.files.insert(tree.files.begin(), {{"lib/libbig.so", "replaced by the link " + large},
-                                           {"data/twice.pak", "first " + large}});
+    tree.files.insert(tree.files.begin(),
+                      {{"lib/libbig.so", "replaced by the link " + large}, {"data/twice.pak", "first " + large}});
     tree.files.push_back({"data/filler.pak", std::string(8 << 20, 'f')});
     tree.files.push_back({"data/twice.pak", "second " + large});
     tree.files.push_back({"lib/libbig.so.1", "library " + large});
@@ -145,13 +145,17 @@ TEST_F(EditorInstall, FailedDownloadsAndHostilePackagesLeaveOnlyTheDownloadsFold
          QStringLiteral("The download is incomplete (%1 of %2 bytes).").arg(good.size() - 1).arg(good.size())},
         {"one byte long", good + "x", good, "The download is larger than announced."},
         {"corrupted", corrupted, good, "The download is corrupted (checksum mismatch)."},
-        {"an entry leaving the package", escapingZip, {}, "Cannot unpack the package: unsafe path in archive: '../escaped'"},
+        {"an entry leaving the package",
+         escapingZip,
+         {},
+         "Cannot unpack the package: unsafe path in archive: '../escaped'"},
         {"expanding past the limit", bombZip, {}, "Cannot unpack the package: archive expands beyond the allowed size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         failures.clear();
-        PackageInfo package = publishPackage(QStringLiteral("2.0.0.zip"), c.announced.isEmpty() ? c.served : c.announced);
+        PackageInfo package =
+            publishPackage(QStringLiteral("2.0.0.zip"), c.announced.isEmpty() ? c.served : c.announced);
         server.serve(QStringLiteral("/2.0.0.zip"), c.served);
         installer.install(release(QStringLiteral("2.0.0")), package);
         waitForEnd();

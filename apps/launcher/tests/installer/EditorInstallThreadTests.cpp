@@ -75,8 +75,9 @@ TEST_F(EditorInstallThreads, ACancelDuringTheUnpackingLetsTheInstallationComplet
     package.filesUrl = QUrl();
     // Asked for as soon as the package has been read, while it is unpacked.
     EditorInstallerProbe probe(installer);
-    QObject::connect(&probe.state().network, &QNetworkAccessManager::finished, &installer,
-                     [this] { installer.cancel(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &probe.state().network, &QNetworkAccessManager::finished, &installer, [this] { installer.cancel(); },
+        Qt::QueuedConnection);
     installer.install(release(QStringLiteral("1.0.0")), package);
     waitForEnd();
     ASSERT_TRUE(completed) << failures.join(u'\n').toStdString();
@@ -92,8 +93,9 @@ TEST_F(EditorInstallThreads, ACancelDuringTheCopyEndsTheJobWhenTheCopyIsDone)
 
     // Asked for as soon as the file list has been read, while the copy runs.
     EditorInstallerProbe probe(installer);
-    QObject::connect(&probe.state().network, &QNetworkAccessManager::finished, &installer,
-                     [this] { installer.cancel(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &probe.state().network, &QNetworkAccessManager::finished, &installer, [this] { installer.cancel(); },
+        Qt::QueuedConnection);
     installer.install(release(QStringLiteral("1.1.0")), publishFiles(QStringLiteral("1.1.0"), tree));
     waitForEnd();
     EXPECT_EQ(failures, QStringList{"Installation cancelled."});

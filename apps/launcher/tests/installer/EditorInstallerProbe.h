@@ -18,10 +18,7 @@ namespace orvane::launcher {
 
 class EditorInstallerProbe {
 public:
-    explicit EditorInstallerProbe(EditorInstaller& installer)
-        : installer_(installer)
-    {
-    }
+    explicit EditorInstallerProbe(EditorInstaller& installer) : installer_(installer) {}
 
     EditorInstaller::Impl& state() { return *installer_.impl_; }
 

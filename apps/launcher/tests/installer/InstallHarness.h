@@ -82,7 +82,8 @@ struct EditorTree {
     {
         std::vector<test::RawZipEntry> entries;
         for (const File& entry : files) {
-            test::RawZipEntry zipped = test::fileEntry(prefix + entry.path, entry.content, static_cast<std::uint32_t>(entry.mode));
+            test::RawZipEntry zipped =
+                test::fileEntry(prefix + entry.path, entry.content, static_cast<std::uint32_t>(entry.mode));
             zipped.host = host;
             entries.push_back(std::move(zipped));
         }
@@ -99,8 +100,11 @@ struct EditorTree {
         std::vector<FileEntry> list;
         for (const File& entry : files) {
             const QByteArray content = QByteArray::fromStdString(entry.content);
-            list.push_back({QString::fromStdString(entry.path), static_cast<std::uint64_t>(content.size()),
-                            sha256Hex(content), entry.mode, {}});
+            list.push_back({QString::fromStdString(entry.path),
+                            static_cast<std::uint64_t>(content.size()),
+                            sha256Hex(content),
+                            entry.mode,
+                            {}});
         }
         for (const Link& link : links) {
             list.push_back({QString::fromStdString(link.path), 0, {}, kFileMode, QString::fromStdString(link.target)});
@@ -172,10 +176,7 @@ protected:
         runUntil([] { return false; }, std::chrono::milliseconds(50));
     }
 
-    int reports() const
-    {
-        return static_cast<int>(failures.size() + supportInstalled.size()) + (completed ? 1 : 0);
-    }
+    int reports() const { return static_cast<int>(failures.size() + supportInstalled.size()) + (completed ? 1 : 0); }
 
     // The names in the root, sorted.
     QStringList rootEntries() const

@@ -35,9 +35,9 @@ QString text(const std::filesystem::path& path)
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name)
-        , old_(qgetenv(name))
-        , wasSet_(qEnvironmentVariableIsSet(name))
+        : name_(name),
+          old_(qgetenv(name)),
+          wasSet_(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }

@@ -25,10 +25,10 @@ namespace orvane::launcher {
 namespace {
 
 namespace stdfs = std::filesystem;
-using test::RawZipEntry;
 using test::fileEntry;
 using test::folderEntry;
 using test::linkEntry;
+using test::RawZipEntry;
 
 constexpr ExtractLimits kSmallLimits{1000, 10};
 
@@ -116,10 +116,9 @@ TEST_F(ZipExtract, WritesFilesFoldersAndPermissions)
     EXPECT_EQ(stats->directories, 2u);
     EXPECT_EQ(stats->links, 0u);
     EXPECT_EQ(stats->bytes, 10u + 1 + 1 + 1 + 12 + 11 + 0 + big.size());
-    EXPECT_EQ(contentsOf(target()),
-              (std::vector<std::string>{".hidden", "bin/", "bin/open-to-all", "bin/orvane-editor", "data/",
-                                        "data/deep/", "data/deep/big.bin", "dos.txt", "empty/", "private.key",
-                                        "readme.txt", "shared.cfg"}));
+    EXPECT_EQ(contentsOf(target()), (std::vector<std::string>{".hidden", "bin/", "bin/open-to-all", "bin/orvane-editor",
+                                                              "data/", "data/deep/", "data/deep/big.bin", "dos.txt",
+                                                              "empty/", "private.key", "readme.txt", "shared.cfg"}));
     EXPECT_EQ(test::readFileBytes(target() / "bin/orvane-editor"), "#!/bin/sh\n");
     EXPECT_EQ(test::readFileBytes(target() / "readme.txt"), "stored as is");
     EXPECT_EQ(test::readFileBytes(target() / "data/deep/big.bin"), big);
@@ -128,10 +127,8 @@ TEST_F(ZipExtract, WritesFilesFoldersAndPermissions)
         const char* file;
         unsigned permissions;
     } modes[] = {
-        {"bin/orvane-editor", 0755},
-        {"bin/open-to-all", 0755}, // never writable by group or others
-        {"shared.cfg", 0644},
-        {"private.key", 0600},
+        {"bin/orvane-editor", 0755},   {"bin/open-to-all", 0755}, // never writable by group or others
+        {"shared.cfg", 0644},          {"private.key", 0600},
         {"dos.txt", 0644 & ~umaskNow}, // no Unix mode: left as created
     };
     for (const auto& m : modes) {
@@ -158,11 +155,15 @@ TEST_F(ZipExtract, KeepsNamesAsTheirUtf8BytesSay)
 {
     // No UTF-8 flag: still UTF-8, never taken for an old code page. A NUL inside a
     // stored name reaches us as a space, so it cannot cut the name short.
-    RawZipEntry unflagged = fileEntry("Gr\xc3\xbc\xc3\x9f" "e.txt", "1");
+    RawZipEntry unflagged = fileEntry("Gr\xc3\xbc\xc3\x9f"
+                                      "e.txt",
+                                      "1");
     unflagged.flags = 0;
     const Result<ExtractStats> stats = extract({unflagged, fileEntry(std::string("evil.sh\0.txt", 12), "2")});
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
-    EXPECT_EQ(contentsOf(target()), (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f" "e.txt", "evil.sh .txt"}));
+    EXPECT_EQ(contentsOf(target()), (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f"
+                                                              "e.txt",
+                                                              "evil.sh .txt"}));
 }
 
 TEST_F(ZipExtract, LimitsHoldAtTheirBoundaries)
@@ -308,8 +309,7 @@ TEST_F(ZipExtract, KeepsTheLastContentOfAPathNamedTwiceAmongFilesWrittenAtOnce)
     test::writeZip(archive(), entries);
     std::vector<std::pair<std::string, std::string>> calls;
     const Result<ExtractStats> stats = extractZip(
-        qt(archive()), qt(target()), {64 << 20, 10},
-        [&](const QString& path, std::uint64_t, const QByteArray& sha256) {
+        qt(archive()), qt(target()), {64 << 20, 10}, [&](const QString& path, std::uint64_t, const QByteArray& sha256) {
             calls.emplace_back(stdfs::path(path.toStdString()).filename().string(), sha256.toStdString());
         });
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
@@ -320,10 +320,10 @@ TEST_F(ZipExtract, KeepsTheLastContentOfAPathNamedTwiceAmongFilesWrittenAtOnce)
     ASSERT_EQ(calls.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(calls[i].first, entries[i].name);
-        EXPECT_EQ(calls[i].second, QCryptographicHash::hash(QByteArray::fromStdString(entries[i].data),
-                                                             QCryptographicHash::Sha256)
-                                       .toHex()
-                                       .toStdString());
+        EXPECT_EQ(calls[i].second,
+                  QCryptographicHash::hash(QByteArray::fromStdString(entries[i].data), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString());
     }
 }
 
@@ -342,8 +342,7 @@ TEST_F(ZipExtract, RefusesMalformedLinksBeforeWritingAnything)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.substr(0, 20));
         stdfs::remove_all(target());
-        expectFailure({fileEntry("first.txt", "written?"), linkEntry("lib/link", c.target)}, c.message,
-                      {1 << 20, 10});
+        expectFailure({fileEntry("first.txt", "written?"), linkEntry("lib/link", c.target)}, c.message, {1 << 20, 10});
         expectNothingWritten();
     }
 }

@@ -133,8 +133,9 @@ TEST_F(ApplicationTest, ClosingThePlayerEndsTheEventLoop)
     ASSERT_TRUE(play(application));
     PlayerWindow& player = *application.player();
     EXPECT_TRUE(player.viewport().isVisible());
-    QObject::connect(&player.viewport(), &VulkanViewport::frameRendered, &player.viewport(),
-                     [&player] { player.viewport().close(); }, Qt::SingleShotConnection);
+    QObject::connect(
+        &player.viewport(), &VulkanViewport::frameRendered, &player.viewport(),
+        [&player] { player.viewport().close(); }, Qt::SingleShotConnection);
     EXPECT_EQ(runEventLoop(), 0);
 }
 

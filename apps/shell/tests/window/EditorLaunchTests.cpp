@@ -50,20 +50,20 @@ std::string waitForRecord(const fs::path& record)
 orvane::test::DialogAnswer answerAndRead(const QString& button, QString& text)
 {
     return orvane::test::DialogAnswer("message box", orvane::test::DialogAnswer::Source::Modal,
-        [button, &text](QWidget& widget) -> std::string {
-            auto* box = qobject_cast<QMessageBox*>(&widget);
-            if (box == nullptr) {
-                return "not a message box";
-            }
-            text = box->windowTitle() + "|" + box->text();
-            for (QAbstractButton* candidate : box->buttons()) {
-                if (candidate->text().remove('&') == button) {
-                    candidate->click();
-                    return {};
-                }
-            }
-            return "no button " + button.toStdString();
-        });
+                                      [button, &text](QWidget& widget) -> std::string {
+                                          auto* box = qobject_cast<QMessageBox*>(&widget);
+                                          if (box == nullptr) {
+                                              return "not a message box";
+                                          }
+                                          text = box->windowTitle() + "|" + box->text();
+                                          for (QAbstractButton* candidate : box->buttons()) {
+                                              if (candidate->text().remove('&') == button) {
+                                                  candidate->click();
+                                                  return {};
+                                              }
+                                          }
+                                          return "no button " + button.toStdString();
+                                      });
 }
 
 class EditorLaunchTest : public orvane::test::WindowTest {
@@ -80,14 +80,17 @@ protected:
         const fs::path folder = root / version;
         const fs::path record = folder / "started.txt";
         fs::create_directories(folder / "bin");
-        orvane::test::writeFileBytes(folder / "orvane-install.json",
+        orvane::test::writeFileBytes(
+            folder / "orvane-install.json",
             R"({"executable": "bin/orvane-editor", "installedAt": "2024-05-01T12:30:00Z", "sha256": ")" +
-                std::string(64, 'b') + R"(", "source": "https://releases.example.com/x.zip", "update": "full", "version": ")" +
-                version + R"("})");
-        orvane::test::writeFileBytes(folder / "bin" / "orvane-editor",
+                std::string(64, 'b') +
+                R"(", "source": "https://releases.example.com/x.zip", "update": "full", "version": ")" + version +
+                R"("})");
+        orvane::test::writeFileBytes(
+            folder / "bin" / "orvane-editor",
             "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; echo \"password ${ORVANE_SESSION_PASSWORD+set}:"
-            "${ORVANE_SESSION_PASSWORD}\"; } > '" + record.string() + ".part'\nmv '" + record.string() + ".part' '" +
-            record.string() + "'\n");
+            "${ORVANE_SESSION_PASSWORD}\"; } > '" +
+                record.string() + ".part'\nmv '" + record.string() + ".part' '" + record.string() + "'\n");
         fs::permissions(folder / "bin" / "orvane-editor", executable ? fs::perms(0755) : fs::perms(0644));
         return record;
     }
@@ -118,7 +121,8 @@ TEST_F(EditorLaunchTest, OpensTheExactVersionWithoutAsking)
     const fs::path newer = installEditor("2.0.0");
     const fs::path descriptor = projectSavedWith("1.4.0");
     EXPECT_TRUE(application.launchExternalEditor(toQString(folder / "Game")));
-    EXPECT_EQ(waitForRecord(exact), (root / "1.4.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
+    EXPECT_EQ(waitForRecord(exact),
+              (root / "1.4.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
     EXPECT_FALSE(fs::exists(newer));
     ASSERT_FALSE(context.recentProjects().entries().empty());
     EXPECT_EQ(context.recentProjects().entries().front().path, descriptor);
@@ -134,7 +138,8 @@ TEST_F(EditorLaunchTest, TheHubsOpenStartsTheInstalledEditorAndTheHubStays)
     application.showHub();
     ASSERT_NE(application.hub(), nullptr);
     emit application.hub()->openProjectRequested(toQString(descriptor));
-    EXPECT_EQ(waitForRecord(editor), (root / "1.4.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
+    EXPECT_EQ(waitForRecord(editor),
+              (root / "1.4.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
     EXPECT_EQ(application.editor(), nullptr);
     ASSERT_NE(application.hub(), nullptr);
     EXPECT_TRUE(application.hub()->isVisible());
@@ -159,7 +164,8 @@ TEST_F(EditorLaunchTest, AnotherVersionAsksAndOpensTheNewestOnlyWhenTold)
     auto answer = answerAndRead("Open", asked);
     EXPECT_TRUE(application.launchExternalEditor(toQString(descriptor)));
     EXPECT_TRUE(answer.answered());
-    EXPECT_EQ(waitForRecord(newest), (root / "3.1.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
+    EXPECT_EQ(waitForRecord(newest),
+              (root / "3.1.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
 }
 
 TEST_F(EditorLaunchTest, SaysWhatIsMissingWhenNothingFitsOrStarts)
@@ -167,7 +173,8 @@ TEST_F(EditorLaunchTest, SaysWhatIsMissingWhenNothingFitsOrStarts)
     const fs::path descriptor = projectSavedWith("");
     orvane::test::LogCapture log;
     EXPECT_FALSE(application.launchExternalEditor(toQString(descriptor)));
-    EXPECT_EQ(log.texts(LogLevel::Warn), std::vector<std::string>{"'Game' needs Orvane . Install an editor to open it."});
+    EXPECT_EQ(log.texts(LogLevel::Warn),
+              std::vector<std::string>{"'Game' needs Orvane . Install an editor to open it."});
 
     installEditor("2.0.0", false);
     QString asked;
@@ -190,20 +197,21 @@ TEST_F(EditorLaunchTest, AJoinPassesThePasswordOnlyInTheEnvironment)
     orvane::test::LogCapture log;
     EXPECT_FALSE(application.joinThroughEditor("127.0.0.1:7400", "Ann", "pw"));
     EXPECT_EQ(log.texts(LogLevel::Warn),
-        std::vector<std::string>{"Install an editor first - it is what joins the session."});
+              std::vector<std::string>{"Install an editor first - it is what joins the session."});
 
     installEditor("1.0.0");
     const fs::path newest = installEditor("1.2.0");
     const QString password = "s3cret $(touch x) \"'";
     ASSERT_TRUE(application.joinThroughEditor("127.0.0.1:7400", "Ann Lee", password));
-    EXPECT_EQ(waitForRecord(newest), (root / "1.2.0").string() +
-                                         "\n--join\n127.0.0.1:7400\n--user\nAnn Lee\npassword set:" +
-                                         password.toStdString() + "\n");
+    EXPECT_EQ(waitForRecord(newest),
+              (root / "1.2.0").string() +
+                  "\n--join\n127.0.0.1:7400\n--user\nAnn Lee\npassword set:" + password.toStdString() + "\n");
     EXPECT_FALSE(fs::exists(root / "1.2.0" / "x"));
 
     fs::remove(newest);
     ASSERT_TRUE(application.joinThroughEditor("127.0.0.1:7400", "Ann", ""));
-    EXPECT_EQ(waitForRecord(newest), (root / "1.2.0").string() + "\n--join\n127.0.0.1:7400\n--user\nAnn\npassword set:\n");
+    EXPECT_EQ(waitForRecord(newest),
+              (root / "1.2.0").string() + "\n--join\n127.0.0.1:7400\n--user\nAnn\npassword set:\n");
 
     fs::remove(newest);
     fs::permissions(root / "1.2.0" / "bin" / "orvane-editor", fs::perms(0644));
@@ -217,27 +225,27 @@ TEST_F(EditorLaunchTest, TheJoinDialogsSessionOpensInTheNewestEditor)
 {
     const fs::path newest = installEditor("1.2.0");
     orvane::test::DialogAnswer join("join dialog", orvane::test::DialogAnswer::Source::Modal,
-        [](QWidget& widget) -> std::string {
-            auto* dialog = qobject_cast<QDialog*>(&widget);
-            auto* address = widget.findChild<QComboBox*>();
-            if (dialog == nullptr || address == nullptr) {
-                return "not the join dialog";
-            }
-            address->setEditText("127.0.0.1:7400");
-            for (QLineEdit* edit : widget.findChildren<QLineEdit*>()) {
-                if (edit->echoMode() == QLineEdit::Password) {
-                    edit->setText("pw");
-                } else if (edit != address->lineEdit()) {
-                    edit->setText("Ann");
-                }
-            }
-            dialog->accept();
-            return {};
-        });
+                                    [](QWidget& widget) -> std::string {
+                                        auto* dialog = qobject_cast<QDialog*>(&widget);
+                                        auto* address = widget.findChild<QComboBox*>();
+                                        if (dialog == nullptr || address == nullptr) {
+                                            return "not the join dialog";
+                                        }
+                                        address->setEditText("127.0.0.1:7400");
+                                        for (QLineEdit* edit : widget.findChildren<QLineEdit*>()) {
+                                            if (edit->echoMode() == QLineEdit::Password) {
+                                                edit->setText("pw");
+                                            } else if (edit != address->lineEdit()) {
+                                                edit->setText("Ann");
+                                            }
+                                        }
+                                        dialog->accept();
+                                        return {};
+                                    });
     application.joinSession();
     EXPECT_TRUE(join.answered());
     EXPECT_EQ(waitForRecord(newest),
-        (root / "1.2.0").string() + "\n--join\n127.0.0.1:7400\n--user\nAnn\npassword set:pw\n");
+              (root / "1.2.0").string() + "\n--join\n127.0.0.1:7400\n--user\nAnn\npassword set:pw\n");
 }
 
 TEST(SessionProjectFolder, MakesTheProjectNameSafeAsOneFolderName)

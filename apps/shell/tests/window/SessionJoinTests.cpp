@@ -71,7 +71,8 @@ class SessionJoinTest : public orvane::test::XvfbWindowTest {
 protected:
     SessionJoinTest()
     {
-        Result<Project> project = Project::create(folder_.path() / "Shared Game", "Shared Game", ProjectTemplate::Empty);
+        Result<Project> project =
+            Project::create(folder_.path() / "Shared Game", "Shared Game", ProjectTemplate::Empty);
         EXPECT_TRUE(project.has_value());
         if (project) {
             host_ = std::make_unique<editor::EditorWindow>(context_, std::move(*project));
@@ -120,16 +121,15 @@ TEST_F(SessionJoinTest, AConfirmedHostIsJoinedIntoALocalCopyOfItsProject)
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
     application.joinSessionAt(address, "Guest", "p");
     ASSERT_EQ(boxes.seen.size(), 1);
-    EXPECT_TRUE(boxes.seen.front().startsWith("Confirm the Host|<p>This is your first connection to <b>127.0.0.1:" +
-                                              QString::number(port) + "</b>."))
+    EXPECT_TRUE(boxes.seen.front().startsWith(
+        "Confirm the Host|<p>This is your first connection to <b>127.0.0.1:" + QString::number(port) + "</b>."))
         << boxes.seen.front().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return application.editor() != nullptr; }, kJoinWaitMs));
     editor::EditorWindow& guest = *application.editor();
     EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join('\n').toStdString();
     EXPECT_TRUE(guest.inSession());
     const QString copy = Application::sessionProjectFolder("Shared Game");
-    EXPECT_TRUE(copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                                "/Sessions/"));
+    EXPECT_TRUE(copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Sessions/"));
     EXPECT_EQ(toQString(guest.project().rootDir()), copy);
     EXPECT_TRUE(fs::exists(guest.project().descriptorPath()));
     EXPECT_EQ(application.hub(), nullptr);
@@ -140,7 +140,8 @@ TEST_F(SessionJoinTest, AWrongPasswordReturnsToTheHubWithTheHostsReason)
 {
     const unsigned short port = hostWithPassword("right");
     ASSERT_NE(port, 0);
-    const QString pinned = "127.0.0.1:" + QString::number(port) + "#" + QString::fromLatin1(host_->sessionServer()->fingerprint());
+    const QString pinned =
+        "127.0.0.1:" + QString::number(port) + "#" + QString::fromLatin1(host_->sessionServer()->fingerprint());
     Application application(context_);
     BoxWatcher boxes("OK");
     application.joinSessionAt(pinned, "Guest", "wrong");

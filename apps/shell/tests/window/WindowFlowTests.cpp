@@ -81,8 +81,8 @@ TEST_F(WindowFlowTest, OpeningFromTheHubShowsTheEditorAndCloseProjectBringsTheHu
     emit application.hub()->openProjectRequested(toQString(descriptor));
     // The request is answered after the hub's own handler, not inside it.
     EXPECT_EQ(application.editor(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return application.editor() != nullptr && application.hub() == nullptr; },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return application.editor() != nullptr && application.hub() == nullptr; }, kWaitMs));
     editor::EditorWindow* editor = application.editor();
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->project().descriptorPath(), descriptor);

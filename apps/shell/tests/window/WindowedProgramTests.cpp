@@ -134,8 +134,8 @@ int differingPixels(const QImage& image, const QRect& first, const QRect& second
         for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            const int distance = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                           std::abs(qBlue(p) - qBlue(q))});
+            const int distance =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             differing += distance > 40 ? 1 : 0;
         }
     }
@@ -162,9 +162,9 @@ TEST_F(WindowedProgramTest, TheEditorShowsTheShowcaseAsItsHeadlessRenderDoesAndQ
     ASSERT_FALSE(viewport.isEmpty());
     ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(viewport)) << shot.width() << "x" << shot.height();
     run.unset("ORVANE_UI_SNAPSHOT");
-    const auto rendered = run.editor({"--headless", "--project", "Show", "--render", "headless.png", "--width",
-                                      QString::number(viewport.width()), "--height",
-                                      QString::number(viewport.height())});
+    const auto rendered =
+        run.editor({"--headless", "--project", "Show", "--render", "headless.png", "--width",
+                    QString::number(viewport.width()), "--height", QString::number(viewport.height())});
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     const QImage headless(qtPath(run.work() / "headless.png"));
     ASSERT_EQ(headless.size(), viewport.size());
@@ -193,8 +193,9 @@ TEST_F(WindowedProgramTest, TheEditorHostsFromTheCommandLineAndKeepsItsWindowWhe
         quint16 port;
         std::string logged;
     };
-    for (const Case& c : {Case{freePort, "[Editor] hosting live session 'Hosted · Main' on port " + std::to_string(freePort)},
-                          Case{taken.serverPort(), "[Collab] cannot host: "}}) {
+    for (const Case& c :
+         {Case{freePort, "[Editor] hosting live session 'Hosted · Main' on port " + std::to_string(freePort)},
+          Case{taken.serverPort(), "[Collab] cannot host: "}}) {
         SCOPED_TRACE(c.port);
         snapshotAndQuit(run, "3000");
         const auto hosted = run.editor({"--editor", "Hosted", "--host", QString::number(c.port), "--password", "p"});

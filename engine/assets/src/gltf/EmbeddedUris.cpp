@@ -98,7 +98,8 @@ std::optional<EmbeddedUris> EmbeddedUris::cut(std::string_view json)
     std::size_t next = 0;
     for (;;) {
         const std::size_t open = json.find('"', next);
-        appendCompact(result.text_, json.substr(next, open == std::string_view::npos ? json.size() - next : open - next));
+        appendCompact(result.text_,
+                      json.substr(next, open == std::string_view::npos ? json.size() - next : open - next));
         if (open == std::string_view::npos) {
             break;
         }

@@ -15,10 +15,14 @@ constexpr std::uint32_t kNoIndex = std::numeric_limits<std::uint32_t>::max();
 int matrixRows(int type)
 {
     switch (type) {
-    case TINYGLTF_TYPE_MAT2: return 2;
-    case TINYGLTF_TYPE_MAT3: return 3;
-    case TINYGLTF_TYPE_MAT4: return 4;
-    default: return 0;
+    case TINYGLTF_TYPE_MAT2:
+        return 2;
+    case TINYGLTF_TYPE_MAT3:
+        return 3;
+    case TINYGLTF_TYPE_MAT4:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -115,14 +119,16 @@ void decodeElements(int componentType, const std::uint8_t* first, std::size_t st
     case TINYGLTF_COMPONENT_TYPE_FLOAT:
         decodeRun<Out, float>(first, stride, count, layout, normalized, out, outStride);
         break;
-    default: break; // refused by validation
+    default:
+        break; // refused by validation
     }
 }
 
 std::uint32_t readIndexComponent(int componentType, const std::uint8_t* at)
 {
     switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *at;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return *at;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
         std::uint16_t value;
         std::memcpy(&value, at, sizeof value);
@@ -142,26 +148,38 @@ std::size_t componentSize(int componentType)
 {
     switch (componentType) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return 1;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return 2;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 int componentCount(int type)
 {
     switch (type) {
-    case TINYGLTF_TYPE_SCALAR: return 1;
-    case TINYGLTF_TYPE_VEC2: return 2;
-    case TINYGLTF_TYPE_VEC3: return 3;
-    case TINYGLTF_TYPE_VEC4: return 4;
-    case TINYGLTF_TYPE_MAT2: return 4;
-    case TINYGLTF_TYPE_MAT3: return 9;
-    case TINYGLTF_TYPE_MAT4: return 16;
-    default: return 0;
+    case TINYGLTF_TYPE_SCALAR:
+        return 1;
+    case TINYGLTF_TYPE_VEC2:
+        return 2;
+    case TINYGLTF_TYPE_VEC3:
+        return 3;
+    case TINYGLTF_TYPE_VEC4:
+        return 4;
+    case TINYGLTF_TYPE_MAT2:
+        return 4;
+    case TINYGLTF_TYPE_MAT3:
+        return 9;
+    case TINYGLTF_TYPE_MAT4:
+        return 16;
+    default:
+        return 0;
     }
 }
 
@@ -171,7 +189,8 @@ std::size_t elementSize(const tinygltf::Accessor& accessor)
     if (layout.count == 0) {
         return 0;
     }
-    const std::size_t end = layout.offsets[static_cast<std::size_t>(layout.count - 1)] + componentSize(accessor.componentType);
+    const std::size_t end =
+        layout.offsets[static_cast<std::size_t>(layout.count - 1)] + componentSize(accessor.componentType);
     return matrixRows(accessor.type) == 0 ? end : (end + 3) / 4 * 4;
 }
 
@@ -214,10 +233,11 @@ void AccessorReader::decodeInto(int index, std::size_t count, Out* out, std::siz
         const std::size_t indexSize = componentSize(accessor.sparse.indices.componentType);
         const std::size_t valueSize = elementSize(accessor);
         for (std::size_t j = 0; j < static_cast<std::size_t>(accessor.sparse.count); ++j) {
-            const std::uint32_t target = readIndexComponent(accessor.sparse.indices.componentType, indices + j * indexSize);
+            const std::uint32_t target =
+                readIndexComponent(accessor.sparse.indices.componentType, indices + j * indexSize);
             if (target < count) {
-                decodeElements(accessor.componentType, values + j * valueSize, valueSize, 1, layout, accessor.normalized,
-                               out + target * outStride, outStride);
+                decodeElements(accessor.componentType, values + j * valueSize, valueSize, 1, layout,
+                               accessor.normalized, out + target * outStride, outStride);
             }
         }
     }
@@ -247,7 +267,8 @@ Elements<std::uint32_t> AccessorReader::uints(int accessor) const
     return decode<std::uint32_t>(accessor);
 }
 
-bool AccessorReader::floatsInto(int accessor, std::size_t count, float* out, std::size_t outStride, int components) const
+bool AccessorReader::floatsInto(int accessor, std::size_t count, float* out, std::size_t outStride,
+                                int components) const
 {
     if (componentCount(model_.accessors[static_cast<std::size_t>(accessor)].type) > components) {
         return false;

@@ -49,7 +49,9 @@ struct Elements {
 class AccessorReader {
 public:
     AccessorReader(const tinygltf::Model& model, std::span<const BufferData> buffers, ImportBudget& budget)
-        : model_(model), buffers_(buffers), budget_(budget)
+        : model_(model),
+          buffers_(buffers),
+          budget_(budget)
     {
     }
 

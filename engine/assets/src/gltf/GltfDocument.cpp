@@ -228,8 +228,8 @@ bool takeImages(Json& root, const EmbeddedUris& embedded, std::vector<ImageEntry
         ImageEntry& image = images.emplace_back();
         std::optional<std::string> name;
         std::optional<std::string> mimeType;
-        if (!readOptionalString(item, "name", name) || !readOptionalString(item, "mimeType", mimeType)
-            || !readUri(item, embedded, image.uri) || !readIndex(item, "bufferView", image.bufferView)) {
+        if (!readOptionalString(item, "name", name) || !readOptionalString(item, "mimeType", mimeType) ||
+            !readUri(item, embedded, image.uri) || !readIndex(item, "bufferView", image.bufferView)) {
             return false;
         }
         image.name = name.value_or("");

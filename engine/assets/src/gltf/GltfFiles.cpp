@@ -39,9 +39,12 @@ namespace {
 std::string failureText(const FileFailure& failure)
 {
     switch (failure.kind) {
-    case FileFailure::Kind::Refused: return failure.message;
-    case FileFailure::Kind::Missing: return std::string(statusText(Status::FileNotFound));
-    case FileFailure::Kind::Unreadable: break;
+    case FileFailure::Kind::Refused:
+        return failure.message;
+    case FileFailure::Kind::Missing:
+        return std::string(statusText(Status::FileNotFound));
+    case FileFailure::Kind::Unreadable:
+        break;
     }
     return std::string(statusText(Status::IoError));
 }

@@ -60,8 +60,9 @@ Result<ImportedModel> importDocument(const gltf::Document& document, const std::
     }
 
     ImportedModel model;
-    gltf::ImportContext context{document, document.model, *buffers, files, budget,
-                                gltf::AccessorReader(document.model, *buffers, budget), model};
+    gltf::ImportContext context{document, document.model, *buffers,
+                                files,    budget,         gltf::AccessorReader(document.model, *buffers, budget),
+                                model};
     gltf::warnUnsupportedExtensions(context);
     gltf::importMaterials(context);
     gltf::importImages(context);

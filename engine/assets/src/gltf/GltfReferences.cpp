@@ -35,9 +35,8 @@ bool accessorsValid(const tinygltf::Model& model)
         if (!isOptionalIndexInto(accessor.bufferView, model.bufferViews)) {
             return false;
         }
-        if (accessor.sparse.isSparse
-            && (!isIndexInto(accessor.sparse.indices.bufferView, model.bufferViews)
-                || !isIndexInto(accessor.sparse.values.bufferView, model.bufferViews))) {
+        if (accessor.sparse.isSparse && (!isIndexInto(accessor.sparse.indices.bufferView, model.bufferViews) ||
+                                         !isIndexInto(accessor.sparse.values.bufferView, model.bufferViews))) {
             return false;
         }
     }
@@ -48,8 +47,8 @@ bool meshesValid(const tinygltf::Model& model)
 {
     for (const tinygltf::Mesh& mesh : model.meshes) {
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
-            if (!isOptionalIndexInto(primitive.indices, model.accessors)
-                || !isOptionalIndexInto(primitive.material, model.materials)) {
+            if (!isOptionalIndexInto(primitive.indices, model.accessors) ||
+                !isOptionalIndexInto(primitive.material, model.materials)) {
                 return false;
             }
             for (const auto& [name, accessor] : primitive.attributes) {
@@ -72,8 +71,8 @@ bool meshesValid(const tinygltf::Model& model)
 bool nodesAndScenesValid(const tinygltf::Model& model)
 {
     for (const tinygltf::Node& node : model.nodes) {
-        if (!isOptionalIndexInto(node.mesh, model.meshes) || !isOptionalIndexInto(node.skin, model.skins)
-            || !isOptionalIndexInto(node.camera, model.cameras)) {
+        if (!isOptionalIndexInto(node.mesh, model.meshes) || !isOptionalIndexInto(node.skin, model.skins) ||
+            !isOptionalIndexInto(node.camera, model.cameras)) {
             return false;
         }
         for (const int child : node.children) {
@@ -81,8 +80,8 @@ bool nodesAndScenesValid(const tinygltf::Model& model)
                 return false;
             }
         }
-        if (!hasSize(node.translation, {0, 3}) || !hasSize(node.rotation, {0, 4}) || !hasSize(node.scale, {0, 3})
-            || !hasSize(node.matrix, {0, 16})) {
+        if (!hasSize(node.translation, {0, 3}) || !hasSize(node.rotation, {0, 4}) || !hasSize(node.scale, {0, 3}) ||
+            !hasSize(node.matrix, {0, 16})) {
             return false;
         }
     }
@@ -99,8 +98,8 @@ bool nodesAndScenesValid(const tinygltf::Model& model)
 bool skinsAndAnimationsValid(const tinygltf::Model& model)
 {
     for (const tinygltf::Skin& skin : model.skins) {
-        if (!isOptionalIndexInto(skin.inverseBindMatrices, model.accessors)
-            || !isOptionalIndexInto(skin.skeleton, model.nodes)) {
+        if (!isOptionalIndexInto(skin.inverseBindMatrices, model.accessors) ||
+            !isOptionalIndexInto(skin.skeleton, model.nodes)) {
             return false;
         }
         for (const int joint : skin.joints) {
@@ -111,14 +110,14 @@ bool skinsAndAnimationsValid(const tinygltf::Model& model)
     }
     for (const tinygltf::Animation& animation : model.animations) {
         for (const tinygltf::AnimationChannel& channel : animation.channels) {
-            if (!isOptionalIndexInto(channel.sampler, animation.samplers)
-                || !isOptionalIndexInto(channel.target_node, model.nodes)) {
+            if (!isOptionalIndexInto(channel.sampler, animation.samplers) ||
+                !isOptionalIndexInto(channel.target_node, model.nodes)) {
                 return false;
             }
         }
         for (const tinygltf::AnimationSampler& sampler : animation.samplers) {
-            if (!isOptionalIndexInto(sampler.input, model.accessors)
-                || !isOptionalIndexInto(sampler.output, model.accessors)) {
+            if (!isOptionalIndexInto(sampler.input, model.accessors) ||
+                !isOptionalIndexInto(sampler.output, model.accessors)) {
                 return false;
             }
         }
@@ -130,16 +129,16 @@ bool materialsValid(const Document& document)
 {
     const tinygltf::Model& model = document.model;
     for (const tinygltf::Texture& texture : model.textures) {
-        if (!isOptionalIndexInto(texture.source, document.images)
-            || !isOptionalIndexInto(texture.sampler, model.samplers)) {
+        if (!isOptionalIndexInto(texture.source, document.images) ||
+            !isOptionalIndexInto(texture.sampler, model.samplers)) {
             return false;
         }
     }
     for (const tinygltf::Material& material : model.materials) {
         const tinygltf::PbrMetallicRoughness& pbr = material.pbrMetallicRoughness;
-        for (const int texture : {pbr.baseColorTexture.index, pbr.metallicRoughnessTexture.index,
-                                  material.normalTexture.index, material.occlusionTexture.index,
-                                  material.emissiveTexture.index}) {
+        for (const int texture :
+             {pbr.baseColorTexture.index, pbr.metallicRoughnessTexture.index, material.normalTexture.index,
+              material.occlusionTexture.index, material.emissiveTexture.index}) {
             if (!isOptionalIndexInto(texture, model.textures)) {
                 return false;
             }
@@ -166,8 +165,8 @@ bool referencesAreValid(const Document& document)
             return false;
         }
     }
-    return accessorsValid(model) && meshesValid(model) && nodesAndScenesValid(model)
-        && skinsAndAnimationsValid(model) && materialsValid(document);
+    return accessorsValid(model) && meshesValid(model) && nodesAndScenesValid(model) &&
+           skinsAndAnimationsValid(model) && materialsValid(document);
 }
 
 } // namespace orvane::gltf

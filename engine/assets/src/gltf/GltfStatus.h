@@ -21,14 +21,22 @@ enum class Status {
 constexpr std::string_view statusText(Status status)
 {
     switch (status) {
-    case Status::DataTooShort: return "data too short";
-    case Status::UnknownFormat: return "unknown format";
-    case Status::InvalidJson: return "invalid JSON";
-    case Status::InvalidGltf: return "invalid glTF";
-    case Status::FileNotFound: return "file not found";
-    case Status::IoError: return "I/O error";
-    case Status::OutOfMemory: return "out of memory";
-    case Status::LegacyGltf: return "legacy glTF 1.0 is not supported";
+    case Status::DataTooShort:
+        return "data too short";
+    case Status::UnknownFormat:
+        return "unknown format";
+    case Status::InvalidJson:
+        return "invalid JSON";
+    case Status::InvalidGltf:
+        return "invalid glTF";
+    case Status::FileNotFound:
+        return "file not found";
+    case Status::IoError:
+        return "I/O error";
+    case Status::OutOfMemory:
+        return "out of memory";
+    case Status::LegacyGltf:
+        return "legacy glTF 1.0 is not supported";
     }
     return "unknown error";
 }

@@ -43,19 +43,21 @@ Check checkSparse(const tinygltf::Model& model, const tinygltf::Accessor& access
 {
     const auto& sparse = accessor.sparse;
     const std::size_t indexSize = componentSize(sparse.indices.componentType);
-    if (sparse.count < 1 || static_cast<std::uint64_t>(sparse.count) > accessor.count || sparse.indices.byteOffset < 0
-        || sparse.values.byteOffset < 0 || indexSize == 0
-        || sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_BYTE
-        || sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_SHORT
-        || sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+    if (sparse.count < 1 || static_cast<std::uint64_t>(sparse.count) > accessor.count ||
+        sparse.indices.byteOffset < 0 || sparse.values.byteOffset < 0 || indexSize == 0 ||
+        sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
+        sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_SHORT ||
+        sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
         return Check::Invalid;
     }
     const tinygltf::BufferView& indexView = model.bufferViews[static_cast<std::size_t>(sparse.indices.bufferView)];
     const tinygltf::BufferView& valueView = model.bufferViews[static_cast<std::size_t>(sparse.values.bufferView)];
     const std::size_t valueSize = elementSize(accessor);
     const auto count = static_cast<std::uint64_t>(sparse.count);
-    if (!fits(static_cast<std::uint64_t>(sparse.indices.byteOffset), count, indexSize, indexSize, indexView.byteLength)
-        || !fits(static_cast<std::uint64_t>(sparse.values.byteOffset), count, valueSize, valueSize, valueView.byteLength)) {
+    if (!fits(static_cast<std::uint64_t>(sparse.indices.byteOffset), count, indexSize, indexSize,
+              indexView.byteLength) ||
+        !fits(static_cast<std::uint64_t>(sparse.values.byteOffset), count, valueSize, valueSize,
+              valueView.byteLength)) {
         return Check::TooShort;
     }
     // Every substituted element must exist.
@@ -111,8 +113,8 @@ Check checkPrimitives(const tinygltf::Model& model)
 {
     for (const tinygltf::Mesh& mesh : model.meshes) {
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
-            if (primitive.indices >= 0
-                && model.accessors[static_cast<std::size_t>(primitive.indices)].type != TINYGLTF_TYPE_SCALAR) {
+            if (primitive.indices >= 0 &&
+                model.accessors[static_cast<std::size_t>(primitive.indices)].type != TINYGLTF_TYPE_SCALAR) {
                 return Check::Invalid;
             }
             const std::size_t* firstCount = nullptr;
@@ -180,9 +182,12 @@ Result<void> validateDocument(const Document& document, std::span<const BufferDa
         check = checkHierarchy(model);
     }
     switch (check) {
-    case Check::Passed: return {};
-    case Check::TooShort: return makeError("{}", statusText(Status::DataTooShort));
-    case Check::Invalid: break;
+    case Check::Passed:
+        return {};
+    case Check::TooShort:
+        return makeError("{}", statusText(Status::DataTooShort));
+    case Check::Invalid:
+        break;
     }
     return makeError("{}", statusText(Status::InvalidGltf));
 }

@@ -11,8 +11,8 @@ namespace {
 std::int32_t importedIndex(std::span<const std::int32_t> nodeTable, int fileNode)
 {
     return fileNode >= 0 && static_cast<std::size_t>(fileNode) < nodeTable.size()
-        ? nodeTable[static_cast<std::size_t>(fileNode)]
-        : -1;
+               ? nodeTable[static_cast<std::size_t>(fileNode)]
+               : -1;
 }
 
 std::optional<AnimationChannel::Path> channelPath(const std::string& path)
@@ -85,7 +85,8 @@ void importAnimations(ImportContext& context, std::span<const std::int32_t> node
             if (node < 0 || channelSource.sampler < 0) {
                 continue;
             }
-            const tinygltf::AnimationSampler& sampler = source.samplers[static_cast<std::size_t>(channelSource.sampler)];
+            const tinygltf::AnimationSampler& sampler =
+                source.samplers[static_cast<std::size_t>(channelSource.sampler)];
             if (sampler.input < 0 || sampler.output < 0) {
                 continue;
             }
@@ -113,7 +114,8 @@ void importAnimations(ImportContext& context, std::span<const std::int32_t> node
                 values.copyTo(k, glm::value_ptr(channel.values[k]), components);
             }
 
-            const std::size_t valuesPerKey = channel.interpolation == AnimationChannel::Interpolation::CubicSpline ? 3 : 1;
+            const std::size_t valuesPerKey =
+                channel.interpolation == AnimationChannel::Interpolation::CubicSpline ? 3 : 1;
             if (channel.times.empty() || channel.values.size() != channel.times.size() * valuesPerKey) {
                 context.warn("animation '{}': malformed channel skipped", animation.name);
                 continue;

@@ -50,8 +50,8 @@ Result<std::vector<std::uint8_t>> readImageBytes(ImportContext& context, const I
     if (image.bufferView >= 0) {
         const tinygltf::BufferView& view = context.gltf.bufferViews[static_cast<std::size_t>(image.bufferView)];
         const BufferData& buffer = context.buffers[static_cast<std::size_t>(view.buffer)];
-        if (!buffer.loaded() || view.byteOffset > buffer.bytes().size()
-            || view.byteLength > buffer.bytes().size() - view.byteOffset) {
+        if (!buffer.loaded() || view.byteOffset > buffer.bytes().size() ||
+            view.byteLength > buffer.bytes().size() - view.byteOffset) {
             return makeError("image buffer view is out of range");
         }
         context.budget.charge(view.byteLength, 1);
@@ -84,8 +84,8 @@ Result<std::vector<std::uint8_t>> readImageBytes(ImportContext& context, const I
 
 std::uint32_t readBigEndian32(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16)
-        | (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
+    return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+           (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
 }
 
 } // namespace
@@ -116,7 +116,8 @@ void importMaterials(ImportContext& context)
         ImportedMaterial& material = context.model.materials.emplace_back();
         material.name = nameOr(source.name, "Material", i);
         const tinygltf::PbrMetallicRoughness& pbr = source.pbrMetallicRoughness;
-        material.baseColor = {pbr.baseColorFactor[0], pbr.baseColorFactor[1], pbr.baseColorFactor[2], pbr.baseColorFactor[3]};
+        material.baseColor = {pbr.baseColorFactor[0], pbr.baseColorFactor[1], pbr.baseColorFactor[2],
+                              pbr.baseColorFactor[3]};
         material.metallic = static_cast<float>(pbr.metallicFactor);
         material.roughness = static_cast<float>(pbr.roughnessFactor);
         material.baseColorTexture =
@@ -124,8 +125,9 @@ void importMaterials(ImportContext& context)
         material.metallicRoughnessTexture = resolveTexture(context, material.name, pbr.metallicRoughnessTexture.index,
                                                            pbr.metallicRoughnessTexture.texCoord);
         if (source.emissiveFactor.size() == 3) {
-            material.emissive = glm::vec3(source.emissiveFactor[0], source.emissiveFactor[1], source.emissiveFactor[2])
-                * emissiveStrength(source);
+            material.emissive =
+                glm::vec3(source.emissiveFactor[0], source.emissiveFactor[1], source.emissiveFactor[2]) *
+                emissiveStrength(source);
         }
         material.emissiveTexture =
             resolveTexture(context, material.name, source.emissiveTexture.index, source.emissiveTexture.texCoord);
@@ -186,8 +188,10 @@ bool pngHasAlpha(std::span<const std::uint8_t> bytes)
 void markPngAlpha(ImportedModel& model)
 {
     for (ImportedMaterial& material : model.materials) {
-        if (material.baseColorTexture >= 0 && static_cast<std::size_t>(material.baseColorTexture) < model.images.size()) {
-            material.baseColorHasAlpha = pngHasAlpha(model.images[static_cast<std::size_t>(material.baseColorTexture)].bytes);
+        if (material.baseColorTexture >= 0 &&
+            static_cast<std::size_t>(material.baseColorTexture) < model.images.size()) {
+            material.baseColorHasAlpha =
+                pngHasAlpha(model.images[static_cast<std::size_t>(material.baseColorTexture)].bytes);
         }
     }
 }

@@ -73,8 +73,8 @@ ImportedNode makeNode(const tinygltf::Model& gltf, const tinygltf::Node& source,
 
 glm::mat4 localMatrix(const ImportedNode& node)
 {
-    return glm::translate(glm::mat4(1.0f), node.translation) * glm::mat4_cast(node.rotation)
-        * glm::scale(glm::mat4(1.0f), node.scale);
+    return glm::translate(glm::mat4(1.0f), node.translation) * glm::mat4_cast(node.rotation) *
+           glm::scale(glm::mat4(1.0f), node.scale);
 }
 
 } // namespace
@@ -120,7 +120,8 @@ void computeModelBounds(ImportedModel& model)
     for (std::size_t i = 0; i < model.nodes.size(); ++i) {
         const ImportedNode& node = model.nodes[i];
         // Parents come first, so their world matrix is ready.
-        world[i] = node.parent >= 0 ? world[static_cast<std::size_t>(node.parent)] * localMatrix(node) : localMatrix(node);
+        world[i] =
+            node.parent >= 0 ? world[static_cast<std::size_t>(node.parent)] * localMatrix(node) : localMatrix(node);
         if (node.mesh < 0 || static_cast<std::size_t>(node.mesh) >= model.meshGroups.size()) {
             continue;
         }

@@ -60,11 +60,16 @@ void readStrings(const Json& root, const char* member, std::vector<std::string>&
 // primitives learn their target.
 bool markBufferViewTargets(tinygltf::Model& model)
 {
-    const auto viewOf = [&model](int accessor) { return model.accessors[static_cast<std::size_t>(accessor)].bufferView; };
-    const auto isView = [&model](int view) { return view >= 0 && static_cast<std::size_t>(view) < model.bufferViews.size(); };
+    const auto viewOf = [&model](int accessor) {
+        return model.accessors[static_cast<std::size_t>(accessor)].bufferView;
+    };
+    const auto isView = [&model](int view) {
+        return view >= 0 && static_cast<std::size_t>(view) < model.bufferViews.size();
+    };
     const auto markAttributes = [&](const std::map<std::string, int>& attributes) {
         for (const auto& [name, accessor] : attributes) {
-            if (accessor >= 0 && static_cast<std::size_t>(accessor) < model.accessors.size() && isView(viewOf(accessor))) {
+            if (accessor >= 0 && static_cast<std::size_t>(accessor) < model.accessors.size() &&
+                isView(viewOf(accessor))) {
                 model.bufferViews[static_cast<std::size_t>(viewOf(accessor))].target = TINYGLTF_TARGET_ARRAY_BUFFER;
             }
         }
@@ -72,8 +77,8 @@ bool markBufferViewTargets(tinygltf::Model& model)
     for (const tinygltf::Mesh& mesh : model.meshes) {
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
             if (primitive.indices > -1) {
-                if (static_cast<std::size_t>(primitive.indices) >= model.accessors.size()
-                    || !isView(viewOf(primitive.indices))) {
+                if (static_cast<std::size_t>(primitive.indices) >= model.accessors.size() ||
+                    !isView(viewOf(primitive.indices))) {
                     return false;
                 }
                 model.bufferViews[static_cast<std::size_t>(viewOf(primitive.indices))].target =
@@ -122,32 +127,30 @@ bool readModel(const Json& root, tinygltf::Model& model)
     readStrings(root, "extensionsUsed", model.extensionsUsed);
     readStrings(root, "extensionsRequired", model.extensionsRequired);
 
-    const bool sections =
-        readSection(root, "bufferViews", model.bufferViews,
-                    [&](tinygltf::BufferView& view, const Json& o) {
-                        return tinygltf::ParseBufferView(&view, &error, o, kKeepJson);
-                    })
-        && readSection(root, "accessors", model.accessors,
-                       [&](tinygltf::Accessor& accessor, const Json& o) {
-                           return tinygltf::ParseAccessor(&accessor, &error, o, kKeepJson);
-                       })
-        && readSection(root, "meshes", model.meshes,
-                       [&](tinygltf::Mesh& mesh, const Json& o) {
-                           return tinygltf::ParseMesh(&mesh, &model, &error, o, kKeepJson);
-                       })
-        && markBufferViewTargets(model)
-        && readSection(root, "nodes", model.nodes,
-                       [&](tinygltf::Node& node, const Json& o) {
-                           return tinygltf::ParseNode(&node, &error, o, kKeepJson);
-                       })
-        && readSection(root, "scenes", model.scenes,
-                       [&](tinygltf::Scene& scene, const Json& o) {
-                           tinygltf::ParseIntegerArrayProperty(&scene.nodes, &error, o, "nodes", false);
-                           tinygltf::ParseStringProperty(&scene.name, &error, o, "name", false);
-                           tinygltf::ParseExtensionsProperty(&scene.extensions, &error, o);
-                           tinygltf::ParseExtrasProperty(&scene.extras, o);
-                           return true;
-                       });
+    const bool sections = readSection(root, "bufferViews", model.bufferViews,
+                                      [&](tinygltf::BufferView& view, const Json& o) {
+                                          return tinygltf::ParseBufferView(&view, &error, o, kKeepJson);
+                                      }) &&
+                          readSection(root, "accessors", model.accessors,
+                                      [&](tinygltf::Accessor& accessor, const Json& o) {
+                                          return tinygltf::ParseAccessor(&accessor, &error, o, kKeepJson);
+                                      }) &&
+                          readSection(root, "meshes", model.meshes,
+                                      [&](tinygltf::Mesh& mesh, const Json& o) {
+                                          return tinygltf::ParseMesh(&mesh, &model, &error, o, kKeepJson);
+                                      }) &&
+                          markBufferViewTargets(model) &&
+                          readSection(root, "nodes", model.nodes,
+                                      [&](tinygltf::Node& node, const Json& o) {
+                                          return tinygltf::ParseNode(&node, &error, o, kKeepJson);
+                                      }) &&
+                          readSection(root, "scenes", model.scenes, [&](tinygltf::Scene& scene, const Json& o) {
+                              tinygltf::ParseIntegerArrayProperty(&scene.nodes, &error, o, "nodes", false);
+                              tinygltf::ParseStringProperty(&scene.name, &error, o, "name", false);
+                              tinygltf::ParseExtensionsProperty(&scene.extensions, &error, o);
+                              tinygltf::ParseExtrasProperty(&scene.extras, o);
+                              return true;
+                          });
     if (!sections) {
         return false;
     }
@@ -157,31 +160,30 @@ bool readModel(const Json& root, tinygltf::Model& model)
             model.defaultScene = index;
         }
     }
-    const bool more =
-        readSection(root, "materials", model.materials,
-                    [&](tinygltf::Material& material, const Json& o) {
-                        tinygltf::ParseStringProperty(&material.name, &error, o, "name", false);
-                        return tinygltf::ParseMaterial(&material, &error, o, kKeepJson);
-                    })
-        && readSection(root, "textures", model.textures,
-                       [&](tinygltf::Texture& texture, const Json& o) {
-                           return tinygltf::ParseTexture(&texture, &error, o, kKeepJson, std::string());
-                       })
-        && readSection(root, "animations", model.animations,
-                       [&](tinygltf::Animation& animation, const Json& o) {
-                           return tinygltf::ParseAnimation(&animation, &error, o, kKeepJson);
-                       })
-        && readSection(root, "skins", model.skins,
-                       [&](tinygltf::Skin& skin, const Json& o) {
-                           return tinygltf::ParseSkin(&skin, &error, o, kKeepJson);
-                       })
-        && readSection(root, "samplers", model.samplers,
-                       [&](tinygltf::Sampler& sampler, const Json& o) {
-                           return tinygltf::ParseSampler(&sampler, &error, o, kKeepJson);
-                       })
-        && readSection(root, "cameras", model.cameras, [&](tinygltf::Camera& camera, const Json& o) {
-               return tinygltf::ParseCamera(&camera, &error, o, kKeepJson);
-           });
+    const bool more = readSection(root, "materials", model.materials,
+                                  [&](tinygltf::Material& material, const Json& o) {
+                                      tinygltf::ParseStringProperty(&material.name, &error, o, "name", false);
+                                      return tinygltf::ParseMaterial(&material, &error, o, kKeepJson);
+                                  }) &&
+                      readSection(root, "textures", model.textures,
+                                  [&](tinygltf::Texture& texture, const Json& o) {
+                                      return tinygltf::ParseTexture(&texture, &error, o, kKeepJson, std::string());
+                                  }) &&
+                      readSection(root, "animations", model.animations,
+                                  [&](tinygltf::Animation& animation, const Json& o) {
+                                      return tinygltf::ParseAnimation(&animation, &error, o, kKeepJson);
+                                  }) &&
+                      readSection(root, "skins", model.skins,
+                                  [&](tinygltf::Skin& skin, const Json& o) {
+                                      return tinygltf::ParseSkin(&skin, &error, o, kKeepJson);
+                                  }) &&
+                      readSection(root, "samplers", model.samplers,
+                                  [&](tinygltf::Sampler& sampler, const Json& o) {
+                                      return tinygltf::ParseSampler(&sampler, &error, o, kKeepJson);
+                                  }) &&
+                      readSection(root, "cameras", model.cameras, [&](tinygltf::Camera& camera, const Json& o) {
+                          return tinygltf::ParseCamera(&camera, &error, o, kKeepJson);
+                      });
     if (!more) {
         return false;
     }

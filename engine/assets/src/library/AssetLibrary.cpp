@@ -19,8 +19,7 @@ std::function<std::int64_t()> steadyClockOr(std::function<std::int64_t()> clock)
         return clock;
     }
     return [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
 }
@@ -28,7 +27,8 @@ std::function<std::int64_t()> steadyClockOr(std::function<std::int64_t()> clock)
 // Erases the entries of a map that `drop` selects and hands their slots to `dropped`,
 // so that records are freed after the cache lock is released.
 template <typename T, typename Drop>
-std::uint64_t eraseSlots(assets::LibraryState::SlotMap<T>& map, std::vector<std::shared_ptr<void>>& dropped, Drop&& drop)
+std::uint64_t eraseSlots(assets::LibraryState::SlotMap<T>& map, std::vector<std::shared_ptr<void>>& dropped,
+                         Drop&& drop)
 {
     std::uint64_t erased = 0;
     for (auto entry = map.begin(); entry != map.end();) {
@@ -53,9 +53,9 @@ bool failedLoad(assets::Slot<T>& slot)
 } // namespace
 
 assets::LibraryState::LibraryState(std::filesystem::path root, AssetLibraryOptions options)
-    : root(std::make_shared<const std::filesystem::path>(std::move(root)))
-    , materials(steadyClockOr(std::move(options.steadyNanoseconds)))
-    , jobs(options.jobs != nullptr ? *options.jobs : JobSystem::global())
+    : root(std::make_shared<const std::filesystem::path>(std::move(root))),
+      materials(steadyClockOr(std::move(options.steadyNanoseconds))),
+      jobs(options.jobs != nullptr ? *options.jobs : JobSystem::global())
 {
 }
 
@@ -74,8 +74,7 @@ Result<const ImportedModel*> assets::LibraryState::model(const std::filesystem::
 Result<const ImageData*> assets::LibraryState::texture(const AssetLibrary::TextureRef& ref, std::string_view reference)
 {
     const std::string key = assets::canonicalTextureKey(ref);
-    return assets::resolveSlot(*slot(textures, key), key,
-                               [&] { return textureLoader(ref, std::string(reference)); });
+    return assets::resolveSlot(*slot(textures, key), key, [&] { return textureLoader(ref, std::string(reference)); });
 }
 
 AssetLibrary::AssetLibrary(std::filesystem::path root, AssetLibraryOptions options)

@@ -55,8 +55,7 @@ Result<AssetLibrary::MeshRef> resolveMeshReference(const std::filesystem::path& 
     return AssetLibrary::MeshRef{std::move(*path), *index};
 }
 
-Result<AssetLibrary::TextureRef> resolveTextureReference(const std::filesystem::path& root,
-                                                         std::string_view reference)
+Result<AssetLibrary::TextureRef> resolveTextureReference(const std::filesystem::path& root, std::string_view reference)
 {
     const std::size_t hash = reference.rfind('#');
     if (hash == std::string_view::npos) {

@@ -20,8 +20,7 @@ Result<std::filesystem::path> resolveRelative(const std::filesystem::path& root,
                                               std::string_view reference);
 
 Result<AssetLibrary::MeshRef> resolveMeshReference(const std::filesystem::path& root, std::string_view reference);
-Result<AssetLibrary::TextureRef> resolveTextureReference(const std::filesystem::path& root,
-                                                         std::string_view reference);
+Result<AssetLibrary::TextureRef> resolveTextureReference(const std::filesystem::path& root, std::string_view reference);
 
 // A path made lexically normal, in generic form (forward slashes).
 std::string modelKey(const std::filesystem::path& file);

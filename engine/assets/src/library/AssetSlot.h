@@ -160,7 +160,10 @@ template <typename T>
 class LoadJob {
 public:
     LoadJob(PendingLoads& pending, std::shared_ptr<Slot<T>> slot, std::string key, Loader<T> loader)
-        : pending_(&pending), slot_(std::move(slot)), key_(std::move(key)), loader_(std::move(loader))
+        : pending_(&pending),
+          slot_(std::move(slot)),
+          key_(std::move(key)),
+          loader_(std::move(loader))
     {
     }
     LoadJob(LoadJob&& other) noexcept = default; // leaves `other` without a slot: disarmed

@@ -90,65 +90,108 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
         {"not glTF", {}, "\x89PNG\r\n\x1a\n0000", "cannot read glTF '{}': unknown format"},
         {"broken JSON", {}, R"({"asset": {"version": "2.0")", "cannot read glTF '{}': invalid JSON"},
         // Whitespace between two numbers or literals parts tokens; it must not vanish.
-        {"numbers parted by a blank", {}, "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 1\r\n\t2}",
+        {"numbers parted by a blank",
+         {},
+         "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 1\r\n\t2}",
          "cannot read glTF '{}': invalid JSON"},
-        {"literal parted by a blank", {}, R"({"asset": {"version": "2.0"}, "extras": tr ue})",
+        {"literal parted by a blank",
+         {},
+         R"({"asset": {"version": "2.0"}, "extras": tr ue})",
          "cannot read glTF '{}': invalid JSON"},
-        {"sign parted from its number", {}, R"({"asset": {"version": "2.0"}, "extras": - 1})",
+        {"sign parted from its number",
+         {},
+         R"({"asset": {"version": "2.0"}, "extras": - 1})",
          "cannot read glTF '{}': invalid JSON"},
         {"glTF 1.0", {}, R"({"asset": {"version": "1.0"}})", "cannot read glTF '{}': legacy glTF 1.0 is not supported"},
         {"binary glTF 1.0", {}, asText(version1), "cannot read glTF '{}': legacy glTF 1.0 is not supported"},
         {"no version", {}, R"({"asset": {}})", "cannot read glTF '{}': invalid glTF"},
-        {"index out of range", {},
+        {"index out of range",
+         {},
          triangle([](Json& d) { d["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 7; }).dump(),
          "cannot read glTF '{}': invalid glTF"},
         {"nested too deep", {}, nested(100000), "cannot read glTF '{}': invalid glTF"},
-        {"URI with NUL", {}, R"({"asset": {"version": "2.0"}, "images": [{"uri": "\u00000"}]})",
+        {"URI with NUL",
+         {},
+         R"({"asset": {"version": "2.0"}, "images": [{"uri": "\u00000"}]})",
          "cannot read glTF '{}': invalid glTF"},
         {"truncated GLB", {}, asText(truncated), "cannot read glTF '{}': data too short"},
         {"missing buffer", {}, withBuffer(4, "data.bin"), "cannot load buffers of '{}': file not found"},
-        {"short buffer", {{"data.bin", "ab"}}, withBuffer(4, "data.bin"), "cannot load buffers of '{}': data too short"},
-        {"absolute buffer", {}, withBuffer(4, "/etc/hostname"),
-         "cannot load buffers of '{}': URI '/etc/hostname' is an absolute path"},
-        {"climbing buffer", {}, withBuffer(4, "../../x.bin"),
-         "cannot load buffers of '{}': URI '../../x.bin' leads outside the model's folder"},
-        {"remote buffer", {}, withBuffer(4, "https://example.com/x.bin"),
-         "cannot load buffers of '{}': URI 'https://example.com/x.bin' is not a file beside the model"},
-        {"data URI not base64", {}, withBuffer(3, "data:application/octet-stream,abc"),
-         "cannot load buffers of '{}': unknown format"},
-        {"data URI too short", {}, withBuffer(30, "data:application/octet-stream;base64,AAAA"),
+        {"short buffer",
+         {{"data.bin", "ab"}},
+         withBuffer(4, "data.bin"),
          "cannot load buffers of '{}': data too short"},
-        {"view outside its buffer", {}, triangle([](Json& d) { d["bufferViews"][0]["byteOffset"] = 4; }).dump(),
+        {"absolute buffer",
+         {},
+         withBuffer(4, "/etc/hostname"),
+         "cannot load buffers of '{}': URI '/etc/hostname' is an absolute path"},
+        {"climbing buffer",
+         {},
+         withBuffer(4, "../../x.bin"),
+         "cannot load buffers of '{}': URI '../../x.bin' leads outside the model's folder"},
+        {"remote buffer",
+         {},
+         withBuffer(4, "https://example.com/x.bin"),
+         "cannot load buffers of '{}': URI 'https://example.com/x.bin' is not a file beside the model"},
+        {"data URI not base64",
+         {},
+         withBuffer(3, "data:application/octet-stream,abc"),
+         "cannot load buffers of '{}': unknown format"},
+        {"data URI too short",
+         {},
+         withBuffer(30, "data:application/octet-stream;base64,AAAA"),
+         "cannot load buffers of '{}': data too short"},
+        {"view outside its buffer",
+         {},
+         triangle([](Json& d) { d["bufferViews"][0]["byteOffset"] = 4; }).dump(),
          "'{}' failed glTF validation: data too short"},
-        {"accessor outside its view", {}, triangle([](Json& d) { d["accessors"][0]["count"] = 4; }).dump(),
+        {"accessor outside its view",
+         {},
+         triangle([](Json& d) { d["accessors"][0]["count"] = 4; }).dump(),
          "'{}' failed glTF validation: data too short"},
-        {"stride below the element size", {}, triangle([](Json& d) { d["bufferViews"][0]["byteStride"] = 8; }).dump(),
+        {"stride below the element size",
+         {},
+         triangle([](Json& d) { d["bufferViews"][0]["byteStride"] = 8; }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
-        {"unequal attribute counts", {},
+        {"unequal attribute counts",
+         {},
          triangle([](Json& d) {
              d["accessors"].push_back({{"componentType", test::kFloat}, {"count", 2}, {"type", "VEC3"}});
              d["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = 1;
          }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
-        {"sparse index past the count", {},
+        {"sparse index past the count",
+         {},
          triangle([](Json& d) {
-             d["accessors"][0]["sparse"] = {{"count", 1},
-                                            {"indices", {{"bufferView", 0}, {"byteOffset", 12}, {"componentType", test::kUnsignedInt}}},
-                                            {"values", {{"bufferView", 0}}}};
+             d["accessors"][0]["sparse"] = {
+                 {"count", 1},
+                 {"indices", {{"bufferView", 0}, {"byteOffset", 12}, {"componentType", test::kUnsignedInt}}},
+                 {"values", {{"bufferView", 0}}}};
          }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
         // The last element is count - 1.
         {"sparse index equal to the count", {}, sparseTriangle(3), "'{}' failed glTF validation: invalid glTF"},
-        {"node cycle", {}, triangle([](Json& d) { d["nodes"] = {{{"children", {1}}}, {{"children", {0}}}}; }).dump(),
+        {"node cycle",
+         {},
+         triangle([](Json& d) {
+             d["nodes"] = {{{"children", {1}}}, {{"children", {0}}}};
+         }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
-        {"node as its own child", {}, triangle([](Json& d) { d["nodes"] = {{{"children", {0}}}}; }).dump(),
+        {"node as its own child",
+         {},
+         triangle([](Json& d) {
+             d["nodes"] = {{{"children", {0}}}};
+         }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
-        {"two parents", {},
-         triangle([](Json& d) { d["nodes"] = {{{"children", {2}}}, {{"children", {2}}}, Json::object()}; }).dump(),
+        {"two parents",
+         {},
+         triangle([](Json& d) {
+             d["nodes"] = {{{"children", {2}}}, {{"children", {2}}}, Json::object()};
+         }).dump(),
          "'{}' failed glTF validation: invalid glTF"},
         // Without a buffer view an accessor reads as zeros: a few bytes must not
         // make billions of vertices.
-        {"huge count without data", {},
+        {"huge count without data",
+         {},
          triangle([](Json& d) {
              d["accessors"][0].erase("bufferView");
              d["accessors"][0]["count"] = 4000000000u;
@@ -156,7 +199,8 @@ TEST(GltfLoadErrors, NameTheFileAndTheReason)
          "cannot read glTF '{}': out of memory"},
         // Each primitive alone fits the allowance; together they would not. What one
         // import fills is counted across all of them.
-        {"many primitives sharing one accessor without data", {},
+        {"many primitives sharing one accessor without data",
+         {},
          triangle([](Json& d) {
              d["accessors"][0].erase("bufferView");
              d["accessors"][0]["count"] = 1000000;
@@ -256,10 +300,17 @@ TEST(GltfDependencies, ListsExternalFilesWithoutOpeningThem)
     test::TempDir dir;
     const Json document = {
         {"asset", {{"version", "2.0"}}},
-        {"buffers", {{{"byteLength", 4}, {"uri", "data.bin"}}, {{"byteLength", 3}, {"uri", "data:application/octet-stream;base64,AAAA"}}}},
+        {"buffers",
+         {{{"byteLength", 4}, {"uri", "data.bin"}},
+          {{"byteLength", 3}, {"uri", "data:application/octet-stream;base64,AAAA"}}}},
         {"bufferViews", {{{"buffer", 0}, {"byteLength", 4}}}},
-        {"images", {{{"uri", "tex%20one.png"}}, {{"uri", "data:image/png;base64,AAAA"}}, {{"uri", "https://example.com/a.png"}},
-                    {{"bufferView", 0}}, {{"uri", "sub/b+c.png"}}, {{"uri", "tex%20one.png"}}}},
+        {"images",
+         {{{"uri", "tex%20one.png"}},
+          {{"uri", "data:image/png;base64,AAAA"}},
+          {{"uri", "https://example.com/a.png"}},
+          {{"bufferView", 0}},
+          {{"uri", "sub/b+c.png"}},
+          {{"uri", "tex%20one.png"}}}},
     };
     test::writeFileBytes(dir / "model.gltf", document.dump());
     const auto files = gltfDependencies(dir / "model.gltf");

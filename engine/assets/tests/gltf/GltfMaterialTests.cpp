@@ -39,22 +39,27 @@ Json dataUriImage(const std::vector<std::uint8_t>& bytes)
 TEST(GltfMaterials, ReadFactorsTexturesAndAlphaOfTheirImages)
 {
     GltfBuilder gltf;
-    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1,
-                                            0, 1, 0, 0, 0xFF, 0xD9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1,
+                                            0,    0,    0xFF, 0xD9, 0, 0,  0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0};
     gltf.json["images"] = Json::array({
         dataUriImage(pngStart(6, {"IDAT", "IEND"})),
         {{"bufferView", gltf.view(jpeg.data(), jpeg.size())}, {"mimeType", "image/jpeg"}, {"name", "Photo"}},
         dataUriImage(pngStart(2, {"tRNS", "IDAT"})),
         dataUriImage(pngStart(2, {"IDAT", "tRNS"})),
     });
-    gltf.json["textures"] = Json::array({{{"source", 0}}, {{"source", 1}},
+    gltf.json["textures"] = Json::array({{{"source", 0}},
+                                         {{"source", 1}},
                                          {{"extensions", {{"EXT_texture_webp", {{"source", 1}}}}}},
-                                         {{"source", 2}}, {{"source", 3}}});
+                                         {{"source", 2}},
+                                         {{"source", 3}}});
     gltf.json["materials"] = Json::array({
         {{"name", "Painted"},
          {"pbrMetallicRoughness",
-          {{"baseColorFactor", {0.1, 0.2, 0.3, 0.4}}, {"metallicFactor", 0.25}, {"roughnessFactor", 0.75},
-           {"baseColorTexture", {{"index", 0}}}, {"metallicRoughnessTexture", {{"index", 1}, {"texCoord", 1}}}}},
+          {{"baseColorFactor", {0.1, 0.2, 0.3, 0.4}},
+           {"metallicFactor", 0.25},
+           {"roughnessFactor", 0.75},
+           {"baseColorTexture", {{"index", 0}}},
+           {"metallicRoughnessTexture", {{"index", 1}, {"texCoord", 1}}}}},
          {"emissiveFactor", {1.0, 0.5, 0.0}},
          {"extensions", {{"KHR_materials_emissive_strength", {{"emissiveStrength", 4.0}}}}},
          {"emissiveTexture", {{"index", 0}}},
@@ -85,9 +90,9 @@ TEST(GltfMaterials, ReadFactorsTexturesAndAlphaOfTheirImages)
     EXPECT_EQ(painted.alphaMode, ImportedMaterial::AlphaMode::Mask);
     EXPECT_EQ(painted.alphaCutoff, 0.3f);
     EXPECT_TRUE(painted.doubleSided);
-    EXPECT_EQ(model->warnings,
-              (std::vector<std::string>{"material 'Painted': texture uses UV set 1 (only set 0 is supported)",
-                                        "material 'Painted': texture without a PNG/JPEG image (e.g. KTX2/WebP) skipped"}));
+    EXPECT_EQ(model->warnings, (std::vector<std::string>{
+                                   "material 'Painted': texture uses UV set 1 (only set 0 is supported)",
+                                   "material 'Painted': texture without a PNG/JPEG image (e.g. KTX2/WebP) skipped"}));
 
     const ImportedMaterial& plain = model->materials[1];
     EXPECT_EQ(plain.name, "Material 1");
@@ -130,7 +135,8 @@ TEST(GltfImages, UnreadableImagesKeepTheirPlaceWithAWarning)
         {{{"uri", "../outside.png"}}, "image 'Image 4': URI '../outside.png' leads outside the model's folder"},
         {{{"uri", "%2e%2e/outside.png"}}, "image 'Image 5': URI '%2e%2e/outside.png' leads outside the model's folder"},
         {{{"uri", "/etc/hostname"}}, "image 'Image 6': URI '/etc/hostname' is an absolute path"},
-        {{{"uri", "file:///etc/hostname"}}, "image 'Image 7': URI 'file:///etc/hostname' is not a file beside the model"},
+        {{{"uri", "file:///etc/hostname"}},
+         "image 'Image 7': URI 'file:///etc/hostname' is not a file beside the model"},
         {{{"uri", "pipe.png"}}, "image 'Image 8': '" + folder + "/pipe.png' is not a regular file"},
         {{{"uri", "sub/tex%20one.png"}}, ""},
         {{{"uri", "sub/../sub/tex%20one.png"}}, ""},

@@ -12,9 +12,9 @@
 namespace orvane {
 namespace {
 
+using test::expectNear;
 using test::GltfBuilder;
 using test::Json;
-using test::expectNear;
 using test::trianglePrimitive;
 
 ImportedModel importOrFail(const GltfBuilder& gltf)
@@ -58,7 +58,8 @@ TEST(GltfMeshes, SkipsAndDropsBadPrimitivesButKeepsTheRest)
     lines["mode"] = 1;
     Json outOfRange = trianglePrimitive(gltf);
     outOfRange["indices"] = gltf.u16({0, 1, 3}); // 3 equals the vertex count
-    const Json sevenIndices = {{"attributes", {{"POSITION", fourCorners}}}, {"indices", gltf.u32({0, 1, 2, 0, 2, 3, 1})}};
+    const Json sevenIndices = {{"attributes", {{"POSITION", fourCorners}}},
+                               {"indices", gltf.u32({0, 1, 2, 0, 2, 3, 1})}};
     const Json noPositions = {{"attributes", {{"NORMAL", gltf.floats({0, 0, 1}, "VEC3")}}}};
     gltf.mesh("Parts", {trianglePrimitive(gltf), lines, outOfRange, sevenIndices, noPositions});
 
@@ -105,10 +106,10 @@ TEST(GltfMeshes, PadsSkinsAndNormalisesWeights)
     };
     Json dropped = skinned({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<float>(12, 0.25f));
     dropped["indices"] = gltf.u16({0, 1, 9});
-    gltf.mesh("Skinned", {trianglePrimitive(gltf),
-                          skinned({1, 2, 0, 0, 3, 0, 0, 0, 65535, 1, 2, 3},
-                                  {0, 0, 0, 0, 2, 2, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f}),
-                          dropped, trianglePrimitive(gltf)});
+    gltf.mesh("Skinned",
+              {trianglePrimitive(gltf),
+               skinned({1, 2, 0, 0, 3, 0, 0, 0, 65535, 1, 2, 3}, {0, 0, 0, 0, 2, 2, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f}),
+               dropped, trianglePrimitive(gltf)});
 
     const ImportedModel model = importOrFail(gltf);
     const MeshData& data = model.meshes.at(0).data;
@@ -141,23 +142,32 @@ TEST(GltfMeshes, DecodesStridesNormalisedIntegersAndSparseAccessors)
                                      {{0, 1, 0}, {65535, 65535}, {0, 0, -127, 0}}};
     const int view = gltf.view(vertices, sizeof vertices, sizeof(Interleaved));
     const auto over = [&](std::size_t offset, int componentType, const char* type, bool normalized) {
-        gltf.json["accessors"].push_back({{"bufferView", view}, {"byteOffset", offset}, {"componentType", componentType},
-                                          {"count", 3}, {"type", type}, {"normalized", normalized}});
+        gltf.json["accessors"].push_back({{"bufferView", view},
+                                          {"byteOffset", offset},
+                                          {"componentType", componentType},
+                                          {"count", 3},
+                                          {"type", type},
+                                          {"normalized", normalized}});
         return static_cast<int>(gltf.json["accessors"].size()) - 1;
     };
     const int position = over(0, test::kFloat, "VEC3", false);
     const int uv = over(12, test::kUnsignedShort, "VEC2", true);
     const int normal = over(16, test::kByte, "VEC3", true);
     const int tangent = gltf.floats({0, 0, 1, -1, 0, 0, 1, -1, 0, 0, 1, -1}, "VEC4");
-    gltf.mesh("Interleaved",
-              {{{"attributes", {{"POSITION", position}, {"TEXCOORD_0", uv}, {"NORMAL", normal}, {"TANGENT", tangent}}}}});
+    gltf.mesh(
+        "Interleaved",
+        {{{"attributes", {{"POSITION", position}, {"TEXCOORD_0", uv}, {"NORMAL", normal}, {"TANGENT", tangent}}}}});
 
     const std::uint16_t sparseIndex[1] = {1};
     const float sparseValue[3] = {5, 6, 7};
     gltf.json["accessors"].push_back(
-        {{"componentType", test::kFloat}, {"count", 3}, {"type", "VEC3"},
-         {"sparse", {{"count", 1}, {"indices", {{"bufferView", gltf.view(sparseIndex, 2)}, {"componentType", test::kUnsignedShort}}},
-                     {"values", {{"bufferView", gltf.view(sparseValue, 12)}}}}}});
+        {{"componentType", test::kFloat},
+         {"count", 3},
+         {"type", "VEC3"},
+         {"sparse",
+          {{"count", 1},
+           {"indices", {{"bufferView", gltf.view(sparseIndex, 2)}, {"componentType", test::kUnsignedShort}}},
+           {"values", {{"bufferView", gltf.view(sparseValue, 12)}}}}}});
     gltf.mesh("Sparse", {{{"attributes", {{"POSITION", static_cast<int>(gltf.json["accessors"].size()) - 1}}}}});
 
     test::TempDir dir;

@@ -9,10 +9,10 @@
 namespace orvane {
 namespace {
 
-using test::GltfBuilder;
-using test::Json;
 using test::expectNear;
+using test::GltfBuilder;
 using test::importBuilt;
+using test::Json;
 using test::trianglePrimitive;
 
 std::vector<std::string> names(const ImportedModel& model)
@@ -28,8 +28,9 @@ TEST(GltfNodes, WalkTheDefaultSceneDepthFirstWithTheirTransforms)
 {
     GltfBuilder gltf;
     gltf.mesh("Body", Json::array({trianglePrimitive(gltf)}));
-    const glm::mat4 root = glm::translate(glm::mat4(1.0f), {1, 2, 3})
-        * glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), {0, 1, 0}) * glm::scale(glm::mat4(1.0f), {2, 2, 2});
+    const glm::mat4 root = glm::translate(glm::mat4(1.0f), {1, 2, 3}) *
+                           glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), {0, 1, 0}) *
+                           glm::scale(glm::mat4(1.0f), {2, 2, 2});
     gltf.node({{"name", "Root"},
                {"matrix", std::vector<float>(glm::value_ptr(root), glm::value_ptr(root) + 16)},
                {"children", {1, 2}}});
@@ -111,8 +112,9 @@ TEST(GltfNodes, SketchUpFilesAreScaledFromInches)
         ASSERT_TRUE(model.has_value()) << model.error().message;
         EXPECT_EQ(model->unitScale, c.sketchUp ? 0.0254f : 1.0f);
         EXPECT_EQ(model->materials.at(0).doubleSided, c.sketchUp);
-        EXPECT_EQ(model->warnings, c.sketchUp ? std::vector<std::string>{"made with SketchUp: inches, scaled to metres (x 0.0254)"}
-                                              : std::vector<std::string>{});
+        EXPECT_EQ(model->warnings,
+                  c.sketchUp ? std::vector<std::string>{"made with SketchUp: inches, scaled to metres (x 0.0254)"}
+                             : std::vector<std::string>{});
     }
 }
 
@@ -163,12 +165,13 @@ TEST(GltfAnimations, KeepWellFormedChannelsOfNodesInTheScene)
     };
     gltf.json["animations"] = Json::array({
         {{"name", "Walk"},
-         {"samplers", {sampler(twoTimes, twoVec3, "LINEAR"), sampler(fourTimes, eightVec4, "CUBICSPLINE"),
-                       sampler(fourTimes, twelveVec3, "CUBICSPLINE"), sampler(twoTimes, twoVec3, "STEP"),
-                       sampler(noTimes, twoVec3, "LINEAR")}},
-         {"channels", {channel(0, 0, "translation"), channel(1, 0, "rotation"), channel(2, 0, "scale"),
-                       channel(0, 0, "weights"), channel(0, 1, "translation"), channel(3, 0, "translation"),
-                       channel(4, 0, "translation")}}},
+         {"samplers",
+          {sampler(twoTimes, twoVec3, "LINEAR"), sampler(fourTimes, eightVec4, "CUBICSPLINE"),
+           sampler(fourTimes, twelveVec3, "CUBICSPLINE"), sampler(twoTimes, twoVec3, "STEP"),
+           sampler(noTimes, twoVec3, "LINEAR")}},
+         {"channels",
+          {channel(0, 0, "translation"), channel(1, 0, "rotation"), channel(2, 0, "scale"), channel(0, 0, "weights"),
+           channel(0, 1, "translation"), channel(3, 0, "translation"), channel(4, 0, "translation")}}},
         {{"samplers", {sampler(twoTimes, twoVec3, "LINEAR")}}, {"channels", {channel(0, 1, "translation")}}},
     });
 

@@ -21,9 +21,9 @@ std::string base64(const std::vector<std::uint8_t>& bytes)
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16)
-            | (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0u)
-            | (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0u);
+        const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) |
+                                    (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0u) |
+                                    (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0u);
         text += kAlphabet[(chunk >> 18) & 63];
         text += kAlphabet[(chunk >> 12) & 63];
         text += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
@@ -55,7 +55,8 @@ int GltfBuilder::view(const void* data, std::size_t bytes, int byteStride)
 int GltfBuilder::accessor(const void* data, std::size_t bytes, int componentType, std::size_t count,
                           const std::string& type, bool normalized)
 {
-    Json entry = {{"bufferView", view(data, bytes)}, {"componentType", componentType}, {"count", count}, {"type", type}};
+    Json entry = {
+        {"bufferView", view(data, bytes)}, {"componentType", componentType}, {"count", count}, {"type", type}};
     if (normalized) {
         entry["normalized"] = true;
     }
@@ -65,7 +66,11 @@ int GltfBuilder::accessor(const void* data, std::size_t bytes, int componentType
 
 int GltfBuilder::floats(const std::vector<float>& values, const std::string& type)
 {
-    const std::size_t components = type == "SCALAR" ? 1 : type == "VEC2" ? 2 : type == "VEC3" ? 3 : type == "VEC4" ? 4 : 16;
+    const std::size_t components = type == "SCALAR" ? 1
+                                   : type == "VEC2" ? 2
+                                   : type == "VEC3" ? 3
+                                   : type == "VEC4" ? 4
+                                                    : 16;
     return accessor(values.data(), values.size() * sizeof(float), kFloat, values.size() / components, type);
 }
 

@@ -32,7 +32,9 @@ std::vector<Case> handWrittenCases()
     const std::string accessors =
         R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 1, "type": "VEC3", "min": [0, 0, 0],
             "max": [1, 1, 1]}, {"componentType": 5123, "count": 3, "type": "SCALAR"}])";
-    const auto document = [&](const std::string& more) { return "{" + asset + ", " + views + ", " + accessors + more + "}"; };
+    const auto document = [&](const std::string& more) {
+        return "{" + asset + ", " + views + ", " + accessors + more + "}";
+    };
     return {
         {"asset only", "{" + asset + "}"},
         {"every section", document(R"(,
@@ -54,10 +56,12 @@ std::vector<Case> handWrittenCases()
             "extras": {"note": "kept"})")},
         {"default scene of another type", document(R"(, "scenes": [{}], "scene": "0")")},
         {"buffer view that is no object", "{" + asset + R"(, "bufferViews": [3]})", false},
-        {"accessor of an unknown type", "{" + asset + R"(, "accessors": [{"componentType": 5126, "count": 1, "type": "VEC5"}]})", false},
+        {"accessor of an unknown type",
+         "{" + asset + R"(, "accessors": [{"componentType": 5126, "count": 1, "type": "VEC5"}]})", false},
         {"indices without a buffer view",
          document(R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}])"), false},
-        {"indices out of range", document(R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 9}]}])"), false},
+        {"indices out of range",
+         document(R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 9}]}])"), false},
         {"node that is no object", "{" + asset + R"(, "nodes": [[]]})", false},
         {"scene that is no object", "{" + asset + R"(, "scenes": [1]})", false},
         {"material with a bad factor", "{" + asset + R"(, "materials": [{"name": 1, "emissiveFactor": "x"}]})"},
@@ -77,7 +81,8 @@ std::vector<Case> sampleModelCases()
 {
     std::vector<Case> cases;
     const char* root = std::getenv("ORVANE_TESTDATA_DIR");
-    const std::filesystem::path folder = root == nullptr ? std::filesystem::path() : std::filesystem::path(root) / "gltf";
+    const std::filesystem::path folder =
+        root == nullptr ? std::filesystem::path() : std::filesystem::path(root) / "gltf";
     std::error_code error;
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
         return cases;
@@ -113,9 +118,8 @@ TEST(TinyGltf, ReadsAParsedDocumentAsItsLoaderReadsTheText)
         std::string error;
         std::string warning;
         const std::string text = root.dump();
-        const bool readText = loader.LoadASCIIFromString(&loaded, &error, &warning, text.data(),
-                                                         static_cast<unsigned int>(text.size()), "",
-                                                         tinygltf::NO_REQUIRE);
+        const bool readText = loader.LoadASCIIFromString(
+            &loaded, &error, &warning, text.data(), static_cast<unsigned int>(text.size()), "", tinygltf::NO_REQUIRE);
         EXPECT_EQ(readParsed, readText) << error;
         EXPECT_EQ(readParsed, c.readable);
         if (readParsed && readText) {

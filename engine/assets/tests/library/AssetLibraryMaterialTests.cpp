@@ -157,7 +157,8 @@ TEST_F(AssetLibraryMaterials, LoadedAgainWhenItsReferenceResolvesAgain)
     library_.setRoot("");
     advance(600ms);
     EXPECT_EQ(library_.material(kReference), nullptr);
-    EXPECT_EQ(log_.texts(LogLevel::Warn), std::vector<std::string>{"no project root set to resolve 'Materials/wall.omat'"});
+    EXPECT_EQ(log_.texts(LogLevel::Warn),
+              std::vector<std::string>{"no project root set to resolve 'Materials/wall.omat'"});
 
     // The file's write time is the one seen before; it must be read all the same.
     library_.setRoot(project_.path());
@@ -170,7 +171,8 @@ TEST_F(AssetLibraryMaterials, OnlyRegularFilesAreRead)
     std::filesystem::create_directories(file_.parent_path());
     ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
     EXPECT_EQ(library_.material(kReference), nullptr);
-    EXPECT_EQ(log_.texts(LogLevel::Warn), std::vector<std::string>{fmt::format("'{}' is not a regular file", file_.string())});
+    EXPECT_EQ(log_.texts(LogLevel::Warn),
+              std::vector<std::string>{fmt::format("'{}' is not a regular file", file_.string())});
 }
 
 } // namespace

@@ -25,9 +25,9 @@ void writeModel(const std::filesystem::path& file, int meshes, int images)
     }
     const std::vector<std::uint8_t> png = smallPng();
     for (int i = 0; i < images; ++i) {
-        gltf.json["images"].push_back(
-            {{"name", "image" + std::to_string(i)}, {"bufferView", gltf.view(png.data(), png.size())},
-             {"mimeType", "image/png"}});
+        gltf.json["images"].push_back({{"name", "image" + std::to_string(i)},
+                                       {"bufferView", gltf.view(png.data(), png.size())},
+                                       {"mimeType", "image/png"}});
     }
     std::filesystem::create_directories(file.parent_path());
     gltf.write(file);

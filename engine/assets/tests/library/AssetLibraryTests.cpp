@@ -46,7 +46,8 @@ TEST(AssetLibrary, ResolvesReferencesToCanonicalKeysAndRefusesMalformedOnes)
         {"box.gltf#1x", false, "invalid mesh index in 'box.gltf#1x'"},
         {"box.gltf#2147483648", false, "invalid mesh index in 'box.gltf#2147483648'"},
         {"../box.gltf#0", false, "asset reference '../box.gltf#0' must be relative to the project"},
-        {"Content/../../box.gltf#0", false, "asset reference 'Content/../../box.gltf#0' must be relative to the project"},
+        {"Content/../../box.gltf#0", false,
+         "asset reference 'Content/../../box.gltf#0' must be relative to the project"},
         {"/game/box.gltf#0", false, "asset reference '/game/box.gltf#0' must be relative to the project"},
         {"Content/wall.png", true, "/game/Content/wall.png"},
         {"Content/wall.JPEG", true, "/game/Content/wall.JPEG"},
@@ -114,8 +115,8 @@ TEST(AssetLibrary, EquivalentReferenceTextsShareOneEntry)
 
     const auto first = library.mesh("Content/box.gltf#1");
     ASSERT_TRUE(first.has_value()) << first.error().message;
-    for (const char* text : {"Content/./box.gltf#1", "Content//box.gltf#01", "Content/sub/../box.gltf#1",
-                             "./Content/box.gltf#1"}) {
+    for (const char* text :
+         {"Content/./box.gltf#1", "Content//box.gltf#01", "Content/sub/../box.gltf#1", "./Content/box.gltf#1"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(library.mesh(text).value_or(nullptr), *first);
         EXPECT_EQ(library.canonicalKey(text).value_or(""), *library.canonicalKey("Content/box.gltf#1"));
@@ -175,7 +176,8 @@ TEST(AssetLibrary, WithoutRootOnlyPathsLoad)
     const test::LogCapture log;
     AssetLibrary library("");
 
-    EXPECT_EQ(library.mesh("Content/box.gltf#0").error().message, "no project root set to resolve 'Content/box.gltf#0'");
+    EXPECT_EQ(library.mesh("Content/box.gltf#0").error().message,
+              "no project root set to resolve 'Content/box.gltf#0'");
     const auto model = library.model(project / "Content/box.gltf");
     ASSERT_TRUE(model.has_value()) << model.error().message;
 

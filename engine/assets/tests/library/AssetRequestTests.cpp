@@ -207,7 +207,8 @@ TEST(AssetRequests, DestroyingTheLibraryWaitsForQueuedLoads)
     EXPECT_FALSE(destroyed.load());
     worker.release();
     destroyer.join();
-    EXPECT_EQ(countImports(log.texts(LogLevel::Info), "box.gltf"), 1u) << "the queued load ran before destruction ended";
+    EXPECT_EQ(countImports(log.texts(LogLevel::Info), "box.gltf"), 1u)
+        << "the queued load ran before destruction ended";
 }
 
 } // namespace

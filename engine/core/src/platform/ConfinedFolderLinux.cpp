@@ -73,7 +73,8 @@ Result<int> openChild(int parent, const std::filesystem::path& name, const std::
 ConfinedFolder::ConfinedFolder(int handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
 
 ConfinedFolder::ConfinedFolder(ConfinedFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_))
+    : handle_(std::exchange(other.handle_, -1)),
+      path_(std::move(other.path_))
 {
 }
 

@@ -17,7 +17,8 @@ void buildBasicScene(Scene& scene)
 
     const Entity props = addEntity(scene, "Props");
     const Entity cube = addMeshEntity(
-        scene, "Cube", {.mesh = MeshPrimitive::Cube, .color = {0.85f, 0.25f, 0.18f}, .metallic = 0.0f, .roughness = 0.4f},
+        scene, "Cube",
+        {.mesh = MeshPrimitive::Cube, .color = {0.85f, 0.25f, 0.18f}, .metallic = 0.0f, .roughness = 0.4f},
         {.position = {-1.8f, 0.5f, 0.0f}, .rotation = {0.0f, 25.0f, 0.0f}}, props);
     scene.registry().emplace<RotatorComponent>(cube);
     addMeshEntity(scene, "Sphere",

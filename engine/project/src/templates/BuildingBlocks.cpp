@@ -67,9 +67,9 @@ Entity addMeshEntity(Scene& scene, std::string_view name, const Surface& surface
 
 Entity addStaticBox(Scene& scene, std::string_view name, glm::vec3 position, glm::vec3 scale, glm::vec3 color)
 {
-    const Entity box = addMeshEntity(scene, name,
-                                     {.mesh = MeshPrimitive::Cube, .color = color, .metallic = 0.0f, .roughness = 0.7f},
-                                     {.position = position, .scale = scale});
+    const Entity box =
+        addMeshEntity(scene, name, {.mesh = MeshPrimitive::Cube, .color = color, .metallic = 0.0f, .roughness = 0.7f},
+                      {.position = position, .scale = scale});
     scene.registry().emplace<ColliderComponent>(box);
     return box;
 }

@@ -39,13 +39,13 @@ void addBalls(Scene& scene)
     const Entity balls = addEntity(scene, "Balls");
     for (int k = 0; k < 5; ++k) {
         const float step = static_cast<float>(k);
-        const Entity ball = addMeshEntity(scene, fmt::format("Ball {}", k),
-                                          {.mesh = MeshPrimitive::Sphere,
-                                           .color = {0.95f, 0.45f - 0.07f * step, 0.12f},
-                                           .metallic = 0.0f,
-                                           .roughness = 0.35f},
-                                          {.position = {0.35f * step - 3.0f, 1.4f * step + 4.0f, 0.6f * step - 1.5f}},
-                                          balls);
+        const Entity ball =
+            addMeshEntity(scene, fmt::format("Ball {}", k),
+                          {.mesh = MeshPrimitive::Sphere,
+                           .color = {0.95f, 0.45f - 0.07f * step, 0.12f},
+                           .metallic = 0.0f,
+                           .roughness = 0.35f},
+                          {.position = {0.35f * step - 3.0f, 1.4f * step + 4.0f, 0.6f * step - 1.5f}}, balls);
         scene.registry().emplace<ColliderComponent>(ball).shape = ColliderShape::Sphere;
         RigidBodyComponent& body = scene.registry().emplace<RigidBodyComponent>(ball);
         body.mass = 2.0f;
@@ -55,10 +55,10 @@ void addBalls(Scene& scene)
 
 void addPaddle(Scene& scene)
 {
-    const Entity paddle = addMeshEntity(
-        scene, "Spinning Paddle",
-        {.mesh = MeshPrimitive::Cube, .color = {0.85f, 0.85f, 0.9f}, .metallic = 1.0f, .roughness = 0.3f},
-        {.position = {3.3f, 0.6f, 0.0f}, .scale = {6.0f, 0.5f, 0.4f}});
+    const Entity paddle =
+        addMeshEntity(scene, "Spinning Paddle",
+                      {.mesh = MeshPrimitive::Cube, .color = {0.85f, 0.85f, 0.9f}, .metallic = 1.0f, .roughness = 0.3f},
+                      {.position = {3.3f, 0.6f, 0.0f}, .scale = {6.0f, 0.5f, 0.4f}});
     scene.registry().emplace<ColliderComponent>(paddle);
     RigidBodyComponent& body = scene.registry().emplace<RigidBodyComponent>(paddle);
     body.mass = 1.0f;

@@ -28,12 +28,10 @@ void buildShowcaseScene(Scene& scene)
             const float roughness = std::max(0.05f, static_cast<float>(column) / 5.0f);
             const glm::vec3 position{(static_cast<float>(column) - 2.5f) * kSpacing,
                                      static_cast<float>(row) * kSpacing + 0.5f, 0.0f};
-            addMeshEntity(scene, fmt::format("Sphere M{:.0f} R{:.1f}", metallic, roughness),
-                          {.mesh = MeshPrimitive::Sphere,
-                           .color = kRowColors[row],
-                           .metallic = metallic,
-                           .roughness = roughness},
-                          {.position = position}, grid);
+            addMeshEntity(
+                scene, fmt::format("Sphere M{:.0f} R{:.1f}", metallic, roughness),
+                {.mesh = MeshPrimitive::Sphere, .color = kRowColors[row], .metallic = metallic, .roughness = roughness},
+                {.position = position}, grid);
         }
     }
 }

@@ -4,10 +4,7 @@
 
 namespace orvane::render {
 
-BindlessSlots::BindlessSlots(std::uint32_t capacity)
-    : live_(capacity, false)
-{
-}
+BindlessSlots::BindlessSlots(std::uint32_t capacity) : live_(capacity, false) {}
 
 std::uint32_t BindlessSlots::acquire()
 {

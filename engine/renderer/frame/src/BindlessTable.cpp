@@ -20,17 +20,16 @@ namespace {
 
 constexpr std::array<gpu::Format, kBindlessCopiedClasses> kClassFormats{
     gpu::Format::SRGBA8_UNORM, gpu::Format::RGBA8_UNORM, gpu::Format::RGBA16_FLOAT};
-constexpr std::array<const char*, kBindlessCopiedClasses> kClassNames{
-    "BindlessColor", "BindlessData", "BindlessHdr"};
+constexpr std::array<const char*, kBindlessCopiedClasses> kClassNames{"BindlessColor", "BindlessData", "BindlessHdr"};
 
 // Which class stores a texture viewed in `format`: a class of its own format when
 // the table can copy it (a plain 2D texture only sampled, in its own format, whose
 // state every command list knows), the direct range otherwise.
 BindlessClass classFor(const gpu::TextureDesc& desc, gpu::Format format)
 {
-    const bool copyable = (format == gpu::Format::UNKNOWN || format == desc.format) && !desc.isRenderTarget
-        && !desc.isUAV && desc.keepInitialState && desc.dimension == gpu::TextureDimension::Texture2D
-        && desc.arraySize == 1 && desc.sampleCount == 1;
+    const bool copyable = (format == gpu::Format::UNKNOWN || format == desc.format) && !desc.isRenderTarget &&
+                          !desc.isUAV && desc.keepInitialState && desc.dimension == gpu::TextureDimension::Texture2D &&
+                          desc.arraySize == 1 && desc.sampleCount == 1;
     for (std::uint32_t i = 0; copyable && i < kBindlessCopiedClasses; ++i) {
         if (desc.format == kClassFormats[i]) {
             return BindlessClass(i);
@@ -50,8 +49,8 @@ std::uint32_t mipCount(std::uint32_t size)
 std::uint32_t sourceLevelFor(const gpu::TextureDesc& source, std::uint32_t size)
 {
     std::uint32_t level = 0;
-    while (level + 1 < source.mipLevels
-        && std::max(source.width >> (level + 1), source.height >> (level + 1)) >= size) {
+    while (level + 1 < source.mipLevels &&
+           std::max(source.width >> (level + 1), source.height >> (level + 1)) >= size) {
         ++level;
     }
     return level;
@@ -71,11 +70,7 @@ gpu::TextureSlice sliceOf(std::uint32_t mipLevel, std::uint32_t arraySlice)
 // classes), the slots and the registered textures by slot. A field of
 // BindlessTable::Impl, which has linkage: outside the anonymous namespace.
 struct BindlessClassStore {
-    explicit BindlessClassStore(std::uint32_t capacity)
-        : slots(capacity)
-        , textures(capacity)
-    {
-    }
+    explicit BindlessClassStore(std::uint32_t capacity) : slots(capacity), textures(capacity) {}
 
     gpu::TextureHandle array; // copied classes only
     std::uint32_t layers = 0;
@@ -85,15 +80,15 @@ struct BindlessClassStore {
 
 struct BindlessTable::Impl {
     Impl(gpu::IDevice* device, BindlessFallbackOptions options)
-        : device(device)
-        , mode(device->getNativeDevice().caps().bindlessMode)
-        , options(options)
+        : device(device),
+          mode(device->getNativeDevice().caps().bindlessMode),
+          options(options)
     {
     }
 
     gpu::TextureHandle createClassArray(std::uint32_t index, std::uint32_t layers) const;
     void grow(gpu::ICommandList& list, BindlessClassStore& store, std::uint32_t index, std::uint32_t layers,
-        std::uint32_t written) const;
+              std::uint32_t written) const;
     void copyIntoLayer(BindlessClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source);
     void writeClasses(gpu::IDescriptorTable* table) const;
     BindlessClassStore* storeOf(std::uint32_t index, std::uint32_t& slot);
@@ -119,7 +114,8 @@ BindlessTable::BindlessTable(gpu::IDevice* device, std::uint32_t frameSlots, Bin
     const bool fallback = m.mode == rhi::BindlessMode::Fallback;
     const rhi::GpuCapabilities& caps = device->getNativeDevice().caps();
     m.options.classSize = std::clamp(m.options.classSize, 1u, caps.maxImageDimension2D);
-    m.options.layerLimit = std::clamp(m.options.layerLimit, 1u, std::min(kBindlessClassLayers, caps.maxImageArrayLayers));
+    m.options.layerLimit =
+        std::clamp(m.options.layerLimit, 1u, std::min(kBindlessClassLayers, caps.maxImageArrayLayers));
     m.options.initialLayers = std::clamp(m.options.initialLayers, 1u, m.options.layerLimit);
 
     gpu::BindlessLayoutDesc desc;
@@ -177,7 +173,7 @@ gpu::TextureHandle BindlessTable::Impl::createClassArray(std::uint32_t index, st
     gpu::TextureHandle array = device->createTexture(desc);
     if (!array) {
         throw rhi::VulkanError(std::string("could not create the bindless texture class ") + kClassNames[index],
-            VK_ERROR_OUT_OF_DEVICE_MEMORY);
+                               VK_ERROR_OUT_OF_DEVICE_MEMORY);
     }
     return array;
 }
@@ -186,7 +182,7 @@ gpu::TextureHandle BindlessTable::Impl::createClassArray(std::uint32_t index, st
 // copied, the new ones cleared to transparent black but for `written`, which the
 // caller writes next (two writes without a barrier between them would race).
 void BindlessTable::Impl::grow(gpu::ICommandList& list, BindlessClassStore& store, std::uint32_t index,
-    std::uint32_t layers, std::uint32_t written) const
+                               std::uint32_t layers, std::uint32_t written) const
 {
     gpu::TextureHandle array = createClassArray(index, layers);
     const std::uint32_t mips = array->getDesc().mipLevels;
@@ -207,8 +203,8 @@ void BindlessTable::Impl::grow(gpu::ICommandList& list, BindlessClassStore& stor
     store.layers = layers;
 }
 
-void BindlessTable::Impl::copyIntoLayer(
-    BindlessClassStore& store, std::uint32_t index, std::uint32_t layer, gpu::ITexture* source)
+void BindlessTable::Impl::copyIntoLayer(BindlessClassStore& store, std::uint32_t index, std::uint32_t layer,
+                                        gpu::ITexture* source)
 {
     copies->open();
     if (layer >= store.layers) {
@@ -250,9 +246,9 @@ BindlessClass BindlessTable::classOf(std::uint32_t index)
 
 std::uint32_t BindlessTable::capacity() const
 {
-    return impl_->mode == rhi::BindlessMode::Full ? kBindlessCapacity
-                                                  : kBindlessCopiedClasses * impl_->options.layerLimit
-            + kBindlessClassLayers;
+    return impl_->mode == rhi::BindlessMode::Full
+               ? kBindlessCapacity
+               : kBindlessCopiedClasses * impl_->options.layerLimit + kBindlessClassLayers;
 }
 
 std::uint32_t BindlessTable::classLayers(BindlessClass bindlessClass) const
@@ -295,8 +291,9 @@ std::uint32_t BindlessTable::registerTexture(gpu::ITexture* texture, gpu::Format
     const BindlessClass bindlessClass = classFor(texture->getDesc(), format);
     const auto classIndex = static_cast<std::uint32_t>(bindlessClass);
     if (bindlessClass != BindlessClass::Direct && m.flushed) {
-        throw rhi::VulkanError("bindless texture '" + texture->getDesc().debugName
-                + "' registered after the frame's table was written; register before the frame records",
+        throw rhi::VulkanError(
+            "bindless texture '" + texture->getDesc().debugName +
+                "' registered after the frame's table was written; register before the frame records",
             VK_ERROR_UNKNOWN);
     }
     BindlessClassStore& store = m.stores[classIndex];

@@ -46,8 +46,8 @@ void writeMapped(gpu::IDevice* device, gpu::IBuffer* buffer, std::span<const std
     }
     const gpu::BufferDesc& desc = buffer->getDesc();
     if (bytes.size() > desc.byteSize) {
-        throw std::out_of_range(fmt::format(
-            "{} bytes do not fit frame buffer '{}' of {} bytes", bytes.size(), desc.debugName, desc.byteSize));
+        throw std::out_of_range(fmt::format("{} bytes do not fit frame buffer '{}' of {} bytes", bytes.size(),
+                                            desc.debugName, desc.byteSize));
     }
     void* mapped = device->mapBuffer(buffer, gpu::CpuAccessMode::Write);
     if (mapped == nullptr) {
@@ -57,8 +57,8 @@ void writeMapped(gpu::IDevice* device, gpu::IBuffer* buffer, std::span<const std
     device->unmapBuffer(buffer);
 }
 
-gpu::IBuffer* DynamicBuffer::write(
-    gpu::IDevice* device, std::span<const std::byte> bytes, Kind kind, std::uint32_t stride, const char* name)
+gpu::IBuffer* DynamicBuffer::write(gpu::IDevice* device, std::span<const std::byte> bytes, Kind kind,
+                                   std::uint32_t stride, const char* name)
 {
     const std::uint64_t needed = std::max<std::uint64_t>(bytes.size(), stride);
     if (!buffer || capacity < needed) {

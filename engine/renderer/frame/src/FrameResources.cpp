@@ -12,11 +12,11 @@ constexpr std::uint32_t kPushConstantSlot = 1;
 
 } // namespace
 
-gpu::IBindingSet* FrameResources::bindingSet(
-    gpu::IDevice* device, gpu::IBindingLayout* layout, const std::array<gpu::SamplerHandle, 4>& samplers)
+gpu::IBindingSet* FrameResources::bindingSet(gpu::IDevice* device, gpu::IBindingLayout* layout,
+                                             const std::array<gpu::SamplerHandle, 4>& samplers)
 {
-    const std::array<gpu::IBuffer*, 5> key{
-        frameConstants.buffer, frameObjects.buffer, frameJoints.buffer, framePointLights.buffer, frameLightGrid.buffer};
+    const std::array<gpu::IBuffer*, 5> key{frameConstants.buffer, frameObjects.buffer, frameJoints.buffer,
+                                           framePointLights.buffer, frameLightGrid.buffer};
     if (frameBindingSet && frameBindingKey == key) {
         return frameBindingSet;
     }

@@ -10,10 +10,7 @@
 
 namespace orvane::render {
 
-FramebufferCache::FramebufferCache()
-    : generation_(newUniqueGeneration())
-{
-}
+FramebufferCache::FramebufferCache() : generation_(newUniqueGeneration()) {}
 
 std::size_t FramebufferKeyHash::operator()(const FramebufferKey& key) const
 {
@@ -34,11 +31,12 @@ gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const gpu::Frameb
     }
     key.depth = desc.depthAttachment.texture;
     key.depthReadOnly = desc.depthAttachment.isReadOnly;
-    return get(device, key, [&] { return desc; }, frame);
+    return get(
+        device, key, [&] { return desc; }, frame);
 }
 
 gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const FramebufferKey& key,
-    FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame)
+                                         FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame)
 {
     Entry& found = entry(device, key, describe);
     found.lastUsed = frame;
@@ -46,13 +44,15 @@ gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const Framebuffer
 }
 
 gpu::IFramebuffer* FramebufferCache::get(gpu::IDevice* device, const FramebufferKey& key,
-    FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints)
+                                         FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame,
+                                         Hints& hints)
 {
     return find(device, key, describe, frame, hints).framebuffer;
 }
 
 FramebufferCache::Entry& FramebufferCache::find(gpu::IDevice* device, const FramebufferKey& key,
-    FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints)
+                                                FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame,
+                                                Hints& hints)
 {
     for (const Hint& hint : hints) {
         if (hint.generation == generation_ && hint.key == key) {
@@ -67,8 +67,8 @@ FramebufferCache::Entry& FramebufferCache::find(gpu::IDevice* device, const Fram
     return found;
 }
 
-FramebufferCache::Entry& FramebufferCache::entry(
-    gpu::IDevice* device, const FramebufferKey& key, FunctionRef<gpu::FramebufferDesc()> describe)
+FramebufferCache::Entry& FramebufferCache::entry(gpu::IDevice* device, const FramebufferKey& key,
+                                                 FunctionRef<gpu::FramebufferDesc()> describe)
 {
     // Elements of the table keep their address when others are added: hints rely on it.
     Entry& found = entries_[key];

@@ -30,8 +30,8 @@ bool Frustum::intersectsAabb(const glm::vec3& centre, const glm::vec3& halfExten
 {
     for (const glm::vec4& plane : planes) {
         const glm::vec3 normal(plane);
-        const float reach = std::abs(normal.x) * halfExtents.x + std::abs(normal.y) * halfExtents.y
-            + std::abs(normal.z) * halfExtents.z;
+        const float reach = std::abs(normal.x) * halfExtents.x + std::abs(normal.y) * halfExtents.y +
+                            std::abs(normal.z) * halfExtents.z;
         if (glm::dot(normal, centre) + plane.w < -reach) {
             return false;
         }

@@ -10,11 +10,7 @@ constexpr double kMillisecondsPerSecond = 1000.0;
 
 } // namespace
 
-GpuProfiler::GpuProfiler(gpu::IDevice* device, bool enabled)
-    : device_(device)
-    , enabled_(enabled)
-{
-}
+GpuProfiler::GpuProfiler(gpu::IDevice* device, bool enabled) : device_(device), enabled_(enabled) {}
 
 GpuProfiler::~GpuProfiler() = default;
 

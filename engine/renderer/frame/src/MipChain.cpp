@@ -69,8 +69,8 @@ std::vector<std::uint8_t> halve(const Level& source, std::uint32_t width, std::u
 
 } // namespace
 
-std::vector<std::vector<std::uint8_t>> buildMipChain(
-    std::span<const std::uint8_t> rgba8, std::uint32_t width, std::uint32_t height, bool srgb)
+std::vector<std::vector<std::uint8_t>> buildMipChain(std::span<const std::uint8_t> rgba8, std::uint32_t width,
+                                                     std::uint32_t height, bool srgb)
 {
     if (width == 0 || height == 0) {
         throw std::invalid_argument("buildMipChain: an image side is 0");

@@ -37,8 +37,8 @@ std::uint32_t PassContext::bindlessIndex(RGImage image) const
 gpu::ViewportState PassContext::viewport() const
 {
     if (framebuffer == nullptr) {
-        throw std::logic_error("render graph: viewport() in pass '" + graph_.passes_[passIndex].name
-            + "', which has no framebuffer");
+        throw std::logic_error("render graph: viewport() in pass '" + graph_.passes_[passIndex].name +
+                               "', which has no framebuffer");
     }
     const gpu::FramebufferInfoEx& info = framebuffer->getFramebufferInfo();
     gpu::ViewportState state;

@@ -6,7 +6,7 @@ namespace {
 using gpu::Format;
 
 gpu::VertexAttributeDesc attribute(const char* name, Format format, std::uint32_t offset, std::uint32_t stride,
-    std::uint32_t buffer = 0)
+                                   std::uint32_t buffer = 0)
 {
     return gpu::VertexAttributeDesc()
         .setName(name)
@@ -19,7 +19,7 @@ gpu::VertexAttributeDesc attribute(const char* name, Format format, std::uint32_
 std::vector<gpu::VertexAttributeDesc> meshAttributes()
 {
     return {attribute("POSITION", Format::RGB32_FLOAT, 0, 48), attribute("NORMAL", Format::RGB32_FLOAT, 12, 48),
-        attribute("TEXCOORD", Format::RG32_FLOAT, 24, 48), attribute("TANGENT", Format::RGBA32_FLOAT, 32, 48)};
+            attribute("TEXCOORD", Format::RG32_FLOAT, 24, 48), attribute("TANGENT", Format::RGBA32_FLOAT, 32, 48)};
 }
 
 gpu::RasterCullMode cullMode(std::uint8_t code)
@@ -54,10 +54,10 @@ std::vector<gpu::VertexAttributeDesc> vertexAttributes(std::uint8_t vertexLayout
         return {attribute("POSITION", Format::RGB32_FLOAT, 0, 16), attribute("COLOR", Format::RGBA8_UNORM, 12, 16)};
     case kVertexLayoutScreen2D:
         return {attribute("POSITION", Format::RG32_FLOAT, 0, 32), attribute("TEXCOORD", Format::RG32_FLOAT, 8, 32),
-            attribute("COLOR", Format::RGBA32_FLOAT, 16, 32)};
+                attribute("COLOR", Format::RGBA32_FLOAT, 16, 32)};
     case kVertexLayoutParticle:
         return {attribute("POSITION", Format::RGB32_FLOAT, 0, 36), attribute("TEXCOORD", Format::RG32_FLOAT, 12, 36),
-            attribute("COLOR", Format::RGBA32_FLOAT, 20, 36)};
+                attribute("COLOR", Format::RGBA32_FLOAT, 20, 36)};
     default:
         return {};
     }
@@ -100,8 +100,8 @@ gpu::RenderState renderState(const PipelineDesc& desc)
     state.depthStencilState.depthTestEnable = desc.depthTest;
     state.depthStencilState.depthWriteEnable = desc.depthWrite;
     state.depthStencilState.depthFunc = desc.depthCompare >= 1 && desc.depthCompare <= 8
-        ? gpu::ComparisonFunc(desc.depthCompare)
-        : gpu::ComparisonFunc::GreaterOrEqual;
+                                            ? gpu::ComparisonFunc(desc.depthCompare)
+                                            : gpu::ComparisonFunc::GreaterOrEqual;
     state.blendState.targets.fill(blendTarget(desc.blend));
     return state;
 }

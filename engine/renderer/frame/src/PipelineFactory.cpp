@@ -50,8 +50,8 @@ gpu::BindingLayoutHandle createPassImageLayout(gpu::IDevice& device)
     return layout;
 }
 
-gpu::GraphicsPipelineHandle createPipeline(
-    gpu::IDevice& device, ShaderLibrary& shaders, const PipelineLayouts& layouts, const PipelineDesc& desc)
+gpu::GraphicsPipelineHandle createPipeline(gpu::IDevice& device, ShaderLibrary& shaders, const PipelineLayouts& layouts,
+                                           const PipelineDesc& desc)
 {
     gpu::GraphicsPipelineDesc pipeline;
     pipeline.VS = shaders.get(desc.vertexShader, desc.vertexEntry);
@@ -60,8 +60,8 @@ gpu::GraphicsPipelineHandle createPipeline(
     }
     const std::vector<gpu::VertexAttributeDesc> attributes = vertexAttributes(desc.vertexLayout);
     if (!attributes.empty()) {
-        pipeline.inputLayout = device.createInputLayout(
-            attributes.data(), static_cast<std::uint32_t>(attributes.size()), pipeline.VS);
+        pipeline.inputLayout =
+            device.createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), pipeline.VS);
     }
     pipeline.primType = gpu::PrimitiveType::TriangleList;
     pipeline.renderState = renderState(desc);
@@ -70,8 +70,8 @@ gpu::GraphicsPipelineHandle createPipeline(
         pipeline.bindingLayouts.emplace_back(layouts.passImages);
     }
     gpu::GraphicsPipelineHandle made = (attributes.empty() || pipeline.inputLayout)
-        ? device.createGraphicsPipeline(pipeline, framebufferInfo(desc))
-        : gpu::GraphicsPipelineHandle{};
+                                           ? device.createGraphicsPipeline(pipeline, framebufferInfo(desc))
+                                           : gpu::GraphicsPipelineHandle{};
     if (!made) {
         throw rhi::VulkanError("could not create pipeline " + desc.name, VK_ERROR_INITIALIZATION_FAILED);
     }

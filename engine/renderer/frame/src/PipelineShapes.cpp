@@ -10,7 +10,7 @@ constexpr float kShadowSlopeBias = 2.0f;
 } // namespace
 
 PipelineDesc describePipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    std::uint8_t layout, std::uint8_t cull)
+                              std::uint8_t layout, std::uint8_t cull)
 {
     PipelineDesc desc;
     desc.name = name;
@@ -22,7 +22,7 @@ PipelineDesc describePipeline(const char* name, const char* vertexShader, const 
 }
 
 PipelineDesc fullscreenPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    const char* entry, gpu::Format color, std::uint8_t blend)
+                                const char* entry, gpu::Format color, std::uint8_t blend)
 {
     PipelineDesc desc = describePipeline(name, vertexShader, fragmentShader, kVertexLayoutNone, kCullNone);
     desc.fragmentEntry = entry;
@@ -31,8 +31,8 @@ PipelineDesc fullscreenPipeline(const char* name, const char* vertexShader, cons
     return desc;
 }
 
-PipelineDesc shadedPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    std::uint8_t layout, std::uint8_t cull, std::uint8_t blend, const PipelineFormats& formats)
+PipelineDesc shadedPipeline(const char* name, const char* vertexShader, const char* fragmentShader, std::uint8_t layout,
+                            std::uint8_t cull, std::uint8_t blend, const PipelineFormats& formats)
 {
     PipelineDesc desc = describePipeline(name, vertexShader, fragmentShader, layout, cull);
     desc.depthTest = true;
@@ -44,7 +44,8 @@ PipelineDesc shadedPipeline(const char* name, const char* vertexShader, const ch
 }
 
 PipelineDesc depthOnlyPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    std::uint8_t layout, std::uint8_t cull, std::uint8_t compare, const PipelineFormats& formats)
+                               std::uint8_t layout, std::uint8_t cull, std::uint8_t compare,
+                               const PipelineFormats& formats)
 {
     PipelineDesc desc = describePipeline(name, vertexShader, fragmentShader, layout, cull);
     desc.depthTest = true;
@@ -55,7 +56,7 @@ PipelineDesc depthOnlyPipeline(const char* name, const char* vertexShader, const
 }
 
 PipelineDesc shadowCasterPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    std::uint8_t layout, const PipelineFormats& formats)
+                                  std::uint8_t layout, const PipelineFormats& formats)
 {
     PipelineDesc desc =
         depthOnlyPipeline(name, vertexShader, fragmentShader, layout, kCullNone, kCompareLessOrEqual, formats);
@@ -65,7 +66,8 @@ PipelineDesc shadowCasterPipeline(const char* name, const char* vertexShader, co
 }
 
 PipelineDesc overlaidPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    std::uint8_t layout, std::uint8_t cull, std::uint8_t blend, const PipelineFormats& formats)
+                              std::uint8_t layout, std::uint8_t cull, std::uint8_t blend,
+                              const PipelineFormats& formats)
 {
     PipelineDesc desc = describePipeline(name, vertexShader, fragmentShader, layout, cull);
     desc.blend = blend;

@@ -31,25 +31,25 @@ inline void assignName(std::string& slot, std::string_view name)
 RenderGraph::RenderGraph() = default;
 RenderGraph::~RenderGraph() = default;
 
-void RenderGraph::addPass(
-    std::string_view name, FunctionRef<void(PassBuilder&)> setup, std::function<void(PassContext&)> execute)
+void RenderGraph::addPass(std::string_view name, FunctionRef<void(PassBuilder&)> setup,
+                          std::function<void(PassContext&)> execute)
 {
     addPassOf(name, false, setup, execute);
 }
 
-void RenderGraph::addRasterPass(
-    std::string_view name, FunctionRef<void(PassBuilder&)> setup, std::function<void(PassContext&)> execute)
+void RenderGraph::addRasterPass(std::string_view name, FunctionRef<void(PassBuilder&)> setup,
+                                std::function<void(PassContext&)> execute)
 {
     addPassOf(name, true, setup, execute);
 }
 
 void RenderGraph::addPassOf(std::string_view name, bool raster, FunctionRef<void(PassBuilder&)> setup,
-    std::function<void(PassContext&)>& execute)
+                            std::function<void(PassContext&)>& execute)
 {
     if (passInSetup_ != kNoPass) {
         // Its accesses would land among those of the pass in setup.
-        throw std::logic_error("render graph: pass '" + std::string(name) + "' added in the setup of pass '"
-            + passes_[passInSetup_].name + "'");
+        throw std::logic_error("render graph: pass '" + std::string(name) + "' added in the setup of pass '" +
+                               passes_[passInSetup_].name + "'");
     }
     if (passCount_ == passes_.size()) {
         passes_.emplace_back();
@@ -105,8 +105,8 @@ RenderGraph::Resource& RenderGraph::newResource(std::string_view name)
 RGImage RenderGraph::createImage(std::string_view name, const TransientImageDesc& desc)
 {
     Resource& image = newResource(name);
-    sameShape_ = sameShape_ && !image.imported && image.format == desc.format && image.width == desc.width
-        && image.height == desc.height;
+    sameShape_ = sameShape_ && !image.imported && image.format == desc.format && image.width == desc.width &&
+                 image.height == desc.height;
     image.imported = false;
     image.texture = nullptr;
     image.bindlessIndex = kInvalidBindlessIndex;
@@ -169,16 +169,16 @@ void RenderGraph::reset() noexcept
     lastListOpen_ = false;
 }
 
-void RenderGraph::addAccess(
-    std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, float r, float g, float b, float a)
+void RenderGraph::addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, float r, float g,
+                            float b, float a)
 {
     Pass& target = passes_[pass];
     if (pass != passInSetup_) {
         throw std::logic_error("render graph: pass '" + target.name + "' declared a use after its setup");
     }
     if (image >= resourceCount_) {
-        throw rhi::VulkanError(
-            "render graph: pass '" + target.name + "' uses an invalid image handle", VK_ERROR_UNKNOWN);
+        throw rhi::VulkanError("render graph: pass '" + target.name + "' uses an invalid image handle",
+                               VK_ERROR_UNKNOWN);
     }
     if (accessCount_ == accesses_.size()) {
         accesses_.emplace_back();
@@ -205,13 +205,13 @@ void PassBuilder::sample(RGImage image)
 void PassBuilder::writeColor(RGImage image, LoadOp loadOp, glm::vec4 clearColor)
 {
     graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::ColorWrite, loadOp, clearColor.r, clearColor.g,
-        clearColor.b, clearColor.a);
+                     clearColor.b, clearColor.a);
 }
 
 void PassBuilder::writeDepth(RGImage image, LoadOp loadOp, float clearDepth)
 {
-    graph_.addAccess(
-        pass_, image.index, RenderGraph::AccessKind::DepthWrite, loadOp, clearDepth, clearDepth, clearDepth, clearDepth);
+    graph_.addAccess(pass_, image.index, RenderGraph::AccessKind::DepthWrite, loadOp, clearDepth, clearDepth,
+                     clearDepth, clearDepth);
 }
 
 void PassBuilder::readDepth(RGImage image)

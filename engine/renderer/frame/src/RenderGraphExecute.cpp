@@ -18,8 +18,7 @@ namespace {
 // copied textures open again once the frame's recording is over (or has failed).
 class BindlessFrame {
 public:
-    explicit BindlessFrame(const GraphRuntime& runtime)
-        : table_(runtime.bindless)
+    explicit BindlessFrame(const GraphRuntime& runtime) : table_(runtime.bindless)
     {
         if (table_ != nullptr) {
             table_->flush(runtime.frameSlot);
@@ -98,8 +97,8 @@ RenderGraph::Plan& RenderGraph::planFor(const GraphRuntime& runtime)
         }
     }
     chosen->lastUsed = ++executions_;
-    planned_ = chosen->shape == shape_ && chosen->poolGeneration == pool
-        && chosen->cacheGeneration == cacheGenerationOf(runtime);
+    planned_ = chosen->shape == shape_ && chosen->poolGeneration == pool &&
+               chosen->cacheGeneration == cacheGenerationOf(runtime);
     if (!planned_) {
         chosen->shape = 0;
         chosen->images.assign(resourceCount_, nullptr);
@@ -140,8 +139,8 @@ void RenderGraph::recordPass(std::uint32_t index, GraphRuntime& runtime, Plan& p
 {
     Pass& pass = passes_[index];
     gpu::ICommandList* current = commandLists_.back();
-    const std::uint32_t scope
-        = runtime.profiler != nullptr ? runtime.profiler->beginScope(current, pass.name) : GpuProfiler::kNoScope;
+    const std::uint32_t scope =
+        runtime.profiler != nullptr ? runtime.profiler->beginScope(current, pass.name) : GpuProfiler::kNoScope;
     PassContext context(*this, runtime, index);
     if (pass.raster) {
         context.framebuffer = framebufferFor(index, *current, runtime, plan);
@@ -155,8 +154,8 @@ void RenderGraph::recordPass(std::uint32_t index, GraphRuntime& runtime, Plan& p
     }
 }
 
-gpu::IFramebuffer* RenderGraph::framebufferFor(
-    std::uint32_t index, gpu::ICommandList& current, const GraphRuntime& runtime, Plan& plan)
+gpu::IFramebuffer* RenderGraph::framebufferFor(std::uint32_t index, gpu::ICommandList& current,
+                                               const GraphRuntime& runtime, Plan& plan)
 {
     const Pass& pass = passes_[index];
     if (runtime.device == nullptr) {
@@ -169,7 +168,7 @@ gpu::IFramebuffer* RenderGraph::framebufferFor(
         gpu::ITexture* texture = resources_[access.image].texture;
         if (access.kind == AccessKind::ColorWrite) {
             current.clearTextureFloat(texture, gpu::AllSubresources,
-                gpu::Color(access.clear[0], access.clear[1], access.clear[2], access.clear[3]));
+                                      gpu::Color(access.clear[0], access.clear[1], access.clear[2], access.clear[3]));
         } else if (access.kind == AccessKind::DepthWrite) {
             current.clearDepthStencilTexture(texture, gpu::AllSubresources, true, access.clear[0], false, 0);
         }
@@ -212,8 +211,8 @@ gpu::IFramebuffer* RenderGraph::framebufferFor(
         return desc;
     };
     if (cacheable) {
-        FramebufferCache::Entry& entry = runtime.framebufferCache->find(
-            runtime.device, key, describe, runtime.frameNumber, framebufferHints_[index]);
+        FramebufferCache::Entry& entry = runtime.framebufferCache->find(runtime.device, key, describe,
+                                                                        runtime.frameNumber, framebufferHints_[index]);
         plan.entries[index] = &entry;
         plan.framebuffers[index] = entry.framebuffer;
         return entry.framebuffer;

@@ -13,8 +13,8 @@
 namespace orvane::render {
 
 ShaderLibrary::ShaderLibrary(gpu::IDevice* device, std::filesystem::path folder)
-    : device_(device)
-    , folder_(std::move(folder) / modeFolder(device->getNativeDevice().caps().bindlessMode))
+    : device_(device),
+      folder_(std::move(folder) / modeFolder(device->getNativeDevice().caps().bindlessMode))
 {
 }
 

@@ -12,10 +12,10 @@
 namespace orvane::render {
 
 TransientImagePool::TransientImagePool(gpu::IDevice* device, BindlessTable& bindless, PoolIndexing indexing)
-    : device_(device)
-    , bindless_(bindless)
-    , registers_(indexing == PoolIndexing::EveryMode || bindless.mode() == rhi::BindlessMode::Full)
-    , generation_(newUniqueGeneration())
+    : device_(device),
+      bindless_(bindless),
+      registers_(indexing == PoolIndexing::EveryMode || bindless.mode() == rhi::BindlessMode::Full),
+      generation_(newUniqueGeneration())
 {
 }
 
@@ -24,8 +24,8 @@ TransientImagePool::~TransientImagePool()
     clear();
 }
 
-const PooledImage& TransientImagePool::acquire(
-    gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
+const PooledImage& TransientImagePool::acquire(gpu::Format format, std::uint32_t width, std::uint32_t height,
+                                               const char* name)
 {
     for (std::size_t i = firstMaybeFree_; i < images_.size(); ++i) {
         PooledImage& image = *images_[i];
@@ -80,8 +80,8 @@ gpu::TextureDesc pooledTextureDesc(gpu::Format format, std::uint32_t width, std:
     return desc;
 }
 
-gpu::TextureHandle TransientImagePool::createTexture(
-    gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name)
+gpu::TextureHandle TransientImagePool::createTexture(gpu::Format format, std::uint32_t width, std::uint32_t height,
+                                                     const char* name)
 {
     gpu::TextureHandle texture = device_->createTexture(pooledTextureDesc(format, width, height, name));
     if (!texture) {
@@ -105,8 +105,8 @@ std::uint32_t TransientImagePool::registerTexture(gpu::ITexture* texture)
 
 bool TransientImagePool::releaseIdle()
 {
-    const auto idle = std::stable_partition(
-        images_.begin(), images_.end(), [](const std::unique_ptr<PooledImage>& image) { return image->inUse; });
+    const auto idle = std::stable_partition(images_.begin(), images_.end(),
+                                            [](const std::unique_ptr<PooledImage>& image) { return image->inUse; });
     if (idle == images_.end()) {
         return false;
     }

@@ -10,7 +10,8 @@ using K = FormatKind;
 
 // Flags: channels r g b a, depth, stencil, signed, sRGB.
 constexpr FormatInfo info(Format format, std::string_view name, std::uint8_t bytes, FormatKind kind, bool r, bool g,
-    bool b, bool a, bool depth = false, bool stencil = false, bool isSigned = false, bool srgb = false)
+                          bool b, bool a, bool depth = false, bool stencil = false, bool isSigned = false,
+                          bool srgb = false)
 {
     return FormatInfo{format, name, bytes, 1, kind, r, g, b, a, depth, stencil, isSigned, srgb};
 }

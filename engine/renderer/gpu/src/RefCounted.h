@@ -12,7 +12,8 @@
 
 namespace orvane::gpu {
 
-template <typename Interface> class RefCounted : public Interface {
+template <typename Interface>
+class RefCounted : public Interface {
 public:
     std::uint32_t addRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     std::uint32_t release() override
@@ -29,7 +30,8 @@ private:
 };
 
 // Creates the object with its first reference owned by the handle.
-template <typename T, typename... Args> RefCountPtr<T> makeObject(Args&&... args)
+template <typename T, typename... Args>
+RefCountPtr<T> makeObject(Args&&... args)
 {
     return RefCountPtr<T>::adopt(new T(std::forward<Args>(args)...));
 }

@@ -6,8 +6,9 @@
 namespace orvane::gpu {
 namespace {
 
-constexpr ResourceStates kWriteStates = ResourceStates::UnorderedAccess | ResourceStates::RenderTarget
-    | ResourceStates::DepthWrite | ResourceStates::CopyDest | ResourceStates::ResolveDest;
+constexpr ResourceStates kWriteStates = ResourceStates::UnorderedAccess | ResourceStates::RenderTarget |
+                                        ResourceStates::DepthWrite | ResourceStates::CopyDest |
+                                        ResourceStates::ResolveDest;
 
 // A write that follows a write in the same state still needs an execution and memory
 // dependency: without one a GPU may run or make visible the two in either order.
@@ -30,10 +31,7 @@ const std::string& nameOf(const std::string* name)
 
 } // namespace
 
-StateTracker::StateTracker(std::function<void(const std::string&)> report)
-    : report_(std::move(report))
-{
-}
+StateTracker::StateTracker(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
 
 StateTracker::TextureState& StateTracker::trackTexture(TextureStateExtension& texture, bool quiet)
 {
@@ -45,9 +43,9 @@ StateTracker::TextureState& StateTracker::trackTexture(TextureStateExtension& te
     if (texture.desc.keepInitialState) {
         state.whole = texture.desc.initialState;
     } else if (!quiet) {
-        report_("texture '" + nameOf(&texture.desc.debugName)
-            + "' is used in a command list without a known state: create it with keepInitialState or call "
-              "beginTrackingTextureState first");
+        report_("texture '" + nameOf(&texture.desc.debugName) +
+                "' is used in a command list without a known state: create it with keepInitialState or call "
+                "beginTrackingTextureState first");
     }
     if (texture.undefinedBeforeFirstUse && !texture.firstUseClaimed.exchange(true)) {
         state.whole = ResourceStates::Unknown;
@@ -67,16 +65,16 @@ ResourceStates& StateTracker::trackBuffer(BufferStateExtension& buffer, bool qui
     if (buffer.keepInitialState) {
         state = buffer.initialState;
     } else if (!quiet) {
-        report_("buffer '" + nameOf(buffer.debugName)
-            + "' is used in a command list without a known state: create it with keepInitialState or call "
-              "beginTrackingBufferState first");
+        report_("buffer '" + nameOf(buffer.debugName) +
+                "' is used in a command list without a known state: create it with keepInitialState or call "
+                "beginTrackingBufferState first");
     }
     bufferOrder_.push_back(&buffer);
     return buffers_.emplace(&buffer, state).first->second;
 }
 
-void StateTracker::beginTrackingTexture(
-    TextureStateExtension& texture, TextureSubresourceSet subresources, ResourceStates state)
+void StateTracker::beginTrackingTexture(TextureStateExtension& texture, TextureSubresourceSet subresources,
+                                        ResourceStates state)
 {
     const TextureDesc& desc = texture.desc;
     const TextureSubresourceSet set = subresources.resolve(desc);
@@ -104,8 +102,8 @@ void StateTracker::beginTrackingBuffer(BufferStateExtension& buffer, ResourceSta
     trackBuffer(buffer, true) = state;
 }
 
-void StateTracker::requireTexture(
-    TextureStateExtension& texture, TextureSubresourceSet subresources, ResourceStates state)
+void StateTracker::requireTexture(TextureStateExtension& texture, TextureSubresourceSet subresources,
+                                  ResourceStates state)
 {
     const TextureDesc& desc = texture.desc;
     const TextureSubresourceSet set = subresources.resolve(desc);
@@ -146,7 +144,7 @@ void StateTracker::requireBuffer(BufferStateExtension& buffer, ResourceStates st
         return;
     }
     auto pending = std::find_if(bufferBarriers_.begin(), bufferBarriers_.end(),
-        [&](const BufferBarrier& barrier) { return barrier.buffer == &buffer; });
+                                [&](const BufferBarrier& barrier) { return barrier.buffer == &buffer; });
     if (pending == bufferBarriers_.end()) {
         bufferBarriers_.push_back({&buffer, current, state});
     } else {
@@ -200,8 +198,8 @@ void StateTracker::addTextureBarrier(TextureBarrier barrier)
 void StateTracker::mergeSubresourceBarrier(TextureBarrier barrier)
 {
     auto pending = std::find_if(textureBarriers_.begin(), textureBarriers_.end(), [&](const TextureBarrier& existing) {
-        return existing.texture == barrier.texture && existing.mipLevel == barrier.mipLevel
-            && existing.arraySlice == barrier.arraySlice;
+        return existing.texture == barrier.texture && existing.mipLevel == barrier.mipLevel &&
+               existing.arraySlice == barrier.arraySlice;
     });
     if (pending == textureBarriers_.end()) {
         textureBarriers_.push_back(barrier);
@@ -215,8 +213,9 @@ void StateTracker::mergeSubresourceBarrier(TextureBarrier barrier)
 
 void StateTracker::expandEntireBarrier(TextureStateExtension* texture)
 {
-    auto entire = std::find_if(textureBarriers_.begin(), textureBarriers_.end(),
-        [&](const TextureBarrier& barrier) { return barrier.texture == texture && barrier.entireTexture; });
+    auto entire = std::find_if(textureBarriers_.begin(), textureBarriers_.end(), [&](const TextureBarrier& barrier) {
+        return barrier.texture == texture && barrier.entireTexture;
+    });
     if (entire == textureBarriers_.end()) {
         return;
     }
@@ -229,8 +228,8 @@ void StateTracker::expandEntireBarrier(TextureStateExtension* texture)
     }
 }
 
-ResourceStates StateTracker::textureState(
-    const TextureStateExtension& texture, std::uint32_t arraySlice, std::uint32_t mipLevel) const
+ResourceStates StateTracker::textureState(const TextureStateExtension& texture, std::uint32_t arraySlice,
+                                          std::uint32_t mipLevel) const
 {
     auto found = textures_.find(const_cast<TextureStateExtension*>(&texture));
     if (found == textures_.end() || mipLevel >= texture.desc.mipLevels || arraySlice >= texture.desc.arraySize) {
@@ -271,8 +270,8 @@ void StateTracker::restoreInitialStates()
         }
     }
     for (BufferStateExtension* buffer : bufferOrder_) {
-        if (buffer->keepInitialState && buffer->initialState != ResourceStates::Unknown
-            && buffers_[buffer] != buffer->initialState) {
+        if (buffer->keepInitialState && buffer->initialState != ResourceStates::Unknown &&
+            buffers_[buffer] != buffer->initialState) {
             requireBuffer(*buffer, buffer->initialState);
         }
     }

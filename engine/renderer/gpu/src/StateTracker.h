@@ -22,9 +22,9 @@ namespace orvane::gpu {
 // What a texture tells the tracker; lives in the texture and outlives its use.
 struct TextureStateExtension {
     TextureStateExtension(const TextureDesc& textureDesc, std::uint64_t native, bool undefinedUntilFirstUse)
-        : desc(textureDesc)
-        , nativeHandle(native)
-        , undefinedBeforeFirstUse(undefinedUntilFirstUse)
+        : desc(textureDesc),
+          nativeHandle(native),
+          undefinedBeforeFirstUse(undefinedUntilFirstUse)
     {
     }
 
@@ -77,8 +77,8 @@ public:
     void requireBuffer(BufferStateExtension& buffer, ResourceStates state);
 
     // Unknown for what this tracker has not seen.
-    ResourceStates textureState(
-        const TextureStateExtension& texture, std::uint32_t arraySlice, std::uint32_t mipLevel) const;
+    ResourceStates textureState(const TextureStateExtension& texture, std::uint32_t arraySlice,
+                                std::uint32_t mipLevel) const;
     ResourceStates bufferState(const BufferStateExtension& buffer) const;
 
     // Requires the initial state of every keep-initial-state resource seen.

@@ -20,8 +20,8 @@ TextureSubresourceSet TextureSubresourceSet::resolve(const TextureDesc& desc) co
 bool TextureSubresourceSet::isEntireTexture(const TextureDesc& desc) const
 {
     const TextureSubresourceSet resolved = resolve(desc);
-    return resolved.baseMipLevel == 0 && resolved.baseArraySlice == 0 && resolved.numMipLevels == desc.mipLevels
-        && resolved.numArraySlices == desc.arraySize;
+    return resolved.baseMipLevel == 0 && resolved.baseArraySlice == 0 && resolved.numMipLevels == desc.mipLevels &&
+           resolved.numArraySlices == desc.arraySize;
 }
 
 TextureSlice TextureSlice::resolve(const TextureDesc& desc) const

@@ -38,8 +38,8 @@ BloomResult addBloomPasses(RenderGraph& graph, const BloomPassInputs& inputs)
     std::vector<RGImage> images;
     images.reserve(sizes.size());
     for (const BloomSize& size : sizes) {
-        images.push_back(graph.createImage(
-            "Bloom" + std::to_string(images.size()), {gpu::Format::RGBA16_FLOAT, size.width, size.height}));
+        images.push_back(graph.createImage("Bloom" + std::to_string(images.size()),
+                                           {gpu::Format::RGBA16_FLOAT, size.width, size.height}));
     }
     const auto level = [](std::size_t index) { return static_cast<std::uint32_t>(index); };
 
@@ -54,7 +54,7 @@ BloomResult addBloomPasses(RenderGraph& graph, const BloomPassInputs& inputs)
             },
             [inputs, source, step = level(i)](PassContext& context) {
                 drawFullScreen(context, inputs.downsample, inputs.bindings, PassImages{source},
-                    bloomDownWords(context.bindlessIndex(source), step));
+                               bloomDownWords(context.bindlessIndex(source), step));
             });
     }
     for (std::size_t j = images.size(); j-- > 1;) {
@@ -68,7 +68,7 @@ BloomResult addBloomPasses(RenderGraph& graph, const BloomPassInputs& inputs)
             },
             [inputs, source, step = level(j)](PassContext& context) {
                 drawFullScreen(context, inputs.upsample, inputs.bindings, PassImages{source},
-                    bloomUpWords(context.bindlessIndex(source), step, inputs.width));
+                               bloomUpWords(context.bindlessIndex(source), step, inputs.width));
             });
     }
     BloomResult result;

@@ -12,7 +12,7 @@ std::uint32_t addDecalsPass(RenderGraph& graph, ObjectDrawPassInputs inputs)
 PipelineDesc decalsPipeline(const PipelineFormats& formats)
 {
     return overlaidPipeline("Decals", "decal.vert", "decal.frag", kVertexLayoutPosition, kCullFront, kBlendMultiply,
-        formats);
+                            formats);
 }
 
 } // namespace orvane::render

@@ -13,8 +13,7 @@ PushWords depthOfFieldWords(std::uint32_t colorIndex, std::uint32_t depthIndex)
 
 RGImage addDepthOfFieldPass(RenderGraph& graph, const DepthOfFieldPassInputs& inputs)
 {
-    const RGImage blurred =
-        graph.createImage("DepthOfField", {gpu::Format::RGBA16_FLOAT, inputs.width, inputs.height});
+    const RGImage blurred = graph.createImage("DepthOfField", {gpu::Format::RGBA16_FLOAT, inputs.width, inputs.height});
     graph.addRasterPass(
         "DepthOfField",
         [&](PassBuilder& pass) {
@@ -23,7 +22,8 @@ RGImage addDepthOfFieldPass(RenderGraph& graph, const DepthOfFieldPassInputs& in
             pass.sample(inputs.sceneDepth);
         },
         [inputs](PassContext& context) {
-            drawFullScreen(context, inputs.pipeline, inputs.bindings, PassImages{inputs.sceneColor, inputs.sceneDepth},
+            drawFullScreen(
+                context, inputs.pipeline, inputs.bindings, PassImages{inputs.sceneColor, inputs.sceneDepth},
                 depthOfFieldWords(context.bindlessIndex(inputs.sceneColor), context.bindlessIndex(inputs.sceneDepth)));
         });
     return blurred;

@@ -42,16 +42,17 @@ bool addDepthPrepass(RenderGraph& graph, DepthPrepassInputs inputs)
                 return;
             }
             const gpu::BindingSetHandle images = passImageSet(context, inputs.bindings, {});
-            const gpu::GraphicsState standard
-                = standardPassState(context, inputs.pipelines.standard, inputs.bindings, images.get());
+            const gpu::GraphicsState standard =
+                standardPassState(context, inputs.pipelines.standard, inputs.bindings, images.get());
             const MeshPipelineChoice choose = [&inputs](const DrawItem& item) {
                 return depthPipelineFor(inputs.pipelines, item.mesh->skinned(), item.flags);
             };
             context.recordParallel(inputs.draws.size(), kParallelRecordingGrain,
-                [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
-                    recordMeshDraws(*list, standard, std::span(inputs.draws).subspan(begin, end - begin), choose,
-                        std::bit_cast<PushWords>(DepthPush{}));
-                });
+                                   [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
+                                       recordMeshDraws(*list, standard,
+                                                       std::span(inputs.draws).subspan(begin, end - begin), choose,
+                                                       std::bit_cast<PushWords>(DepthPush{}));
+                                   });
         });
     return parallel;
 }
@@ -61,13 +62,13 @@ std::array<PipelineDesc, 5> depthPrepassPipelines(const PipelineFormats& formats
     return {
         depthOnlyPipeline("DepthPrepass", "depth.vert", "", kVertexLayoutPosition, kCullBack, kCompareGreater, formats),
         depthOnlyPipeline("DepthPrepassSkinned", "depth.skinned.vert", "", kVertexLayoutSkinnedDepth, kCullBack,
-            kCompareGreater, formats),
+                          kCompareGreater, formats),
         depthOnlyPipeline("DepthPrepassTwoSided", "depth.vert", "", kVertexLayoutPosition, kCullNone, kCompareGreater,
-            formats),
+                          formats),
         depthOnlyPipeline("DepthPrepassMaskedTwoSided", "depth.masked.vert", "depth.masked.frag", kVertexLayoutMesh,
-            kCullNone, kCompareGreater, formats),
+                          kCullNone, kCompareGreater, formats),
         depthOnlyPipeline("DepthPrepassMasked", "depth.masked.vert", "depth.masked.frag", kVertexLayoutMesh, kCullBack,
-            kCompareGreater, formats),
+                          kCompareGreater, formats),
     };
 }
 

@@ -23,7 +23,7 @@ void addFxaaPass(RenderGraph& graph, const FxaaPassInputs& inputs)
         },
         [inputs](PassContext& context) {
             drawFullScreen(context, inputs.pipeline, inputs.bindings, PassImages{inputs.ldr},
-                fxaaWords(context.bindlessIndex(inputs.ldr), inputs.outputFormat));
+                           fxaaWords(context.bindlessIndex(inputs.ldr), inputs.outputFormat));
         });
 }
 

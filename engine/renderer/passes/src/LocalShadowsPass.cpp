@@ -8,7 +8,8 @@ namespace orvane::render {
 
 RGImage addLocalShadowsPass(RenderGraph& graph, LocalShadowsPassInputs inputs)
 {
-    const RGImage atlas = graph.createImage("LocalShadowAtlas", {inputs.depthFormat, inputs.atlasSize, inputs.atlasSize});
+    const RGImage atlas =
+        graph.createImage("LocalShadowAtlas", {inputs.depthFormat, inputs.atlasSize, inputs.atlasSize});
     graph.addRasterPass(
         "LocalShadows", [&](PassBuilder& pass) { pass.writeDepth(atlas, LoadOp::Clear, 1.0f); },
         [inputs = std::move(inputs)](PassContext& context) {

@@ -16,7 +16,7 @@ void bindMeshBuffers(gpu::GraphicsState& state, const GpuMesh& mesh)
 }
 
 void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
-    std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push)
+                     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push)
 {
     gpu::GraphicsState state = standard;
     const DrawItem* previous = nullptr;
@@ -29,7 +29,8 @@ void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& s
         }
         push[0] = item.firstInstance;
         commandList.setPushConstants(push.data(), sizeof(push));
-        commandList.drawIndexed(gpu::DrawArguments().setVertexCount(mesh.indexCount).setInstanceCount(item.instanceCount));
+        commandList.drawIndexed(
+            gpu::DrawArguments().setVertexCount(mesh.indexCount).setInstanceCount(item.instanceCount));
         previous = &item;
     }
 }

@@ -22,6 +22,6 @@ void bindMeshBuffers(gpu::GraphicsState& state, const GpuMesh& mesh);
 using MeshPipelineChoice = std::function<gpu::IGraphicsPipeline*(const DrawItem& item)>;
 
 void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
-    std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push);
+                     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push);
 
 } // namespace orvane::render

@@ -48,10 +48,10 @@ PushWords opaqueWords(const OpaquePassInputs& inputs, const std::function<std::u
     }
     const std::uint32_t pageTable = virtualShadowsUsed(inputs) ? index(inputs.virtualShadowPageTable) : 0u;
     return std::bit_cast<PushWords>(OpaquePush{.sunShadowImage = index(sun),
-        .occlusionImage = index(inputs.occlusion),
-        .flags = flags,
-        .localShadowImage = index(inputs.localShadowAtlas),
-        .pageTableImage = pageTable});
+                                               .occlusionImage = index(inputs.occlusion),
+                                               .flags = flags,
+                                               .localShadowImage = index(inputs.localShadowAtlas),
+                                               .pageTableImage = pageTable});
 }
 
 bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs)
@@ -87,12 +87,13 @@ bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs)
             images[4] = inputs.localShadowAtlas;
             images[5] = virtualShadowsUsed(inputs) ? inputs.virtualShadowPageTable : RGImage{};
             const gpu::BindingSetHandle set = passImageSet(context, inputs.bindings, images);
-            const gpu::GraphicsState standard
-                = standardPassState(context, inputs.pipelines.standard, inputs.bindings, set.get());
+            const gpu::GraphicsState standard =
+                standardPassState(context, inputs.pipelines.standard, inputs.bindings, set.get());
             const MeshPipelineChoice choose = [&inputs](const DrawItem& item) {
                 return opaquePipelineFor(inputs.pipelines, item.mesh->skinned(), item.flags);
             };
-            context.recordParallel(inputs.draws.size(), kParallelRecordingGrain,
+            context.recordParallel(
+                inputs.draws.size(), kParallelRecordingGrain,
                 [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
                     recordMeshDraws(*list, standard, std::span(inputs.draws).subspan(begin, end - begin), choose, push);
                 });
@@ -104,10 +105,9 @@ std::array<PipelineDesc, 3> opaquePipelines(const PipelineFormats& formats)
 {
     return {
         shadedPipeline("Opaque", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullBack, kBlendOpaque, formats),
-        shadedPipeline("OpaqueTwoSided", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullNone, kBlendOpaque,
-            formats),
-        shadedPipeline("OpaqueSkinned", "mesh.skinned.vert", "mesh.frag", kVertexLayoutSkinned, kCullBack,
-            kBlendOpaque, formats),
+        shadedPipeline("OpaqueTwoSided", "mesh.vert", "mesh.frag", kVertexLayoutMesh, kCullNone, kBlendOpaque, formats),
+        shadedPipeline("OpaqueSkinned", "mesh.skinned.vert", "mesh.frag", kVertexLayoutSkinned, kCullBack, kBlendOpaque,
+                       formats),
     };
 }
 

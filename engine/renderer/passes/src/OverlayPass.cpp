@@ -18,8 +18,7 @@ PushWords overlayWords(gpu::Format outputFormat)
 void addOverlayPass(RenderGraph& graph, const OverlayPassInputs& inputs)
 {
     graph.addRasterPass(
-        "Overlay",
-        [&](PassBuilder& pass) { pass.writeColor(inputs.output, LoadOp::Load, glm::vec4(0.0f)); },
+        "Overlay", [&](PassBuilder& pass) { pass.writeColor(inputs.output, LoadOp::Load, glm::vec4(0.0f)); },
         [inputs](PassContext& context) {
             // Nothing is sampled; the fallback mode still binds its (placeholder) set 2.
             const gpu::BindingSetHandle images = passImageSet(context, inputs.bindings, PassImages{});
@@ -34,7 +33,8 @@ void addOverlayPass(RenderGraph& graph, const OverlayPassInputs& inputs)
 
 PipelineDesc overlayPipeline()
 {
-    PipelineDesc desc = describePipeline("Overlay", "overlay.vert", "overlay.frag", kVertexLayoutColoredLine, kCullNone);
+    PipelineDesc desc =
+        describePipeline("Overlay", "overlay.vert", "overlay.frag", kVertexLayoutColoredLine, kCullNone);
     desc.blend = kBlendAlpha;
     return desc;
 }

@@ -42,9 +42,9 @@ std::array<PipelineDesc, 2> particlePipelines(const PipelineFormats& formats)
 {
     return {
         shadedPipeline("ParticlesAlpha", "particle.vert", "particle.frag", kVertexLayoutParticle, kCullNone,
-            kBlendAlpha, formats),
+                       kBlendAlpha, formats),
         shadedPipeline("ParticlesAdditive", "particle.vert", "particle.frag", kVertexLayoutParticle, kCullNone,
-            kBlendAdditive, formats),
+                       kBlendAdditive, formats),
     };
 }
 

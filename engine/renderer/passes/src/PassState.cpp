@@ -20,10 +20,10 @@ gpu::BindingSetHandle passImageSet(const PassContext& context, const FrameBindin
         gpu::ITexture* texture = images[word].valid() ? context.texture(images[word]) : nullptr;
         desc.addItem(gpu::BindingSetItem::Texture_SRV(0, orPlaceholder(texture)).setArrayElement(word));
     }
-    desc.addItem(gpu::BindingSetItem::Texture_SRV(0, orPlaceholder(bindings.environmentSky))
-            .setArrayElement(kPassImageSky));
+    desc.addItem(
+        gpu::BindingSetItem::Texture_SRV(0, orPlaceholder(bindings.environmentSky)).setArrayElement(kPassImageSky));
     desc.addItem(gpu::BindingSetItem::Texture_SRV(0, orPlaceholder(bindings.environmentSpecular))
-            .setArrayElement(kPassImageSpecular));
+                     .setArrayElement(kPassImageSpecular));
     gpu::BindingSetHandle set = bindings.device->createBindingSet(desc, bindings.passImageLayout);
     if (!set) {
         throw rhi::VulkanError("could not create a pass image set", VK_ERROR_INITIALIZATION_FAILED);
@@ -32,7 +32,7 @@ gpu::BindingSetHandle passImageSet(const PassContext& context, const FrameBindin
 }
 
 gpu::GraphicsState standardPassState(const PassContext& context, gpu::IGraphicsPipeline* pipeline,
-    const FrameBindings& bindings, gpu::IBindingSet* passImages)
+                                     const FrameBindings& bindings, gpu::IBindingSet* passImages)
 {
     gpu::GraphicsState state;
     state.setPipeline(pipeline)
@@ -47,7 +47,7 @@ gpu::GraphicsState standardPassState(const PassContext& context, gpu::IGraphicsP
 }
 
 void drawFullScreen(PassContext& context, gpu::IGraphicsPipeline* pipeline, const FrameBindings& bindings,
-    const PassImages& images, const PushWords& push)
+                    const PassImages& images, const PushWords& push)
 {
     const gpu::BindingSetHandle set = passImageSet(context, bindings, images);
     context.commandList->setGraphicsState(standardPassState(context, pipeline, bindings, set.get()));

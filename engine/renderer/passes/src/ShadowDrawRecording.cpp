@@ -24,27 +24,27 @@ gpu::ViewportState shadowTileViewport(const ShadowTile& tile)
     const float size = static_cast<float>(tile.size);
     state.viewport = {minX, minX + size, minY, minY + size, 0.0f, 1.0f};
     state.scissor = {static_cast<std::int32_t>(tile.x), static_cast<std::int32_t>(tile.x + tile.size),
-        static_cast<std::int32_t>(tile.y), static_cast<std::int32_t>(tile.y + tile.size)};
+                     static_cast<std::int32_t>(tile.y), static_cast<std::int32_t>(tile.y + tile.size)};
     return state;
 }
 
 PushWords shadowWords(const ShadowView& view)
 {
     return std::bit_cast<PushWords>(ShadowPush{.viewIndex = view.viewIndex,
-        .mode = view.mode,
-        .pageCenterX = view.pageCenterX,
-        .pageCenterY = view.pageCenterY,
-        .pageScale = view.pageScale});
+                                               .mode = view.mode,
+                                               .pageCenterX = view.pageCenterX,
+                                               .pageCenterY = view.pageCenterY,
+                                               .pageScale = view.pageScale});
 }
 
 gpu::GraphicsState shadowPassState(const PassContext& context, const ShadowPipelines& pipelines,
-    const FrameBindings& bindings, gpu::IBindingSet* passImages)
+                                   const FrameBindings& bindings, gpu::IBindingSet* passImages)
 {
     return standardPassState(context, pipelines.standard, bindings, passImages);
 }
 
 void recordShadowDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& passState,
-    const ShadowPipelines& pipelines, const ShadowView& view, std::span<const DrawItem> draws)
+                       const ShadowPipelines& pipelines, const ShadowView& view, std::span<const DrawItem> draws)
 {
     gpu::GraphicsState state = passState;
     state.setViewport(shadowTileViewport(view.tile));
@@ -55,7 +55,7 @@ void recordShadowDraws(gpu::ICommandList& commandList, const gpu::GraphicsState&
 }
 
 void recordShadowViews(PassContext& context, const FrameBindings& bindings, const ShadowPipelines& pipelines,
-    std::span<const ShadowViewDraws> views)
+                       std::span<const ShadowViewDraws> views)
 {
     const gpu::BindingSetHandle images = passImageSet(context, bindings, {});
     const gpu::GraphicsState passState = shadowPassState(context, pipelines, bindings, images.get());

@@ -33,7 +33,7 @@ SsaoImages addSsaoPasses(RenderGraph& graph, const SsaoPassInputs& inputs)
         [inputs](PassContext& context) {
             const PassImages passImages{inputs.sceneDepth};
             drawFullScreen(context, inputs.occlusion, inputs.bindings, passImages,
-                ssaoWords(context.bindlessIndex(inputs.sceneDepth), inputs.radius, inputs.power));
+                           ssaoWords(context.bindlessIndex(inputs.sceneDepth), inputs.radius, inputs.power));
         });
     graph.addRasterPass(
         "SSAOBlur",
@@ -45,7 +45,7 @@ SsaoImages addSsaoPasses(RenderGraph& graph, const SsaoPassInputs& inputs)
         [inputs, raw = images.raw](PassContext& context) {
             const PassImages passImages{inputs.sceneDepth, raw};
             drawFullScreen(context, inputs.blur, inputs.bindings, passImages,
-                ssaoBlurWords(context.bindlessIndex(inputs.sceneDepth), context.bindlessIndex(raw)));
+                           ssaoBlurWords(context.bindlessIndex(inputs.sceneDepth), context.bindlessIndex(raw)));
         });
     return images;
 }

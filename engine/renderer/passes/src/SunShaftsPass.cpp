@@ -33,7 +33,8 @@ RGImage addSunShaftsPasses(RenderGraph& graph, const SunShaftsPassInputs& inputs
             pass.sample(inputs.sceneDepth);
         },
         [inputs](PassContext& context) {
-            drawFullScreen(context, inputs.shafts, inputs.bindings, PassImages{inputs.sceneColor, inputs.sceneDepth},
+            drawFullScreen(
+                context, inputs.shafts, inputs.bindings, PassImages{inputs.sceneColor, inputs.sceneDepth},
                 sunShaftsWords(context.bindlessIndex(inputs.sceneColor), context.bindlessIndex(inputs.sceneDepth)));
         });
     graph.addRasterPass(
@@ -43,8 +44,8 @@ RGImage addSunShaftsPasses(RenderGraph& graph, const SunShaftsPassInputs& inputs
             pass.sample(shafts);
         },
         [inputs, shafts](PassContext& context) {
-            drawFullScreen(
-                context, inputs.add, inputs.bindings, PassImages{shafts}, sunShaftsAddWords(context.bindlessIndex(shafts)));
+            drawFullScreen(context, inputs.add, inputs.bindings, PassImages{shafts},
+                           sunShaftsAddWords(context.bindlessIndex(shafts)));
         });
     return shafts;
 }
@@ -54,7 +55,7 @@ std::array<PipelineDesc, 2> sunShaftsPipelines(const PipelineFormats& formats)
     return {
         fullscreenPipeline("SunShafts", "postfx.vert", "postfx.shafts.frag", "PSShafts", formats.hdr),
         fullscreenPipeline("SunShaftsAdd", "postfx.vert", "postfx.shaftsadd.frag", "PSShaftsAdd", formats.hdr,
-            kBlendAdditive),
+                           kBlendAdditive),
     };
 }
 

@@ -26,12 +26,12 @@ PushWords tonemapWords(const TonemapPassInputs& inputs, std::uint32_t colorIndex
     const float strength = bloom ? unit(inputs.bloomIntensity) : 0.0f;
     const float weight = bloom ? 1.0f / static_cast<float>(inputs.bloomLevels) : 1.0f;
     return std::bit_cast<PushWords>(TonemapPush{.colorImage = colorIndex,
-        .bloomImage = bloom ? bloomIndex : 0u,
-        .flags = flags,
-        .exposure = inputs.exposure,
-        .bloomStrength = strength,
-        .vignette = unit(inputs.vignette),
-        .bloomWeight = weight});
+                                                .bloomImage = bloom ? bloomIndex : 0u,
+                                                .flags = flags,
+                                                .exposure = inputs.exposure,
+                                                .bloomStrength = strength,
+                                                .vignette = unit(inputs.vignette),
+                                                .bloomWeight = weight});
 }
 
 void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs)
@@ -50,7 +50,7 @@ void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs)
             PassImages images{inputs.color};
             images[2] = inputs.bloom;
             drawFullScreen(context, inputs.pipeline, inputs.bindings, images,
-                tonemapWords(inputs, context.bindlessIndex(inputs.color), bloomIndex));
+                           tonemapWords(inputs, context.bindlessIndex(inputs.color), bloomIndex));
         });
 }
 

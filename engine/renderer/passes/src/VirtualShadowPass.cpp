@@ -14,8 +14,8 @@ void addVirtualShadowPageTablePass(RenderGraph& graph, RGImage pageTable, std::v
     graph.addPass(
         "VirtualShadowPageTable", [pageTable](PassBuilder& pass) { pass.copyTo(pageTable); },
         [pageTable, texels = std::move(texels)](PassContext& context) {
-            context.commandList->writeTexture(
-                context.texture(pageTable), 0, 0, texels.data(), kVirtualShadowPageTableRowPitch, 0);
+            context.commandList->writeTexture(context.texture(pageTable), 0, 0, texels.data(),
+                                              kVirtualShadowPageTableRowPitch, 0);
         });
 }
 
@@ -40,31 +40,31 @@ bool addVirtualShadowPagesPass(RenderGraph& graph, VirtualShadowPagesInputs inpu
         },
         [inputs = std::move(inputs)](PassContext& context) {
             const gpu::BindingSetHandle images = passImageSet(context, inputs.bindings, {});
-            const gpu::GraphicsState passState
-                = shadowPassState(context, inputs.pipelines, inputs.bindings, images.get());
+            const gpu::GraphicsState passState =
+                shadowPassState(context, inputs.pipelines, inputs.bindings, images.get());
             gpu::GraphicsState clearState = passState;
             clearState.pipeline = inputs.clear;
             const PushWords noWords{};
             context.recordParallel(inputs.pages.size(), kVirtualShadowPagesPerList,
-                [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
-                    for (std::size_t p = begin; p < end; ++p) {
-                        const VirtualShadowPage& page = inputs.pages[p];
-                        ShadowView view;
-                        view.mode = ShadowDrawMode::VirtualPage;
-                        view.tile = {page.origin.x, page.origin.y, inputs.pageTexels};
-                        view.pageCenterX = page.centre.x;
-                        view.pageCenterY = page.centre.y;
-                        view.pageScale = page.scale;
-                        // Back to the far depth first: a clear of the whole pool would
-                        // lose the cached pages.
-                        gpu::GraphicsState clear = clearState;
-                        clear.setViewport(shadowTileViewport(view.tile));
-                        list->setGraphicsState(clear);
-                        list->setPushConstants(noWords.data(), sizeof(noWords));
-                        list->draw(gpu::DrawArguments().setVertexCount(3));
-                        recordShadowDraws(*list, passState, inputs.pipelines, view, page.casters);
-                    }
-                });
+                                   [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
+                                       for (std::size_t p = begin; p < end; ++p) {
+                                           const VirtualShadowPage& page = inputs.pages[p];
+                                           ShadowView view;
+                                           view.mode = ShadowDrawMode::VirtualPage;
+                                           view.tile = {page.origin.x, page.origin.y, inputs.pageTexels};
+                                           view.pageCenterX = page.centre.x;
+                                           view.pageCenterY = page.centre.y;
+                                           view.pageScale = page.scale;
+                                           // Back to the far depth first: a clear of the whole pool would
+                                           // lose the cached pages.
+                                           gpu::GraphicsState clear = clearState;
+                                           clear.setViewport(shadowTileViewport(view.tile));
+                                           list->setGraphicsState(clear);
+                                           list->setPushConstants(noWords.data(), sizeof(noWords));
+                                           list->draw(gpu::DrawArguments().setVertexCount(3));
+                                           recordShadowDraws(*list, passState, inputs.pipelines, view, page.casters);
+                                       }
+                                   });
         });
     return parallel;
 }
@@ -72,7 +72,7 @@ bool addVirtualShadowPagesPass(RenderGraph& graph, VirtualShadowPagesInputs inpu
 PipelineDesc virtualShadowClearPipeline(const PipelineFormats& formats)
 {
     return depthOnlyPipeline("VirtualShadowClear", "vsm.clear.vert", "", kVertexLayoutNone, kCullNone, kCompareAlways,
-        formats);
+                             formats);
 }
 
 } // namespace orvane::render

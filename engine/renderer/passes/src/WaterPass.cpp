@@ -11,7 +11,8 @@ std::uint32_t addWaterPass(RenderGraph& graph, ObjectDrawPassInputs inputs)
 
 PipelineDesc waterPipeline(const PipelineFormats& formats)
 {
-    return overlaidPipeline("Water", "water.vert", "water.frag", kVertexLayoutPosition, kCullNone, kBlendAlpha, formats);
+    return overlaidPipeline("Water", "water.vert", "water.frag", kVertexLayoutPosition, kCullNone, kBlendAlpha,
+                            formats);
 }
 
 } // namespace orvane::render

@@ -33,12 +33,12 @@ float lifeFraction(const ParticleStateComponent::Particle& particle)
 }
 
 void appendEmitterRecords(const ParticleEmitterComponent& emitter, const ParticleStateComponent& state,
-    const glm::mat4& world, const glm::vec3& cameraPosition, const glm::vec3& forward, ParticleRecords& records)
+                          const glm::mat4& world, const glm::vec3& cameraPosition, const glm::vec3& forward,
+                          ParticleRecords& records)
 {
     const glm::vec3 startLinear = linearParticleColor(emitter.startColor, emitter.intensity);
     const glm::vec3 endLinear = linearParticleColor(emitter.endColor, emitter.intensity);
-    std::vector<ParticleRecord>& list
-        = emitter.blend == ParticleBlend::Additive ? records.additive : records.alpha;
+    std::vector<ParticleRecord>& list = emitter.blend == ParticleBlend::Additive ? records.additive : records.alpha;
     for (const ParticleStateComponent::Particle& particle : state.particles) {
         const float t = lifeFraction(particle);
         const float alpha = emitter.startAlpha + (emitter.endAlpha - emitter.startAlpha) * t;
@@ -46,7 +46,8 @@ void appendEmitterRecords(const ParticleEmitterComponent& emitter, const Particl
             continue;
         }
         ParticleRecord record;
-        record.position = emitter.worldSpace ? particle.position : glm::vec3(world * glm::vec4(particle.position, 1.0f));
+        record.position =
+            emitter.worldSpace ? particle.position : glm::vec3(world * glm::vec4(particle.position, 1.0f));
         record.halfSize = (emitter.startSize + (emitter.endSize - emitter.startSize) * t) * 0.5f;
         record.color = glm::vec4(startLinear + (endLinear - startLinear) * t, alpha);
         record.viewDepth = glm::dot(record.position - cameraPosition, forward);
@@ -91,8 +92,8 @@ ParticleRecords gatherParticleRecords(const Scene& scene, const CameraView& came
                 return;
             }
             const auto* world = registry.tryGet<WorldTransformComponent>(entity);
-            appendEmitterRecords(
-                emitter, state, world != nullptr ? world->matrix : identity, camera.position, forward, records);
+            appendEmitterRecords(emitter, state, world != nullptr ? world->matrix : identity, camera.position, forward,
+                                 records);
         });
     return records;
 }
@@ -100,7 +101,7 @@ ParticleRecords gatherParticleRecords(const Scene& scene, const CameraView& came
 void sortFarToNear(std::vector<ParticleRecord>& records)
 {
     std::stable_sort(records.begin(), records.end(),
-        [](const ParticleRecord& a, const ParticleRecord& b) { return a.viewDepth > b.viewDepth; });
+                     [](const ParticleRecord& a, const ParticleRecord& b) { return a.viewDepth > b.viewDepth; });
 }
 
 ParticleQuads buildParticleQuads(const ParticleRecords& records, const glm::mat4& view)

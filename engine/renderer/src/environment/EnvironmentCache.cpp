@@ -32,10 +32,7 @@ std::uint32_t fullMipCount(std::uint32_t width, std::uint32_t height)
 
 } // namespace
 
-EnvironmentCache::EnvironmentCache(RenderContext& context)
-    : context_(context)
-{
-}
+EnvironmentCache::EnvironmentCache(RenderContext& context) : context_(context) {}
 
 EnvironmentCache::~EnvironmentCache()
 {
@@ -104,20 +101,20 @@ std::unique_ptr<EnvironmentCache::Gpu> EnvironmentCache::upload(const Prepared& 
 {
     auto environment = std::make_unique<Gpu>();
     const std::array<std::span<const std::byte>, 1> skyLevels{halfBytes(prepared.skyPixels)};
-    environment->sky = context_.createTexture(
-        skyLevels, prepared.skyWidth, prepared.skyHeight, gpu::Format::RGBA16_FLOAT, "EnvironmentSky");
+    environment->sky = context_.createTexture(skyLevels, prepared.skyWidth, prepared.skyHeight,
+                                              gpu::Format::RGBA16_FLOAT, "EnvironmentSky");
 
     // A sky narrower than 32 texels has a base too small for six levels: the chain
     // keeps the levels a texture of its size can hold.
     const auto [width, height] = prepared.specularSizes.front();
-    const std::uint32_t mipCount
-        = std::min(static_cast<std::uint32_t>(prepared.specularLevels.size()), fullMipCount(width, height));
+    const std::uint32_t mipCount =
+        std::min(static_cast<std::uint32_t>(prepared.specularLevels.size()), fullMipCount(width, height));
     std::vector<std::span<const std::byte>> specularLevels;
     for (std::uint32_t i = 0; i < mipCount; ++i) {
         specularLevels.push_back(halfBytes(prepared.specularLevels[i]));
     }
-    environment->specular
-        = context_.createTexture(specularLevels, width, height, gpu::Format::RGBA16_FLOAT, "EnvironmentSpecular");
+    environment->specular =
+        context_.createTexture(specularLevels, width, height, gpu::Format::RGBA16_FLOAT, "EnvironmentSpecular");
 
     BindlessTable& bindless = context_.bindless();
     environment->skyIndex = bindless.registerTexture(environment->sky.get(), gpu::Format::UNKNOWN);

@@ -27,8 +27,7 @@ glm::vec3 sampleEquirect(const EnvironmentLevelView& level, float u, float v)
 {
     const auto w = static_cast<std::int64_t>(level.width);
     const float x = static_cast<float>(level.width) * u - 0.5f;
-    const float y = std::clamp(static_cast<float>(level.height) * v - 0.5f, 0.0f,
-                               static_cast<float>(level.height - 1));
+    const float y = std::clamp(static_cast<float>(level.height) * v - 0.5f, 0.0f, static_cast<float>(level.height - 1));
     const float x0 = std::floor(x);
     const float y0 = std::floor(y);
     const float fx = x - x0;
@@ -41,8 +40,8 @@ glm::vec3 sampleEquirect(const EnvironmentLevelView& level, float u, float v)
         const float* t = level.texel(c, r);
         return glm::vec3(t[0], t[1], t[2]);
     };
-    return (1.0f - fy) * ((1.0f - fx) * at(c0, r0) + fx * at(c1, r0))
-        + fy * ((1.0f - fx) * at(c0, r1) + fx * at(c1, r1));
+    return (1.0f - fy) * ((1.0f - fx) * at(c0, r0) + fx * at(c1, r0)) +
+           fy * ((1.0f - fx) * at(c0, r1) + fx * at(c1, r1));
 }
 
 glm::vec3 sampleDirection(const EnvironmentLevelView& level, const glm::vec3& direction)
@@ -116,8 +115,8 @@ glm::vec3 prefilterTexel(const std::vector<EnvironmentLevelView>& chain, const g
     glm::vec3 sum(0.0f);
     float weight = 0.0f;
     for (const GgxSample& sample : samples) {
-        const glm::vec3 h = glm::normalize(
-            tangent * sample.halfway.x + bitangent * sample.halfway.y + normal * sample.halfway.z);
+        const glm::vec3 h =
+            glm::normalize(tangent * sample.halfway.x + bitangent * sample.halfway.y + normal * sample.halfway.z);
         const glm::vec3 light = 2.0f * glm::dot(normal, h) * h - normal;
         const float nDotL = glm::dot(normal, light);
         if (nDotL <= 0.0f) {
@@ -140,8 +139,7 @@ EnvironmentMap::Level copyLevel(const EnvironmentLevelView& view)
     return level;
 }
 
-EnvironmentMap::Level blurredLevel(const std::vector<EnvironmentLevelView>& chain, std::uint32_t index,
-                                   JobSystem& jobs)
+EnvironmentMap::Level blurredLevel(const std::vector<EnvironmentLevelView>& chain, std::uint32_t index, JobSystem& jobs)
 {
     const EnvironmentLevelView& base = chain.front();
     EnvironmentMap::Level level{std::max(base.width >> index, 1u), std::max(base.height >> index, 1u), {}};
@@ -198,8 +196,8 @@ std::array<glm::vec3, 9> projectIrradiance(const EnvironmentLevelView& level)
             }
         }
     }
-    constexpr std::array<float, 9> kCosineLobe{
-        1.0f, 0.6666667f, 0.6666667f, 0.6666667f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+    constexpr std::array<float, 9> kCosineLobe{1.0f,  0.6666667f, 0.6666667f, 0.6666667f, 0.25f,
+                                               0.25f, 0.25f,      0.25f,      0.25f};
     for (std::size_t k = 0; k < 9; ++k) {
         coefficients[k] *= kCosineLobe[k];
     }
@@ -216,8 +214,8 @@ EnvironmentMap prefilterEnvironment(const HdrImage& image)
 EnvironmentMap prefilterEnvironment(const HdrImage& image, JobSystem& jobs)
 {
     EnvironmentMap map;
-    if (image.width <= 0 || image.height <= 0
-        || image.pixels.size() / 3 / static_cast<std::size_t>(image.width) < static_cast<std::size_t>(image.height)) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() / 3 / static_cast<std::size_t>(image.width) < static_cast<std::size_t>(image.height)) {
         return map;
     }
     const EnvironmentPyramid pyramid(image, jobs);

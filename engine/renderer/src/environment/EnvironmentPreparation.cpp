@@ -27,8 +27,7 @@ std::vector<std::uint16_t> toHalfRgba(const float* rgb, std::size_t texels)
     return halves;
 }
 
-std::shared_ptr<const EnvironmentCache::Prepared> prepareEnvironment(
-    const std::filesystem::path& file, JobSystem& jobs)
+std::shared_ptr<const EnvironmentCache::Prepared> prepareEnvironment(const std::filesystem::path& file, JobSystem& jobs)
 {
     auto prepared = std::make_shared<EnvironmentCache::Prepared>();
     try {
@@ -52,8 +51,8 @@ std::shared_ptr<const EnvironmentCache::Prepared> prepareEnvironment(
             prepared->specularSizes.emplace_back(level.width, level.height);
         }
         prepared->irradiance = map.irradiance;
-        log::info("Renderer", "environment {} ({}x{}) prefiltered in {:.0f} ms", file.filename().string(),
-                  image->width, image->height, clock.elapsedMs());
+        log::info("Renderer", "environment {} ({}x{}) prefiltered in {:.0f} ms", file.filename().string(), image->width,
+                  image->height, clock.elapsedMs());
     } catch (const std::exception& e) {
         // Out of memory for a huge sky, most likely: the file fails like a bad one.
         *prepared = {};

@@ -38,7 +38,7 @@ struct EnvironmentCache::Prepared {
 inline constexpr float kHalfRgbaLimit = 60000.0f;
 ORVANE_RENDERER_API std::vector<std::uint16_t> toHalfRgba(const float* rgb, std::size_t texels);
 
-ORVANE_RENDERER_API std::shared_ptr<const EnvironmentCache::Prepared> prepareEnvironment(
-    const std::filesystem::path& file, JobSystem& jobs);
+ORVANE_RENDERER_API std::shared_ptr<const EnvironmentCache::Prepared>
+prepareEnvironment(const std::filesystem::path& file, JobSystem& jobs);
 
 } // namespace orvane::render

@@ -41,8 +41,8 @@ void halveLevel(const EnvironmentLevelView& source, const EnvironmentLevelView& 
 
 EnvironmentPyramid::EnvironmentPyramid(const HdrImage& image, JobSystem& jobs)
 {
-    levels_.push_back({static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height),
-                       image.pixels.data()});
+    levels_.push_back(
+        {static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height), image.pixels.data()});
     while (levels_.back().width > 4 && levels_.back().height > 2) {
         const EnvironmentLevelView source = levels_.back();
         EnvironmentLevelView target{std::max(source.width / 2, 1u), std::max(source.height / 2, 1u), nullptr};

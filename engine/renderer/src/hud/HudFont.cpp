@@ -80,14 +80,14 @@ void HudFont::layout(const HudCanvas& canvas, std::vector<HudVertex>& vertices) 
             if (g == nullptr) {
                 continue;
             }
-            const bool blank = codePoint == U' ' || codePoint == kHudNoBreakSpace || g->atlasX0 >= g->atlasX1
-                || g->offsetX1 - g->offsetX0 < kHudMinimumGlyphWidth;
+            const bool blank = codePoint == U' ' || codePoint == kHudNoBreakSpace || g->atlasX0 >= g->atlasX1 ||
+                               g->offsetX1 - g->offsetX0 < kHudMinimumGlyphWidth;
             if (!blank) {
                 const float atlasScale = 1.0f / static_cast<float>(kAtlasSize);
                 appendHudQuad(vertices, {pen + g->offsetX0 * scale, baseline + g->offsetY0 * scale},
-                    {pen + g->offsetX1 * scale, baseline + g->offsetY1 * scale},
-                    glm::vec2(g->atlasX0, g->atlasY0) * atlasScale, glm::vec2(g->atlasX1, g->atlasY1) * atlasScale,
-                    item.color);
+                              {pen + g->offsetX1 * scale, baseline + g->offsetY1 * scale},
+                              glm::vec2(g->atlasX0, g->atlasY0) * atlasScale,
+                              glm::vec2(g->atlasX1, g->atlasY1) * atlasScale, item.color);
             }
             pen += g->advance * scale;
         }
@@ -97,8 +97,8 @@ void HudFont::layout(const HudCanvas& canvas, std::vector<HudVertex>& vertices) 
     std::size_t rect = 0;
     std::size_t text = 0;
     while (rect < canvas.rects.size() || text < canvas.texts.size()) {
-        if (rect < canvas.rects.size()
-            && (text == canvas.texts.size() || canvas.texts[text].order >= canvas.rects[rect].order)) {
+        if (rect < canvas.rects.size() &&
+            (text == canvas.texts.size() || canvas.texts[text].order >= canvas.rects[rect].order)) {
             const HudCanvas::Rect& r = canvas.rects[rect++];
             appendHudQuad(vertices, r.position, r.position + r.size, kSolidColorUv, kSolidColorUv, r.color);
         } else {

@@ -32,8 +32,7 @@ constexpr unsigned kHudOversampling = 2;
 
 } // namespace
 
-HudFont::HudFont()
-    : atlas_(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0)
+HudFont::HudFont() : atlas_(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0)
 {
     const std::span<const unsigned char> font = hudFontData();
     const int size = static_cast<int>(kAtlasSize);
@@ -46,13 +45,12 @@ HudFont::HudFont()
     stbtt_PackSetSkipMissingCodepoints(&packing, 0);
     for (const GlyphRange& range : kHudGlyphRanges) {
         std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(range.count));
-        if (stbtt_PackFontRange(&packing, font.data(), 0, kPixelHeight, range.first, range.count, packed.data())
-            == 0) {
+        if (stbtt_PackFontRange(&packing, font.data(), 0, kPixelHeight, range.first, range.count, packed.data()) == 0) {
             log::warn("Renderer", "the HUD font atlas holds only part of the glyphs from U+{:04X}", range.first);
         }
         for (const stbtt_packedchar& p : packed) {
             glyphs_.push_back(Glyph{static_cast<float>(p.x0), static_cast<float>(p.y0), static_cast<float>(p.x1),
-                static_cast<float>(p.y1), p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance});
+                                    static_cast<float>(p.y1), p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance});
         }
     }
     stbtt_PackEnd(&packing);

@@ -6,14 +6,14 @@
 
 namespace orvane::render {
 
-std::vector<HudVertex> hudFrameVertices(
-    const HudFont& font, const HudCanvas& canvas, std::uint32_t frameWidth, std::uint32_t frameHeight)
+std::vector<HudVertex> hudFrameVertices(const HudFont& font, const HudCanvas& canvas, std::uint32_t frameWidth,
+                                        std::uint32_t frameHeight)
 {
     std::vector<HudVertex> vertices;
     font.layout(canvas, vertices);
     // std::max(1, NaN) is 1 too, so a broken reference size cannot spread NaN.
     const glm::vec2 scale(static_cast<float>(frameWidth) / std::max(1.0f, canvas.width),
-        static_cast<float>(frameHeight) / std::max(1.0f, canvas.height));
+                          static_cast<float>(frameHeight) / std::max(1.0f, canvas.height));
     for (HudVertex& vertex : vertices) {
         vertex.position *= scale;
     }

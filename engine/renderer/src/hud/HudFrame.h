@@ -11,7 +11,7 @@
 
 namespace orvane::render {
 
-ORVANE_RENDERER_API std::vector<HudVertex> hudFrameVertices(
-    const HudFont& font, const HudCanvas& canvas, std::uint32_t frameWidth, std::uint32_t frameHeight);
+ORVANE_RENDERER_API std::vector<HudVertex> hudFrameVertices(const HudFont& font, const HudCanvas& canvas,
+                                                            std::uint32_t frameWidth, std::uint32_t frameHeight);
 
 } // namespace orvane::render

@@ -15,7 +15,7 @@ inline constexpr glm::vec2 kSolidColorUv{-1.0f, -1.0f};
 // bottom-right and top-left, bottom-right, bottom-left), the texture box's corners
 // at the same places, one colour on all six.
 inline void appendHudQuad(std::vector<HudVertex>& vertices, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin,
-    glm::vec2 uvMax, glm::vec4 color)
+                          glm::vec2 uvMax, glm::vec4 color)
 {
     const HudVertex topLeft{min, uvMin, color};
     const HudVertex topRight{{max.x, min.y}, {uvMax.x, uvMin.y}, color};

@@ -25,8 +25,8 @@ glm::vec3 debugViewForward(const CameraView& camera)
 
 } // namespace
 
-void appendDebugDraw(
-    OverlayGeometry& geometry, const DebugDraw& debug, const CameraView& camera, std::uint32_t frameHeight)
+void appendDebugDraw(OverlayGeometry& geometry, const DebugDraw& debug, const CameraView& camera,
+                     std::uint32_t frameHeight)
 {
     OverlayBuilder builder(geometry, debugViewForward(camera));
     // World size of one pixel at distance 1.
@@ -51,7 +51,8 @@ void appendDebugDraw(
             return;
         }
         const std::array<glm::vec3, 3> axes{glm::vec3(box.halfSize.x, 0.0f, 0.0f),
-            glm::vec3(0.0f, box.halfSize.y, 0.0f), glm::vec3(0.0f, 0.0f, box.halfSize.z)};
+                                            glm::vec3(0.0f, box.halfSize.y, 0.0f),
+                                            glm::vec3(0.0f, 0.0f, box.halfSize.z)};
         builder.wireBox(box.center, axes, thickness(box.center), box.color);
     }
     for (const DebugDraw::Sphere& sphere : debug.spheres) {
@@ -59,8 +60,10 @@ void appendDebugDraw(
             return;
         }
         const float stroke = thickness(sphere.center);
-        for (const glm::vec3 axis : {glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)}) {
-            builder.torus(sphere.center, axis, sphere.radius, stroke, sphere.color, kDebugSphereRings, kDebugSphereSides);
+        for (const glm::vec3 axis :
+             {glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)}) {
+            builder.torus(sphere.center, axis, sphere.radius, stroke, sphere.color, kDebugSphereRings,
+                          kDebugSphereSides);
         }
     }
 }

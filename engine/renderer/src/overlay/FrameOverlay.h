@@ -35,8 +35,8 @@ inline constexpr std::size_t kDebugDrawVertexBudget = std::size_t{1} << 23;
 // Appends the shapes of `debug` for a view through `camera` on a frame `frameHeight`
 // pixels high, in list order: lines, boxes, spheres, while the geometry holds fewer
 // than kDebugDrawVertexBudget vertices (the shape that crosses it is still drawn).
-ORVANE_RENDERER_API void appendDebugDraw(
-    OverlayGeometry& geometry, const DebugDraw& debug, const CameraView& camera, std::uint32_t frameHeight);
+ORVANE_RENDERER_API void appendDebugDraw(OverlayGeometry& geometry, const DebugDraw& debug, const CameraView& camera,
+                                         std::uint32_t frameHeight);
 
 class ORVANE_RENDERER_API FrameOverlay {
 public:

@@ -6,12 +6,12 @@
 
 namespace orvane::render {
 
-void addFrameOverlayPass(
-    RenderGraph& graph, FrameResources& frame, gpu::IDevice* device, const FrameOverlay& overlay, OverlayPassInputs inputs)
+void addFrameOverlayPass(RenderGraph& graph, FrameResources& frame, gpu::IDevice* device, const FrameOverlay& overlay,
+                         OverlayPassInputs inputs)
 {
     const std::span<const OverlayVertex> vertices = overlay.vertices();
     inputs.vertices = frame.overlayVertices.write(device, std::as_bytes(vertices), DynamicBuffer::Kind::Vertex,
-        sizeof(OverlayVertex), "OverlayVertices");
+                                                  sizeof(OverlayVertex), "OverlayVertices");
     inputs.vertexCount = static_cast<std::uint32_t>(vertices.size());
     addOverlayPass(graph, inputs);
 }

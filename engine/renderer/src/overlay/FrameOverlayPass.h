@@ -15,6 +15,6 @@ namespace orvane::render {
 
 // `inputs` carries everything but the vertex buffer and count, which this fills in.
 void addFrameOverlayPass(RenderGraph& graph, FrameResources& frame, gpu::IDevice* device, const FrameOverlay& overlay,
-    OverlayPassInputs inputs);
+                         OverlayPassInputs inputs);
 
 } // namespace orvane::render

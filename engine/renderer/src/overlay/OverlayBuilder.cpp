@@ -45,9 +45,9 @@ struct AxisCircle {
     float step;
 
     AxisCircle(const glm::vec3& axis, int segments)
-        : u(overlayPerpendicular(axis))
-        , w(glm::cross(axis, u))
-        , step(kOverlayTwoPi / static_cast<float>(segments))
+        : u(overlayPerpendicular(axis)),
+          w(glm::cross(axis, u)),
+          step(kOverlayTwoPi / static_cast<float>(segments))
     {
     }
 
@@ -71,25 +71,41 @@ std::optional<AxisCircle> circleAround(const glm::vec3& from, const glm::vec3& t
 }
 
 constexpr std::array<std::array<float, 3>, 8> kBoxCornerSigns{{
-    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-    {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
+    {-1, -1, -1},
+    {1, -1, -1},
+    {1, 1, -1},
+    {-1, 1, -1},
+    {-1, -1, 1},
+    {1, -1, 1},
+    {1, 1, 1},
+    {-1, 1, 1},
 }};
 constexpr std::array<std::array<std::size_t, 3>, 12> kBoxTriangles{{
-    {0, 1, 2}, {0, 2, 3}, {5, 4, 7}, {5, 7, 6}, {4, 0, 3}, {4, 3, 7},
-    {1, 5, 6}, {1, 6, 2}, {3, 2, 6}, {3, 6, 7}, {4, 5, 1}, {4, 1, 0},
+    {0, 1, 2},
+    {0, 2, 3},
+    {5, 4, 7},
+    {5, 7, 6},
+    {4, 0, 3},
+    {4, 3, 7},
+    {1, 5, 6},
+    {1, 6, 2},
+    {3, 2, 6},
+    {3, 6, 7},
+    {4, 5, 1},
+    {4, 1, 0},
 }};
 
 } // namespace
 
 std::uint32_t packColor(const glm::vec4& color)
 {
-    return packChannel(color.r) | (packChannel(color.g) << 8) | (packChannel(color.b) << 16)
-        | (packChannel(color.a) << 24);
+    return packChannel(color.r) | (packChannel(color.g) << 8) | (packChannel(color.b) << 16) |
+           (packChannel(color.a) << 24);
 }
 
 OverlayBuilder::OverlayBuilder(OverlayGeometry& geometry, const glm::vec3& viewDirection)
-    : geometry_(geometry)
-    , viewDirection_(viewDirection)
+    : geometry_(geometry),
+      viewDirection_(viewDirection)
 {
 }
 
@@ -105,8 +121,8 @@ void OverlayBuilder::triangle(const glm::vec3& a, const glm::vec3& b, const glm:
     geometry_.vertices.push_back({c, packed});
 }
 
-void OverlayBuilder::quad(
-    const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& color)
+void OverlayBuilder::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
+                          const glm::vec4& color)
 {
     triangle(a, b, c, color);
     triangle(a, c, d, color);
@@ -114,8 +130,8 @@ void OverlayBuilder::quad(
 
 void OverlayBuilder::box(const glm::vec3& center, const glm::vec3& halfExtents, const glm::vec4& color)
 {
-    const std::array<glm::vec3, 3> axes{
-        glm::vec3(halfExtents.x, 0.0f, 0.0f), glm::vec3(0.0f, halfExtents.y, 0.0f), glm::vec3(0.0f, 0.0f, halfExtents.z)};
+    const std::array<glm::vec3, 3> axes{glm::vec3(halfExtents.x, 0.0f, 0.0f), glm::vec3(0.0f, halfExtents.y, 0.0f),
+                                        glm::vec3(0.0f, 0.0f, halfExtents.z)};
     solidBox(center, axes, color);
 }
 
@@ -152,7 +168,8 @@ void OverlayBuilder::wireBox(const glm::vec3& center, BoxAxes axes, float thickn
     }
 }
 
-void OverlayBuilder::cylinder(const glm::vec3& a, const glm::vec3& b, float radius, const glm::vec4& color, int segments)
+void OverlayBuilder::cylinder(const glm::vec3& a, const glm::vec3& b, float radius, const glm::vec4& color,
+                              int segments)
 {
     const std::optional<AxisCircle> circle = circleAround(a, b, segments);
     if (!circle) {
@@ -166,7 +183,8 @@ void OverlayBuilder::cylinder(const glm::vec3& a, const glm::vec3& b, float radi
     }
 }
 
-void OverlayBuilder::cone(const glm::vec3& base, const glm::vec3& tip, float radius, const glm::vec4& color, int segments)
+void OverlayBuilder::cone(const glm::vec3& base, const glm::vec3& tip, float radius, const glm::vec4& color,
+                          int segments)
 {
     const std::optional<AxisCircle> circle = circleAround(base, tip, segments);
     if (!circle) {
@@ -182,7 +200,7 @@ void OverlayBuilder::cone(const glm::vec3& base, const glm::vec3& tip, float rad
 }
 
 void OverlayBuilder::torus(const glm::vec3& center, const glm::vec3& axis, float majorRadius, float minorRadius,
-    const glm::vec4& color, int rings, int sides)
+                           const glm::vec4& color, int rings, int sides)
 {
     if (glm::dot(axis, axis) < kOverlayDegenerate || rings < 1 || sides < 1) {
         return;

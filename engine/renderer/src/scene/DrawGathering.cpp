@@ -43,9 +43,9 @@ glm::mat3 absolute(const glm::mat3& m)
 
 bool highlighted(const RenderSettings& settings, Entity entity)
 {
-    return settings.highlightEntity == entity
-        || std::find(settings.highlightEntities.begin(), settings.highlightEntities.end(), entity)
-        != settings.highlightEntities.end();
+    return settings.highlightEntity == entity ||
+           std::find(settings.highlightEntities.begin(), settings.highlightEntities.end(), entity) !=
+               settings.highlightEntities.end();
 }
 
 std::shared_ptr<const MaterialAsset> materialOf(const std::string& reference, AssetLibrary* assets)
@@ -57,7 +57,7 @@ std::shared_ptr<const MaterialAsset> materialOf(const std::string& reference, As
 }
 
 void gatherTerrain(const DrawGatherInputs& in, DrawResources& resources, LandscapeCache& landscape,
-    const std::filesystem::path& root, std::vector<DrawSource>& sources)
+                   const std::filesystem::path& root, std::vector<DrawSource>& sources)
 {
     const Scene& scene = *in.scene;
     for (const Entity entity : scene.registry().view<TerrainComponent, WorldTransformComponent>()) {
@@ -67,8 +67,10 @@ void gatherTerrain(const DrawGatherInputs& in, DrawResources& resources, Landsca
 
         const std::uint64_t tiling = std::bit_cast<std::uint32_t>(terrain.textureTiling);
         const std::uint64_t version = terrainKey(terrain, root) ^ (tiling << 17);
-        const GpuMesh* mesh = resources.procedural("terrain:" + scene.uuidOf(entity).toString(), version,
-            [&terrain, &root] { return buildTerrainMesh(*terrainData(terrain, root), terrain.textureTiling); });
+        const GpuMesh* mesh =
+            resources.procedural("terrain:" + scene.uuidOf(entity).toString(), version, [&terrain, &root] {
+                return buildTerrainMesh(*terrainData(terrain, root), terrain.textureTiling);
+            });
         if (mesh == nullptr) {
             continue;
         }
@@ -76,12 +78,12 @@ void gatherTerrain(const DrawGatherInputs& in, DrawResources& resources, Landsca
         entry.meshRenderer.roughness = kTerrainRoughness;
         entry.meshRenderer.baseColorTexture = terrain.texture;
         sources.push_back(DrawSource{entity, &entry.meshRenderer, &world.matrix, mesh, nullptr, kTerrainPattern,
-            static_cast<float>(packRockColor(terrain.rockColor))});
+                                     static_cast<float>(packRockColor(terrain.rockColor))});
     }
 }
 
 void gatherFoliage(const DrawGatherInputs& in, DrawResources& resources, LandscapeCache& landscape,
-    const std::filesystem::path& root, std::vector<DrawSource>& sources)
+                   const std::filesystem::path& root, std::vector<DrawSource>& sources)
 {
     const Scene& scene = *in.scene;
     AssetLibrary* assets = in.settings->assets;
@@ -125,7 +127,7 @@ void gatherMeshRenderers(const DrawGatherInputs& in, DrawResources& resources, s
                 return;
             }
             sources.push_back(DrawSource{entity, &meshRenderer, &world.matrix, mesh,
-                materialOf(meshRenderer.material, assets), -1.0f, 0.0f});
+                                         materialOf(meshRenderer.material, assets), -1.0f, 0.0f});
         });
 }
 
@@ -155,8 +157,8 @@ void prepareDraw(const DrawGatherInputs& in, const DrawSource& source, PreparedD
     const glm::vec3 extents = (bounds.max - bounds.min) * 0.5f;
     out.centre = glm::vec3(world * glm::vec4(centre, 1.0f));
     out.halfExtents = absolute(glm::mat3(world)) * extents;
-    out.visible = !in.settings->frustumCulling || source.mesh->skinned()
-        || in.frustum.intersectsAabb(out.centre, out.halfExtents);
+    out.visible = !in.settings->frustumCulling || source.mesh->skinned() ||
+                  in.frustum.intersectsAabb(out.centre, out.halfExtents);
     if (!out.visible && !in.keepCulledObjects) {
         return;
     }
@@ -177,15 +179,16 @@ void prepareDraw(const DrawGatherInputs& in, const DrawSource& source, PreparedD
     if (source.patternOverride >= 0.0f) {
         pattern = source.patternOverride;
     }
-    object.params = glm::vec4(highlighted(*in.settings, source.entity) ? 1.0f : 0.0f, pattern, source.patternParam, 0.0f);
+    object.params =
+        glm::vec4(highlighted(*in.settings, source.entity) ? 1.0f : 0.0f, pattern, source.patternParam, 0.0f);
     out.object = object;
 
     const GpuMesh* mesh = source.mesh;
     out.detail = 0;
     if (!mesh->lods.empty() && in.settings->lodBias > 0.0f) {
         const CameraView& camera = *in.camera;
-        const float coverage
-            = screenCoverage(glm::length(out.halfExtents), glm::length(out.centre - camera.position), camera.fovY);
+        const float coverage =
+            screenCoverage(glm::length(out.halfExtents), glm::length(out.centre - camera.position), camera.fovY);
         out.detail = selectLod(coverage, static_cast<std::int32_t>(mesh->lods.size()), in.settings->lodBias);
         mesh = &mesh->level(out.detail);
     }
@@ -194,7 +197,7 @@ void prepareDraw(const DrawGatherInputs& in, const DrawSource& source, PreparedD
 }
 
 void resolveTextures(const DrawSource& source, DrawResources& resources, AssetLibrary& assets, bool wait,
-    GpuObject& object)
+                     GpuObject& object)
 {
     const MaterialAsset* material = source.material.get();
     const MeshRendererComponent& surface = *source.meshRenderer;
@@ -202,11 +205,13 @@ void resolveTextures(const DrawSource& source, DrawResources& resources, AssetLi
         return reference.empty() ? kInvalidBindlessIndex : resources.textureIndex(assets, reference, srgb, wait);
     };
     if (material != nullptr) {
-        object.textures = glm::uvec4(index(material->baseColorTexture, true), index(material->metallicRoughnessTexture, false),
-            index(material->emissiveTexture, true), index(material->normalTexture, false));
+        object.textures =
+            glm::uvec4(index(material->baseColorTexture, true), index(material->metallicRoughnessTexture, false),
+                       index(material->emissiveTexture, true), index(material->normalTexture, false));
     } else {
-        object.textures = glm::uvec4(index(surface.baseColorTexture, true), index(surface.metallicRoughnessTexture, false),
-            index(surface.emissiveTexture, true), index(surface.normalTexture, false));
+        object.textures =
+            glm::uvec4(index(surface.baseColorTexture, true), index(surface.metallicRoughnessTexture, false),
+                       index(surface.emissiveTexture, true), index(surface.normalTexture, false));
     }
 }
 
@@ -263,7 +268,8 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
         const bool skinned = source.mesh->skinned();
         if (skinned) {
             object.params.z = static_cast<float>(lists.joints.size());
-            const bool appended = appendSkinJoints(*in.scene, source.entity, *source.meshRenderer, assets, lists.joints);
+            const bool appended =
+                appendSkinJoints(*in.scene, source.entity, *source.meshRenderer, assets, lists.joints);
             object.params.w = appended ? 1.0f : 0.0f;
         }
         if (prepared.detail >= 1 && prepared.visible) {
@@ -290,7 +296,8 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
         item.halfExtents = prepared.halfExtents;
         item.casterId = toIntegral(source.entity);
         item.stateHash = prepared.stateHash;
-        item.flags = skinned ? 0 : static_cast<std::uint8_t>((twoSided ? kDrawTwoSided : 0) | (masked ? kDrawAlphaMasked : 0));
+        item.flags =
+            skinned ? 0 : static_cast<std::uint8_t>((twoSided ? kDrawTwoSided : 0) | (masked ? kDrawAlphaMasked : 0));
         if (prepared.visible) {
             lists.visible.push_back(item);
         }
@@ -314,8 +321,8 @@ void gatherDecals(const DrawGatherInputs& in, DrawResources& resources, DrawList
         [&](Entity, const DecalComponent& decal, const WorldTransformComponent& transform) {
             const glm::mat4& world = transform.matrix;
             const glm::vec3 centre(world[3]);
-            const glm::vec3 halfExtents
-                = 0.5f * (glm::abs(glm::vec3(world[0])) + glm::abs(glm::vec3(world[1])) + glm::abs(glm::vec3(world[2])));
+            const glm::vec3 halfExtents =
+                0.5f * (glm::abs(glm::vec3(world[0])) + glm::abs(glm::vec3(world[1])) + glm::abs(glm::vec3(world[2])));
             if (in.settings->frustumCulling && !in.frustum.intersectsAabb(centre, halfExtents)) {
                 return;
             }
@@ -324,7 +331,8 @@ void gatherDecals(const DrawGatherInputs& in, DrawResources& resources, DrawList
             object.normalMatrix = glm::inverse(world);
             object.baseColorMetallic = glm::vec4(decal.color, std::clamp(decal.opacity, 0.0f, 1.0f));
             if (!decal.decalTexture.empty() && assets != nullptr) {
-                object.textures.x = resources.textureIndex(*assets, decal.decalTexture, true, in.settings->waitForAssets);
+                object.textures.x =
+                    resources.textureIndex(*assets, decal.decalTexture, true, in.settings->waitForAssets);
             }
             lists.decals.push_back(static_cast<std::uint32_t>(lists.objects.size()));
             lists.objects.push_back(object);
@@ -340,14 +348,14 @@ void gatherWater(const DrawGatherInputs& in, DrawResources& resources, DrawLists
             surface[0] *= water.width;
             surface[2] *= water.length;
             const glm::vec3 centre(surface[3]);
-            const glm::vec3 halfExtents = 0.5f * (glm::abs(glm::vec3(surface[0])) + glm::abs(glm::vec3(surface[2])))
-                + glm::vec3(0.0f, kWaveBoundsFactor * water.waveHeight, 0.0f);
+            const glm::vec3 halfExtents = 0.5f * (glm::abs(glm::vec3(surface[0])) + glm::abs(glm::vec3(surface[2]))) +
+                                          glm::vec3(0.0f, kWaveBoundsFactor * water.waveHeight, 0.0f);
             if (in.settings->frustumCulling && !in.frustum.intersectsAabb(centre, halfExtents)) {
                 return;
             }
             if (lists.waterMesh == nullptr) {
-                lists.waterMesh = resources.procedural(
-                    "water:grid", kWaterGridResolution, [] { return buildWaterGrid(kWaterGridResolution); });
+                lists.waterMesh = resources.procedural("water:grid", kWaterGridResolution,
+                                                       [] { return buildWaterGrid(kWaterGridResolution); });
                 if (lists.waterMesh == nullptr) {
                     return;
                 }
@@ -378,8 +386,8 @@ void mergeInstances(std::vector<DrawItem>& items)
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (kept > 0) {
             DrawItem& last = items[kept - 1];
-            if (last.mesh == items[i].mesh && last.flags == items[i].flags
-                && last.firstInstance + last.instanceCount == items[i].firstInstance) {
+            if (last.mesh == items[i].mesh && last.flags == items[i].flags &&
+                last.firstInstance + last.instanceCount == items[i].firstInstance) {
                 ++last.instanceCount;
                 continue;
             }
@@ -390,7 +398,7 @@ void mergeInstances(std::vector<DrawItem>& items)
 }
 
 void gatherDraws(const DrawGatherInputs& in, DrawResources& resources, LandscapeCache& landscape, DrawLists& lists,
-    SceneDrawStats& stats)
+                 SceneDrawStats& stats)
 {
     lists.objects.clear();
     lists.joints.clear();

@@ -58,9 +58,8 @@ public:
     // without an asset library, while loading without `wait`, or when it failed).
     virtual const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) = 0;
     // A generated mesh by key and version (MeshCache::procedural); null without triangles.
-    virtual const GpuMesh* procedural(
-        const std::string& key, std::uint64_t version, const std::function<MeshData()>& build)
-        = 0;
+    virtual const GpuMesh* procedural(const std::string& key, std::uint64_t version,
+                                      const std::function<MeshData()>& build) = 0;
     // The bindless index of a named texture; kInvalidBindlessIndex when it is not available.
     virtual std::uint32_t textureIndex(AssetLibrary& assets, const std::string& reference, bool srgb, bool wait) = 0;
     virtual ModelSurface modelSurface(AssetLibrary& assets, const std::string& meshKey) = 0;
@@ -128,8 +127,8 @@ struct DrawLists {
 
 // Fills `lists` and adds culledObjects, reducedDetailObjects, visibleObjects and
 // triangles to `stats`.
-ORVANE_RENDERER_API void gatherDraws(const DrawGatherInputs& inputs, DrawResources& resources, LandscapeCache& landscape,
-    DrawLists& lists, SceneDrawStats& stats);
+ORVANE_RENDERER_API void gatherDraws(const DrawGatherInputs& inputs, DrawResources& resources,
+                                     LandscapeCache& landscape, DrawLists& lists, SceneDrawStats& stats);
 
 // Replaces runs of items of one mesh and equal flags whose objects follow each other
 // by one item of the run's length.

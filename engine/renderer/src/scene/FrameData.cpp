@@ -36,8 +36,8 @@ float lightTypeCode(LightType type)
 
 } // namespace
 
-void fillCameraConstants(
-    FrameConstants& constants, const CameraView& camera, std::uint32_t width, std::uint32_t height, double time)
+void fillCameraConstants(FrameConstants& constants, const CameraView& camera, std::uint32_t width, std::uint32_t height,
+                         double time)
 {
     constants.view = camera.view;
     constants.projection = camera.projection;
@@ -50,26 +50,28 @@ void fillCameraConstants(
 }
 
 void fillEnvironmentConstants(FrameConstants& constants, const EnvironmentSettings& environment,
-    const RenderSettings& settings, const CameraView& camera)
+                              const RenderSettings& settings, const CameraView& camera)
 {
     constants.zenithAmbient = glm::vec4(environment.skyZenithColor, environment.ambientIntensity);
     constants.horizonExposure = glm::vec4(environment.skyHorizonColor, environment.exposure);
     constants.ground = glm::vec4(environment.groundColor, 0.0f);
     constants.grid = glm::vec4(settings.showGrid ? 1.0f : 0.0f, settings.gridSpacing, settings.gridDistance, 0.0f);
     constants.fog = glm::vec4(std::max(0.0f, environment.fogDensity),
-        std::max(kMinFogFalloff, environment.fogHeightFalloff), kFogMaxAmount, 0.0f);
-    constants.grading = glm::vec4(std::max(0.0f, environment.contrast), std::max(0.0f, environment.saturation),
-        std::clamp(environment.temperature, -1.0f, 1.0f), std::clamp(environment.tint, -1.0f, 1.0f));
-    constants.depthOfField = glm::vec4(std::max(kMinFocus, environment.focusDistance),
-        std::max(kMinFocus, environment.focusRange), std::clamp(environment.dofBlur, 0.0f, kMaxDofBlur),
-        camera.nearPlane);
+                              std::max(kMinFogFalloff, environment.fogHeightFalloff), kFogMaxAmount, 0.0f);
+    constants.grading =
+        glm::vec4(std::max(0.0f, environment.contrast), std::max(0.0f, environment.saturation),
+                  std::clamp(environment.temperature, -1.0f, 1.0f), std::clamp(environment.tint, -1.0f, 1.0f));
+    constants.depthOfField =
+        glm::vec4(std::max(kMinFocus, environment.focusDistance), std::max(kMinFocus, environment.focusRange),
+                  std::clamp(environment.dofBlur, 0.0f, kMaxDofBlur), camera.nearPlane);
 }
 
-void fillEnvironmentMap(
-    FrameConstants& constants, const EnvironmentSettings& environment, const EnvironmentCache::Gpu& map)
+void fillEnvironmentMap(FrameConstants& constants, const EnvironmentSettings& environment,
+                        const EnvironmentCache::Gpu& map)
 {
-    constants.environment = glm::vec4(1.0f, std::max(0.0f, environment.skyIntensity),
-        glm::radians(environment.skyRotation), static_cast<float>(std::max(map.mipCount, 1u) - 1));
+    constants.environment =
+        glm::vec4(1.0f, std::max(0.0f, environment.skyIntensity), glm::radians(environment.skyRotation),
+                  static_cast<float>(std::max(map.mipCount, 1u) - 1));
     constants.environmentTextures = glm::uvec4(map.skyIndex, map.specularIndex, RenderContext::kMaterialSampler, 0u);
     for (std::size_t k = 0; k < kIrradianceCoefficients; ++k) {
         constants.irradiance[k] = glm::vec4(map.irradiance[k], 0.0f);
@@ -125,7 +127,7 @@ FrameLights gatherLights(const Scene& scene, const RenderSettings& settings, Fra
 }
 
 void fillSunShafts(FrameConstants& constants, const FrameLights& lights, const EnvironmentSettings& environment,
-    const CameraView& camera)
+                   const CameraView& camera)
 {
     if (!lights.hasSun || !(environment.sunShafts > 0.0f)) {
         return;

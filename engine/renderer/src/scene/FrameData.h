@@ -40,18 +40,18 @@ struct FrameLights {
 
 // view, projection, view-projection, its inverse, (camera position, time) and the
 // screen vector of a width x height output.
-ORVANE_RENDERER_API void fillCameraConstants(
-    FrameConstants& constants, const CameraView& camera, std::uint32_t width, std::uint32_t height, double time);
+ORVANE_RENDERER_API void fillCameraConstants(FrameConstants& constants, const CameraView& camera, std::uint32_t width,
+                                             std::uint32_t height, double time);
 
 // Sky, ambient, exposure, ground, grid, fog, grading and depth of field.
 ORVANE_RENDERER_API void fillEnvironmentConstants(FrameConstants& constants, const EnvironmentSettings& environment,
-    const RenderSettings& settings, const CameraView& camera);
+                                                  const RenderSettings& settings, const CameraView& camera);
 
 // The sky environment's values: ready, sky intensity (at least 0), sky rotation in
 // radians and the highest specular mip; the sky and specular textures' bindless
 // indices with the material sampler's; the irradiance coefficients.
-ORVANE_RENDERER_API void fillEnvironmentMap(
-    FrameConstants& constants, const EnvironmentSettings& environment, const EnvironmentCache::Gpu& map);
+ORVANE_RENDERER_API void fillEnvironmentMap(FrameConstants& constants, const EnvironmentSettings& environment,
+                                            const EnvironmentCache::Gpu& map);
 
 // One light as the shaders read it: world position and direction from its world
 // matrix, the spot cone clamped to [1, 89] degrees and its softness to [0, 1], no
@@ -61,11 +61,12 @@ ORVANE_RENDERER_API GpuLight makeGpuLight(const LightComponent& light, const glm
 // Every light of the scene in view order; directional lights go into the constants
 // (the first also as the sun's direction and colour), the others into the result.
 // Local lights that cast shadows become shadow candidates only when `shadows` is set.
-ORVANE_RENDERER_API FrameLights gatherLights(const Scene& scene, const RenderSettings& settings, FrameConstants& constants);
+ORVANE_RENDERER_API FrameLights gatherLights(const Scene& scene, const RenderSettings& settings,
+                                             FrameConstants& constants);
 
 // The sun's position on screen for the sun shafts, when there is a sun, the scene
 // asks for shafts and the sun is in front of the camera; else the vector stays 0.
-ORVANE_RENDERER_API void fillSunShafts(FrameConstants& constants, const FrameLights& lights, const EnvironmentSettings& environment,
-    const CameraView& camera);
+ORVANE_RENDERER_API void fillSunShafts(FrameConstants& constants, const FrameLights& lights,
+                                       const EnvironmentSettings& environment, const CameraView& camera);
 
 } // namespace orvane::render

@@ -123,8 +123,8 @@ bool hudRuns(const FramePassConditions& c)
 void wireSunShadow(FrameHandles& f)
 {
     const SceneFrame& prepared = f.prepared;
-    ShadowDrawLists lists = cullSunCascadeCasters(
-        prepared.draws->shadowCasters, prepared.constants.cascadeViewProjection, &JobSystem::global());
+    ShadowDrawLists lists = cullSunCascadeCasters(prepared.draws->shadowCasters,
+                                                  prepared.constants.cascadeViewProjection, &JobSystem::global());
     f.stats.draws += shadowDrawCount(lists);
 
     SunShadowPassInputs inputs;
@@ -155,8 +155,8 @@ void wireVirtualShadows(FrameHandles& f)
 void wireLocalShadows(FrameHandles& f)
 {
     const SceneFrame& prepared = f.prepared;
-    ShadowDrawLists lists
-        = cullLocalShadowCasters(prepared.draws->shadowCasters, prepared.localShadowViews, &JobSystem::global());
+    ShadowDrawLists lists =
+        cullLocalShadowCasters(prepared.draws->shadowCasters, prepared.localShadowViews, &JobSystem::global());
     f.stats.draws += shadowDrawCount(lists);
 
     LocalShadowsPassInputs inputs;
@@ -177,8 +177,8 @@ void wireDepthPrepass(FrameHandles& f)
     const SceneRenderer& r = f.renderer;
     DepthPrepassInputs inputs;
     inputs.pipelines = {r.pipeline(ScenePipeline::DepthPrepass), r.pipeline(ScenePipeline::DepthPrepassSkinned),
-        r.pipeline(ScenePipeline::DepthPrepassTwoSided), r.pipeline(ScenePipeline::DepthPrepassMasked),
-        r.pipeline(ScenePipeline::DepthPrepassMaskedTwoSided)};
+                        r.pipeline(ScenePipeline::DepthPrepassTwoSided), r.pipeline(ScenePipeline::DepthPrepassMasked),
+                        r.pipeline(ScenePipeline::DepthPrepassMaskedTwoSided)};
     inputs.bindings = f.bindings;
     inputs.sceneDepth = f.sceneDepth;
     inputs.draws = f.prepared.draws->visible;
@@ -190,9 +190,9 @@ void wireDepthPrepass(FrameHandles& f)
 
 void wireSsao(FrameHandles& f)
 {
-    f.occlusion = addSsaoPasses(f.graph,
-        {f.renderer.pipeline(ScenePipeline::SSAO), f.renderer.pipeline(ScenePipeline::SSAOBlur), f.bindings,
-            f.sceneDepth, f.extent.width, f.extent.height, f.settings.ssaoRadius, f.settings.ssaoPower})
+    f.occlusion = addSsaoPasses(f.graph, {f.renderer.pipeline(ScenePipeline::SSAO),
+                                          f.renderer.pipeline(ScenePipeline::SSAOBlur), f.bindings, f.sceneDepth,
+                                          f.extent.width, f.extent.height, f.settings.ssaoRadius, f.settings.ssaoPower})
                       .occlusion;
     f.stats.ssaoUsed = 1;
 }
@@ -207,7 +207,7 @@ void wireOpaque(FrameHandles& f)
     const SceneRenderer& r = f.renderer;
     OpaquePassInputs inputs;
     inputs.pipelines = {r.pipeline(ScenePipeline::Opaque), r.pipeline(ScenePipeline::OpaqueTwoSided),
-        r.pipeline(ScenePipeline::OpaqueSkinned)};
+                        r.pipeline(ScenePipeline::OpaqueSkinned)};
     inputs.bindings = f.bindings;
     inputs.sceneColor = f.sceneColor;
     inputs.sceneDepth = f.sceneDepth;
@@ -226,16 +226,15 @@ void wireOpaque(FrameHandles& f)
 
 void wireDecals(FrameHandles& f)
 {
-    f.stats.draws += addDecalsPass(f.graph,
-        {f.renderer.pipeline(ScenePipeline::Decals), f.bindings, f.sceneColor, f.sceneDepth,
-            &f.context.meshes().primitive(MeshPrimitive::Cube), f.prepared.draws->decals});
+    f.stats.draws +=
+        addDecalsPass(f.graph, {f.renderer.pipeline(ScenePipeline::Decals), f.bindings, f.sceneColor, f.sceneDepth,
+                                &f.context.meshes().primitive(MeshPrimitive::Cube), f.prepared.draws->decals});
 }
 
 void wireWater(FrameHandles& f)
 {
-    f.stats.draws += addWaterPass(f.graph,
-        {f.renderer.pipeline(ScenePipeline::Water), f.bindings, f.sceneColor, f.sceneDepth,
-            f.prepared.draws->waterMesh, f.prepared.draws->water});
+    f.stats.draws += addWaterPass(f.graph, {f.renderer.pipeline(ScenePipeline::Water), f.bindings, f.sceneColor,
+                                            f.sceneDepth, f.prepared.draws->waterMesh, f.prepared.draws->water});
 }
 
 void wireGrid(FrameHandles& f)
@@ -251,22 +250,22 @@ void wireParticles(FrameHandles& f)
 
 void wireSunShafts(FrameHandles& f)
 {
-    addSunShaftsPasses(f.graph, {f.renderer.pipeline(ScenePipeline::SunShafts),
-                                    f.renderer.pipeline(ScenePipeline::SunShaftsAdd), f.bindings, f.sceneColor,
-                                    f.sceneDepth, f.extent.width, f.extent.height});
+    addSunShaftsPasses(f.graph,
+                       {f.renderer.pipeline(ScenePipeline::SunShafts), f.renderer.pipeline(ScenePipeline::SunShaftsAdd),
+                        f.bindings, f.sceneColor, f.sceneDepth, f.extent.width, f.extent.height});
 }
 
 void wireDepthOfField(FrameHandles& f)
 {
     f.current = addDepthOfFieldPass(f.graph, {f.renderer.pipeline(ScenePipeline::DepthOfField), f.bindings,
-                                                 f.sceneColor, f.sceneDepth, f.extent.width, f.extent.height});
+                                              f.sceneColor, f.sceneDepth, f.extent.width, f.extent.height});
 }
 
 void wireBloom(FrameHandles& f)
 {
-    f.bloom = addBloomPasses(f.graph,
-        {f.renderer.pipeline(ScenePipeline::BloomDownsample), f.renderer.pipeline(ScenePipeline::BloomUpsample),
-            f.bindings, f.current, f.extent.width, f.extent.height});
+    f.bloom = addBloomPasses(f.graph, {f.renderer.pipeline(ScenePipeline::BloomDownsample),
+                                       f.renderer.pipeline(ScenePipeline::BloomUpsample), f.bindings, f.current,
+                                       f.extent.width, f.extent.height});
     f.stats.draws += f.bloom.draws();
 }
 
@@ -296,16 +295,16 @@ void wireTonemap(FrameHandles& f)
 
 void wireFxaa(FrameHandles& f)
 {
-    addFxaaPass(f.graph, {f.renderer.outputPipeline(fxaaPipeline, f.outputFormat), f.bindings,
-                             f.ldr, f.output, f.outputFormat});
+    addFxaaPass(f.graph,
+                {f.renderer.outputPipeline(fxaaPipeline, f.outputFormat), f.bindings, f.ldr, f.output, f.outputFormat});
     f.stats.draws += 1;
 }
 
 void wireOverlay(FrameHandles& f)
 {
-    addFrameOverlayPass(f.graph, f.frame, f.context.gpu(), f.overlay,
-        {f.renderer.outputPipeline(overlayPipeline, f.outputFormat), f.bindings, f.output,
-            f.outputFormat});
+    addFrameOverlayPass(
+        f.graph, f.frame, f.context.gpu(), f.overlay,
+        {f.renderer.outputPipeline(overlayPipeline, f.outputFormat), f.bindings, f.output, f.outputFormat});
     f.stats.draws += 1;
 }
 

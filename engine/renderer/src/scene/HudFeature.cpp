@@ -17,8 +17,8 @@ namespace orvane::render {
 void HudFeature::addPass(FrameHandles& frame)
 {
     const VkExtent2D extent = frame.extent;
-    const std::vector<HudVertex> vertices
-        = hudFrameVertices(font_.font(), *frame.settings.hud, extent.width, extent.height);
+    const std::vector<HudVertex> vertices =
+        hudFrameVertices(font_.font(), *frame.settings.hud, extent.width, extent.height);
     HudPassInputs inputs;
     inputs.pipeline = frame.renderer.outputPipeline(screen2DPipeline, frame.outputFormat);
     inputs.bindings = frame.bindings;
@@ -26,7 +26,7 @@ void HudFeature::addPass(FrameHandles& frame)
     inputs.output = frame.output;
     inputs.outputFormat = frame.outputFormat;
     inputs.vertices = frame.frame.hudVertices.write(frame.context.gpu(), std::as_bytes(std::span(vertices)),
-        DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "HudVertices");
+                                                    DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "HudVertices");
     inputs.vertexCount = static_cast<std::uint32_t>(vertices.size());
     addHudPass(frame.graph, inputs);
 }

@@ -30,9 +30,7 @@ std::span<const std::byte> recordBytes(const std::vector<T>& records)
 
 } // namespace
 
-SceneRenderer::SceneRenderer(RenderContext& context)
-    : context_(context)
-    , features_(context)
+SceneRenderer::SceneRenderer(RenderContext& context) : context_(context), features_(context)
 {
     PipelineFormats formats;
     formats.hdr = context.hdrFormat();
@@ -86,16 +84,16 @@ const GpuMesh* SceneRenderer::meshFor(const MeshRendererComponent& meshRenderer,
     return context_.meshes().asset(*assets, meshRenderer.meshAsset, wait);
 }
 
-const GpuMesh* SceneRenderer::procedural(
-    const std::string& key, std::uint64_t version, const std::function<MeshData()>& build)
+const GpuMesh* SceneRenderer::procedural(const std::string& key, std::uint64_t version,
+                                         const std::function<MeshData()>& build)
 {
     return context_.meshes().procedural(key, version, build);
 }
 
 std::uint32_t SceneRenderer::textureIndex(AssetLibrary& assets, const std::string& reference, bool srgb, bool wait)
 {
-    return context_.textures().index(
-        assets, reference, srgb ? TextureColorSpace::Srgb : TextureColorSpace::Linear, wait);
+    return context_.textures().index(assets, reference, srgb ? TextureColorSpace::Srgb : TextureColorSpace::Linear,
+                                     wait);
 }
 
 SceneRenderer::ModelSurface SceneRenderer::modelSurface(AssetLibrary& assets, const std::string& meshKey)
@@ -104,7 +102,7 @@ SceneRenderer::ModelSurface SceneRenderer::modelSurface(AssetLibrary& assets, co
 }
 
 SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, const CameraView& camera,
-    const RenderSettings& settings, VkExtent2D extent, double time)
+                                     const RenderSettings& settings, VkExtent2D extent, double time)
 {
     gpu::IDevice* device = context_.gpu();
     SceneFrame result;
@@ -114,8 +112,8 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     fillCameraConstants(constants, camera, extent.width, extent.height, time);
     fillEnvironmentConstants(constants, environment, settings, camera);
     if (!environment.skyTexture.empty() && settings.assets != nullptr) {
-        result.environment
-            = context_.environments().get(*settings.assets, environment.skyTexture, settings.waitForAssets);
+        result.environment =
+            context_.environments().get(*settings.assets, environment.skyTexture, settings.waitForAssets);
         if (result.environment != nullptr) {
             fillEnvironmentMap(constants, environment, *result.environment);
             result.stats.environmentReady = 1;
@@ -130,17 +128,17 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     fillSunShafts(constants, lights, environment, camera);
 
     // The sun is the first directional light.
-    constants.lightCounts = glm::uvec4(
-        lights.directional, result.sunShadows ? 0u : kNoShadowedSun, RenderContext::kMaterialSampler, 0u);
-    const LightGrid grid = buildLightGrid(
-        lights.local, camera.view, camera.projection, extent.width, extent.height, kLightGridTileSize);
+    constants.lightCounts =
+        glm::uvec4(lights.directional, result.sunShadows ? 0u : kNoShadowedSun, RenderContext::kMaterialSampler, 0u);
+    const LightGrid grid =
+        buildLightGrid(lights.local, camera.view, camera.projection, extent.width, extent.height, kLightGridTileSize);
     constants.lightGridSize = glm::uvec4(grid.tilesX, grid.tilesY, grid.tileSize, lights.local.size());
     const GpuLight noLight;
-    frame.framePointLights.write(device,
-        lights.local.empty() ? std::as_bytes(std::span(&noLight, 1)) : recordBytes(lights.local),
+    frame.framePointLights.write(
+        device, lights.local.empty() ? std::as_bytes(std::span(&noLight, 1)) : recordBytes(lights.local),
         DynamicBuffer::Kind::Structured, sizeof(GpuLight), "FramePointLights");
-    frame.frameLightGrid.write(device, recordBytes(grid.data), DynamicBuffer::Kind::Structured,
-        sizeof(std::uint32_t), "FrameLightGrid");
+    frame.frameLightGrid.write(device, recordBytes(grid.data), DynamicBuffer::Kind::Structured, sizeof(std::uint32_t),
+                               "FrameLightGrid");
 
     DrawGatherInputs inputs;
     inputs.scene = &scene;
@@ -153,15 +151,15 @@ SceneFrame SceneRenderer::setUpFrame(FrameResources& frame, const Scene& scene, 
     gatherDraws(inputs, *this, landscape_, draws_, result.stats);
     result.draws = &draws_;
 
-    frame.frameObjects.write(
-        device, recordBytes(draws_.objects), DynamicBuffer::Kind::Structured, sizeof(GpuObject), "FrameObjects");
-    frame.frameJoints.write(
-        device, recordBytes(draws_.joints), DynamicBuffer::Kind::Structured, sizeof(glm::mat4), "FrameJoints");
+    frame.frameObjects.write(device, recordBytes(draws_.objects), DynamicBuffer::Kind::Structured, sizeof(GpuObject),
+                             "FrameObjects");
+    frame.frameJoints.write(device, recordBytes(draws_.joints), DynamicBuffer::Kind::Structured, sizeof(glm::mat4),
+                            "FrameJoints");
     result.stats.draws = 2 + 2 * static_cast<std::uint32_t>(draws_.visible.size()) + (settings.showGrid ? 1 : 0);
     features_.setUp(result, camera, settings);
 
     frame.frameConstants.write(device, std::as_bytes(std::span(&constants, 1)), DynamicBuffer::Kind::Constant,
-        sizeof(FrameConstants), "FrameConstants");
+                               sizeof(FrameConstants), "FrameConstants");
     return result;
 }
 

@@ -62,8 +62,8 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& scene, const CameraView& camera,
-        const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
-        double time) override;
+                         const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
+                         double time) override;
     // Passed on to the features (SceneFeatures), in their order.
     void beginFrame(std::uint32_t slot) override;
     void frameSubmitted(bool submitted) override;
@@ -74,7 +74,7 @@ public:
     // with the uploads of the objects and joints, the draw count, and the upload of
     // the constants.
     SceneFrame setUpFrame(FrameResources& frame, const Scene& scene, const CameraView& camera,
-        const RenderSettings& settings, VkExtent2D extent, double time);
+                          const RenderSettings& settings, VkExtent2D extent, double time);
 
     gpu::IGraphicsPipeline* pipeline(ScenePipeline which) const { return pipelines_[static_cast<std::size_t>(which)]; }
     // The pipeline a pass that draws into the output image describes with `describe`,
@@ -109,8 +109,8 @@ private:
 
     // DrawResources
     const GpuMesh* meshFor(const MeshRendererComponent& meshRenderer, AssetLibrary* assets, bool wait) override;
-    const GpuMesh* procedural(
-        const std::string& key, std::uint64_t version, const std::function<MeshData()>& build) override;
+    const GpuMesh* procedural(const std::string& key, std::uint64_t version,
+                              const std::function<MeshData()>& build) override;
     std::uint32_t textureIndex(AssetLibrary& assets, const std::string& reference, bool srgb, bool wait) override;
     ModelSurface modelSurface(AssetLibrary& assets, const std::string& meshKey) override;
 

@@ -10,8 +10,8 @@
 
 namespace orvane::render {
 
-FrameParticles uploadFrameParticles(
-    gpu::IDevice* device, FrameResources& frame, const Scene& scene, const CameraView& camera)
+FrameParticles uploadFrameParticles(gpu::IDevice* device, FrameResources& frame, const Scene& scene,
+                                    const CameraView& camera)
 {
     const ParticleQuads quads = sceneParticleQuads(scene, camera);
     FrameParticles result;
@@ -19,15 +19,16 @@ FrameParticles uploadFrameParticles(
     if (quads.vertices.empty()) {
         return result;
     }
-    result.vertices = frame.particleVertices.write(device, std::as_bytes(std::span(quads.vertices)),
-        DynamicBuffer::Kind::Vertex, sizeof(ParticleVertex), "ParticleVertices");
+    result.vertices =
+        frame.particleVertices.write(device, std::as_bytes(std::span(quads.vertices)), DynamicBuffer::Kind::Vertex,
+                                     sizeof(ParticleVertex), "ParticleVertices");
     result.draws = particleDraws(quads);
     result.vertexCount = quads.alphaVertices + quads.additiveVertices;
     return result;
 }
 
 void addSceneParticlesPass(RenderGraph& graph, const SceneRenderer& renderer, const FrameParticles& particles,
-    const FrameBindings& bindings, RGImage sceneColor, RGImage sceneDepth)
+                           const FrameBindings& bindings, RGImage sceneColor, RGImage sceneDepth)
 {
     ParticlesPassInputs inputs;
     inputs.bindings = bindings;

@@ -32,11 +32,11 @@ struct FrameParticles {
 };
 
 // Builds and sorts the scene's particle quads for `camera` and uploads them.
-ORVANE_RENDERER_API FrameParticles uploadFrameParticles(
-    gpu::IDevice* device, FrameResources& frame, const Scene& scene, const CameraView& camera);
+ORVANE_RENDERER_API FrameParticles uploadFrameParticles(gpu::IDevice* device, FrameResources& frame, const Scene& scene,
+                                                        const CameraView& camera);
 
 // Adds "Particles" drawing `particles` over `sceneColor`, tested against `sceneDepth`.
 void addSceneParticlesPass(RenderGraph& graph, const SceneRenderer& renderer, const FrameParticles& particles,
-    const FrameBindings& bindings, RGImage sceneColor, RGImage sceneDepth);
+                           const FrameBindings& bindings, RGImage sceneColor, RGImage sceneDepth);
 
 } // namespace orvane::render

@@ -19,8 +19,8 @@
 namespace orvane::render {
 
 SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, const Scene& scene,
-    const CameraView& camera, const RenderSettings& settings, RGImage output, gpu::Format outputFormat,
-    VkExtent2D extent, double time)
+                                    const CameraView& camera, const RenderSettings& settings, RGImage output,
+                                    gpu::Format outputFormat, VkExtent2D extent, double time)
 {
     SceneFrame prepared = setUpFrame(frame, scene, camera, settings, extent, time);
     SceneDrawStats stats = prepared.stats;
@@ -44,24 +44,24 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
 
     const FrameOverlay overlay(settings, camera, height);
     FrameHandles handles{.renderer = *this,
-        .features = features_,
-        .context = context_,
-        .graph = graph,
-        .frame = frame,
-        .prepared = prepared,
-        .scene = scene,
-        .camera = camera,
-        .settings = settings,
-        .bindings = bindings,
-        .particles = particles,
-        .overlay = overlay,
-        .stats = stats,
-        .sceneColor = sceneColor,
-        .sceneDepth = sceneDepth,
-        .output = output,
-        .outputFormat = outputFormat,
-        .extent = extent,
-        .current = sceneColor};
+                         .features = features_,
+                         .context = context_,
+                         .graph = graph,
+                         .frame = frame,
+                         .prepared = prepared,
+                         .scene = scene,
+                         .camera = camera,
+                         .settings = settings,
+                         .bindings = bindings,
+                         .particles = particles,
+                         .overlay = overlay,
+                         .stats = stats,
+                         .sceneColor = sceneColor,
+                         .sceneDepth = sceneDepth,
+                         .output = output,
+                         .outputFormat = outputFormat,
+                         .extent = extent,
+                         .current = sceneColor};
     const FramePassConditions conditions = framePassConditions(handles);
     for (const FramePassRow& row : framePassTable()) {
         if (row.runs(conditions)) {

@@ -19,11 +19,11 @@ namespace orvane::render {
 ShadowPipelines SceneRenderer::shadowCasterPipelines() const
 {
     return {pipeline(ScenePipeline::SunShadow), pipeline(ScenePipeline::SunShadowSkinned),
-        pipeline(ScenePipeline::SunShadowMasked)};
+            pipeline(ScenePipeline::SunShadowMasked)};
 }
 
-void SceneRenderer::setUpShadows(
-    SceneFrame& frame, const Scene& scene, const CameraView& camera, const RenderSettings& settings)
+void SceneRenderer::setUpShadows(SceneFrame& frame, const Scene& scene, const CameraView& camera,
+                                 const RenderSettings& settings)
 {
     const std::uint32_t maxImage = context_.caps().maxImageDimension2D;
     FrameLights& lights = frame.lights;
@@ -34,8 +34,8 @@ void SceneRenderer::setUpShadows(
         fillSunCascadeConstants(frame.constants, camera, lights.sunDirection, settings, frame.cascadeTile);
     }
 
-    frame.localShadowViews
-        = buildLocalShadowViews(lights.local, localShadowCandidates(lights.local, lights.shadowCandidates, camera.position));
+    frame.localShadowViews = buildLocalShadowViews(
+        lights.local, localShadowCandidates(lights.local, lights.shadowCandidates, camera.position));
     if (!frame.localShadowViews.empty()) {
         frame.localShadowAtlas = localShadowAtlasSize(maxImage);
         fillLocalShadowConstants(frame.constants, frame.localShadowViews, frame.localShadowAtlas);

@@ -16,7 +16,7 @@ namespace orvane::render {
 namespace {
 
 const ImportedSkin* skinOf(const Scene& scene, Entity entity, const MeshRendererComponent& meshRenderer,
-    AssetLibrary& assets)
+                           AssetLibrary& assets)
 {
     const auto* skin = scene.registry().tryGet<SkinComponent>(entity);
     if (skin == nullptr || skin->skin < 0) {
@@ -44,8 +44,8 @@ std::vector<Entity> entitiesOfModelNodes(const Scene& scene, Entity root, std::s
         const Entity entity = stack.back();
         stack.pop_back();
         if (const auto* node = scene.registry().tryGet<ModelNodeComponent>(entity);
-            node != nullptr && node->node >= 0 && static_cast<std::size_t>(node->node) < nodeCount
-            && nodes[static_cast<std::size_t>(node->node)] == nullEntity) {
+            node != nullptr && node->node >= 0 && static_cast<std::size_t>(node->node) < nodeCount &&
+            nodes[static_cast<std::size_t>(node->node)] == nullEntity) {
             nodes[static_cast<std::size_t>(node->node)] = entity;
         }
         const std::vector<Entity>& children = scene.childrenOf(entity);
@@ -57,7 +57,7 @@ std::vector<Entity> entitiesOfModelNodes(const Scene& scene, Entity root, std::s
 } // namespace
 
 bool appendSkinJoints(const Scene& scene, Entity entity, const MeshRendererComponent& meshRenderer,
-    AssetLibrary* assets, std::vector<glm::mat4>& joints)
+                      AssetLibrary* assets, std::vector<glm::mat4>& joints)
 {
     const ImportedSkin* skin = assets == nullptr ? nullptr : skinOf(scene, entity, meshRenderer, *assets);
     if (skin == nullptr) {
@@ -83,7 +83,8 @@ bool appendSkinJoints(const Scene& scene, Entity entity, const MeshRendererCompo
             joints.emplace_back(1.0f);
             continue;
         }
-        const glm::mat4 inverseBind = j < skin->inverseBindMatrices.size() ? skin->inverseBindMatrices[j] : glm::mat4(1.0f);
+        const glm::mat4 inverseBind =
+            j < skin->inverseBindMatrices.size() ? skin->inverseBindMatrices[j] : glm::mat4(1.0f);
         joints.push_back(inverseMesh * scene.worldMatrix(joint) * inverseBind);
     }
     return true;

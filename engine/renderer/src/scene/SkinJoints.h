@@ -27,6 +27,6 @@ namespace orvane::render {
 // the mesh renderer's meshAsset does not resolve to a loaded model or the model has no
 // such skin.
 ORVANE_RENDERER_API bool appendSkinJoints(const Scene& scene, Entity entity, const MeshRendererComponent& meshRenderer,
-    AssetLibrary* assets, std::vector<glm::mat4>& joints);
+                                          AssetLibrary* assets, std::vector<glm::mat4>& joints);
 
 } // namespace orvane::render

@@ -16,7 +16,7 @@
 
 namespace orvane::render {
 
-SpriteFeature::SpriteFeature(RenderContext& context) : atlas_(contextAtlasDevice(context), kFrameSlots) { }
+SpriteFeature::SpriteFeature(RenderContext& context) : atlas_(contextAtlasDevice(context), kFrameSlots) {}
 
 bool SpriteFeature::addPass(FrameHandles& frame)
 {
@@ -35,8 +35,9 @@ bool SpriteFeature::addPass(FrameHandles& frame)
     inputs.pipeline = frame.renderer.outputPipeline(screen2DPipeline, frame.outputFormat);
     inputs.bindings = frame.bindings;
     inputs.atlas = frame.graph.importImage("SpriteAtlas", BindlessTexture{atlas.texture, atlas.bindlessIndex});
-    inputs.vertices = frame.frame.spriteVertices.write(frame.context.gpu(), std::as_bytes(std::span(vertices)),
-        DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "SpriteVertices");
+    inputs.vertices =
+        frame.frame.spriteVertices.write(frame.context.gpu(), std::as_bytes(std::span(vertices)),
+                                         DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "SpriteVertices");
     inputs.vertexCount = static_cast<std::uint32_t>(vertices.size());
     inputs.output = frame.output;
     inputs.outputFormat = frame.outputFormat;

@@ -30,24 +30,22 @@ void VirtualShadowFeature::setUp(SceneFrame& frame, const CameraView& camera, co
     std::vector<VsmCaster> casters;
     casters.reserve(shadowCasters.size());
     for (const DrawItem& item : shadowCasters) {
-        casters.push_back(VsmCaster{
-            item.casterId, item.centre, item.halfExtents, item.stateHash, item.mesh != nullptr && item.mesh->skinned()});
+        casters.push_back(VsmCaster{item.casterId, item.centre, item.halfExtents, item.stateHash,
+                                    item.mesh != nullptr && item.mesh->skinned()});
     }
     const unsigned budget = settings.waitForAssets ? 0u : settings.vsmPageBudget;
-    frame.virtualShadowFrame
-        = map_.update(camera, frame.lights.sunDirection, settings.shadowDistance, casters, budget);
+    frame.virtualShadowFrame = map_.update(camera, frame.lights.sunDirection, settings.shadowDistance, casters, budget);
     const VsmFrame& vsm = frame.virtualShadowFrame;
 
     FrameConstants& constants = frame.constants;
     constants.virtualLightRotation = vsm.lightRotation;
-    constants.virtualLevels = glm::vec4(static_cast<float>(vsm.levelCount), vsm.levelZeroHalfExtent,
-        vsm.coverageFactor, static_cast<float>(kVsmLevelPages));
+    constants.virtualLevels = glm::vec4(static_cast<float>(vsm.levelCount), vsm.levelZeroHalfExtent, vsm.coverageFactor,
+                                        static_cast<float>(kVsmLevelPages));
     constants.virtualDepth = glm::vec4(vsm.depthOrigin, vsm.depthScale, static_cast<float>(kVsmPageTexels),
-        static_cast<float>(kVsmPoolPagesPerRow));
+                                       static_cast<float>(kVsmPoolPagesPerRow));
     const auto pool = static_cast<float>(VirtualShadowMap::poolSize());
     constants.shadowMode = glm::vec4(kVirtualShadowMode, constants.shadowMode.y, 1.0f / pool, pool);
-    constants.shadowFade
-        = glm::vec4(kShadowFadeStart * settings.shadowDistance, settings.shadowDistance, 0.0f, 0.0f);
+    constants.shadowFade = glm::vec4(kShadowFadeStart * settings.shadowDistance, settings.shadowDistance, 0.0f, 0.0f);
 
     SceneDrawStats& stats = frame.stats;
     stats.sunShadowsUsed = 1;
@@ -80,8 +78,8 @@ VirtualShadowImages VirtualShadowFeature::addPasses(FrameHandles& frame)
         return images;
     }
 
-    ShadowDrawLists lists = cullVirtualPageCasters(
-        frame.prepared.draws->shadowCasters, vsm.lightRotation, vsm.pageDraws, &JobSystem::global());
+    ShadowDrawLists lists = cullVirtualPageCasters(frame.prepared.draws->shadowCasters, vsm.lightRotation,
+                                                   vsm.pageDraws, &JobSystem::global());
     VirtualShadowPagesInputs inputs;
     inputs.clear = frame.renderer.pipeline(ScenePipeline::VirtualShadowClear);
     inputs.pipelines = frame.renderer.shadowCasterPipelines();
@@ -92,8 +90,8 @@ VirtualShadowImages VirtualShadowFeature::addPasses(FrameHandles& frame)
     inputs.pages.reserve(vsm.pageDraws.size());
     for (std::size_t p = 0; p < vsm.pageDraws.size(); ++p) {
         const VsmPageDraw& page = vsm.pageDraws[p];
-        const glm::uvec2 origin(
-            (page.slot % kVsmPoolPagesPerRow) * kVsmPageTexels, (page.slot / kVsmPoolPagesPerRow) * kVsmPageTexels);
+        const glm::uvec2 origin((page.slot % kVsmPoolPagesPerRow) * kVsmPageTexels,
+                                (page.slot / kVsmPoolPagesPerRow) * kVsmPageTexels);
         inputs.pages.push_back(VirtualShadowPage{origin, page.centre, page.scale, std::move(lists[p])});
     }
     frame.stats.draws += virtualShadowPageDraws(inputs.pages);

@@ -40,7 +40,7 @@ constexpr std::array<CubeFace, kPointShadowViews> kCubeFaces{{
 }};
 
 LocalShadowView makeLocalShadowView(const glm::vec3& position, const glm::vec3& direction, const glm::vec3& up,
-    float fovY, float near, float range)
+                                    float fovY, float near, float range)
 {
     const glm::mat4 view = glm::lookAtRH(position, position + direction, up);
     return LocalShadowView{localShadowProjection(fovY, near, range) * view, position, range};
@@ -48,8 +48,9 @@ LocalShadowView makeLocalShadowView(const glm::vec3& position, const glm::vec3& 
 
 } // namespace
 
-std::vector<LocalShadowCandidate> localShadowCandidates(
-    std::span<const GpuLight> lights, std::span<const std::uint32_t> shadowed, const glm::vec3& cameraPosition)
+std::vector<LocalShadowCandidate> localShadowCandidates(std::span<const GpuLight> lights,
+                                                        std::span<const std::uint32_t> shadowed,
+                                                        const glm::vec3& cameraPosition)
 {
     std::vector<LocalShadowCandidate> candidates;
     candidates.reserve(shadowed.size());
@@ -64,16 +65,18 @@ std::vector<LocalShadowCandidate> localShadowCandidates(
         }
         // The record keeps the cone as its cosine.
         const float cone = std::acos(std::clamp(light.spotShadow.x, -1.0f, 1.0f));
-        candidates.push_back(LocalShadowCandidate{index, type,
-            type == kSpotLightType ? std::clamp(cone, kMinSpotShadowAngle, kMaxSpotShadowAngle) : 0.0f,
+        candidates.push_back(LocalShadowCandidate{
+            index, type, type == kSpotLightType ? std::clamp(cone, kMinSpotShadowAngle, kMaxSpotShadowAngle) : 0.0f,
             glm::length(glm::vec3(light.positionRange) - cameraPosition)});
     }
     return candidates;
 }
 
-std::vector<LocalShadowView> buildLocalShadowViews(std::span<GpuLight> lights, std::vector<LocalShadowCandidate> candidates)
+std::vector<LocalShadowView> buildLocalShadowViews(std::span<GpuLight> lights,
+                                                   std::vector<LocalShadowCandidate> candidates)
 {
-    std::stable_sort(candidates.begin(), candidates.end(),
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
         [](const LocalShadowCandidate& a, const LocalShadowCandidate& b) { return a.distance < b.distance; });
     std::vector<LocalShadowView> views;
     for (const LocalShadowCandidate& candidate : candidates) {
@@ -116,7 +119,8 @@ glm::uvec2 localShadowTileOrigin(std::uint32_t view, std::uint32_t atlasSize)
     return {(view % kLocalShadowViewsPerRow) * tile, (view / kLocalShadowViewsPerRow) * tile};
 }
 
-void fillLocalShadowConstants(FrameConstants& constants, std::span<const LocalShadowView> views, std::uint32_t atlasSize)
+void fillLocalShadowConstants(FrameConstants& constants, std::span<const LocalShadowView> views,
+                              std::uint32_t atlasSize)
 {
     if (views.empty()) {
         return;

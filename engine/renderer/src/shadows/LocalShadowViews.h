@@ -44,14 +44,15 @@ static_assert(sizeof(LocalShadowView) == 80);
 
 // Candidates for `shadowed` (indices into `lights`, as light gathering collects
 // them), with their spot cones and distances from `cameraPosition`.
-ORVANE_RENDERER_API std::vector<LocalShadowCandidate> localShadowCandidates(
-    std::span<const GpuLight> lights, std::span<const std::uint32_t> shadowed, const glm::vec3& cameraPosition);
+ORVANE_RENDERER_API std::vector<LocalShadowCandidate> localShadowCandidates(std::span<const GpuLight> lights,
+                                                                            std::span<const std::uint32_t> shadowed,
+                                                                            const glm::vec3& cameraPosition);
 
 // Views of the nearest candidates: a light whose views no longer fit is skipped and
 // later (smaller) ones may still fit. Each light that gets views has the index of its
 // first view written into its record; the others keep theirs.
-ORVANE_RENDERER_API std::vector<LocalShadowView> buildLocalShadowViews(
-    std::span<GpuLight> lights, std::vector<LocalShadowCandidate> candidates);
+ORVANE_RENDERER_API std::vector<LocalShadowView> buildLocalShadowViews(std::span<GpuLight> lights,
+                                                                       std::vector<LocalShadowCandidate> candidates);
 
 // Right-handed perspective of aspect 1 with depth 0 at `near` and 1 at `range`.
 ORVANE_RENDERER_API glm::mat4 localShadowProjection(float fovY, float near, float range);
@@ -62,7 +63,7 @@ ORVANE_RENDERER_API glm::uvec2 localShadowTileOrigin(std::uint32_t view, std::ui
 
 // The views' matrices and the local shadow vector (1, 1 / atlas size, 0, 0); nothing
 // without views.
-ORVANE_RENDERER_API void fillLocalShadowConstants(
-    FrameConstants& constants, std::span<const LocalShadowView> views, std::uint32_t atlasSize);
+ORVANE_RENDERER_API void fillLocalShadowConstants(FrameConstants& constants, std::span<const LocalShadowView> views,
+                                                  std::uint32_t atlasSize);
 
 } // namespace orvane::render

@@ -26,8 +26,8 @@ constexpr std::size_t kParallelCullTests = 640'000;
 
 // Runs cull(view) for every view, `grain` views per job; `casters` is what each view tests.
 template <typename Cull>
-ShadowDrawLists cullShadowViews(
-    std::size_t viewCount, std::size_t casters, JobSystem* jobs, const Cull& cull, std::size_t grain = 1)
+ShadowDrawLists cullShadowViews(std::size_t viewCount, std::size_t casters, JobSystem* jobs, const Cull& cull,
+                                std::size_t grain = 1)
 {
     ShadowDrawLists lists(viewCount);
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -46,21 +46,22 @@ ShadowDrawLists cullShadowViews(
 
 } // namespace
 
-ShadowDrawLists cullSunCascadeCasters(
-    std::span<const DrawItem> casters, std::span<const glm::mat4> viewProjections, JobSystem* jobs)
+ShadowDrawLists cullSunCascadeCasters(std::span<const DrawItem> casters, std::span<const glm::mat4> viewProjections,
+                                      JobSystem* jobs)
 {
-    return cullShadowViews(viewProjections.size(), casters.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
-        const Frustum frustum = Frustum::fromViewProjection(viewProjections[v]);
-        for (const DrawItem& item : casters) {
-            if (frustum.intersectsAabb(item.centre, item.halfExtents)) {
-                list.push_back(item);
-            }
-        }
-    });
+    return cullShadowViews(viewProjections.size(), casters.size(), jobs,
+                           [&](std::size_t v, std::vector<DrawItem>& list) {
+                               const Frustum frustum = Frustum::fromViewProjection(viewProjections[v]);
+                               for (const DrawItem& item : casters) {
+                                   if (frustum.intersectsAabb(item.centre, item.halfExtents)) {
+                                       list.push_back(item);
+                                   }
+                               }
+                           });
 }
 
-ShadowDrawLists cullLocalShadowCasters(
-    std::span<const DrawItem> casters, std::span<const LocalShadowView> views, JobSystem* jobs)
+ShadowDrawLists cullLocalShadowCasters(std::span<const DrawItem> casters, std::span<const LocalShadowView> views,
+                                       JobSystem* jobs)
 {
     return cullShadowViews(views.size(), casters.size(), jobs, [&](std::size_t v, std::vector<DrawItem>& list) {
         const LocalShadowView& view = views[v];
@@ -75,7 +76,7 @@ ShadowDrawLists cullLocalShadowCasters(
 }
 
 ShadowDrawLists cullVirtualPageCasters(std::span<const DrawItem> casters, const glm::mat4& lightRotation,
-    std::span<const VsmPageDraw> pages, JobSystem* jobs)
+                                       std::span<const VsmPageDraw> pages, JobSystem* jobs)
 {
     const glm::vec3 right(glm::row(lightRotation, 0));
     const glm::vec3 up(glm::row(lightRotation, 1));

@@ -29,17 +29,18 @@ namespace orvane::render {
 using ShadowDrawLists = std::vector<std::vector<DrawItem>>;
 
 // One list per view-projection (the sun's cascades).
-ORVANE_RENDERER_API ShadowDrawLists cullSunCascadeCasters(
-    std::span<const DrawItem> casters, std::span<const glm::mat4> viewProjections, JobSystem* jobs);
+ORVANE_RENDERER_API ShadowDrawLists cullSunCascadeCasters(std::span<const DrawItem> casters,
+                                                          std::span<const glm::mat4> viewProjections, JobSystem* jobs);
 
 // One list per local shadow view; a caster must also reach into the light's range.
-ORVANE_RENDERER_API ShadowDrawLists cullLocalShadowCasters(
-    std::span<const DrawItem> casters, std::span<const LocalShadowView> views, JobSystem* jobs);
+ORVANE_RENDERER_API ShadowDrawLists cullLocalShadowCasters(std::span<const DrawItem> casters,
+                                                           std::span<const LocalShadowView> views, JobSystem* jobs);
 
 // One list per virtual shadow page, sixteen pages per job; `lightRotation` is the
 // virtual shadow map's (rows right and up give light-space x and y).
 ORVANE_RENDERER_API ShadowDrawLists cullVirtualPageCasters(std::span<const DrawItem> casters,
-    const glm::mat4& lightRotation, std::span<const VsmPageDraw> pages, JobSystem* jobs);
+                                                           const glm::mat4& lightRotation,
+                                                           std::span<const VsmPageDraw> pages, JobSystem* jobs);
 
 // The merged draws of all lists, as the frame's draw count takes them.
 ORVANE_RENDERER_API std::uint32_t shadowDrawCount(const ShadowDrawLists& lists);

@@ -26,8 +26,8 @@ inline glm::vec3 shadowViewUp(const glm::vec3& direction)
 // The eight world-space corners of the camera frustum between the distances `near`
 // and `far` along the view direction: the near four first, each as (-x, -y), (+x, -y),
 // (-x, +y), (+x, +y). `cameraWorld` is the inverse of the view matrix.
-inline std::array<glm::vec3, 8> viewSliceCorners(
-    const CameraView& view, const glm::mat4& cameraWorld, float near, float far)
+inline std::array<glm::vec3, 8> viewSliceCorners(const CameraView& view, const glm::mat4& cameraWorld, float near,
+                                                 float far)
 {
     const glm::vec3 right = glm::normalize(glm::vec3(cameraWorld[0]));
     const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
@@ -49,8 +49,8 @@ inline std::array<glm::vec3, 8> viewSliceCorners(
 
 // The rectangle a box covers in the light's plane spanned by `right` and `up`: min x,
 // min y, max x, max y.
-inline glm::vec4 lightSpaceFootprint(
-    const glm::vec3& right, const glm::vec3& up, const glm::vec3& centre, const glm::vec3& halfExtents)
+inline glm::vec4 lightSpaceFootprint(const glm::vec3& right, const glm::vec3& up, const glm::vec3& centre,
+                                     const glm::vec3& halfExtents)
 {
     const glm::vec2 middle(glm::dot(right, centre), glm::dot(up, centre));
     const glm::vec2 extent(glm::dot(glm::abs(right), halfExtents), glm::dot(glm::abs(up), halfExtents));

@@ -49,8 +49,7 @@ std::array<float, kSunCascadeCount> cascadeSplits(float near, float far, float l
 
 ShadowFit fitSunShadow(const CameraView& view, const glm::vec3& sunDirection, float splitFar, unsigned resolution)
 {
-    const std::array<glm::vec3, 8> corners
-        = viewSliceCorners(view, glm::inverse(view.view), view.nearPlane, splitFar);
+    const std::array<glm::vec3, 8> corners = viewSliceCorners(view, glm::inverse(view.view), view.nearPlane, splitFar);
     glm::vec3 centre(0.0f);
     for (const glm::vec3& corner : corners) {
         centre += corner;
@@ -90,10 +89,11 @@ bool sunShadowsRun(const RenderSettings& settings, bool hasSun)
 }
 
 std::array<ShadowFit, kSunCascadeCount> fillSunCascadeConstants(FrameConstants& constants, const CameraView& view,
-    const glm::vec3& sunDirection, const RenderSettings& settings, std::uint32_t tileSize)
+                                                                const glm::vec3& sunDirection,
+                                                                const RenderSettings& settings, std::uint32_t tileSize)
 {
-    const std::array<float, kSunCascadeCount> splits
-        = cascadeSplits(view.nearPlane, settings.shadowDistance, settings.cascadeSplitLambda);
+    const std::array<float, kSunCascadeCount> splits =
+        cascadeSplits(view.nearPlane, settings.shadowDistance, settings.cascadeSplitLambda);
     std::array<ShadowFit, kSunCascadeCount> fits{};
     const float tile = static_cast<float>(tileSize);
     for (std::uint32_t i = 0; i < kSunCascadeCount; ++i) {

@@ -43,8 +43,8 @@ ORVANE_RENDERER_API std::array<float, kSunCascadeCount> cascadeSplits(float near
 // along `sunDirection` (the direction the light travels). The square's size moves in
 // steps of 1/16 world unit and its position in whole texels of a `resolution`-texel
 // tile, so edges hold still while the camera moves.
-ORVANE_RENDERER_API ShadowFit fitSunShadow(
-    const CameraView& view, const glm::vec3& sunDirection, float splitFar, unsigned resolution);
+ORVANE_RENDERER_API ShadowFit fitSunShadow(const CameraView& view, const glm::vec3& sunDirection, float splitFar,
+                                           unsigned resolution);
 
 // Side of one cascade tile: the shadow resolution, at most half the device's largest
 // 2-D image. The atlas is two tiles on each side.
@@ -58,7 +58,8 @@ ORVANE_RENDERER_API bool sunShadowsRun(const RenderSettings& settings, bool hasS
 
 // Fits the four cascades for a tile of `tileSize` texels and writes their matrices,
 // texel sizes, the cascade shadow mode (keeping its sampler component) and the fade.
-ORVANE_RENDERER_API std::array<ShadowFit, kSunCascadeCount> fillSunCascadeConstants(FrameConstants& constants,
-    const CameraView& view, const glm::vec3& sunDirection, const RenderSettings& settings, std::uint32_t tileSize);
+ORVANE_RENDERER_API std::array<ShadowFit, kSunCascadeCount>
+fillSunCascadeConstants(FrameConstants& constants, const CameraView& view, const glm::vec3& sunDirection,
+                        const RenderSettings& settings, std::uint32_t tileSize);
 
 } // namespace orvane::render

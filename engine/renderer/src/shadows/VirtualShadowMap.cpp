@@ -65,7 +65,7 @@ std::vector<glm::vec2> vsmConvexHull(std::vector<glm::vec2> points)
         return points;
     }
     std::sort(points.begin(), points.end(),
-        [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+              [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     std::vector<glm::vec2> hull(2 * points.size());
     std::size_t k = 0;
     for (const glm::vec2& p : points) {
@@ -88,7 +88,7 @@ std::vector<glm::vec2> vsmConvexHull(std::vector<glm::vec2> points)
 // Whether the square [lo, hi] overlaps the hull: its bounding box first, then no
 // hull edge may have the whole square on its outer side.
 bool vsmSquareMeetsHull(const glm::vec2& lo, const glm::vec2& hi, const std::vector<glm::vec2>& hull,
-    const glm::vec2& hullMin, const glm::vec2& hullMax)
+                        const glm::vec2& hullMin, const glm::vec2& hullMax)
 {
     if (hi.x < hullMin.x || lo.x > hullMax.x || hi.y < hullMin.y || lo.y > hullMax.y) {
         return false;
@@ -129,7 +129,7 @@ std::uint64_t VirtualShadowMap::pageKey(int level, int x, int y)
 }
 
 VsmFrame VirtualShadowMap::update(const CameraView& view, const glm::vec3& sunDirection, float distance,
-    std::span<const VsmCaster> casters, unsigned budget)
+                                  std::span<const VsmCaster> casters, unsigned budget)
 {
     ++frame_;
     pending_.clear(); // a frame neither confirmed nor discarded was not submitted
@@ -174,8 +174,8 @@ VsmFrame VirtualShadowMap::update(const CameraView& view, const glm::vec3& sunDi
     result.coverageFactor = kVsmCoverage / std::sqrt((a * a + 1.0f) * t * t + 1.0f);
     result.levelZeroHalfExtent = kVsmLevelZeroHalfExtent;
     result.levelCount = 1;
-    while (result.levelCount < kVsmMaxLevels
-        && distance > std::ldexp(kVsmLevelZeroHalfExtent * result.coverageFactor, result.levelCount - 1)) {
+    while (result.levelCount < kVsmMaxLevels &&
+           distance > std::ldexp(kVsmLevelZeroHalfExtent * result.coverageFactor, result.levelCount - 1)) {
         ++result.levelCount;
     }
 
@@ -263,8 +263,8 @@ VsmFrame VirtualShadowMap::update(const CameraView& view, const glm::vec3& sunDi
                 if (it == tracked_.end() || !(it->second.valid || it->second.drawnInFrame == frame_)) {
                     continue;
                 }
-                const std::size_t texel
-                    = static_cast<std::size_t>(level * kVsmLevelPages + vsmWrap(y)) * kVsmLevelPages + vsmWrap(x);
+                const std::size_t texel =
+                    static_cast<std::size_t>(level * kVsmLevelPages + vsmWrap(y)) * kVsmLevelPages + vsmWrap(x);
                 float* out = result.pageTable.data() + texel * 4;
                 out[0] = static_cast<float>(it->second.slot);
                 out[1] = static_cast<float>(x);
@@ -299,8 +299,8 @@ void VirtualShadowMap::invalidateAll()
     pending_.clear();
 }
 
-bool VirtualShadowMap::takeSlot(
-    std::uint32_t& slot, std::vector<std::uint64_t>& evictable, std::size_t& nextEvictable, bool& evictableCollected)
+bool VirtualShadowMap::takeSlot(std::uint32_t& slot, std::vector<std::uint64_t>& evictable, std::size_t& nextEvictable,
+                                bool& evictableCollected)
 {
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -388,7 +388,7 @@ VirtualShadowMap::PageBoxes VirtualShadowMap::trackedPageBoxes() const
             box = {page.x, page.y, page.x, page.y};
         } else {
             box = {std::min(box.x0, page.x), std::min(box.y0, page.y), std::max(box.x1, page.x),
-                std::max(box.y1, page.y)};
+                   std::max(box.y1, page.y)};
         }
     }
     return boxes;
@@ -412,15 +412,15 @@ void VirtualShadowMap::invalidateRect(glm::vec2 min, glm::vec2 max, const PageBo
             continue;
         }
         ranges[level] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
-            static_cast<std::int32_t>(y1)};
+                         static_cast<std::int32_t>(y1)};
         lookups += (x1 - x0 + 1.0) * (y1 - y0 + 1.0);
     }
     if (lookups >= static_cast<double>(tracked_.size())) {
         for (auto& [key, page] : tracked_) {
             const float size = pageSize(page.level);
-            if (page.valid && static_cast<float>(page.x) * size <= max.x
-                && static_cast<float>(page.x + 1) * size >= min.x && static_cast<float>(page.y) * size <= max.y
-                && static_cast<float>(page.y + 1) * size >= min.y) {
+            if (page.valid && static_cast<float>(page.x) * size <= max.x &&
+                static_cast<float>(page.x + 1) * size >= min.x && static_cast<float>(page.y) * size <= max.y &&
+                static_cast<float>(page.y + 1) * size >= min.y) {
                 page.valid = false;
             }
         }

@@ -90,7 +90,7 @@ public:
     // `distance` is the shadow distance; `budget` the most pages drawn this frame
     // (0: no limit). Coarse levels and, within a level, pages near the camera come first.
     VsmFrame update(const CameraView& view, const glm::vec3& sunDirection, float distance,
-        std::span<const VsmCaster> casters, unsigned budget);
+                    std::span<const VsmCaster> casters, unsigned budget);
 
     // The frame of the last update was submitted: its page draws become valid.
     void confirmSubmitted();
@@ -135,7 +135,7 @@ private:
     void invalidateRect(glm::vec2 min, glm::vec2 max, const PageBoxes& trackedBoxes);
     void invalidateCasterChanges(std::span<const VsmCaster> casters);
     bool takeSlot(std::uint32_t& slot, std::vector<std::uint64_t>& evictable, std::size_t& nextEvictable,
-        bool& evictableCollected);
+                  bool& evictableCollected);
 
     std::unordered_map<std::uint64_t, Tracked> tracked_;
     std::vector<std::uint32_t> freeSlots_;

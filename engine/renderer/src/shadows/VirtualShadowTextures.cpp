@@ -13,8 +13,8 @@ namespace {
 
 // Kept in the state the graph's own images keep; the pool is a depth target cleared
 // to the far depth, the page table only copied into.
-gpu::TextureDesc virtualShadowTextureDesc(
-    const char* name, std::uint32_t width, std::uint32_t height, gpu::Format format, bool renderTarget)
+gpu::TextureDesc virtualShadowTextureDesc(const char* name, std::uint32_t width, std::uint32_t height,
+                                          gpu::Format format, bool renderTarget)
 {
     gpu::TextureDesc desc = pooledTextureDesc(format, width, height, name);
     desc.isRenderTarget = renderTarget;

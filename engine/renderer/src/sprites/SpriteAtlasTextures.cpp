@@ -13,10 +13,7 @@ namespace {
 
 class ContextAtlasDevice final : public SpriteAtlasTextures::Device {
 public:
-    explicit ContextAtlasDevice(RenderContext& context)
-        : context_(context)
-    {
-    }
+    explicit ContextAtlasDevice(RenderContext& context) : context_(context) {}
 
     gpu::TextureHandle createTexture(const SpriteAtlas& atlas) override
     {
@@ -43,8 +40,8 @@ std::unique_ptr<SpriteAtlasTextures::Device> contextAtlasDevice(RenderContext& c
 }
 
 SpriteAtlasTextures::SpriteAtlasTextures(std::unique_ptr<Device> device, std::uint32_t frameSlots)
-    : device_(std::move(device))
-    , frameSlots_(frameSlots)
+    : device_(std::move(device)),
+      frameSlots_(frameSlots)
 {
     if (frameSlots == 0 || frameSlots > 32) {
         throw std::invalid_argument("sprite atlas: frame slots must be 1 to 32");

@@ -36,7 +36,7 @@ std::vector<SpriteQuad> layoutSprites(const SpriteBatch& batch, const CameraView
         quads.push_back(quad);
     }
     std::stable_sort(quads.begin(), quads.end(),
-        [](const SpriteQuad& a, const SpriteQuad& b) { return a.distance > b.distance; });
+                     [](const SpriteQuad& a, const SpriteQuad& b) { return a.distance > b.distance; });
     return quads;
 }
 

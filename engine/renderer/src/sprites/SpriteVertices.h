@@ -19,7 +19,7 @@ inline constexpr std::size_t kSpriteVerticesPerQuad = 6;
 // max.y)-(min.x, max.y) per quad, with the sprite's atlas corners (uvMin at the
 // top-left, uvMax at the bottom-right) and its colour. Every quad's sprite index must
 // lie in `batch`.
-ORVANE_RENDERER_API void appendSpriteVertices(
-    const SpriteBatch& batch, std::span<const SpriteQuad> quads, std::vector<HudVertex>& vertices);
+ORVANE_RENDERER_API void appendSpriteVertices(const SpriteBatch& batch, std::span<const SpriteQuad> quads,
+                                              std::vector<HudVertex>& vertices);
 
 } // namespace orvane::render

@@ -73,22 +73,78 @@ TEST(ParticleQuadsTest, RecordsFollowTheEmitterAndTheParticlesLife)
         glm::vec4 color;
         float halfSize;
     } cases[] = {
-        {"start of life", {0.5f, 1.0f, 1.0f}, 0.0f, true, 0, {{0, 0, -2}, 0.0f, 1.0f}, true, {0, 0, -2},
-            {red, 1, 1, 1}, 0.5f},
-        {"half-way to an end alpha of 0", {0.5f, 1.0f, 1.0f}, 0.0f, true, 0, {{0, 0, -2}, 0.5f, 1.0f}, true,
-            {0, 0, -2}, {red, 1, 1, 0.5f}, 1.0f},
+        {"start of life",
+         {0.5f, 1.0f, 1.0f},
+         0.0f,
+         true,
+         0,
+         {{0, 0, -2}, 0.0f, 1.0f},
+         true,
+         {0, 0, -2},
+         {red, 1, 1, 1},
+         0.5f},
+        {"half-way to an end alpha of 0",
+         {0.5f, 1.0f, 1.0f},
+         0.0f,
+         true,
+         0,
+         {{0, 0, -2}, 0.5f, 1.0f},
+         true,
+         {0, 0, -2},
+         {red, 1, 1, 0.5f},
+         1.0f},
         {"alpha reaches 0: dropped", {0.5f, 1.0f, 1.0f}, 0.0f, true, 0, {{0, 0, -2}, 1.0f, 1.0f}, false, {}, {}, 0},
-        {"older than its lifetime: dropped", {0.5f, 1.0f, 1.0f}, 0.0f, true, 0, {{0, 0, -2}, 3.0f, 1.0f}, false, {},
-            {}, 0},
+        {"older than its lifetime: dropped",
+         {0.5f, 1.0f, 1.0f},
+         0.0f,
+         true,
+         0,
+         {{0, 0, -2}, 3.0f, 1.0f},
+         false,
+         {},
+         {},
+         0},
         {"no lifetime: at its end", {0.5f, 1.0f, 1.0f}, 0.0f, true, 0, {{0, 0, -2}, 0.0f, 0.0f}, false, {}, {}, 0},
-        {"negative channels count as 0", {-1.0f, 0.5f, -0.1f}, 1.0f, true, 0, {{0, 0, -2}, 0.0f, 1.0f}, true,
-            {0, 0, -2}, {0, red, 0, 1}, 0.5f},
-        {"local space follows the world matrix", {1, 1, 1}, 1.0f, false, 1, {{0, 1, -2}, 0.0f, 1.0f}, true,
-            {5, 1, -2}, {1, 1, 1, 1}, 0.5f},
-        {"world space ignores the world matrix", {1, 1, 1}, 1.0f, true, 1, {{0, 1, -2}, 0.0f, 1.0f}, true,
-            {0, 1, -2}, {1, 1, 1, 1}, 0.5f},
-        {"no world transform: at the origin", {1, 1, 1}, 1.0f, false, 2, {{0, 1, -2}, 0.0f, 1.0f}, true,
-            {0, 1, -2}, {1, 1, 1, 1}, 0.5f},
+        {"negative channels count as 0",
+         {-1.0f, 0.5f, -0.1f},
+         1.0f,
+         true,
+         0,
+         {{0, 0, -2}, 0.0f, 1.0f},
+         true,
+         {0, 0, -2},
+         {0, red, 0, 1},
+         0.5f},
+        {"local space follows the world matrix",
+         {1, 1, 1},
+         1.0f,
+         false,
+         1,
+         {{0, 1, -2}, 0.0f, 1.0f},
+         true,
+         {5, 1, -2},
+         {1, 1, 1, 1},
+         0.5f},
+        {"world space ignores the world matrix",
+         {1, 1, 1},
+         1.0f,
+         true,
+         1,
+         {{0, 1, -2}, 0.0f, 1.0f},
+         true,
+         {0, 1, -2},
+         {1, 1, 1, 1},
+         0.5f},
+        {"no world transform: at the origin",
+         {1, 1, 1},
+         1.0f,
+         false,
+         2,
+         {{0, 1, -2}, 0.0f, 1.0f},
+         true,
+         {0, 1, -2},
+         {1, 1, 1, 1},
+         0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +158,8 @@ TEST(ParticleQuadsTest, RecordsFollowTheEmitterAndTheParticlesLife)
         emitter.endSize = 3.0f;
         const Entity entity = addEmitter(scene, emitter, {c.particle});
         if (c.transform == 1) {
-            scene.registry().get<WorldTransformComponent>(entity).matrix
-                = glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 0.0f, 0.0f));
+            scene.registry().get<WorldTransformComponent>(entity).matrix =
+                glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 0.0f, 0.0f));
         } else if (c.transform == 2) {
             scene.registry().remove<WorldTransformComponent>(entity);
         }
@@ -196,7 +252,7 @@ TEST(ParticleQuadsTest, QuadsFaceTheCameraWithTheCornerTable)
         glm::vec2 texCoord;
     } corners[] = {
         {p - r - u, {-1, -1}}, {p + r - u, {1, -1}}, {p + r + u, {1, 1}},
-        {p - r - u, {-1, -1}}, {p + r + u, {1, 1}}, {p - r + u, {-1, 1}},
+        {p - r - u, {-1, -1}}, {p + r + u, {1, 1}},  {p - r + u, {-1, 1}},
     };
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);

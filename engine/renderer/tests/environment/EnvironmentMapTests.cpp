@@ -43,8 +43,9 @@ TEST(EnvironmentPrefilter, EquirectDirectionFollowsTheLatitudeLongitudeLayout)
         glm::vec3 direction;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, {0, 1, 0}},   {0.3f, 1.0f, {0, -1, 0}}, {0.5f, 0.5f, {0, 0, -1}},
-        {0.75f, 0.5f, {1, 0, 0}},  {0.25f, 0.5f, {-1, 0, 0}}, {0.0f, 0.5f, {0, 0, 1}},
+        {0.5f, 0.0f, {0, 1, 0}},   {0.3f, 1.0f, {0, -1, 0}},
+        {0.5f, 0.5f, {0, 0, -1}},  {0.75f, 0.5f, {1, 0, 0}},
+        {0.25f, 0.5f, {-1, 0, 0}}, {0.0f, 0.5f, {0, 0, 1}},
         {1.0f, 0.5f, {0, 0, 1}},   {0.625f, 0.25f, {0.5f, 0.70710677f, -0.5f}},
     };
     for (const Case& c : cases) {
@@ -202,10 +203,9 @@ TEST(EnvironmentPreparation, HalfFloatsAreLimitedAboveAndCarryOpaqueAlpha)
 {
     const std::vector<float> rgb{1.0f, 70000.0f, -2.0f, 60000.0f, 65504.0f, 0.0f};
     const std::vector<std::uint16_t> halves = toHalfRgba(rgb.data(), 2);
-    const std::vector<std::uint16_t> expected{glm::packHalf1x16(1.0f), glm::packHalf1x16(60000.0f),
-                                              glm::packHalf1x16(-2.0f), glm::packHalf1x16(1.0f),
-                                              glm::packHalf1x16(60000.0f), glm::packHalf1x16(60000.0f),
-                                              glm::packHalf1x16(0.0f), glm::packHalf1x16(1.0f)};
+    const std::vector<std::uint16_t> expected{
+        glm::packHalf1x16(1.0f),     glm::packHalf1x16(60000.0f), glm::packHalf1x16(-2.0f), glm::packHalf1x16(1.0f),
+        glm::packHalf1x16(60000.0f), glm::packHalf1x16(60000.0f), glm::packHalf1x16(0.0f),  glm::packHalf1x16(1.0f)};
     EXPECT_EQ(halves, expected);
 }
 

@@ -35,8 +35,8 @@ inline HdrImage makeHdrImage(std::uint32_t width, std::uint32_t height, const Te
 inline void writeHdrFile(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height,
                          const TexelColour& colour)
 {
-    std::string bytes = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X "
-        + std::to_string(width) + "\n";
+    std::string bytes =
+        "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n";
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const glm::vec3 c = colour(x, y);

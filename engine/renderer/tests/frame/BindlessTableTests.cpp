@@ -26,7 +26,8 @@ TEST(BindlessSlotsTest, IndicesAreHandedOutInOrderThenLastReleasedFirstUpToTheCa
     EXPECT_EQ(slots.acquire(), 0u);
     EXPECT_EQ(slots.acquire(), 1u);
     EXPECT_EQ(slots.acquire(), 2u);
-    while (slots.acquire() < 9) { }
+    while (slots.acquire() < 9) {
+    }
     EXPECT_TRUE(slots.release(5));
     EXPECT_TRUE(slots.release(9));
     EXPECT_EQ(slots.acquire(), 9u);
@@ -90,13 +91,13 @@ protected:
     {
         table = std::make_unique<BindlessTable>(gpu.get(), 2, options);
         pipeline = makePipeline("fullscreen.vert", "bindless.frag", {samplerLayout, table->layout()},
-            gpu::FramebufferInfo().addColorFormat(Format::RGBA16_FLOAT));
+                                gpu::FramebufferInfo().addColorFormat(Format::RGBA16_FLOAT));
         ASSERT_EQ(table->mode(), rhi::BindlessMode::Fallback);
     }
 
     // A texture cleared to one colour per mip level (the last colour for the rest).
     gpu::TextureHandle texture(Format format, std::uint32_t width, std::uint32_t height,
-        const std::vector<Color>& levels, bool renderTarget = false)
+                               const std::vector<Color>& levels, bool renderTarget = false)
     {
         gpu::TextureDesc desc;
         desc.width = width;
@@ -120,18 +121,18 @@ protected:
     // Records and submits one frame on `slot` that draws entries `indices` into
     // `into`; does not wait for it.
     void drawFrame(std::uint32_t slot, gpu::ITexture* into, const std::array<std::uint32_t, 4>& indices,
-        float lod = 0.0f)
+                   float lod = 0.0f)
     {
         table->flush(slot);
         gpu::FramebufferHandle framebuffer = gpu->createFramebuffer(gpu::FramebufferDesc().addColorAttachment(into));
         gpu::CommandListHandle list = openList();
         list->setGraphicsState(gpu::GraphicsState()
-                .setPipeline(pipeline)
-                .setFramebuffer(framebuffer)
-                .addBindingSet(samplers)
-                .addBindingSet(table->table()));
-        const std::array<std::uint32_t, 8> push{
-            indices[0], indices[1], indices[2], indices[3], std::bit_cast<std::uint32_t>(lod)};
+                                   .setPipeline(pipeline)
+                                   .setFramebuffer(framebuffer)
+                                   .addBindingSet(samplers)
+                                   .addBindingSet(table->table()));
+        const std::array<std::uint32_t, 8> push{indices[0], indices[1], indices[2], indices[3],
+                                                std::bit_cast<std::uint32_t>(lod)};
         list->setPushConstants(push.data(), sizeof(push));
         list->draw(gpu::DrawArguments().setVertexCount(3));
         list->close();
@@ -234,7 +235,7 @@ TEST_F(BindlessTableTest, AFullClassGrowsKeepingItsLayersUpToTheLayerLimit)
 
     const std::uint32_t first = kBindlessClassLayers;
     expectNear(drawn({first, first + 2, first + 3, first + 4}), {colorOf(0), colorOf(2), colorOf(7), colorOf(4)},
-        0.01f);
+               0.01f);
 }
 
 TEST_F(BindlessTableTest, EachLevelOfALayerComesFromTheSourceLevelNearestInSize)
@@ -246,14 +247,14 @@ TEST_F(BindlessTableTest, EachLevelOfALayerComesFromTheSourceLevelNearestInSize)
     const Color white(1, 1, 1, 1);
     const Color yellow(1, 1, 0, 1);
     // Levels 8, 4, 2 and 1 texels wide into levels 4, 2 and 1; a smaller source is enlarged.
-    const std::uint32_t chain
-        = table->registerTexture(texture(Format::RGBA8_UNORM, 8, 8, {red, green, blue, white}), Format::UNKNOWN);
+    const std::uint32_t chain =
+        table->registerTexture(texture(Format::RGBA8_UNORM, 8, 8, {red, green, blue, white}), Format::UNKNOWN);
     const std::uint32_t small = table->registerTexture(texture(Format::RGBA8_UNORM, 2, 2, {yellow}), Format::UNKNOWN);
     const std::array<Color, 3> expected{green, blue, white};
     for (int level = 0; level < 3; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        expectNear(drawn({chain, small, chain, small}, float(level)), {expected[level], yellow, expected[level], yellow},
-            0.01f);
+        expectNear(drawn({chain, small, chain, small}, float(level)),
+                   {expected[level], yellow, expected[level], yellow}, 0.01f);
     }
 }
 

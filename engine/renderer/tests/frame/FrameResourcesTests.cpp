@@ -67,10 +67,9 @@ TEST_F(FrameResourcesTest, DynamicBuffersGrowByKindAndNeverShrink)
             EXPECT_EQ(desc.structStride, step.kind == Kind::Structured ? step.stride : 0u);
             EXPECT_EQ(desc.isVertexBuffer, step.kind == Kind::Vertex);
             EXPECT_EQ(desc.isConstantBuffer, step.kind == Kind::Constant);
-            EXPECT_EQ(desc.initialState,
-                step.kind == Kind::Vertex         ? gpu::ResourceStates::VertexBuffer
-                    : step.kind == Kind::Constant ? gpu::ResourceStates::ConstantBuffer
-                                                  : gpu::ResourceStates::ShaderResource);
+            EXPECT_EQ(desc.initialState, step.kind == Kind::Vertex     ? gpu::ResourceStates::VertexBuffer
+                                         : step.kind == Kind::Constant ? gpu::ResourceStates::ConstantBuffer
+                                                                       : gpu::ResourceStates::ShaderResource);
             EXPECT_TRUE(desc.keepInitialState);
             EXPECT_EQ(desc.cpuAccess, gpu::CpuAccessMode::Write);
             if (!bytes.empty()) {

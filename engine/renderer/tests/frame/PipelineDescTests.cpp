@@ -37,8 +37,9 @@ std::vector<Attribute> attributesOf(std::uint8_t code)
 TEST(PipelineDescTest, VertexLayoutCodesGiveTheirAttributes)
 {
     const std::vector<Attribute> mesh{{"POSITION", Format::RGB32_FLOAT, 0, 48, 0},
-        {"NORMAL", Format::RGB32_FLOAT, 12, 48, 0}, {"TEXCOORD", Format::RG32_FLOAT, 24, 48, 0},
-        {"TANGENT", Format::RGBA32_FLOAT, 32, 48, 0}};
+                                      {"NORMAL", Format::RGB32_FLOAT, 12, 48, 0},
+                                      {"TEXCOORD", Format::RG32_FLOAT, 24, 48, 0},
+                                      {"TANGENT", Format::RGBA32_FLOAT, 32, 48, 0}};
     std::vector<Attribute> skinned = mesh;
     skinned.push_back({"BLENDINDICES", Format::RGBA16_UINT, 0, 24, 1});
     skinned.push_back({"BLENDWEIGHT", Format::RGBA32_FLOAT, 8, 24, 1});
@@ -54,13 +55,15 @@ TEST(PipelineDescTest, VertexLayoutCodesGiveTheirAttributes)
         {kVertexLayoutSkinned, skinned},
         {kVertexLayoutSkinnedDepth, skinned},
         {kVertexLayoutColoredLine,
-            {{"POSITION", Format::RGB32_FLOAT, 0, 16, 0}, {"COLOR", Format::RGBA8_UNORM, 12, 16, 0}}},
+         {{"POSITION", Format::RGB32_FLOAT, 0, 16, 0}, {"COLOR", Format::RGBA8_UNORM, 12, 16, 0}}},
         {kVertexLayoutScreen2D,
-            {{"POSITION", Format::RG32_FLOAT, 0, 32, 0}, {"TEXCOORD", Format::RG32_FLOAT, 8, 32, 0},
-                {"COLOR", Format::RGBA32_FLOAT, 16, 32, 0}}},
+         {{"POSITION", Format::RG32_FLOAT, 0, 32, 0},
+          {"TEXCOORD", Format::RG32_FLOAT, 8, 32, 0},
+          {"COLOR", Format::RGBA32_FLOAT, 16, 32, 0}}},
         {kVertexLayoutParticle,
-            {{"POSITION", Format::RGB32_FLOAT, 0, 36, 0}, {"TEXCOORD", Format::RG32_FLOAT, 12, 36, 0},
-                {"COLOR", Format::RGBA32_FLOAT, 20, 36, 0}}},
+         {{"POSITION", Format::RGB32_FLOAT, 0, 36, 0},
+          {"TEXCOORD", Format::RG32_FLOAT, 12, 36, 0},
+          {"COLOR", Format::RGBA32_FLOAT, 20, 36, 0}}},
         {8, {}},
         {255, {}},
     };
@@ -130,12 +133,12 @@ TEST(PipelineDescTest, BlendModesAndFixedState)
     desc.colorFormats = {Format::RGBA16_FLOAT};
     desc.depthFormat = Format::D32;
     EXPECT_EQ(framebufferInfo(desc),
-        gpu::FramebufferInfo().addColorFormat(Format::RGBA16_FLOAT).setDepthFormat(Format::D32));
+              gpu::FramebufferInfo().addColorFormat(Format::RGBA16_FLOAT).setDepthFormat(Format::D32));
 }
 
 // Every vertex layout and blend mode must be something the GPU takes: a depth-only
 // pipeline (no fragment stage) per layout, and a blended one per mode.
-class PipelineDescGpuTest : public gpu::test::DrawTest { };
+class PipelineDescGpuTest : public gpu::test::DrawTest {};
 
 TEST_F(PipelineDescGpuTest, EveryLayoutAndBlendModeMakesAPipeline)
 {

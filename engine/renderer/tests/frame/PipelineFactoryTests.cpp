@@ -69,7 +69,8 @@ TEST_F(PipelineFactoryTest, AMissingShaderOrAPipelineTheDeviceRefusesThrowsWithI
         createPipeline(*gpu, *engineShaders, layouts(), missing);
         FAIL() << "no exception";
     } catch (const rhi::VulkanError& e) {
-        EXPECT_EQ(std::string(e.what()), "shader not found: " + (engineShaders->folder() / "missing.frag.spv").string());
+        EXPECT_EQ(std::string(e.what()),
+                  "shader not found: " + (engineShaders->folder() / "missing.frag.spv").string());
     }
 
     PipelineDesc refused = scenePipelines({})[std::size_t(ScenePipeline::Sky)];

@@ -37,11 +37,11 @@ void RecordingCommandList::clearTextureFloat(gpu::ITexture*, gpu::TextureSubreso
     log("clearTextureFloat");
 }
 
-void RecordingCommandList::clearDepthStencilTexture(
-    gpu::ITexture*, gpu::TextureSubresourceSet, bool clearDepth, float depth, bool clearStencil, std::uint8_t)
+void RecordingCommandList::clearDepthStencilTexture(gpu::ITexture*, gpu::TextureSubresourceSet, bool clearDepth,
+                                                    float depth, bool clearStencil, std::uint8_t)
 {
-    log("clearDepthStencilTexture depth=" + std::to_string(clearDepth) + " value=" + std::to_string(depth)
-        + " stencil=" + std::to_string(clearStencil));
+    log("clearDepthStencilTexture depth=" + std::to_string(clearDepth) + " value=" + std::to_string(depth) +
+        " stencil=" + std::to_string(clearStencil));
 }
 
 void RecordingCommandList::setPushConstants(const void* data, std::size_t size)

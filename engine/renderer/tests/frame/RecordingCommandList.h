@@ -32,8 +32,8 @@ public:
     void open() override;
     void close() override;
     void clearTextureFloat(gpu::ITexture*, gpu::TextureSubresourceSet, const gpu::Color&) override;
-    void clearDepthStencilTexture(
-        gpu::ITexture*, gpu::TextureSubresourceSet, bool clearDepth, float depth, bool clearStencil, std::uint8_t) override;
+    void clearDepthStencilTexture(gpu::ITexture*, gpu::TextureSubresourceSet, bool clearDepth, float depth,
+                                  bool clearStencil, std::uint8_t) override;
     void writeBuffer(gpu::IBuffer*, const void*, std::size_t, std::uint64_t) override { log("writeBuffer"); }
     void writeTexture(gpu::ITexture*, std::uint32_t, std::uint32_t, const void*, std::size_t, std::size_t) override
     {

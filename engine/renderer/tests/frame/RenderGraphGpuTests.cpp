@@ -135,15 +135,9 @@ TEST_F(RenderGraphGpuTest, ClearsAndSampledTransitionsAreRecordedInsideThePassSc
     ASSERT_EQ(lists.size(), 1u);
     const std::vector<std::string> expected{
         "beginTimerQuery", // the frame's
-        "beginTimerQuery",
-        "marker Copy callback",
-        "endTimerQuery",
-        "beginTimerQuery",
-        "clearTextureFloat",
-        "clearDepthStencilTexture depth=1 value=0.000000 stencil=0",
-        "setTextureState",
-        "commitBarriers",
-        "marker Draw callback",
+        "beginTimerQuery", "marker Copy callback", "endTimerQuery",
+        "beginTimerQuery", "clearTextureFloat",    "clearDepthStencilTexture depth=1 value=0.000000 stencil=0",
+        "setTextureState", "commitBarriers",       "marker Draw callback",
         "endTimerQuery",
     };
     EXPECT_EQ(list->calls, expected);
@@ -155,7 +149,7 @@ TEST_F(RenderGraphGpuTest, AClearedImageSampledByALaterPassReadsBackAsTheClearCo
     gpu::BindingLayoutDesc layoutDesc;
     layoutDesc.visibility = gpu::ShaderType::AllGraphics;
     layoutDesc.bindings = {gpu::BindingLayoutItem::Texture_SRV(0), gpu::BindingLayoutItem::Sampler(1),
-        gpu::BindingLayoutItem::PushConstants(0, 32)};
+                           gpu::BindingLayoutItem::PushConstants(0, 32)};
     const gpu::BindingLayoutHandle layout = context->gpu()->createBindingLayout(layoutDesc);
     const gpu::GraphicsPipelineHandle pipeline = context->gpu()->createGraphicsPipeline(
         gpu::test::pipelineDesc(shaders, "fullscreen.vert", "texture.frag", {layout}),
@@ -181,7 +175,7 @@ TEST_F(RenderGraphGpuTest, AClearedImageSampledByALaterPassReadsBackAsTheClearCo
             [&](PassContext& context) {
                 gpu::ICommandList* list = context.commandList;
                 EXPECT_EQ(list->getTextureSubresourceState(context.texture(source), 0, 0),
-                    gpu::ResourceStates::ShaderResource);
+                          gpu::ResourceStates::ShaderResource);
                 const gpu::BindingSetHandle set = this->context->gpu()->createBindingSet(
                     gpu::BindingSetDesc()
                         .addItem(gpu::BindingSetItem::Texture_SRV(0, context.texture(source)))
@@ -286,7 +280,8 @@ TEST_F(RenderGraphGpuTest, TheBindlessTableIsFlushedForTheFrameBetweenImageAcqui
     EXPECT_EQ(tables[0] != tables[1], fallback) << "the fallback mode writes one table per frame slot";
     // A failed frame ends the registration block too.
     RenderGraph failing;
-    failing.addPass("Fails", [](PassBuilder&) {}, [](PassContext&) { throw std::runtime_error("pass failed"); });
+    failing.addPass(
+        "Fails", [](PassBuilder&) {}, [](PassContext&) { throw std::runtime_error("pass failed"); });
     EXPECT_THROW(record(failing), std::runtime_error);
     indices.push_back(bindless.registerTexture(after, Format::UNKNOWN));
     for (const std::uint32_t index : indices) {
@@ -373,9 +368,8 @@ TEST_F(RenderGraphGpuTest, ParallelListsGetTheSampledImageTransitionsOfTheMainLi
             pass.recordInParallel(true);
         },
         [](PassContext& context) {
-            context.recordParallel(4, 1, [](gpu::ICommandList* list, std::size_t, std::size_t) {
-                list->beginMarker("range");
-            });
+            context.recordParallel(
+                4, 1, [](gpu::ICommandList* list, std::size_t, std::size_t) { list->beginMarker("range"); });
         });
     beginFrame();
     GraphRuntime graphRuntime = runtime();
@@ -392,8 +386,8 @@ TEST_F(RenderGraphGpuTest, ParallelListsGetTheSampledImageTransitionsOfTheMainLi
     EXPECT_EQ(main->calls, (std::vector<std::string>{"setTextureState", "setTextureState", "commitBarriers", "close"}));
     for (std::size_t j = 0; j < 4; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_EQ(made[j]->calls,
-            (std::vector<std::string>{"setTextureState", "setTextureState", "commitBarriers", "marker range", "close"}));
+        EXPECT_EQ(made[j]->calls, (std::vector<std::string>{"setTextureState", "setTextureState", "commitBarriers",
+                                                            "marker range", "close"}));
     }
 }
 
@@ -463,7 +457,7 @@ TEST_F(RenderGraphGpuTest, AFrameUnlikeTheOneBeforeGetsTheImagesAndFramebuffersO
                     EXPECT_EQ(pass.framebuffer->getFramebufferInfo().height, pass.texture(color)->getDesc().height);
                     if (sampled.valid()) {
                         EXPECT_EQ(pass.commandList->getTextureSubresourceState(pass.texture(sampled), 0, 0),
-                            gpu::ResourceStates::ShaderResource);
+                                  gpu::ResourceStates::ShaderResource);
                     }
                 };
             };
@@ -503,8 +497,7 @@ TEST_F(RenderGraphGpuTest, AFrameUnlikeTheOneBeforeGetsTheImagesAndFramebuffersO
             GraphRuntime graphRuntime = runtime();
             graphRuntime.transientPool = &pool;
             graphRuntime.profiler = nullptr;
-            std::vector<gpu::CommandListHandle> lists
-                = graph.execute(frame->nextList(context->gpu()), graphRuntime);
+            std::vector<gpu::CommandListHandle> lists = graph.execute(frame->nextList(context->gpu()), graphRuntime);
             lists.back()->close();
             EXPECT_EQ(passesRan, shape.extraPass ? 3 : 2);
             EXPECT_EQ(graph.passes()[1].name, shape.postName);

@@ -84,11 +84,23 @@ TEST(RenderGraph, RecordingSplitsOverWorkerListsOnlyWhenItMay)
         std::vector<Range> ranges;
     };
     const std::vector<Case> cases{
-        {"1000 by 64 over 8 lists", 1000, 64, 8, true, true, true,
-            {{0, 125}, {125, 250}, {250, 375}, {375, 500}, {500, 625}, {625, 750}, {750, 875}, {875, 1000}}},
+        {"1000 by 64 over 8 lists",
+         1000,
+         64,
+         8,
+         true,
+         true,
+         true,
+         {{0, 125}, {125, 250}, {250, 375}, {375, 500}, {500, 625}, {625, 750}, {750, 875}, {875, 1000}}},
         {"100 by 64: two chunks, two lists", 100, 64, 8, true, true, true, {{0, 50}, {50, 100}}},
-        {"9 by 1 over 8 lists: trailing lists empty", 9, 1, 8, true, true, true,
-            {{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 9}, {}, {}, {}}},
+        {"9 by 1 over 8 lists: trailing lists empty",
+         9,
+         1,
+         8,
+         true,
+         true,
+         true,
+         {{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 9}, {}, {}, {}}},
         {"grain 0 counts as 1", 3, 0, 8, true, true, true, {{0, 1}, {1, 2}, {2, 3}}},
         {"nothing to record", 0, 64, 8, true, true, true, {}},
         {"one chunk records serially", 50, 64, 8, true, true, true, {}},
@@ -111,9 +123,9 @@ TEST(RenderGraph, RecordingSplitsOverWorkerListsOnlyWhenItMay)
         graph.addPass(
             "Draws", [&](PassBuilder& pass) { pass.recordInParallel(c.optedIn); },
             [&](PassContext& context) {
-                context.recordParallel(c.count, c.grain, [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
-                    log.add(list, begin, end);
-                });
+                context.recordParallel(
+                    c.count, c.grain,
+                    [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) { log.add(list, begin, end); });
                 parallelLists = context.parallelLists;
                 context.commandList->beginMarker("after");
             });
@@ -172,7 +184,8 @@ TEST(RenderGraph, AThrowingRangeLeavesExecuteOnceEveryRangeFinishedWithNoListOpe
                 ++finished;
             });
         });
-    graph.addPass("Later", [](PassBuilder&) {}, [](PassContext&) { ADD_FAILURE() << "a pass after the failure ran"; });
+    graph.addPass(
+        "Later", [](PassBuilder&) {}, [](PassContext&) { ADD_FAILURE() << "a pass after the failure ran"; });
     ListRef given = RecordingCommandList::make();
     try {
         graph.execute(gpu::CommandListHandle(given.get()), runtime);
@@ -192,7 +205,8 @@ TEST(RenderGraph, AThrowingRangeLeavesExecuteOnceEveryRangeFinishedWithNoListOpe
 TEST(RenderGraph, AThrowingPassLeavesTheGivenListClosed)
 {
     RenderGraph graph;
-    graph.addPass("Fails", [](PassBuilder&) {}, [](PassContext&) { throw std::runtime_error("pass failed"); });
+    graph.addPass(
+        "Fails", [](PassBuilder&) {}, [](PassContext&) { throw std::runtime_error("pass failed"); });
     ListRef given = RecordingCommandList::make();
     GraphRuntime runtime;
     EXPECT_THROW(graph.execute(gpu::CommandListHandle(given.get()), runtime), std::runtime_error);
@@ -200,12 +214,13 @@ TEST(RenderGraph, AThrowingPassLeavesTheGivenListClosed)
     EXPECT_EQ(given->calls, std::vector<std::string>{"close"});
 
     RenderGraph empty;
-    empty.addPass("No execute", [](PassBuilder&) {}, nullptr);
+    empty.addPass(
+        "No execute", [](PassBuilder&) {}, nullptr);
     ListRef second = RecordingCommandList::make();
     EXPECT_THROW(empty.execute(gpu::CommandListHandle(second.get()), runtime), std::bad_function_call);
     EXPECT_FALSE(second->isOpen);
-    EXPECT_THROW(
-        empty.addPass("No setup", std::function<void(PassBuilder&)>(), [](PassContext&) {}), std::bad_function_call);
+    EXPECT_THROW(empty.addPass("No setup", std::function<void(PassBuilder&)>(), [](PassContext&) {}),
+                 std::bad_function_call);
 }
 
 TEST(RenderGraph, ImageHandlesOutsideTheGraphAreRefused)
@@ -217,7 +232,8 @@ TEST(RenderGraph, ImageHandlesOutsideTheGraphAreRefused)
     for (const RGImage bad : {RGImage{}, RGImage{image.index + 1}}) {
         SCOPED_TRACE(bad.index);
         try {
-            graph.addRasterPass("Broken", [&](PassBuilder& pass) { pass.sample(bad); }, [](PassContext&) {});
+            graph.addRasterPass(
+                "Broken", [&](PassBuilder& pass) { pass.sample(bad); }, [](PassContext&) {});
             ADD_FAILURE() << "an invalid handle was taken";
         } catch (const rhi::VulkanError& error) {
             EXPECT_STREQ(error.what(), "render graph: pass 'Broken' uses an invalid image handle");
@@ -225,7 +241,8 @@ TEST(RenderGraph, ImageHandlesOutsideTheGraphAreRefused)
         }
     }
     // Only the valid use was recorded.
-    graph.addPass("Fine", [&](PassBuilder& pass) { pass.copyTo(image); }, [](PassContext&) {});
+    graph.addPass(
+        "Fine", [&](PassBuilder& pass) { pass.copyTo(image); }, [](PassContext&) {});
     ASSERT_EQ(graph.passes().back().accesses.size(), 1u);
     EXPECT_EQ(graph.passes().back().accesses[0].loadOp, LoadOp::DontCare);
     for (const RenderGraph::Pass& pass : graph.passes()) {
@@ -271,11 +288,13 @@ TEST(RenderGraph, EachPassKeepsItsOwnUsesAndDeclaresThemOnlyInItsSetup)
                      "Outer",
                      [&](PassBuilder& pass) {
                          pass.sample(image);
-                         graph.addPass("Inner", [](PassBuilder&) {}, [](PassContext&) {});
+                         graph.addPass(
+                             "Inner", [](PassBuilder&) {}, [](PassContext&) {});
                      },
                      [](PassContext&) {}),
-        std::logic_error);
-    graph.addPass("Keeps its builder", [&](PassBuilder& pass) { kept.emplace(pass); }, [](PassContext&) {});
+                 std::logic_error);
+    graph.addPass(
+        "Keeps its builder", [&](PassBuilder& pass) { kept.emplace(pass); }, [](PassContext&) {});
     EXPECT_THROW(kept->copyTo(image), std::logic_error);
     ASSERT_EQ(graph.passes().size(), 2u) << "the inner pass was not added";
     EXPECT_EQ(graph.passes()[0].accesses.size(), 1u);
@@ -304,9 +323,9 @@ TEST(RenderGraph, AResetGraphKeepsNothingOfTheFrameBefore)
 
     // The next frame reuses the slots: nothing of the old pass may show through.
     const RGImage target = graph.importImage("Target", {});
-    EXPECT_THROW(
-        graph.addPass("Stale", [&](PassBuilder& pass) { pass.copyFrom(second); }, [](PassContext&) {}),
-        rhi::VulkanError);
+    EXPECT_THROW(graph.addPass(
+                     "Stale", [&](PassBuilder& pass) { pass.copyFrom(second); }, [](PassContext&) {}),
+                 rhi::VulkanError);
     graph.reset();
     ASSERT_EQ(graph.importImage("Target", {}), target);
     RangeLog log;

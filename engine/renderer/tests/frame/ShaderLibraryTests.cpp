@@ -45,14 +45,9 @@ TEST(ShaderStageTest, TheStageFollowsTheNameAlone)
         const char* name;
         ShaderType stage;
     } cases[] = {
-        {"sky.frag", ShaderType::Pixel},
-        {"sky.vert", ShaderType::Vertex},
-        {"postfx.dof.frag", ShaderType::Pixel},
-        {"cull.comp", ShaderType::Compute},
-        {".comp", ShaderType::Compute},
-        {"frag", ShaderType::Vertex},
-        {"sky.fragment", ShaderType::Vertex},
-        {"", ShaderType::Vertex},
+        {"sky.frag", ShaderType::Pixel},      {"sky.vert", ShaderType::Vertex}, {"postfx.dof.frag", ShaderType::Pixel},
+        {"cull.comp", ShaderType::Compute},   {".comp", ShaderType::Compute},   {"frag", ShaderType::Vertex},
+        {"sky.fragment", ShaderType::Vertex}, {"", ShaderType::Vertex},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,20 +59,22 @@ TEST_F(BindingTest, LayoutsThatCannotBeMadeAreRefused)
     expectRefused({
         {"no stage sees it", [&] { return layout({BindingLayoutItem::ConstantBuffer(0)}, ShaderType{}); }},
         {"two items on one binding",
-            [&] { return layout({BindingLayoutItem::Texture_SRV(0), BindingLayoutItem::StructuredBuffer_SRV(0)}); }},
+         [&] {
+             return layout({BindingLayoutItem::Texture_SRV(0), BindingLayoutItem::StructuredBuffer_SRV(0)});
+         }},
         {"push constants not in whole words", [&] { return layout({BindingLayoutItem::PushConstants(0, 30)}); }},
         {"two push constant blocks",
-            [&] {
-                return layout({BindingLayoutItem::PushConstants(0, 16), BindingLayoutItem::PushConstants(1, 16)});
-            }},
+         [&] {
+             return layout({BindingLayoutItem::PushConstants(0, 16), BindingLayoutItem::PushConstants(1, 16)});
+         }},
         {"push constants beyond the device's limit",
-            [&] { return layout({BindingLayoutItem::PushConstants(0, 1u << 16)}); }},
+         [&] { return layout({BindingLayoutItem::PushConstants(0, 1u << 16)}); }},
         {"an empty sampler array", [&] { return layout({BindingLayoutItem::Sampler(0).setSize(0)}); }},
         {"a bindless table beyond the device's sampled images",
-            [&] {
-                return bindless(gpu->getNativeDevice().caps().maxBindlessSampledImages + 1,
-                    BindingLayoutItem::Texture_SRV(1));
-            }},
+         [&] {
+             return bindless(gpu->getNativeDevice().caps().maxBindlessSampledImages + 1,
+                             BindingLayoutItem::Texture_SRV(1));
+         }},
         {"a bindless table of constant buffers", [&] { return bindless(8, BindingLayoutItem::ConstantBuffer(1)); }},
     });
     // Offsets per kind keep items of different kinds on the same slot apart.
@@ -88,7 +90,7 @@ TEST_F(BindingTest, BindingSetsThatDoNotFitTheirLayoutAreRefused)
     BindingLayoutDesc layoutDesc;
     layoutDesc.visibility = ShaderType::All;
     layoutDesc.bindings = {BindingLayoutItem::ConstantBuffer(0), BindingLayoutItem::StructuredBuffer_SRV(1),
-        BindingLayoutItem::Sampler(2).setSize(2)};
+                           BindingLayoutItem::Sampler(2).setSize(2)};
     BindingLayoutHandle layout = gpu->createBindingLayout(layoutDesc);
     BindlessLayoutDesc bindlessDesc;
     bindlessDesc.visibility = ShaderType::All;
@@ -115,12 +117,16 @@ TEST_F(BindingTest, BindingSetsThatDoNotFitTheirLayoutAreRefused)
         return bool(gpu->createBindingSet(desc, target));
     };
     expectRefused({
-        {"an item the layout does not have", [&] { return set({BindingSetItem::ConstantBuffer(3, constants)}, layout); }},
-        {"a structured buffer as constant buffer", [&] { return set({BindingSetItem::ConstantBuffer(0, records)}, layout); }},
+        {"an item the layout does not have",
+         [&] { return set({BindingSetItem::ConstantBuffer(3, constants)}, layout); }},
+        {"a structured buffer as constant buffer",
+         [&] { return set({BindingSetItem::ConstantBuffer(0, records)}, layout); }},
         {"a range past the buffer's end",
-            [&] { return set({BindingSetItem::StructuredBuffer_SRV(1, records, {128, 256})}, layout); }},
+         [&] {
+             return set({BindingSetItem::StructuredBuffer_SRV(1, records, {128, 256})}, layout);
+         }},
         {"a sampler outside its array",
-            [&] { return set({BindingSetItem::Sampler(2, sampler).setArrayElement(2)}, layout); }},
+         [&] { return set({BindingSetItem::Sampler(2, sampler).setArrayElement(2)}, layout); }},
         {"an item without resource", [&] { return set({BindingSetItem::ConstantBuffer(0, nullptr)}, layout); }},
         {"a bindless layout", [&] { return set({}, bindless); }},
         {"no layout", [&] { return set({}, nullptr); }},
@@ -154,12 +160,13 @@ TEST_F(BindingTest, FramebuffersAndPipelinesThatCannotBeMadeAreRefused)
     };
     expectRefused({
         {"no attachment", [&] { return framebuffer(FramebufferDesc()); }},
-        {"a texture that is no render target", [&] { return framebuffer(FramebufferDesc().addColorAttachment(sampled)); }},
+        {"a texture that is no render target",
+         [&] { return framebuffer(FramebufferDesc().addColorAttachment(sampled)); }},
         {"a depth texture as colour", [&] { return framebuffer(FramebufferDesc().addColorAttachment(depth)); }},
         {"a colour texture as depth",
-            [&] { return framebuffer(FramebufferDesc().addColorAttachment(color).setDepthAttachment(color)); }},
+         [&] { return framebuffer(FramebufferDesc().addColorAttachment(color).setDepthAttachment(color)); }},
         {"attachments of two sizes",
-            [&] { return framebuffer(FramebufferDesc().addColorAttachment(color).addColorAttachment(small)); }},
+         [&] { return framebuffer(FramebufferDesc().addColorAttachment(color).addColorAttachment(small)); }},
         {"no vertex shader", [&] { return pipeline(nullptr, ps, {push}); }},
         {"a pixel shader of the vertex stage", [&] { return pipeline(vs, vs, {push}); }},
         {"register space 1 listed as set 0", [&] { return pipeline(vs, ps, {spaceOne}); }},

@@ -136,7 +136,7 @@ TEST_F(CommandListTest, SemaphoresJoinTheNextSubmission)
 
     std::uint64_t value = 0;
     ASSERT_EQ(vk::Device(device->handle()).getSemaphoreCounterValue(vk::Semaphore(timeline.get()), &value),
-        vk::Result::eSuccess);
+              vk::Result::eSuccess);
     EXPECT_EQ(value, 7u);
 }
 

@@ -12,8 +12,14 @@ namespace orvane::gpu::test {
 PushBlock PushBlock::color(float r, float g, float b, float a, float depth)
 {
     PushBlock block;
-    block.words = {std::bit_cast<std::uint32_t>(r), std::bit_cast<std::uint32_t>(g), std::bit_cast<std::uint32_t>(b),
-        std::bit_cast<std::uint32_t>(a), 0, 0, 0, std::bit_cast<std::uint32_t>(depth)};
+    block.words = {std::bit_cast<std::uint32_t>(r),
+                   std::bit_cast<std::uint32_t>(g),
+                   std::bit_cast<std::uint32_t>(b),
+                   std::bit_cast<std::uint32_t>(a),
+                   0,
+                   0,
+                   0,
+                   std::bit_cast<std::uint32_t>(depth)};
     return block;
 }
 
@@ -73,8 +79,8 @@ std::vector<std::byte> readTexture(IDevice& device, ITexture* texture, std::uint
     device.waitForIdle();
     device.runGarbageCollection();
     std::size_t pitch = 0;
-    const auto* mapped
-        = static_cast<const std::byte*>(device.mapStagingTexture(staging, slice, CpuAccessMode::Read, &pitch));
+    const auto* mapped =
+        static_cast<const std::byte*>(device.mapStagingTexture(staging, slice, CpuAccessMode::Read, &pitch));
     const std::uint32_t width = std::max(desc.width >> mipLevel, 1u);
     const std::uint32_t height = std::max(desc.height >> mipLevel, 1u);
     const std::size_t rowBytes = std::size_t(width) * getFormatInfo(desc.format).bytesPerBlock;
@@ -119,7 +125,7 @@ BindingLayoutHandle DrawTest::pushConstantLayout()
 }
 
 GraphicsPipelineDesc pipelineDesc(render::ShaderLibrary& shaders, const char* vs, const char* ps,
-    std::vector<BindingLayoutHandle> layouts, InputLayoutHandle inputLayout)
+                                  std::vector<BindingLayoutHandle> layouts, InputLayoutHandle inputLayout)
 {
     GraphicsPipelineDesc desc;
     desc.VS = shaders.get(vs, "VSMain");
@@ -134,8 +140,8 @@ GraphicsPipelineDesc pipelineDesc(render::ShaderLibrary& shaders, const char* vs
     return desc;
 }
 
-GraphicsPipelineHandle DrawTest::makePipeline(const char* vs, const char* ps,
-    std::vector<BindingLayoutHandle> layouts, const FramebufferInfo& info, InputLayoutHandle inputLayout)
+GraphicsPipelineHandle DrawTest::makePipeline(const char* vs, const char* ps, std::vector<BindingLayoutHandle> layouts,
+                                              const FramebufferInfo& info, InputLayoutHandle inputLayout)
 {
     return makePipeline(pipelineDesc(*shaders, vs, ps, std::move(layouts), std::move(inputLayout)), info);
 }

@@ -35,7 +35,7 @@ std::vector<float> readHalfTexture(IDevice& device, ITexture* texture);
 // A pipeline description of two of the tests' shaders (ps may be null) with culling
 // and depth off.
 GraphicsPipelineDesc pipelineDesc(render::ShaderLibrary& shaders, const char* vs, const char* ps,
-    std::vector<BindingLayoutHandle> layouts, InputLayoutHandle inputLayout = {});
+                                  std::vector<BindingLayoutHandle> layouts, InputLayoutHandle inputLayout = {});
 
 class DrawTest : public GpuDeviceTest {
 protected:
@@ -53,7 +53,7 @@ protected:
     BindingLayoutHandle pushConstantLayout();
     // A pipeline of two of the tests' shaders (ps may be null) with culling and depth off.
     GraphicsPipelineHandle makePipeline(const char* vs, const char* ps, std::vector<BindingLayoutHandle> layouts,
-        const FramebufferInfo& info, InputLayoutHandle inputLayout = {});
+                                        const FramebufferInfo& info, InputLayoutHandle inputLayout = {});
     GraphicsPipelineHandle makePipeline(const GraphicsPipelineDesc& desc, const FramebufferInfo& info);
 
     std::unique_ptr<render::ShaderLibrary> shaders;

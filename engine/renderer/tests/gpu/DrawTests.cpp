@@ -28,10 +28,11 @@ TEST_F(DrawTest, FullScreenTriangleWritesThePushConstantColourIntoAnRgba16fTarge
     ASSERT_TRUE(framebuffer);
     BindingLayoutHandle layout = pushConstantLayout();
     // A layout without descriptors still takes a binding set, which binds nothing.
-    BindingSetHandle set = gpu->createBindingSet(BindingSetDesc().addItem(BindingSetItem::PushConstants(0, 32)), layout);
+    BindingSetHandle set =
+        gpu->createBindingSet(BindingSetDesc().addItem(BindingSetItem::PushConstants(0, 32)), layout);
     ASSERT_TRUE(set);
-    GraphicsPipelineHandle pipeline
-        = makePipeline("fullscreen.vert", "color.frag", {layout}, framebuffer->getFramebufferInfo());
+    GraphicsPipelineHandle pipeline =
+        makePipeline("fullscreen.vert", "color.frag", {layout}, framebuffer->getFramebufferInfo());
     ASSERT_TRUE(pipeline);
 
     CommandListHandle list = openList();
@@ -46,7 +47,7 @@ TEST_F(DrawTest, FullScreenTriangleWritesThePushConstantColourIntoAnRgba16fTarge
     ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
         ASSERT_EQ((std::array{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]}),
-            (std::array{0.25f, 0.5f, 0.75f, 1.0f}))
+                  (std::array{0.25f, 0.5f, 0.75f, 1.0f}))
             << "pixel " << i / 4;
     }
 }
@@ -59,10 +60,10 @@ BindingLayoutDesc frameLayoutDesc()
     desc.visibility = ShaderType::All;
     desc.registerSpace = 0;
     desc.registerSpaceIsDescriptorSet = true;
-    desc.bindings = {BindingLayoutItem::ConstantBuffer(0), BindingLayoutItem::StructuredBuffer_SRV(1),
-        BindingLayoutItem::StructuredBuffer_SRV(2), BindingLayoutItem::StructuredBuffer_SRV(3),
-        BindingLayoutItem::StructuredBuffer_SRV(4), BindingLayoutItem::Sampler(5).setSize(4),
-        BindingLayoutItem::PushConstants(0, 32)};
+    desc.bindings = {BindingLayoutItem::ConstantBuffer(0),       BindingLayoutItem::StructuredBuffer_SRV(1),
+                     BindingLayoutItem::StructuredBuffer_SRV(2), BindingLayoutItem::StructuredBuffer_SRV(3),
+                     BindingLayoutItem::StructuredBuffer_SRV(4), BindingLayoutItem::Sampler(5).setSize(4),
+                     BindingLayoutItem::PushConstants(0, 32)};
     return desc;
 }
 
@@ -90,15 +91,14 @@ TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
         std::array<float, 4> color;
     };
     std::vector<Object> objects{{{0, 0, 1, 1}, {1, 1, 1, 1}}};
-    const std::array<std::array<float, 4>, 4> colors{
-        {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}}};
+    const std::array<std::array<float, 4>, 4> colors{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}}};
     for (std::size_t i = 0; i < 4; ++i) {
         objects.push_back({{-0.75f + 0.5f * float(i), 0.0f, 0.25f, 1.0f}, colors[i]});
     }
     const std::array<float, 4> tint{1.0f, 0.2f, 1.0f, 1.0f};
     // Screen-2D vertices: position, texcoord, colour (white).
-    const std::array<std::array<float, 8>, 4> vertices{{{-1, -1, 0, 0, 1, 1, 1, 1}, {1, -1, 1, 0, 1, 1, 1, 1},
-        {1, 1, 1, 1, 1, 1, 1, 1}, {-1, 1, 0, 1, 1, 1, 1, 1}}};
+    const std::array<std::array<float, 8>, 4> vertices{
+        {{-1, -1, 0, 0, 1, 1, 1, 1}, {1, -1, 1, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {-1, 1, 0, 1, 1, 1, 1, 1}}};
     const std::array<std::uint16_t, 6> indices{0, 1, 2, 0, 2, 3};
 
     const auto buffer = [&](const char* name, std::size_t size, auto configure) {
@@ -134,13 +134,13 @@ TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
     ASSERT_TRUE(set);
 
     const std::vector<VertexAttributeDesc> attributes = render::vertexAttributes(render::kVertexLayoutScreen2D);
-    InputLayoutHandle inputLayout
-        = gpu->createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), nullptr);
+    InputLayoutHandle inputLayout =
+        gpu->createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), nullptr);
     ASSERT_TRUE(inputLayout);
     TextureHandle target = makeTarget(16, 4, Format::RGBA8_UNORM);
     FramebufferHandle framebuffer = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(target));
-    GraphicsPipelineHandle pipeline = makePipeline(
-        "instanced.vert", "instanced.frag", {layout}, framebuffer->getFramebufferInfo(), inputLayout);
+    GraphicsPipelineHandle pipeline =
+        makePipeline("instanced.vert", "instanced.frag", {layout}, framebuffer->getFramebufferInfo(), inputLayout);
     ASSERT_TRUE(pipeline);
 
     // The buffers are written in the drawing list: the draw must wait for the copies.
@@ -151,11 +151,11 @@ TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
     list->writeBuffer(indexBuffer, indices.data(), sizeof(indices));
     list->clearTextureFloat(target, AllSubresources, Color(0.0f));
     list->setGraphicsState(GraphicsState()
-            .setPipeline(pipeline)
-            .setFramebuffer(framebuffer)
-            .addBindingSet(set)
-            .addVertexBuffer({vertexBuffer, 0, 0})
-            .setIndexBuffer({indexBuffer, Format::R16_UINT, 0}));
+                               .setPipeline(pipeline)
+                               .setFramebuffer(framebuffer)
+                               .addBindingSet(set)
+                               .addVertexBuffer({vertexBuffer, 0, 0})
+                               .setIndexBuffer({indexBuffer, Format::R16_UINT, 0}));
     const std::array<std::uint32_t, 8> push{1};
     list->setPushConstants(push.data(), sizeof(push));
     list->drawIndexed(DrawArguments().setVertexCount(6).setInstanceCount(4));
@@ -165,8 +165,9 @@ TEST_F(DrawTest, InstancedIndexedDrawReadsItsObjectRecordsThroughTheFrameLayout)
     const std::vector<std::byte> pixels = readTexture(target);
     for (std::uint32_t x = 0; x < 16; ++x) {
         const std::array<float, 4>& color = colors[x / 4];
-        const Rgba8 expected{std::uint8_t(255 * color[0] * tint[0] + 0.5f), std::uint8_t(255 * color[1] * tint[1] + 0.5f),
-            std::uint8_t(255 * color[2] * tint[2] + 0.5f), 255};
+        const Rgba8 expected{std::uint8_t(255 * color[0] * tint[0] + 0.5f),
+                             std::uint8_t(255 * color[1] * tint[1] + 0.5f),
+                             std::uint8_t(255 * color[2] * tint[2] + 0.5f), 255};
         for (std::uint32_t y = 0; y < 4; ++y) {
             EXPECT_EQ(pixelAt(pixels, 16, x, y), expected) << "pixel " << x << "," << y;
         }
@@ -186,10 +187,18 @@ TEST_F(DrawTest, ClipSpaceMinusYIsTheTopRowAndCounterClockwiseIsAsSeenOnTheScree
     const Object object;
     const std::array<float, 4> tint{1, 1, 1, 1};
     const std::array<std::array<float, 8>, 12> vertices{{
-        {-1, -1, 0, 0, 1, 0, 0, 1}, {-1, 0, 0, 0, 1, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 1},
-        {-1, -1, 0, 0, 1, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 1}, {1, -1, 0, 0, 1, 0, 0, 1},
-        {-1, 0, 0, 0, 0, 1, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 0, 1},
-        {-1, 0, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 0, 1}, {-1, 1, 0, 0, 0, 1, 0, 1},
+        {-1, -1, 0, 0, 1, 0, 0, 1},
+        {-1, 0, 0, 0, 1, 0, 0, 1},
+        {1, 0, 0, 0, 1, 0, 0, 1},
+        {-1, -1, 0, 0, 1, 0, 0, 1},
+        {1, 0, 0, 0, 1, 0, 0, 1},
+        {1, -1, 0, 0, 1, 0, 0, 1},
+        {-1, 0, 0, 0, 0, 1, 0, 1},
+        {1, 0, 0, 0, 0, 1, 0, 1},
+        {1, 1, 0, 0, 0, 1, 0, 1},
+        {-1, 0, 0, 0, 0, 1, 0, 1},
+        {1, 1, 0, 0, 0, 1, 0, 1},
+        {-1, 1, 0, 0, 0, 1, 0, 1},
     }};
     const auto buffer = [&](const char* name, std::size_t size, const void* data, ResourceStates state) {
         BufferDesc desc;
@@ -213,8 +222,8 @@ TEST_F(DrawTest, ClipSpaceMinusYIsTheTopRowAndCounterClockwiseIsAsSeenOnTheScree
     BindingLayoutHandle layout = gpu->createBindingLayout(frameLayoutDesc());
     BindingSetHandle set = gpu->createBindingSet(frameSetDesc(tintBuffer, objectBuffer, sampler), layout);
     const std::vector<VertexAttributeDesc> attributes = render::vertexAttributes(render::kVertexLayoutScreen2D);
-    InputLayoutHandle inputLayout
-        = gpu->createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), nullptr);
+    InputLayoutHandle inputLayout =
+        gpu->createInputLayout(attributes.data(), static_cast<std::uint32_t>(attributes.size()), nullptr);
     TextureHandle target = makeTarget(4, 4, Format::RGBA8_UNORM);
     FramebufferHandle framebuffer = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(target));
     GraphicsPipelineDesc desc;
@@ -231,10 +240,10 @@ TEST_F(DrawTest, ClipSpaceMinusYIsTheTopRowAndCounterClockwiseIsAsSeenOnTheScree
     CommandListHandle list = openList();
     list->clearTextureFloat(target, AllSubresources, Color(0.0f));
     list->setGraphicsState(GraphicsState()
-            .setPipeline(pipeline)
-            .setFramebuffer(framebuffer)
-            .addBindingSet(set)
-            .addVertexBuffer({vertexBuffer, 0, 0}));
+                               .setPipeline(pipeline)
+                               .setFramebuffer(framebuffer)
+                               .addBindingSet(set)
+                               .addVertexBuffer({vertexBuffer, 0, 0}));
     const std::array<std::uint32_t, 8> push{};
     list->setPushConstants(push.data(), sizeof(push));
     list->draw(DrawArguments().setVertexCount(12));
@@ -267,17 +276,16 @@ TEST_F(DrawTest, TextureWrittenInTheDrawingListIsSampledUprightThroughABindingSe
     BindingLayoutDesc layoutDesc;
     layoutDesc.visibility = ShaderType::AllGraphics;
     layoutDesc.bindings = {BindingLayoutItem::Texture_SRV(0), BindingLayoutItem::Sampler(1),
-        BindingLayoutItem::PushConstants(0, 32)};
+                           BindingLayoutItem::PushConstants(0, 32)};
     BindingLayoutHandle layout = gpu->createBindingLayout(layoutDesc);
-    BindingSetHandle set = gpu->createBindingSet(BindingSetDesc()
-                                                     .addItem(BindingSetItem::Texture_SRV(0, texture))
-                                                     .addItem(BindingSetItem::Sampler(1, nearest)),
+    BindingSetHandle set = gpu->createBindingSet(
+        BindingSetDesc().addItem(BindingSetItem::Texture_SRV(0, texture)).addItem(BindingSetItem::Sampler(1, nearest)),
         layout);
     ASSERT_TRUE(set);
     TextureHandle target = makeTarget(2, 2, Format::RGBA8_UNORM);
     FramebufferHandle framebuffer = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(target));
-    GraphicsPipelineHandle pipeline
-        = makePipeline("fullscreen.vert", "texture.frag", {layout}, framebuffer->getFramebufferInfo());
+    GraphicsPipelineHandle pipeline =
+        makePipeline("fullscreen.vert", "texture.frag", {layout}, framebuffer->getFramebufferInfo());
     ASSERT_TRUE(pipeline);
 
     CommandListHandle list = openList();

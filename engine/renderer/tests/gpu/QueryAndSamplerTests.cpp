@@ -87,7 +87,7 @@ TEST_F(SamplerTest, TheRenderersSamplersAreCreated)
     pointMirror.borderColor = Color(0.0f);
     pointMirror.mipBias = -1.5f;
     for (const Case& c : {Case{"linear clamp", linearClamp}, Case{"shadow compare", shadowCompare},
-             Case{"material", material}, Case{"point mirror", pointMirror}}) {
+                          Case{"material", material}, Case{"point mirror", pointMirror}}) {
         SCOPED_TRACE(c.name);
         SamplerDesc desc = c.desc;
         desc.debugName = c.name;

@@ -51,8 +51,8 @@ std::vector<std::string> barriers(const StateTracker& tracker)
 {
     std::vector<std::string> out;
     for (const TextureBarrier& b : tracker.textureBarriers()) {
-        const std::string where
-            = b.entireTexture ? "all" : "m" + std::to_string(b.mipLevel) + "s" + std::to_string(b.arraySlice);
+        const std::string where =
+            b.entireTexture ? "all" : "m" + std::to_string(b.mipLevel) + "s" + std::to_string(b.arraySlice);
         out.push_back(where + " " + name(b.before) + ">" + name(b.after));
     }
     for (const BufferBarrier& b : tracker.bufferBarriers()) {
@@ -89,32 +89,54 @@ TEST(StateTracker, TextureRequirementsBecomeMergedBarriers)
         ResourceStates mip1After;
     };
     const std::vector<Case> cases{
-        {"whole texture", S::ShaderResource, {{AllSubresources, S::CopyDest}}, {"all ShaderResource>CopyDest"},
-            S::CopyDest},
+        {"whole texture",
+         S::ShaderResource,
+         {{AllSubresources, S::CopyDest}},
+         {"all ShaderResource>CopyDest"},
+         S::CopyDest},
         {"same state needs nothing", S::ShaderResource, {{AllSubresources, S::ShaderResource}}, {}, S::ShaderResource},
         {"one mip", S::ShaderResource, {{mip1, S::CopyDest}}, {"m1s0 ShaderResource>CopyDest"}, S::CopyDest},
-        {"there and back before a commit", S::ShaderResource, {{mip1, S::CopyDest}, {mip1, S::ShaderResource}}, {},
-            S::ShaderResource},
-        {"a later barrier keeps the earlier before", S::RenderTarget,
-            {{AllSubresources, S::CopyDest}, {AllSubresources, S::CopySource}}, {"all RenderTarget>CopySource"},
-            S::CopySource},
-        {"a whole-texture barrier split by a mip barrier", S::ShaderResource,
-            {{AllSubresources, S::CopyDest}, {mip0, S::CopySource}},
-            {"m0s0 ShaderResource>CopySource", "m1s0 ShaderResource>CopyDest", "m2s0 ShaderResource>CopyDest"},
-            S::CopyDest},
-        {"mips rejoined by a whole-texture requirement", S::ShaderResource,
-            {{mip1, S::CopyDest}, {AllSubresources, S::CopySource}},
-            {"m0s0 ShaderResource>CopySource", "m1s0 ShaderResource>CopySource", "m2s0 ShaderResource>CopySource"},
-            S::CopySource},
-        {"unordered access after unordered access", S::UnorderedAccess, {{AllSubresources, S::UnorderedAccess}},
-            {"all UnorderedAccess>UnorderedAccess"}, S::UnorderedAccess},
+        {"there and back before a commit",
+         S::ShaderResource,
+         {{mip1, S::CopyDest}, {mip1, S::ShaderResource}},
+         {},
+         S::ShaderResource},
+        {"a later barrier keeps the earlier before",
+         S::RenderTarget,
+         {{AllSubresources, S::CopyDest}, {AllSubresources, S::CopySource}},
+         {"all RenderTarget>CopySource"},
+         S::CopySource},
+        {"a whole-texture barrier split by a mip barrier",
+         S::ShaderResource,
+         {{AllSubresources, S::CopyDest}, {mip0, S::CopySource}},
+         {"m0s0 ShaderResource>CopySource", "m1s0 ShaderResource>CopyDest", "m2s0 ShaderResource>CopyDest"},
+         S::CopyDest},
+        {"mips rejoined by a whole-texture requirement",
+         S::ShaderResource,
+         {{mip1, S::CopyDest}, {AllSubresources, S::CopySource}},
+         {"m0s0 ShaderResource>CopySource", "m1s0 ShaderResource>CopySource", "m2s0 ShaderResource>CopySource"},
+         S::CopySource},
+        {"unordered access after unordered access",
+         S::UnorderedAccess,
+         {{AllSubresources, S::UnorderedAccess}},
+         {"all UnorderedAccess>UnorderedAccess"},
+         S::UnorderedAccess},
         {"a copy after a copy", S::CopyDest, {{AllSubresources, S::CopyDest}}, {"all CopyDest>CopyDest"}, S::CopyDest},
-        {"a render target written again", S::RenderTarget, {{mip1, S::RenderTarget}},
-            {"m1s0 RenderTarget>RenderTarget"}, S::RenderTarget},
-        {"a depth target written again", S::DepthWrite, {{AllSubresources, S::DepthWrite}},
-            {"all DepthWrite>DepthWrite"}, S::DepthWrite},
-        {"a write left and resumed before a commit", S::CopyDest, {{mip1, S::CopySource}, {mip1, S::CopyDest}},
-            {"m1s0 CopyDest>CopyDest"}, S::CopyDest},
+        {"a render target written again",
+         S::RenderTarget,
+         {{mip1, S::RenderTarget}},
+         {"m1s0 RenderTarget>RenderTarget"},
+         S::RenderTarget},
+        {"a depth target written again",
+         S::DepthWrite,
+         {{AllSubresources, S::DepthWrite}},
+         {"all DepthWrite>DepthWrite"},
+         S::DepthWrite},
+        {"a write left and resumed before a commit",
+         S::CopyDest,
+         {{mip1, S::CopySource}, {mip1, S::CopyDest}},
+         {"m1s0 CopyDest>CopyDest"},
+         S::CopyDest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,13 +161,13 @@ TEST(StateTracker, CloseReturnsKeptResourcesToTheirInitialStates)
     tracker.requireTexture(texture, TextureSubresourceSet(1, 1, 0, 1), S::CopyDest);
     tracker.requireBuffer(buffer, S::CopyDest);
     tracker.requireBuffer(buffer, S::CopyDest);
-    EXPECT_EQ(
-        barriers(tracker), (std::vector<std::string>{"buffer VertexBuffer>CopyDest", "m1s0 ShaderResource>CopyDest"}));
+    EXPECT_EQ(barriers(tracker),
+              (std::vector<std::string>{"buffer VertexBuffer>CopyDest", "m1s0 ShaderResource>CopyDest"}));
     tracker.clearBarriers(); // as a commit does
 
     tracker.restoreInitialStates();
-    EXPECT_EQ(
-        barriers(tracker), (std::vector<std::string>{"buffer CopyDest>VertexBuffer", "m1s0 CopyDest>ShaderResource"}));
+    EXPECT_EQ(barriers(tracker),
+              (std::vector<std::string>{"buffer CopyDest>VertexBuffer", "m1s0 CopyDest>ShaderResource"}));
     EXPECT_EQ(tracker.textureState(texture, 0, 1), S::ShaderResource);
 }
 
@@ -244,76 +266,76 @@ TEST_F(StateTrackerOnTheGpu, AWriteAfterAWriteInTheSameStateGetsABarrier)
         std::function<void()> run;
     } cases[] = {
         {"writeBuffer twice to the same bytes",
-            [&] {
-                BufferHandle buffer = makeBuffer(64, "Twice");
-                CommandListHandle list = openList();
-                list->writeBuffer(buffer, first.data(), first.size());
-                list->writeBuffer(buffer, second.data(), second.size());
-                run(list);
-                EXPECT_EQ(readBuffer(buffer, 64), second);
-            }},
+         [&] {
+             BufferHandle buffer = makeBuffer(64, "Twice");
+             CommandListHandle list = openList();
+             list->writeBuffer(buffer, first.data(), first.size());
+             list->writeBuffer(buffer, second.data(), second.size());
+             run(list);
+             EXPECT_EQ(readBuffer(buffer, 64), second);
+         }},
         {"copyBuffer then writeBuffer",
-            [&] {
-                BufferHandle source = makeBuffer(64, "Source");
-                BufferHandle dest = makeBuffer(64, "Dest");
-                CommandListHandle list = openList();
-                list->writeBuffer(source, first.data(), first.size());
-                list->copyBuffer(dest, 0, source, 0, 64);
-                list->writeBuffer(dest, second.data(), second.size());
-                run(list);
-                EXPECT_EQ(readBuffer(dest, 64), second);
-            }},
+         [&] {
+             BufferHandle source = makeBuffer(64, "Source");
+             BufferHandle dest = makeBuffer(64, "Dest");
+             CommandListHandle list = openList();
+             list->writeBuffer(source, first.data(), first.size());
+             list->copyBuffer(dest, 0, source, 0, 64);
+             list->writeBuffer(dest, second.data(), second.size());
+             run(list);
+             EXPECT_EQ(readBuffer(dest, 64), second);
+         }},
         {"writeTexture twice to one level",
-            [&] {
-                TextureHandle texture = makeTarget(4, 4, Format::RGBA8_UNORM);
-                CommandListHandle list = openList();
-                list->writeTexture(texture, 0, 0, first.data(), 16);
-                list->writeTexture(texture, 0, 0, second.data(), 16);
-                run(list);
-                EXPECT_EQ(readTexture(texture), second);
-            }},
+         [&] {
+             TextureHandle texture = makeTarget(4, 4, Format::RGBA8_UNORM);
+             CommandListHandle list = openList();
+             list->writeTexture(texture, 0, 0, first.data(), 16);
+             list->writeTexture(texture, 0, 0, second.data(), 16);
+             run(list);
+             EXPECT_EQ(readTexture(texture), second);
+         }},
         {"clearTextureFloat twice",
-            [&] {
-                TextureHandle target = makeTarget(4, 4, Format::RGBA16_FLOAT);
-                CommandListHandle list = openList();
-                list->clearTextureFloat(target, AllSubresources, Color(0.25f));
-                list->clearTextureFloat(target, AllSubresources, Color(0.5f));
-                run(list);
-                EXPECT_TRUE(allEqual(readHalfTexture(target), 0.5f));
-            }},
+         [&] {
+             TextureHandle target = makeTarget(4, 4, Format::RGBA16_FLOAT);
+             CommandListHandle list = openList();
+             list->clearTextureFloat(target, AllSubresources, Color(0.25f));
+             list->clearTextureFloat(target, AllSubresources, Color(0.5f));
+             run(list);
+             EXPECT_TRUE(allEqual(readHalfTexture(target), 0.5f));
+         }},
         {"clearDepthStencilTexture twice",
-            [&] {
-                TextureHandle depth = makeTarget(4, 4, Format::D32);
-                CommandListHandle list = openList();
-                list->clearDepthStencilTexture(depth, AllSubresources, true, 0.25f, false, 0);
-                list->clearDepthStencilTexture(depth, AllSubresources, true, 0.75f, false, 0);
-                run(list);
-                EXPECT_TRUE(allEqual(floats(readTexture(depth)), 0.75f));
-            }},
+         [&] {
+             TextureHandle depth = makeTarget(4, 4, Format::D32);
+             CommandListHandle list = openList();
+             list->clearDepthStencilTexture(depth, AllSubresources, true, 0.25f, false, 0);
+             list->clearDepthStencilTexture(depth, AllSubresources, true, 0.75f, false, 0);
+             run(list);
+             EXPECT_TRUE(allEqual(floats(readTexture(depth)), 0.75f));
+         }},
         {"a render target drawn in two rendering instances",
-            [&] {
-                TextureHandle target = makeTarget(4, 4, Format::RGBA16_FLOAT);
-                TextureHandle other = makeTarget(4, 4, Format::RGBA16_FLOAT, "Other");
-                FramebufferHandle there = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(target));
-                FramebufferHandle elsewhere = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(other));
-                CommandListHandle list = openList();
-                list->clearTextureFloat(target, AllSubresources, Color(0.0f));
-                drawThereElsewhereAndBack(*list, there, elsewhere);
-                run(list);
-                EXPECT_TRUE(allEqual(readHalfTexture(target), 0.5f));
-            }},
+         [&] {
+             TextureHandle target = makeTarget(4, 4, Format::RGBA16_FLOAT);
+             TextureHandle other = makeTarget(4, 4, Format::RGBA16_FLOAT, "Other");
+             FramebufferHandle there = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(target));
+             FramebufferHandle elsewhere = gpu->createFramebuffer(FramebufferDesc().addColorAttachment(other));
+             CommandListHandle list = openList();
+             list->clearTextureFloat(target, AllSubresources, Color(0.0f));
+             drawThereElsewhereAndBack(*list, there, elsewhere);
+             run(list);
+             EXPECT_TRUE(allEqual(readHalfTexture(target), 0.5f));
+         }},
         {"a depth target drawn in two rendering instances",
-            [&] {
-                TextureHandle depth = makeTarget(4, 4, Format::D32, "Depth");
-                TextureHandle other = makeTarget(4, 4, Format::D32, "OtherDepth");
-                FramebufferHandle there = gpu->createFramebuffer(FramebufferDesc().setDepthAttachment(depth));
-                FramebufferHandle elsewhere = gpu->createFramebuffer(FramebufferDesc().setDepthAttachment(other));
-                CommandListHandle list = openList();
-                list->clearDepthStencilTexture(depth, AllSubresources, true, 1.0f, false, 0);
-                drawThereElsewhereAndBack(*list, there, elsewhere);
-                run(list);
-                EXPECT_TRUE(allEqual(floats(readTexture(depth)), 0.75f));
-            }},
+         [&] {
+             TextureHandle depth = makeTarget(4, 4, Format::D32, "Depth");
+             TextureHandle other = makeTarget(4, 4, Format::D32, "OtherDepth");
+             FramebufferHandle there = gpu->createFramebuffer(FramebufferDesc().setDepthAttachment(depth));
+             FramebufferHandle elsewhere = gpu->createFramebuffer(FramebufferDesc().setDepthAttachment(other));
+             CommandListHandle list = openList();
+             list->clearDepthStencilTexture(depth, AllSubresources, true, 1.0f, false, 0);
+             drawThereElsewhereAndBack(*list, there, elsewhere);
+             run(list);
+             EXPECT_TRUE(allEqual(floats(readTexture(depth)), 0.75f));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

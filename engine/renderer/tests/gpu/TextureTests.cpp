@@ -14,7 +14,7 @@ namespace {
 class TextureTest : public GpuDeviceTest {
 protected:
     static TextureDesc describe(const char* name, std::uint32_t width, std::uint32_t height, Format format,
-        ResourceStates initial, std::uint32_t mips = 1)
+                                ResourceStates initial, std::uint32_t mips = 1)
     {
         TextureDesc desc;
         desc.width = width;
@@ -29,13 +29,13 @@ protected:
     }
 
     // Rows of one mip level of a readback staging texture, without the pitch padding.
-    std::vector<std::byte> readRows(
-        IStagingTexture* staging, std::uint32_t mip, std::size_t rowBytes, std::uint32_t rows, std::size_t* rowPitch)
+    std::vector<std::byte> readRows(IStagingTexture* staging, std::uint32_t mip, std::size_t rowBytes,
+                                    std::uint32_t rows, std::size_t* rowPitch)
     {
         TextureSlice slice;
         slice.mipLevel = mip;
-        const auto* mapped
-            = static_cast<const std::byte*>(gpu->mapStagingTexture(staging, slice, CpuAccessMode::Read, rowPitch));
+        const auto* mapped =
+            static_cast<const std::byte*>(gpu->mapStagingTexture(staging, slice, CpuAccessMode::Read, rowPitch));
         std::vector<std::byte> bytes(rowBytes * rows);
         if (mapped != nullptr) {
             for (std::uint32_t y = 0; y < rows; ++y) {
@@ -93,8 +93,8 @@ TEST_F(TextureTest, ClearedOnOneThreadThenReadAsShaderResourceOnAnotherInAnySubm
 {
     // The render target keeps its state between lists, so the reading list, recorded
     // on its own thread without knowing the clearing list, needs no coordination.
-    TextureHandle target
-        = gpu->createTexture(describe("Target", 8, 8, Format::RGBA16_FLOAT, ResourceStates::RenderTarget));
+    TextureHandle target =
+        gpu->createTexture(describe("Target", 8, 8, Format::RGBA16_FLOAT, ResourceStates::RenderTarget));
     TextureDesc stagingDesc = describe("TargetReadback", 8, 8, Format::RGBA16_FLOAT, ResourceStates::Unknown);
     stagingDesc.isRenderTarget = false;
     StagingTextureHandle staging = gpu->createStagingTexture(stagingDesc, CpuAccessMode::Read);
@@ -188,11 +188,13 @@ TEST_F(TextureTest, DepthClearsAndStagingUploadsReachTheTexture)
 
 TEST_F(TextureTest, BlitsScaleAndConvertBetweenColourFormatsAndRefuseTheRest)
 {
-    TextureHandle source = gpu->createTexture(describe("Source", 2, 1, Format::RGBA8_UNORM, ResourceStates::ShaderResource));
-    TextureHandle target
-        = gpu->createTexture(describe("Target", 1, 1, Format::SRGBA8_UNORM, ResourceStates::ShaderResource));
+    TextureHandle source =
+        gpu->createTexture(describe("Source", 2, 1, Format::RGBA8_UNORM, ResourceStates::ShaderResource));
+    TextureHandle target =
+        gpu->createTexture(describe("Target", 1, 1, Format::SRGBA8_UNORM, ResourceStates::ShaderResource));
     TextureHandle depth = gpu->createTexture(describe("Depth", 2, 1, Format::D32, ResourceStates::DepthWrite));
-    TextureHandle integer = gpu->createTexture(describe("Integer", 2, 1, Format::R8_UINT, ResourceStates::ShaderResource));
+    TextureHandle integer =
+        gpu->createTexture(describe("Integer", 2, 1, Format::R8_UINT, ResourceStates::ShaderResource));
     TextureDesc readbackDesc = describe("Readback", 1, 1, Format::SRGBA8_UNORM, ResourceStates::ShaderResource);
     StagingTextureHandle readback = gpu->createStagingTexture(readbackDesc, CpuAccessMode::Read);
     ASSERT_TRUE(source && target && depth && integer && readback);

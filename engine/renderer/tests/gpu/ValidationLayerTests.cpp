@@ -84,36 +84,36 @@ TEST_F(ValidationLayerTest, CallsThatDoNotFitAreRefusedBeforeTheyReachTheDevice)
     };
     const std::vector<Case> cases{
         {"draw without a pipeline", [](ICommandList& list) { list.draw(DrawArguments().setVertexCount(3)); },
-            "draw: no graphics state with a pipeline is set"},
+         "draw: no graphics state with a pipeline is set"},
         {"push constants larger than the pipeline's block",
-            [&](ICommandList& list) {
-                list.setGraphicsState(state());
-                list.setPushConstants(oversized.data(), sizeof(oversized));
-            },
-            "setPushConstants: 64 bytes do not fit the bound pipeline's push constants of 32 bytes"},
+         [&](ICommandList& list) {
+             list.setGraphicsState(state());
+             list.setPushConstants(oversized.data(), sizeof(oversized));
+         },
+         "setPushConstants: 64 bytes do not fit the bound pipeline's push constants of 32 bytes"},
         {"recording on a closed list",
-            [&](ICommandList& list) {
-                list.close();
-                list.clearTextureFloat(target, AllSubresources, Color(0.0f));
-            },
-            "clearTextureFloat: the command list is not open"},
+         [&](ICommandList& list) {
+             list.close();
+             list.clearTextureFloat(target, AllSubresources, Color(0.0f));
+         },
+         "clearTextureFloat: the command list is not open"},
         {"a framebuffer of other formats",
-            [&](ICommandList& list) { list.setGraphicsState(state().setFramebuffer(otherFramebuffer)); },
-            "setGraphicsState: the framebuffer's formats differ"},
+         [&](ICommandList& list) { list.setGraphicsState(state().setFramebuffer(otherFramebuffer)); },
+         "setGraphicsState: the framebuffer's formats differ"},
         {"a binding set of another layout",
-            [&](ICommandList& list) {
-                GraphicsState wrong = state();
-                wrong.bindings = {foreignSet};
-                list.setGraphicsState(wrong);
-            },
-            "setGraphicsState: binding set 0 was not made for the pipeline's binding layout 0"},
+         [&](ICommandList& list) {
+             GraphicsState wrong = state();
+             wrong.bindings = {foreignSet};
+             list.setGraphicsState(wrong);
+         },
+         "setGraphicsState: binding set 0 was not made for the pipeline's binding layout 0"},
         {"an indexed draw without index buffer",
-            [&](ICommandList& list) {
-                list.setGraphicsState(state());
-                list.setPushConstants(&push, sizeof(push));
-                list.drawIndexed(DrawArguments().setVertexCount(3));
-            },
-            "drawIndexed: the graphics state has no index buffer"},
+         [&](ICommandList& list) {
+             list.setGraphicsState(state());
+             list.setPushConstants(&push, sizeof(push));
+             list.drawIndexed(DrawArguments().setVertexCount(3));
+         },
+         "drawIndexed: the graphics state has no index buffer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST_F(ValidationLayerTest, BindingSetsMustFillEveryElementOfTheirLayout)
     EXPECT_TRUE(checked->createBindingSet(BindingSetDesc()
                                               .addItem(BindingSetItem::Sampler(0, sampler))
                                               .addItem(BindingSetItem::Sampler(0, sampler).setArrayElement(1)),
-        samplers));
+                                          samplers));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ std::vector<HudVertex> hudLayoutOf(const HudCanvas& canvas)
 }
 
 HudCanvas hudTextCanvas(std::string text, float size = 48.0f, HudCanvas::Align align = HudCanvas::Align::Left,
-    float width = 0.0f)
+                        float width = 0.0f)
 {
     HudCanvas canvas;
     canvas.addText({10.0f, 20.0f}, size, glm::vec4(1.0f), std::move(text), align, width);
@@ -106,8 +106,8 @@ TEST(HudFontTest, PacksBothRangesIntoTheAtlas)
 TEST(HudFontTest, MeasuresTheWidestLine)
 {
     const HudFont& font = hudTestFont();
-    const float abcd
-        = hudGlyphOf(U'a').advance + hudGlyphOf(U'b').advance + hudGlyphOf(U'c').advance + hudGlyphOf(U'd').advance;
+    const float abcd =
+        hudGlyphOf(U'a').advance + hudGlyphOf(U'b').advance + hudGlyphOf(U'c').advance + hudGlyphOf(U'd').advance;
     EXPECT_EQ(font.measure("", 48.0f), 0.0f);
     EXPECT_EQ(font.measure("\n\n", 48.0f), 0.0f);
     EXPECT_FLOAT_EQ(font.measure("ab\nabcd", 48.0f), abcd);
@@ -129,8 +129,14 @@ TEST(HudFontTest, DecodesUtf8WithRecovery)
         {"two bytes", "\xC3\xA9", {0xE9}},
         {"three bytes", "\xE2\x82\xAC", {0x20AC}},
         {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
-        {"stray continuation", "\x80" "a", {0xFFFD, U'a'}},
-        {"broken by ASCII", "\xC3" "A", {0xFFFD, U'A'}},
+        {"stray continuation",
+         "\x80"
+         "a",
+         {0xFFFD, U'a'}},
+        {"broken by ASCII",
+         "\xC3"
+         "A",
+         {0xFFFD, U'A'}},
         {"broken by a line feed", "\xE2\x82\n", {0xFFFD, U'\n'}},
         {"broken by a lead byte", "\xE2\xC3\xA9", {0xFFFD, 0xE9}},
         {"cut off at the end", "a\xF0\x9F\x98", {U'a', 0xFFFD}},
@@ -157,7 +163,10 @@ TEST(HudFontTest, DrawsUnknownAndBrokenTextAsQuestionMarks)
         {"e acute", "\xC3\xA9", "\xC3\xA9"},
         {"euro sign", "\xE2\x82\xAC", "?"},
         {"CJK character", "\xE4\xB8\xAD", "?"},
-        {"broken sequence, then its breaking byte", "\xE2\x82" "A", "?A"},
+        {"broken sequence, then its breaking byte",
+         "\xE2\x82"
+         "A",
+         "?A"},
         {"stray continuation bytes", "\x80\xBF", "??"},
     };
     for (const Case& c : cases) {
@@ -206,7 +215,8 @@ TEST(HudFontTest, SpacesAdvanceWithoutVertices)
 {
     EXPECT_TRUE(hudLayoutOf(hudTextCanvas(" \xC2\xA0  ")).empty());
     EXPECT_TRUE(hudLayoutOf(hudTextCanvas("")).empty());
-    const std::vector<HudVertex> spaced = hudLayoutOf(hudTextCanvas("a \xC2\xA0" "b"));
+    const std::vector<HudVertex> spaced = hudLayoutOf(hudTextCanvas("a \xC2\xA0"
+                                                                    "b"));
     ASSERT_EQ(spaced.size(), 12u);
     const std::vector<HudVertex> plain = hudLayoutOf(hudTextCanvas("ab"));
     const float gap = hudGlyphOf(U' ').advance + hudGlyphOf(0xA0).advance;
@@ -225,7 +235,7 @@ TEST(HudFontTest, AlignsEachLineInItsBox)
         float offset;
     };
     for (const Case& c : {Case{HudCanvas::Align::Center, 75.0f}, Case{HudCanvas::Align::Right, 150.0f},
-             Case{static_cast<HudCanvas::Align>(7), 150.0f}}) {
+                          Case{static_cast<HudCanvas::Align>(7), 150.0f}}) {
         SCOPED_TRACE(static_cast<int>(c.align));
         const std::vector<HudVertex> vertices = hudLayoutOf(hudTextCanvas("x", size, c.align, 200.0f));
         ASSERT_EQ(vertices.size(), 6u);

@@ -89,8 +89,11 @@ TEST(DebugDrawOverlay, LinesBoxesAndSpheresBecomeCylindersWireBoxesAndTori)
         {"a flat box: only its four edges of length", {}, {{{0, 0, -3}, {1, 0, 0}, red}}, {}, 4 * 36},
         {"a sphere", {}, {}, {{{0, 0, -3}, 1.0f, red}}, 3 * 960},
         {"a sphere of radius 0", {}, {}, {{{0, 0, -3}, 0.0f, red}}, 3 * 960},
-        {"one of each", {{{0, 0, -3}, {0, 1, -3}, red}}, {{{0, 0, -3}, {1, 1, 1}, red}},
-            {{{0, 0, -3}, 1.0f, red}}, 36 + 432 + 3 * 960},
+        {"one of each",
+         {{{0, 0, -3}, {0, 1, -3}, red}},
+         {{{0, 0, -3}, {1, 1, 1}, red}},
+         {{{0, 0, -3}, 1.0f, red}},
+         36 + 432 + 3 * 960},
     };
     for (const Case& c : cases) {
         DebugDraw debug;
@@ -167,8 +170,8 @@ TEST(DebugDrawOverlay, ShadesByTheCameraForwardDirection)
 {
     // A camera turned and tilted: a line straight ahead of it is seen along its length,
     // so every side face of its cylinder is edge-on (55 %).
-    const glm::mat4 world = glm::rotate(glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(2, 1, 0)),
-                                            glm::radians(70.0f), glm::vec3(0, 1, 0)),
+    const glm::mat4 world = glm::rotate(
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(2, 1, 0)), glm::radians(70.0f), glm::vec3(0, 1, 0)),
         glm::radians(-35.0f), glm::vec3(1, 0, 0));
     const CameraView camera = makeCameraView(world, 60.0f, 0.05f, 1.0f);
     const glm::vec3 forward = glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0)));

@@ -89,7 +89,11 @@ TEST(OverlayShapes, AppendTheirVerticesAndNothingWhenDegenerate)
         {"cylinder of 6", [&](OverlayBuilder& b) { b.cylinder(p, q, 0.1f, white, 6); }, 36},
         {"cone of 6", [&](OverlayBuilder& b) { b.cone(p, q, 0.1f, white, 6); }, 36},
         {"torus of 40 x 4", [&](OverlayBuilder& b) { b.torus(p, q, 1.0f, 0.1f, white, 40, 4); }, 960},
-        {"box", [&](OverlayBuilder& b) { b.box(p, {1, 2, 3}, white); }, 36},
+        {"box",
+         [&](OverlayBuilder& b) {
+             b.box(p, {1, 2, 3}, white);
+         },
+         36},
         {"solid box", [&](OverlayBuilder& b) { b.solidBox(p, axes, white); }, 36},
         {"oriented box", [&](OverlayBuilder& b) { b.orientedBox(p, axes, 2.0f, white); }, 36},
         {"wire box", [&](OverlayBuilder& b) { b.wireBox(p, axes, 0.05f, white); }, 432},
@@ -101,10 +105,12 @@ TEST(OverlayShapes, AppendTheirVerticesAndNothingWhenDegenerate)
         {"torus of 0 rings", [&](OverlayBuilder& b) { b.torus(p, q, 1.0f, 0.1f, white, 0, 4); }, 0},
         {"torus of 0 sides", [&](OverlayBuilder& b) { b.torus(p, q, 1.0f, 0.1f, white, 40, 0); }, 0},
         {"torus around no axis", [&](OverlayBuilder& b) { b.torus(p, glm::vec3(0.0f), 1.0f, 0.1f, white, 40, 4); }, 0},
-        {"wire box without extent", [&](OverlayBuilder& b) {
+        {"wire box without extent",
+         [&](OverlayBuilder& b) {
              const std::array<glm::vec3, 3> none{};
              b.wireBox(p, none, 0.05f, white);
-         }, 0},
+         },
+         0},
     };
     for (const Case& c : cases) {
         OverlayGeometry geometry;
@@ -120,9 +126,20 @@ TEST(OverlayShapes, BoxesFollowTheCornerTable)
     // Corner k of the box with the axes below is center + signs(k) * (1, 2, 3).
     const glm::vec3 center{10.0f, 20.0f, 30.0f};
     const std::array<glm::vec3, 8> signs{glm::vec3(-1, -1, -1), glm::vec3(1, -1, -1), glm::vec3(1, 1, -1),
-        glm::vec3(-1, 1, -1), glm::vec3(-1, -1, 1), glm::vec3(1, -1, 1), glm::vec3(1, 1, 1), glm::vec3(-1, 1, 1)};
-    const std::array<std::array<int, 3>, 12> triangles{{{0, 1, 2}, {0, 2, 3}, {5, 4, 7}, {5, 7, 6}, {4, 0, 3},
-        {4, 3, 7}, {1, 5, 6}, {1, 6, 2}, {3, 2, 6}, {3, 6, 7}, {4, 5, 1}, {4, 1, 0}}};
+                                         glm::vec3(-1, 1, -1),  glm::vec3(-1, -1, 1), glm::vec3(1, -1, 1),
+                                         glm::vec3(1, 1, 1),    glm::vec3(-1, 1, 1)};
+    const std::array<std::array<int, 3>, 12> triangles{{{0, 1, 2},
+                                                        {0, 2, 3},
+                                                        {5, 4, 7},
+                                                        {5, 7, 6},
+                                                        {4, 0, 3},
+                                                        {4, 3, 7},
+                                                        {1, 5, 6},
+                                                        {1, 6, 2},
+                                                        {3, 2, 6},
+                                                        {3, 6, 7},
+                                                        {4, 5, 1},
+                                                        {4, 1, 0}}};
     const glm::vec4 color{0.0f, 1.0f, 0.0f, 1.0f};
 
     const std::array<glm::vec3, 3> axes{glm::vec3(1, 0, 0), glm::vec3(0, 2, 0), glm::vec3(0, 0, 3)};

@@ -73,13 +73,15 @@ TEST_F(DecalAndWaterPassTest, SetTheStateOnceAndDrawEachObjectInListOrder)
             }
         }
         EXPECT_EQ(drawing,
-            (std::vector<std::string>{"setGraphicsState", "setPushConstants", "draw", "setGraphicsState",
-                "setPushConstants", "drawIndexed", "setPushConstants", "drawIndexed"}));
+                  (std::vector<std::string>{"setGraphicsState", "setPushConstants", "draw", "setGraphicsState",
+                                            "setPushConstants", "drawIndexed", "setPushConstants", "drawIndexed"}));
         ASSERT_EQ(list->pushWords.size(), 3u);
         ASSERT_EQ(list->drawArguments.size(), 3u);
         const std::uint32_t depthIndex = list->pushWords[1][1];
-        EXPECT_EQ(list->pushWords[1], (std::vector<std::uint32_t>{7, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
-        EXPECT_EQ(list->pushWords[2], (std::vector<std::uint32_t>{3, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(list->pushWords[1],
+                  (std::vector<std::uint32_t>{7, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(list->pushWords[2],
+                  (std::vector<std::uint32_t>{3, depthIndex, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
         for (std::size_t i = 1; i < 3; ++i) {
             const gpu::DrawArguments& draw = list->drawArguments[i];
             EXPECT_EQ(draw.vertexCount, mesh.indexCount);

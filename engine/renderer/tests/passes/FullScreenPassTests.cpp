@@ -57,7 +57,8 @@ TEST(BloomWords, MarkTheFirstDownStepAndGiveTheUpStepItsSourceTexelWidth)
     EXPECT_EQ(bloomDownWords(7, 0), (PushWords{7, kLinearClampSamplerIndex, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(bloomDownWords(7, 3)[3], 0u);
     // Level 2 of a 1920-wide frame is 240 texels wide.
-    EXPECT_EQ(bloomUpWords(9, 2, 1920), (PushWords{9, kLinearClampSamplerIndex, 0, 0, floatWord(1.0f / 240.0f), 0, 0, 0}));
+    EXPECT_EQ(bloomUpWords(9, 2, 1920),
+              (PushWords{9, kLinearClampSamplerIndex, 0, 0, floatWord(1.0f / 240.0f), 0, 0, 0}));
     // A source narrower than one texel by the shift still divides by 1.
     EXPECT_EQ(bloomUpWords(9, 5, 40)[4], floatWord(1.0f));
 }
@@ -79,8 +80,8 @@ TEST(TonemapWords, FlagsAndFloatsFollowTheTargetBloomAndSettings)
     const std::vector<Case> cases{
         {"sRGB output, no FXAA, no bloom", false, Format::SBGRA8_UNORM, 0, 0, 0.0f, 1.0f},
         {"linear output, no FXAA", false, Format::BGRA8_UNORM, 0, kTonemapEncodeOutput, 0.0f, 1.0f},
-        {"FXAA into the float image", true, Format::RGBA16_FLOAT, 0, kTonemapEncodeOutput | kTonemapAntiAliasing,
-            0.0f, 1.0f},
+        {"FXAA into the float image", true, Format::RGBA16_FLOAT, 0, kTonemapEncodeOutput | kTonemapAntiAliasing, 0.0f,
+         1.0f},
         {"three bloom levels", false, Format::SRGBA8_UNORM, 3, kTonemapBloom, 1.0f, 1.0f / 3.0f},
     };
     for (const Case& c : cases) {
@@ -118,8 +119,7 @@ TEST(FxaaWords, TellTheShaderWhetherTheOutputEncodesSrgb)
 
 TEST(SsaoWords, CarryTheDepthRadiusPowerAndBias)
 {
-    EXPECT_EQ(ssaoWords(3, 0.6f, 1.6f),
-        (PushWords{3, 0, 0, 0, floatWord(0.6f), floatWord(1.6f), floatWord(0.02f), 0}));
+    EXPECT_EQ(ssaoWords(3, 0.6f, 1.6f), (PushWords{3, 0, 0, 0, floatWord(0.6f), floatWord(1.6f), floatWord(0.02f), 0}));
     EXPECT_EQ(ssaoBlurWords(3, 4), (PushWords{3, 4, kLinearClampSamplerIndex, 0, 0, 0, 0, 0}));
 }
 
@@ -137,7 +137,8 @@ TEST(SunShaftsImage, IsHalfTheFrameInTheHdrFormatAndAtLeastOnePixel)
     struct Case {
         std::uint32_t width, height, imageWidth, imageHeight;
     };
-    for (const Case c : {Case{1, 1, 1, 1}, Case{1, 9, 1, 4}, Case{1, 8, 1, 4}, Case{9, 1, 4, 1}, Case{128, 72, 64, 36}}) {
+    for (const Case c :
+         {Case{1, 1, 1, 1}, Case{1, 9, 1, 4}, Case{1, 8, 1, 4}, Case{9, 1, 4, 1}, Case{128, 72, 64, 36}}) {
         const TransientImageDesc image = sunShaftsImage(c.width, c.height);
         EXPECT_EQ(image.width, c.imageWidth) << c.width << "x" << c.height;
         EXPECT_EQ(image.height, c.imageHeight) << c.width << "x" << c.height;
@@ -156,7 +157,7 @@ using FullScreenPassTest = test::PassTest;
 
 // A camera at the origin looking along -Z at the horizon, 90 degrees up and down.
 FrameConstantBytes horizonCamera(std::uint32_t width, std::uint32_t height, const glm::vec3& zenith,
-    const glm::vec3& horizon)
+                                 const glm::vec3& horizon)
 {
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 projection = perspectiveReverseZ(glm::radians(90.0f), float(width) / float(height), 0.1f);
@@ -180,16 +181,17 @@ TEST_F(FullScreenPassTest, SkyBloomToneMapAndFxaaMakeAPictureWithTheZenithAtTheT
         bool fxaa;
         Format outputFormat;
     };
-    for (const Case c : {Case{true, Format::SBGRA8_UNORM}, Case{false, Format::SRGBA8_UNORM}, Case{true, Format::BGRA8_UNORM}}) {
+    for (const Case c :
+         {Case{true, Format::SBGRA8_UNORM}, Case{false, Format::SRGBA8_UNORM}, Case{true, Format::BGRA8_UNORM}}) {
         SCOPED_TRACE(testing::Message() << "fxaa " << c.fxaa << ", format " << int(c.outputFormat));
         gpu::TextureHandle target = makeRenderTarget(side, c.outputFormat, "Output");
         RenderGraph graph;
         const RGImage out = graph.importImage("Output", {target, kInvalidBindlessIndex});
         const RGImage color = graph.createImage("SceneColorHDR", {Format::RGBA16_FLOAT, side, side});
         addSkyPass(graph, {pipeline(ScenePipeline::Sky), frameBindings, color});
-        const BloomResult bloom = addBloomPasses(graph,
-            {pipeline(ScenePipeline::BloomDownsample), pipeline(ScenePipeline::BloomUpsample), frameBindings, color,
-                side, side});
+        const BloomResult bloom =
+            addBloomPasses(graph, {pipeline(ScenePipeline::BloomDownsample), pipeline(ScenePipeline::BloomUpsample),
+                                   frameBindings, color, side, side});
         EXPECT_EQ(bloom.levels, 3u);
         EXPECT_EQ(bloom.draws(), 5u);
 
@@ -205,12 +207,12 @@ TEST_F(FullScreenPassTest, SkyBloomToneMapAndFxaaMakeAPictureWithTheZenithAtTheT
         tonemap.pipeline = outputPipeline(output.tonemap, tonemap.targetFormat);
         addTonemapPass(graph, tonemap);
         if (c.fxaa) {
-            addFxaaPass(graph,
-                {outputPipeline(output.fxaa, c.outputFormat), frameBindings, tonemap.target, out, c.outputFormat});
+            addFxaaPass(graph, {outputPipeline(output.fxaa, c.outputFormat), frameBindings, tonemap.target, out,
+                                c.outputFormat});
         }
 
-        std::vector<std::string> expected{
-            "Sky", "BloomDown0", "BloomDown1", "BloomDown2", "BloomUp2", "BloomUp1", "Tonemap"};
+        std::vector<std::string> expected{"Sky",      "BloomDown0", "BloomDown1", "BloomDown2",
+                                          "BloomUp2", "BloomUp1",   "Tonemap"};
         if (c.fxaa) {
             expected.push_back("FXAA");
         }
@@ -244,15 +246,17 @@ TEST_F(FullScreenPassTest, SsaoMakesAHalfSizeRawImageAndAFullSizeResultFromTheDe
         // A depth pass of its own: everything at depth 0.5.
         graph.addRasterPass(
             "Depth", [&](PassBuilder& pass) { pass.writeDepth(depth, LoadOp::Clear, 0.5f); }, [](PassContext&) {});
-        const SsaoImages images = addSsaoPasses(graph,
-            {pipeline(ScenePipeline::SSAO), pipeline(ScenePipeline::SSAOBlur), frameBindings, depth, side, side});
+        const SsaoImages images =
+            addSsaoPasses(graph, {pipeline(ScenePipeline::SSAO), pipeline(ScenePipeline::SSAOBlur), frameBindings,
+                                  depth, side, side});
         EXPECT_EQ(passNames(graph), (std::vector<std::string>{"Depth", "SSAO", "SSAOBlur"}));
         EXPECT_EQ(resource(graph, "SSAORaw").width, 4u);
         EXPECT_EQ(resource(graph, "SSAORaw").height, 4u);
         EXPECT_EQ(resource(graph, "SSAORaw").format, Format::R8_UNORM);
         EXPECT_EQ(resource(graph, "SSAO").width, side);
         run(graph);
-        const std::vector<std::byte> occlusion = gpu::test::readTexture(*context->gpu(), texture(graph, images.occlusion));
+        const std::vector<std::byte> occlusion =
+            gpu::test::readTexture(*context->gpu(), texture(graph, images.occlusion));
         ASSERT_EQ(occlusion.size(), side * side);
         // A flat wall facing the camera occludes nothing much.
         EXPECT_GT(std::to_integer<int>(occlusion[side * side / 2]), 200);

@@ -77,8 +77,14 @@ TEST(OpaqueWords, NameTheShadowAndOcclusionImagesThatExist)
     const std::vector<Case> cases{
         {"nothing", {}, {}, {}, {}, {}, true, {}},
         {"cascades", {1}, {}, {}, {}, {}, false, {0, 101, 0, kOpaqueSunShadows, 0, 0, 0, 0}},
-        {"cascades with the option", {1}, {}, {}, {}, {}, true,
-            {0, 101, 0, kOpaqueSunShadows | kOpaqueShadowOption, 0, 0, 0, 0}},
+        {"cascades with the option",
+         {1},
+         {},
+         {},
+         {},
+         {},
+         true,
+         {0, 101, 0, kOpaqueSunShadows | kOpaqueShadowOption, 0, 0, 0, 0}},
         {"virtual shadow map", {}, {2}, {3}, {}, {}, false, {0, 102, 0, kOpaqueSunShadows, 0, 103, 0, 0}},
         {"local shadows and occlusion", {}, {}, {}, {4}, {5}, false, {0, 0, 105, kOpaqueOcclusion, 104, 0, 0, 0}},
     };
@@ -102,8 +108,8 @@ protected:
     // under a white sun shining down and away.
     glm::mat4 viewProjection() const
     {
-        return perspectiveReverseZ(glm::radians(60.0f), 1.0f, 0.1f)
-            * glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+        return perspectiveReverseZ(glm::radians(60.0f), 1.0f, 0.1f) *
+               glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
     }
 
     FrameConstantBytes cameraAndSun() const
@@ -125,7 +131,7 @@ protected:
     static std::vector<float> objectRecordsForOneRedCube()
     {
         return test::objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -3.0f)),
-            glm::vec4(0.9f, 0.05f, 0.05f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
+                                  glm::vec4(0.9f, 0.05f, 0.05f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
     }
 
     const GpuMesh& cube() const { return context->meshes().primitive(MeshPrimitive::Cube); }
@@ -159,15 +165,15 @@ protected:
 
     // Depth pre-pass, sky and opaque pass over `draws` of the objects `objects`.
     void draw(Frame& frame, const std::vector<DrawItem>& draws, const std::vector<float>& objects,
-        std::uint32_t parallelThreshold)
+              std::uint32_t parallelThreshold)
     {
         const FrameBindings frameBindings = bindings(cameraAndSun(), objects);
         frame.color = frame.graph.createImage("SceneColorHDR", {Format::RGBA16_FLOAT, kSide, kSide});
         frame.depth = frame.graph.createImage("SceneDepth", {context->depthFormat(), kSide, kSide});
         DepthPrepassInputs depth;
         depth.pipelines = {pipeline(ScenePipeline::DepthPrepass), pipeline(ScenePipeline::DepthPrepassSkinned),
-            pipeline(ScenePipeline::DepthPrepassTwoSided), pipeline(ScenePipeline::DepthPrepassMasked),
-            pipeline(ScenePipeline::DepthPrepassMaskedTwoSided)};
+                           pipeline(ScenePipeline::DepthPrepassTwoSided), pipeline(ScenePipeline::DepthPrepassMasked),
+                           pipeline(ScenePipeline::DepthPrepassMaskedTwoSided)};
         depth.bindings = frameBindings;
         depth.sceneDepth = frame.depth;
         depth.draws = draws;
@@ -176,7 +182,7 @@ protected:
         addSkyPass(frame.graph, {pipeline(ScenePipeline::Sky), frameBindings, frame.color});
         OpaquePassInputs opaque;
         opaque.pipelines = {pipeline(ScenePipeline::Opaque), pipeline(ScenePipeline::OpaqueTwoSided),
-            pipeline(ScenePipeline::OpaqueSkinned)};
+                            pipeline(ScenePipeline::OpaqueSkinned)};
         opaque.bindings = frameBindings;
         opaque.sceneColor = frame.color;
         opaque.sceneDepth = frame.depth;
@@ -213,7 +219,9 @@ TEST_F(MeshPassTest, TheCubeCoversTheSkyWhereThePrePassDepthIsNearerAndAnEmptyLi
         const std::size_t centre = (kSide / 2) * kSide + kSide / 2;
         EXPECT_EQ(depth[0], 0.0f) << "cleared to the far value";
         const std::vector<float> color = gpu::test::readHalfTexture(*context->gpu(), texture(frame.graph, frame.color));
-        const auto pixel = [&](std::size_t at) { return glm::vec3(color[at * 4], color[at * 4 + 1], color[at * 4 + 2]); };
+        const auto pixel = [&](std::size_t at) {
+            return glm::vec3(color[at * 4], color[at * 4 + 1], color[at * 4 + 2]);
+        };
         EXPECT_GT(pixel(0).b, pixel(0).r) << "sky in the corner";
         if (count == 0) {
             EXPECT_EQ(depth[centre], 0.0f);
@@ -232,11 +240,12 @@ TEST_F(MeshPassTest, AmbientOcclusionDarkensTheFloorWhereACubeStandsOnIt)
     // A unit cube on a wide plane, seen from above and in front.
     eye = glm::vec3(0.0f, 1.6f, 0.0f);
     target = glm::vec3(0.0f, 0.0f, -3.0f);
-    std::vector<float> objects = test::objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, -3.0f)),
-        glm::vec4(0.8f, 0.8f, 0.8f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
-    const std::vector<float> plane = test::objectRecord(
-        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -3.0f)), glm::vec3(20.0f)),
-        glm::vec4(0.8f, 0.8f, 0.8f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
+    std::vector<float> objects =
+        test::objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, -3.0f)),
+                           glm::vec4(0.8f, 0.8f, 0.8f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
+    const std::vector<float> plane =
+        test::objectRecord(glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -3.0f)), glm::vec3(20.0f)),
+                           glm::vec4(0.8f, 0.8f, 0.8f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 0.7f));
     objects.insert(objects.end(), plane.begin(), plane.end());
     const std::vector<DrawItem> draws{item(0), item(1, MeshPrimitive::Plane)};
 
@@ -249,9 +258,8 @@ TEST_F(MeshPassTest, AmbientOcclusionDarkensTheFloorWhereACubeStandsOnIt)
     prepass.sceneDepth = depth;
     prepass.draws = draws;
     addDepthPrepass(graph, prepass);
-    const SsaoImages images = addSsaoPasses(graph,
-        {pipeline(ScenePipeline::SSAO), pipeline(ScenePipeline::SSAOBlur), frameBindings, depth, kSide, kSide, 0.6f,
-            1.6f});
+    const SsaoImages images = addSsaoPasses(graph, {pipeline(ScenePipeline::SSAO), pipeline(ScenePipeline::SSAOBlur),
+                                                    frameBindings, depth, kSide, kSide, 0.6f, 1.6f});
     run(graph);
 
     const std::vector<std::byte> occlusion = gpu::test::readTexture(*context->gpu(), texture(graph, images.occlusion));
@@ -297,8 +305,8 @@ TEST_F(MeshPassTest, LongListsRecordInParallelFromTheThresholdOnAndDrawTheSamePi
     EXPECT_FALSE(serial.depthParallel);
     EXPECT_FALSE(serial.opaqueParallel);
     EXPECT_EQ(serial.graph.parallelListCount(), 0u);
-    const std::vector<std::byte> serialPicture
-        = gpu::test::readTexture(*context->gpu(), texture(serial.graph, serial.color));
+    const std::vector<std::byte> serialPicture =
+        gpu::test::readTexture(*context->gpu(), texture(serial.graph, serial.color));
 
     Frame parallel;
     draw(parallel, draws, objects, kCubes);

@@ -47,8 +47,8 @@ TEST_F(OverlayPassTest, DrawsDisplayColoursInListOrderOverWhatTheOutputHeld)
     OverlayBuilder builder(overlay, {0.0f, 0.0f, -1.0f});
     builder.quad({-1, -1, 0.5f}, {0, -1, 0.5f}, {0, 1, 0.5f}, {-1, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 1.0f});
     builder.quad({-1, -1, 0.5f}, {1, -1, 0.5f}, {1, 0, 0.5f}, {-1, 0, 0.5f}, {1.0f, 0.0f, 0.0f, 0.5f});
-    gpu::IBuffer* vertices = frame->overlayVertices.write(context->gpu(),
-        std::as_bytes(std::span(overlay.vertices)), DynamicBuffer::Kind::Vertex, 16, "OverlayVertices");
+    gpu::IBuffer* vertices = frame->overlayVertices.write(context->gpu(), std::as_bytes(std::span(overlay.vertices)),
+                                                          DynamicBuffer::Kind::Vertex, 16, "OverlayVertices");
 
     for (const Format format : {Format::SRGBA8_UNORM, Format::BGRA8_UNORM}) {
         SCOPED_TRACE(testing::Message() << "format " << int(format));
@@ -58,9 +58,8 @@ TEST_F(OverlayPassTest, DrawsDisplayColoursInListOrderOverWhatTheOutputHeld)
         graph.addRasterPass(
             "Clear", [&](PassBuilder& pass) { pass.writeColor(out, LoadOp::Clear, glm::vec4(0, 0, 0, 1)); },
             [](PassContext&) {});
-        addOverlayPass(graph,
-            {outputPipeline(outputPipelines().overlay, format), frameBindings, out, format, vertices,
-                static_cast<std::uint32_t>(overlay.vertices.size())});
+        addOverlayPass(graph, {outputPipeline(outputPipelines().overlay, format), frameBindings, out, format, vertices,
+                               static_cast<std::uint32_t>(overlay.vertices.size())});
         run(graph);
 
         const std::vector<std::byte> pixels = gpu::test::readTexture(*context->gpu(), target.get());

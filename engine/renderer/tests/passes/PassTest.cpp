@@ -62,8 +62,8 @@ FrameBindings PassTest::bindings(const FrameConstantBytes& constants, const std:
 {
     gpu::IDevice* device = context->gpu();
     const auto bytes = [](const auto& values) { return std::as_bytes(std::span(values)); };
-    frame->frameConstants.write(
-        device, bytes(constants.floats()), DynamicBuffer::Kind::Constant, 3120, "FrameConstants");
+    frame->frameConstants.write(device, bytes(constants.floats()), DynamicBuffer::Kind::Constant, 3120,
+                                "FrameConstants");
     frame->frameObjects.write(device, bytes(objects), DynamicBuffer::Kind::Structured, 208, "FrameObjects");
     frame->frameJoints.write(device, {}, DynamicBuffer::Kind::Structured, 64, "FrameJoints");
     frame->framePointLights.write(device, {}, DynamicBuffer::Kind::Structured, 64, "FramePointLights");

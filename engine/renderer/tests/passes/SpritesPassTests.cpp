@@ -32,7 +32,7 @@ TEST(SpritesWords, CarryTheAtlasTheSamplerAndAColourAtlasFlagEncodedWhereTheOutp
         std::uint32_t flags;
     };
     for (const Case c : {Case{Format::SRGBA8_UNORM, 2}, Case{Format::SBGRA8_UNORM, 2}, Case{Format::BGRA8_UNORM, 3},
-             Case{Format::RGBA8_UNORM, 3}, Case{Format::RGBA16_FLOAT, 3}}) {
+                         Case{Format::RGBA8_UNORM, 3}, Case{Format::RGBA16_FLOAT, 3}}) {
         SCOPED_TRACE(static_cast<int>(c.output));
         EXPECT_EQ(spritesWords(42, c.output), (PushWords{42, kLinearClampSamplerIndex, 0, c.flags, 0, 0, 0, 0}));
     }
@@ -57,12 +57,8 @@ TEST_F(SpritesPassTest, DrawsItsQuadsFromTheColourAtlasOverTheOutput)
     // The left half of the target, red times grey.
     const glm::vec4 red(1.0f, 0.0f, 0.0f, 1.0f);
     const std::vector<HudVertex> quad{
-        {{0.0f, 0.0f}, {0.0f, 0.0f}, red},
-        {{8.0f, 0.0f}, {1.0f, 0.0f}, red},
-        {{8.0f, 16.0f}, {1.0f, 1.0f}, red},
-        {{0.0f, 0.0f}, {0.0f, 0.0f}, red},
-        {{8.0f, 16.0f}, {1.0f, 1.0f}, red},
-        {{0.0f, 16.0f}, {0.0f, 1.0f}, red},
+        {{0.0f, 0.0f}, {0.0f, 0.0f}, red}, {{8.0f, 0.0f}, {1.0f, 0.0f}, red},  {{8.0f, 16.0f}, {1.0f, 1.0f}, red},
+        {{0.0f, 0.0f}, {0.0f, 0.0f}, red}, {{8.0f, 16.0f}, {1.0f, 1.0f}, red}, {{0.0f, 16.0f}, {0.0f, 1.0f}, red},
     };
     for (const Format format : {Format::SRGBA8_UNORM, Format::BGRA8_UNORM}) {
         SCOPED_TRACE(static_cast<int>(format));
@@ -77,7 +73,7 @@ TEST_F(SpritesPassTest, DrawsItsQuadsFromTheColourAtlasOverTheOutput)
         inputs.bindings = frameBindings;
         inputs.atlas = graph.importImage("SpriteAtlas", {atlas, atlasIndex});
         inputs.vertices = frame->spriteVertices.write(context->gpu(), std::as_bytes(std::span(quad)),
-            DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "SpriteVertices");
+                                                      DynamicBuffer::Kind::Vertex, sizeof(HudVertex), "SpriteVertices");
         inputs.vertexCount = static_cast<std::uint32_t>(quad.size());
         inputs.output = output;
         inputs.outputFormat = format;

@@ -22,7 +22,7 @@ namespace orvane::render::test {
 namespace {
 
 Entity addDecal(Scene& scene, const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale,
-    const glm::vec3& color)
+                const glm::vec3& color)
 {
     const Entity entity = scene.createEntity("Decal");
     scene.registry().emplace<DecalComponent>(entity).color = color;
@@ -63,7 +63,7 @@ bool samePixel(const CapturedImage& a, const CapturedImage& b, std::uint32_t x, 
 {
     const std::size_t at = (std::size_t(y) * a.width + x) * 4;
     return std::equal(a.pixels.begin() + std::ptrdiff_t(at), a.pixels.begin() + std::ptrdiff_t(at + 4),
-        b.pixels.begin() + std::ptrdiff_t(at));
+                      b.pixels.begin() + std::ptrdiff_t(at));
 }
 
 TEST_F(ScenePictureTest, DecalWaterAndGridPassesRunOnlyWithSomethingToDrawAndCountTheirDraws)
@@ -106,8 +106,9 @@ TEST_F(ScenePictureTest, DecalWaterAndGridPassesRunOnlyWithSomethingToDrawAndCou
         const std::vector<std::string>& passes = sceneRenderer->lastFramePasses();
         const auto opaque = std::find(passes.begin(), passes.end(), "Opaque");
         ASSERT_NE(opaque, passes.end());
-        const auto next = std::find_if(opaque + 1, passes.end(),
-            [](const std::string& name) { return name != "Decals" && name != "Water" && name != "Grid"; });
+        const auto next = std::find_if(opaque + 1, passes.end(), [](const std::string& name) {
+            return name != "Decals" && name != "Water" && name != "Grid";
+        });
         EXPECT_EQ(std::vector<std::string>(opaque + 1, next), c.after);
         const std::uint32_t draws = renderer->stats().draw.draws;
         if (c.after.empty() && !c.grid && c.decals.empty() && c.water.empty()) {
@@ -132,13 +133,13 @@ TEST_F(ScenePictureTest, ADarkDecalOnAWhitePlaneDarkensExactlyThePixelsInsideIts
     const CapturedImage plain = capture(scene, camera, side, side, settings);
 
     // A turned, stretched box standing in the plane.
-    const Entity decal
-        = addDecal(scene, {0.3f, 0.0f, -0.2f}, {0.0f, 30.0f, 0.0f}, {1.5f, 1.0f, 1.0f}, {0.1f, 0.1f, 0.1f});
+    const Entity decal =
+        addDecal(scene, {0.3f, 0.0f, -0.2f}, {0.0f, 30.0f, 0.0f}, {1.5f, 1.0f, 1.0f}, {0.1f, 0.1f, 0.1f});
     scene.updateWorldTransforms();
     const CapturedImage decorated = capture(scene, camera, side, side, settings);
     ASSERT_EQ(decorated.pixels.size(), plain.pixels.size());
     ASSERT_EQ(std::count(sceneRenderer->lastFramePasses().begin(), sceneRenderer->lastFramePasses().end(), "Decals"),
-        1);
+              1);
 
     // Whether the view ray through a point of the image (in pixels) meets the plane
     // inside the box's footprint.
@@ -157,7 +158,7 @@ TEST_F(ScenePictureTest, ADarkDecalOnAWhitePlaneDarkensExactlyThePixelsInsideIts
     for (std::uint32_t y = 0; y < side; ++y) {
         for (std::uint32_t x = 0; x < side; ++x) {
             const std::array<bool, 4> corners{insideBox(float(x), float(y)), insideBox(float(x + 1), float(y)),
-                insideBox(float(x), float(y + 1)), insideBox(float(x + 1), float(y + 1))};
+                                              insideBox(float(x), float(y + 1)), insideBox(float(x + 1), float(y + 1))};
             const auto in = std::count(corners.begin(), corners.end(), true);
             if (in == 4) {
                 ++inside;

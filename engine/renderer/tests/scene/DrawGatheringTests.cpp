@@ -348,7 +348,7 @@ TEST_F(DrawGatheringTest, ParallelPreparationGivesTheSameListsAsOneThread)
     for (int i = 0; i < 1500; ++i) {
         const float z = i % 7 == 0 ? 30.0f : -30.0f; // every seventh behind the camera
         addMesh({static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40) - 20.0f, z},
-            static_cast<MeshPrimitive>(i % 4));
+                static_cast<MeshPrimitive>(i % 4));
     }
     const DrawLists alone = gather();
     const SceneDrawStats aloneStats = stats;
@@ -373,7 +373,7 @@ TEST(InstanceMergingTest, MergesOnlyRunsOfOneMeshAndFlagsWithFollowingObjects)
         return d;
     };
     std::vector<DrawItem> items = {item(&a, 0), item(&a, 1), item(&a, 2), item(&a, 4), item(&a, 5, kDrawTwoSided),
-        item(&b, 6), item(&b, 7)};
+                                   item(&b, 6), item(&b, 7)};
     mergeInstances(items);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].instanceCount, 3u);

@@ -45,7 +45,7 @@ TEST(FrameDataTest, RecordDefaultsAreTheShadersNeutralValues)
     const FrameConstants constants;
     const glm::mat4 identity(1.0f);
     for (const glm::mat4* m : {&constants.view, &constants.projection, &constants.viewProjection,
-             &constants.inverseViewProjection, &constants.virtualLightRotation}) {
+                               &constants.inverseViewProjection, &constants.virtualLightRotation}) {
         EXPECT_EQ(*m, identity);
     }
     EXPECT_EQ(constants.grading, glm::vec4(1.0f, 1.0f, 0.0f, 0.0f));
@@ -170,8 +170,8 @@ TEST(FrameDataTest, DepthOfFieldRunsForAClampedBlurAboveHalfAPixel)
         float dofBlur;
         float blur; // as the shader gets it
         bool runs;
-    } cases[] = {{0.0f, 0.0f, false}, {-3.0f, 0.0f, false}, {0.5f, 0.5f, false}, {0.51f, 0.51f, true},
-        {32.0f, 32.0f, true}, {100.0f, 32.0f, true}};
+    } cases[] = {{0.0f, 0.0f, false},  {-3.0f, 0.0f, false}, {0.5f, 0.5f, false},
+                 {0.51f, 0.51f, true}, {32.0f, 32.0f, true}, {100.0f, 32.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dofBlur);
         EnvironmentSettings environment;

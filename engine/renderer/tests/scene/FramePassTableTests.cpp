@@ -29,9 +29,8 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     all.bloomIntensity = 0.5f;
     all.overlayVertices = 3;
     all.sprites = true;
-    EXPECT_EQ(passesFor(all),
-        (std::vector<std::string>{"DepthPrepass", "SSAO", "Sky", "Opaque", "Particles", "Bloom", "Tonemap", "FXAA",
-            "Overlay", "Sprites"}));
+    EXPECT_EQ(passesFor(all), (std::vector<std::string>{"DepthPrepass", "SSAO", "Sky", "Opaque", "Particles", "Bloom",
+                                                        "Tonemap", "FXAA", "Overlay", "Sprites"}));
 
     FramePassConditions shadowed = all;
     shadowed.sunCascades = true;
@@ -51,8 +50,8 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     FramePassConditions emptyScene = all;
     emptyScene.visibleDraws = 0;
     emptyScene.particleVertices = 0;
-    EXPECT_EQ(passesFor(emptyScene),
-        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Bloom", "Tonemap", "FXAA", "Overlay", "Sprites"}));
+    EXPECT_EQ(passesFor(emptyScene), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Bloom", "Tonemap",
+                                                               "FXAA", "Overlay", "Sprites"}));
 
     FramePassConditions narrow = all;
     narrow.width = 7;
@@ -67,9 +66,8 @@ TEST(FramePassTable, ListsThePassesInFrameOrderUnderTheirConditions)
     FramePassConditions switchedOff = all;
     switchedOff.ssao = false;
     switchedOff.bloom = false;
-    EXPECT_EQ(passesFor(switchedOff),
-        (std::vector<std::string>{
-            "DepthPrepass", "Sky", "Opaque", "Particles", "Tonemap", "FXAA", "Overlay", "Sprites"}));
+    EXPECT_EQ(passesFor(switchedOff), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Particles", "Tonemap",
+                                                                "FXAA", "Overlay", "Sprites"}));
 
     // The HUD comes last, after the overlay and the sprites.
     FramePassConditions withHud = all;
@@ -121,8 +119,7 @@ TEST(FramePassTable, RunsTheOverlayLastWhenItHasVertices)
     conditions.fxaa = false;
     EXPECT_EQ(passesFor(conditions), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap"}));
     conditions.overlayVertices = 3;
-    EXPECT_EQ(passesFor(conditions),
-        (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap", "Overlay"}));
+    EXPECT_EQ(passesFor(conditions), (std::vector<std::string>{"DepthPrepass", "Sky", "Opaque", "Tonemap", "Overlay"}));
 }
 
 } // namespace

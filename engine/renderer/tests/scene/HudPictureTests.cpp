@@ -43,8 +43,8 @@ TEST_F(HudPictureTest, ARectangleOnTheDefaultCanvasColoursItsQuadrantOnly)
         for (std::uint32_t x = 0; x < kHudCaptureSide; ++x) {
             const bool inside = x < kHudCaptureSide / 2 && y < kHudCaptureSide / 2;
             const Rgb p = pixel(image, x, y);
-            ASSERT_EQ(p.r == 255 && p.g == 0 && p.b == 0, inside) << x << ", " << y << ": " << p.r << " " << p.g
-                                                                   << " " << p.b;
+            ASSERT_EQ(p.r == 255 && p.g == 0 && p.b == 0, inside)
+                << x << ", " << y << ": " << p.r << " " << p.g << " " << p.b;
         }
     }
 }
@@ -66,8 +66,8 @@ TEST_F(HudPictureTest, AGlyphCoversOnlyItsMeasuredBox)
     // the glyph's oversampling filter.
     const float width = HudFont().measure("A", size);
     const auto inBox = [&](std::uint32_t x, std::uint32_t y) {
-        return float(x) + 1.0f >= at.x - 1.0f && float(x) <= at.x + width + 1.0f && float(y) + 1.0f >= at.y - 1.0f
-            && float(y) <= at.y + size + 1.0f;
+        return float(x) + 1.0f >= at.x - 1.0f && float(x) <= at.x + width + 1.0f && float(y) + 1.0f >= at.y - 1.0f &&
+               float(y) <= at.y + size + 1.0f;
     };
     std::uint32_t covered = 0;
     for (std::uint32_t y = 0; y < kHudCaptureSide; ++y) {

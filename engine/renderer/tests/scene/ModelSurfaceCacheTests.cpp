@@ -27,18 +27,20 @@ void writeSurfaceModel(const std::filesystem::path& file, bool doubleSided)
     const std::string bin = file.filename().string() + ".bin";
     orvane::test::writeFileBytes(file.parent_path() / bin, bytes);
     const std::string primitive = R"("attributes":{"POSITION":0},"indices":1)";
-    orvane::test::writeFileBytes(file,
-        fmt::format(R"({{"asset":{{"version":"2.0"}},"scene":0,"scenes":[{{"nodes":[0,1,2]}}],)"
-                    R"("nodes":[{{"mesh":0}},{{"mesh":1}},{{"mesh":2}}],)"
-                    R"("meshes":[{{"primitives":[{{{0},"material":0}}]}},{{"primitives":[{{{0},"material":1}}]}},)"
-                    R"({{"primitives":[{{{0}}}]}}],)"
-                    R"("materials":[{{"alphaMode":"MASK","alphaCutoff":0.3,"pbrMetallicRoughness":{{"baseColorTexture":{{"index":0}}}}}},)"
-                    R"({{"doubleSided":{1}}}],)"
-                    R"("textures":[{{"source":0}}],"images":[{{"uri":"missing.png"}}],)"
-                    R"("buffers":[{{"uri":"{2}","byteLength":48}}],)"
-                    R"("bufferViews":[{{"buffer":0,"byteOffset":0,"byteLength":36}},{{"buffer":0,"byteOffset":36,"byteLength":12}}],)"
-                    R"("accessors":[{{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}},)"
-                    R"({{"bufferView":1,"componentType":5125,"count":3,"type":"SCALAR"}}]}})",
+    orvane::test::writeFileBytes(
+        file,
+        fmt::format(
+            R"({{"asset":{{"version":"2.0"}},"scene":0,"scenes":[{{"nodes":[0,1,2]}}],)"
+            R"("nodes":[{{"mesh":0}},{{"mesh":1}},{{"mesh":2}}],)"
+            R"("meshes":[{{"primitives":[{{{0},"material":0}}]}},{{"primitives":[{{{0},"material":1}}]}},)"
+            R"({{"primitives":[{{{0}}}]}}],)"
+            R"("materials":[{{"alphaMode":"MASK","alphaCutoff":0.3,"pbrMetallicRoughness":{{"baseColorTexture":{{"index":0}}}}}},)"
+            R"({{"doubleSided":{1}}}],)"
+            R"("textures":[{{"source":0}}],"images":[{{"uri":"missing.png"}}],)"
+            R"("buffers":[{{"uri":"{2}","byteLength":48}}],)"
+            R"("bufferViews":[{{"buffer":0,"byteOffset":0,"byteLength":36}},{{"buffer":0,"byteOffset":36,"byteLength":12}}],)"
+            R"("accessors":[{{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}},)"
+            R"({{"bufferView":1,"componentType":5125,"count":3,"type":"SCALAR"}}]}})",
             primitive, doubleSided ? "true" : "false", bin));
 }
 
@@ -58,14 +60,11 @@ TEST_F(ModelSurfaceCacheTest, SurfacesComeFromTheMeshMaterialAndEveryFailureIsTh
         float alphaCutoff;
         bool doubleSided;
     } cases[] = {
-        {"m.gltf#0", 0.3f, false},
-        {"m.gltf#1", 0.0f, true},
+        {"m.gltf#0", 0.3f, false},      {"m.gltf#1", 0.0f, true},
         {"m.gltf#2", 0.0f, false}, // no material
         {"m.gltf", 0.0f, false}, // no mesh index
-        {"m.gltf#-1", 0.0f, false},
-        {"m.gltf#9", 0.0f, false},
-        {"absent.gltf#0", 0.0f, false},
-        {"../outside.gltf#0", 0.0f, false},
+        {"m.gltf#-1", 0.0f, false},     {"m.gltf#9", 0.0f, false},
+        {"absent.gltf#0", 0.0f, false}, {"../outside.gltf#0", 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -91,7 +91,7 @@ TEST_F(ParticleUploadTest, WritesTheSortedQuadsOnceAndNothingWithoutALiveParticl
     Scene scene("Particles");
     addEmitter(scene, steadyEmitter(ParticleBlend::Additive, {1.0f, 0.0f, 0.0f}, 0.5f), {{0.0f, 0.5f, -2.0f}});
     addEmitter(scene, steadyEmitter(ParticleBlend::Alpha, {0.0f, 0.0f, 1.0f}, 0.5f),
-        {{0.0f, 0.5f, -2.0f}, {0.0f, 0.5f, -4.0f}});
+               {{0.0f, 0.5f, -2.0f}, {0.0f, 0.5f, -4.0f}});
 
     FrameResources frame;
     const FrameParticles particles = uploadFrameParticles(context->gpu(), frame, scene, camera);
@@ -131,7 +131,7 @@ TEST_F(ScenePictureTest, WithoutALiveParticleThereIsNoParticlePass)
         bool fadedParticle;
     };
     for (const Case& c : {Case{"no emitter", false, false}, Case{"an emitter without particles", true, false},
-             Case{"a particle at the end of a fade to alpha 0", false, true}}) {
+                          Case{"a particle at the end of a fade to alpha 0", false, true}}) {
         SCOPED_TRACE(c.name);
         Scene scene("Quiet");
         addDarkWall(scene);
@@ -225,7 +225,6 @@ TEST_F(ScenePictureTest, AlphaParticlesLookTheSameWhateverTheOrderOfTheirEmitter
     const Rgb centre = pixel(one, side / 2, side / 2);
     EXPECT_GT(centre.r, centre.b + 80) << "the near red square covers the far blue one";
 }
-
 
 TEST_F(ScenePictureTest, AlphaAndAdditiveParticlesOfOneFrameEachDrawTheirOwnSquares)
 {

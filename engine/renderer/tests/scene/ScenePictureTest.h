@@ -44,14 +44,15 @@ protected:
     // Through the camera at cameraPosition looking along -Z (60 degrees, near plane
     // 0.05), or through `camera`.
     CapturedImage capture(const Scene& scene, std::uint32_t width, std::uint32_t height,
-        const RenderSettings& settings = {})
+                          const RenderSettings& settings = {})
     {
-        return capture(scene,
+        return capture(
+            scene,
             makeCameraView(glm::translate(glm::mat4(1.0f), cameraPosition), 60.0f, 0.05f, float(width) / float(height)),
             width, height, settings);
     }
     CapturedImage capture(const Scene& scene, const CameraView& camera, std::uint32_t width, std::uint32_t height,
-        const RenderSettings& settings = {})
+                          const RenderSettings& settings = {})
     {
         auto image = renderer->capture(scene, camera, {width, height}, settings);
         EXPECT_TRUE(image.has_value()) << image.error().message;
@@ -73,7 +74,7 @@ protected:
 };
 
 inline Entity addMesh(Scene& scene, MeshPrimitive primitive, const glm::vec3& position, const glm::vec3& scale,
-    const glm::vec3& color)
+                      const glm::vec3& color)
 {
     const Entity entity = scene.createEntity(std::string(toString(primitive)));
     MeshRendererComponent& mesh = scene.registry().emplace<MeshRendererComponent>(entity);

@@ -98,8 +98,8 @@ TEST_F(ScenePictureTest, ARedCubeOnAGreyPlaneUnderTheSunDrawsTheSameBytesTwice)
     EXPECT_EQ(stats.ssaoUsed, 1);
     EXPECT_EQ(stats.draws, 2u + 2u * 2u + 5u + 1u);
     EXPECT_EQ(sceneRenderer->lastFramePasses(),
-        (std::vector<std::string>{"DepthPrepass", "SSAO", "SSAOBlur", "Sky", "Opaque", "BloomDown0", "BloomDown1",
-            "BloomDown2", "BloomUp2", "BloomUp1", "Tonemap", "FXAA"}));
+              (std::vector<std::string>{"DepthPrepass", "SSAO", "SSAOBlur", "Sky", "Opaque", "BloomDown0", "BloomDown1",
+                                        "BloomDown2", "BloomUp2", "BloomUp1", "Tonemap", "FXAA"}));
 
     const Rgb centre = pixel(image, side / 2, side / 2);
     EXPECT_GT(centre.r, centre.g + 60);
@@ -176,7 +176,8 @@ TEST_F(ScenePictureTest, SunShaftsAndDepthOfFieldRunOnlyWhenTheyShowAndBloomThen
         for (const char* reader : {"BloomDown0", "Tonemap"}) {
             const auto at = std::find(passes.begin(), passes.end(), reader);
             ASSERT_NE(at, passes.end());
-            const std::vector<std::string>& sampled = sceneRenderer->lastFrameSamples().at(std::size_t(at - passes.begin()));
+            const std::vector<std::string>& sampled =
+                sceneRenderer->lastFrameSamples().at(std::size_t(at - passes.begin()));
             EXPECT_EQ(std::count(sampled.begin(), sampled.end(), colour), 1) << reader;
             EXPECT_EQ(sampled.front(), colour) << reader;
         }
@@ -278,8 +279,8 @@ TEST_F(ScenePictureTest, DrawListsFromTheParallelThresholdOnRecordInParallelAndD
 {
     // Four meshes in a row: four draws that no instance merging joins.
     Scene scene("Row");
-    const std::vector<MeshPrimitive> primitives{
-        MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Cylinder, MeshPrimitive::Plane};
+    const std::vector<MeshPrimitive> primitives{MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Cylinder,
+                                                MeshPrimitive::Plane};
     for (std::size_t i = 0; i < primitives.size(); ++i) {
         addMesh(scene, primitives[i], {float(i) * 1.2f - 1.8f, 0.5f, -4.0f}, glm::vec3(1.0f), {0.2f, 0.6f, 0.3f});
     }

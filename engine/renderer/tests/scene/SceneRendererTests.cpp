@@ -128,10 +128,13 @@ TEST_F(SceneRendererTest, AnEmptySceneUploadsOneDefaultOfEachRecordAndNoSun)
     const GpuLight noLight;
     const glm::mat4 identity(1.0f);
     EXPECT_EQ(std::memcmp(uploaded(*context, frame.frameObjects, sizeof(GpuObject)).data(), &standardObject,
-                  sizeof(GpuObject)),
+                          sizeof(GpuObject)),
+              0);
+    EXPECT_EQ(std::memcmp(uploaded(*context, frame.frameJoints, sizeof(glm::mat4)).data(), &identity, sizeof(identity)),
+              0);
+    EXPECT_EQ(
+        std::memcmp(uploaded(*context, frame.framePointLights, sizeof(GpuLight)).data(), &noLight, sizeof(GpuLight)),
         0);
-    EXPECT_EQ(std::memcmp(uploaded(*context, frame.frameJoints, sizeof(glm::mat4)).data(), &identity, sizeof(identity)), 0);
-    EXPECT_EQ(std::memcmp(uploaded(*context, frame.framePointLights, sizeof(GpuLight)).data(), &noLight, sizeof(GpuLight)), 0);
 
     const FrameConstants& constants = prepared.constants;
     EXPECT_EQ(constants.sunDirection, glm::vec4(0.0f));
@@ -207,7 +210,7 @@ TEST_F(SceneRendererTest, TheSkyEnvironmentIsBoundOnceItIsReady)
     EXPECT_FLOAT_EQ(constants.environment.z, glm::radians(90.0f));
     EXPECT_EQ(constants.environment.w, static_cast<float>(ready.environment->mipCount - 1));
     EXPECT_EQ(constants.environmentTextures, glm::uvec4(ready.environment->skyIndex, ready.environment->specularIndex,
-                                                 RenderContext::kMaterialSampler, 0u));
+                                                        RenderContext::kMaterialSampler, 0u));
     EXPECT_EQ(constants.irradiance[0], glm::vec4(ready.environment->irradiance[0], 0.0f));
     EXPECT_GT(constants.irradiance[0].b, constants.irradiance[0].g) << "the sky's colour";
 }

@@ -117,10 +117,8 @@ TEST_F(SceneSpritesTest, NoSpritesPassWithoutASpriteToDraw)
         std::vector<Sprite> sprites;
     };
     const std::vector<Case> cases{
-        {"no batch", false, &atlas, {visible}},
-        {"no sprites", true, &atlas, {}},
-        {"no atlas", true, nullptr, {visible}},
-        {"an atlas without pixels", true, &noPixels, {visible}},
+        {"no batch", false, &atlas, {visible}},          {"no sprites", true, &atlas, {}},
+        {"no atlas", true, nullptr, {visible}},          {"an atlas without pixels", true, &noPixels, {visible}},
         {"every sprite culled", true, &atlas, {behind}},
     };
     settings.sprites = nullptr;

@@ -56,7 +56,7 @@ protected:
         ScenePictureTest::SetUp();
         // Above and in front of the cube, looking down at it.
         camera = makeCameraView(glm::inverse(glm::lookAt(glm::vec3(0.0f, 4.0f, 1.0f), kCubeBase, {0.0f, 1.0f, 0.0f})),
-            60.0f, 0.05f, float(kWidth) / float(kHeight));
+                                60.0f, 0.05f, float(kWidth) / float(kHeight));
     }
 
     // A grey unit cube on a grey floor; the scene's sun, when asked for, comes low
@@ -281,16 +281,14 @@ TEST_F(ShadowPictureTest, AShadowedSpotOrPointLightDarkensTheFloorBehindACube)
 // throws, as a failing frame would.
 class FailingFrameBuilder final : public FrameBuilder {
 public:
-    explicit FailingFrameBuilder(RenderContext& context)
-        : scene(context)
-    {
-    }
+    explicit FailingFrameBuilder(RenderContext& context) : scene(context) {}
 
     SceneDrawStats build(RenderGraph& graph, FrameResources& frame, const Scene& drawn, const CameraView& view,
-        const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
-        double time) override
+                         const RenderSettings& settings, RGImage output, gpu::Format outputFormat, VkExtent2D extent,
+                         double time) override
     {
-        const SceneDrawStats stats = scene.build(graph, frame, drawn, view, settings, output, outputFormat, extent, time);
+        const SceneDrawStats stats =
+            scene.build(graph, frame, drawn, view, settings, output, outputFormat, extent, time);
         if (failNextFrame) {
             failNextFrame = false;
             graph.addPass(
@@ -380,7 +378,8 @@ TEST_F(ShadowPictureTest, PagesOfAFrameThatFailedToRecordAreDrawnByTheNextFrame)
     const CapturedImage image = capture(scene, settings);
     EXPECT_EQ(stats().vsmRenderedPages, resident) << "the failed frame's pages are drawn again";
     EXPECT_EQ(stats().vsmCachedPages, 0u);
-    EXPECT_LT(floorBrightness(image, kCubeBase + across * 1.2f), floorBrightness(image, kCubeBase - across * 1.2f) - 60);
+    EXPECT_LT(floorBrightness(image, kCubeBase + across * 1.2f),
+              floorBrightness(image, kCubeBase - across * 1.2f) - 60);
 
     capture(scene, settings);
     EXPECT_EQ(stats().vsmRenderedPages, 0u) << "a submitted frame's pages stay drawn";

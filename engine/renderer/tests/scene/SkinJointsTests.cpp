@@ -27,12 +27,13 @@ void writeRig(const std::filesystem::path& file)
     const float positions[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     const std::uint32_t indices[] = {0, 1, 2};
     const float inverseBinds[] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1, // the bone
-        1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // the root
+                                  1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,  0, 0, 1}; // the root
     std::string bytes(reinterpret_cast<const char*>(positions), sizeof(positions));
     bytes.append(reinterpret_cast<const char*>(indices), sizeof(indices));
     bytes.append(reinterpret_cast<const char*>(inverseBinds), sizeof(inverseBinds));
     orvane::test::writeFileBytes(file.parent_path() / "rig.bin", bytes);
-    orvane::test::writeFileBytes(file,
+    orvane::test::writeFileBytes(
+        file,
         R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
         R"("nodes":[{"children":[1,2]},{"mesh":0,"skin":0},{"translation":[1,2,3]}],)"
         R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"

@@ -19,8 +19,7 @@ constexpr std::uint32_t kGpuLightBytes = 64;
 
 } // namespace
 
-FrameConstantBytes::FrameConstantBytes()
-    : floats_(kFrameConstantsBytes / 4, 0.0f)
+FrameConstantBytes::FrameConstantBytes() : floats_(kFrameConstantsBytes / 4, 0.0f)
 {
     for (const std::uint32_t matrix : {0u, 64u, 128u, 192u, 2000u}) {
         set(matrix, glm::mat4(1.0f));
@@ -41,8 +40,8 @@ void FrameConstantBytes::set(std::uint32_t byte, const glm::mat4& value)
     std::memcpy(&floats_[byte / 4], &value[0][0], sizeof(value));
 }
 
-void FrameConstantBytes::setCamera(
-    const glm::mat4& view, const glm::mat4& projection, std::uint32_t width, std::uint32_t height)
+void FrameConstantBytes::setCamera(const glm::mat4& view, const glm::mat4& projection, std::uint32_t width,
+                                   std::uint32_t height)
 {
     set(0, view);
     set(64, projection);
@@ -53,7 +52,7 @@ void FrameConstantBytes::setCamera(
 }
 
 std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseColorMetallic,
-    const glm::vec4& emissiveRoughness, std::uint32_t baseColorTexture)
+                                const glm::vec4& emissiveRoughness, std::uint32_t baseColorTexture)
 {
     std::vector<float> record(52, 0.0f);
     std::copy(&world[0][0], &world[0][0] + 16, record.begin());
@@ -62,7 +61,7 @@ std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseCol
     std::copy(&baseColorMetallic[0], &baseColorMetallic[0] + 4, record.begin() + 32);
     std::copy(&emissiveRoughness[0], &emissiveRoughness[0] + 4, record.begin() + 36);
     const std::array<std::uint32_t, 4> textures{baseColorTexture, kInvalidBindlessIndex, kInvalidBindlessIndex,
-        kInvalidBindlessIndex};
+                                                kInvalidBindlessIndex};
     for (int i = 0; i < 4; ++i) {
         record[44 + i] = std::bit_cast<float>(textures[i]);
     }

@@ -42,7 +42,8 @@ private:
 // colour and metallic, emissive and roughness, no textures but the base colour's
 // when given.
 std::vector<float> objectRecord(const glm::mat4& world, const glm::vec4& baseColorMetallic,
-    const glm::vec4& emissiveRoughness, std::uint32_t baseColorTexture = kInvalidBindlessIndex);
+                                const glm::vec4& emissiveRoughness,
+                                std::uint32_t baseColorTexture = kInvalidBindlessIndex);
 
 class EngineShaderTest : public gpu::test::DrawTest {
 protected:

@@ -38,8 +38,9 @@ protected:
     };
 
     void draw(const PipelineDesc& desc, gpu::ITexture* target, const FrameConstantBytes& constants,
-        const std::array<std::uint32_t, 8>& push, const std::array<gpu::ITexture*, kPassImageCount>& passImages = {},
-        const Mesh* mesh = nullptr, gpu::ITexture* depth = nullptr, const std::vector<float>& objects = {})
+              const std::array<std::uint32_t, 8>& push,
+              const std::array<gpu::ITexture*, kPassImageCount>& passImages = {}, const Mesh* mesh = nullptr,
+              gpu::ITexture* depth = nullptr, const std::vector<float>& objects = {})
     {
         gpu::GraphicsPipelineHandle pipeline = createPipeline(*gpu, *engineShaders, layouts(), desc);
         gpu::BindingSetHandle frame = frameSet(constants, objects);
@@ -175,10 +176,10 @@ TEST_F(ShaderDrawTest, OpaqueMeshesAreLitThroughTheirObjectsAndReadTheirBaseColo
     std::vector<float> objects = objectRecord(glm::mat4(1.0f), glm::vec4(1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     const glm::vec3 emission(0.1f, 0.4f, 0.7f);
     for (const std::vector<float>& record :
-        {objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(-0.6f, 0.0f, -2.0f)), glm::vec4(0.0f),
-             glm::vec4(emission, 1.0f)),
-            objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.6f, 0.0f, -2.0f)),
-                glm::vec4(1.0f, 1.0f, 1.0f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), redIndex)}) {
+         {objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(-0.6f, 0.0f, -2.0f)), glm::vec4(0.0f),
+                       glm::vec4(emission, 1.0f)),
+          objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(0.6f, 0.0f, -2.0f)), glm::vec4(1.0f, 1.0f, 1.0f, 0.0f),
+                       glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), redIndex)}) {
         objects.insert(objects.end(), record.begin(), record.end());
     }
 
@@ -249,8 +250,14 @@ TEST_F(ShaderDrawTest, TonemappingAConstantImageGivesTheCurveOfItsExposedColourW
         PipelineDesc desc = outputPipelines().tonemap;
         desc.colorFormats = {output.format};
         gpu::TextureHandle target = makeTarget(side, side, output.format);
-        const std::array<std::uint32_t, 8> push{sceneIndex, 0, 0, output.flags, std::bit_cast<std::uint32_t>(exposure),
-            0, std::bit_cast<std::uint32_t>(0.35f), std::bit_cast<std::uint32_t>(1.0f)};
+        const std::array<std::uint32_t, 8> push{sceneIndex,
+                                                0,
+                                                0,
+                                                output.flags,
+                                                std::bit_cast<std::uint32_t>(exposure),
+                                                0,
+                                                std::bit_cast<std::uint32_t>(0.35f),
+                                                std::bit_cast<std::uint32_t>(1.0f)};
         draw(desc, target, FrameConstantBytes(), push, {scene.get()});
         const std::vector<std::byte> bytes = readTexture(target);
         const auto at = [&](std::uint32_t x, std::uint32_t y, int c) { return int(bytes[(y * side + x) * 4 + c]); };

@@ -26,7 +26,10 @@ const std::filesystem::path kShaderDir = ORVANE_ENGINE_SHADER_DIR;
 
 // Byte offsets of the C++ records shaders share, by member name: the names are those
 // of frame.glsl, so the compiled shaders' offsets must equal these.
-#define ORVANE_RECORD_MEMBER(record, member) {#member, static_cast<std::uint32_t>(offsetof(record, member))}
+#define ORVANE_RECORD_MEMBER(record, member)                                                                           \
+    {                                                                                                                  \
+        #member, static_cast<std::uint32_t>(offsetof(record, member))                                                  \
+    }
 const std::map<std::string, std::uint32_t> kFrameConstantsOffsets = {
     ORVANE_RECORD_MEMBER(FrameConstants, view),
     ORVANE_RECORD_MEMBER(FrameConstants, projection),
@@ -163,7 +166,8 @@ TEST(ShaderProgramTest, EntryPointsBindingsPushBlocksAndRecordLayoutsFollowTheCo
                 const std::map<std::string, std::uint32_t>& offsets;
                 std::uint32_t size;
             } records[] = {{"FrameConstants", kFrameConstantsOffsets, sizeof(FrameConstants)},
-                {"GpuObject", kGpuObjectOffsets, sizeof(GpuObject)}, {"GpuLight", kGpuLightOffsets, sizeof(GpuLight)}};
+                           {"GpuObject", kGpuObjectOffsets, sizeof(GpuObject)},
+                           {"GpuLight", kGpuLightOffsets, sizeof(GpuLight)}};
             for (const auto& record : records) {
                 for (const test::SpirvStruct& found : module.structs(record.name)) {
                     EXPECT_EQ(found.offsets, record.offsets) << record.name;

@@ -162,8 +162,8 @@ std::vector<SpirvStruct> SpirvModule::structs(const std::string& name) const
         const auto type = types_.find(id);
         const auto offsets = memberOffsets_.find(id);
         // Copies of a record in a function's variables are types of their own, without a layout.
-        if (typeName != name || type == types_.end() || type->second[0] != OpTypeStruct
-            || offsets == memberOffsets_.end()) {
+        if (typeName != name || type == types_.end() || type->second[0] != OpTypeStruct ||
+            offsets == memberOffsets_.end()) {
             continue;
         }
         SpirvStruct found;
@@ -201,8 +201,8 @@ std::uint32_t SpirvModule::sizeOf(std::uint32_t type) const
         const auto offsets = memberOffsets_.find(type);
         for (std::size_t member = 1; member < t.size(); ++member) {
             const std::uint32_t offset = offsets == memberOffsets_.end() || !offsets->second.count(member - 1)
-                ? 0
-                : offsets->second.at(static_cast<std::uint32_t>(member - 1));
+                                             ? 0
+                                             : offsets->second.at(static_cast<std::uint32_t>(member - 1));
             end = std::max(end, offset + sizeOf(t[member]));
         }
         return end;

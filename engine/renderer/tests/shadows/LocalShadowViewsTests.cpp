@@ -17,7 +17,7 @@ namespace {
 
 // A light at `position`; spots point along the entity's -Z turned by `pitchDegrees` about X.
 GpuLight localLight(LightType type, const glm::vec3& position, float range = 10.0f, float spotAngle = 35.0f,
-    float pitchDegrees = 0.0f)
+                    float pitchDegrees = 0.0f)
 {
     LightComponent light;
     light.type = type;
@@ -182,7 +182,7 @@ TEST(LocalShadowViewsTest, AtlasTilesAndFrameConstants)
     EXPECT_EQ(constants.localShadows, glm::vec4(0.0f));
 
     std::vector<GpuLight> lights = {localLight(LightType::Spot, {0.0f, 1.0f, 0.0f}),
-        localLight(LightType::Point, {0.0f, 1.0f, 5.0f})};
+                                    localLight(LightType::Point, {0.0f, 1.0f, 5.0f})};
     const std::vector<LocalShadowView> views = viewsFor(lights);
     fillLocalShadowConstants(constants, views, 2048);
     EXPECT_EQ(constants.localShadows, glm::vec4(1.0f, 1.0f / 2048.0f, 0.0f, 0.0f));

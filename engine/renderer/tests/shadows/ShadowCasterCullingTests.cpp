@@ -61,8 +61,8 @@ TEST(ShadowCasterCullingTest, LocalViewsKeepCastersInTheirFrustumAndWithinRange)
     lights[0].positionRange = glm::vec4(0.0f, 0.0f, 0.0f, 10.0f);
     lights[0].directionType.w = 1.0f; // point
     const std::vector<std::uint32_t> shadowed = {0};
-    const std::vector<LocalShadowView> views
-        = buildLocalShadowViews(lights, localShadowCandidates(lights, shadowed, glm::vec3(0.0f)));
+    const std::vector<LocalShadowView> views =
+        buildLocalShadowViews(lights, localShadowCandidates(lights, shadowed, glm::vec3(0.0f)));
     ASSERT_EQ(views.size(), 6u);
 
     const GpuMesh cube;
@@ -89,9 +89,9 @@ TEST(ShadowCasterCullingTest, LocalViewsKeepCastersInTheirFrustumAndWithinRange)
 TEST(ShadowCasterCullingTest, VirtualPagesKeepTheCastersWhoseFootprintTouchesTheirSquare)
 {
     // The sun straight down: light-space x is world x, y is world z.
-    const glm::mat4 lightRotation = glm::transpose(glm::mat4(
-        glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f), glm::vec4(0.0f, -1.0f, 0.0f, 0.0f),
-        glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+    const glm::mat4 lightRotation =
+        glm::transpose(glm::mat4(glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f),
+                                 glm::vec4(0.0f, -1.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)));
     std::vector<VsmPageDraw> pages(2);
     pages[0].min = {0.0f, 0.0f};
     pages[0].max = {1.0f, 1.0f};

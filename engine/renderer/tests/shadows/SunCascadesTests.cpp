@@ -196,8 +196,8 @@ TEST(SunCascadesTest, ConstantsHoldTheFourFitsTheirTexelsModeAndFade)
     constants.shadowMode.y = 7.0f; // the shadow-compare sampler, written elsewhere
     const std::array<ShadowFit, 4> fits = fillSunCascadeConstants(constants, view, sunDirection(), settings, 1024);
 
-    const std::array<float, 4> splits
-        = cascadeSplits(view.nearPlane, settings.shadowDistance, settings.cascadeSplitLambda);
+    const std::array<float, 4> splits =
+        cascadeSplits(view.nearPlane, settings.shadowDistance, settings.cascadeSplitLambda);
     for (int i = 0; i < 4; ++i) {
         const ShadowFit expected = fitSunShadow(view, sunDirection(), splits[i], 1024);
         EXPECT_EQ(fits[i].viewProjection, expected.viewProjection);

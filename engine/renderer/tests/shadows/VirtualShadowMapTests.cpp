@@ -35,7 +35,7 @@ PageId pageOf(const VsmPageDraw& draw)
 {
     const float size = VirtualShadowMap::pageSize(draw.level);
     return {draw.level, static_cast<std::int32_t>(std::floor(draw.min.x / size)),
-        static_cast<std::int32_t>(std::floor(draw.min.y / size))};
+            static_cast<std::int32_t>(std::floor(draw.min.y / size))};
 }
 
 std::set<PageId> pagesOf(const VsmFrame& frame)
@@ -60,8 +60,7 @@ LightRect boxFootprint(const glm::vec3& centre, float halfExtent)
 
 bool pageTouches(const VsmPageDraw& draw, const LightRect& rect)
 {
-    return draw.min.x <= rect.max.x && draw.max.x >= rect.min.x && draw.min.y <= rect.max.y
-        && draw.max.y >= rect.min.y;
+    return draw.min.x <= rect.max.x && draw.max.x >= rect.min.x && draw.min.y <= rect.max.y && draw.max.y >= rect.min.y;
 }
 
 VsmCaster boxCaster(std::uint64_t id, const glm::vec3& centre, std::uint64_t hash = 1, bool dynamic = false)
@@ -71,7 +70,7 @@ VsmCaster boxCaster(std::uint64_t id, const glm::vec3& centre, std::uint64_t has
 
 // Draws everything the view needs and confirms it, as a submitted first frame does.
 VsmFrame settle(VirtualShadowMap& map, const CameraView& view, const std::vector<VsmCaster>& casters,
-    const glm::vec3& sun = kSunDown, float distance = kDistance)
+                const glm::vec3& sun = kSunDown, float distance = kDistance)
 {
     VsmFrame frame = map.update(view, sun, distance, casters, 0);
     map.confirmSubmitted();
@@ -155,10 +154,7 @@ TEST(VirtualShadowMapTest, LevelCountFollowsTheShadowDistance)
         std::int32_t levels;
     };
     const Case cases[] = {
-        {0.0f, 1},
-        {4.0f * coverage * 0.99f, 1},
-        {4.0f * coverage * 1.01f, 2},
-        {8.0f * coverage * 1.01f, 3},
+        {0.0f, 1},    {4.0f * coverage * 0.99f, 1}, {4.0f * coverage * 1.01f, 2}, {8.0f * coverage * 1.01f, 3},
         {1.0e9f, 12},
     };
     for (const Case& c : cases) {
@@ -197,7 +193,7 @@ TEST(VirtualShadowMapTest, SunTurnsAndDepthStepsRedrawEverythingOnlyPastTheirThr
         const glm::vec3 target(0.0f, -5.0f, 0.0f);
         const VsmFrame before = settle(map, cameraLooking(eye, target), {}, sun);
         const VsmFrame after = map.update(cameraLooking(eye + lift * c.rise, target + lift * c.rise),
-            glm::rotate(sun, c.turn, axis), kDistance, {}, 0);
+                                          glm::rotate(sun, c.turn, axis), kDistance, {}, 0);
         EXPECT_EQ(after.invalidated, c.redraws);
         EXPECT_EQ(after.pageDraws.size(), c.redraws ? after.residentPages : 0u);
         EXPECT_EQ(after.cachedPages, c.redraws ? 0u : before.residentPages);
@@ -209,7 +205,8 @@ TEST(VirtualShadowMapTest, CameraMovesDrawOnlyPagesNewToTheView)
     VirtualShadowMap map;
     const VsmFrame before = settle(map, defaultCamera(), {});
     const std::set<PageId> resident = pagesOf(before);
-    const VsmFrame after = map.update(cameraLooking({3.3f, 1.0f, 6.0f}, {3.3f, -5.0f, 0.0f}), kSunDown, kDistance, {}, 0);
+    const VsmFrame after =
+        map.update(cameraLooking({3.3f, 1.0f, 6.0f}, {3.3f, -5.0f, 0.0f}), kSunDown, kDistance, {}, 0);
     EXPECT_FALSE(after.invalidated);
     ASSERT_FALSE(after.pageDraws.empty());
     EXPECT_GT(after.cachedPages, 0u);
@@ -235,14 +232,17 @@ TEST(VirtualShadowMapTest, CasterChangesRedrawThePagesUnderTheirOldAndNewFootpri
         {"removed", {boxCaster(1, left)}, {}, {boxFootprint(left, 0.5f)}},
         {"added", {}, {boxCaster(1, right)}, {boxFootprint(right, 0.5f)}},
         // Large enough that its pages are found by walking every tracked page.
-        {"large caster removed", {VsmCaster{1, glm::vec3(0.0f), glm::vec3(30.0f), 1, false}}, {},
-            {boxFootprint(glm::vec3(0.0f), 30.0f)}},
+        {"large caster removed",
+         {VsmCaster{1, glm::vec3(0.0f), glm::vec3(30.0f), 1, false}},
+         {},
+         {boxFootprint(glm::vec3(0.0f), 30.0f)}},
         {"changed in place", {boxCaster(1, left, 1)}, {boxCaster(1, left, 2)}, {boxFootprint(left, 0.5f)}},
         {"skinned", {boxCaster(1, left, 1, true)}, {boxCaster(1, left, 1, true)}, {boxFootprint(left, 0.5f)}},
         // Two items of one caster: one footprint spanning both, one hash over both.
-        {"one caster of two items", {boxCaster(1, {-3.0f, 0.0f, 0.0f}), boxCaster(1, {3.0f, 0.0f, 0.0f})},
-            {boxCaster(1, {-3.0f, 0.0f, 0.0f}), boxCaster(1, {3.0f, 0.0f, 0.0f}, 2)},
-            {LightRect{{-3.5f, -0.5f}, {3.5f, 0.5f}}}},
+        {"one caster of two items",
+         {boxCaster(1, {-3.0f, 0.0f, 0.0f}), boxCaster(1, {3.0f, 0.0f, 0.0f})},
+         {boxCaster(1, {-3.0f, 0.0f, 0.0f}), boxCaster(1, {3.0f, 0.0f, 0.0f}, 2)},
+         {LightRect{{-3.5f, -0.5f}, {3.5f, 0.5f}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,9 +310,7 @@ TEST(VirtualShadowMapTest, FullPoolReusesTheLeastRecentlyUsedSlots)
 {
     // Three places far apart, each needing its own pages; the first two fit the pool
     // together, the third only by taking slots.
-    const auto viewAt = [](float x) {
-        return cameraLooking({x, 1.0f, 6.0f}, {x, -5.0f, 0.0f});
-    };
+    const auto viewAt = [](float x) { return cameraLooking({x, 1.0f, 6.0f}, {x, -5.0f, 0.0f}); };
     const float places[] = {0.0f, 10000.0f, 20000.0f};
     constexpr float kFar = 200.0f;
     VirtualShadowMap map;

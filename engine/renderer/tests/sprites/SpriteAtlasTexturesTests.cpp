@@ -31,12 +31,7 @@ struct FakeGpu {
 
 class CountedTexture final : public gpu::ITexture {
 public:
-    CountedTexture(FakeGpu& gpu, int id)
-        : gpu_(gpu)
-        , id_(id)
-    {
-        gpu_.liveTextures.insert(id);
-    }
+    CountedTexture(FakeGpu& gpu, int id) : gpu_(gpu), id_(id) { gpu_.liveTextures.insert(id); }
     std::uint32_t addRef() override { return ++refs_; }
     std::uint32_t release() override
     {
@@ -65,10 +60,7 @@ int idOf(gpu::ITexture* texture)
 
 class FakeAtlasDevice final : public SpriteAtlasTextures::Device {
 public:
-    explicit FakeAtlasDevice(FakeGpu& gpu)
-        : gpu_(gpu)
-    {
-    }
+    explicit FakeAtlasDevice(FakeGpu& gpu) : gpu_(gpu) {}
     gpu::TextureHandle createTexture(const SpriteAtlas&) override
     {
         if (gpu_.failCreate) {

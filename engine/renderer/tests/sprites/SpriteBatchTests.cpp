@@ -106,8 +106,7 @@ TEST(SpriteLayout, CornersAreTheRoundedTopLeftPlusTheScaledSize)
     };
     const std::vector<Case> cases{
         {"scale 2, size 16: 32 x 32", 32.0f, 32.0f, 16.0f, 2.0f, {16.0f, 16.0f}, {48.0f, 48.0f}},
-        {"fractional centre rounds to the nearest pixel", 10.25f, 20.75f, 16.0f, 1.0f, {2.0f, 13.0f},
-            {18.0f, 29.0f}},
+        {"fractional centre rounds to the nearest pixel", 10.25f, 20.75f, 16.0f, 1.0f, {2.0f, 13.0f}, {18.0f, 29.0f}},
         {"halves round away from zero", 10.5f, -5.5f, 16.0f, 1.0f, {3.0f, -14.0f}, {19.0f, 2.0f}},
         {"odd size keeps its width", 32.0f, 32.0f, 5.0f, 1.0f, {30.0f, 30.0f}, {35.0f, 35.0f}},
     };
@@ -246,8 +245,8 @@ TEST(SpriteVertices, TwoTrianglesPerQuadWithTheSpritesAtlasCornersAndColour)
 
     const std::vector<glm::vec2> firstPositions{{1, 2}, {3, 2}, {3, 4}, {1, 2}, {3, 4}, {1, 4}};
     const std::vector<glm::vec2> secondPositions{{10, 20}, {30, 20}, {30, 40}, {10, 20}, {30, 40}, {10, 40}};
-    const std::vector<glm::vec2> secondUvs{{0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.75f}, {0.25f, 0.5f},
-        {0.5f, 0.75f}, {0.25f, 0.75f}};
+    const std::vector<glm::vec2> secondUvs{{0.25f, 0.5f}, {0.5f, 0.5f},  {0.5f, 0.75f},
+                                           {0.25f, 0.5f}, {0.5f, 0.75f}, {0.25f, 0.75f}};
     for (std::size_t i = 0; i < kSpriteVerticesPerQuad; ++i) {
         SCOPED_TRACE(i);
         const HudVertex& first = vertices[1 + i];

@@ -46,8 +46,8 @@ DescriptorLimits softwareLimits()
 }
 
 // A suitable Vulkan 1.3 GPU; each case changes what it is about.
-GpuCapabilities gpu(
-    VkPhysicalDeviceType type, std::uint64_t memoryMiB, GpuFeatureSupport features = withDescriptorIndexing())
+GpuCapabilities gpu(VkPhysicalDeviceType type, std::uint64_t memoryMiB,
+                    GpuFeatureSupport features = withDescriptorIndexing())
 {
     GpuCapabilities caps;
     caps.name = "gpu";
@@ -84,13 +84,19 @@ TEST(DeviceSelectionTest, BindlessModeIsFullOnlyWithEveryDescriptorIndexingFeatu
         BindlessSupport expected;
     };
     const Case cases[] = {
-        {"software device without descriptor indexing: per-stage resources less the reserve", requiredFeaturesOnly(),
-            softwareLimits(), {BindlessMode::Fallback, 112, 32}},
-        {"descriptor indexing: update-after-bind limits", withDescriptorIndexing(), hardware,
-            {BindlessMode::Full, 65536, 2048}},
+        {"software device without descriptor indexing: per-stage resources less the reserve",
+         requiredFeaturesOnly(),
+         softwareLimits(),
+         {BindlessMode::Fallback, 112, 32}},
+        {"descriptor indexing: update-after-bind limits",
+         withDescriptorIndexing(),
+         hardware,
+         {BindlessMode::Full, 65536, 2048}},
         {"non-uniform indexing missing", noNonUniform, softwareLimits(), {BindlessMode::Fallback, 112, 32}},
-        {"fallback takes the plain limits, however large the update-after-bind ones", requiredFeaturesOnly(), hardware,
-            {BindlessMode::Fallback, 999'984, 32}},
+        {"fallback takes the plain limits, however large the update-after-bind ones",
+         requiredFeaturesOnly(),
+         hardware,
+         {BindlessMode::Fallback, 999'984, 32}},
         {"per-stage resources less the reserve", requiredFeaturesOnly(), tight, {BindlessMode::Fallback, 54, 32}},
     };
     for (const auto& c : cases) {
@@ -113,35 +119,35 @@ TEST(DeviceSelectionTest, FirstFailingRuleGivesTheReason)
     const Case cases[] = {
         {"suitable with descriptor indexing", [](GpuCapabilities&) {}, true, ""},
         {"suitable in fallback mode", [](GpuCapabilities& c) { c = gpu(c.type, 1024, requiredFeaturesOnly()); }, true,
-            ""},
+         ""},
         {"old API", [](GpuCapabilities& c) { c.apiVersion = VK_MAKE_API_VERSION(0, 1, 2, 198); }, false,
-            "supports Vulkan 1.2.198 (1.3 required)"},
+         "supports Vulkan 1.2.198 (1.3 required)"},
         {"old API before missing queue",
-            [](GpuCapabilities& c) {
-                c.apiVersion = VK_MAKE_API_VERSION(0, 1, 1, 0);
-                c.graphicsComputeFamily.reset();
-            },
-            false, "supports Vulkan 1.1.0 (1.3 required)"},
+         [](GpuCapabilities& c) {
+             c.apiVersion = VK_MAKE_API_VERSION(0, 1, 1, 0);
+             c.graphicsComputeFamily.reset();
+         },
+         false, "supports Vulkan 1.1.0 (1.3 required)"},
         {"no graphics+compute family", [](GpuCapabilities& c) { c.graphicsComputeFamily.reset(); }, false,
-            "no graphics+compute queue family"},
+         "no graphics+compute queue family"},
         {"presenting without swapchain", [](GpuCapabilities& c) { c.swapchain = false; }, true,
-            "VK_KHR_swapchain not supported"},
+         "VK_KHR_swapchain not supported"},
         {"swapchain not needed", [](GpuCapabilities& c) { c.swapchain = false; }, false, ""},
         {"demote missing", [](GpuCapabilities& c) { c.features.shaderDemoteToHelperInvocation = false; }, false,
-            "missing required feature shaderDemoteToHelperInvocation"},
+         "missing required feature shaderDemoteToHelperInvocation"},
         {"first missing feature named",
-            [](GpuCapabilities& c) {
-                c.features.timelineSemaphore = false;
-                c.features.synchronization2 = false;
-            },
-            false, "missing required feature synchronization2"},
+         [](GpuCapabilities& c) {
+             c.features.timelineSemaphore = false;
+             c.features.synchronization2 = false;
+         },
+         false, "missing required feature synchronization2"},
         {"too few sampled images for the fallback table",
-            [](GpuCapabilities& c) {
-                c.features = requiredFeaturesOnly();
-                c.bindlessMode = BindlessMode::Fallback;
-                c.maxBindlessSampledImages = 12;
-            },
-            false, "no descriptor indexing and only 12 sampled images per shader stage (16 required)"},
+         [](GpuCapabilities& c) {
+             c.features = requiredFeaturesOnly();
+             c.bindlessMode = BindlessMode::Fallback;
+             c.maxBindlessSampledImages = 12;
+         },
+         false, "no descriptor indexing and only 12 sampled images per shader stage (16 required)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +188,8 @@ TEST(DeviceSelectionTest, AutomaticChoiceTakesTheHighestScoreAndTheEarliestOnATi
         {"discrete over integrated with more memory", {gpu(kIntegrated, 64'000), gpu(kDiscrete, 4'096)}, 1},
         {"integrated with over 500,000 MiB more", {gpu(kIntegrated, 504'097), gpu(kDiscrete, 4'096)}, 0},
         {"integrated with exactly 500,000 MiB more ties, earlier wins",
-            {gpu(kDiscrete, 4'096), gpu(kIntegrated, 504'096)}, 0},
+         {gpu(kDiscrete, 4'096), gpu(kIntegrated, 504'096)},
+         0},
         {"two discrete: more memory", {gpu(kDiscrete, 8'192), gpu(kDiscrete, 16'384)}, 1},
         {"two discrete: equal, earlier", {gpu(kDiscrete, 8'192), gpu(kDiscrete, 8'192)}, 0},
         {"software below hardware", {gpu(kSoftware, 2'048), gpu(kDiscrete, 1'024)}, 1},
@@ -218,12 +225,12 @@ TEST(DeviceSelectionTest, ExplicitIndexAndNothingSuitableFailWithTheirMessages)
         {"no devices", {}, std::nullopt, "no Vulkan physical devices found"},
         {"index equal to the count", mixed, 2u, "GPU index 2 requested but only 2 device(s) exist"},
         {"unsuitable index, no fallback to the suitable one", mixed, 0u,
-            "requested GPU 0 (gpu0) is unsuitable: supports Vulkan 1.2.198 (1.3 required)"},
+         "requested GPU 0 (gpu0) is unsuitable: supports Vulkan 1.2.198 (1.3 required)"},
         {"nothing suitable", none, std::nullopt,
-            "no GPU satisfies Orvane's requirements "
-            "(Vulkan 1.3 + dynamic rendering, synchronization2, timeline semaphores):"
-            "\n  [0] gpu0 (driver): supports Vulkan 1.2.198 (1.3 required)"
-            "\n  [1] gpu1 (driver): no graphics+compute queue family"},
+         "no GPU satisfies Orvane's requirements "
+         "(Vulkan 1.3 + dynamic rendering, synchronization2, timeline semaphores):"
+         "\n  [0] gpu0 (driver): supports Vulkan 1.2.198 (1.3 required)"
+         "\n  [1] gpu1 (driver): no graphics+compute queue family"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,8 +23,9 @@ TEST(DeviceEnumerationTest, LavapipeIsASuitableSoftwareDeviceWithTheFallbackTabl
     const auto candidates = enumerateDevices(instance->handle(), true);
     ASSERT_FALSE(candidates.empty()) << "no Vulkan device: the GPU tests need lavapipe (mesa-vulkan-drivers)";
 
-    const auto software = std::find_if(candidates.begin(), candidates.end(),
-        [](const DeviceCandidate& c) { return c.caps.type == VK_PHYSICAL_DEVICE_TYPE_CPU; });
+    const auto software = std::find_if(candidates.begin(), candidates.end(), [](const DeviceCandidate& c) {
+        return c.caps.type == VK_PHYSICAL_DEVICE_TYPE_CPU;
+    });
     ASSERT_NE(software, candidates.end());
     const GpuCapabilities& caps = software->caps;
     EXPECT_TRUE(software->suitable) << software->reason;
@@ -58,8 +59,9 @@ TEST(DeviceTest, CreatesTheDeviceAndLogsEveryCandidateAndTheChoice)
 
     const GpuCapabilities& caps = device->caps();
     const auto info = log.texts(LogLevel::Info, "Vulkan");
-    const std::string using_ = fmt::format("using {} ({}, driver {} {}), Vulkan {}, {} MiB VRAM", caps.name,
-        caps.typeName(), caps.driverName, caps.driverInfo, versionString(caps.apiVersion), caps.deviceLocalBytes >> 20);
+    const std::string using_ =
+        fmt::format("using {} ({}, driver {} {}), Vulkan {}, {} MiB VRAM", caps.name, caps.typeName(), caps.driverName,
+                    caps.driverInfo, versionString(caps.apiVersion), caps.deviceLocalBytes >> 20);
     EXPECT_NE(std::find(info.begin(), info.end(), using_), info.end()) << using_;
     const auto candidateLine = std::find_if(info.begin(), info.end(), [&](const std::string& line) {
         return line.starts_with("GPU [") && line.find(caps.name) != std::string::npos;
@@ -90,8 +92,8 @@ TEST(DeviceTest, ExplicitIndexBeyondTheDevicesIsRefused)
         const Device device(*instance, DeviceSelection{.index = count});
         ADD_FAILURE() << "no exception";
     } catch (const UnsupportedHardwareError& e) {
-        EXPECT_EQ(
-            std::string(e.what()), fmt::format("GPU index {} requested but only {} device(s) exist", count, count));
+        EXPECT_EQ(std::string(e.what()),
+                  fmt::format("GPU index {} requested but only {} device(s) exist", count, count));
     }
 }
 
@@ -147,12 +149,12 @@ TEST_F(DeviceGpuTest, MemoryUsageWithoutTheBudgetExtensionIsTheHeapSize)
 
 TEST_F(DeviceGpuTest, FormatQueriesCheckEveryRequestedFeatureForTheTiling)
 {
-    constexpr std::uint64_t kSampledColor
-        = VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BIT;
+    constexpr std::uint64_t kSampledColor =
+        VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_2_COLOR_ATTACHMENT_BIT;
     EXPECT_TRUE(device->supportsFormat(VK_FORMAT_R8G8B8A8_UNORM, kSampledColor, true));
     EXPECT_TRUE(device->supportsFormat(VK_FORMAT_D32_SFLOAT, VK_FORMAT_FEATURE_2_DEPTH_STENCIL_ATTACHMENT_BIT, true));
-    EXPECT_FALSE(device->supportsFormat(
-        VK_FORMAT_R8G8B8A8_UNORM, kSampledColor | VK_FORMAT_FEATURE_2_DEPTH_STENCIL_ATTACHMENT_BIT, true));
+    EXPECT_FALSE(device->supportsFormat(VK_FORMAT_R8G8B8A8_UNORM,
+                                        kSampledColor | VK_FORMAT_FEATURE_2_DEPTH_STENCIL_ATTACHMENT_BIT, true));
     EXPECT_FALSE(device->supportsFormat(VK_FORMAT_D32_SFLOAT, VK_FORMAT_FEATURE_2_DEPTH_STENCIL_ATTACHMENT_BIT, false));
 }
 

@@ -28,8 +28,8 @@ TEST(InstanceTest, ValidatedInstanceLogsLoaderVersionValidationAndExtensionCount
     EXPECT_EQ(instance->loaderVersion(), Instance::queryLoaderVersion());
     EXPECT_EQ(instance->enabledExtensions(), std::vector<std::string>{"VK_EXT_debug_utils"});
     EXPECT_EQ(log.texts(LogLevel::Info, "Vulkan"),
-        std::vector<std::string>{fmt::format(
-            "instance created (loader {}, validation on, 1 extensions)", versionString(instance->loaderVersion()))});
+              std::vector<std::string>{fmt::format("instance created (loader {}, validation on, 1 extensions)",
+                                                   versionString(instance->loaderVersion()))});
 }
 
 TEST(InstanceTest, ExtensionsAreEnabledOnceSortedAndOptionalOnesOnlyWhenPresent)
@@ -42,7 +42,7 @@ TEST(InstanceTest, ExtensionsAreEnabledOnceSortedAndOptionalOnesOnlyWhenPresent)
     EXPECT_FALSE(instance.validationEnabled());
     EXPECT_TRUE(instance.debugUtilsEnabled());  // on without validation too
     EXPECT_EQ(instance.enabledExtensions(),
-        (std::vector<std::string>{"VK_EXT_debug_utils", "VK_KHR_get_surface_capabilities2", "VK_KHR_surface"}));
+              (std::vector<std::string>{"VK_EXT_debug_utils", "VK_KHR_get_surface_capabilities2", "VK_KHR_surface"}));
     EXPECT_TRUE(instance.isExtensionEnabled("VK_KHR_surface"));
     EXPECT_FALSE(instance.isExtensionEnabled("VK_ORVANE_not_an_extension"));
 
@@ -70,8 +70,8 @@ TEST(InstanceTest, LoaderBelowVulkan13IsRefusedWithItsVersion)
         ADD_FAILURE() << "no exception";
     } catch (const UnsupportedHardwareError& e) {
         EXPECT_EQ(std::string(e.what()),
-            "Orvane requires a Vulkan 1.3 loader, but the installed loader only supports Vulkan 1.2.198. "
-            "Update the Vulkan runtime / GPU driver.");
+                  "Orvane requires a Vulkan 1.3 loader, but the installed loader only supports Vulkan 1.2.198. "
+                  "Update the Vulkan runtime / GPU driver.");
     }
 }
 
@@ -79,8 +79,8 @@ TEST(InstanceTest, LoaderBelowVulkan13IsRefusedWithItsVersion)
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::string& value)
-        : name_(name)
-        , old_(platform::environmentVariable(name))
+        : name_(name),
+          old_(platform::environmentVariable(name))
     {
         platform::setEnvironmentVariable(name, value);
     }
@@ -113,7 +113,7 @@ TEST(InstanceTest, ValidationWithoutTheLayerWarnsOnceAndRunsWithoutIt)
 
     EXPECT_FALSE(instance.validationEnabled());
     EXPECT_EQ(log.texts(LogLevel::Warn, "Vulkan"),
-        std::vector<std::string>{"validation requested but VK_LAYER_KHRONOS_validation is not installed"});
+              std::vector<std::string>{"validation requested but VK_LAYER_KHRONOS_validation is not installed"});
     const auto info = log.texts(LogLevel::Info, "Vulkan");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_NE(info[0].find("validation off"), std::string::npos);

@@ -25,18 +25,21 @@ TEST(SwapchainChoicesTest, FormatFollowsThePreferenceOrderAndNeedsTheSrgbNonLine
         VkSurfaceFormatKHR expected;
     };
     const Case cases[] = {
-        {"BGRA sRGB first of all", {{VK_FORMAT_R8G8B8A8_SRGB, kSrgb}, {VK_FORMAT_B8G8R8A8_SRGB, kSrgb}},
-            {VK_FORMAT_B8G8R8A8_SRGB, kSrgb}},
+        {"BGRA sRGB first of all",
+         {{VK_FORMAT_R8G8B8A8_SRGB, kSrgb}, {VK_FORMAT_B8G8R8A8_SRGB, kSrgb}},
+         {VK_FORMAT_B8G8R8A8_SRGB, kSrgb}},
         {"an sRGB format beats a UNORM one listed before it",
-            {{VK_FORMAT_B8G8R8A8_UNORM, kSrgb}, {VK_FORMAT_R8G8B8A8_SRGB, kSrgb}}, {VK_FORMAT_R8G8B8A8_SRGB, kSrgb}},
+         {{VK_FORMAT_B8G8R8A8_UNORM, kSrgb}, {VK_FORMAT_R8G8B8A8_SRGB, kSrgb}},
+         {VK_FORMAT_R8G8B8A8_SRGB, kSrgb}},
         {"UNORM with sRGB non-linear beats SRGB with another colour space",
-            {{VK_FORMAT_B8G8R8A8_SRGB, kOther}, {VK_FORMAT_R8G8B8A8_UNORM, kSrgb}},
-            {VK_FORMAT_R8G8B8A8_UNORM, kSrgb}},
-        {"BGRA UNORM before RGBA UNORM", {{VK_FORMAT_R8G8B8A8_UNORM, kSrgb}, {VK_FORMAT_B8G8R8A8_UNORM, kSrgb}},
-            {VK_FORMAT_B8G8R8A8_UNORM, kSrgb}},
+         {{VK_FORMAT_B8G8R8A8_SRGB, kOther}, {VK_FORMAT_R8G8B8A8_UNORM, kSrgb}},
+         {VK_FORMAT_R8G8B8A8_UNORM, kSrgb}},
+        {"BGRA UNORM before RGBA UNORM",
+         {{VK_FORMAT_R8G8B8A8_UNORM, kSrgb}, {VK_FORMAT_B8G8R8A8_UNORM, kSrgb}},
+         {VK_FORMAT_B8G8R8A8_UNORM, kSrgb}},
         {"nothing wanted: the first format with its own colour space",
-            {{VK_FORMAT_A2B10G10R10_UNORM_PACK32, kOther}, {VK_FORMAT_R16G16B16A16_SFLOAT, kSrgb}},
-            {VK_FORMAT_A2B10G10R10_UNORM_PACK32, kOther}},
+         {{VK_FORMAT_A2B10G10R10_UNORM_PACK32, kOther}, {VK_FORMAT_R16G16B16A16_SFLOAT, kSrgb}},
+         {VK_FORMAT_A2B10G10R10_UNORM_PACK32, kOther}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,10 +123,11 @@ TEST(SwapchainChoicesTest, ExtentIsTheSurfacesOrTheRequestClampedWhenTheSurfaceL
 TEST(SwapchainChoicesTest, CompositeAlphaPrefersOpaqueThenInheritPreAndPostMultiplied)
 {
     EXPECT_EQ(chooseCompositeAlpha(VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR | VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR),
-        VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR);
+              VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR);
     EXPECT_EQ(chooseCompositeAlpha(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR | VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR),
-        VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR);
-    EXPECT_EQ(chooseCompositeAlpha(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR | VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR),
+              VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR);
+    EXPECT_EQ(
+        chooseCompositeAlpha(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR | VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR),
         VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR);
     EXPECT_EQ(chooseCompositeAlpha(0), VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR);
 }
@@ -163,7 +167,8 @@ TEST(SwapchainChoicesTest, ResultsMapToStatusesAndEverythingElseThrows)
 TEST(SwapchainChoicesTest, PresentModeNamesAreJoinedInTheSurfacesOrder)
 {
     const std::vector<VkPresentModeKHR> modes{VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_SHARED_DEMAND_REFRESH_KHR,
-        VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_FIFO_RELAXED_KHR, VK_PRESENT_MODE_MAILBOX_KHR};
+                                              VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_FIFO_RELAXED_KHR,
+                                              VK_PRESENT_MODE_MAILBOX_KHR};
     EXPECT_EQ(presentModeNames(modes), "FIFO/other/IMMEDIATE/FIFO_RELAXED/MAILBOX");
     EXPECT_EQ(presentModeNames({}), "");
 }

@@ -42,8 +42,8 @@ TEST_F(SyncObjectTest, BinarySemaphoreOrdersTwoSubmissions)
     wait.pWaitSemaphoreInfos = &semaphore;
     device->submit(wait, done.get());
 
-    EXPECT_EQ(
-        vk::Device(device->handle()).waitForFences(vk::Fence(done.get()), VK_TRUE, kFiveSeconds), vk::Result::eSuccess);
+    EXPECT_EQ(vk::Device(device->handle()).waitForFences(vk::Fence(done.get()), VK_TRUE, kFiveSeconds),
+              vk::Result::eSuccess);
 }
 
 TEST_F(SyncObjectTest, TimelineSemaphoreStartsAtItsValueAndIsSignalledByQueueAndHost)

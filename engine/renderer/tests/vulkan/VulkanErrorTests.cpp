@@ -32,8 +32,8 @@ TEST(VulkanErrorTest, CheckPassesSuccessAndThrowsEveryOtherCodeWithCallResultAnd
         } catch (const VulkanError& e) {
             EXPECT_EQ(e.result, c.result);
             EXPECT_EQ(std::string(e.what()),
-                fmt::format("vkQueueSubmit2(graphicsQueue_, 1, &info, fence) failed with {} ({}:{})", c.name,
-                    where.file_name(), where.line()));
+                      fmt::format("vkQueueSubmit2(graphicsQueue_, 1, &info, fence) failed with {} ({}:{})", c.name,
+                                  where.file_name(), where.line()));
         }
     }
 }

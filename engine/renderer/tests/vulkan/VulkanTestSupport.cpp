@@ -44,8 +44,8 @@ public:
     void TearDown() override { Logger::instance().removeSink(sink()); }
 };
 
-[[maybe_unused]] const ::testing::Environment* const kEnvironment
-    = ::testing::AddGlobalTestEnvironment(new ValidationEnvironment);
+[[maybe_unused]] const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ValidationEnvironment);
 
 } // namespace
 

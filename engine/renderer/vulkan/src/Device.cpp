@@ -61,16 +61,15 @@ const char* flag(bool value)
 
 } // namespace
 
-Device::Device(const Instance& instance, const DeviceSelection& selection)
-    : instance_(instance.handle())
+Device::Device(const Instance& instance, const DeviceSelection& selection) : instance_(instance.handle())
 {
     const auto& vk = detail::vulkanApi();
     const std::vector<DeviceCandidate> candidates = enumerateDevices(instance_, selection.requirePresent);
     const DeviceCandidate& chosen = candidates[selectCandidate(candidates, selection.index)];
     for (const auto& candidate : candidates) {
         log::info("Vulkan", "GPU [{}] {} - {} - Vulkan {} - {}", candidate.index, candidate.caps.name,
-            candidate.caps.typeName(), versionString(candidate.caps.apiVersion),
-            candidate.suitable ? "suitable" : candidate.reason);
+                  candidate.caps.typeName(), versionString(candidate.caps.apiVersion),
+                  candidate.suitable ? "suitable" : candidate.reason);
     }
 
     physical_ = chosen.physical;
@@ -106,8 +105,8 @@ Device::Device(const Instance& instance, const DeviceSelection& selection)
     info.pQueueCreateInfos = &queue;
     info.enabledExtensionCount = static_cast<std::uint32_t>(extensionNames.size());
     info.ppEnabledExtensionNames = extensionNames.data();
-    check(
-        vk.vkCreateDevice(physical_, &info, nullptr, &device_), "vkCreateDevice(physical_, &info, nullptr, &device_)");
+    check(vk.vkCreateDevice(physical_, &info, nullptr, &device_),
+          "vkCreateDevice(physical_, &info, nullptr, &device_)");
 
     vk.vkGetDeviceQueue(device_, graphicsFamily_, 0, &graphicsQueue_);
     if (instance.debugUtilsEnabled()) {
@@ -120,12 +119,13 @@ Device::Device(const Instance& instance, const DeviceSelection& selection)
     }
 
     log::info("Vulkan", "using {} ({}, driver {} {}), Vulkan {}, {} MiB VRAM", caps_.name, caps_.typeName(),
-        caps_.driverName, caps_.driverInfo, versionString(caps_.apiVersion), caps_.deviceLocalBytes >> 20);
+              caps_.driverName, caps_.driverInfo, versionString(caps_.apiVersion), caps_.deviceLocalBytes >> 20);
     log::info("Vulkan", "features: timestamps={} anisotropy={} memoryBudget={} rayTracing={} rayQuery={} meshShader={}",
-        flag(caps_.timestamps), flag(caps_.anisotropy), flag(caps_.memoryBudget),
-        flag(caps_.rayTracingPipeline && caps_.accelerationStructure), flag(caps_.rayQuery), flag(caps_.meshShader));
+              flag(caps_.timestamps), flag(caps_.anisotropy), flag(caps_.memoryBudget),
+              flag(caps_.rayTracingPipeline && caps_.accelerationStructure), flag(caps_.rayQuery),
+              flag(caps_.meshShader));
     log::info("Vulkan", "bindless textures: {} table of {} sampled images", toString(caps_.bindlessMode),
-        caps_.maxBindlessSampledImages);
+              caps_.maxBindlessSampledImages);
 }
 
 Device::~Device()
@@ -141,7 +141,7 @@ void Device::submit(const VkSubmitInfo2& info, VkFence fence)
 {
     std::lock_guard lock(queueMutex_);
     check(detail::vulkanApi().vkQueueSubmit2(graphicsQueue_, 1, &info, fence),
-        "vkQueueSubmit2(graphicsQueue_, 1, &info, fence)");
+          "vkQueueSubmit2(graphicsQueue_, 1, &info, fence)");
 }
 
 VkResult Device::present(const VkPresentInfoKHR& info)
@@ -225,8 +225,8 @@ bool Device::supportsFormat(VkFormat format, std::uint64_t features, bool optima
 bool Device::supportsPresent(VkSurfaceKHR surface) const
 {
     VkBool32 supported = VK_FALSE;
-    const VkResult result
-        = detail::vulkanApi().vkGetPhysicalDeviceSurfaceSupportKHR(physical_, graphicsFamily_, surface, &supported);
+    const VkResult result =
+        detail::vulkanApi().vkGetPhysicalDeviceSurfaceSupportKHR(physical_, graphicsFamily_, surface, &supported);
     return result == VK_SUCCESS && supported == VK_TRUE;
 }
 

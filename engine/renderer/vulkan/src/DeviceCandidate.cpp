@@ -33,7 +33,7 @@ std::string unsuitableReason(const GpuCapabilities& caps, bool requirePresent)
     // Fallback shaders bind a fixed number of sampled images; fewer would not bind.
     if (caps.bindlessMode == BindlessMode::Fallback && caps.maxBindlessSampledImages < kFallbackSampledImages) {
         return fmt::format("no descriptor indexing and only {} sampled images per shader stage ({} required)",
-            caps.maxBindlessSampledImages, kFallbackSampledImages);
+                           caps.maxBindlessSampledImages, kFallbackSampledImages);
     }
     return {};
 }
@@ -92,7 +92,7 @@ std::size_t selectCandidate(std::span<const DeviceCandidate> candidates, std::op
                               "synchronization2, timeline semaphores):";
         for (const auto& candidate : candidates) {
             message += fmt::format("\n  [{}] {} ({}): {}", candidate.index, candidate.caps.name,
-                candidate.caps.driverName, candidate.reason);
+                                   candidate.caps.driverName, candidate.reason);
         }
         throw UnsupportedHardwareError(message);
     }

@@ -97,10 +97,10 @@ void readMemory(VkPhysicalDevice physical, GpuCapabilities& caps)
 void readExtensions(VkPhysicalDevice physical, GpuCapabilities& caps)
 {
     const auto& vk = detail::vulkanApi();
-    const auto extensions
-        = detail::enumerateAll<VkExtensionProperties>([&](std::uint32_t* count, VkExtensionProperties* items) {
-              vk.vkEnumerateDeviceExtensionProperties(physical, nullptr, count, items);
-          });
+    const auto extensions =
+        detail::enumerateAll<VkExtensionProperties>([&](std::uint32_t* count, VkExtensionProperties* items) {
+            vk.vkEnumerateDeviceExtensionProperties(physical, nullptr, count, items);
+        });
     for (const auto& extension : extensions) {
         const std::string_view name = extension.extensionName;
         caps.swapchain |= name == VK_KHR_SWAPCHAIN_EXTENSION_NAME;
@@ -115,10 +115,10 @@ void readExtensions(VkPhysicalDevice physical, GpuCapabilities& caps)
 void readQueueFamilies(VkPhysicalDevice physical, GpuCapabilities& caps)
 {
     const auto& vk = detail::vulkanApi();
-    const auto families
-        = detail::enumerateAll<VkQueueFamilyProperties>([&](std::uint32_t* count, VkQueueFamilyProperties* items) {
-              vk.vkGetPhysicalDeviceQueueFamilyProperties(physical, count, items);
-          });
+    const auto families =
+        detail::enumerateAll<VkQueueFamilyProperties>([&](std::uint32_t* count, VkQueueFamilyProperties* items) {
+            vk.vkGetPhysicalDeviceQueueFamilyProperties(physical, count, items);
+        });
     constexpr VkQueueFlags kGraphicsCompute = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
     for (std::uint32_t i = 0; i < families.size(); ++i) {
         if ((families[i].queueFlags & kGraphicsCompute) == kGraphicsCompute) {

@@ -11,19 +11,19 @@ std::string_view toString(BindlessMode mode)
 
 BindlessSupport bindlessSupport(const GpuFeatureSupport& f, const DescriptorLimits& limits)
 {
-    const bool full = f.descriptorIndexing && f.runtimeDescriptorArray && f.descriptorBindingPartiallyBound
-        && f.descriptorBindingSampledImageUpdateAfterBind && f.descriptorBindingUpdateUnusedWhilePending
-        && f.shaderSampledImageArrayNonUniformIndexing;
+    const bool full = f.descriptorIndexing && f.runtimeDescriptorArray && f.descriptorBindingPartiallyBound &&
+                      f.descriptorBindingSampledImageUpdateAfterBind && f.descriptorBindingUpdateUnusedWhilePending &&
+                      f.shaderSampledImageArrayNonUniformIndexing;
     if (full) {
         return {BindlessMode::Full,
-            std::min(limits.updateAfterBindPerStageSampledImages, limits.updateAfterBindSetSampledImages),
-            std::min(limits.updateAfterBindPerStageSamplers, limits.updateAfterBindSetSamplers)};
+                std::min(limits.updateAfterBindPerStageSampledImages, limits.updateAfterBindSetSampledImages),
+                std::min(limits.updateAfterBindPerStageSamplers, limits.updateAfterBindSetSamplers)};
     }
     // Without descriptor indexing the update-after-bind limits mean nothing (some
     // drivers still report large ones), so the plain limits decide.
     const std::uint32_t resources = limits.perStageResources > kFallbackReservedResources
-        ? limits.perStageResources - kFallbackReservedResources
-        : 0;
+                                        ? limits.perStageResources - kFallbackReservedResources
+                                        : 0;
     const std::uint32_t images = std::min({limits.perStageSampledImages, resources, limits.setSampledImages});
     return {BindlessMode::Fallback, images, std::min(limits.perStageSamplers, limits.setSamplers)};
 }

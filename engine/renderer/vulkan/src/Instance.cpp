@@ -18,7 +18,8 @@ constexpr std::uint32_t kEngineVersion = VK_MAKE_API_VERSION(0, 0, 1, 0);
 
 // The driver may call this on any thread; it only touches the logger.
 VKAPI_ATTR VkBool32 VKAPI_CALL logValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-    VkDebugUtilsMessageTypeFlagsEXT, const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+                                                    VkDebugUtilsMessageTypeFlagsEXT,
+                                                    const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
 {
     const char* text = (data != nullptr && data->pMessage != nullptr) ? data->pMessage : "(null)";
     LogLevel level = LogLevel::Trace;
@@ -43,8 +44,9 @@ bool validationLayerInstalled()
     const auto& vk = detail::vulkanApi();
     const auto layers = detail::enumerateAll<VkLayerProperties>(
         [&](std::uint32_t* count, VkLayerProperties* items) { vk.vkEnumerateInstanceLayerProperties(count, items); });
-    return std::any_of(layers.begin(), layers.end(),
-        [](const VkLayerProperties& layer) { return std::string_view(layer.layerName) == kValidationLayer; });
+    return std::any_of(layers.begin(), layers.end(), [](const VkLayerProperties& layer) {
+        return std::string_view(layer.layerName) == kValidationLayer;
+    });
 }
 
 } // namespace
@@ -55,17 +57,17 @@ void checkLoaderVersion(std::uint32_t loaderVersion)
         throw UnsupportedHardwareError(
             fmt::format("Orvane requires a Vulkan 1.3 loader, but the installed loader only supports Vulkan {}. "
                         "Update the Vulkan runtime / GPU driver.",
-                versionString(loaderVersion)));
+                        versionString(loaderVersion)));
     }
 }
 
 std::vector<std::string> Instance::availableExtensions()
 {
     const auto& vk = detail::vulkanApi();
-    const auto properties
-        = detail::enumerateAll<VkExtensionProperties>([&](std::uint32_t* count, VkExtensionProperties* items) {
-              vk.vkEnumerateInstanceExtensionProperties(nullptr, count, items);
-          });
+    const auto properties =
+        detail::enumerateAll<VkExtensionProperties>([&](std::uint32_t* count, VkExtensionProperties* items) {
+            vk.vkEnumerateInstanceExtensionProperties(nullptr, count, items);
+        });
     std::vector<std::string> names;
     names.reserve(properties.size());
     for (const auto& property : properties) {
@@ -128,10 +130,10 @@ Instance::Instance(const InstanceConfig& config)
     app.apiVersion = kRequiredVulkanVersion;
 
     VkDebugUtilsMessengerCreateInfoEXT dbg{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
-    dbg.messageSeverity
-        = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-    dbg.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT
-        | VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+    dbg.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    dbg.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                      VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     dbg.pfnUserCallback = logValidationMessage;
     const bool messenger = validation_ && debugUtils_;
 
@@ -153,7 +155,7 @@ Instance::Instance(const InstanceConfig& config)
     const VkResult created = vk.vkCreateInstance(&info, nullptr, &instance_);
     if (created == VK_ERROR_INCOMPATIBLE_DRIVER) {
         throw UnsupportedHardwareError(fmt::format("no Vulkan driver supports Vulkan {} (vkCreateInstance: {})",
-            versionString(kRequiredVulkanVersion), toString(created)));
+                                                   versionString(kRequiredVulkanVersion), toString(created)));
     }
     check(created, "created");
 
@@ -172,7 +174,7 @@ Instance::Instance(const InstanceConfig& config)
     }
 
     log::info("Vulkan", "instance created (loader {}, validation {}, {} extensions)", versionString(loaderVersion_),
-        validation_ ? "on" : "off", extensions_.size());
+              validation_ ? "on" : "off", extensions_.size());
 }
 
 Instance::~Instance()

@@ -11,9 +11,9 @@
 namespace orvane::rhi {
 
 Swapchain::Swapchain(Device& device, VkSurfaceKHR surface, VkExtent2D extent, PresentPolicy policy)
-    : device_(device)
-    , surface_(surface)
-    , policy_(policy)
+    : device_(device),
+      surface_(surface),
+      policy_(policy)
 {
     if (!device.caps().swapchain) {
         throw UnsupportedHardwareError("device does not support VK_KHR_swapchain");
@@ -78,12 +78,12 @@ bool Swapchain::recreate(VkExtent2D requested)
     info.imageArrayLayers = 1;
     // Transfer destination too: the render graph clears attachments with transfers,
     // and a frame that failed after acquiring clears its image before giving it back.
-    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
-        | (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT));
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                      (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT));
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = (caps.supportedTransforms & VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR) != 0
-        ? VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR
-        : caps.currentTransform;
+                            ? VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR
+                            : caps.currentTransform;
     info.compositeAlpha = chooseCompositeAlpha(caps.supportedCompositeAlpha);
     info.presentMode = presentMode_;
     info.clipped = VK_TRUE;
@@ -92,7 +92,7 @@ bool Swapchain::recreate(VkExtent2D requested)
     vk.vkDeviceWaitIdle(device_.handle());
     VkSwapchainKHR newSwapchain = VK_NULL_HANDLE;
     check(vk.vkCreateSwapchainKHR(device_.handle(), &info, nullptr, &newSwapchain),
-        "vkCreateSwapchainKHR(device_.handle(), &info, nullptr, &newSwapchain)");
+          "vkCreateSwapchainKHR(device_.handle(), &info, nullptr, &newSwapchain)");
 
     destroyViews();
     if (swapchain_ != VK_NULL_HANDLE) {
@@ -117,20 +117,20 @@ bool Swapchain::recreate(VkExtent2D requested)
         viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         VkImageView view = VK_NULL_HANDLE;
         check(vk.vkCreateImageView(device_.handle(), &viewInfo, nullptr, &view),
-            "vkCreateImageView(device_.handle(), &viewInfo, nullptr, &view)");
+              "vkCreateImageView(device_.handle(), &viewInfo, nullptr, &view)");
         views_.push_back(view);
         presentSemaphores_.push_back(createBinarySemaphore(device_, "SwapchainPresent"));
     }
 
     log::info("Vulkan", "swapchain {}x{}, {} images, format {}, {} (available: {})", extent_.width, extent_.height,
-        images_.size(), static_cast<int>(format_), presentModeName(presentMode_), presentModeNames(modes));
+              images_.size(), static_cast<int>(format_), presentModeName(presentMode_), presentModeNames(modes));
     return true;
 }
 
 SwapchainStatus Swapchain::acquire(VkSemaphore signal, std::uint32_t& imageIndex, std::uint64_t timeoutNs)
 {
-    return acquireStatus(detail::vulkanApi().vkAcquireNextImageKHR(
-        device_.handle(), swapchain_, timeoutNs, signal, VK_NULL_HANDLE, &imageIndex));
+    return acquireStatus(detail::vulkanApi().vkAcquireNextImageKHR(device_.handle(), swapchain_, timeoutNs, signal,
+                                                                   VK_NULL_HANDLE, &imageIndex));
 }
 
 SwapchainStatus Swapchain::present(std::uint32_t imageIndex)

@@ -16,8 +16,8 @@ constexpr std::array<VkFormat, 4> kPreferredSwapchainFormats{
 };
 
 constexpr std::array<VkPresentModeKHR, 2> kVsyncModes{VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR};
-constexpr std::array<VkPresentModeKHR, 3> kUncappedModes{
-    VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR};
+constexpr std::array<VkPresentModeKHR, 3> kUncappedModes{VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR,
+                                                         VK_PRESENT_MODE_FIFO_KHR};
 constexpr std::array<VkPresentModeKHR, 1> kFifoOnly{VK_PRESENT_MODE_FIFO_KHR};
 
 constexpr std::uint32_t kSurfaceDecidesExtent = 0xFFFFFFFFu;

@@ -14,7 +14,7 @@ SemaphoreHandle createSemaphore(const Device& device, const void* next, const ch
     info.pNext = next;
     VkSemaphore s = VK_NULL_HANDLE;
     check(detail::vulkanApi().vkCreateSemaphore(device.handle(), &info, nullptr, &s),
-        "vkCreateSemaphore(device.handle(), &info, nullptr, &s)");
+          "vkCreateSemaphore(device.handle(), &info, nullptr, &s)");
     SemaphoreHandle handle(device.handle(), s);
     if (name != nullptr) {
         device.setName(VK_OBJECT_TYPE_SEMAPHORE, s, name);
@@ -53,7 +53,7 @@ FenceHandle createFence(const Device& device, bool signaled, const char* name)
     info.flags = signaled ? VK_FENCE_CREATE_SIGNALED_BIT : 0;
     VkFence f = VK_NULL_HANDLE;
     check(detail::vulkanApi().vkCreateFence(device.handle(), &info, nullptr, &f),
-        "vkCreateFence(device.handle(), &info, nullptr, &f)");
+          "vkCreateFence(device.handle(), &info, nullptr, &f)");
     FenceHandle handle(device.handle(), f);
     if (name != nullptr) {
         device.setName(VK_OBJECT_TYPE_FENCE, f, name);

@@ -4,26 +4,13 @@
 
 namespace orvane::rhi {
 
-VulkanError::VulkanError(const std::string& message, VkResult result_)
-    : std::runtime_error(message)
-    , result(result_)
-{
-}
+VulkanError::VulkanError(const std::string& message, VkResult result_) : std::runtime_error(message), result(result_) {}
 
-DeviceLostError::DeviceLostError(const std::string& message)
-    : VulkanError(message, VK_ERROR_DEVICE_LOST)
-{
-}
+DeviceLostError::DeviceLostError(const std::string& message) : VulkanError(message, VK_ERROR_DEVICE_LOST) {}
 
-UnsupportedHardwareError::UnsupportedHardwareError(const std::string& message)
-    : std::runtime_error(message)
-{
-}
+UnsupportedHardwareError::UnsupportedHardwareError(const std::string& message) : std::runtime_error(message) {}
 
-UnsupportedHardwareError::UnsupportedHardwareError(const char* message)
-    : std::runtime_error(message)
-{
-}
+UnsupportedHardwareError::UnsupportedHardwareError(const char* message) : std::runtime_error(message) {}
 
 std::string_view toString(VkResult result)
 {
@@ -74,8 +61,8 @@ std::string versionString(std::uint32_t packed)
 
 void throwVulkanError(VkResult result, const char* what, std::source_location location)
 {
-    std::string message
-        = fmt::format("{} failed with {} ({}:{})", what, toString(result), location.file_name(), location.line());
+    std::string message =
+        fmt::format("{} failed with {} ({}:{})", what, toString(result), location.file_name(), location.line());
     if (result == VK_ERROR_DEVICE_LOST) {
         throw DeviceLostError(message);
     }

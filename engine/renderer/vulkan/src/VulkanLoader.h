@@ -63,7 +63,8 @@ const VulkanApi& vulkanApi();
 
 // Vulkan's two-call listing: `query(&count, nullptr)` for the count, then
 // `query(&count, items)`; keeps only what the second call wrote.
-template <typename T, typename Query> std::vector<T> enumerateAll(Query query)
+template <typename T, typename Query>
+std::vector<T> enumerateAll(Query query)
 {
     std::uint32_t count = 0;
     query(&count, nullptr);

@@ -39,7 +39,8 @@ public:
     {
         std::vector<std::string> names;
         std::error_code error;
-        for (std::filesystem::directory_iterator it(loadFolder(), error), end; !error && it != end; it.increment(error)) {
+        for (std::filesystem::directory_iterator it(loadFolder(), error), end; !error && it != end;
+             it.increment(error)) {
             names.push_back(it->path().filename().string());
         }
         std::sort(names.begin(), names.end());

@@ -46,8 +46,9 @@ TEST_F(HudCallbacks, RectanglesAndTextsGoToTheStepsHud)
         int align;
         HudCanvas::Align expected;
     };
-    for (const Case& c : {Case{0, HudCanvas::Align::Left}, Case{1, HudCanvas::Align::Center}, Case{2, HudCanvas::Align::Right},
-                          Case{7, HudCanvas::Align::Right}, Case{-3, HudCanvas::Align::Left}}) {
+    for (const Case& c :
+         {Case{0, HudCanvas::Align::Left}, Case{1, HudCanvas::Align::Center}, Case{2, HudCanvas::Align::Right},
+          Case{7, HudCanvas::Align::Right}, Case{-3, HudCanvas::Align::Left}}) {
         SCOPED_TRACE(c.align);
         api->drawTextAligned(user(), "title", rect, c.align, red);
         const HudCanvas::Text& text = hud.texts.back();

@@ -60,7 +60,8 @@ TEST_F(SceneRequests, SpawnRefusesPathsOutsideTheProjectAndReportsBadFiles)
     };
     for (const Case& c : {
              Case{"../outside.oprefab", "spawn: '../outside.oprefab' must be a prefab inside the project"},
-             Case{"Prefabs/../../outside.oprefab", "spawn: 'Prefabs/../../outside.oprefab' must be a prefab inside the project"},
+             Case{"Prefabs/../../outside.oprefab",
+                  "spawn: 'Prefabs/../../outside.oprefab' must be a prefab inside the project"},
              Case{"..\\outside.oprefab", "spawn: '..\\outside.oprefab' must be a prefab inside the project"},
              Case{"/etc/passwd", "spawn: '/etc/passwd' must be a prefab inside the project"},
              Case{"", "spawn: '' must be a prefab inside the project"},
@@ -72,7 +73,6 @@ TEST_F(SceneRequests, SpawnRefusesPathsOutsideTheProjectAndReportsBadFiles)
         EXPECT_EQ(log.texts(LogLevel::Warn, "Script"), std::vector<std::string>{c.warning});
     }
     EXPECT_EQ(api->spawn(user(), nullptr, nullptr), script::kNoEntity);
-
 }
 
 TEST_F(SceneRequests, LoadSceneChecksThePathAndTheLaterRequestWins)
@@ -87,7 +87,8 @@ TEST_F(SceneRequests, LoadSceneChecksThePathAndTheLaterRequestWins)
              Case{"Scenes\\Level 2.oscene", 1, ""},
              Case{"Scenes/./Other/../Level 2.oscene", 1, ""},
              Case{"../Level.oscene", 0, "loadScene: '../Level.oscene' must be a .oscene file inside the project"},
-             Case{"Scenes/Level 2.json", 0, "loadScene: 'Scenes/Level 2.json' must be a .oscene file inside the project"},
+             Case{"Scenes/Level 2.json", 0,
+                  "loadScene: 'Scenes/Level 2.json' must be a .oscene file inside the project"},
              Case{"/abs/Level.oscene", 0, "loadScene: '/abs/Level.oscene' must be a .oscene file inside the project"},
              Case{"", 0, "loadScene: '' must be a .oscene file inside the project"},
              Case{"Scenes/Missing.oscene", 0, "loadScene: Scenes/Missing.oscene does not exist"},

@@ -131,8 +131,8 @@ TEST(ScriptModuleLoad, AFailedCopyIsReported)
     writeFileBytes(notAFolder, "x");
     const auto module = ScriptModule::load(build.library(), notAFolder);
     ASSERT_FALSE(module.has_value());
-    const std::string expected = "cannot copy " + build.library().string() + " to " +
-                                 (notAFolder / "game-").string() + std::to_string(platform::currentProcessId()) + "-";
+    const std::string expected = "cannot copy " + build.library().string() + " to " + (notAFolder / "game-").string() +
+                                 std::to_string(platform::currentProcessId()) + "-";
     EXPECT_TRUE(module.error().message.starts_with(expected)) << module.error().message;
 }
 

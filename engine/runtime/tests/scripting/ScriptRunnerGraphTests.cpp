@@ -126,7 +126,8 @@ TEST(ScriptRunnerGraph, RefusesGraphPathsOutsideTheProject)
     EXPECT_EQ(graphs.runner.instanceCount(), 0u);
     const auto errors = log.texts(LogLevel::Error, "Script");
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_TRUE(anyContains(errors, absolute + " (entity 'absolute'): '" + absolute + "' must be a path inside the project"));
+    EXPECT_TRUE(
+        anyContains(errors, absolute + " (entity 'absolute'): '" + absolute + "' must be a path inside the project"));
     EXPECT_TRUE(anyContains(errors, "/Stolen.ograph' must be a path inside the project"));
 }
 

@@ -167,7 +167,8 @@ TEST(ScriptRunnerLua, SavingAClassFileRestartsExactlyItsInstances)
     const float otherBefore = lua.x(other);
     const float firstBefore = lua.x(first);
     lua.step(31); // a little over 0.5 simulated seconds
-    EXPECT_EQ(log.texts(LogLevel::Info, "Script"), (std::vector<std::string>{"reloaded Scripts/Mover.lua (2 instances)"}));
+    EXPECT_EQ(log.texts(LogLevel::Info, "Script"),
+              (std::vector<std::string>{"reloaded Scripts/Mover.lua (2 instances)"}));
     EXPECT_EQ(lua.runner.instanceCount(), 3u);
     EXPECT_GE(lua.x(first) - firstBefore, 10.0f);
     EXPECT_EQ(lua.x(first) - lua.x(second), 0.0f);

@@ -84,7 +84,8 @@ TEST(ScriptRunner, AFailingPhaseDisablesOnlyThatInstance)
         LogCapture log;
         ScriptRunner runner(scene, behaviours.module, nullptr);
         runner.update(kScriptStep, 0.0);
-        runner.dispatchCollisions({{Entity{static_cast<std::uint32_t>(failing)}, Entity{static_cast<std::uint32_t>(other)}}});
+        runner.dispatchCollisions(
+            {{Entity{static_cast<std::uint32_t>(failing)}, Entity{static_cast<std::uint32_t>(other)}}});
         runner.update(kScriptStep, kScriptStep);
 
         const std::string failingName = failing == handleOf(first) ? "first" : "second";
@@ -99,9 +100,10 @@ TEST(ScriptRunner, AFailingPhaseDisablesOnlyThatInstance)
             c.start ? std::vector<std::uint64_t>{other, other} : std::vector<std::uint64_t>{failing, other, other};
         EXPECT_EQ(behaviours.entities("update"), updated);
         // A behaviour disabled at start never hears of anything else.
-        const auto failingCalls = std::count_if(behaviours.calls.begin(), behaviours.calls.end(), [&](const BehaviourCall& call) {
-            return call.entity == failing && (call.phase == "update" || call.phase == "collision");
-        });
+        const auto failingCalls =
+            std::count_if(behaviours.calls.begin(), behaviours.calls.end(), [&](const BehaviourCall& call) {
+                return call.entity == failing && (call.phase == "update" || call.phase == "collision");
+            });
         EXPECT_EQ(failingCalls, c.start ? 0 : (c.update ? 1 : 2));
     }
 }
@@ -115,12 +117,13 @@ TEST(ScriptRunner, AnEntityRemovedDuringUpdateStaysUntilTheEndOfTheStep)
     // The first instance removes the entity of the second one in the second step.
     TestBehaviours behaviours({{
         .name = "Remover",
-        .update = [&](Instance& instance, float) {
-            if (instance.entity == order[0] && instance.api->time(instance.api->user) > 0.0) {
-                instance.api->destroy(instance.api->user, order[1]);
-            }
-            return 0;
-        },
+        .update =
+            [&](Instance& instance, float) {
+                if (instance.entity == order[0] && instance.api->time(instance.api->user) > 0.0) {
+                    instance.api->destroy(instance.api->user, order[1]);
+                }
+                return 0;
+            },
     }});
     ScriptRunner runner(scene, behaviours.module, nullptr);
     runner.update(kScriptStep, 0.0);
@@ -179,12 +182,13 @@ TEST(ScriptRunner, CollisionsReachTheFirstInstanceOfEachEntityAndEndTheStepAgain
         .name = "Toucher",
         .create = [&](Instance& instance) { return api = instance.api, true; },
         // A handler that removes what it touched: gone within the same step.
-        .collision = [&](Instance& instance, std::uint64_t other) {
-            if (instance.entity == handleOf(a)) {
-                instance.api->destroy(instance.api->user, other);
-            }
-            return 0;
-        },
+        .collision =
+            [&](Instance& instance, std::uint64_t other) {
+                if (instance.entity == handleOf(a)) {
+                    instance.api->destroy(instance.api->user, other);
+                }
+                return 0;
+            },
     }});
     ScriptRunner runner(scene, behaviours.module, nullptr);
     runner.update(kScriptStep, 0.0);
@@ -242,7 +246,8 @@ TEST(ScriptRunner, CreationFailuresAreLoggedOnceAndNotRetried)
             runner.update(kScriptStep, step * kScriptStep);
         }
         EXPECT_EQ(runner.instanceCount(), 0u);
-        EXPECT_EQ(log.texts(c.level, "Script"), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        EXPECT_EQ(log.texts(c.level, "Script"),
+                  c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
         EXPECT_EQ(behaviours.live, 0);
     }
 }
@@ -280,11 +285,12 @@ TEST(ScriptRunner, RestartDropsInstancesAndRequestsAndRemakesThemOnTheNextUpdate
     addScripted(scene, "menu", "Menu");
     TestBehaviours behaviours({{
         .name = "Menu",
-        .update = [](Instance& instance, float) {
-            instance.api->gameMenu(instance.api->user, 0);
-            instance.api->loadScene(instance.api->user, "Scenes/Next.oscene");
-            return 0;
-        },
+        .update =
+            [](Instance& instance, float) {
+                instance.api->gameMenu(instance.api->user, 0);
+                instance.api->loadScene(instance.api->user, "Scenes/Next.oscene");
+                return 0;
+            },
     }});
     ScriptRunner runner(scene, behaviours.module, nullptr);
     runner.update(kScriptStep, 0.0);
@@ -323,7 +329,8 @@ TEST(ScriptRunner, ProjectInputSettingsReplaceTheDefaultsAndBrokenOnesAreReporte
     Scene scene("input");
     addScripted(scene, "probe", "Probe");
     const script::EngineApi* api = nullptr;
-    TestBehaviours behaviours({{.name = "Probe", .create = [&](Instance& instance) { return api = instance.api, true; }}});
+    TestBehaviours behaviours(
+        {{.name = "Probe", .create = [&](Instance& instance) { return api = instance.api, true; }}});
     ScriptRunner runner(scene, behaviours.module, &input);
     runner.update(kScriptStep, 0.0);
     const auto jumpHeld = [&] { return api->input(api->user, 0, 0, "Jump"); };
@@ -354,11 +361,12 @@ TEST(ScriptRunner, KindFollowsTheEndOfTheBehaviourText)
         const char* text;
         ScriptRunner::Kind kind;
     };
-    for (const Case& c : {Case{"Player", ScriptRunner::Kind::Native}, Case{"a.lua", ScriptRunner::Kind::Lua},
-                          Case{".lua", ScriptRunner::Kind::Lua}, Case{"a.LUA", ScriptRunner::Kind::Native},
-                          Case{"ai/enemy.ograph", ScriptRunner::Kind::Graph}, Case{".ograph", ScriptRunner::Kind::Graph},
-                          Case{"graph.lua.ograph", ScriptRunner::Kind::Graph}, Case{"lua", ScriptRunner::Kind::Native},
-                          Case{"", ScriptRunner::Kind::Native}}) {
+    for (const Case& c :
+         {Case{"Player", ScriptRunner::Kind::Native}, Case{"a.lua", ScriptRunner::Kind::Lua},
+          Case{".lua", ScriptRunner::Kind::Lua}, Case{"a.LUA", ScriptRunner::Kind::Native},
+          Case{"ai/enemy.ograph", ScriptRunner::Kind::Graph}, Case{".ograph", ScriptRunner::Kind::Graph},
+          Case{"graph.lua.ograph", ScriptRunner::Kind::Graph}, Case{"lua", ScriptRunner::Kind::Native},
+          Case{"", ScriptRunner::Kind::Native}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ScriptRunner::kindOf(c.text), c.kind);
     }

@@ -11,8 +11,8 @@ namespace orvane {
 namespace {
 
 template <typename V>
-EnvironmentFieldDesc plainSetting(const char* group, V EnvironmentSettings::*member, const char* key,
-                                  const char* label, FieldKind kind)
+EnvironmentFieldDesc plainSetting(const char* group, V EnvironmentSettings::*member, const char* key, const char* label,
+                                  FieldKind kind)
 {
     EnvironmentFieldDesc desc;
     desc.group = group;

@@ -30,8 +30,8 @@ ComponentDesc describeMeshRenderer()
         R::assetField(&C::normalTexture, "normalTexture", "Normal Map", AssetKind::Texture),
         R::assetField(&C::emissiveTexture, "emissiveTexture", "Emissive Map", AssetKind::Texture),
         R::field(&C::visible, "visible", "Visible", FieldKind::Bool),
-        withRange(R::field(&C::alphaCutoff, "alphaCutoff", "Alpha Cutoff (-1 = model)", FieldKind::Float), -1.0f,
-                  1.0f, 0.01f),
+        withRange(R::field(&C::alphaCutoff, "alphaCutoff", "Alpha Cutoff (-1 = model)", FieldKind::Float), -1.0f, 1.0f,
+                  0.01f),
         R::field(&C::doubleSided, "doubleSided", "Two-Sided", FieldKind::Bool),
     };
     return desc;

@@ -218,13 +218,27 @@ void JsonTextWriter::escaped(std::string_view text)
         }
         out_.append(text.data() + plain, i - plain);
         switch (byte) {
-        case '\b': out_ += "\\b"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\r': out_ += "\\r"; break;
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
+        case '\b':
+            out_ += "\\b";
+            break;
+        case '\t':
+            out_ += "\\t";
+            break;
+        case '\n':
+            out_ += "\\n";
+            break;
+        case '\f':
+            out_ += "\\f";
+            break;
+        case '\r':
+            out_ += "\\r";
+            break;
+        case '"':
+            out_ += "\\\"";
+            break;
+        case '\\':
+            out_ += "\\\\";
+            break;
         default:
             out_ += "\\u00";
             out_ += kHex[byte >> 4];

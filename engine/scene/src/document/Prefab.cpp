@@ -64,9 +64,9 @@ Result<Entity> createRecords(Scene& scene, const Json& entities, Entity parent, 
             return makeError("a prefab has exactly one root");
         }
 
-        const Entity entity = scene.createEntity(
-            name != nullptr ? std::string_view(name->get_ref<const std::string&>()) : std::string_view("Entity"),
-            Uuid::generate(), recordParent);
+        const Entity entity = scene.createEntity(name != nullptr ? std::string_view(name->get_ref<const std::string&>())
+                                                                 : std::string_view("Entity"),
+                                                 Uuid::generate(), recordParent);
         if (isNull(entity)) {
             return makeError("the scene cannot hold the prefab's entities");
         }

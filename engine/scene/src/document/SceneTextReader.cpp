@@ -120,32 +120,64 @@ SceneTextResult readSceneFile(Scene& scene, const std::filesystem::path& file)
 }
 
 SceneTextEvents::SceneTextEvents(Scene& scene, Pass pass, std::size_t entitiesMember)
-    : scene_(scene), pass_(pass), entitiesMember_(entitiesMember)
+    : scene_(scene),
+      pass_(pass),
+      entitiesMember_(entitiesMember)
 {
 }
 
 // Values outside what a pass keeps (most of the text) are never built.
-bool SceneTextEvents::null() { return !keeps() || scalar(Json()); }
-bool SceneTextEvents::boolean(bool value) { return !keeps() || scalar(Json(value)); }
-bool SceneTextEvents::number_integer(Json::number_integer_t value) { return !keeps() || scalar(Json(value)); }
-bool SceneTextEvents::number_unsigned(Json::number_unsigned_t value) { return !keeps() || scalar(Json(value)); }
+bool SceneTextEvents::null()
+{
+    return !keeps() || scalar(Json());
+}
+bool SceneTextEvents::boolean(bool value)
+{
+    return !keeps() || scalar(Json(value));
+}
+bool SceneTextEvents::number_integer(Json::number_integer_t value)
+{
+    return !keeps() || scalar(Json(value));
+}
+bool SceneTextEvents::number_unsigned(Json::number_unsigned_t value)
+{
+    return !keeps() || scalar(Json(value));
+}
 
 bool SceneTextEvents::number_float(Json::number_float_t value, const std::string&)
 {
     return !keeps() || scalar(Json(value));
 }
 
-bool SceneTextEvents::string(std::string& value) { return !keeps() || scalar(Json(std::move(value))); }
-bool SceneTextEvents::binary(Json::binary_t& value) { return !keeps() || scalar(Json(std::move(value))); }
+bool SceneTextEvents::string(std::string& value)
+{
+    return !keeps() || scalar(Json(std::move(value)));
+}
+bool SceneTextEvents::binary(Json::binary_t& value)
+{
+    return !keeps() || scalar(Json(std::move(value)));
+}
 
 bool SceneTextEvents::keeps() const
 {
     return capturing_ || (depth_ == 1 && atMember_) || (depth_ == 2 && inEntities_);
 }
-bool SceneTextEvents::start_object(std::size_t) { return open(true); }
-bool SceneTextEvents::end_object() { return close(); }
-bool SceneTextEvents::start_array(std::size_t) { return open(false); }
-bool SceneTextEvents::end_array() { return close(); }
+bool SceneTextEvents::start_object(std::size_t)
+{
+    return open(true);
+}
+bool SceneTextEvents::end_object()
+{
+    return close();
+}
+bool SceneTextEvents::start_array(std::size_t)
+{
+    return open(false);
+}
+bool SceneTextEvents::end_array()
+{
+    return close();
+}
 
 bool SceneTextEvents::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
 {

@@ -1,6 +1,5 @@
 #include <orvane/scene/ColliderFit.h>
 
-
 #include <glm/common.hpp>
 
 #include <orvane/assets/Aabb.h>

@@ -50,8 +50,8 @@ void applyMaterial(MeshRendererComponent& renderer, const ImportedMaterial& mate
     }
 }
 
-void addMeshRenderer(Scene& scene, Entity target, const ImportedModel& model, std::int32_t meshIndex,
-                     std::int32_t skin, std::string_view modelKey)
+void addMeshRenderer(Scene& scene, Entity target, const ImportedModel& model, std::int32_t meshIndex, std::int32_t skin,
+                     std::string_view modelKey)
 {
     const ImportedMesh& mesh = model.meshes[static_cast<std::size_t>(meshIndex)];
     auto& renderer = scene.registry().emplaceOrReplace<MeshRendererComponent>(target);

@@ -125,7 +125,8 @@ Entity pickEntity(const Scene& scene, const Ray& ray, AssetLibrary* assets)
                 return;
             }
             const glm::mat4 toLocal = glm::inverse(world.matrix);
-            Ray local{glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f)), glm::vec3(toLocal * glm::vec4(ray.direction, 0.0f))};
+            Ray local{glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f)),
+                      glm::vec3(toLocal * glm::vec4(ray.direction, 0.0f))};
             const float length = glm::length(local.direction);
             // Also catches a matrix that had no inverse (scaled by 0): its numbers are not finite.
             if (!(length >= kMinLocalDirection) || !std::isfinite(length)) {

@@ -14,7 +14,8 @@ inline void appendGridIndices(std::vector<std::uint32_t>& indices, std::uint32_t
     for (std::uint32_t iz = 0; iz + 1 < samplesPerSide; ++iz) {
         for (std::uint32_t ix = 0; ix + 1 < samplesPerSide; ++ix) {
             const std::uint32_t i = base + iz * samplesPerSide + ix;
-            indices.insert(indices.end(), {i, i + samplesPerSide, i + 1, i + 1, i + samplesPerSide, i + samplesPerSide + 1});
+            indices.insert(indices.end(),
+                           {i, i + samplesPerSide, i + 1, i + 1, i + samplesPerSide, i + samplesPerSide + 1});
         }
     }
 }

@@ -82,7 +82,8 @@ glm::vec3 TerrainData::vertex(int ix, int iz) const
 {
     const float cell = size / static_cast<float>(resolution - 1);
     const float half = size * 0.5f;
-    const std::size_t index = static_cast<std::size_t>(iz) * static_cast<std::size_t>(resolution) + static_cast<std::size_t>(ix);
+    const std::size_t index =
+        static_cast<std::size_t>(iz) * static_cast<std::size_t>(resolution) + static_cast<std::size_t>(ix);
     return {static_cast<float>(ix) * cell - half, heights[index], static_cast<float>(iz) * cell - half};
 }
 

@@ -69,7 +69,8 @@ float sampleRed(const ImageData& image, float u, float v)
     const float tx = px - static_cast<float>(x0);
     const float ty = py - static_cast<float>(y0);
     const auto red = [&image](std::int32_t x, std::int32_t y) {
-        const std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
+        const std::size_t pixel =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
         return static_cast<float>(image.pixels[pixel * 4]) / 255.0f;
     };
     return terrain::lerp(terrain::lerp(red(x0, y0), red(x1, y0), tx), terrain::lerp(red(x0, y1), red(x1, y1), tx), ty);
@@ -125,7 +126,8 @@ std::uint64_t terrainKey(const TerrainComponent& terrain, const std::filesystem:
     return key;
 }
 
-std::shared_ptr<const TerrainData> terrainData(const TerrainComponent& terrain, const std::filesystem::path& projectRoot)
+std::shared_ptr<const TerrainData> terrainData(const TerrainComponent& terrain,
+                                               const std::filesystem::path& projectRoot)
 {
     const std::uint64_t key = terrainKey(terrain, projectRoot);
     TerrainCache& shared = cache();

@@ -39,8 +39,8 @@ std::optional<TimelinePose> evaluateTransform(const TimelineAsset::Track& track,
     if (!(time < keys.back().time)) {
         return poseOf(keys.back());
     }
-    const auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                       [](float t, const TimelineKey& key) { return t < key.time; });
+    const auto next =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const TimelineKey& key) { return t < key.time; });
     const auto i1 = static_cast<std::size_t>(next - keys.begin());
     const std::size_t i0 = i1 - 1;
     const TimelineKey& k0 = keys[i0];
@@ -57,7 +57,8 @@ std::optional<TimelinePose> evaluateTransform(const TimelineAsset::Track& track,
     } else {
         pose.position = k1.position * u + k0.position * (1.0f - u);
     }
-    pose.rotation = eulerDegreesFromQuat(slerpShortestArc(eulerDegreesToQuat(k0.rotation), eulerDegreesToQuat(k1.rotation), blend));
+    pose.rotation =
+        eulerDegreesFromQuat(slerpShortestArc(eulerDegreesToQuat(k0.rotation), eulerDegreesToQuat(k1.rotation), blend));
     return pose;
 }
 

@@ -26,8 +26,8 @@ using TrackKind = TimelineAsset::TrackKind;
 
 std::optional<TrackKind> kindNamed(std::string_view name)
 {
-    for (const TrackKind kind : {TrackKind::Transform, TrackKind::Visible, TrackKind::Animation, TrackKind::Sound,
-                                 TrackKind::Event}) {
+    for (const TrackKind kind :
+         {TrackKind::Transform, TrackKind::Visible, TrackKind::Animation, TrackKind::Sound, TrackKind::Event}) {
         if (name == toString(kind)) {
             return kind;
         }
@@ -138,7 +138,8 @@ Result<TimelineAsset> readTimeline(std::string_view text, const std::filesystem:
         return makeError("{} is not a Orvane timeline", file.string());
     }
     const auto format = document->find("format");
-    if (format == document->end() || !format->is_string() || format->get_ref<const std::string&>() != timeline::kFormat) {
+    if (format == document->end() || !format->is_string() ||
+        format->get_ref<const std::string&>() != timeline::kFormat) {
         return makeError("{} is not a Orvane timeline", file.string());
     }
     Result<TimelineAsset> timeline = readDocument(*document);

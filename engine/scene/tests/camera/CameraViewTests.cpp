@@ -16,7 +16,6 @@
 namespace orvane {
 namespace {
 
-
 void expectMatrixNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance = 1e-5f)
 {
     for (int column = 0; column < 4; ++column) {

@@ -253,9 +253,14 @@ TEST(Prefab, TellsPrefabFilesByExtension)
         bool prefab;
     };
     const std::vector<Case> cases = {
-        {"Content/Tower.oprefab", true}, {"Tower.OPREFAB", true},        {"Tower.OPrefab", true},
-        {"Tower.oprefab.bak", false},    {".oprefab", false},            {"Tower.oscene", false},
-        {"Tower", false},                {"dir.oprefab/Tower", false},
+        {"Content/Tower.oprefab", true},
+        {"Tower.OPREFAB", true},
+        {"Tower.OPrefab", true},
+        {"Tower.oprefab.bak", false},
+        {".oprefab", false},
+        {"Tower.oscene", false},
+        {"Tower", false},
+        {"dir.oprefab/Tower", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -256,9 +256,8 @@ TEST(ScenePatchProperty, ApplyingBetweenTurnsEitherStateIntoTheOther)
         auto restored = SceneSerializer::fromString(textB).value();
         const ScenePatch backward = ScenePatch::between(SceneIndex::fromScene(*b), SceneIndex::fromScene(*a));
         ASSERT_TRUE(backward.empty());
-        const ScenePatch undo =
-            ScenePatch::between(SceneIndex::fromDocument(parseJson(textB).value()).value(),
-                                SceneIndex::fromDocument(parseJson(textA).value()).value());
+        const ScenePatch undo = ScenePatch::between(SceneIndex::fromDocument(parseJson(textB).value()).value(),
+                                                    SceneIndex::fromDocument(parseJson(textA).value()).value());
         ASSERT_TRUE(overTheWire(undo).applyTo(*restored).has_value());
         ASSERT_EQ(SceneSerializer::toString(*restored), textA) << writeJson(undo.toJson()).value();
     }

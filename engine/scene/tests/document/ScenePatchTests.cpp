@@ -96,8 +96,7 @@ TEST(ScenePatch, PartialRecordsCarryOnlyWhatChanged)
         const char* records;
     };
     const Case cases[] = {
-        {"rename", [](Scene& s) { s.rename(named(s, "b"), "B2"); },
-         R"([{"uuid": "0000000000000002", "name": "B2"}])"},
+        {"rename", [](Scene& s) { s.rename(named(s, "b"), "B2"); }, R"([{"uuid": "0000000000000002", "name": "B2"}])"},
         {"move under another parent", [](Scene& s) { s.setParent(named(s, "c"), named(s, "a")); },
          R"([{"uuid": "0000000000000003", "move": {"parent": "0000000000000001", "index": 0}}])"},
         {"move to the roots", [](Scene& s) { s.setParent(named(s, "x"), nullEntity, 1); },
@@ -449,7 +448,8 @@ TEST(SceneIndex, RefusesADocumentThatIsNotAnObjectOrHasANameThatIsNotText)
         {"[]", "[json.exception.type_error.306] cannot use value() with array"},
         {"null", "[json.exception.type_error.306] cannot use value() with null"},
         {R"("scene")", "[json.exception.type_error.306] cannot use value() with string"},
-        {R"({"name": 3, "entities": [{"uuid": "a"}]})", "[json.exception.type_error.302] type must be string, but is number"},
+        {R"({"name": 3, "entities": [{"uuid": "a"}]})",
+         "[json.exception.type_error.302] type must be string, but is number"},
         {R"({"name": null})", "[json.exception.type_error.302] type must be string, but is null"},
     };
     for (const auto& c : cases) {

@@ -285,22 +285,37 @@ TEST(SceneSerializer, SaveLoadAndCloneKeepTheTextByteForByte)
 // numbers at the edges of the shortest round-trip form, the integer limits.
 FieldValue oddValue(const FieldDesc& field, std::size_t i)
 {
-    static const float kFloats[] = {0.07f, -0.0f, 1e-7f, 3.4e38f, 1e21f, 123456.78f, 5e-45f, -2.5e-5f, 1e15f,
-                                    std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
+    static const float kFloats[] = {0.07f,
+                                    -0.0f,
+                                    1e-7f,
+                                    3.4e38f,
+                                    1e21f,
+                                    123456.78f,
+                                    5e-45f,
+                                    -2.5e-5f,
+                                    1e15f,
+                                    std::numeric_limits<float>::quiet_NaN(),
+                                    -std::numeric_limits<float>::infinity()};
     static const std::int32_t kIntegers[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 7,
                                              std::numeric_limits<std::int32_t>::max()};
     static const char* const kTexts[] = {"quote \" back \\ tab \t\b\f\n\r", "ctrl \x01\x1f del \x7f",
                                          "caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x98\x80", ""};
     const auto floatAt = [&](std::size_t k) { return kFloats[k % std::size(kFloats)]; };
     switch (field.kind) {
-    case FieldKind::Bool: return FieldValue(i % 2 == 0);
-    case FieldKind::Int: return FieldValue(kIntegers[i % std::size(kIntegers)]);
-    case FieldKind::Enum: return FieldValue(static_cast<std::int32_t>(i % std::max<std::size_t>(1, field.options.size())));
-    case FieldKind::Float: return FieldValue(floatAt(i));
+    case FieldKind::Bool:
+        return FieldValue(i % 2 == 0);
+    case FieldKind::Int:
+        return FieldValue(kIntegers[i % std::size(kIntegers)]);
+    case FieldKind::Enum:
+        return FieldValue(static_cast<std::int32_t>(i % std::max<std::size_t>(1, field.options.size())));
+    case FieldKind::Float:
+        return FieldValue(floatAt(i));
     case FieldKind::Vec3:
-    case FieldKind::Color: return FieldValue(glm::vec3(floatAt(i), floatAt(i + 1), floatAt(i + 2)));
+    case FieldKind::Color:
+        return FieldValue(glm::vec3(floatAt(i), floatAt(i + 1), floatAt(i + 2)));
     case FieldKind::Text:
-    case FieldKind::Asset: return FieldValue(std::string(kTexts[i % std::size(kTexts)]));
+    case FieldKind::Asset:
+        return FieldValue(std::string(kTexts[i % std::size(kTexts)]));
     }
     return FieldValue(false);
 }
@@ -355,8 +370,7 @@ TEST(SceneSerializer, ReportsStructuralProblemsAsErrors)
         {"no entities", head + "\"name\": \"x\"}", "scene has no 'entities' array"},
         {"entities object", head + R"("entities": {}})", "scene has no 'entities' array"},
         {"entry not object", head + R"("entities": [1]})", "entity entry is not an object"},
-        {"no uuid", head + R"("entities": [{"name": "A"}]})",
-         "entity 'A': invalid UUID '': expected 1-16 hex digits"},
+        {"no uuid", head + R"("entities": [{"name": "A"}]})", "entity 'A': invalid UUID '': expected 1-16 hex digits"},
         {"bad uuid", head + R"("entities": [{"uuid": "xyz"}]})", "entity '': invalid UUID 'xyz': not a hex number"},
         {"uuid number", head + R"("entities": [{"uuid": 5, "name": "A"}]})", "entity 'A': uuid must be a string"},
         {"uuid null", head + R"("entities": [{"uuid": null}]})", "entity '': uuid must be a string"},

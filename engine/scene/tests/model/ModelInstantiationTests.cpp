@@ -53,8 +53,8 @@ ImportedNode node(std::string name, std::int32_t parent, std::int32_t mesh = -1,
 ImportedModel sampleModel()
 {
     ImportedModel model;
-    model.meshes = {meshNamed("Body", 0), meshNamed("Skinned", 1, true), meshNamed("Trim", 1),
-                    meshNamed("Plain", 7), meshNamed("Glow", 2)};
+    model.meshes = {meshNamed("Body", 0), meshNamed("Skinned", 1, true), meshNamed("Trim", 1), meshNamed("Plain", 7),
+                    meshNamed("Glow", 2)};
     model.meshGroups = {{0, 2, 4}, {1, 3}};
     ImportedMaterial rough;
     rough.baseColor = {0.5f, 0.25f, 0.125f, 0.5f};
@@ -251,12 +251,24 @@ TEST(ColliderFit, FitsPrimitivesAndMeshBounds)
     const std::vector<Case> cases = {
         {"cube", MeshPrimitive::Cube, false, false, ColliderShape::Box, glm::vec3(1.0f), 9.0f, glm::vec3(0.0f)},
         {"sphere", MeshPrimitive::Sphere, false, false, ColliderShape::Sphere, untouched, 0.5f, glm::vec3(0.0f)},
-        {"plane", MeshPrimitive::Plane, false, false, ColliderShape::Box, {1.0f, 0.02f, 1.0f}, 9.0f,
+        {"plane",
+         MeshPrimitive::Plane,
+         false,
+         false,
+         ColliderShape::Box,
+         {1.0f, 0.02f, 1.0f},
+         9.0f,
          {0.0f, -0.01f, 0.0f}},
         {"cylinder", MeshPrimitive::Cylinder, false, false, ColliderShape::Box, glm::vec3(1.0f), 9.0f, glm::vec3(0.0f)},
         {"unknown primitive", static_cast<MeshPrimitive>(9), false, false, ColliderShape::Capsule, untouched, 9.0f,
          glm::vec3(0.0f)},
-        {"mesh with bounds", MeshPrimitive::Sphere, true, true, ColliderShape::Box, {2.0f, 0.01f, 4.0f}, 9.0f,
+        {"mesh with bounds",
+         MeshPrimitive::Sphere,
+         true,
+         true,
+         ColliderShape::Box,
+         {2.0f, 0.01f, 4.0f},
+         9.0f,
          {0.0f, 0.0f, 0.0f}},
         {"mesh without bounds", MeshPrimitive::Cube, true, false, ColliderShape::Capsule, untouched, 9.0f,
          glm::vec3(0.0f)},

@@ -344,8 +344,7 @@ bool sameBits(const std::vector<std::vector<Particle>>& a, const std::vector<std
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size() ||
-            std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Particle)) != 0) {
+        if (a[i].size() != b[i].size() || std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Particle)) != 0) {
             return false;
         }
     }

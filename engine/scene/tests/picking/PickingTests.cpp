@@ -88,8 +88,8 @@ TEST(Picking, PicksAScaledRotatedCubeFromScreenPoints)
 {
     Scene scene("Picking");
     // A 4 x 1 x 1 bar turned 45 degrees about Z.
-    const Entity bar = addShape(scene, "Bar", MeshPrimitive::Cube, {0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 1.0f},
-                                {0.0f, 0.0f, 45.0f});
+    const Entity bar =
+        addShape(scene, "Bar", MeshPrimitive::Cube, {0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 45.0f});
     scene.updateWorldTransforms();
     const CameraView view = makeCameraView(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 10.0f}), 60.0f, 0.1f, 1.0f);
 

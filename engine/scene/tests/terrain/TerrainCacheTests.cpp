@@ -213,7 +213,8 @@ TEST(TerrainGrid, AppearanceFieldsShareOneGridAndShapeFieldsDoNot)
     };
     EXPECT_NE(changed([](TerrainComponent& t) { t.size += 1.0f; }), terrainKey(base, {}));
     EXPECT_NE(changed([](TerrainComponent& t) { t.height += 1.0f; }), terrainKey(base, {}));
-    EXPECT_NE(changed([](TerrainComponent& t) { t.resolution = 5000; }), changed([](TerrainComponent& t) { t.resolution = 6000; }));
+    EXPECT_NE(changed([](TerrainComponent& t) { t.resolution = 5000; }),
+              changed([](TerrainComponent& t) { t.resolution = 6000; }));
     EXPECT_NE(changed([](TerrainComponent& t) { t.seed += 1; }), terrainKey(base, {}));
     EXPECT_NE(changed([](TerrainComponent& t) { t.hillSize += 1.0f; }), terrainKey(base, {}));
     EXPECT_NE(changed([](TerrainComponent& t) { t.heightmap = "a.png"; }), terrainKey(base, {}));

@@ -38,7 +38,7 @@ TEST(TerrainQueries, HeightIsBilinearInsideAndClampedOutside)
         float expected;
     };
     const Case cases[] = {
-        {-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 4.0f},    {0.5f, 0.0f, 4.5f},   {0.0f, -0.5f, 2.5f},
+        {-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 4.0f},     {0.5f, 0.0f, 4.5f},  {0.0f, -0.5f, 2.5f},
         {1.0f, 1.0f, 8.0f},   {500.0f, 500.0f, 8.0f}, {-9.0f, 0.0f, 3.0f}, {0.5f, 1e9f, 7.5f},
     };
     for (const Case& c : cases) {
@@ -189,7 +189,6 @@ TEST(TerrainGround, HighestCoveringTerrainWins)
         EXPECT_NEAR(hit->normal.y, 1.0f, 1e-6f);
     }
     EXPECT_FALSE(terrainGroundAt(scene, 51.0f, 0.0f, {}));
-
 }
 
 TEST(TerrainGround, NormalsAreInWorldSpaceAndTiesKeepTheFirstVisited)

@@ -194,7 +194,8 @@ TEST(TimelineKeys, KeysBetweenTakeTheHalfOpenInterval)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, {}}, {-1.0f, 0.0f, {0.0f}}, {0.0f, 1.0f, {1.0f}}, {-1.0f, 5.0f, {0.0f, 1.0f, 2.0f}}, {2.0f, 0.0f, {}},
+        {1.0f, 1.0f, {}}, {-1.0f, 0.0f, {0.0f}}, {0.0f, 1.0f, {1.0f}}, {-1.0f, 5.0f, {0.0f, 1.0f, 2.0f}},
+        {2.0f, 0.0f, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " .. " << c.to);

@@ -148,7 +148,8 @@ TEST(TimelineFile, MissingMembersTakeTheirDefaults)
 
     for (const char* duration : {"0", "-3", "0.001"}) {
         SCOPED_TRACE(duration);
-        const auto raised = loadText(dir, std::string(R"({"format": "orvane.timeline", "duration": )") + duration + "}");
+        const auto raised =
+            loadText(dir, std::string(R"({"format": "orvane.timeline", "duration": )") + duration + "}");
         ASSERT_TRUE(raised);
         EXPECT_EQ(raised->duration, 0.01f);
     }
@@ -209,10 +210,12 @@ TEST(TimelineFile, ReadingErrorsNameTheFileAndTheMember)
         {R"({"format": "orvane.timeline", "tracks": {}})", path + ": 'tracks' must be an array"},
         {R"({"format": "orvane.timeline", "tracks": [5]})", path + ": tracks[0] must be an object"},
         {R"({"format": "orvane.timeline", "tracks": [{"kind": 2}]})", path + ": tracks[0]: 'kind' must be a string"},
-        {R"({"format": "orvane.timeline", "tracks": [{"smooth": "yes"}]})", path + ": tracks[0]: 'smooth' must be true or false"},
+        {R"({"format": "orvane.timeline", "tracks": [{"smooth": "yes"}]})",
+         path + ": tracks[0]: 'smooth' must be true or false"},
         {R"({"format": "orvane.timeline", "tracks": [{}, {"keys": [{}, {"t": "1"}]}]})",
          path + ": tracks[1].keys[1]: 't' must be a number"},
-        {R"({"format": "orvane.timeline", "tracks": [{"keys": [null]}]})", path + ": tracks[0].keys[0] must be an object"},
+        {R"({"format": "orvane.timeline", "tracks": [{"keys": [null]}]})",
+         path + ": tracks[0].keys[0] must be an object"},
         {R"({"format": "orvane.timeline", "tracks": [{"kind": "event", "keys": [{"text": 3}]}]})",
          path + ": tracks[0].keys[0]: 'text' must be a string"},
         {R"({"format": "orvane.timeline", "tracks": [{"kind": "visible", "keys": [{"visible": 0}]}]})",

@@ -17,13 +17,13 @@
 
 int main()
 {
-    const bool ok = orvane::fixdevice::deviceValue() == 10 && orvane::fixlayer::layerValue() == 111
-        && orvane::fixture::fixtureValue() == 1111 && orvane::render::frameValue() == 2
-        && orvane::render::passValue() == 22 && orvane::render::rendererValue() == 122
-        && orvane::serviceValue() == 7 && orvane::script::runnerValue() == 207
-        && orvane::simulationValue() == 3214 && orvane::editor::contextValue() == 4
-        && orvane::editor::widgetValue() == 44 && orvane::editor::panelValue() == 448
-        && orvane::editor::editorWindowValue() == 5448 && orvane::collab::sessionValue() == 6
-        && orvane::collab::panelValue() == 66;
+    const bool ok = orvane::fixdevice::deviceValue() == 10 && orvane::fixlayer::layerValue() == 111 &&
+                    orvane::fixture::fixtureValue() == 1111 && orvane::render::frameValue() == 2 &&
+                    orvane::render::passValue() == 22 && orvane::render::rendererValue() == 122 &&
+                    orvane::serviceValue() == 7 && orvane::script::runnerValue() == 207 &&
+                    orvane::simulationValue() == 3214 && orvane::editor::contextValue() == 4 &&
+                    orvane::editor::widgetValue() == 44 && orvane::editor::panelValue() == 448 &&
+                    orvane::editor::editorWindowValue() == 5448 && orvane::collab::sessionValue() == 6 &&
+                    orvane::collab::panelValue() == 66;
     return ok ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 
 namespace orvane::fixture {
 
-int fixtureValue() { return 1000 + fixlayer::layerValue(); }
+int fixtureValue()
+{
+    return 1000 + fixlayer::layerValue();
+}
 
 } // namespace orvane::fixture

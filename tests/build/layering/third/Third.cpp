@@ -2,6 +2,9 @@
 
 namespace fixthird {
 
-int thirdValue() { return 5; }
+int thirdValue()
+{
+    return 5;
+}
 
 } // namespace fixthird

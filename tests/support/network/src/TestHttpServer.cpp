@@ -59,8 +59,7 @@ QByteArray TestHttpServer::Request::header(const QByteArray& name) const
     return {};
 }
 
-TestHttpServer::TestHttpServer()
-    : impl_(std::make_unique<Impl>())
+TestHttpServer::TestHttpServer() : impl_(std::make_unique<Impl>())
 {
     impl_->server.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&impl_->server, &QTcpServer::newConnection, [impl = impl_.get()] {

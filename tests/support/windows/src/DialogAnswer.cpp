@@ -242,32 +242,32 @@ DialogAnswer cancelInputDialog()
 
 DialogAnswer pickMenuEntry(const QString& text)
 {
-    return DialogAnswer("a pop-up menu to choose '" + text.toStdString() + "' from", DialogAnswer::Source::Popup,
-                        [text](QWidget& widget) -> std::string {
-                            auto* menu = qobject_cast<QMenu*>(&widget);
-                            if (menu == nullptr) {
-                                return describe(widget) + " appeared instead";
-                            }
-                            QStringList entries;
-                            for (QAction* action : menu->actions()) {
-                                if (action->isSeparator()) {
-                                    continue;
-                                }
-                                if (withoutMnemonic(action->text()) != withoutMnemonic(text)) {
-                                    entries.append(withoutMnemonic(action->text()));
-                                    continue;
-                                }
-                                if (!action->isEnabled()) {
-                                    return "its entry '" + text.toStdString() + "' is disabled";
-                                }
-                                // The keyboard's way in: exec() then returns the action, as for a click.
-                                menu->setActiveAction(action);
-                                QTest::keyClick(menu, Qt::Key_Return);
-                                return {};
-                            }
-                            return "the menu has no such entry (it has: " +
-                                   entries.join(QStringLiteral(", ")).toStdString() + ")";
-                        });
+    return DialogAnswer(
+        "a pop-up menu to choose '" + text.toStdString() + "' from", DialogAnswer::Source::Popup,
+        [text](QWidget& widget) -> std::string {
+            auto* menu = qobject_cast<QMenu*>(&widget);
+            if (menu == nullptr) {
+                return describe(widget) + " appeared instead";
+            }
+            QStringList entries;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) {
+                    continue;
+                }
+                if (withoutMnemonic(action->text()) != withoutMnemonic(text)) {
+                    entries.append(withoutMnemonic(action->text()));
+                    continue;
+                }
+                if (!action->isEnabled()) {
+                    return "its entry '" + text.toStdString() + "' is disabled";
+                }
+                // The keyboard's way in: exec() then returns the action, as for a click.
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return {};
+            }
+            return "the menu has no such entry (it has: " + entries.join(QStringLiteral(", ")).toStdString() + ")";
+        });
 }
 
 } // namespace orvane::test

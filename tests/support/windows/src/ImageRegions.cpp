@@ -30,7 +30,11 @@ QString describeStats(const RegionStats& stats)
 
 QString describeRegion(const QRect& region)
 {
-    return QStringLiteral("region %1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y());
+    return QStringLiteral("region %1x%2+%3+%4")
+        .arg(region.width())
+        .arg(region.height())
+        .arg(region.x())
+        .arg(region.y());
 }
 
 } // namespace
@@ -96,15 +100,15 @@ QRect centreSquare(const QRect& area, int size)
                       std::abs(stats.blue - expected.blue()) <= tolerance;
     auto result = near ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
     return result << describeRegion(region).toStdString() << " of a " << image.width() << "x" << image.height()
-                  << " image: " << describeStats(stats).toStdString() << ", expected "
-                  << expected.name().toStdString() << " within " << tolerance;
+                  << " image: " << describeStats(stats).toStdString() << ", expected " << expected.name().toStdString()
+                  << " within " << tolerance;
 }
 
 ::testing::AssertionResult regionIsUniform(const QImage& image, const QRect& region, double tolerance)
 {
     const RegionStats stats = regionStats(image, region);
-    auto result = stats.pixels > 0 && stats.spread <= tolerance ? ::testing::AssertionSuccess()
-                                                                : ::testing::AssertionFailure();
+    auto result =
+        stats.pixels > 0 && stats.spread <= tolerance ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
     return result << describeRegion(region).toStdString() << ": " << describeStats(stats).toStdString()
                   << ", expected a spread within " << tolerance;
 }
@@ -112,9 +116,8 @@ QRect centreSquare(const QRect& area, int size)
 ::testing::AssertionResult imagesMatch(const QImage& actualSource, const QImage& expectedSource, int tolerance)
 {
     if (actualSource.size() != expectedSource.size() || actualSource.isNull()) {
-        return ::testing::AssertionFailure() << "sizes differ: " << actualSource.width() << "x"
-                                             << actualSource.height() << " against " << expectedSource.width()
-                                             << "x" << expectedSource.height();
+        return ::testing::AssertionFailure() << "sizes differ: " << actualSource.width() << "x" << actualSource.height()
+                                             << " against " << expectedSource.width() << "x" << expectedSource.height();
     }
     const QImage actual = asRgb(actualSource);
     const QImage expected = asRgb(expectedSource);
@@ -126,8 +129,8 @@ QRect centreSquare(const QRect& area, int size)
                                              std::abs(qBlue(a[x]) - qBlue(e[x]))});
             if (difference > tolerance) {
                 return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << QColor(a[x]).name().toStdString()
-                       << ", expected " << QColor(e[x]).name().toStdString() << " within " << tolerance;
+                       << "pixel (" << x << ", " << y << ") is " << QColor(a[x]).name().toStdString() << ", expected "
+                       << QColor(e[x]).name().toStdString() << " within " << tolerance;
             }
         }
     }

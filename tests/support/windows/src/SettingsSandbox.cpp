@@ -29,7 +29,8 @@ QString defaultConfigFolder()
 } // namespace
 
 SettingsSandbox::SettingsSandbox()
-    : previousFolder_(defaultConfigFolder()), configHome_("XDG_CONFIG_HOME", folder_.path().string())
+    : previousFolder_(defaultConfigFolder()),
+      configHome_("XDG_CONFIG_HOME", folder_.path().string())
 {
     testApplication();
     pointSettingsAt(QString::fromStdString(folder_.path().string()));

@@ -127,8 +127,7 @@ std::vector<std::string> receivedModelDependencies(const QString& root, const QS
     }
     const QString folder = QFileInfo(path).path();
     for (const std::string& reference : gltfDependencies(model.readAll())) {
-        files.push_back(
-            QDir::cleanPath(folder + QLatin1Char('/') + QString::fromStdString(reference)).toStdString());
+        files.push_back(QDir::cleanPath(folder + QLatin1Char('/') + QString::fromStdString(reference)).toStdString());
     }
     return files;
 }

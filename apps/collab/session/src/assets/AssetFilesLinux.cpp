@@ -111,7 +111,8 @@ AssetSource openAssetForReading(const QString& root, const QString& path)
     if (!leaf.folder) {
         return {};
     }
-    OwnedDescriptor fd(::openat(leaf.folder.get(), leaf.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    OwnedDescriptor fd(
+        ::openat(leaf.folder.get(), leaf.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     std::uint64_t size = 0;
     if (!fd || !isRegular(fd.get(), &size) || size > kLargestAssetFile || !clearNonBlocking(fd.get())) {
         return {};
@@ -153,9 +154,10 @@ void finishPartFile(const QString& root, const QString& path)
     }
     const QByteArray partName = leaf.name + ".part";
     struct stat status {};
-    const bool occupied = ::fstatat(leaf.folder.get(), leaf.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
-                          errno != ENOENT;
-    if (occupied || ::renameat(leaf.folder.get(), partName.constData(), leaf.folder.get(), leaf.name.constData()) != 0) {
+    const bool occupied =
+        ::fstatat(leaf.folder.get(), leaf.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    if (occupied ||
+        ::renameat(leaf.folder.get(), partName.constData(), leaf.folder.get(), leaf.name.constData()) != 0) {
         ::unlinkat(leaf.folder.get(), partName.constData(), 0);
     }
 }

@@ -50,8 +50,8 @@ AssetReceiver::Outcome AssetReceiver::accept(const AssetChunk& chunk, QString* e
     }
 
     const auto size = static_cast<std::uint64_t>(chunk.data.size());
-    const bool shrunk = size == 0 && chunk.offset == entry.received && chunk.total == entry.received &&
-                        chunk.total < entry.total;
+    const bool shrunk =
+        size == 0 && chunk.offset == entry.received && chunk.total == entry.received && chunk.total < entry.total;
     if (shrunk) {
         entry.total = chunk.total;
     } else if (chunk.offset != entry.received || chunk.total != entry.total || size > entry.total - entry.received) {

@@ -58,7 +58,8 @@ void AssetSender::pump()
         // the receiver refuses the part beyond the announced total.
         chunk.data = entry.file->read(entry.chunkData);
         if (entry.file->error() != QFileDevice::NoError) {
-            log::warn("Collab", "cannot read {}: {}", entry.path.toStdString(), entry.file->errorString().toStdString());
+            log::warn("Collab", "cannot read {}: {}", entry.path.toStdString(),
+                      entry.file->errorString().toStdString());
             queue_.pop_front();
             continue;
         }

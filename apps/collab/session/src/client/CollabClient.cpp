@@ -114,7 +114,7 @@ void CollabClient::connectTo(const Address& address, const QString& name, const 
         // Qt reports a peer's close as an error just before "disconnected"; it is the
         // host ending the session, not a fault of the connection.
         finish(error == QAbstractSocket::RemoteHostClosedError ? tr("The host closed the session.")
-                                                                : socket_->errorString());
+                                                               : socket_->errorString());
     });
 
     const QPointer<QSslSocket> attempt(socket);
@@ -127,8 +127,7 @@ void CollabClient::connectTo(const Address& address, const QString& name, const 
         return;
     }
     log::info("Collab", "connecting to {}", clientText(formatAddress(address_)));
-    socket->connectToHostEncrypted(address_.host, address_.port, QIODevice::ReadWrite,
-                                   QAbstractSocket::AnyIPProtocol);
+    socket->connectToHostEncrypted(address_.host, address_.port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     // Precise: a coarse timer of this length may fire most of a second early.
     QTimer::singleShot(kJoinTimeoutMs, Qt::PreciseTimer, this, [this, attempt] {
         if (!attempt.isNull()) {
@@ -223,8 +222,8 @@ QString CollabClient::trustFailure()
         emit untrustedHost(address_.host, address_.port, actual);
         return tr("The host's identity has not been confirmed yet.");
     }
-    log::error("Collab", "host certificate {} does not match the expected {}",
-               clientText(formatFingerprint(actual, 4)), clientText(formatFingerprint(expected, 4)));
+    log::error("Collab", "host certificate {} does not match the expected {}", clientText(formatFingerprint(actual, 4)),
+               clientText(formatFingerprint(expected, 4)));
     return tr("The host's certificate does not match the one expected for this address. Someone may be "
               "intercepting the connection - not connecting.");
 }
@@ -466,7 +465,7 @@ void CollabClient::onWelcome(const nlohmann::json& welcome)
         hostAddress_ = socket_->peerAddress();
         auto udpSocket = std::make_unique<QUdpSocket>();
         const QHostAddress any(hostAddress_.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
-                                                                                         : QHostAddress::AnyIPv4);
+                                                                                        : QHostAddress::AnyIPv4);
         if (udpSocket->bind(any, 0)) {
             udpSocket_ = std::move(udpSocket);
             connect(udpSocket_.get(), &QUdpSocket::readyRead, this,

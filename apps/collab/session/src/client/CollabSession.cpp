@@ -43,9 +43,10 @@ CollabSession::CollabSession(CollabClient& client, Scene& scene, std::function<v
             [this](const ScenePatch& patch, int from, unsigned long long seq) {
                 guarded("merging a change", [&] { onPatch(patch, from, seq); });
             });
-    connect(client_, &CollabClient::snapshotReceived, this, [this](const nlohmann::json& scene, unsigned long long seq) {
-        guarded("taking a snapshot", [&] { onSnapshot(scene, seq); });
-    });
+    connect(client_, &CollabClient::snapshotReceived, this,
+            [this](const nlohmann::json& scene, unsigned long long seq) {
+                guarded("taking a snapshot", [&] { onSnapshot(scene, seq); });
+            });
     connect(client_, &CollabClient::digestReceived, this, [this](unsigned long long seq, const QString& digest) {
         guarded("comparing digests", [&] { onDigest(seq, digest); });
     });

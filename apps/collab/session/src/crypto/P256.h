@@ -43,7 +43,7 @@ ORVANE_COLLAB_API int p256MakeKey(std::uint8_t publicKey[64], std::uint8_t priva
 // uses a fresh nonce, so two signatures of one digest differ. 1 with the signature
 // written; 0 when the source failed, the private key is not in [1, n) or signing
 // failed.
-ORVANE_COLLAB_API int p256Sign(const std::uint8_t privateKey[32], const std::uint8_t* digest,
-                               std::size_t digestLength, std::uint8_t signature[64], const P256Curve& curve);
+ORVANE_COLLAB_API int p256Sign(const std::uint8_t privateKey[32], const std::uint8_t* digest, std::size_t digestLength,
+                               std::uint8_t signature[64], const P256Curve& curve);
 
 } // namespace orvane::collab

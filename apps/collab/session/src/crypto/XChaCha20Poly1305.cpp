@@ -38,8 +38,8 @@ void aeadSeal(std::uint8_t* ciphertext, std::uint8_t tag[16], const std::uint8_t
 }
 
 int aeadOpen(std::uint8_t* plaintext, const std::uint8_t tag[16], const std::uint8_t key[32],
-             const std::uint8_t nonce[24], const std::uint8_t* ad, std::size_t adLength,
-             const std::uint8_t* ciphertext, std::size_t length)
+             const std::uint8_t nonce[24], const std::uint8_t* ad, std::size_t adLength, const std::uint8_t* ciphertext,
+             std::size_t length)
 {
     sodiumReady();
     // libsodium clears the output when the tag is wrong; asked for no output it only

@@ -14,8 +14,8 @@
 namespace orvane::collab {
 
 ORVANE_COLLAB_API std::expected<HostIdentity, orvane::Error> createHostIdentityAt(const QString& commonName,
-                                                                                const QDateTime& now);
+                                                                                  const QDateTime& now);
 ORVANE_COLLAB_API std::expected<HostIdentity, orvane::Error> loadOrCreateHostIdentityAt(const QString& folder,
-                                                                                      const QDateTime& now);
+                                                                                        const QDateTime& now);
 
 } // namespace orvane::collab

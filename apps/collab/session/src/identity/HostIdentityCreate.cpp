@@ -56,17 +56,16 @@ QByteArray toBeSigned(const QString& commonName, const QByteArray& serial, const
     const QByteArray keyInfo =
         der::tlv(der::kSequence, der::tlv(der::kSequence, ecPublicKey() + prime256v1()) + bitString(publicPoint));
     return der::tlv(der::kSequence, version + der::integer(serial) + der::tlv(der::kSequence, ecdsaWithSha256()) +
-                                      der::name(commonName) + validity + der::name(commonName) + keyInfo);
+                                        der::name(commonName) + validity + der::name(commonName) + keyInfo);
 }
 
 // RFC 5915 ECPrivateKey in PEM. The caller wipes it.
 QByteArray privateKeyPem(const std::uint8_t (&scalar)[32], const QByteArray& publicPoint)
 {
     QByteArray scalarBytes(reinterpret_cast<const char*>(scalar), sizeof scalar);
-    QByteArray structure = der::tlv(der::kSequence, der::tlv(der::kInteger, QByteArray(1, '\x01')) +
-                                                      der::tlv(der::kOctetString, scalarBytes) +
-                                                      der::tlv(der::kContext0, prime256v1()) +
-                                                      der::tlv(der::kContext1, bitString(publicPoint)));
+    QByteArray structure = der::tlv(
+        der::kSequence, der::tlv(der::kInteger, QByteArray(1, '\x01')) + der::tlv(der::kOctetString, scalarBytes) +
+                            der::tlv(der::kContext0, prime256v1()) + der::tlv(der::kContext1, bitString(publicPoint)));
     QByteArray pem = der::pem("EC PRIVATE KEY", structure);
     wipe(scalarBytes);
     wipe(structure);

@@ -31,8 +31,7 @@ QByteArray readFile(const QString& path)
 
 // The stored pair when both files read, the certificate has not expired and the key
 // is the certificate's (a crash between the two writes leaves a mismatched pair).
-std::optional<HostIdentity> storedIdentity(const QString& certificatePath, const QString& keyPath,
-                                           const QDateTime& now)
+std::optional<HostIdentity> storedIdentity(const QString& certificatePath, const QString& keyPath, const QDateTime& now)
 {
     const QByteArray certificatePem = readFile(certificatePath);
     QByteArray keyPem = readFile(keyPath);
@@ -51,8 +50,8 @@ std::optional<HostIdentity> storedIdentity(const QString& certificatePath, const
 
 Result<void> writeOwnerOnly(const QString& path, QByteArray bytes)
 {
-    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                static_cast<std::size_t>(bytes.size()));
+    const auto data =
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
     const bool written = fs::writePrivateFileAtomic(toPath(path), data).has_value();
     wipe(bytes);
     if (!written) {

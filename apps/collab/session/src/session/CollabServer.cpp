@@ -138,19 +138,19 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
     }
 
     const std::uint64_t generation = ++digestGeneration_;
-    digests_ = std::make_unique<SceneDigestWorker>(sceneDocument, [this, generation](std::uint64_t seq,
-                                                                                     const QString& digest) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, seq, digest] {
-                try {
-                    digestReady(generation, seq, digest);
-                } catch (const std::exception& error) {
-                    log::error("Collab", "digest failed: {}", error.what());
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    digests_ = std::make_unique<SceneDigestWorker>(
+        sceneDocument, [this, generation](std::uint64_t seq, const QString& digest) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, seq, digest] {
+                    try {
+                        digestReady(generation, seq, digest);
+                    } catch (const std::exception& error) {
+                        log::error("Collab", "digest failed: {}", error.what());
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     digestTimer_.start();
     log::info("Collab", "hosting '{}' on port {} (TLS, certificate {})", text(options_.sessionName),
               tcpServer_->serverPort(), text(formatFingerprint(options_.fingerprint, 4)));
@@ -569,8 +569,8 @@ void CollabServer::onDatagrams()
 void CollabServer::sendDatagram(Peer& peer, nlohmann::json message)
 {
     message["n"] = ++peer.sentDatagrams;
-    udpSocket_->writeDatagram(sealDatagram(message, static_cast<std::uint32_t>(peer.id), peer.udpKey),
-                              peer.udpAddress, peer.udpPort);
+    udpSocket_->writeDatagram(sealDatagram(message, static_cast<std::uint32_t>(peer.id), peer.udpKey), peer.udpAddress,
+                              peer.udpPort);
 }
 
 void CollabServer::sendDigest()

@@ -19,8 +19,7 @@ inline std::optional<QString> stringMember(const nlohmann::json& message, std::s
                                            std::string_view fallback = {})
 {
     const std::optional<std::string_view> text = jsonTextMember(message, key, fallback);
-    return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())))
-                : std::nullopt;
+    return text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()))) : std::nullopt;
 }
 
 // The same for text that a window shows (a session name, a reason): cut as

@@ -13,7 +13,8 @@
 namespace orvane::collab {
 
 SceneDigestWorker::SceneDigestWorker(nlohmann::json document, Delivery deliver)
-    : deliver_(std::move(deliver)), thread_([this, document = std::move(document)]() mutable { run(std::move(document)); })
+    : deliver_(std::move(deliver)),
+      thread_([this, document = std::move(document)]() mutable { run(std::move(document)); })
 {
 }
 

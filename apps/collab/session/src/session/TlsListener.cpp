@@ -20,7 +20,8 @@ std::string peerText(const QSslSocket* socket)
 } // namespace
 
 TlsListener::TlsListener(const QSslConfiguration& configuration, std::chrono::milliseconds handshakeTimeout)
-    : configuration_(configuration), handshakeTimeout_(handshakeTimeout)
+    : configuration_(configuration),
+      handshakeTimeout_(handshakeTimeout)
 {
 }
 
@@ -69,7 +70,8 @@ void TlsListener::incomingConnection(qintptr descriptor)
     const std::chrono::milliseconds timeout = handshakeTimeout_;
     QTimer::singleShot(timeout, socket, [this, socket, timeout] {
         if (find(socket) != nullptr) {
-            fail(socket, QStringLiteral("no TLS handshake within %1 s").arg(static_cast<double>(timeout.count()) / 1000));
+            fail(socket,
+                 QStringLiteral("no TLS handshake within %1 s").arg(static_cast<double>(timeout.count()) / 1000));
         }
     });
 }

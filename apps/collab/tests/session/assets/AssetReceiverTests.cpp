@@ -43,9 +43,9 @@ TEST(AssetReceiver, RefusedChunksCancelOnlyTheirOwnTransfer)
         {"past the total", {chunkOf(a, 0, 150, 100), chunkOf(a, 100, 150, 100)}, a + ": chunk out of order"},
         {"first chunk past its own total", {chunkOf(a, 0, 50, 100)}, a + ": chunk out of order"},
         {"total changed", {chunkOf(a, 0, 300, 100), chunkOf(a, 100, 400, 100)}, a + ": chunk out of order"},
-        {"larger total with no data", {chunkOf(a, 0, 300, 100), chunkOf(a, 100, 200, 0)},
-         a + ": chunk out of order"},
-        {"end marker that carries data", {chunkOf(a, 0, 300, 100), chunkOf(a, 100, 100, 10)},
+        {"larger total with no data", {chunkOf(a, 0, 300, 100), chunkOf(a, 100, 200, 0)}, a + ": chunk out of order"},
+        {"end marker that carries data",
+         {chunkOf(a, 0, 300, 100), chunkOf(a, 100, 100, 10)},
          a + ": chunk out of order"},
     };
     for (const Case& c : cases) {

@@ -49,7 +49,10 @@ public:
     {
         return QByteArray::fromStdString(orvane::test::readFileBytes(file(path)));
     }
-    bool exists(const QString& path) const { return std::filesystem::exists(std::filesystem::symlink_status(file(path))); }
+    bool exists(const QString& path) const
+    {
+        return std::filesystem::exists(std::filesystem::symlink_status(file(path)));
+    }
     bool partExists(const QString& path) const { return exists(path + ".part"); }
 
 private:

@@ -64,12 +64,13 @@ protected:
                            const QString& password = {})
     {
         Outcome outcome;
-        const auto joined = QObject::connect(&client, &CollabClient::joined, [&](const Json& scene, unsigned long long seq) {
-            outcome.scene = scene;
-            outcome.seq = seq;
-        });
-        const auto failed =
-            QObject::connect(&client, &CollabClient::joinFailed, [&](const QString& reason) { outcome.failure = reason; });
+        const auto joined =
+            QObject::connect(&client, &CollabClient::joined, [&](const Json& scene, unsigned long long seq) {
+                outcome.scene = scene;
+                outcome.seq = seq;
+            });
+        const auto failed = QObject::connect(&client, &CollabClient::joinFailed,
+                                             [&](const QString& reason) { outcome.failure = reason; });
         const auto untrusted = QObject::connect(&client, &CollabClient::untrustedHost,
                                                 [&](const QString&, unsigned short, const QByteArray& fingerprint) {
                                                     // Reported before the attempt ends.

@@ -100,7 +100,9 @@ TEST_F(CollabClientMessageTest, HelloCarriesNameAndPasswordAndWelcomeFillsTheSes
     host_.send({{"t", "welcome"}, {"id", 1}, {"seq", "4"}});
     QSignalSpy chat(&client_, &CollabClient::chatReceived);
     host_.welcome(1, keyOfSize(32), true,
-                  {{"users", Json::array({5, {{"id", 1}, {"name", "Ann"}}, {{"id", 0}, {"name", "Nobody"}},
+                  {{"users", Json::array({5,
+                                          {{"id", 1}, {"name", "Ann"}},
+                                          {{"id", 0}, {"name", "Nobody"}},
                                           {{"id", 3}, {"name", "Cy"}, {"color", "not a colour"}}})},
                    {"presence", Json::array({"x", {{"id", 3}, {"p", {1, 2, 3}}, {"s", "00000000000000ff"}}})}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return client_.state() == CollabClient::Joined; }, 5000));
@@ -159,13 +161,28 @@ TEST_F(CollabClientMessageTest, PresenceOfOthers)
         {"unknown id", {{"id", 9}, {"p", {1, 1, 1}}}, false, false, origin, ahead, ""},
         {"id of the wrong type", {{"id", "2"}, {"p", {1, 1, 1}}}, false, false, origin, ahead, ""},
         {"two numbers still mark presence", {{"id", 2}, {"p", {1, 2}}}, true, true, origin, ahead, ""},
-        {"valid", {{"id", 2}, {"p", {1, 2, 3}}, {"f", {1, 0, 0}}, {"s", "abc"}}, true, true, {1, 2, 3}, {1, 0, 0},
+        {"valid",
+         {{"id", 2}, {"p", {1, 2, 3}}, {"f", {1, 0, 0}}, {"s", "abc"}},
+         true,
+         true,
+         {1, 2, 3},
+         {1, 0, 0},
          "abc"},
         {"four numbers", {{"id", 2}, {"p", {4, 5, 6, 7}}}, true, true, {1, 2, 3}, {1, 0, 0}, "abc"},
         {"text position, malformed forward, selection not text",
-         {{"id", 2}, {"p", "here"}, {"f", {1, "0", 0}}, {"s", 5}}, true, true, {1, 2, 3}, {1, 0, 0}, "abc"},
-        {"huge numbers stay finite", {{"id", 2}, {"p", {1e300, -1e300, 0}}}, true, true,
-         {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 0}, {1, 0, 0}, "abc"},
+         {{"id", 2}, {"p", "here"}, {"f", {1, "0", 0}}, {"s", 5}},
+         true,
+         true,
+         {1, 2, 3},
+         {1, 0, 0},
+         "abc"},
+        {"huge numbers stay finite",
+         {{"id", 2}, {"p", {1e300, -1e300, 0}}},
+         true,
+         true,
+         {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 0},
+         {1, 0, 0},
+         "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,9 +416,9 @@ TEST_F(CollabClientMessageTest, AssetsBothWays)
     EXPECT_EQ(host_.chunks[0].data, project.read("Content/served.bin"));
 
     // Asking: unsafe and repeated paths send nothing.
-    for (const QString& path : {QStringLiteral("Content/wanted.bin"), QStringLiteral("Content/wanted.bin"),
-                                QStringLiteral("Content/../x.bin"), QStringLiteral("Scripts/a.lua"),
-                                QStringLiteral("Content/partial.bin")}) {
+    for (const QString& path :
+         {QStringLiteral("Content/wanted.bin"), QStringLiteral("Content/wanted.bin"),
+          QStringLiteral("Content/../x.bin"), QStringLiteral("Scripts/a.lua"), QStringLiteral("Content/partial.bin")}) {
         client_.requestAsset(path);
     }
     flush();
@@ -454,9 +471,8 @@ TEST_F(CollabClientMessageTest, ConnectingWhileJoinedLeavesFirst)
     std::vector<std::string> events;
     QObject::connect(&client_, &CollabClient::left,
                      [&](const QString& reason) { events.push_back("left: " + reason.toStdString()); });
-    QObject::connect(&client_, &CollabClient::participantsChanged, [&] {
-        events.push_back("participants " + std::to_string(client_.participants().size()));
-    });
+    QObject::connect(&client_, &CollabClient::participantsChanged,
+                     [&] { events.push_back("participants " + std::to_string(client_.participants().size())); });
     host_.inbox.clear();
     client_.connectTo(host_.address(), "Ann", "pw");
     EXPECT_EQ(events, (std::vector<std::string>{"participants 0", "left: You left the session."}));

@@ -48,7 +48,6 @@ Json patchAddingMesh(std::uint64_t uuid, const std::string& meshAsset)
 // The settings base makes the application before the members' sockets exist.
 class CollabSessionTest : public test::SettingsTest {
 protected:
-
     void join(const Json& scene = startingScene(), unsigned long long seq = 4)
     {
         member_.connect(host_.address(), "Ann");
@@ -145,10 +144,7 @@ TEST_F(CollabSessionTest, RemotePatchFlushesLocalChangesAndFetchesItsFiles)
     EXPECT_TRUE(requestedPaths().empty());
 
     member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Mine");
-    deliver({{"t", "patch"},
-             {"seq", 5},
-             {"from", 2},
-             {"patch", patchAddingMesh(30, "Content/ship.gltf#Hull")}});
+    deliver({{"t", "patch"}, {"seq", 5}, {"from", 2}, {"patch", patchAddingMesh(30, "Content/ship.gltf#Hull")}});
     // The local change left before the remote one was merged.
     EXPECT_TRUE(host_.inbox.take("patch", 2000).has_value());
     EXPECT_EQ(member_.nameOf(30), "Added");

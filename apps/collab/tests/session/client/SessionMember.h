@@ -29,16 +29,20 @@ struct SessionMember {
     void connect(const Address& address, const QString& name)
     {
         client.setProjectRoot(project.root());
-        QObject::connect(&client, &CollabClient::joined, [this](const nlohmann::json& document, unsigned long long seq) {
-            session = std::make_unique<CollabSession>(client, scene, nullptr, project.root());
-            QObject::connect(session.get(), &CollabSession::remoteChange, [this] { ++remoteChanges; });
-            QObject::connect(session.get(), &CollabSession::resyncing, [this] { ++resyncs; });
-            QObject::connect(session.get(), &CollabSession::assetsArrived, [this] { ++assetsArrived; });
-            session->begin(document, seq);
-        });
+        QObject::connect(
+            &client, &CollabClient::joined, [this](const nlohmann::json& document, unsigned long long seq) {
+                session = std::make_unique<CollabSession>(client, scene, nullptr, project.root());
+                QObject::connect(session.get(), &CollabSession::remoteChange, [this] { ++remoteChanges; });
+                QObject::connect(session.get(), &CollabSession::resyncing, [this] { ++resyncs; });
+                QObject::connect(session.get(), &CollabSession::assetsArrived, [this] { ++assetsArrived; });
+                session->begin(document, seq);
+            });
         client.connectTo(address, name, {});
     }
-    bool waitJoined() { return QTest::qWaitFor([&] { return session != nullptr; }, 10'000); }
+    bool waitJoined()
+    {
+        return QTest::qWaitFor([&] { return session != nullptr; }, 10'000);
+    }
 
     QString digest() const { return sceneDigest(SceneSerializer::toJson(scene)); }
     std::string nameOf(std::uint64_t uuid) const

@@ -65,9 +65,9 @@ bool openSslVerify(std::span<const std::uint8_t> publicKey, std::span<const std:
     unsigned char* der = nullptr;
     const int derLength = i2d_ECDSA_SIG(raw.get(), &der);
     const PKeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-    const bool verified = derLength > 0 && EVP_PKEY_verify_init(context.get()) == 1 &&
-                          EVP_PKEY_verify(context.get(), der, static_cast<std::size_t>(derLength), digest.data(),
-                                          digest.size()) == 1;
+    const bool verified =
+        derLength > 0 && EVP_PKEY_verify_init(context.get()) == 1 &&
+        EVP_PKEY_verify(context.get(), der, static_cast<std::size_t>(derLength), digest.data(), digest.size()) == 1;
     OPENSSL_free(der);
     return verified;
 }

@@ -69,9 +69,9 @@ TEST_F(P256, CurveMatchesOpenSsl)
     const ssl::Group group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
     const ssl::BigNum p(BN_new()), a(BN_new()), b(BN_new()), x(BN_new()), y(BN_new());
     ASSERT_EQ(EC_GROUP_get_curve(group.get(), p.get(), a.get(), b.get(), nullptr), 1);
-    ASSERT_EQ(EC_POINT_get_affine_coordinates(group.get(), EC_GROUP_get0_generator(group.get()), x.get(), y.get(),
-                                              nullptr),
-              1);
+    ASSERT_EQ(
+        EC_POINT_get_affine_coordinates(group.get(), EC_GROUP_get0_generator(group.get()), x.get(), y.get(), nullptr),
+        1);
     const P256Curve& curve = p256Curve();
     EXPECT_EQ(curve.words, 4);
     EXPECT_EQ(curve.bytes, 32);

@@ -19,15 +19,9 @@ TEST(Der, LengthsAndIntegers)
         const char* encoded;
     };
     const Case cases[] = {
-        {"", "020100"},
-        {"00", "020100"},
-        {"0000", "020100"},
-        {"7f", "02017f"},
-        {"80", "02020080"},
-        {"0080", "02020080"},
-        {"000080", "02020080"},
-        {"00007f01", "02027f01"},
-        {"ff00", "020300ff00"},
+        {"", "020100"},         {"00", "020100"},         {"0000", "020100"},
+        {"7f", "02017f"},       {"80", "02020080"},       {"0080", "02020080"},
+        {"000080", "02020080"}, {"00007f01", "02027f01"}, {"ff00", "020300ff00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.magnitude);
@@ -42,12 +36,18 @@ TEST(Der, TimesInUtcWithTheFormRfc5280Asks)
         const char* encoded;
     };
     const Case cases[] = {
-        {QDateTime(QDate(2026, 12, 14), QTime(5, 6, 7), Qt::UTC), "\x17\x0d" "261214050607Z"},
-        {QDateTime(QDate(2026, 12, 14), QTime(7, 6, 7), QTimeZone(2 * 3600)), "\x17\x0d" "261214050607Z"},
-        {QDateTime(QDate(1950, 1, 1), QTime(0, 0), Qt::UTC), "\x17\x0d" "500101000000Z"},
-        {QDateTime(QDate(2049, 12, 31), QTime(23, 59, 59), Qt::UTC), "\x17\x0d" "491231235959Z"},
-        {QDateTime(QDate(2050, 1, 1), QTime(0, 0), Qt::UTC), "\x18\x0f" "20500101000000Z"},
-        {QDateTime(QDate(1949, 12, 31), QTime(0, 0), Qt::UTC), "\x18\x0f" "19491231000000Z"},
+        {QDateTime(QDate(2026, 12, 14), QTime(5, 6, 7), Qt::UTC), "\x17\x0d"
+                                                                  "261214050607Z"},
+        {QDateTime(QDate(2026, 12, 14), QTime(7, 6, 7), QTimeZone(2 * 3600)), "\x17\x0d"
+                                                                              "261214050607Z"},
+        {QDateTime(QDate(1950, 1, 1), QTime(0, 0), Qt::UTC), "\x17\x0d"
+                                                             "500101000000Z"},
+        {QDateTime(QDate(2049, 12, 31), QTime(23, 59, 59), Qt::UTC), "\x17\x0d"
+                                                                     "491231235959Z"},
+        {QDateTime(QDate(2050, 1, 1), QTime(0, 0), Qt::UTC), "\x18\x0f"
+                                                             "20500101000000Z"},
+        {QDateTime(QDate(1949, 12, 31), QTime(0, 0), Qt::UTC), "\x18\x0f"
+                                                               "19491231000000Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time.toString(Qt::ISODate).toStdString());

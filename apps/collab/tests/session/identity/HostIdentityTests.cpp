@@ -82,8 +82,7 @@ TEST_F(HostIdentityTest, CertificateIsAStandardSelfSignedP256Certificate)
         {QDateTime(QDate(2026, 12, 14), QTime(7, 6, 7), QTimeZone(2 * 3600)), "261213050607Z", "361214050607Z",
          V_ASN1_UTCTIME},
         // Ten calendar years from a leap day end on 28 February.
-        {QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59), Qt::UTC), "280228235959Z", "380228235959Z",
-         V_ASN1_UTCTIME},
+        {QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59), Qt::UTC), "280228235959Z", "380228235959Z", V_ASN1_UTCTIME},
         // From 2050 on, RFC 5280 asks for GeneralizedTime.
         {QDateTime(QDate(2040, 1, 1), QTime(0, 0, 0), Qt::UTC), "391231000000Z", "20500101000000Z",
          V_ASN1_GENERALIZEDTIME},
@@ -149,8 +148,7 @@ TEST_F(HostIdentityTest, TlsServerPresentsTheIdentity)
     QSslSocket client;
     client.setPeerVerifyMode(QSslSocket::VerifyNone);
     client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.isEncrypted(); }, 10000))
-        << client.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.isEncrypted(); }, 10000)) << client.errorString().toStdString();
     EXPECT_EQ(certificateFingerprint(client.peerCertificate()), identity->fingerprint);
 }
 
@@ -192,21 +190,21 @@ TEST_F(HostIdentityTest, UnusableFilesAreReplaced)
         orvane::test::writeFileBytes(file(name).toStdString(), bytes.toStdString());
     };
     const Case cases[] = {
-        {"expired", [&](const HostIdentity&) {
+        {"expired",
+         [&](const HostIdentity&) {
              const auto old = createHostIdentityAt(QStringLiteral("old"), now.addYears(-11));
              write("host.crt", old->certificate.toPem());
              write("host.key", old->privateKey.toPem());
-         }, now},
+         },
+         now},
         {"expiring now", [](const HostIdentity&) {}, now.addYears(10)},
         {"corrupt certificate", [&](const HostIdentity&) { write("host.crt", "-----BEGIN CERTIFICATE-----\nAAAA\n"); },
          now},
         {"corrupt key", [&](const HostIdentity&) { write("host.key", "not a key"); }, now},
         {"missing key", [&](const HostIdentity&) { stdfs::remove(file("host.key").toStdString()); }, now},
-        {"key of another certificate", [&](const HostIdentity&) { write("host.key", other->privateKey.toPem()); },
+        {"key of another certificate", [&](const HostIdentity&) { write("host.key", other->privateKey.toPem()); }, now},
+        {"encrypted key", [&](const HostIdentity& stored) { write("host.key", stored.privateKey.toPem("secret")); },
          now},
-        {"encrypted key", [&](const HostIdentity& stored) {
-             write("host.key", stored.privateKey.toPem("secret"));
-         }, now},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,11 +54,7 @@ TEST_F(CollabPreferencesTest, StoredValues)
         std::uint16_t expected;
     };
     const Case cases[] = {
-        {"80", 80, 80},
-        {"70000", 70000, 7777},
-        {"0", 0, 7777},
-        {"negative", -5, 7777},
-        {"text", "abc", 7777},
+        {"80", 80, 80}, {"70000", 70000, 7777}, {"0", 0, 7777}, {"negative", -5, 7777}, {"text", "abc", 7777},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,11 +140,14 @@ TEST_F(CollabServerTest, Admission)
         std::string reason;
     };
     const Refusal refusals[] = {
-        {"no version", {{"t", "hello"}, {"name", "A"}, {"password", "s3cret"}},
+        {"no version",
+         {{"t", "hello"}, {"name", "A"}, {"password", "s3cret"}},
          "This session uses a different Orvane version (protocol 1)."},
-        {"version 2 before the password", {{"t", "hello"}, {"v", 2}, {"name", "A"}, {"password", "wrong"}},
+        {"version 2 before the password",
+         {{"t", "hello"}, {"v", 2}, {"name", "A"}, {"password", "wrong"}},
          "This session uses a different Orvane version (protocol 1)."},
-        {"wrong password", {{"t", "hello"}, {"v", 1}, {"name", "A"}, {"password", "S3cret"}},
+        {"wrong password",
+         {{"t", "hello"}, {"v", 1}, {"name", "A"}, {"password", "S3cret"}},
          "Wrong session password."},
     };
     for (const Refusal& c : refusals) {

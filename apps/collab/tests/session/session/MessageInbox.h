@@ -41,8 +41,8 @@ public:
     }
     std::size_t count(const std::string& type) const
     {
-        return static_cast<std::size_t>(std::count_if(messages_.begin(), messages_.end(),
-                                                      [&](const nlohmann::json& m) { return m["t"] == type; }));
+        return static_cast<std::size_t>(
+            std::count_if(messages_.begin(), messages_.end(), [&](const nlohmann::json& m) { return m["t"] == type; }));
     }
     // How many messages of any type are waiting (received and not taken).
     std::size_t size() const { return messages_.size(); }

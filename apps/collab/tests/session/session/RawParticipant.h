@@ -30,7 +30,10 @@ public:
         socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     }
 
-    bool waitEncrypted() { return QTest::qWaitFor([&] { return socket_.isEncrypted(); }, 10'000); }
+    bool waitEncrypted()
+    {
+        return QTest::qWaitFor([&] { return socket_.isEncrypted(); }, 10'000);
+    }
 
     void send(const nlohmann::json& message) { socket_.write(encodeMessage(message)); }
     void sendBytes(const QByteArray& bytes) { socket_.write(bytes); }
@@ -43,7 +46,10 @@ public:
     bool receives(const std::string& type, int ms) { return inbox_.receives(type, ms); }
     // Received messages of any type not taken yet.
     std::size_t pending() const { return inbox_.size(); }
-    bool waitClosed(int ms = 10'000) { return QTest::qWaitFor([&] { return closed_; }, ms); }
+    bool waitClosed(int ms = 10'000)
+    {
+        return QTest::qWaitFor([&] { return closed_; }, ms);
+    }
     bool closed() const { return closed_; }
     QSslSocket& socket() { return socket_; }
 

@@ -92,7 +92,8 @@ TEST(SceneSyncTest, RemotePatchesLeaveOutWhatIsPendingHere)
                      {"name", "Box"},
                      {"components", {{"MeshRenderer", {{"metallic", 0.1}, {"roughness", 0.2}}}}}}}),
          patchJson({{{"uuid", hex(1)}, {"name", "Box"}, {"components", {{"MeshRenderer", {{"roughness", 0.2}}}}}}})},
-        {"a record of pending parts only disappears", setMetallic, patchJson(Json::array({metallicOf(1, 0.1)})), nullptr},
+        {"a record of pending parts only disappears", setMetallic, patchJson(Json::array({metallicOf(1, 0.1)})),
+         nullptr},
         {"a component added here keeps the remote one out, fields included",
          [](Scene& scene) { scene.registry().emplace<RotatorComponent>(entityOf(scene, 1)); },
          patchJson({{{"uuid", hex(1)},
@@ -110,9 +111,8 @@ TEST(SceneSyncTest, RemotePatchesLeaveOutWhatIsPendingHere)
                      {"removed", {"Light"}},
                      {"components", {{"Light", {{"range", 4}}}, {"Rotator", Json::object()}}}}}),
          patchJson({{{"uuid", hex(2)}, {"added", {"Rotator"}}, {"components", {{"Rotator", Json::object()}}}}})},
-        {"an entity created here is not removed",
-         [](Scene& scene) { scene.createEntity("Fresh", Uuid(9)); }, patchJson(Json::array(), {hex(9), hex(3)}),
-         patchJson(Json::array(), {hex(3)})},
+        {"an entity created here is not removed", [](Scene& scene) { scene.createEntity("Fresh", Uuid(9)); },
+         patchJson(Json::array(), {hex(9), hex(3)}), patchJson(Json::array(), {hex(3)})},
         {"an entity only edited here is removed", setMetallic, patchJson(Json::array(), {hex(1)}),
          patchJson(Json::array(), {hex(1)})},
         {"a full record is refused for an entity with anything pending",
@@ -125,9 +125,8 @@ TEST(SceneSyncTest, RemotePatchesLeaveOutWhatIsPendingHere)
              scene.createEntity("Fresh", Uuid(9));
              scene.destroyEntity(entityOf(scene, 3));
          },
-         patchJson({{{"uuid", hex(9)}, {"name", "X"}},
-                    {{"uuid", hex(3)}, {"name", "Y"}},
-                    {{"uuid", hex(2)}, {"name", "Z"}}}),
+         patchJson(
+             {{{"uuid", hex(9)}, {"name", "X"}}, {{"uuid", hex(3)}, {"name", "Y"}}, {{"uuid", hex(2)}, {"name", "Z"}}}),
          patchJson({{{"uuid", hex(2)}, {"name", "Z"}}})},
         {"a pending name and a pending move are left out",
          [](Scene& scene) {
@@ -136,10 +135,9 @@ TEST(SceneSyncTest, RemotePatchesLeaveOutWhatIsPendingHere)
          },
          patchJson({{{"uuid", hex(1)}, {"name", "A"}, {"move", {{"parent", nullptr}, {"index", 1}}}},
                     {{"uuid", hex(2)}, {"name", "L"}, {"move", {{"parent", nullptr}, {"index", 0}}}}}),
-         patchJson({{{"uuid", hex(1)}, {"move", {{"parent", nullptr}, {"index", 1}}}},
-                    {{"uuid", hex(2)}, {"name", "L"}}})},
-        {"environment settings are filtered one by one",
-         [](Scene& scene) { scene.environment().exposure = 2.0f; },
+         patchJson(
+             {{{"uuid", hex(1)}, {"move", {{"parent", nullptr}, {"index", 1}}}}, {{"uuid", hex(2)}, {"name", "L"}}})},
+        {"environment settings are filtered one by one", [](Scene& scene) { scene.environment().exposure = 2.0f; },
          patchJson(Json::array(), Json::array(), {{"environment", {{"exposure", 1.5}, {"contrast", 1.25}}}}),
          patchJson(Json::array(), Json::array(), {{"environment", {{"contrast", 1.25}}}})},
         {"a pending scene name is left out", [](Scene& scene) { scene.setName("Level 2"); },

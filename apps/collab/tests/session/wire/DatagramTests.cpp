@@ -30,8 +30,8 @@ QByteArray sealedText(const QByteArray& text, std::uint32_t participant, const Q
     datagram.append(16 + text.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(datagram.data());
     crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out + 48, out + 32, nullptr, bytes(text),
-                                                        static_cast<unsigned long long>(text.size()), out, 8,
-                                                        nullptr, out + 8, bytes(key));
+                                                        static_cast<unsigned long long>(text.size()), out, 8, nullptr,
+                                                        out + 8, bytes(key));
     return datagram;
 }
 
@@ -73,12 +73,9 @@ TEST(Datagram, SizeLimits)
         QByteArray datagram;
     };
     const Case refused[] = {
-        {"49 bytes", sealedText("{", 7)},
-        {"4097 bytes", sealedText(largestText + " ", 7)},
-        {"truncated", smallest.left(49)},
-        {"padded", smallest + '\0'},
-        {"empty", QByteArray()},
-        {"header only", smallest.left(48)},
+        {"49 bytes", sealedText("{", 7)}, {"4097 bytes", sealedText(largestText + " ", 7)},
+        {"truncated", smallest.left(49)}, {"padded", smallest + '\0'},
+        {"empty", QByteArray()},          {"header only", smallest.left(48)},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);

@@ -89,9 +89,8 @@ TEST(FrameReader, LimitsAndMalformedFrames)
     const QString malformedMessage = "malformed message";
     const QString malformedFrame = "malformed frame";
     const QByteArray path = "Content/a.bin";
-    const QByteArray fullChunk =
-        encodeChunk({QString::fromUtf8(path), 0, 1,
-                     QByteArray(FrameReader::kMaxChunkFrameLength - 1 - 18 - path.size(), 'x')});
+    const QByteArray fullChunk = encodeChunk(
+        {QString::fromUtf8(path), 0, 1, QByteArray(FrameReader::kMaxChunkFrameLength - 1 - 18 - path.size(), 'x')});
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -126,8 +125,8 @@ TEST(FrameReader, LimitsAndMalformedFrames)
         {"chunk with path and no data", encodeFrame(1, chunkPayload(3, "abc", 5, 9, {})), open, "", 1},
         {"64 nested arrays", messageFrame(nested(64, '[', ']')), open, "", 1},
         {"65 nested arrays", messageFrame(nested(65, '[', ']')), open, "message nested too deeply", 0},
-        {"65 nested objects", messageFrame("{\"t\":\"x\"," + QByteArray(63, '{').replace("{", "\"k\":{") + "\"k\":{}" +
-                                           QByteArray(64, '}')),
+        {"65 nested objects",
+         messageFrame("{\"t\":\"x\"," + QByteArray(63, '{').replace("{", "\"k\":{") + "\"k\":{}" + QByteArray(64, '}')),
          open, "message nested too deeply", 0},
         {"brackets inside a string", messageFrame("{\"t\":\"" + QByteArray(100, '[') + "\"}"), open, "", 1},
         {"brackets after an escaped quote", messageFrame("{\"t\":\"\\\"" + QByteArray(100, '{') + "\"}"), open, "", 1},
@@ -260,9 +259,12 @@ TEST(FrameReader, TextRoundTripsAsUtf8)
     EXPECT_EQ(outcome.frames[0].message, message);
 
     // Invalid UTF-8 is sent as U+FFFD rather than failing or breaking the frame.
-    const ReadOutcome replaced = readOnce(encodeMessage({{"t", "chat"}, {"text", "a\xff\xfe" "b"}}));
+    const ReadOutcome replaced = readOnce(encodeMessage({{"t", "chat"},
+                                                         {"text", "a\xff\xfe"
+                                                                  "b"}}));
     ASSERT_EQ(replaced.frames.size(), 1u);
-    EXPECT_EQ(replaced.frames[0].message["text"], "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    EXPECT_EQ(replaced.frames[0].message["text"], "a\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                  "b");
 
     const QString path = QString::fromUtf8("Content/Ünïcödé/模型.glb");
     const ReadOutcome chunk = readOnce(encodeChunk({path, 0, 3, "abc"}));
@@ -273,13 +275,12 @@ TEST(FrameReader, TextRoundTripsAsUtf8)
 TEST(FrameReader, FrameLayoutIsBigEndian)
 {
     EXPECT_EQ(encodeMessage({{"t", "a"}}), QByteArray("\x00\x00\x00\x0a\x00{\"t\":\"a\"}", 14));
-    EXPECT_EQ(encodeChunk({"ab", 1, 2, "z"}),
-              QByteArray("\x00\x00\x00\x16\x01\x00\x02"
-                         "ab"
-                         "\x00\x00\x00\x00\x00\x00\x00\x01"
-                         "\x00\x00\x00\x00\x00\x00\x00\x02"
-                         "z",
-                         26));
+    EXPECT_EQ(encodeChunk({"ab", 1, 2, "z"}), QByteArray("\x00\x00\x00\x16\x01\x00\x02"
+                                                         "ab"
+                                                         "\x00\x00\x00\x00\x00\x00\x00\x01"
+                                                         "\x00\x00\x00\x00\x00\x00\x00\x02"
+                                                         "z",
+                                                         26));
 }
 
 } // namespace

@@ -37,7 +37,8 @@ ORVANE_APPCOMMON_API void showError(QLabel& line, const QString& text);
 // layout. OK calls the dialog's accept(), which may refuse to close; Cancel its
 // reject(). `okButton` is the standard button that plays OK: Save in a dialog that
 // saves, so the platform places it as one.
-ORVANE_APPCOMMON_API QDialogButtonBox* okCancelButtons(QDialog& dialog, const QString& okText,
-                                                       QDialogButtonBox::StandardButton okButton = QDialogButtonBox::Ok);
+ORVANE_APPCOMMON_API QDialogButtonBox*
+okCancelButtons(QDialog& dialog, const QString& okText,
+                QDialogButtonBox::StandardButton okButton = QDialogButtonBox::Ok);
 
 } // namespace orvane::app

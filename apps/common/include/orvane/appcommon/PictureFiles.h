@@ -33,9 +33,8 @@ inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(256) << 20;
 // Errors: the reader's ("cannot open …", "… is too large …", "… leads outside the
 // project"), or "'<file>' is not a picture that can be read".
 ORVANE_APPCOMMON_API Result<QImage> readProjectPicture(const std::filesystem::path& projectRoot,
-                                                      const std::filesystem::path& file, std::uint64_t maxBytes,
-                                                      QSize box = {},
-                                                      Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+                                                       const std::filesystem::path& file, std::uint64_t maxBytes,
+                                                       QSize box = {}, Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
 
 // The picture encoded in `format` ("PNG", "JPG", …; the writer's default quality
 // when `quality` is negative); empty for a null picture or a format without an encoder.

@@ -58,10 +58,10 @@ public:
     bool hasScripts() const;
     void setWatching(bool on);
 
-    QString scriptsDir() const;  // <project>/Scripts
-    QString buildDir() const;    // <project>/Saved/ScriptBuild
+    QString scriptsDir() const; // <project>/Scripts
+    QString buildDir() const; // <project>/Saved/ScriptBuild
     QString libraryPath() const; // <build>/bin/game.so
-    QString loadDir() const;     // <build>/loaded
+    QString loadDir() const; // <build>/loaded
 
     // Writes Scripts/<className>.cpp from the behaviour template; never overwrites.
     // False with the reason in `error` (when given) for a name that is not a C++ class

@@ -159,10 +159,9 @@ inline QColor withAlpha(QColor colour, int alpha)
 inline QColor mixed(QColor from, QColor to, double amount)
 {
     const auto part = [amount](double a, double b) { return a + (b - a) * amount; };
-    return QColor::fromRgbF(static_cast<float>(part(from.redF(), to.redF())),
-                            static_cast<float>(part(from.greenF(), to.greenF())),
-                            static_cast<float>(part(from.blueF(), to.blueF())),
-                            static_cast<float>(part(from.alphaF(), to.alphaF())));
+    return QColor::fromRgbF(
+        static_cast<float>(part(from.redF(), to.redF())), static_cast<float>(part(from.greenF(), to.greenF())),
+        static_cast<float>(part(from.blueF(), to.blueF())), static_cast<float>(part(from.alphaF(), to.alphaF())));
 }
 
 } // namespace colour

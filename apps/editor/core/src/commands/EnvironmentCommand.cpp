@@ -22,9 +22,15 @@ EnvironmentCommand::EnvironmentCommand(EditorContext& context, const QString& la
 {
 }
 
-void EnvironmentCommand::undo() { apply(before_); }
+void EnvironmentCommand::undo()
+{
+    apply(before_);
+}
 
-void EnvironmentCommand::redo() { apply(after_); }
+void EnvironmentCommand::redo()
+{
+    apply(after_);
+}
 
 void EnvironmentCommand::apply(const EnvironmentSettings& settings)
 {

@@ -13,8 +13,7 @@
 namespace orvane::editor {
 
 FieldCommand::FieldCommand(EditorContext& context, std::vector<Uuid> ids, const ComponentDesc& component,
-                           const FieldDesc& field, std::vector<FieldValue> oldValues,
-                           std::vector<FieldValue> newValues)
+                           const FieldDesc& field, std::vector<FieldValue> oldValues, std::vector<FieldValue> newValues)
     : QUndoCommand(QObject::tr("Edit %1 %2")
                        .arg(QString::fromStdString(component.displayName), QString::fromStdString(field.label))),
       context_(context),

@@ -24,8 +24,8 @@ class FieldCommand : public QUndoCommand {
 public:
     static constexpr int kId = 1;
 
-    FieldCommand(EditorContext& context, std::vector<Uuid> ids, const ComponentDesc& component,
-                 const FieldDesc& field, std::vector<FieldValue> oldValues, std::vector<FieldValue> newValues);
+    FieldCommand(EditorContext& context, std::vector<Uuid> ids, const ComponentDesc& component, const FieldDesc& field,
+                 std::vector<FieldValue> oldValues, std::vector<FieldValue> newValues);
     FieldCommand(EditorContext& context, Uuid id, const ComponentDesc& component, const FieldDesc& field,
                  FieldValue oldValue, FieldValue newValue);
 

@@ -5,9 +5,13 @@
 
 namespace orvane::editor {
 
-TransformCommand::TransformCommand(EditorContext& context, const QString& label, Uuid id,
-                                   TransformComponent before, TransformComponent after)
-    : QUndoCommand(label), context_(context), id_(id), before_(before), after_(after)
+TransformCommand::TransformCommand(EditorContext& context, const QString& label, Uuid id, TransformComponent before,
+                                   TransformComponent after)
+    : QUndoCommand(label),
+      context_(context),
+      id_(id),
+      before_(before),
+      after_(after)
 {
 }
 

@@ -44,8 +44,8 @@ bool completionOffersScope(const CompletionContext& context, Scope scope)
 QString completionInsertText(const ScriptApiEntry& entry, const QString& signature)
 {
     const QString name = QString::fromLatin1(entry.name);
-    const bool function = entry.scope == Scope::Behaviour ||
-                          (entry.scope == Scope::Member && signature.endsWith(QLatin1Char(')')));
+    const bool function =
+        entry.scope == Scope::Behaviour || (entry.scope == Scope::Member && signature.endsWith(QLatin1Char(')')));
     const bool call = function && !signature.contains(QLatin1String("override"));
     if (call || (entry.scope == Scope::Type && name == QLatin1String("ORVANE_BEHAVIOUR"))) {
         return name + QStringLiteral("()");

@@ -62,7 +62,9 @@ int decimalDigits(int value)
 } // namespace
 
 CodeEdit::CodeEdit(QString path, QString projectRoot, QWidget* parent)
-    : QPlainTextEdit(parent), path_(std::move(path)), projectRoot_(std::move(projectRoot))
+    : QPlainTextEdit(parent),
+      path_(std::move(path)),
+      projectRoot_(std::move(projectRoot))
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(std::max(font.pointSize(), kCodeEditMinimumPointSize));
@@ -115,9 +117,8 @@ bool CodeEdit::load()
         loadError_ = tr("%1 cannot be opened: %2").arg(name, file.error);
         return false;
     case ScriptFileText::Refusal::TooLarge:
-        loadError_ = tr("%1 is too large for the code editor (at most %2 MB).")
-                         .arg(name)
-                         .arg(kScriptFileMaxBytes >> 20);
+        loadError_ =
+            tr("%1 is too large for the code editor (at most %2 MB).").arg(name).arg(kScriptFileMaxBytes >> 20);
         return false;
     case ScriptFileText::Refusal::LineTooLong:
         loadError_ = tr("%1 has a line too long for the code editor (more than %2 characters).")
@@ -184,7 +185,8 @@ bool CodeEdit::saveOrWarn()
     }
     if (!saveError_.isEmpty()) {
         QMessageBox::warning(this, tr("Save"),
-                             tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') + saveError_);
+                             tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') +
+                                 saveError_);
     }
     return false;
 }
@@ -232,8 +234,8 @@ void CodeEdit::paintLineNumbers(QPaintEvent* event)
     const int width = lineNumberArea->width() - kCodeEditGutterRightMargin;
     while (block.isValid() && top <= event->rect().bottom()) {
         if (block.isVisible() && bottom >= event->rect().top()) {
-            painter.setPen(palette().color(block.blockNumber() == cursorBlock ? QPalette::Text
-                                                                                : QPalette::PlaceholderText));
+            painter.setPen(
+                palette().color(block.blockNumber() == cursorBlock ? QPalette::Text : QPalette::PlaceholderText));
             painter.drawText(0, top, width, fontMetrics().height(), Qt::AlignRight,
                              QString::number(block.blockNumber() + 1));
         }
@@ -297,9 +299,9 @@ void CodeEdit::keyPressEvent(QKeyEvent* e)
         // after an opening brace.
         QTextCursor cursor = textCursor();
         const QString line = cursor.block().text();
-        QString indent = line.left(std::distance(
-            line.cbegin(), std::find_if(line.cbegin(), line.cend(),
-                                        [](QChar c) { return c != QLatin1Char(' ') && c != QLatin1Char('\t'); })));
+        QString indent = line.left(std::distance(line.cbegin(), std::find_if(line.cbegin(), line.cend(), [](QChar c) {
+                                                     return c != QLatin1Char(' ') && c != QLatin1Char('\t');
+                                                 })));
         if (line.trimmed().endsWith(QLatin1Char('{'))) {
             indent += kCodeEditIndentText;
         }

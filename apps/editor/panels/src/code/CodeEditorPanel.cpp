@@ -41,7 +41,8 @@ QString codeFileName(const QString& path)
 } // namespace
 
 CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
-    : DocumentPanel(parent), projectRoot_(std::move(projectRoot))
+    : DocumentPanel(parent),
+      projectRoot_(std::move(projectRoot))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing, kCodePanelSpacing);
@@ -53,8 +54,8 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     saveButton->setToolTip(tr("Save the open file (Ctrl+S); saving a script rebuilds the game"));
     auto* buildButton = new QPushButton(tr("Build Scripts"), this);
     buildButton->setObjectName(QStringLiteral("build"));
-    statusLabel = new QLabel(
-        tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."), this);
+    statusLabel =
+        new QLabel(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."), this);
     statusLabel->setObjectName(QStringLiteral("status"));
     statusLabel->setProperty(app::theme::kMuted, true);
     placementButton = new QPushButton(this);
@@ -126,11 +127,10 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
     const int index = tabs->addTab(editor, codeFileName(absolute));
     tabs->setTabToolTip(index, absolute);
     tabs->setCurrentIndex(index);
-    connect(editor->document(), &QTextDocument::modificationChanged, this,
-            [this, editor] {
-                updateTabTitle(editor);
-                refreshDirty();
-            });
+    connect(editor->document(), &QTextDocument::modificationChanged, this, [this, editor] {
+        updateTabTitle(editor);
+        refreshDirty();
+    });
     connect(editor, &CodeEdit::saved, this,
             [this](const QString& saved) { statusLabel->setText(tr("Saved %1").arg(codeFileName(saved))); });
     if (line >= 1) {
@@ -161,9 +161,9 @@ bool CodeEditorPanel::closeTab(int index)
         return false;
     }
     if (editor->document()->isModified()) {
-        const QMessageBox::StandardButton answer =
-            QMessageBox::question(this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())),
-                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer == QMessageBox::Save) {
             if (!editor->saveOrWarn()) {
                 return false;

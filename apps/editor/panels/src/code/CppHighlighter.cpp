@@ -41,30 +41,30 @@ const QString kHighlightStringPattern = QStringLiteral(R"("([^"\\]|\\.)*"|'([^'\
 QStringList cppKeywords()
 {
     return {
-        QStringLiteral("alignas"), QStringLiteral("auto"), QStringLiteral("break"),
-        QStringLiteral("case"), QStringLiteral("catch"), QStringLiteral("class"),
-        QStringLiteral("const"), QStringLiteral("constexpr"), QStringLiteral("continue"),
-        QStringLiteral("default"), QStringLiteral("delete"), QStringLiteral("do"),
-        QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("explicit"),
-        QStringLiteral("extern"), QStringLiteral("false"), QStringLiteral("final"),
-        QStringLiteral("for"), QStringLiteral("friend"), QStringLiteral("if"),
-        QStringLiteral("inline"), QStringLiteral("mutable"), QStringLiteral("namespace"),
-        QStringLiteral("new"), QStringLiteral("noexcept"), QStringLiteral("nullptr"),
-        QStringLiteral("operator"), QStringLiteral("override"), QStringLiteral("private"),
-        QStringLiteral("protected"), QStringLiteral("public"), QStringLiteral("return"),
-        QStringLiteral("sizeof"), QStringLiteral("static"), QStringLiteral("static_cast"),
-        QStringLiteral("struct"), QStringLiteral("switch"), QStringLiteral("template"),
-        QStringLiteral("this"), QStringLiteral("throw"), QStringLiteral("true"),
-        QStringLiteral("try"), QStringLiteral("typename"), QStringLiteral("using"),
-        QStringLiteral("virtual"), QStringLiteral("void"), QStringLiteral("volatile"),
-        QStringLiteral("while"), QStringLiteral("co_await"), QStringLiteral("co_return"),
-        QStringLiteral("concept"), QStringLiteral("requires"),
+        QStringLiteral("alignas"),   QStringLiteral("auto"),      QStringLiteral("break"),
+        QStringLiteral("case"),      QStringLiteral("catch"),     QStringLiteral("class"),
+        QStringLiteral("const"),     QStringLiteral("constexpr"), QStringLiteral("continue"),
+        QStringLiteral("default"),   QStringLiteral("delete"),    QStringLiteral("do"),
+        QStringLiteral("else"),      QStringLiteral("enum"),      QStringLiteral("explicit"),
+        QStringLiteral("extern"),    QStringLiteral("false"),     QStringLiteral("final"),
+        QStringLiteral("for"),       QStringLiteral("friend"),    QStringLiteral("if"),
+        QStringLiteral("inline"),    QStringLiteral("mutable"),   QStringLiteral("namespace"),
+        QStringLiteral("new"),       QStringLiteral("noexcept"),  QStringLiteral("nullptr"),
+        QStringLiteral("operator"),  QStringLiteral("override"),  QStringLiteral("private"),
+        QStringLiteral("protected"), QStringLiteral("public"),    QStringLiteral("return"),
+        QStringLiteral("sizeof"),    QStringLiteral("static"),    QStringLiteral("static_cast"),
+        QStringLiteral("struct"),    QStringLiteral("switch"),    QStringLiteral("template"),
+        QStringLiteral("this"),      QStringLiteral("throw"),     QStringLiteral("true"),
+        QStringLiteral("try"),       QStringLiteral("typename"),  QStringLiteral("using"),
+        QStringLiteral("virtual"),   QStringLiteral("void"),      QStringLiteral("volatile"),
+        QStringLiteral("while"),     QStringLiteral("co_await"),  QStringLiteral("co_return"),
+        QStringLiteral("concept"),   QStringLiteral("requires"),
     };
 }
 
 CppHighlighter::CppHighlighter(QTextDocument* document, bool lua)
-    : QSyntaxHighlighter(document)
-    , language_(language(lua))
+    : QSyntaxHighlighter(document),
+      language_(language(lua))
 {
 }
 
@@ -82,30 +82,30 @@ CppHighlighter::Language CppHighlighter::language(bool lua)
     const auto regex = [](const QString& text) { return QRegularExpression(text); };
     if (!lua) {
         add(highlightWordRule(cppKeywords()), highlightRuleFormat(app::theme::colour::kCodeKeyword, true, false));
-        add(highlightWordRule({"bool", "char", "double", "float", "int", "long", "short", "unsigned",
-                               "signed", "size_t", "std", "string", "vector", "uint32_t", "int32_t",
-                               "uint64_t"}),
+        add(highlightWordRule({"bool", "char", "double", "float", "int", "long", "short", "unsigned", "signed",
+                               "size_t", "std", "string", "vector", "uint32_t", "int32_t", "uint64_t"}),
             highlightRuleFormat(app::theme::colour::kCodeType, false, false));
-        add(highlightWordRule({"Behaviour", "Vec3", "Entity", "Key", "MouseButton", "RayHit",
-                               "ORVANE_BEHAVIOUR", "kNoEntity", "start", "update", "onCollision"}),
+        add(highlightWordRule({"Behaviour", "Vec3", "Entity", "Key", "MouseButton", "RayHit", "ORVANE_BEHAVIOUR",
+                               "kNoEntity", "start", "update", "onCollision"}),
             highlightRuleFormat(app::theme::colour::kCodeInterface, false, false));
         add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?[fFuUlL]*\\b")),
             highlightRuleFormat(app::theme::colour::kCodeNumber, false, false));
         add(regex(kHighlightCallPattern), highlightRuleFormat(app::theme::colour::kCodeCall, false, false));
-        add(regex(QStringLiteral("^\\s*#\\s*\\w+.*$")), highlightRuleFormat(app::theme::colour::kCodePreprocessor, false, false));
+        add(regex(QStringLiteral("^\\s*#\\s*\\w+.*$")),
+            highlightRuleFormat(app::theme::colour::kCodePreprocessor, false, false));
         add(regex(kHighlightStringPattern), highlightRuleFormat(app::theme::colour::kCodeString, false, false));
         add(regex(QStringLiteral("//[^\\n]*")), result.commentFormat);
         return result;
     }
-    add(highlightWordRule({"and", "break", "do", "else", "elseif", "end", "false", "for", "function",
-                           "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then",
-                           "true", "until", "while"}),
+    add(highlightWordRule({"and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
+                           "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
+                           "repeat",   "return", "then", "true", "until",  "while"}),
         highlightRuleFormat(app::theme::colour::kCodeKeyword, true, false));
-    add(highlightWordRule({"Behaviour", "vec3", "self", "extend", "start", "update", "onCollision",
-                           "print", "require", "math", "string", "table", "pairs", "ipairs", "tostring",
-                           "tonumber"}),
+    add(highlightWordRule({"Behaviour", "vec3", "self", "extend", "start", "update", "onCollision", "print", "require",
+                           "math", "string", "table", "pairs", "ipairs", "tostring", "tonumber"}),
         highlightRuleFormat(app::theme::colour::kCodeInterface, false, false));
-    add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?\\b")), highlightRuleFormat(app::theme::colour::kCodeNumber, false, false));
+    add(regex(QStringLiteral("\\b[0-9]+(\\.[0-9]*)?\\b")),
+        highlightRuleFormat(app::theme::colour::kCodeNumber, false, false));
     add(regex(kHighlightCallPattern), highlightRuleFormat(app::theme::colour::kCodeCall, false, false));
     add(regex(kHighlightStringPattern), highlightRuleFormat(app::theme::colour::kCodeString, false, false));
     // Two hyphens not opening a block comment run to the end of the line.
@@ -168,8 +168,7 @@ void CppHighlighter::highlightBlock(const QString& text)
         QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()),
-                      rule.format);
+            setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()), rule.format);
         }
     }
 

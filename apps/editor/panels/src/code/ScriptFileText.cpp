@@ -66,8 +66,8 @@ void pairInOrder(const QStringList& saved, const QStringList& lines, qsizetype o
 // order, thinned to the longest run whose saved indexes rise too: the lines the edit
 // certainly did not touch.
 std::vector<std::pair<qsizetype, qsizetype>> uniqueAnchors(const QStringList& saved, const QStringList& lines,
-                                                            qsizetype oldBegin, qsizetype oldEnd, qsizetype newBegin,
-                                                            qsizetype newEnd)
+                                                           qsizetype oldBegin, qsizetype oldEnd, qsizetype newBegin,
+                                                           qsizetype newEnd)
 {
     struct Seen {
         int savedCount = 0;
@@ -101,8 +101,9 @@ std::vector<std::pair<qsizetype, qsizetype>> uniqueAnchors(const QStringList& sa
     std::vector<std::size_t> tails;
     std::vector<std::ptrdiff_t> previous(pairs.size(), -1);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto place = std::lower_bound(tails.begin(), tails.end(), pairs[i].second,
-                                            [&](std::size_t tail, qsizetype value) { return pairs[tail].second < value; });
+        const auto place =
+            std::lower_bound(tails.begin(), tails.end(), pairs[i].second,
+                             [&](std::size_t tail, qsizetype value) { return pairs[tail].second < value; });
         if (place != tails.begin()) {
             previous[i] = static_cast<std::ptrdiff_t>(*(place - 1));
         }
@@ -135,8 +136,8 @@ ScriptFileText readScriptFile(const QString& projectRoot, const QString& path)
     }
     const Result<std::string> bytes = fs::readProjectFile(root, file, kScriptFileMaxBytes);
     if (!bytes) {
-        result.refusal = tooLargeToRead(root, file) ? ScriptFileText::Refusal::TooLarge
-                                                    : ScriptFileText::Refusal::Unreadable;
+        result.refusal =
+            tooLargeToRead(root, file) ? ScriptFileText::Refusal::TooLarge : ScriptFileText::Refusal::Unreadable;
         result.error = QString::fromStdString(bytes.error().message);
         return result;
     }
@@ -145,8 +146,8 @@ ScriptFileText readScriptFile(const QString& projectRoot, const QString& path)
         return result;
     }
     // A byte order mark stays in the text, so it is written back.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
     if (decoder.hasError() || text.contains(QChar(kFrameStart)) || text.contains(QChar(kFrameEnd))) {
         result.refusal = ScriptFileText::Refusal::Binary;
@@ -230,8 +231,8 @@ ScriptLines keepLineBreaks(const ScriptLines& saved, QStringList lines)
     result.breaks.resize(static_cast<std::size_t>(newCount), ScriptLineBreak::None);
     for (qsizetype i = 0; i + 1 < newCount; ++i) {
         const qsizetype from = kept[static_cast<std::size_t>(i)];
-        const ScriptLineBreak lineBreak = from >= 0 ? saved.breaks[static_cast<std::size_t>(from)]
-                                                    : ScriptLineBreak::None;
+        const ScriptLineBreak lineBreak =
+            from >= 0 ? saved.breaks[static_cast<std::size_t>(from)] : ScriptLineBreak::None;
         result.breaks[static_cast<std::size_t>(i)] = lineBreak != ScriptLineBreak::None ? lineBreak : saved.newLine;
     }
     result.lines = std::move(lines);

@@ -52,26 +52,25 @@ QByteArray animatorControllerTemplate()
 
 QString luaBehaviourTemplate()
 {
-    return QStringLiteral(
-        "-- %1: a Lua behaviour. Put \"%2\" into a Script component's Behaviour field\n"
-        "-- (or drag this file onto an object). Saving reloads it, also while playing.\n"
-        "local %1 = Behaviour:extend()\n"
-        "\n"
-        "function %1:start()\n"
-        "    self.speed = self:param(\"speed\", 2)  -- Script component > Parameters: speed=2\n"
-        "end\n"
-        "\n"
-        "function %1:update(dt)\n"
-        "    -- Move with W/A/S/D (or the left stick).\n"
-        "    local input = vec3(self:axis(\"MoveX\"), 0, -self:axis(\"MoveY\"))\n"
-        "    self:moveBy(input * (self.speed * dt))\n"
-        "end\n"
-        "\n"
-        "function %1:onCollision(other)\n"
-        "    self:log(\"touched\", self:name(other))\n"
-        "end\n"
-        "\n"
-        "return %1\n");
+    return QStringLiteral("-- %1: a Lua behaviour. Put \"%2\" into a Script component's Behaviour field\n"
+                          "-- (or drag this file onto an object). Saving reloads it, also while playing.\n"
+                          "local %1 = Behaviour:extend()\n"
+                          "\n"
+                          "function %1:start()\n"
+                          "    self.speed = self:param(\"speed\", 2)  -- Script component > Parameters: speed=2\n"
+                          "end\n"
+                          "\n"
+                          "function %1:update(dt)\n"
+                          "    -- Move with W/A/S/D (or the left stick).\n"
+                          "    local input = vec3(self:axis(\"MoveX\"), 0, -self:axis(\"MoveY\"))\n"
+                          "    self:moveBy(input * (self.speed * dt))\n"
+                          "end\n"
+                          "\n"
+                          "function %1:onCollision(other)\n"
+                          "    self:log(\"touched\", self:name(other))\n"
+                          "end\n"
+                          "\n"
+                          "return %1\n");
 }
 
 QString luaClassName(const QString& fileName)

@@ -31,7 +31,8 @@ namespace orvane::editor {
 using app::theme::icon;
 
 ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* parent)
-    : QWidget(parent), project_(content::normalisedPath(projectFolder))
+    : QWidget(parent),
+      project_(content::normalisedPath(projectFolder))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -111,9 +112,9 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
     layout->addWidget(splitter, 1);
 
     connect(list_, &QListView::activated, this,
-        [this](const QModelIndex& index) { activate(files_->fileInfo(index).absoluteFilePath()); });
+            [this](const QModelIndex& index) { activate(files_->fileInfo(index).absoluteFilePath()); });
     connect(tree_, &QTreeView::clicked, this,
-        [this](const QModelIndex& index) { navigate(files_->filePath(treeFilter_->mapToSource(index))); });
+            [this](const QModelIndex& index) { navigate(files_->filePath(treeFilter_->mapToSource(index))); });
     connect(up_, &QToolButton::clicked, this, [this] { navigate(QFileInfo(current_).path()); });
     connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
         if (folder == current_) {
@@ -240,7 +241,10 @@ void ContentBrowserPanel::activate(const QString& path)
     }
 }
 
-void ContentBrowserPanel::openInFileManager() const { QDesktopServices::openUrl(QUrl::fromLocalFile(current_)); }
+void ContentBrowserPanel::openInFileManager() const
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(current_));
+}
 
 QList<QString> ContentBrowserPanel::selectedPaths() const
 {
@@ -261,8 +265,12 @@ void ContentBrowserPanel::showContextMenu(const QPoint& position)
         const auto add = [&](const char* iconName, const QString& text, auto action) {
             connect(menu.addAction(icon(QString::fromLatin1(iconName)), text), &QAction::triggered, this, action);
         };
-        if (file.isDir()) add("folder", tr("Open"), [this, path] { navigate(path); });
-        if (content::isScene(file)) add("scene", tr("Open Scene"), [this, path] { emit openSceneRequested(path); });
+        if (file.isDir()) {
+            add("folder", tr("Open"), [this, path] { navigate(path); });
+        }
+        if (content::isScene(file)) {
+            add("scene", tr("Open Scene"), [this, path] { emit openSceneRequested(path); });
+        }
         if (content::isModel(file) || content::isPrefab(file)) {
             add("cube", tr("Add to Scene"), [this, path] { emit addModelRequested(path); });
         }
@@ -282,15 +290,15 @@ void ContentBrowserPanel::showContextMenu(const QPoint& position)
             connect(menu.addAction(tr("Duplicate")), &QAction::triggered, this, [this, path] { duplicate(path); });
         }
         connect(menu.addAction(icon(QStringLiteral("trash")), tr("Delete")), &QAction::triggered, this,
-            [this] { remove(selectedPaths()); });
+                [this] { remove(selectedPaths()); });
         menu.addSeparator();
     }
     QMenu* newMenu = menu.addMenu(icon(QStringLiteral("plus")), tr("New"));
     populateNewMenu(*newMenu);
     connect(menu.addAction(icon(QStringLiteral("open")), tr("Import…")), &QAction::triggered, this,
-        &ContentBrowserPanel::importFiles);
+            &ContentBrowserPanel::importFiles);
     connect(menu.addAction(icon(QStringLiteral("folder")), tr("Show in File Manager")), &QAction::triggered, this,
-        &ContentBrowserPanel::openInFileManager);
+            &ContentBrowserPanel::openInFileManager);
     menu.exec(list_->viewport()->mapToGlobal(position));
 }
 

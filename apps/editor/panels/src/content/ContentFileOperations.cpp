@@ -47,10 +47,11 @@ void ContentBrowserPanel::moveInto(const QList<QString>& paths, const QString& f
         if (destination == path || target.startsWith(path + u'/')) {
             continue;
         }
-        const bool moved = targetInside && content::isInside(path, project_) && !QFileInfo::exists(destination)
-            && !QFileInfo(destination).isSymLink() && QFile::rename(path, destination);
+        const bool moved = targetInside && content::isInside(path, project_) && !QFileInfo::exists(destination) &&
+                           !QFileInfo(destination).isSymLink() && QFile::rename(path, destination);
         if (!moved) {
-            warn(tr("Move"), tr("Could not move %1 into %2.").arg(QFileInfo(path).fileName(), QFileInfo(folder).fileName()));
+            warn(tr("Move"),
+                 tr("Could not move %1 into %2.").arg(QFileInfo(path).fileName(), QFileInfo(folder).fileName()));
         }
     }
 }
@@ -87,7 +88,7 @@ void ContentBrowserPanel::remove(const QList<QString>& paths)
     const QString subject = paths.size() == 1 ? QFileInfo(paths.front()).fileName()
                                               : tr("%n items", nullptr, static_cast<int>(paths.size()));
     QMessageBox question(QMessageBox::Question, tr("Delete"), tr("Move %1 to the trash?").arg(subject),
-        QMessageBox::Yes | QMessageBox::No, this);
+                         QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::NoButton);
     if (question.exec() != QMessageBox::Yes) {
         return;
@@ -101,8 +102,11 @@ void ContentBrowserPanel::remove(const QList<QString>& paths)
 
 void ContentBrowserPanel::importFiles()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this,
-        tr("Import into %1").arg(current_ == project_ ? QStringLiteral(".") : QDir(project_).relativeFilePath(current_)), QString(),
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this,
+        tr("Import into %1")
+            .arg(current_ == project_ ? QStringLiteral(".") : QDir(project_).relativeFilePath(current_)),
+        QString(),
         tr("Assets (*.glb *.gltf *.png *.jpg *.jpeg *.tga *.bmp *.hdr *.wav *.flac *.mp3 *.oprefab);;All files (*)"));
     if (!files.isEmpty()) {
         emit importRequested(files, current_);

@@ -33,7 +33,8 @@ QVariant AssetFileModel::data(const QModelIndex& index, int role) const
 }
 
 HideSaved::HideSaved(QString projectFolder, QObject* parent)
-    : QSortFilterProxyModel(parent), projectFolder_(std::move(projectFolder))
+    : QSortFilterProxyModel(parent),
+      projectFolder_(std::move(projectFolder))
 {
 }
 

@@ -28,7 +28,7 @@ namespace {
 // The trimmed answer with `extension` appended unless it already ends with it
 // (case-sensitive); empty when cancelled or blank.
 QString promptName(QWidget* parent, const QString& title, const QString& label, const QString& text,
-    const QString& extension)
+                   const QString& extension)
 {
     bool ok = false;
     const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok).trimmed();
@@ -62,8 +62,8 @@ bool writeNewFile(const QString& project, const QString& path, const QByteArray&
     if (!claimNewFile(project, path)) {
         return false;
     }
-    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-        static_cast<std::size_t>(bytes.size()));
+    const auto data =
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
     if (!orvane::fs::writeFileAtomic(app::toPath(path), data)) {
         QFile::remove(path);
         return false;
@@ -92,8 +92,8 @@ void ContentBrowserPanel::populateNewMenu(QMenu& menu)
 
 void ContentBrowserPanel::newFolder()
 {
-    const QString name = QInputDialog::getText(this, tr("New Folder"), tr("Folder name"), QLineEdit::Normal,
-        tr("New Folder")).trimmed();
+    const QString name =
+        QInputDialog::getText(this, tr("New Folder"), tr("Folder name"), QLineEdit::Normal, tr("New Folder")).trimmed();
     if (name.isEmpty()) {
         return;
     }
@@ -104,8 +104,8 @@ void ContentBrowserPanel::newFolder()
 
 void ContentBrowserPanel::newScene()
 {
-    const QString answer = QInputDialog::getText(this, tr("New Scene"), tr("Scene name"), QLineEdit::Normal,
-        tr("Level")).trimmed();
+    const QString answer =
+        QInputDialog::getText(this, tr("New Scene"), tr("Scene name"), QLineEdit::Normal, tr("Level")).trimmed();
     if (answer.isEmpty()) {
         return;
     }
@@ -122,8 +122,9 @@ void ContentBrowserPanel::newScene()
 
 void ContentBrowserPanel::newMaterial()
 {
-    const QString name = QInputDialog::getText(this, tr("New Material"), tr("Material name"), QLineEdit::Normal,
-        tr("Material")).trimmed();
+    const QString name =
+        QInputDialog::getText(this, tr("New Material"), tr("Material name"), QLineEdit::Normal, tr("Material"))
+            .trimmed();
     if (!name.isEmpty() && createMaterial(name).isEmpty()) {
         warn(tr("New Material"), tr("Could not create %1 (does it exist already?).").arg(name));
     }
@@ -131,8 +132,9 @@ void ContentBrowserPanel::newMaterial()
 
 void ContentBrowserPanel::newTimeline()
 {
-    const QString answer = QInputDialog::getText(this, tr("New Timeline"), tr("Timeline name"), QLineEdit::Normal,
-        tr("Cutscene")).trimmed();
+    const QString answer =
+        QInputDialog::getText(this, tr("New Timeline"), tr("Timeline name"), QLineEdit::Normal, tr("Cutscene"))
+            .trimmed();
     if (answer.isEmpty()) {
         return;
     }
@@ -156,8 +158,8 @@ void ContentBrowserPanel::newTimeline()
 
 void ContentBrowserPanel::newVisualScript()
 {
-    const QString name = promptName(this, tr("New Visual Script"), tr("Script name"), tr("Logic"),
-        QStringLiteral(".ograph"));
+    const QString name =
+        promptName(this, tr("New Visual Script"), tr("Script name"), tr("Logic"), QStringLiteral(".ograph"));
     if (name.isEmpty()) {
         return;
     }
@@ -171,7 +173,8 @@ void ContentBrowserPanel::newVisualScript()
 
 void ContentBrowserPanel::newLuaScript()
 {
-    const QString name = promptName(this, tr("New Lua Script"), tr("Script name"), tr("Player"), QStringLiteral(".lua"));
+    const QString name =
+        promptName(this, tr("New Lua Script"), tr("Script name"), tr("Player"), QStringLiteral(".lua"));
     if (name.isEmpty()) {
         return;
     }
@@ -186,13 +189,13 @@ void ContentBrowserPanel::newLuaScript()
 void ContentBrowserPanel::newAnimatorController()
 {
     const QString name = promptName(this, tr("New Animator Controller"), tr("Controller name"), tr("Character"),
-        QStringLiteral(".oanim"));
+                                    QStringLiteral(".oanim"));
     if (name.isEmpty()) {
         return;
     }
     const QString path = QDir(current_).filePath(name);
-    if (content::isPlainName(name, QStringLiteral(".oanim"))
-        && writeNewFile(project_, path, content::animatorControllerTemplate())) {
+    if (content::isPlainName(name, QStringLiteral(".oanim")) &&
+        writeNewFile(project_, path, content::animatorControllerTemplate())) {
         emit openCodeRequested(path);
     } else {
         warn(tr("New Animator Controller"), tr("Could not create %1 (does it exist already?).").arg(name));

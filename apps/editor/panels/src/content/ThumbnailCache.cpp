@@ -42,8 +42,7 @@ bool isImageSuffix(const QString& suffix)
 
 bool isPreviewable(const QString& suffix)
 {
-    return isImageSuffix(suffix) || suffix == u"glb" || suffix == u"gltf" || suffix == u"oprefab"
-        || suffix == u"omat";
+    return isImageSuffix(suffix) || suffix == u"glb" || suffix == u"gltf" || suffix == u"oprefab" || suffix == u"omat";
 }
 
 long long stampOf(const QFileInfo& file)
@@ -57,7 +56,7 @@ long long stampOf(const QFileInfo& file)
 QImage readScaledImage(const QString& root, const QString& path)
 {
     Result<QImage> image = app::readProjectPicture(app::toPath(root), app::toPath(path), app::kMaxPictureFileBytes,
-        QSize(kPreviewSide, kPreviewSide), Qt::KeepAspectRatio);
+                                                   QSize(kPreviewSide, kPreviewSide), Qt::KeepAspectRatio);
     return image ? std::move(*image) : QImage();
 }
 
@@ -75,7 +74,8 @@ void replaceWithoutSync(int folder, const std::string& name, const QByteArray& b
     }
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t step = ::write(file, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+        const ssize_t step =
+            ::write(file, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
         if (step <= 0) {
             break;
         }
@@ -96,18 +96,42 @@ QByteArray encodePng(const QImage& image)
 
 QColor typeColor(const QString& suffix)
 {
-    if (suffix == u"cpp" || suffix == u"cc" || suffix == u"cxx") return app::theme::colour::kFileSource;
-    if (suffix == u"h" || suffix == u"hpp" || suffix == u"inl") return app::theme::colour::kFileHeader;
-    if (suffix == u"glb" || suffix == u"gltf") return app::theme::colour::kFileModel;
-    if (isImageSuffix(suffix)) return app::theme::colour::kFileImage;
-    if (suffix == u"hdr") return app::theme::colour::kFileHdr;
-    if (suffix == u"wav" || suffix == u"mp3" || suffix == u"flac" || suffix == u"ogg") return app::theme::colour::kFileAudio;
-    if (suffix == u"oscene") return app::theme::colour::kFileScene;
-    if (suffix == u"oprefab") return app::theme::colour::kFilePrefab;
-    if (suffix == u"omat") return app::theme::colour::kFileMaterial;
-    if (suffix == u"otimeline") return app::theme::colour::kFileTimeline;
-    if (suffix == u"json" || suffix == u"orvane") return app::theme::colour::kFileData;
-    if (suffix == u"hlsl" || suffix == u"glsl") return app::theme::colour::kFileShader;
+    if (suffix == u"cpp" || suffix == u"cc" || suffix == u"cxx") {
+        return app::theme::colour::kFileSource;
+    }
+    if (suffix == u"h" || suffix == u"hpp" || suffix == u"inl") {
+        return app::theme::colour::kFileHeader;
+    }
+    if (suffix == u"glb" || suffix == u"gltf") {
+        return app::theme::colour::kFileModel;
+    }
+    if (isImageSuffix(suffix)) {
+        return app::theme::colour::kFileImage;
+    }
+    if (suffix == u"hdr") {
+        return app::theme::colour::kFileHdr;
+    }
+    if (suffix == u"wav" || suffix == u"mp3" || suffix == u"flac" || suffix == u"ogg") {
+        return app::theme::colour::kFileAudio;
+    }
+    if (suffix == u"oscene") {
+        return app::theme::colour::kFileScene;
+    }
+    if (suffix == u"oprefab") {
+        return app::theme::colour::kFilePrefab;
+    }
+    if (suffix == u"omat") {
+        return app::theme::colour::kFileMaterial;
+    }
+    if (suffix == u"otimeline") {
+        return app::theme::colour::kFileTimeline;
+    }
+    if (suffix == u"json" || suffix == u"orvane") {
+        return app::theme::colour::kFileData;
+    }
+    if (suffix == u"hlsl" || suffix == u"glsl") {
+        return app::theme::colour::kFileShader;
+    }
     return app::theme::colour::kFileOther;
 }
 
@@ -171,7 +195,9 @@ QPixmap drawBadge(const QString& suffix, int size)
 } // namespace
 
 ThumbnailCache::ThumbnailCache(QString projectRoot, QObject* parent)
-    : QObject(parent), root_(QDir(projectRoot).absolutePath()), timer_(new QTimer(this))
+    : QObject(parent),
+      root_(QDir(projectRoot).absolutePath()),
+      timer_(new QTimer(this))
 {
     timer_->setInterval(kTickMs);
     connect(timer_, &QTimer::timeout, this, &ThumbnailCache::tick);
@@ -179,7 +205,10 @@ ThumbnailCache::ThumbnailCache(QString projectRoot, QObject* parent)
 
 ThumbnailCache::~ThumbnailCache() = default;
 
-void ThumbnailCache::setRenderer(Renderer renderer) { renderer_ = std::move(renderer); }
+void ThumbnailCache::setRenderer(Renderer renderer)
+{
+    renderer_ = std::move(renderer);
+}
 
 QIcon ThumbnailCache::icon(const QFileInfo& file)
 {
@@ -221,7 +250,10 @@ bool ThumbnailCache::hasPreview(const QString& path) const
     return icons_.contains(QFileInfo(path).absoluteFilePath());
 }
 
-int ThumbnailCache::pending() const { return static_cast<int>(queue_.size() + inFlight_.size()); }
+int ThumbnailCache::pending() const
+{
+    return static_cast<int>(queue_.size() + inFlight_.size());
+}
 
 void ThumbnailCache::processAll()
 {
@@ -258,8 +290,8 @@ void ThumbnailCache::tick()
 void ThumbnailCache::startImageJobs()
 {
     const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    while (!queue_.isEmpty() && inFlight_.size() < threads
-           && isImageSuffix(QFileInfo(queue_.front()).suffix().toLower())) {
+    while (!queue_.isEmpty() && inFlight_.size() < threads &&
+           isImageSuffix(QFileInfo(queue_.front()).suffix().toLower())) {
         processOne(false);
     }
 }
@@ -365,14 +397,30 @@ QIcon ThumbnailCache::typeIcon(const QString& suffix)
 QString ThumbnailCache::typeLabel(const QString& suffix)
 {
     const QString key = suffix.toLower();
-    if (key == u"cpp" || key == u"cc" || key == u"cxx") return QStringLiteral("C++");
-    if (key == u"hpp" || key == u"h") return QStringLiteral("H");
-    if (key == u"oscene") return QStringLiteral("SCENE");
-    if (key == u"oprefab") return QStringLiteral("PREFAB");
-    if (key == u"omat") return QStringLiteral("MAT");
-    if (key == u"otimeline") return QStringLiteral("TIME");
-    if (key == u"orvane") return QStringLiteral("PROJ");
-    if (key.isEmpty()) return QStringLiteral("FILE");
+    if (key == u"cpp" || key == u"cc" || key == u"cxx") {
+        return QStringLiteral("C++");
+    }
+    if (key == u"hpp" || key == u"h") {
+        return QStringLiteral("H");
+    }
+    if (key == u"oscene") {
+        return QStringLiteral("SCENE");
+    }
+    if (key == u"oprefab") {
+        return QStringLiteral("PREFAB");
+    }
+    if (key == u"omat") {
+        return QStringLiteral("MAT");
+    }
+    if (key == u"otimeline") {
+        return QStringLiteral("TIME");
+    }
+    if (key == u"orvane") {
+        return QStringLiteral("PROJ");
+    }
+    if (key.isEmpty()) {
+        return QStringLiteral("FILE");
+    }
     return key.left(5).toUpper();
 }
 

@@ -38,7 +38,8 @@ graphdoc::Clipping GraphEditorPanel::selection() const
         clipping.nodes.push_back({id, &item->def(), item->pos().x(), item->pos().y(), item->literals()});
     }
     for (const Link& link : links_) {
-        if (std::binary_search(ids.begin(), ids.end(), link.from) && std::binary_search(ids.begin(), ids.end(), link.to)) {
+        if (std::binary_search(ids.begin(), ids.end(), link.from) &&
+            std::binary_search(ids.begin(), ids.end(), link.to)) {
             clipping.links.push_back({link.from, link.fromPin, link.to, link.toPin});
         }
     }
@@ -100,7 +101,8 @@ bool GraphEditorPanel::paste(std::optional<QPointF> at)
     if (path_.isEmpty()) {
         return false;
     }
-    const auto clipping = graphdoc::readClipping(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto clipping =
+        graphdoc::readClipping(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!clipping) {
         if (!clipping.error().notAGraph) {
             emit statusMessage(tr("Paste refused: %1.").arg(QString::fromStdString(clipping.error().reason)));
@@ -115,8 +117,8 @@ bool GraphEditorPanel::pasteClipping(const graphdoc::Clipping& clipping, std::op
     if (path_.isEmpty() || (clipping.nodes.empty() && clipping.comments.empty())) {
         return false;
     }
-    const QPointF offset = at ? QPointF(at->x() - clipping.left, at->y() - clipping.top)
-                              : QPointF(kPasteStep * count, kPasteStep * count);
+    const QPointF offset =
+        at ? QPointF(at->x() - clipping.left, at->y() - clipping.top) : QPointF(kPasteStep * count, kPasteStep * count);
     scene_->clearSelection();
 
     std::unordered_map<int, int> newIds; // copied id -> pasted id

@@ -131,7 +131,10 @@ json clippingDocument(const Clipping& clipping)
                             {"text", comment.text},
                             {"color", colorName(comment.rgb)}});
     }
-    return {{"orvaneGraph", 1}, {"nodes", std::move(nodes)}, {"links", std::move(links)}, {"comments", std::move(comments)}};
+    return {{"orvaneGraph", 1},
+            {"nodes", std::move(nodes)},
+            {"links", std::move(links)},
+            {"comments", std::move(comments)}};
 }
 
 } // namespace orvane::editor::graphdoc

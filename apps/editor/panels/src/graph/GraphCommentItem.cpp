@@ -30,7 +30,10 @@ QString commentText(const char* text)
 } // namespace
 
 GraphCommentItem::GraphCommentItem(GraphEditorPanel& panel, QSizeF size, QString text, QColor color)
-    : panel_(&panel), size_(size), text_(std::move(text)), color_(color)
+    : panel_(&panel),
+      size_(size),
+      text_(std::move(text)),
+      color_(color)
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
     setZValue(-3.0);

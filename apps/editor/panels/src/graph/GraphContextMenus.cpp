@@ -104,8 +104,8 @@ void GraphEditorPanel::pinDragFinished(GraphPinItem* dragged, QPointF scenePos)
     const int fromNode = dragged->node();
     const std::string fromName(dragged->def().name);
     const bool fromOutput = dragged->output();
-    const std::string type =
-        askNodeType(scenePos, [dragged](const visual::NodeDef& def) { return firstFittingPin(def, *dragged) != nullptr; });
+    const std::string type = askNodeType(
+        scenePos, [dragged](const visual::NodeDef& def) { return firstFittingPin(def, *dragged) != nullptr; });
     if (type.empty()) {
         return;
     }
@@ -156,13 +156,15 @@ QMenu* GraphEditorPanel::contextMenuAt(QPointF scenePos, QWidget* parent)
                 menu->addAction(graphMenuIcon("trash"), tr("Delete %1 Selected").arg(selected),
                                 [this] { removeSelection(); });
             } else {
-                QAction* remove = menu->addAction(graphMenuIcon("trash"), tr("Delete Node"), [this, id] { removeNode(id); });
+                QAction* remove =
+                    menu->addAction(graphMenuIcon("trash"), tr("Delete Node"), [this, id] { removeNode(id); });
                 remove->setShortcut(QKeySequence::Delete);
             }
             menu->addAction(graphMenuIcon("plus"), tr("Duplicate"), [this, id] { duplicateNode(id); });
-            QAction* breakAll = menu->addAction(graphMenuIcon("close"), tr("Break All Links"), [this, id] { disconnectNode(id); });
-            breakAll->setEnabled(std::any_of(links_.begin(), links_.end(),
-                                             [id](const Link& l) { return l.from == id || l.to == id; }));
+            QAction* breakAll =
+                menu->addAction(graphMenuIcon("close"), tr("Break All Links"), [this, id] { disconnectNode(id); });
+            breakAll->setEnabled(
+                std::any_of(links_.begin(), links_.end(), [id](const Link& l) { return l.from == id || l.to == id; }));
             return menu;
         }
         if (auto* linkItem = dynamic_cast<GraphLinkItem*>(item)) {
@@ -200,12 +202,9 @@ QMenu* GraphEditorPanel::commentMenu(GraphCommentItem* comment, QPointF scenePos
     });
     QMenu* colours = menu->addMenu(tr("Colour"));
     const std::pair<QString, QColor> choices[] = {
-        {tr("Blue"), app::theme::colour::kAccent},
-        {tr("Green"), app::theme::colour::kCommentGreen},
-        {tr("Orange"), app::theme::colour::kCommentOrange},
-        {tr("Red"), app::theme::colour::kCommentRed},
-        {tr("Purple"), app::theme::colour::kCommentPurple},
-        {tr("Grey"), app::theme::colour::kCommentGrey},
+        {tr("Blue"), app::theme::colour::kAccent},          {tr("Green"), app::theme::colour::kCommentGreen},
+        {tr("Orange"), app::theme::colour::kCommentOrange}, {tr("Red"), app::theme::colour::kCommentRed},
+        {tr("Purple"), app::theme::colour::kCommentPurple}, {tr("Grey"), app::theme::colour::kCommentGrey},
     };
     for (const auto& [text, colour] : choices) {
         QPixmap swatch(12, 12);

@@ -301,8 +301,9 @@ json write(const Document& doc)
     for (const Variable& variable : doc.variables) {
         std::string name = trimmedName(variable.name);
         if (!name.empty()) {
-            variables.push_back(
-                {{"name", std::move(name)}, {"type", variable.type}, {"value", variableValue(variable.type, variable.text)}});
+            variables.push_back({{"name", std::move(name)},
+                                 {"type", variable.type},
+                                 {"value", variableValue(variable.type, variable.text)}});
         }
     }
     json nodes = json::array();
@@ -317,8 +318,8 @@ json write(const Document& doc)
     for (const Link& link : doc.links) {
         links.push_back({{"from", link.from}, {"fromPin", link.fromPin}, {"to", link.to}, {"toPin", link.toPin}});
     }
-    json result = {{"version", 1}, {"variables", std::move(variables)}, {"nodes", std::move(nodes)},
-                   {"links", std::move(links)}};
+    json result = {
+        {"version", 1}, {"variables", std::move(variables)}, {"nodes", std::move(nodes)}, {"links", std::move(links)}};
     if (!doc.comments.empty()) {
         json comments = json::array();
         for (const Comment& comment : doc.comments) {

@@ -107,8 +107,8 @@ struct LinkPlan {
     LinkOutcome outcome = LinkOutcome::Refused;
     std::vector<std::size_t> replaced;
 };
-ORVANE_PANELS_API LinkPlan planLink(const std::vector<Link>& links, const Link& link,
-                                    const visual::NodeDef* fromDef, const visual::NodeDef* toDef);
+ORVANE_PANELS_API LinkPlan planLink(const std::vector<Link>& links, const Link& link, const visual::NodeDef* fromDef,
+                                    const visual::NodeDef* toDef);
 
 // The literal an input holds until the user sets one; exec inputs have none (null).
 ORVANE_PANELS_API nlohmann::json defaultLiteral(const visual::PinDef& pin);

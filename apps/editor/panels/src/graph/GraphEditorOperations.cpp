@@ -437,15 +437,15 @@ void GraphEditorPanel::appendVariableRow(const QString& name, const QString& typ
     variablesTable_->insertRow(row);
     variablesTable_->setItem(row, 0, new QTableWidgetItem(name));
     auto* chooser = new QComboBox(variablesTable_);
-    chooser->addItems({QStringLiteral("number"), QStringLiteral("bool"), QStringLiteral("vec3"),
-                       QStringLiteral("string")});
+    chooser->addItems(
+        {QStringLiteral("number"), QStringLiteral("bool"), QStringLiteral("vec3"), QStringLiteral("string")});
     if (const int index = chooser->findText(type); index >= 0) {
         chooser->setCurrentIndex(index);
     }
     connect(chooser, &QComboBox::currentTextChanged, this, [this] { changed(); });
     variablesTable_->setCellWidget(row, 1, chooser);
-    const QString value = type == QLatin1String("bool")   ? QStringLiteral("false")
-                          : type == QLatin1String("vec3") ? QStringLiteral("0, 0, 0")
+    const QString value = type == QLatin1String("bool")     ? QStringLiteral("false")
+                          : type == QLatin1String("vec3")   ? QStringLiteral("0, 0, 0")
                           : type == QLatin1String("string") ? QString()
                                                             : QStringLiteral("0");
     variablesTable_->setItem(row, 2, new QTableWidgetItem(value));

@@ -136,7 +136,9 @@ private:
 } // namespace
 
 GraphEditorPanel::GraphEditorPanel(QString projectFolder, QWidget* parent)
-    : DocumentPanel(parent), projectFolder_(std::move(projectFolder)), prompts_(graphDefaultPrompts())
+    : DocumentPanel(parent),
+      projectFolder_(std::move(projectFolder)),
+      prompts_(graphDefaultPrompts())
 {
     scene_ = new QGraphicsScene(this);
     scene_->setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);

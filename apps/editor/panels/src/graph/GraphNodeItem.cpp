@@ -71,15 +71,19 @@ QComboBox* literalChoiceBox(const QStringList& entries, bool editable, const QSt
 } // namespace
 
 GraphNodeItem::GraphNodeItem(GraphEditorPanel& panel, int id, const visual::NodeDef& def, json literals)
-    : panel_(&panel), id_(id), def_(&def), literals_(std::move(literals)), reroute_(graphdoc::isReroute(def))
+    : panel_(&panel),
+      id_(id),
+      def_(&def),
+      literals_(std::move(literals)),
+      reroute_(graphdoc::isReroute(def))
 {
     if (!literals_.is_object()) {
         literals_ = json::object();
     }
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
-    setToolTip(reroute_ ? QCoreApplication::translate("orvane::editor::GraphNodeItem",
-                                                      "Reroute: drag it to bend the link")
-                        : QString::fromUtf8(def.description.data(), static_cast<qsizetype>(def.description.size())));
+    setToolTip(reroute_
+                   ? QCoreApplication::translate("orvane::editor::GraphNodeItem", "Reroute: drag it to bend the link")
+                   : QString::fromUtf8(def.description.data(), static_cast<qsizetype>(def.description.size())));
     const std::size_t rows = std::max(def.inputs.size(), def.outputs.size());
     width_ = reroute_ ? kRerouteSize : kWidth;
     height_ = reroute_ ? kRerouteSize : kRow * static_cast<double>(std::max<std::size_t>(rows, 1)) + 32.0;
@@ -162,8 +166,7 @@ QGraphicsProxyWidget* GraphNodeItem::createEditor(const visual::PinDef& pin, int
         auto* line = new QLineEdit;
         line->setReadOnly(!showWholeOrCut(*line, literalLineText(literal)));
         if (pin.type == PinType::entity) {
-            line->setPlaceholderText(
-                QCoreApplication::translate("orvane::editor::GraphNodeItem", "self (or a name)"));
+            line->setPlaceholderText(QCoreApplication::translate("orvane::editor::GraphNodeItem", "self (or a name)"));
         }
         const bool any = pin.type == PinType::any;
         QObject::connect(line, &QLineEdit::editingFinished, line, [report, line, any] {

@@ -33,8 +33,8 @@ public:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Up || key == Qt::Key_Down) {
                 if (list_->count() > 0) {
-                    const int row = std::clamp(list_->currentRow() + (key == Qt::Key_Up ? -1 : 1), 0,
-                                               list_->count() - 1);
+                    const int row =
+                        std::clamp(list_->currentRow() + (key == Qt::Key_Up ? -1 : 1), 0, list_->count() - 1);
                     list_->setCurrentRow(row);
                 }
                 return true;

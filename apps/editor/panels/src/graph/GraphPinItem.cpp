@@ -22,7 +22,11 @@ QString pinLabel(const visual::PinDef& def)
 
 GraphPinItem::GraphPinItem(GraphEditorPanel& panel, int node, const visual::PinDef& def, bool output,
                            QGraphicsItem* parent)
-    : QGraphicsItem(parent), panel_(&panel), node_(node), def_(&def), output_(output)
+    : QGraphicsItem(parent),
+      panel_(&panel),
+      node_(node),
+      def_(&def),
+      output_(output)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setCursor(Qt::CrossCursor);

@@ -116,10 +116,10 @@ bool GraphView::event(QEvent* event)
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
         const int key = keyEvent->key();
-        const bool ours = ctrl ? (key == Qt::Key_A || key == Qt::Key_C || key == Qt::Key_D || key == Qt::Key_V ||
-                                  key == Qt::Key_X || key == Qt::Key_Y || key == Qt::Key_Z)
-                               : (key == Qt::Key_C || key == Qt::Key_Space || key == Qt::Key_Delete ||
-                                  key == Qt::Key_Backspace);
+        const bool ours =
+            ctrl ? (key == Qt::Key_A || key == Qt::Key_C || key == Qt::Key_D || key == Qt::Key_V || key == Qt::Key_X ||
+                    key == Qt::Key_Y || key == Qt::Key_Z)
+                 : (key == Qt::Key_C || key == Qt::Key_Space || key == Qt::Key_Delete || key == Qt::Key_Backspace);
         if (ours) {
             event->accept();
             return true;
@@ -274,7 +274,9 @@ void GraphView::drawBackground(QPainter* painter, const QRectF& rect)
     while (std::max(rect.width(), rect.height()) / step > 1024.0 && step < 1e300) {
         step *= 4.0;
     }
-    auto penFor = [&](double c) -> const QPen& { return std::fmod(std::abs(c), kGraphMajorStep) < 0.5 ? major : minor; };
+    auto penFor = [&](double c) -> const QPen& {
+        return std::fmod(std::abs(c), kGraphMajorStep) < 0.5 ? major : minor;
+    };
     const double left = std::floor(rect.left() / step) * step;
     for (int i = 0; left + i * step < rect.right() && i <= 2048; ++i) {
         const double x = left + i * step;

@@ -42,7 +42,8 @@ private:
 } // namespace
 
 AddComponentMenu::AddComponentMenu(std::vector<Entry> entries, QWidget* parent)
-    : QMenu(parent), entries_(std::move(entries))
+    : QMenu(parent),
+      entries_(std::move(entries))
 {
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.label.localeAwareCompare(b.label) < 0; });
@@ -69,14 +70,17 @@ AddComponentMenu::AddComponentMenu(std::vector<Entry> entries, QWidget* parent)
 
 AddComponentMenu::~AddComponentMenu() = default;
 
-QLineEdit* AddComponentMenu::searchField() const { return search_; }
+QLineEdit* AddComponentMenu::searchField() const
+{
+    return search_;
+}
 
 const QList<QString>& AddComponentMenu::categories()
 {
     static const QList<QString> names = {
-        QStringLiteral("Core"),       QStringLiteral("Rendering"), QStringLiteral("Environment"),
-        QStringLiteral("Physics"),    QStringLiteral("Animation"), QStringLiteral("Navigation"),
-        QStringLiteral("Audio"),      QStringLiteral("Scripting"), QStringLiteral("UI"),
+        QStringLiteral("Core"),    QStringLiteral("Rendering"), QStringLiteral("Environment"),
+        QStringLiteral("Physics"), QStringLiteral("Animation"), QStringLiteral("Navigation"),
+        QStringLiteral("Audio"),   QStringLiteral("Scripting"), QStringLiteral("UI"),
     };
     return names;
 }
@@ -118,7 +122,8 @@ QAction* AddComponentMenu::addEntry(QMenu& into, const Entry& entry, const QStri
     QAction* action = into.addAction(categoryIcon(entry.category), text);
     connect(action, &QAction::triggered, this, [this, id = entry.id] {
         close();
-        QMetaObject::invokeMethod(this, [this, id] { emit chosen(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { emit chosen(id); }, Qt::QueuedConnection);
     });
     return action;
 }

@@ -21,9 +21,15 @@ namespace {
 
 using Init = std::function<void(Scene&, Entity)>;
 
-QString createText(const char* source) { return QCoreApplication::translate("orvane::editor::CreateMenu", source); }
+QString createText(const char* source)
+{
+    return QCoreApplication::translate("orvane::editor::CreateMenu", source);
+}
 
-TransformComponent& transformOf(Scene& scene, Entity entity) { return scene.registry().get<TransformComponent>(entity); }
+TransformComponent& transformOf(Scene& scene, Entity entity)
+{
+    return scene.registry().get<TransformComponent>(entity);
+}
 
 // A plain primitive standing on the ground (its centre at `height`).
 Init meshInit(MeshPrimitive primitive, float height)
@@ -96,7 +102,8 @@ Init lightInit(LightType type, const glm::vec3& position, const glm::vec3& rotat
 
 Init particlesInit(const std::function<void(ParticleEmitterComponent&)>& preset)
 {
-    return [preset](Scene& scene, Entity entity) { preset(scene.registry().emplace<ParticleEmitterComponent>(entity)); };
+    return
+        [preset](Scene& scene, Entity entity) { preset(scene.registry().emplace<ParticleEmitterComponent>(entity)); };
 }
 
 void smoke(ParticleEmitterComponent& e)
@@ -193,7 +200,8 @@ void populateCreateMenu(QMenu& menu, EditorContext& context, bool asChild)
     });
 
     QMenu& physics = *subMenu("Physics", "sparkle");
-    add(physics, "Dynamic Cube", "cube", "Physics Cube", physicsBodyInit(MeshPrimitive::Cube, ColliderShape::Box, 3.0f));
+    add(physics, "Dynamic Cube", "cube", "Physics Cube",
+        physicsBodyInit(MeshPrimitive::Cube, ColliderShape::Box, 3.0f));
     add(physics, "Dynamic Sphere", "sphere", "Physics Sphere",
         physicsBodyInit(MeshPrimitive::Sphere, ColliderShape::Sphere, 3.0f));
     add(physics, "Static Floor", "plane", "Floor", staticFloor);

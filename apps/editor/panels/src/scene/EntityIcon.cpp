@@ -34,6 +34,9 @@ QString entityIconName(const Scene& scene, Entity entity)
     return QStringLiteral("entity");
 }
 
-QIcon entityIcon(const Scene& scene, Entity entity) { return app::theme::icon(entityIconName(scene, entity)); }
+QIcon entityIcon(const Scene& scene, Entity entity)
+{
+    return app::theme::icon(entityIconName(scene, entity));
+}
 
 } // namespace orvane::editor

@@ -301,6 +301,9 @@ Qt::ItemFlags HierarchyModel::flags(const QModelIndex& index) const
     return row(index.row()).editable ? flags | Qt::ItemIsEditable : flags;
 }
 
-Qt::DropActions HierarchyModel::supportedDropActions() const { return Qt::MoveAction; }
+Qt::DropActions HierarchyModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
 
 } // namespace orvane::editor

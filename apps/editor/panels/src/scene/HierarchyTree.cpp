@@ -23,7 +23,10 @@ Branch branchOf(const QModelIndex& index)
     return static_cast<Branch>(index.data(kBranchRole).toInt());
 }
 
-int depthOf(const QModelIndex& index) { return index.data(kDepthRole).toInt(); }
+int depthOf(const QModelIndex& index)
+{
+    return index.data(kDepthRole).toInt();
+}
 
 // The part of a row right of its indentation and expander: icon and name.
 QRect contentRect(const QRect& row, int depth)
@@ -140,7 +143,10 @@ QRect HierarchyTree::expanderRect(const QRect& row, int depth)
     return {row.left() + std::clamp(depth, 0, kIndentedLevels) * kIndent, row.top(), kIndent, row.height()};
 }
 
-HierarchyModel* HierarchyTree::hierarchy() const { return qobject_cast<HierarchyModel*>(model()); }
+HierarchyModel* HierarchyTree::hierarchy() const
+{
+    return qobject_cast<HierarchyModel*>(model());
+}
 
 bool HierarchyTree::toggle(const QModelIndex& index)
 {

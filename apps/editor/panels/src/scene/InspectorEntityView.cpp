@@ -35,8 +35,9 @@ namespace {
 bool materialDriven(std::string_view key)
 {
     static constexpr std::array<std::string_view, 10> keys{
-        "baseColor", "metallic",         "roughness",        "emissive", "emissiveStrength",
-        "pattern",   "baseColorTexture", "metallicRoughnessTexture", "normalTexture", "emissiveTexture"};
+        "baseColor",        "metallic",       "roughness",        "emissive",
+        "emissiveStrength", "pattern",        "baseColorTexture", "metallicRoughnessTexture",
+        "normalTexture",    "emissiveTexture"};
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 

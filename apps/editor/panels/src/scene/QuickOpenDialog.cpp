@@ -19,7 +19,8 @@ constexpr std::size_t kMaxShown = 200;
 } // namespace
 
 QuickOpenDialog::QuickOpenDialog(std::vector<Item> items, QWidget* parent)
-    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), items_(std::move(items))
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint),
+      items_(std::move(items))
 {
     setMinimumSize(560, 380);
     auto* layout = new QVBoxLayout(this);
@@ -41,7 +42,10 @@ QuickOpenDialog::QuickOpenDialog(std::vector<Item> items, QWidget* parent)
 
 QuickOpenDialog::~QuickOpenDialog() = default;
 
-void QuickOpenDialog::setQuery(const QString& text) { search_->setText(text); }
+void QuickOpenDialog::setQuery(const QString& text)
+{
+    search_->setText(text);
+}
 
 QList<QString> QuickOpenDialog::shownLabels() const
 {
@@ -110,9 +114,8 @@ void QuickOpenDialog::refresh()
     list_->clear();
     for (const auto& [score, index] : kept) {
         const Item& item = items_[index];
-        const QString text = item.detail.isEmpty()
-            ? item.label
-            : item.label + QStringLiteral("   \u00B7  ") + item.detail;
+        const QString text =
+            item.detail.isEmpty() ? item.label : item.label + QStringLiteral("   \u00B7  ") + item.detail;
         list_->addItem(new QListWidgetItem(item.icon, text));
         shown_.push_back(index);
     }

@@ -21,8 +21,7 @@
 
 namespace orvane::editor {
 
-SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent)
-    : QWidget(parent), context_(&context)
+SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent) : QWidget(parent), context_(&context)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -63,8 +62,9 @@ SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent
             &SceneHierarchyPanel::selectionToModel);
     // Queued: the rename rebuilds the rows, which must not happen while the tree's
     // editor is still committing into one.
-    connect(model_, &HierarchyModel::renameRequested, this,
-            [this](Uuid id, const QString& name) { context_->renameEntity(id, name); }, Qt::QueuedConnection);
+    connect(
+        model_, &HierarchyModel::renameRequested, this,
+        [this](Uuid id, const QString& name) { context_->renameEntity(id, name); }, Qt::QueuedConnection);
     connect(tree_, &HierarchyTree::reparentRequested, this,
             [this](Uuid child, Uuid parent, int index) { context_->reparent(child, parent, index); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &SceneHierarchyPanel::showContextMenu);
@@ -145,8 +145,7 @@ void SceneHierarchyPanel::showContextMenu(const QPoint& position)
         context_->select(hitId);
     }
     QMenu menu(this);
-    QMenu* create = menu.addMenu(app::theme::icon(QStringLiteral("plus")),
-                                 hit ? tr("Create Child") : tr("Create"));
+    QMenu* create = menu.addMenu(app::theme::icon(QStringLiteral("plus")), hit ? tr("Create Child") : tr("Create"));
     populateCreateMenu(*create, *context_, hit);
     if (hit) {
         menu.addSeparator();

@@ -108,7 +108,10 @@ QPushButton* keyButton(const QString& text, const QString& tip, QWidget* parent,
 } // namespace
 
 TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot, QWidget* parent)
-    : DocumentPanel(parent), context_(&context), projectRoot_(projectRoot), preview_(std::make_unique<TimelinePreview>())
+    : DocumentPanel(parent),
+      context_(&context),
+      projectRoot_(projectRoot),
+      preview_(std::make_unique<TimelinePreview>())
 {
     elapsed_.start();
     clock_ = [this] { return static_cast<std::int64_t>(elapsed_.elapsed()); };
@@ -164,8 +167,7 @@ TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot,
     QPushButton* animation =
         keyButton(tr("Animation…"), tr("Start an animation clip of the selected entity here"), this, keys);
     QPushButton* sound = keyButton(tr("Sound"), tr("Play the selected entity's Audio Source here"), this, keys);
-    QPushButton* event =
-        keyButton(tr("Event…"), tr("Send an event scripts see with timelineEvent(name)"), this, keys);
+    QPushButton* event = keyButton(tr("Event…"), tr("Send an event scripts see with timelineEvent(name)"), this, keys);
     QPushButton* remove = keyButton(tr("Delete"), tr("Delete the selected key or track"), this, keys);
     keys->addStretch(1);
     layout->addLayout(keys);
@@ -199,9 +201,8 @@ TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot,
     });
     connect(remove, &QPushButton::clicked, this, &TimelinePanel::removeSelected);
     connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
-    connect(timeSlider_, &QSlider::valueChanged, this, [this](int value) {
-        setTime(static_cast<float>(value) / kSliderSteps * timeline_.duration);
-    });
+    connect(timeSlider_, &QSlider::valueChanged, this,
+            [this](int value) { setTime(static_cast<float>(value) / kSliderSteps * timeline_.duration); });
     connect(previewCheck_, &QCheckBox::toggled, this, &TimelinePanel::setPreview);
     connect(playButton_, &QToolButton::toggled, this, &TimelinePanel::playToggled);
     connect(playTimer_, &QTimer::timeout, this, &TimelinePanel::playbackTick);
@@ -229,7 +230,8 @@ void TimelinePanel::setClock(Clock clock)
 bool TimelinePanel::open(const QString& path)
 {
     const fs::FileStamp stamp = fs::stampOf(app::toPath(path));
-    const Result<std::string> text = fs::readProjectFile(app::toPath(projectRoot_), app::toPath(path), kMaxTimelineBytes);
+    const Result<std::string> text =
+        fs::readProjectFile(app::toPath(projectRoot_), app::toPath(path), kMaxTimelineBytes);
     Result<TimelineAsset> loaded =
         text ? readTimeline(*text, app::toPath(path)) : Result<TimelineAsset>(std::unexpected(text.error()));
     if (!loaded) {
@@ -424,8 +426,7 @@ bool TimelinePanel::keySelectedTransform()
 bool TimelinePanel::keySelectedVisibility()
 {
     const Entity entity = selectedEntity();
-    const auto* mesh =
-        isNull(entity) ? nullptr : context_->scene()->registry().tryGet<MeshRendererComponent>(entity);
+    const auto* mesh = isNull(entity) ? nullptr : context_->scene()->registry().tryGet<MeshRendererComponent>(entity);
     TimelineAsset::Key key;
     key.visible = mesh == nullptr || mesh->visible;
     return keySelected(TrackKind::Visible, std::move(key));

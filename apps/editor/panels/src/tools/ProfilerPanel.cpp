@@ -39,7 +39,8 @@ QLabel* makeProfilerSection(const QString& title, QWidget* parent)
 } // namespace
 
 ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, QWidget* parent)
-    : QWidget(parent), stats_(std::move(stats))
+    : QWidget(parent),
+      stats_(std::move(stats))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -91,12 +92,12 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
     if (context != nullptr) {
         const rhi::GpuCapabilities& caps = context->caps();
         const auto yesNo = [this](bool value) { return value ? tr("yes") : tr("no"); };
-        auto* device = new QLabel(
-            tr("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: %5 · Mesh shaders: %6")
-                .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
-                     QString::fromStdString(rhi::versionString(caps.apiVersion)), yesNo(caps.timestamps),
-                     yesNo(caps.rayTracingPipeline && caps.accelerationStructure), yesNo(caps.meshShader)),
-            this);
+        auto* device =
+            new QLabel(tr("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: %5 · Mesh shaders: %6")
+                           .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
+                                QString::fromStdString(rhi::versionString(caps.apiVersion)), yesNo(caps.timestamps),
+                                yesNo(caps.rayTracingPipeline && caps.accelerationStructure), yesNo(caps.meshShader)),
+                       this);
         device->setObjectName(QStringLiteral("device"));
         device->setProperty(app::theme::kMuted, true);
         device->setWordWrap(true);
@@ -125,9 +126,8 @@ void ProfilerPanel::refresh()
         accumulatedMs_ = 0.0;
         frameCount_ = 0;
         if (averageMs_ > 0.0) {
-            fpsLabel_->setText(QStringLiteral("%1 fps  (%2 ms)")
-                                   .arg(1000.0 / averageMs_, 0, 'f', 0)
-                                   .arg(averageMs_, 0, 'f', 2));
+            fpsLabel_->setText(
+                QStringLiteral("%1 fps  (%2 ms)").arg(1000.0 / averageMs_, 0, 'f', 0).arg(averageMs_, 0, 'f', 2));
         }
     }
 
@@ -168,9 +168,8 @@ void ProfilerPanel::refresh()
     const double share = budgetMiB > 0.0 ? usedMiB / budgetMiB : 0.0;
     const int fill = static_cast<int>(std::clamp(share * kMemoryBarSteps, 0.0, double{kMemoryBarSteps}));
     memoryBar_->setValue(fill);
-    memoryLabel_->setText(tr("%1 MiB used of %2 MiB budget (device-local heaps)")
-                              .arg(usedMiB, 0, 'f', 1)
-                              .arg(budgetMiB, 0, 'f', 0));
+    memoryLabel_->setText(
+        tr("%1 MiB used of %2 MiB budget (device-local heaps)").arg(usedMiB, 0, 'f', 1).arg(budgetMiB, 0, 'f', 0));
 }
 
 QWidget* makeProfilerPanel(app::VulkanViewport& frames, render::RenderContext* context,

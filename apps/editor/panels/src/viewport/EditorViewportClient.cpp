@@ -31,7 +31,8 @@ constexpr float kLongestEditParticleStep = 0.1f;
 } // namespace
 
 EditorViewportClient::EditorViewportClient(EditorContext& context)
-    : context_(context), icons_(std::make_unique<SceneIcons>(40.0f))
+    : context_(context),
+      icons_(std::make_unique<SceneIcons>(40.0f))
 {
     camera_.setPosition({0.0f, 3.0f, 8.0f});
     camera_.keyboardWithoutMouse = true;
@@ -91,8 +92,8 @@ void EditorViewportClient::measureSurface()
         return;
     }
     devicePixelRatio = static_cast<float>(surface->devicePixelRatio());
-    viewportSize = glm::vec2(static_cast<float>(surface->width()), static_cast<float>(surface->height())) *
-                   devicePixelRatio;
+    viewportSize =
+        glm::vec2(static_cast<float>(surface->width()), static_cast<float>(surface->height())) * devicePixelRatio;
 }
 
 void EditorViewportClient::runGame(float dt)
@@ -144,8 +145,7 @@ void EditorViewportClient::drawMarkers(const Scene& scene)
         }
         const Entity selected = scene.findByUuid(marker.selected);
         if (scene.isValid(selected)) {
-            const Aabb bounds =
-                localBounds(scene, selected, assets).value_or(Aabb{glm::vec3(-0.5f), glm::vec3(0.5f)});
+            const Aabb bounds = localBounds(scene, selected, assets).value_or(Aabb{glm::vec3(-0.5f), glm::vec3(0.5f)});
             drawMarkerSelection(builder, bounds, scene.worldMatrix(selected), marker.color, camera_.position());
         }
         if (marker.cameraKnown && glm::length(marker.cameraPosition - camera_.position()) >= 0.3f) {
@@ -154,7 +154,10 @@ void EditorViewportClient::drawMarkers(const Scene& scene)
     }
 }
 
-const Scene* EditorViewportClient::viewportScene() const { return context_.scene(); }
+const Scene* EditorViewportClient::viewportScene() const
+{
+    return context_.scene();
+}
 
 CameraView EditorViewportClient::viewportCamera(float aspect) const
 {
@@ -205,18 +208,27 @@ void EditorViewportClient::frameEntity(Entity entity)
     }
     const glm::mat4 world = scene->worldMatrix(entity);
     const glm::vec3 target(world[3]);
-    const float extent = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
-                                   glm::length(glm::vec3(world[2])), 0.5f});
+    const float extent = std::max(
+        {glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2])), 0.5f});
     const float distance = std::clamp(extent * 2.5f, 1.5f, 200.0f);
     camera_.setPosition(target - camera_.forward() * distance);
     camera_.lookAt(target);
 }
 
-void EditorViewportClient::frameSelection() { frameEntity(context_.selectedEntity()); }
+void EditorViewportClient::frameSelection()
+{
+    frameEntity(context_.selectedEntity());
+}
 
-Ray EditorViewportClient::rayAt(glm::vec2 point) const { return rayFromNdc(viewportCamera(lastAspect_), point); }
+Ray EditorViewportClient::rayAt(glm::vec2 point) const
+{
+    return rayFromNdc(viewportCamera(lastAspect_), point);
+}
 
-bool EditorViewportClient::viewportAcceptsDrop(const QList<QUrl>& urls) { return acceptsDrop && acceptsDrop(urls); }
+bool EditorViewportClient::viewportAcceptsDrop(const QList<QUrl>& urls)
+{
+    return acceptsDrop && acceptsDrop(urls);
+}
 
 void EditorViewportClient::viewportDropped(const QList<QUrl>& urls, glm::vec2 point)
 {

@@ -84,7 +84,8 @@ bool EditorViewportClient::viewportMousePressed(glm::vec2 point, Qt::MouseButton
         if (root == primary || scene->isAncestor(root, primary)) {
             continue;
         }
-        group_.push_back({scene->uuidOf(root), scene->registry().get<TransformComponent>(root), scene->worldMatrix(root)});
+        group_.push_back(
+            {scene->uuidOf(root), scene->registry().get<TransformComponent>(root), scene->worldMatrix(root)});
     }
     return true;
 }

@@ -97,8 +97,9 @@ void SceneIcons::rasterize(float devicePixelRatio)
             const int y = (icon / kSceneIconColumns) * cell + kSceneIconMargin;
             QSvgRenderer svg(QStringLiteral(":/icons/scene/%1.svg").arg(QLatin1String(kSceneIconNames[icon])));
             svg.render(&painter, QRectF(x, y, edge, edge));
-            rectangles_[icon] = glm::vec4(float(x) / float(image.width()), float(y) / float(image.height()),
-                                          float(x + edge) / float(image.width()), float(y + edge) / float(image.height()));
+            rectangles_[icon] =
+                glm::vec4(float(x) / float(image.width()), float(y) / float(image.height()),
+                          float(x + edge) / float(image.width()), float(y + edge) / float(image.height()));
         }
     }
     const QImage straight = image.convertToFormat(QImage::Format_RGBA8888);
@@ -165,8 +166,8 @@ void SceneIcons::build(const Scene& scene, const glm::vec3& camera, const std::v
         const glm::vec4 backdrop = rectangles_[isSelected ? BadgeSelected : Badge];
         const glm::vec4 glyph = rectangles_[icon];
         const std::uint32_t id = toIntegral(entity);
-        batch.sprites.push_back({where, size_, {backdrop.x, backdrop.y}, {backdrop.z, backdrop.w},
-                                 glm::vec4(1.0f, 1.0f, 1.0f, alpha), id});
+        batch.sprites.push_back(
+            {where, size_, {backdrop.x, backdrop.y}, {backdrop.z, backdrop.w}, glm::vec4(1.0f, 1.0f, 1.0f, alpha), id});
         batch.sprites.push_back({where, size_, {glyph.x, glyph.y}, {glyph.z, glyph.w}, glm::vec4(tint, alpha), id});
     }
 }

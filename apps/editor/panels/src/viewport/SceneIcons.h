@@ -48,8 +48,8 @@ public:
     // Appends this frame's sprites (the caller empties the batch first) for a camera at
     // `camera`, the entities in `selected` on their selected backdrop, and points the
     // batch at the atlas with the pixel ratio as its scale.
-    void build(const Scene& scene, const glm::vec3& camera, const std::vector<Entity>& selected,
-               float devicePixelRatio, render::SpriteBatch& batch);
+    void build(const Scene& scene, const glm::vec3& camera, const std::vector<Entity>& selected, float devicePixelRatio,
+               render::SpriteBatch& batch);
 
     // The entity of the topmost sprite under `pixel` (device pixels from the viewport's
     // top-left corner), or the null entity.

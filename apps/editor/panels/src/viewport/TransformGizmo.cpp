@@ -50,10 +50,19 @@ constexpr float kGizmoDimmedAlpha = 0.25f;
 
 using GizmoHandle = TransformGizmo::Handle;
 
-GizmoHandle gizmoAxisHandle(int axis) { return static_cast<GizmoHandle>(axis + 1); }
-int gizmoAxisIndex(GizmoHandle handle) { return static_cast<int>(handle) - 1; }
+GizmoHandle gizmoAxisHandle(int axis)
+{
+    return static_cast<GizmoHandle>(axis + 1);
+}
+int gizmoAxisIndex(GizmoHandle handle)
+{
+    return static_cast<int>(handle) - 1;
+}
 
-glm::vec3 gizmoWorldPosition(const Scene& scene, Entity entity) { return glm::vec3(scene.worldMatrix(entity)[3]); }
+glm::vec3 gizmoWorldPosition(const Scene& scene, Entity entity)
+{
+    return glm::vec3(scene.worldMatrix(entity)[3]);
+}
 
 float gizmoFrameSize(const glm::vec3& origin, const CameraView& view)
 {
@@ -73,7 +82,7 @@ void gizmoRingBasis(const glm::vec3& axis, glm::vec3& u, glm::vec3& v)
 // a unit direction from the origin; none when the ray runs along the plane, the hit
 // lies behind the ray or on the origin.
 std::optional<glm::vec3> gizmoPlaneDirection(const glm::vec3& origin, const glm::vec3& axis, const CameraView& view,
-                                        glm::vec2 point)
+                                             glm::vec2 point)
 {
     const Ray ray = rayFromNdc(view, point);
     const float facing = glm::dot(ray.direction, axis);
@@ -265,8 +274,8 @@ void TransformGizmo::drag(Scene& scene, Entity entity, const CameraView& view, g
         if (!current) {
             return;
         }
-        float angle = std::atan2(glm::dot(glm::cross(startDirection_, *current), axis),
-                                 glm::dot(startDirection_, *current));
+        float angle =
+            std::atan2(glm::dot(glm::cross(startDirection_, *current), axis), glm::dot(startDirection_, *current));
         if (snap) {
             angle = std::round(angle / kGizmoSnapAngle) * kGizmoSnapAngle;
         }
@@ -304,7 +313,10 @@ void TransformGizmo::drag(Scene& scene, Entity entity, const CameraView& view, g
     scene.updateWorldTransforms();
 }
 
-void TransformGizmo::end() { active_ = Handle::None; }
+void TransformGizmo::end()
+{
+    active_ = Handle::None;
+}
 
 void TransformGizmo::build(const Scene& scene, Entity entity, const CameraView& view,
                            render::OverlayGeometry& geometry) const

@@ -41,7 +41,10 @@ glm::vec3 viewportUnitOr(const glm::vec3& v, const glm::vec3& fallback)
 
 } // namespace
 
-float selectionThickness(float distance) { return std::max(0.002f, 0.0012f * distance); }
+float selectionThickness(float distance)
+{
+    return std::max(0.002f, 0.0012f * distance);
+}
 
 void drawLightShape(render::OverlayBuilder& builder, const LightComponent& light, const glm::mat4& world,
                     const glm::vec3& cameraPosition)
@@ -142,8 +145,8 @@ void drawMarkerCamera(render::OverlayBuilder& builder, const glm::vec3& position
     const glm::vec3 up = glm::cross(right, f);
     const std::array<glm::vec3, 3> body{right * 0.35f * s, up * 0.25f * s, f * 0.45f * s};
     builder.solidBox(position - f * 0.2f * s, body, glm::vec4(glm::vec3(color) * 0.85f, color.a));
-    builder.cone(position + f * 0.9f * s, position + f * 0.2f * s, 0.35f * s, glm::vec4(glm::vec3(color), color.a * 0.75f),
-                 16);
+    builder.cone(position + f * 0.9f * s, position + f * 0.2f * s, 0.35f * s,
+                 glm::vec4(glm::vec3(color), color.a * 0.75f), 16);
 }
 
 } // namespace orvane::editor

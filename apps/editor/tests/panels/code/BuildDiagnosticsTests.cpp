@@ -19,23 +19,22 @@ TEST(BuildDiagnostics, ReadsBothCompilerFormsAndSkipsEverythingElse)
         bool error;
         const char* message;
     };
-    const char* log =
-        "[1/2] Building CXX object CMakeFiles/game.dir/Scripts/Player.cpp.o\n"
-        "In file included from /p/Scripts/Player.cpp:2:\n"
-        "/p/Scripts/Player.cpp:10:5: warning: unused variable 'x' [-Wunused-variable]\n"
-        "   10 |     int x:1: error: quoted code is not a diagnostic\n"
-        "      |         ^\n"
-        "   11 |\n"
-        "/p/Scripts/Player.cpp: In member function 'void Player::update(float)':\n"
-        "  /p/Scripts/Player.cpp:14:9: error: 'foo' was not declared in this scope  \r\n"
-        "/p/Scripts/Player.cpp:14:9: note: suggested alternative: 'for'\n"
-        "src/a.cpp:10: fatal error: b.h: No such file or directory\n"
-        "C:/x/a.cpp:3:4: error: drive letters stay in the path\n"
-        "C:/proj/Scripts/Player.cpp(42,7): error C2065: 'foo': undeclared identifier\n"
-        "C:\\proj\\a.cpp(3) : warning C4101: 'y': unreferenced local variable\n"
-        "a.cpp(9): fatal error C1083: Cannot open include file: 'b.h'\n"
-        "ninja: build stopped: subcommand failed.\n"
-        "error: something without a place\n";
+    const char* log = "[1/2] Building CXX object CMakeFiles/game.dir/Scripts/Player.cpp.o\n"
+                      "In file included from /p/Scripts/Player.cpp:2:\n"
+                      "/p/Scripts/Player.cpp:10:5: warning: unused variable 'x' [-Wunused-variable]\n"
+                      "   10 |     int x:1: error: quoted code is not a diagnostic\n"
+                      "      |         ^\n"
+                      "   11 |\n"
+                      "/p/Scripts/Player.cpp: In member function 'void Player::update(float)':\n"
+                      "  /p/Scripts/Player.cpp:14:9: error: 'foo' was not declared in this scope  \r\n"
+                      "/p/Scripts/Player.cpp:14:9: note: suggested alternative: 'for'\n"
+                      "src/a.cpp:10: fatal error: b.h: No such file or directory\n"
+                      "C:/x/a.cpp:3:4: error: drive letters stay in the path\n"
+                      "C:/proj/Scripts/Player.cpp(42,7): error C2065: 'foo': undeclared identifier\n"
+                      "C:\\proj\\a.cpp(3) : warning C4101: 'y': unreferenced local variable\n"
+                      "a.cpp(9): fatal error C1083: Cannot open include file: 'b.h'\n"
+                      "ninja: build stopped: subcommand failed.\n"
+                      "error: something without a place\n";
     const Expected expected[] = {
         {"/p/Scripts/Player.cpp", 10, 5, false, "unused variable 'x' [-Wunused-variable]"},
         {"/p/Scripts/Player.cpp", 14, 9, true, "'foo' was not declared in this scope"},

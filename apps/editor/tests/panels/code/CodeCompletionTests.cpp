@@ -84,7 +84,8 @@ TEST(CodeCompletion, OffersEachScopeItsRowsInDisplayOrder)
     const QString document = QStringLiteral("void finish() { finale = fin + Finder + fin2x + 9fine; final; }\n");
     const auto fin = completionCandidates(completionContext(u"fin", false), document);
     // Display texts are signatures, which start with return types.
-    EXPECT_EQ(namesOf(fin), (QStringList{"find", "Finder", "fin2x", "final", "finale", "finish", "findAll", "findPath"}));
+    EXPECT_EQ(namesOf(fin),
+              (QStringList{"find", "Finder", "fin2x", "final", "finale", "finish", "findAll", "findPath"}));
     EXPECT_EQ(fin[0].display, QStringLiteral("Entity find(name)    \u2014 First entity with this name, or kNoEntity"));
     EXPECT_FALSE(fin[0].doc.isEmpty());
     EXPECT_EQ(fin[3].display, QStringLiteral("final"));
@@ -135,15 +136,11 @@ TEST(CodeCompletion, FunctionsGetParenthesesAndTheCursorGoesInsideOnlyForArgumen
         bool inside;
     };
     const Case cases[] = {
-        {"fin", "find", "find()", true},
-        {"enti", "entity", "entity()", false},
+        {"fin", "find", "find()", true},        {"enti", "entity", "entity()", false},
         {"sta", "start", "start", false},        // written as a definition
-        {"upd", "update", "update", false},
-        {"ORV", "ORVANE_BEHAVIOUR", "ORVANE_BEHAVIOUR()", true},
-        {"v.len", "length", "length()", false},
-        {"hit.no", "normal", "normal", false},
-        {"Key::Spa", "Space", "Space", false},
-        {"whi", "while", "while", false},
+        {"upd", "update", "update", false},     {"ORV", "ORVANE_BEHAVIOUR", "ORVANE_BEHAVIOUR()", true},
+        {"v.len", "length", "length()", false}, {"hit.no", "normal", "normal", false},
+        {"Key::Spa", "Space", "Space", false},  {"whi", "while", "while", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

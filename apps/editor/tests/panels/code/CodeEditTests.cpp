@@ -246,7 +246,8 @@ TEST_F(CodeEditTest, SavingChangesOnlyTheLinesTheUserEdited)
                                "print(s)\n"
                                "print(t)\r"
                                "return 1\xe2\x80\xa9"
-                               "-- caf\xc3\xa9\xc2\xa0" "end";
+                               "-- caf\xc3\xa9\xc2\xa0"
+                               "end";
     struct Case {
         const char* name;
         bool newLine; // Return at the end of the "print(s)" line before typing
@@ -255,11 +256,13 @@ TEST_F(CodeEditTest, SavingChangesOnlyTheLinesTheUserEdited)
     const Case cases[] = {
         {"edited.lua", false,
          "-- header\r\nlocal s = \"a\rb\"\nlocal t = \"x\xe2\x80\xa8y\"\r\nprint(s) -- x\nprint(t)\rreturn "
-         "1\xe2\x80\xa9-- caf\xc3\xa9\xc2\xa0" "end"},
+         "1\xe2\x80\xa9-- caf\xc3\xa9\xc2\xa0"
+         "end"},
         // A new line takes the file's usual break, CRLF after a first CRLF.
         {"added.lua", true,
          "-- header\r\nlocal s = \"a\rb\"\nlocal t = \"x\xe2\x80\xa8y\"\r\nprint(s)\n -- x\r\nprint(t)\rreturn "
-         "1\xe2\x80\xa9-- caf\xc3\xa9\xc2\xa0" "end"},
+         "1\xe2\x80\xa9-- caf\xc3\xa9\xc2\xa0"
+         "end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +309,8 @@ TEST(ScriptLineBreaks, FollowTheLinesAroundEdits)
         {"edited at both ends",
          {"if c then", "end", "if b then", "end", "z", "end", "-- done"},
          {B::Lf, B::CrLf, B::Lf, B::Cr, B::CrLf, B::Lf, B::None}},
-        {"lines added after the last", {"if a then", "end", "if b then", "end", "x", "end", "", "more"},
+        {"lines added after the last",
+         {"if a then", "end", "if b then", "end", "x", "end", "", "more"},
          {B::Lf, B::CrLf, B::Lf, B::Cr, B::CrLf, B::Lf, B::Lf, B::None}},
     };
     for (const Case& c : cases) {

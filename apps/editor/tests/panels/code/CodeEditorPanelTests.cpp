@@ -108,7 +108,8 @@ TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
         {file("nul.lua", std::string("local a\0b\n", 10)), QStringLiteral("is not a text file")},
         {file("latin1.cpp", "// caf\xe9\n"), QStringLiteral("is not a text file")},
         {file("big.lua", big), QStringLiteral("is too large")},
-        {file("minified.lua", "local t = {" + std::string(300'000, '1') + "}\n"), QStringLiteral("has a line too long")},
+        {file("minified.lua", "local t = {" + std::string(300'000, '1') + "}\n"),
+         QStringLiteral("has a line too long")},
         {qpath(fifo), QStringLiteral("cannot be opened")},
         {qpath(folder_ / "zero.lua"), QStringLiteral("leads outside the project")},
     };
@@ -213,16 +214,24 @@ TEST_F(CodeEditorPanelTest, BuildOutputBecomesAStatusAndAListOfDiagnostics)
         QStringList entries;
     };
     const Case cases[] = {
-        {"failed with errors", false,
-         player + ":3:5: error: 'foo' was not declared\n" + "/nowhere/b.cpp:9: warning: unused\n"
-             + "    3 | foo();\n",
-         "Build failed: 1 error(s)", {"Player.cpp:3  'foo' was not declared", "b.cpp:9  unused"}},
-        {"failed without a diagnostic", false, QString::fromStdString(junk), "Build failed - see the Console",
+        {"failed with errors",
+         false,
+         player + ":3:5: error: 'foo' was not declared\n" + "/nowhere/b.cpp:9: warning: unused\n" + "    3 | foo();\n",
+         "Build failed: 1 error(s)",
+         {"Player.cpp:3  'foo' was not declared", "b.cpp:9  unused"}},
+        {"failed without a diagnostic",
+         false,
+         QString::fromStdString(junk),
+         "Build failed - see the Console",
          {QString::fromStdString(junk).trimmed().right(300)}},
         {"built", true, "[2/2] Linking CXX shared module game.so\n", "Scripts built and loaded", {}},
-        {"built with warnings", true,
-         "a.cpp:1:1: warning: one\n" "a.cpp(2) : warning C4101: two\n" "a.cpp:3: warning: three\n",
-         "Scripts built (3 warning(s))", {"a.cpp:1  one", "a.cpp:2  two", "a.cpp:3  three"}},
+        {"built with warnings",
+         true,
+         "a.cpp:1:1: warning: one\n"
+         "a.cpp(2) : warning C4101: two\n"
+         "a.cpp:3: warning: three\n",
+         "Scripts built (3 warning(s))",
+         {"a.cpp:1  one", "a.cpp:2  two", "a.cpp:3  three"}},
     };
     panel_.setBuilding();
     EXPECT_EQ(status(), QStringLiteral("Building scripts\u2026"));
@@ -241,7 +250,7 @@ TEST_F(CodeEditorPanelTest, BuildOutputBecomesAStatusAndAListOfDiagnostics)
 
     // Only an entry whose file exists leads anywhere; it opens the file at its line.
     panel_.setBuildResult(false, player + "(3,7) : error C2065: 'foo': undeclared identifier\n"
-                                 "/nowhere/b.cpp:9: error: gone\n");
+                                          "/nowhere/b.cpp:9: error: gone\n");
     ASSERT_EQ(list().count(), 2);
     EXPECT_EQ(list().item(0)->data(Qt::UserRole).toString(), player);
     EXPECT_EQ(list().item(0)->data(Qt::UserRole + 1).toInt(), 3);

@@ -29,7 +29,8 @@ public:
     explicit UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder))
     {
         if (::geteuid() != 0) {
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(folder_,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
             return;
         }
         ::getrlimit(RLIMIT_FSIZE, &previous_);

@@ -50,8 +50,8 @@ TEST(ScriptApi, GroupsInOrderWithTheirCounts)
         }
     }
     EXPECT_EQ(counts, (std::map<int, int>{{0, 111}, {1, 10}, {2, 48}, {3, 3}, {4, 8}}));
-    EXPECT_EQ(groups, (std::vector<Scope>{Scope::Behaviour, Scope::Type, Scope::Member, Scope::Key,
-                                          Scope::MouseButton}));
+    EXPECT_EQ(groups,
+              (std::vector<Scope>{Scope::Behaviour, Scope::Type, Scope::Member, Scope::Key, Scope::MouseButton}));
 
     for (const Scope scope : groups) {
         const std::vector<std::string> names = namesOf(scope);
@@ -62,12 +62,17 @@ TEST(ScriptApi, GroupsInOrderWithTheirCounts)
 
 TEST(ScriptApi, SignaturesAndDocsKeepTheRulesCompletionNeeds)
 {
-    const std::set<std::string> emptyLists = {
-        "start", "entity", "position", "rotation", "scale", "velocity", "grounded", "screenSize",
-        "gamepadConnected", "deleteAllSaves", "stopMoving", "isMoving", "playTimeline", "stopTimeline",
-        "timelinePlaying", "timelineTime", "language", "languages", "openGameMenu", "gameMenuOpen",
-        "openGameSettings", "vehicleSpeed", "isRagdoll", "particleCount", "mousePosition", "stopAnimation",
-        "animationPlaying", "animState", "playSound", "stopSound", "soundPlaying", "mouseDelta", "time"};
+    const std::set<std::string> emptyLists = {"start",          "entity",        "position",
+                                              "rotation",       "scale",         "velocity",
+                                              "grounded",       "screenSize",    "gamepadConnected",
+                                              "deleteAllSaves", "stopMoving",    "isMoving",
+                                              "playTimeline",   "stopTimeline",  "timelinePlaying",
+                                              "timelineTime",   "language",      "languages",
+                                              "openGameMenu",   "gameMenuOpen",  "openGameSettings",
+                                              "vehicleSpeed",   "isRagdoll",     "particleCount",
+                                              "mousePosition",  "stopAnimation", "animationPlaying",
+                                              "animState",      "playSound",     "stopSound",
+                                              "soundPlaying",   "mouseDelta",    "time"};
     std::set<std::string> overrides;
     std::set<std::string> withEmptyList;
     for (const ScriptApiEntry& entry : scriptApi()) {
@@ -122,7 +127,8 @@ QString sdkHeader()
 
 QStringList enumMembers(const QString& header, const QString& name)
 {
-    const QRegularExpression pattern(QStringLiteral("enum class ") + name + QStringLiteral(R"(\s*:\s*int\s*\{([^}]*)\})"));
+    const QRegularExpression pattern(QStringLiteral("enum class ") + name +
+                                     QStringLiteral(R"(\s*:\s*int\s*\{([^}]*)\})"));
     const QRegularExpressionMatch match = pattern.match(header);
     QStringList members;
     for (const QString& member : match.captured(1).split(QLatin1Char(','))) {

@@ -67,7 +67,8 @@ ORVANE_BEHAVIOUR(Broken);
         if (text.startsWith(QStringLiteral("Broken.cpp:14  ")) && text.contains(QStringLiteral("undeclaredOffset"))) {
             error = list.item(row);
         }
-        warned = warned || (text.startsWith(QStringLiteral("Broken.cpp:9  ")) && text.contains(QStringLiteral("unused")));
+        warned =
+            warned || (text.startsWith(QStringLiteral("Broken.cpp:9  ")) && text.contains(QStringLiteral("unused")));
     }
     ASSERT_NE(error, nullptr) << log.toStdString();
     EXPECT_TRUE(warned) << log.toStdString();

@@ -90,10 +90,7 @@ protected:
             5000));
         list(panel).doItemsLayout();
     }
-    static QModelIndex indexOf(ContentBrowserPanel& panel, const QString& path)
-    {
-        return files(panel).index(path);
-    }
+    static QModelIndex indexOf(ContentBrowserPanel& panel, const QString& path) { return files(panel).index(path); }
     static QPoint pointOf(ContentBrowserPanel& panel, const QString& path)
     {
         return list(panel).visualRect(indexOf(panel, path)).center();
@@ -176,7 +173,11 @@ TEST_F(ContentBrowserTest, TheTreeHidesTopLevelSavedAndDotFoldersOnly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return namesUnder(top) == QStringList{"Content"}; }, 5000))
         << namesUnder(top).join(',').toStdString();
     const QModelIndex content = model->index(0, 0, top);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return namesUnder(content) == (QStringList{"Models", "Saved"}); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return namesUnder(content) == (QStringList{"Models", "Saved"});
+        },
+        5000))
         << namesUnder(content).join(',').toStdString();
 
     // The file list hides nothing it was asked to show.
@@ -262,7 +263,7 @@ TEST_F(ContentBrowserTest, DropsMoveProjectFilesAndImportOutsideOnes)
 
     // On a folder: moved there; outside files are sorted by kind.
     drop(*panel, {QUrl::fromLocalFile(tree), QUrl::fromLocalFile(fbx), QUrl::fromLocalFile(png)},
-        pointOf(*panel, at("Content/Models")));
+         pointOf(*panel, at("Content/Models")));
     EXPECT_FALSE(QFileInfo::exists(tree));
     EXPECT_TRUE(QFileInfo::exists(at("Content/Models/Tree.glb")));
     ASSERT_EQ(imports.count(), 1);
@@ -302,28 +303,29 @@ TEST_F(ContentBrowserTest, ContextMenusOfferWhatSuitsTheItem)
     const auto entriesAt = [&](QPoint position) {
         QStringList entries;
         orvane::test::DialogAnswer answer("the context menu", orvane::test::DialogAnswer::Source::Popup,
-            [&entries](QWidget& widget) -> std::string {
-                auto* menu = qobject_cast<QMenu*>(&widget);
-                if (menu == nullptr) {
-                    return "not a menu";
-                }
-                for (QAction* action : menu->actions()) {
-                    if (!action->isSeparator()) {
-                        entries << action->text();
-                    }
-                }
-                menu->close();
-                return {};
-            });
+                                          [&entries](QWidget& widget) -> std::string {
+                                              auto* menu = qobject_cast<QMenu*>(&widget);
+                                              if (menu == nullptr) {
+                                                  return "not a menu";
+                                              }
+                                              for (QAction* action : menu->actions()) {
+                                                  if (!action->isSeparator()) {
+                                                      entries << action->text();
+                                                  }
+                                              }
+                                              menu->close();
+                                              return {};
+                                          });
         emit list(*panel).customContextMenuRequested(position);
         EXPECT_TRUE(answer.answered());
         return entries;
     };
     EXPECT_EQ(entriesAt(QPoint(680, 380)), (QStringList{"New", "Import…", "Show in File Manager"}));
-    EXPECT_EQ(entriesAt(pointOf(*panel, scene)), (QStringList{"Open Scene", "Edit in Code Editor", "Rename", "Duplicate",
-                                                    "Delete", "New", "Import…", "Show in File Manager"}));
+    EXPECT_EQ(entriesAt(pointOf(*panel, scene)),
+              (QStringList{"Open Scene", "Edit in Code Editor", "Rename", "Duplicate", "Delete", "New", "Import…",
+                           "Show in File Manager"}));
     EXPECT_EQ(entriesAt(pointOf(*panel, at("Content/Models"))),
-        (QStringList{"Open", "Rename", "Delete", "New", "Import…", "Show in File Manager"}));
+              (QStringList{"Open", "Rename", "Delete", "New", "Import…", "Show in File Manager"}));
 }
 
 TEST_F(ContentBrowserTest, DeletingAsksFirstAndMovesToTheTrash)
@@ -344,14 +346,14 @@ TEST_F(ContentBrowserTest, DeletingAsksFirstAndMovesToTheTrash)
     }
     const auto answerWith = [](QMessageBox::StandardButton button) {
         return orvane::test::DialogAnswer("the delete question", orvane::test::DialogAnswer::Source::Modal,
-            [button](QWidget& widget) -> std::string {
-                auto* box = qobject_cast<QMessageBox*>(&widget);
-                if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
-                    return "not the delete question";
-                }
-                box->button(button)->click();
-                return {};
-            });
+                                          [button](QWidget& widget) -> std::string {
+                                              auto* box = qobject_cast<QMessageBox*>(&widget);
+                                              if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
+                                                  return "not the delete question";
+                                              }
+                                              box->button(button)->click();
+                                              return {};
+                                          });
     };
     {
         auto answer = answerWith(QMessageBox::No);

@@ -117,8 +117,8 @@ protected:
     // Expects a warning box with `text` and answers it.
     orvane::test::DialogAnswer expectWarning(const QString& title, const QString& text)
     {
-        return orvane::test::DialogAnswer("a warning", orvane::test::DialogAnswer::Source::Modal,
-            [title, text](QWidget& widget) -> std::string {
+        return orvane::test::DialogAnswer(
+            "a warning", orvane::test::DialogAnswer::Source::Modal, [title, text](QWidget& widget) -> std::string {
                 auto* box = qobject_cast<QMessageBox*>(&widget);
                 if (box == nullptr || box->windowTitle() != title || box->text() != text) {
                     return "unexpected box: " + (box ? (box->windowTitle() + ": " + box->text()).toStdString() : "");
@@ -149,7 +149,7 @@ TEST_F(NewAssetTest, NewMenuListsItsNineEntries)
         }
     }
     EXPECT_EQ(entries, (QStringList{"Folder…", "Scene…", "Material…", "Timeline…", "Visual Script…", "Lua Script…",
-                           "C++ Behaviour (advanced)…", "Animator Controller…", "Prefab from Selection"}));
+                                    "C++ Behaviour (advanced)…", "Animator Controller…", "Prefab from Selection"}));
 }
 
 TEST_F(NewAssetTest, AMaterialIsWrittenWithDefaultsAndNeverOverwritten)
@@ -217,7 +217,7 @@ TEST_F(NewAssetTest, BlankCancelledAndPathLikeNamesCreateNothing)
         {"Material…", ".", "New Material", "Could not create . (does it exist already?)."},
         {"Folder…", "..", "New Folder", "Could not create the folder (does it exist already?)."},
         {"Animator Controller…", "../Up", "New Animator Controller",
-            "Could not create ../Up.oanim (does it exist already?)."},
+         "Could not create ../Up.oanim (does it exist already?)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,8 +63,8 @@ protected:
     QString expectedCacheFile(const QString& relative, long long stamp) const
     {
         const QByteArray key = relative.toUtf8() + '|' + QByteArray::number(stamp);
-        return root() + QStringLiteral("/Saved/Thumbnails/")
-            + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) + ".png";
+        return root() + QStringLiteral("/Saved/Thumbnails/") +
+               QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) + ".png";
     }
     static QRgb centre(const QIcon& icon)
     {
@@ -83,14 +83,10 @@ TEST_F(ThumbnailCacheTest, BadgesCarryTheTypeLabelAndColourAtThreeSizes)
         QColor colour;
     };
     const Case cases[] = {
-        {"txt", "TXT", QColor(108, 116, 130)},
-        {"", "FILE", QColor(108, 116, 130)},
-        {"JSON", "JSON", QColor(201, 162, 39)},
-        {"cxx", "C++", QColor(79, 134, 232)},
-        {"hpp", "H", QColor(155, 107, 227)},
-        {"otimeline", "TIME", QColor(226, 109, 74)},
-        {"orvane", "PROJ", QColor(201, 162, 39)},
-        {"fbxmodel", "FBXMO", QColor(108, 116, 130)},
+        {"txt", "TXT", QColor(108, 116, 130)},    {"", "FILE", QColor(108, 116, 130)},
+        {"JSON", "JSON", QColor(201, 162, 39)},   {"cxx", "C++", QColor(79, 134, 232)},
+        {"hpp", "H", QColor(155, 107, 227)},      {"otimeline", "TIME", QColor(226, 109, 74)},
+        {"orvane", "PROJ", QColor(201, 162, 39)}, {"fbxmodel", "FBXMO", QColor(108, 116, 130)},
         {"webp", "WEBP", QColor(63, 182, 117)},
     };
     for (const Case& c : cases) {

@@ -48,9 +48,7 @@ const DocumentKind kKinds[] = {
      }},
     {"code", "Player.cpp", "int x;\n",
      [](EditorContext&, const QString& root) { return std::make_unique<CodeEditorPanel>(root); },
-     [](DocumentPanel& panel) {
-         panel.findChild<CodeEdit*>()->insertPlainText(QStringLiteral("// changed\n"));
-     }},
+     [](DocumentPanel& panel) { panel.findChild<CodeEdit*>()->insertPlainText(QStringLiteral("// changed\n")); }},
 };
 
 class DocumentPanelTest : public orvane::test::WindowTest {

@@ -86,8 +86,7 @@ TEST(GraphDocument, ASecondLinkIntoADataInputReplacesTheFirst)
                   {"from": 5, "fromPin": "exec", "to": 6, "toPin": "in"}]
     })");
     const graphdoc::Document doc = graphdoc::read(file);
-    const std::vector<graphdoc::Link> expected = {
-        {4, "exec", 6, "in"}, {5, "exec", 6, "in"}, {2, "result", 3, "a"}};
+    const std::vector<graphdoc::Link> expected = {{4, "exec", 6, "in"}, {5, "exec", 6, "in"}, {2, "result", 3, "a"}};
     ASSERT_EQ(doc.links.size(), 3u);
     EXPECT_EQ(doc.links[0], expected[2]);
     EXPECT_EQ(doc.links[1], expected[0]);
@@ -125,11 +124,18 @@ TEST(GraphDocument, VariablesConvertByTheirType)
         json value;
     };
     const Case cases[] = {
-        {"bool", "False", true},     {"bool", "false", false},   {"bool", "0", false},
-        {"bool", "", false},         {"vec3", "1, 2, 3", json::array({1.0, 2.0, 3.0})},
-        {"vec3", "1 2 3", json::array({0.0, 0.0, 0.0})},       {"vec3", "nan, 1, 2", json::array({0.0, 0.0, 0.0})},
-        {"number", "abc", 0.0},      {"number", "3.5kg", 3.5},   {"number", "nan", 0.0},
-        {"number", "1e999", 0.0},    {"string", " x ", " x "},
+        {"bool", "False", true},
+        {"bool", "false", false},
+        {"bool", "0", false},
+        {"bool", "", false},
+        {"vec3", "1, 2, 3", json::array({1.0, 2.0, 3.0})},
+        {"vec3", "1 2 3", json::array({0.0, 0.0, 0.0})},
+        {"vec3", "nan, 1, 2", json::array({0.0, 0.0, 0.0})},
+        {"number", "abc", 0.0},
+        {"number", "3.5kg", 3.5},
+        {"number", "nan", 0.0},
+        {"number", "1e999", 0.0},
+        {"string", " x ", " x "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " '" + c.text + "'");
@@ -143,9 +149,9 @@ TEST(GraphDocument, VariablesConvertByTheirType)
         {"name": 5}]})");
     const graphdoc::Document doc = graphdoc::read(file);
     ASSERT_EQ(doc.variables.size(), 6u);
-    const std::vector<std::pair<std::string, std::string>> shown = {
-        {"number", "3"}, {"vec3", "1, 0.5, 0"}, {"vec3", "0.1, 0, 0"}, {"number", "2.500"}, {"number", "none"},
-        {"bool", "false"}};
+    const std::vector<std::pair<std::string, std::string>> shown = {{"number", "3"},       {"vec3", "1, 0.5, 0"},
+                                                                    {"vec3", "0.1, 0, 0"}, {"number", "2.500"},
+                                                                    {"number", "none"},    {"bool", "false"}};
     for (std::size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(doc.variables[i].name);
         EXPECT_EQ(doc.variables[i].type, shown[i].first);
@@ -180,7 +186,8 @@ TEST(GraphDocument, MembersOfTheWrongTypeCountAsAbsent)
         std::vector<std::string> warnings;
         EXPECT_TRUE(visual::Graph::parse(written, &warnings).has_value());
         EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
-        EXPECT_EQ(graphdoc::compactText(graphdoc::write(graphdoc::read(written))).value(), graphdoc::compactText(written).value());
+        EXPECT_EQ(graphdoc::compactText(graphdoc::write(graphdoc::read(written))).value(),
+                  graphdoc::compactText(written).value());
     }
     const json kept = graphdoc::write(graphdoc::read(json::parse(documents[7])));
     EXPECT_EQ(kept["nodes"][0]["inputs"]["extra"], json({{"kept", true}}));

@@ -54,9 +54,8 @@ using GraphItems = GraphPanelTest;
 
 TEST_F(GraphItems, NodeGeometryPinsAndBadges)
 {
-    const visual::NodeDef three =
-        makeDef({{"in", PinType::exec}, {"a", PinType::number}, {"b", PinType::string, "Bee"}},
-                {{"out", PinType::number}});
+    const visual::NodeDef three = makeDef(
+        {{"in", PinType::exec}, {"a", PinType::number}, {"b", PinType::string, "Bee"}}, {{"out", PinType::number}});
     const visual::NodeDef empty = makeDef({}, {});
     GraphNodeItem node(panel, 1, three, json::object());
     GraphNodeItem bare(panel, 2, empty, json::array());
@@ -120,10 +119,19 @@ TEST_F(GraphItems, LiteralEditorsFollowPinTypeAndHint)
     GraphNodeItem node(panel, 1, def, json{{"var", "ammo"}, {"extra", 5}});
     EXPECT_EQ(panel.isDirty(), dirtyBefore);
 
-    EXPECT_EQ(node.literals(), json({{"n", 1.5}, {"flag", true}, {"v", {1.0, 2.0, 3.0}}, {"s", "hello"},
-                                     {"key", "Space"}, {"button", "Middle"}, {"pad", "Start"},
-                                     {"axis", "Sideways"}, {"var", "ammo"}, {"who", ""}, {"what", 0.0},
-                                     {"prefab", "Content/"}, {"extra", 5}}));
+    EXPECT_EQ(node.literals(), json({{"n", 1.5},
+                                     {"flag", true},
+                                     {"v", {1.0, 2.0, 3.0}},
+                                     {"s", "hello"},
+                                     {"key", "Space"},
+                                     {"button", "Middle"},
+                                     {"pad", "Start"},
+                                     {"axis", "Sideways"},
+                                     {"var", "ammo"},
+                                     {"who", ""},
+                                     {"what", 0.0},
+                                     {"prefab", "Content/"},
+                                     {"extra", 5}}));
     auto widget = [&](std::size_t i) { return node.editors()[i]->widget(); };
     EXPECT_EQ(qobject_cast<QDoubleSpinBox*>(widget(0))->value(), 1.5);
     EXPECT_TRUE(qobject_cast<QCheckBox*>(widget(1))->isChecked());
@@ -139,7 +147,9 @@ TEST_F(GraphItems, LiteralEditorsFollowPinTypeAndHint)
         const char* shown;
         bool editable;
     };
-    const Choice choices[] = {{4, 48, "Space", false},      {5, 3, "Middle", false}, {6, 15, "Start", false},
+    const Choice choices[] = {{4, 48, "Space", false},
+                              {5, 3, "Middle", false},
+                              {6, 15, "Start", false},
                               {7, 6, "LeftX", false}, // a name not in the list shows the first entry
                               {8, 2, "ammo", true}};
     for (const Choice& c : choices) {
@@ -200,8 +210,8 @@ TEST_F(GraphItems, EditsStoreLiteralsOnlyWhenTheUserEdits)
 
     auto* from = qobject_cast<QLineEdit*>(panel.node(3)->editors()[1]->widget());
     EXPECT_EQ(from->text(), QStringLiteral("0.1, 0.5, 2"));
-    for (const Case& c : {Case{"1, 2, 3", {1.0, 2.0, 3.0}}, Case{"1 2 3", {0.0, 0.0, 0.0}},
-                          Case{"nan, 1, 1", {0.0, 0.0, 0.0}}}) {
+    for (const Case& c :
+         {Case{"1, 2, 3", {1.0, 2.0, 3.0}}, Case{"1 2 3", {0.0, 0.0, 0.0}}, Case{"nan, 1, 1", {0.0, 0.0, 0.0}}}) {
         SCOPED_TRACE(c.text);
         from->setText(QString::fromLatin1(c.text));
         emit from->editingFinished();
@@ -215,11 +225,10 @@ TEST_F(GraphItems, EditsStoreLiteralsOnlyWhenTheUserEdits)
 TEST_F(GraphItems, ALiteralTooLongToHoldShowsCutAndStaysAsStored)
 {
     const std::string longText(40000, 'x');
-    openText(QByteArray::fromStdString(
-        json{{"nodes",
-              {{{"id", 1}, {"type", "debug.log"}, {"inputs", {{"message", longText}}}},
-               {{"id", 2}, {"type", "var.get"}, {"inputs", {{"name", longText}}}}}}}
-            .dump()));
+    openText(QByteArray::fromStdString(json{{"nodes",
+                                             {{{"id", 1}, {"type", "debug.log"}, {"inputs", {{"message", longText}}}},
+                                              {{"id", 2}, {"type", "var.get"}, {"inputs", {{"name", longText}}}}}}}
+                                           .dump()));
     auto* message = qobject_cast<QLineEdit*>(panel.node(1)->editors()[1]->widget());
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isReadOnly());

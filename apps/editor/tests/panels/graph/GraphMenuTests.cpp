@@ -172,8 +172,8 @@ TEST_F(GraphMenus, LinkReleasedOnEmptyCanvasOffersFittingTypesAndLinksTheChoice)
         bool output;
     };
     const QPointF drop(700, 200);
-    for (const Case& c : {Case{add, "result", true}, Case{add, "a", false}, Case{log, "then", true},
-                          Case{log, "in", false}}) {
+    for (const Case& c :
+         {Case{add, "result", true}, Case{add, "a", false}, Case{log, "then", true}, Case{log, "in", false}}) {
         SCOPED_TRACE(c.pin);
         GraphPinItem* from = panel.pin(c.node, c.pin, c.output);
         ASSERT_NE(from, nullptr);
@@ -283,7 +283,7 @@ TEST_F(GraphMenus, CommentMenuRecoloursRenamesAndSurvivesItsComment)
     EXPECT_EQ(texts(*menu), (QStringList{"Add Node Here…", "Rename…", "Colour", "Delete Comment"}));
     QMenu* colours = action(*menu, "Colour")->menu();
     ASSERT_NE(colours, nullptr);
-    const std::vector<QColor> expected = {QColor(79, 140, 255), QColor(63, 168, 92), QColor(217, 132, 43),
+    const std::vector<QColor> expected = {QColor(79, 140, 255), QColor(63, 168, 92),  QColor(217, 132, 43),
                                           QColor(200, 69, 69),  QColor(138, 92, 200), QColor(112, 118, 130)};
     ASSERT_EQ(colours->actions().size(), 6);
     for (std::size_t i = 0; i < expected.size(); ++i) {

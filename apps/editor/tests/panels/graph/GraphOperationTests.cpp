@@ -27,7 +27,6 @@ using nlohmann::json;
 class GraphOperations : public graphtest::GraphPanelTest {
 protected:
     void SetUp() override { openText("{}"); }
-
 };
 
 TEST_F(GraphOperations, LinkingRules)
@@ -122,9 +121,10 @@ TEST_F(GraphOperations, ReroutesSplitExecAndDataLinks)
     for (const GraphEditorPanel::Link& link : panel.links()) {
         links.emplace_back(link.from, link.fromPin, link.to, link.toPin);
     }
-    const std::vector<std::tuple<int, std::string, int, std::string>> expected = {
-        {start, "exec", flow, "in"}, {flow, "then", print, "in"},
-        {a, "result", data, "value"}, {data, "value", print, "message"}};
+    const std::vector<std::tuple<int, std::string, int, std::string>> expected = {{start, "exec", flow, "in"},
+                                                                                  {flow, "then", print, "in"},
+                                                                                  {a, "result", data, "value"},
+                                                                                  {data, "value", print, "message"}};
     EXPECT_EQ(links, expected);
     EXPECT_EQ(panel.insertReroute(a, "nope", print, "message", {}), 0);
     EXPECT_EQ(panel.nodeCount(), nodes + 2);

@@ -36,7 +36,8 @@ bool showsIcon(const QAction& action, const char* name)
 // The name of the theme icon an action shows, "?" for none of the menu's.
 std::string iconName(const QAction& action)
 {
-    for (const char* name : {"entity", "cube", "sphere", "cylinder", "plane", "sparkle", "sun", "light", "grid", "camera"}) {
+    for (const char* name :
+         {"entity", "cube", "sphere", "cylinder", "plane", "sparkle", "sun", "light", "grid", "camera"}) {
         if (showsIcon(action, name)) {
             return name;
         }
@@ -155,31 +156,67 @@ TEST_F(CreateMenuTest, EachEntryCreatesItsPresetAsOneStep)
         {"Sphere", "Sphere", {"MeshRenderer"}, {{"MeshRenderer", "mesh", 1}}},
         {"Cylinder", "Cylinder", {"MeshRenderer"}, {{"MeshRenderer", "mesh", 3}}},
         {"Plane", "Plane", {"MeshRenderer"}, {{"MeshRenderer", "mesh", 2}, {"Transform", "scale", V(10, 1, 10)}}},
-        {"Dynamic Cube", "Physics Cube", {"MeshRenderer", "Collider", "RigidBody"},
-         {{"MeshRenderer", "baseColor", V(0.25f, 0.55f, 0.9f)}, {"Collider", "shape", 0}, {"RigidBody", "motion", 2},
+        {"Dynamic Cube",
+         "Physics Cube",
+         {"MeshRenderer", "Collider", "RigidBody"},
+         {{"MeshRenderer", "baseColor", V(0.25f, 0.55f, 0.9f)},
+          {"Collider", "shape", 0},
+          {"RigidBody", "motion", 2},
           {"Transform", "position", V(0, 3, 0)}}},
-        {"Dynamic Sphere", "Physics Sphere", {"MeshRenderer", "Collider", "RigidBody"},
+        {"Dynamic Sphere",
+         "Physics Sphere",
+         {"MeshRenderer", "Collider", "RigidBody"},
          {{"MeshRenderer", "mesh", 1}, {"MeshRenderer", "baseColor", V(0.9f, 0.55f, 0.15f)}, {"Collider", "shape", 1}}},
-        {"Static Floor", "Floor", {"MeshRenderer", "Collider"},
-         {{"MeshRenderer", "pattern", 1}, {"Collider", "size", V(1, 0.02f, 1)}, {"Collider", "offset", V(0, -0.01f, 0)},
+        {"Static Floor",
+         "Floor",
+         {"MeshRenderer", "Collider"},
+         {{"MeshRenderer", "pattern", 1},
+          {"Collider", "size", V(1, 0.02f, 1)},
+          {"Collider", "offset", V(0, -0.01f, 0)},
           {"Transform", "scale", V(20, 1, 20)}}},
-        {"Moving Platform", "Moving Platform", {"MeshRenderer", "Collider", "RigidBody", "Oscillator"},
-         {{"RigidBody", "motion", 1}, {"Oscillator", "offset", V(3, 0, 0)}, {"Oscillator", "period", 4.0f},
+        {"Moving Platform",
+         "Moving Platform",
+         {"MeshRenderer", "Collider", "RigidBody", "Oscillator"},
+         {{"RigidBody", "motion", 1},
+          {"Oscillator", "offset", V(3, 0, 0)},
+          {"Oscillator", "period", 4.0f},
           {"Transform", "scale", V(3, 0.3f, 3)}}},
-        {"Trigger Volume", "Trigger", {"Collider"},
+        {"Trigger Volume",
+         "Trigger",
+         {"Collider"},
          {{"Collider", "isTrigger", true}, {"Collider", "size", V(2, 2, 2)}, {"Transform", "position", V(0, 1, 0)}}},
-        {"Directional Light", "Directional Light", {"Light"},
+        {"Directional Light",
+         "Directional Light",
+         {"Light"},
          {{"Light", "type", 0}, {"Transform", "rotation", V(-45, 30, 0)}, {"Transform", "position", V(0, 5, 0)}}},
-        {"Point Light", "Point Light", {"Light"}, {{"Light", "type", 1}, {"Light", "intensity", 10.0f}, {"Light", "range", 8.0f}}},
-        {"Smoke", "Smoke", {"ParticleEmitter"},
+        {"Point Light",
+         "Point Light",
+         {"Light"},
+         {{"Light", "type", 1}, {"Light", "intensity", 10.0f}, {"Light", "range", 8.0f}}},
+        {"Smoke",
+         "Smoke",
+         {"ParticleEmitter"},
          {{"ParticleEmitter", "rate", 14.0f}, {"ParticleEmitter", "drag", 0.3f}, {"ParticleEmitter", "blend", 0}}},
-        {"Sparks", "Sparks", {"ParticleEmitter"},
-         {{"ParticleEmitter", "speedVariation", 0.5f}, {"ParticleEmitter", "blend", 1}, {"ParticleEmitter", "endAlpha", 0.2f}}},
+        {"Sparks",
+         "Sparks",
+         {"ParticleEmitter"},
+         {{"ParticleEmitter", "speedVariation", 0.5f},
+          {"ParticleEmitter", "blend", 1},
+          {"ParticleEmitter", "endAlpha", 0.2f}}},
         {"Decal", "Decal", {"Decal"}, {{"Transform", "scale", V(2, 1, 2)}}},
-        {"Fire", "Fire", {"ParticleEmitter"},
-         {{"ParticleEmitter", "shape", 1}, {"ParticleEmitter", "endColor", V(0.9f, 0.15f, 0.02f)}, {"ParticleEmitter", "intensity", 3.0f}}},
-        {"Spot Light", "Spot Light", {"Light"},
-         {{"Light", "type", 2}, {"Light", "castShadows", true}, {"Light", "range", 12.0f}, {"Transform", "rotation", V(-90, 0, 0)}}},
+        {"Fire",
+         "Fire",
+         {"ParticleEmitter"},
+         {{"ParticleEmitter", "shape", 1},
+          {"ParticleEmitter", "endColor", V(0.9f, 0.15f, 0.02f)},
+          {"ParticleEmitter", "intensity", 3.0f}}},
+        {"Spot Light",
+         "Spot Light",
+         {"Light"},
+         {{"Light", "type", 2},
+          {"Light", "castShadows", true},
+          {"Light", "range", 12.0f},
+          {"Transform", "rotation", V(-90, 0, 0)}}},
         {"Camera", "Camera", {"Camera"}, {{"Camera", "primary", true}, {"Transform", "position", V(0, 2, 6)}}},
     };
     populateCreateMenu(menu, context, false);
@@ -197,7 +234,8 @@ TEST_F(CreateMenuTest, EachEntryCreatesItsPresetAsOneStep)
             EXPECT_TRUE(has(created, component)) << component;
         }
         for (const Check& check : c.fields) {
-            EXPECT_EQ(field(created, check.component, check.field), check.value) << check.component << "." << check.field;
+            EXPECT_EQ(field(created, check.component, check.field), check.value)
+                << check.component << "." << check.field;
         }
         ASSERT_EQ(context.undoStack().count(), 1);
         EXPECT_EQ(context.undoStack().undoText(), QStringLiteral("Create %1").arg(QString::fromUtf8(c.name)));
@@ -219,19 +257,50 @@ TEST_F(CreateMenuTest, ParticlePresetsSetEveryFieldAsListedAndLeaveTheRestAtThei
     };
     const std::vector<Preset> presets = {
         {"Smoke",
-         {{"rate", 14.0f}, {"lifetime", 4.0f}, {"speed", 0.8f}, {"spread", 15.0f}, {"shape", sphere},
-          {"shapeSize", 0.2f}, {"gravity", -0.03f}, {"drag", 0.3f}, {"startSize", 0.4f}, {"endSize", 2.2f},
-          {"startColor", V(0.55f, 0.55f, 0.57f)}, {"endColor", V(0.35f, 0.35f, 0.37f)}, {"startAlpha", 0.55f},
+         {{"rate", 14.0f},
+          {"lifetime", 4.0f},
+          {"speed", 0.8f},
+          {"spread", 15.0f},
+          {"shape", sphere},
+          {"shapeSize", 0.2f},
+          {"gravity", -0.03f},
+          {"drag", 0.3f},
+          {"startSize", 0.4f},
+          {"endSize", 2.2f},
+          {"startColor", V(0.55f, 0.55f, 0.57f)},
+          {"endColor", V(0.35f, 0.35f, 0.37f)},
+          {"startAlpha", 0.55f},
           {"endAlpha", 0.0f}}},
         {"Sparks",
-         {{"rate", 60.0f}, {"lifetime", 0.9f}, {"speed", 5.0f}, {"speedVariation", 0.5f}, {"spread", 40.0f},
-          {"gravity", 1.0f}, {"startSize", 0.06f}, {"endSize", 0.02f}, {"startColor", V(1.0f, 0.8f, 0.4f)},
-          {"endColor", V(1.0f, 0.3f, 0.05f)}, {"endAlpha", 0.2f}, {"intensity", 6.0f}, {"blend", additive}}},
+         {{"rate", 60.0f},
+          {"lifetime", 0.9f},
+          {"speed", 5.0f},
+          {"speedVariation", 0.5f},
+          {"spread", 40.0f},
+          {"gravity", 1.0f},
+          {"startSize", 0.06f},
+          {"endSize", 0.02f},
+          {"startColor", V(1.0f, 0.8f, 0.4f)},
+          {"endColor", V(1.0f, 0.3f, 0.05f)},
+          {"endAlpha", 0.2f},
+          {"intensity", 6.0f},
+          {"blend", additive}}},
         {"Fire",
-         {{"rate", 70.0f}, {"lifetime", 0.8f}, {"speed", 1.6f}, {"spread", 12.0f}, {"shape", sphere},
-          {"shapeSize", 0.25f}, {"gravity", -0.2f}, {"startSize", 0.6f}, {"endSize", 0.15f},
-          {"startColor", V(1.0f, 0.55f, 0.15f)}, {"endColor", V(0.9f, 0.15f, 0.02f)}, {"startAlpha", 0.8f},
-          {"endAlpha", 0.0f}, {"intensity", 3.0f}, {"blend", additive}}},
+         {{"rate", 70.0f},
+          {"lifetime", 0.8f},
+          {"speed", 1.6f},
+          {"spread", 12.0f},
+          {"shape", sphere},
+          {"shapeSize", 0.25f},
+          {"gravity", -0.2f},
+          {"startSize", 0.6f},
+          {"endSize", 0.15f},
+          {"startColor", V(1.0f, 0.55f, 0.15f)},
+          {"endColor", V(0.9f, 0.15f, 0.02f)},
+          {"startAlpha", 0.8f},
+          {"endAlpha", 0.0f},
+          {"intensity", 3.0f},
+          {"blend", additive}}},
     };
     const ComponentDesc& emitter = *ComponentRegistry::builtin().find("ParticleEmitter");
     Scene defaults("Defaults");
@@ -305,7 +374,7 @@ TEST_F(CreateMenuTest, EntityIconsFollowTheirPrecedence)
     const Entity empty = make("empty");
 
     const std::vector<std::pair<Entity, const char*>> cases = {
-        {litMesh, "light"}, {sun, "sun"},        {viewer, "camera"}, {cylinder, "cylinder"},
+        {litMesh, "light"},    {sun, "sun"},         {viewer, "camera"}, {cylinder, "cylinder"},
         {parent, "hierarchy"}, {meshParent, "cube"}, {empty, "entity"},
     };
     for (const auto& [entity, name] : cases) {

@@ -171,13 +171,27 @@ public:
 TEST_F(InspectorTest, EachInputChoosesItsView)
 {
     const QStringList groups{"Sky and Ambient", "Environment Map", "Atmosphere", "Post Processing"};
-    const QStringList labels{"Zenith",      "Horizon",     "Ground",
-                             "Ambient",     "HDR Sky",     "Intensity",
-                             "Rotation",    "Fog Density", "Fog Falloff",
-                             "Sun Shafts",  "Virtual Shadow Maps", "Exposure",
-                             "Bloom",       "Vignette",    "Contrast",
-                             "Saturation",  "Temperature", "Tint",
-                             "Depth of Field", "Focus Distance", "Focus Range"};
+    const QStringList labels{"Zenith",
+                             "Horizon",
+                             "Ground",
+                             "Ambient",
+                             "HDR Sky",
+                             "Intensity",
+                             "Rotation",
+                             "Fog Density",
+                             "Fog Falloff",
+                             "Sun Shafts",
+                             "Virtual Shadow Maps",
+                             "Exposure",
+                             "Bloom",
+                             "Vignette",
+                             "Contrast",
+                             "Saturation",
+                             "Temperature",
+                             "Tint",
+                             "Depth of Field",
+                             "Focus Distance",
+                             "Focus Range"};
     QStringList shownGroups;
     QStringList shownLabels;
     for (Section* found : sections()) {
@@ -324,8 +338,8 @@ TEST_F(InspectorTest, AMaterialTakesOverItsFieldsAndShowsItsSection)
 {
     writeMaterial(root() / "Materials" / "Red.omat", 0.25f);
     context.select(id(a));
-    const QStringList driven{"Base Color",     "Metallic",       "Roughness",       "Emissive",  "Emissive Strength",
-                             "Pattern",        "Base Color Map", "Metal/Rough Map", "Normal Map", "Emissive Map"};
+    const QStringList driven{"Base Color", "Metallic",       "Roughness",       "Emissive",   "Emissive Strength",
+                             "Pattern",    "Base Color Map", "Metal/Rough Map", "Normal Map", "Emissive Map"};
     const auto drivenEnabled = [&] {
         int enabled = 0;
         for (const QString& label : driven) {

@@ -72,8 +72,8 @@ TEST_F(QuickOpenTest, ListsTheBestMatchesInTheGivenOrderForTies)
     ranked.setQuery(QStringLiteral("  pc "));
     // Greedy: the "p" of "Scripts" is taken first, so the humps decide, then the length.
     EXPECT_EQ(ranked.shownLabels(),
-              (QList<QString>{QStringLiteral("Scripts/PlayerCamera.cpp"), QStringLiteral("Scripts/PlayerController.cpp"),
-                              QStringLiteral("Scripts/Pc.cpp")}));
+              (QList<QString>{QStringLiteral("Scripts/PlayerCamera.cpp"),
+                              QStringLiteral("Scripts/PlayerController.cpp"), QStringLiteral("Scripts/Pc.cpp")}));
     ranked.setQuery(QStringLiteral("lvl"));
     ASSERT_EQ(ranked.shownLabels().size(), 1);
     EXPECT_EQ(ranked.findChild<QListWidget*>()->item(0)->text(),

@@ -226,7 +226,7 @@ TEST_F(HierarchyTest, ContextMenuOffersCreateAndTheEntityActions)
     std::vector<std::string> onEmpty;
     {
         orvane::test::DialogAnswer answer("context menu", orvane::test::DialogAnswer::Source::Popup,
-                                  [&](QWidget& popup) { return entriesOf(popup, onEmpty); });
+                                          [&](QWidget& popup) { return entriesOf(popup, onEmpty); });
         emit tree().customContextMenuRequested({10, tree().viewport()->height() - 5});
         EXPECT_TRUE(answer.answered());
     }
@@ -235,11 +235,12 @@ TEST_F(HierarchyTest, ContextMenuOffersCreateAndTheEntityActions)
     std::vector<std::string> onItem;
     {
         orvane::test::DialogAnswer answer("context menu", orvane::test::DialogAnswer::Source::Popup,
-                                  [&](QWidget& popup) { return entriesOf(popup, onItem); });
+                                          [&](QWidget& popup) { return entriesOf(popup, onItem); });
         emit tree().customContextMenuRequested(centreOf(c));
         EXPECT_TRUE(answer.answered());
     }
-    EXPECT_EQ(onItem, (std::vector<std::string>{"Create Child", "-", "Rename", "Duplicate", "Unparent", "-", "Delete"}));
+    EXPECT_EQ(onItem,
+              (std::vector<std::string>{"Create Child", "-", "Rename", "Duplicate", "Unparent", "-", "Delete"}));
     EXPECT_EQ(context.selectedUuid(), scene.uuidOf(c)); // right-click selects
 
     {

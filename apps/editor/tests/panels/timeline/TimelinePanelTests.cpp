@@ -355,8 +355,9 @@ TEST_F(TimelineTest, FileErrorsWarnAndChangeNothing)
     const std::filesystem::path bad = folder.path() / "Broken.otimeline";
     orvane::test::writeFileBytes(bad, "{ not json");
     {
-        auto warning = orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
-                                                      QString::fromStdString(bad.string() + " is not a Orvane timeline"));
+        auto warning =
+            orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
+                                           QString::fromStdString(bad.string() + " is not a Orvane timeline"));
         EXPECT_FALSE(panel.open(QString::fromStdString(bad.string())));
         EXPECT_TRUE(warning.answered());
     }
@@ -417,8 +418,9 @@ TEST_F(TimelineTest, AFifoIsRefusedAtOnce)
     const std::filesystem::path fifo = folder.path() / "Pipe.otimeline";
     ASSERT_TRUE(orvane::test::makeFifo(fifo));
     const orvane::test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
-    auto warning = orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
-                                                  QString::fromStdString("cannot open '" + fifo.string() + "' for reading"));
+    auto warning =
+        orvane::test::answerMessageBox(QStringLiteral("Timeline"), QMessageBox::Ok,
+                                       QString::fromStdString("cannot open '" + fifo.string() + "' for reading"));
     EXPECT_FALSE(panel.open(QString::fromStdString(fifo.string())));
     EXPECT_FALSE(watchdog.freed());
     EXPECT_TRUE(warning.answered());

@@ -384,7 +384,9 @@ TEST_F(EditorViewportClientTest, CollaboratorMarkersSkipBadDataAndNearCameras)
         {"camera only", unselected, kCameraGlyph},
     };
     for (const auto& spoil : std::vector<void (*)(EditorViewportClient::RemoteMarker&)>{
-             [](EditorViewportClient::RemoteMarker& m) { m.cameraPosition.x = std::numeric_limits<float>::quiet_NaN(); },
+             [](EditorViewportClient::RemoteMarker& m) {
+                 m.cameraPosition.x = std::numeric_limits<float>::quiet_NaN();
+             },
              [](EditorViewportClient::RemoteMarker& m) { m.cameraForward.y = std::numeric_limits<float>::infinity(); },
              [](EditorViewportClient::RemoteMarker& m) { m.color.a = std::numeric_limits<float>::quiet_NaN(); }}) {
         EditorViewportClient::RemoteMarker bad = far;

@@ -36,7 +36,10 @@ Rgb pixelAt(const render::CapturedImage& image, glm::vec2 pixel)
     return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2)};
 }
 
-int difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+int difference(Rgb a, Rgb b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 class EditorViewportPictureTest : public orvane::test::XvfbWindowTest {
 protected:

@@ -147,7 +147,8 @@ protected:
     }
     static bool showsIcon(const render::Sprite& sprite, const glm::vec4& rectangle)
     {
-        return sprite.uvMin == glm::vec2(rectangle.x, rectangle.y) && sprite.uvMax == glm::vec2(rectangle.z, rectangle.w);
+        return sprite.uvMin == glm::vec2(rectangle.x, rectangle.y) &&
+               sprite.uvMax == glm::vec2(rectangle.z, rectangle.w);
     }
 
     Scene scene{"Icons"};

@@ -31,7 +31,10 @@ glm::vec2 pointOf(const CameraView& view, const glm::vec3& world)
     return glm::vec2(clip) / clip.w;
 }
 
-CameraView viewFrom(const glm::mat4& world) { return makeCameraView(world, 60.0f, 0.05f, 1.0f); }
+CameraView viewFrom(const glm::mat4& world)
+{
+    return makeCameraView(world, 60.0f, 0.05f, 1.0f);
+}
 
 // Looking down -Z from (0, 0, 5) at square aspect: X runs right, Y up the screen.
 const CameraView kFront = viewFrom(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 5.0f)));
@@ -61,9 +64,8 @@ protected:
 TEST_F(TransformGizmoTest, PicksTheHandleUnderThePointer)
 {
     // Down the X axis from (5, 0, 0): the X handle shrinks to a point on the origin.
-    const CameraView alongX =
-        viewFrom(glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 0.0f, 0.0f)), glm::radians(90.0f),
-                             glm::vec3(0.0f, 1.0f, 0.0f)));
+    const CameraView alongX = viewFrom(glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 0.0f, 0.0f)),
+                                                   glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
     const float diagonal = 0.5f * std::sqrt(2.0f);
     struct Case {
         std::string name;
@@ -79,9 +81,17 @@ TEST_F(TransformGizmoTest, PicksTheHandleUnderThePointer)
         {"X seen end-on still picks at its point", GizmoMode::Move, alongX, {}, {0.0f, 0.0f}, Handle::AxisX},
         {"equidistant from X and Y: X", GizmoMode::Move, kFront, {}, {0.02f, -0.02f}, Handle::AxisX},
         {"beyond the pick distance", GizmoMode::Move, kFront, {}, {0.15f, 0.05f}, Handle::None},
-        {"scale centre within 0.0585", GizmoMode::Scale, kFront, {}, glm::vec2(diagonal, -diagonal) * 0.058f,
+        {"scale centre within 0.0585",
+         GizmoMode::Scale,
+         kFront,
+         {},
+         glm::vec2(diagonal, -diagonal) * 0.058f,
          Handle::Center},
-        {"scale just outside the centre: an axis", GizmoMode::Scale, kFront, {}, glm::vec2(diagonal, -diagonal) * 0.06f,
+        {"scale just outside the centre: an axis",
+         GizmoMode::Scale,
+         kFront,
+         {},
+         glm::vec2(diagonal, -diagonal) * 0.06f,
          Handle::AxisX},
         {"rotate: the Y ring seen edge-on", GizmoMode::Rotate, kFront, {}, {0.15f, 0.0f}, Handle::AxisY},
         {"rotate: the Z ring", GizmoMode::Rotate, kFront, {}, glm::vec2(diagonal, -diagonal) * 0.3f, Handle::AxisZ},
@@ -151,8 +161,8 @@ TEST_F(TransformGizmoTest, RotateTurnsAboutTheWorldAxisUnderARotatedUnevenlyScal
     for (const Case c : {Case{true, 45.0f}, Case{false, 40.0f}}) {
         SCOPED_TRACE(c.snap ? "with Ctrl" : "without Ctrl");
         gizmo.drag(scene, child, above, ringPoint(70.0f), c.snap);
-        const glm::mat4 expected =
-            glm::rotate(glm::mat4(1.0f), glm::radians(c.expectedDegrees), glm::vec3(0, 1, 0)) * glm::mat4(glm::mat3(before));
+        const glm::mat4 expected = glm::rotate(glm::mat4(1.0f), glm::radians(c.expectedDegrees), glm::vec3(0, 1, 0)) *
+                                   glm::mat4(glm::mat3(before));
         const glm::mat4 after = scene.worldMatrix(child);
         for (int column = 0; column < 3; ++column) {
             for (int row = 0; row < 3; ++row) {
@@ -227,8 +237,9 @@ TEST_F(TransformGizmoTest, BuildsEachModesShapesAndLightsTheHoveredHandle)
         std::size_t vertices;
     };
     // Cylinders and cones 6 per segment, tori 6 per ring and side, boxes 36.
-    for (const Case c : {Case{GizmoMode::Move, 3 * (6 * 12 + 6 * 16) + 36}, Case{GizmoMode::Rotate, 3 * (6 * 64 * 6) + 36},
-                         Case{GizmoMode::Scale, 3 * (6 * 12 + 36) + 36}}) {
+    for (const Case c :
+         {Case{GizmoMode::Move, 3 * (6 * 12 + 6 * 16) + 36}, Case{GizmoMode::Rotate, 3 * (6 * 64 * 6) + 36},
+          Case{GizmoMode::Scale, 3 * (6 * 12 + 36) + 36}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         gizmo.setMode(c.mode);
         render::OverlayGeometry geometry;

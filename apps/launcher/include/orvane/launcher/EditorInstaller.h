@@ -106,8 +106,7 @@ public:
 
     // Installs another platform's package of the editor's own release as its build
     // support; reported as platformSupportInstalled or installFailed.
-    void installPlatformSupport(const InstalledEditor& editor, const ReleaseInfo& release,
-                                const PackageInfo& package);
+    void installPlatformSupport(const InstalledEditor& editor, const ReleaseInfo& release, const PackageInfo& package);
 
     // The platforms whose build support (with its editor executable) the editor
     // holds, sorted by name.

@@ -49,7 +49,7 @@ struct ExtractStats {
 };
 
 ORVANE_LAUNCHER_API Result<ExtractStats> extractZip(const QString& zipPath, const QString& targetDir,
-                                                     const ExtractLimits& limits);
+                                                    const ExtractLimits& limits);
 
 // The same, hashing every regular file as it is written and calling `written`, on
 // the calling thread once the files are written, with each file's full path (below

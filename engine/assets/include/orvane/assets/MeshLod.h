@@ -30,8 +30,7 @@ struct MeshLod {
 // dropped; winding is kept. Returns the input indices unchanged when the mesh
 // cannot be simplified (too few indices, no vertices, a zero-size box, fraction
 // not > 0, or an index out of range).
-ORVANE_ASSETS_API std::vector<std::uint32_t> simplifyByClustering(const MeshData& mesh,
-                                                                  float cellFraction);
+ORVANE_ASSETS_API std::vector<std::uint32_t> simplifyByClustering(const MeshData& mesh, float cellFraction);
 
 // Up to maxLevels coarser levels, finest first, each with at least 8 triangles
 // and at most 60 % of the triangles of the level before it (the first: of the

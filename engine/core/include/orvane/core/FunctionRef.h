@@ -18,13 +18,13 @@ template <typename R, typename... Args>
 class FunctionRef<R(Args...)> {
 public:
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_object_v<std::remove_reference_t<F>>
-                 && std::is_invocable_r_v<R, F&, Args...>)
+        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_object_v<std::remove_reference_t<F>> &&
+                 std::is_invocable_r_v<R, F&, Args...>)
     FunctionRef(F&& callable) noexcept // NOLINT(google-explicit-constructor): used like a plain parameter
-        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable))))
-        , call_([](void* object, Args... args) -> R {
-            return std::invoke(*static_cast<std::remove_reference_t<F>*>(object), std::forward<Args>(args)...);
-        })
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
+          call_([](void* object, Args... args) -> R {
+              return std::invoke(*static_cast<std::remove_reference_t<F>*>(object), std::forward<Args>(args)...);
+          })
     {
     }
 

@@ -16,7 +16,8 @@ public:
 
     double elapsedSeconds() const
     {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
         return static_cast<double>(elapsed.count()) / 1e9;
     }
 

@@ -20,12 +20,22 @@ public:
     {
         const float speed = param("speed", 5.0f);
         Vec3 velocity{0.0f, 0.0f, 0.0f};
-        if (keyDown(Key::W) || keyDown(Key::Up)) velocity.z -= speed;
-        if (keyDown(Key::S) || keyDown(Key::Down)) velocity.z += speed;
-        if (keyDown(Key::A) || keyDown(Key::Left)) velocity.x -= speed;
-        if (keyDown(Key::D) || keyDown(Key::Right)) velocity.x += speed;
+        if (keyDown(Key::W) || keyDown(Key::Up)) {
+            velocity.z -= speed;
+        }
+        if (keyDown(Key::S) || keyDown(Key::Down)) {
+            velocity.z += speed;
+        }
+        if (keyDown(Key::A) || keyDown(Key::Left)) {
+            velocity.x -= speed;
+        }
+        if (keyDown(Key::D) || keyDown(Key::Right)) {
+            velocity.x += speed;
+        }
         move(velocity);
-        if (keyDown(Key::Space) && grounded()) jump(param("jump", 6.5f));
+        if (keyDown(Key::Space) && grounded()) {
+            jump(param("jump", 6.5f));
+        }
 
         const Vec3 chest = position() + Vec3{0.0f, 0.9f, 0.0f};
         for (Entity coin : findAll("Coin")) {
@@ -34,7 +44,9 @@ public:
                 ++collected;
             }
         }
-        if (position().y < -10.0f) setPosition(spawn);
+        if (position().y < -10.0f) {
+            setPosition(spawn);
+        }
 
         drawRect(16, 16, 230, 44, Vec3{0.05f, 0.06f, 0.08f}, 0.6f);
         drawText("Coins: " + std::to_string(collected) + " / " + std::to_string(total), 28, 24, 26,
@@ -58,7 +70,9 @@ public:
     void update(float dt) override
     {
         const Entity player = find("Player");
-        if (player == kNoEntity) return;
+        if (player == kNoEntity) {
+            return;
+        }
         const Vec3 target = positionOf(player) + Vec3{0.0f, 4.5f, 7.5f};
         // Same share of the distance per second at any frame rate.
         const float share = 1.0f - std::exp(-6.0f * dt);

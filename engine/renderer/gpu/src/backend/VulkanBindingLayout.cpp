@@ -39,7 +39,7 @@ std::uint32_t bindingOffset(const VulkanBindingOffsets& offsets, ResourceType ty
 }
 
 vk::DescriptorSetLayout makeLayout(Context& context, const std::vector<LayoutEntry>& entries,
-    vk::ShaderStageFlags stages, bool updateAfterBind, const char* kind)
+                                   vk::ShaderStageFlags stages, bool updateAfterBind, const char* kind)
 {
     std::vector<vk::DescriptorSetLayoutBinding> bindings;
     for (const LayoutEntry& entry : entries) {
@@ -48,8 +48,8 @@ vk::DescriptorSetLayout makeLayout(Context& context, const std::vector<LayoutEnt
     // Update-after-bind arrays may be rewritten while submissions that do not read
     // the rewritten entries run, and need not be filled.
     using B = vk::DescriptorBindingFlagBits;
-    const std::vector<vk::DescriptorBindingFlags> flags(
-        bindings.size(), B::ePartiallyBound | B::eUpdateAfterBind | B::eUpdateUnusedWhilePending);
+    const std::vector<vk::DescriptorBindingFlags> flags(bindings.size(), B::ePartiallyBound | B::eUpdateAfterBind |
+                                                                             B::eUpdateUnusedWhilePending);
     const vk::DescriptorSetLayoutBindingFlagsCreateInfo bindingFlags(flags);
     vk::DescriptorSetLayoutCreateInfo info({}, bindings);
     if (updateAfterBind) {
@@ -86,14 +86,14 @@ std::string_view resourceTypeName(ResourceType type)
 }
 
 BindingLayout::BindingLayout(Context& context, std::optional<BindingLayoutDesc> plain,
-    std::optional<BindlessLayoutDesc> bindless, vk::DescriptorSetLayout setLayout, std::vector<LayoutEntry> layoutEntries,
-    bool afterBind)
-    : DeviceObject(context)
-    , layout(setLayout)
-    , entries(std::move(layoutEntries))
-    , updateAfterBind(afterBind)
-    , plain_(std::move(plain))
-    , bindless_(std::move(bindless))
+                             std::optional<BindlessLayoutDesc> bindless, vk::DescriptorSetLayout setLayout,
+                             std::vector<LayoutEntry> layoutEntries, bool afterBind)
+    : DeviceObject(context),
+      layout(setLayout),
+      entries(std::move(layoutEntries)),
+      updateAfterBind(afterBind),
+      plain_(std::move(plain)),
+      bindless_(std::move(bindless))
 {
 }
 
@@ -104,8 +104,9 @@ BindingLayout::~BindingLayout()
 
 const LayoutEntry* BindingLayout::entry(ResourceType type, std::uint32_t slot) const
 {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-        [&](const LayoutEntry& e) { return e.type == type && (bindless_ || e.slot == slot); });
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const LayoutEntry& e) {
+        return e.type == type && (bindless_ || e.slot == slot);
+    });
     return found != entries.end() ? &*found : nullptr;
 }
 
@@ -151,11 +152,11 @@ RefCountPtr<BindingLayout> createBindingLayout(Context& context, const BindingLa
     bool pushConstants = false;
     for (const BindingLayoutItem& item : desc.bindings) {
         if (item.type == ResourceType::PushConstants) {
-            if (pushConstants || item.size == 0 || item.size % 4 != 0
-                || item.size > context.limits.maxPushConstantsSize) {
+            if (pushConstants || item.size == 0 || item.size % 4 != 0 ||
+                item.size > context.limits.maxPushConstantsSize) {
                 context.error("could not create a binding layout: push constants must be one block of 4 to {} bytes "
                               "in whole 32-bit words ({} bytes given)",
-                    context.limits.maxPushConstantsSize, item.size);
+                              context.limits.maxPushConstantsSize, item.size);
                 return nullptr;
             }
             pushConstants = true;
@@ -164,7 +165,7 @@ RefCountPtr<BindingLayout> createBindingLayout(Context& context, const BindingLa
         const std::optional<vk::DescriptorType> type = descriptorType(item.type);
         if (!type || item.size == 0) {
             context.error("could not create a binding layout: item {} at slot {} has no type or no elements",
-                resourceTypeName(item.type), item.slot);
+                          resourceTypeName(item.type), item.slot);
             return nullptr;
         }
         const std::uint32_t binding = item.slot + bindingOffset(desc.bindingOffsets, item.type);
@@ -194,12 +195,13 @@ RefCountPtr<BindingLayout> createBindlessLayout(Context& context, const Bindless
         const bool texture = space.type == ResourceType::Texture_SRV;
         if (!texture && space.type != ResourceType::Sampler) {
             context.error("could not create a bindless layout: register spaces hold textures or samplers, not {}",
-                resourceTypeName(space.type));
+                          resourceTypeName(space.type));
             return nullptr;
         }
         const std::uint32_t limit = texture ? caps.maxBindlessSampledImages : caps.maxBindlessSamplers;
         if (desc.maxCapacity > limit) {
-            context.error("could not create a bindless layout: {} {} exceed the {} the GPU offers in the {} bindless mode",
+            context.error(
+                "could not create a bindless layout: {} {} exceed the {} the GPU offers in the {} bindless mode",
                 desc.maxCapacity, texture ? "textures" : "samplers", limit, rhi::toString(caps.bindlessMode));
             return nullptr;
         }

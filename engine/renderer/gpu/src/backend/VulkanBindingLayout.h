@@ -28,7 +28,7 @@ struct LayoutEntry {
 class BindingLayout final : public DeviceObject<IBindingLayout> {
 public:
     BindingLayout(Context& context, std::optional<BindingLayoutDesc> plain, std::optional<BindlessLayoutDesc> bindless,
-        vk::DescriptorSetLayout layout, std::vector<LayoutEntry> entries, bool updateAfterBind);
+                  vk::DescriptorSetLayout layout, std::vector<LayoutEntry> entries, bool updateAfterBind);
     ~BindingLayout() override;
 
     const BindingLayoutDesc* getDesc() const override { return plain_ ? &*plain_ : nullptr; }

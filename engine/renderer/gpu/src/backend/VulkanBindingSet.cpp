@@ -44,14 +44,10 @@ ResourceStates bufferState(ResourceType type)
 
 } // namespace
 
-DescriptorWrites::DescriptorWrites(Context& context, vk::DescriptorSet set)
-    : context_(context)
-    , set_(set)
-{
-}
+DescriptorWrites::DescriptorWrites(Context& context, vk::DescriptorSet set) : context_(context), set_(set) {}
 
-bool DescriptorWrites::add(
-    const LayoutEntry& entry, std::uint32_t element, const BindingSetItem& item, std::string_view owner)
+bool DescriptorWrites::add(const LayoutEntry& entry, std::uint32_t element, const BindingSetItem& item,
+                           std::string_view owner)
 {
     const auto refuse = [&](std::string_view why) {
         context_.error("{}: {} at slot {}: {}", owner, resourceTypeName(item.type), item.slot, why);
@@ -82,20 +78,20 @@ bool DescriptorWrites::add(
         auto& buffer = *static_cast<Buffer*>(item.resourceHandle);
         const BufferDesc& desc = buffer.desc;
         const bool constant = item.type == ResourceType::ConstantBuffer;
-        const bool usable = constant ? desc.isConstantBuffer
-                                     : desc.structStride != 0 || desc.canHaveRawViews || desc.canHaveUAVs;
+        const bool usable =
+            constant ? desc.isConstantBuffer : desc.structStride != 0 || desc.canHaveRawViews || desc.canHaveUAVs;
         if (!usable || !buffer.hasMemory()) {
             return refuse(fmt::format("buffer '{}' was not created for this use or has no memory", desc.debugName));
         }
         const std::uint64_t offset = item.range.byteOffset;
-        const std::uint64_t size = item.range.byteSize != 0 || offset > desc.byteSize ? item.range.byteSize
-                                                                                       : desc.byteSize - offset;
+        const std::uint64_t size =
+            item.range.byteSize != 0 || offset > desc.byteSize ? item.range.byteSize : desc.byteSize - offset;
         const std::uint64_t alignment = constant ? context_.limits.minUniformBufferOffsetAlignment
                                                  : context_.limits.minStorageBufferOffsetAlignment;
-        if (offset > desc.byteSize || size == 0 || size > desc.byteSize - offset || offset % alignment != 0
-            || (constant && size > context_.limits.maxUniformBufferRange)) {
+        if (offset > desc.byteSize || size == 0 || size > desc.byteSize - offset || offset % alignment != 0 ||
+            (constant && size > context_.limits.maxUniformBufferRange)) {
             return refuse(fmt::format("range {}+{} does not fit buffer '{}' of {} bytes (offsets in multiples of {})",
-                offset, size, desc.debugName, desc.byteSize, alignment));
+                                      offset, size, desc.debugName, desc.byteSize, alignment));
         }
         write.setPBufferInfo(&buffers_.emplace_back(buffer.buffer, offset, size));
         break;
@@ -119,22 +115,22 @@ void DescriptorWrites::submit()
 }
 
 BindingSet::BindingSet(Context& context, const BindingSetDesc& setDesc, RefCountPtr<BindingLayout> setLayout,
-    vk::DescriptorPool descriptorPool, vk::DescriptorSet descriptorSet, std::vector<BoundTexture> boundTextures,
-    std::vector<BoundBuffer> boundBuffers)
-    : DeviceObject(context)
-    , desc(setDesc)
-    , layout(std::move(setLayout))
-    , pool(descriptorPool)
-    , set(descriptorSet)
-    , textures(std::move(boundTextures))
-    , buffers(std::move(boundBuffers))
-    , resources_([&] {
-        std::vector<RefCountPtr<IResource>> held;
-        for (const BindingSetItem& item : setDesc.bindings) {
-            held.emplace_back(item.resourceHandle);
-        }
-        return held;
-    }())
+                       vk::DescriptorPool descriptorPool, vk::DescriptorSet descriptorSet,
+                       std::vector<BoundTexture> boundTextures, std::vector<BoundBuffer> boundBuffers)
+    : DeviceObject(context),
+      desc(setDesc),
+      layout(std::move(setLayout)),
+      pool(descriptorPool),
+      set(descriptorSet),
+      textures(std::move(boundTextures)),
+      buffers(std::move(boundBuffers)),
+      resources_([&] {
+          std::vector<RefCountPtr<IResource>> held;
+          for (const BindingSetItem& item : setDesc.bindings) {
+              held.emplace_back(item.resourceHandle);
+          }
+          return held;
+      }())
 {
 }
 
@@ -164,11 +160,12 @@ RefCountPtr<BindingSet> createBindingSet(Context& context, const BindingSetDesc&
             continue;
         }
         const LayoutEntry* entry = plain->entry(item.type, item.slot);
-        const bool written = entry != nullptr && writes.add(*entry, item.arrayElement, item, "could not create a binding set");
+        const bool written =
+            entry != nullptr && writes.add(*entry, item.arrayElement, item, "could not create a binding set");
         if (!written) {
             if (entry == nullptr) {
                 context.error("could not create a binding set: the layout has no {} at slot {}",
-                    resourceTypeName(item.type), item.slot);
+                              resourceTypeName(item.type), item.slot);
             }
             if (pool) {
                 context.device.destroyDescriptorPool(pool);
@@ -183,15 +180,15 @@ RefCountPtr<BindingSet> createBindingSet(Context& context, const BindingSetDesc&
     }
     writes.submit();
     return makeObject<BindingSet>(context, desc, RefCountPtr<BindingLayout>(plain), pool, set, std::move(textures),
-        std::move(buffers));
+                                  std::move(buffers));
 }
 
-DescriptorStorage::DescriptorStorage(
-    Context& owner, vk::DescriptorPool descriptorPool, vk::DescriptorSet descriptorSet, std::uint32_t capacity)
-    : context(owner)
-    , pool(descriptorPool)
-    , set(descriptorSet)
-    , entries(capacity)
+DescriptorStorage::DescriptorStorage(Context& owner, vk::DescriptorPool descriptorPool, vk::DescriptorSet descriptorSet,
+                                     std::uint32_t capacity)
+    : context(owner),
+      pool(descriptorPool),
+      set(descriptorSet),
+      entries(capacity)
 {
 }
 
@@ -201,10 +198,10 @@ DescriptorStorage::~DescriptorStorage()
 }
 
 DescriptorTable::DescriptorTable(Context& context, Queue& queue, RefCountPtr<BindingLayout> layout)
-    : DeviceObject(context)
-    , queue_(queue)
-    , layout_(std::move(layout))
-    , storage_(allocate(0))
+    : DeviceObject(context),
+      queue_(queue),
+      layout_(std::move(layout)),
+      storage_(allocate(0))
 {
 }
 
@@ -235,7 +232,7 @@ bool DescriptorTable::write(const BindingSetItem& item)
     const LayoutEntry* entry = layout_->entry(item.type, item.slot);
     if (entry == nullptr || item.slot >= storage_->entries.size()) {
         context_.error("writeDescriptorTable: entry {} ({}) lies outside the table's capacity of {} or its layout",
-            item.slot, resourceTypeName(item.type), storage_->entries.size());
+                       item.slot, resourceTypeName(item.type), storage_->entries.size());
         return false;
     }
     DescriptorWrites writes(context_, storage_->set);
@@ -258,7 +255,7 @@ void DescriptorTable::resize(std::uint32_t capacity, bool keepContents)
     std::lock_guard lock(mutex_);
     if (capacity > layout_->entries.front().count) {
         context_.error("resizeDescriptorTable: {} entries exceed the layout's {}", capacity,
-            layout_->entries.front().count);
+                       layout_->entries.front().count);
         return;
     }
     RefCountPtr<DescriptorStorage> resized = allocate(capacity);
@@ -271,7 +268,7 @@ void DescriptorTable::resize(std::uint32_t capacity, bool keepContents)
         for (std::size_t i = 0; i < kept; ++i) {
             const DescriptorStorage::Entry& entry = storage_->entries[i];
             if (entry.resource && writes.add(*layout_->entry(entry.item.type, 0), static_cast<std::uint32_t>(i),
-                    entry.item, "resizeDescriptorTable")) {
+                                             entry.item, "resizeDescriptorTable")) {
                 resized->entries[i] = entry;
             }
         }

@@ -52,9 +52,8 @@ struct BoundBuffer {
 
 class BindingSet final : public DeviceObject<IBindingSet> {
 public:
-    BindingSet(Context& context, const BindingSetDesc& desc, RefCountPtr<BindingLayout> layout,
-        vk::DescriptorPool pool, vk::DescriptorSet set, std::vector<BoundTexture> textures,
-        std::vector<BoundBuffer> buffers);
+    BindingSet(Context& context, const BindingSetDesc& desc, RefCountPtr<BindingLayout> layout, vk::DescriptorPool pool,
+               vk::DescriptorSet set, std::vector<BoundTexture> textures, std::vector<BoundBuffer> buffers);
     ~BindingSet() override;
 
     const BindingSetDesc* getDesc() const override { return &desc; }

@@ -59,9 +59,9 @@ CpuAccessMode accessOf(HeapType type)
 } // namespace
 
 Heap::Heap(Context& context, const HeapDesc& heapDesc, const Allocation& heapAllocation)
-    : DeviceObject(context)
-    , desc(heapDesc)
-    , allocation(heapAllocation)
+    : DeviceObject(context),
+      desc(heapDesc),
+      allocation(heapAllocation)
 {
 }
 
@@ -85,15 +85,15 @@ void Heap::rangeReleased(std::uint64_t offset, std::uint64_t size) noexcept
 }
 
 Buffer::Buffer(Context& context, const BufferDesc& bufferDesc, vk::Buffer vkBuffer, const Allocation& allocation)
-    : DeviceObject(context)
-    , desc(bufferDesc)
-    , buffer(vkBuffer)
-    , requirements(context.device.getBufferMemoryRequirements(vkBuffer))
-    , state{bufferDesc.initialState, bufferDesc.keepInitialState, &desc.debugName,
-          reinterpret_cast<std::uint64_t>(static_cast<VkBuffer>(vkBuffer))}
-    , allocation_(allocation)
-    , mapped_(allocation.mapped)
-    , bound_(!bufferDesc.isVirtual)
+    : DeviceObject(context),
+      desc(bufferDesc),
+      buffer(vkBuffer),
+      requirements(context.device.getBufferMemoryRequirements(vkBuffer)),
+      state{bufferDesc.initialState, bufferDesc.keepInitialState, &desc.debugName,
+            reinterpret_cast<std::uint64_t>(static_cast<VkBuffer>(vkBuffer))},
+      allocation_(allocation),
+      mapped_(allocation.mapped),
+      bound_(!bufferDesc.isVirtual)
 {
 }
 
@@ -119,12 +119,12 @@ bool Buffer::bind(Heap& heap, std::uint64_t offset)
         return refuse("the heap's CPU access differs from the buffer's");
     }
     if (requirements.alignment != 0 && offset % requirements.alignment != 0) {
-        return refuse(
-            "offset " + std::to_string(offset) + " is not a multiple of " + std::to_string(requirements.alignment));
+        return refuse("offset " + std::to_string(offset) + " is not a multiple of " +
+                      std::to_string(requirements.alignment));
     }
     if (offset > heap.desc.capacity || requirements.size > heap.desc.capacity - offset) {
-        return refuse(std::to_string(requirements.size) + " bytes at offset " + std::to_string(offset)
-            + " do not fit in " + std::to_string(heap.desc.capacity));
+        return refuse(std::to_string(requirements.size) + " bytes at offset " + std::to_string(offset) +
+                      " do not fit in " + std::to_string(heap.desc.capacity));
     }
     if ((requirements.memoryTypeBits & (1u << heap.allocation.memoryType)) == 0) {
         return refuse("the heap's memory type does not suit the buffer");
@@ -132,8 +132,8 @@ bool Buffer::bind(Heap& heap, std::uint64_t offset)
     if (bound_.exchange(true, std::memory_order_acq_rel)) {
         return refuse("it is already placed");
     }
-    const vk::Result result
-        = resultOf([&] { context_.device.bindBufferMemory(buffer, heap.allocation.memory, offset); });
+    const vk::Result result =
+        resultOf([&] { context_.device.bindBufferMemory(buffer, heap.allocation.memory, offset); });
     if (result != vk::Result::eSuccess) {
         bound_.store(false);
         return refuse(std::string(resultName(result)));
@@ -162,9 +162,10 @@ RefCountPtr<Buffer> createBuffer(Context& context, const BufferDesc& desc)
     Allocation allocation;
     if (!desc.isVirtual) {
         allocation = allocateMemory(context, context.device.getBufferMemoryRequirements(buffer), desc.cpuAccess,
-            "buffer '" + desc.debugName + "'");
-        const bool bound = allocation.memory
-            && resultOf([&] { context.device.bindBufferMemory(buffer, allocation.memory, 0); }) == vk::Result::eSuccess;
+                                    "buffer '" + desc.debugName + "'");
+        const bool bound = allocation.memory && resultOf([&] {
+                                                    context.device.bindBufferMemory(buffer, allocation.memory, 0);
+                                                }) == vk::Result::eSuccess;
         if (!bound) {
             if (allocation.memory) {
                 context.error("could not bind the memory of buffer '{}'", desc.debugName);
@@ -185,11 +186,11 @@ RefCountPtr<Heap> createHeap(Context& context, const HeapDesc& desc)
         return nullptr;
     }
     const vk::BufferCreateInfo probe({}, desc.capacity, anyBufferUsage());
-    vk::MemoryRequirements requirements
-        = context.device.getBufferMemoryRequirements(vk::DeviceBufferMemoryRequirements(&probe)).memoryRequirements;
+    vk::MemoryRequirements requirements =
+        context.device.getBufferMemoryRequirements(vk::DeviceBufferMemoryRequirements(&probe)).memoryRequirements;
     requirements.size = desc.capacity;
-    const Allocation allocation
-        = allocateMemory(context, requirements, accessOf(desc.type), "heap '" + desc.debugName + "'");
+    const Allocation allocation =
+        allocateMemory(context, requirements, accessOf(desc.type), "heap '" + desc.debugName + "'");
     if (!allocation.memory) {
         return nullptr;
     }

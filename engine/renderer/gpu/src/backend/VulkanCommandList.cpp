@@ -41,8 +41,8 @@ bool sliceFits(const TextureSlice& slice, const TextureDesc& desc)
     }
     const std::uint32_t width = std::max(desc.width >> slice.mipLevel, 1u);
     const std::uint32_t height = std::max(desc.height >> slice.mipLevel, 1u);
-    return slice.width > 0 && slice.height > 0 && slice.z == 0 && slice.depth == 1
-        && fitsIn(slice.x, slice.width, width) && fitsIn(slice.y, slice.height, height);
+    return slice.width > 0 && slice.height > 0 && slice.z == 0 && slice.depth == 1 &&
+           fitsIn(slice.x, slice.width, width) && fitsIn(slice.y, slice.height, height);
 }
 
 vk::ImageSubresourceLayers layersOf(const Texture& texture, const TextureSlice& slice)
@@ -53,12 +53,12 @@ vk::ImageSubresourceLayers layersOf(const Texture& texture, const TextureSlice& 
 } // namespace
 
 CommandList::CommandList(Device& device, const CommandListParameters& params)
-    : DeviceObject(device.context())
-    , device_(device)
-    , queue_(device.queue())
-    , params_(params)
-    , tracker_([this](const std::string& text) { context_.report(MessageSeverity::Error, text); })
-    , uploads_(device.context(), device.queue(), params.uploadChunkSize)
+    : DeviceObject(device.context()),
+      device_(device),
+      queue_(device.queue()),
+      params_(params),
+      tracker_([this](const std::string& text) { context_.report(MessageSeverity::Error, text); }),
+      uploads_(device.context(), device.queue(), params.uploadChunkSize)
 {
 }
 
@@ -84,8 +84,8 @@ void CommandList::dropRecording()
 void CommandList::open()
 {
     if (phase_ == Phase::Open) {
-        context_.report(
-            MessageSeverity::Info, "a command list was opened while still recording; the recording was dropped");
+        context_.report(MessageSeverity::Info,
+                        "a command list was opened while still recording; the recording was dropped");
     }
     dropRecording();
     tracker_.reset();
@@ -111,7 +111,7 @@ void CommandList::close()
         // Makes the copies into CPU-readable memory visible to the host once the
         // submission is known to be complete.
         const vk::MemoryBarrier2 toHost(vk::PipelineStageFlagBits2::eAllCommands, vk::AccessFlagBits2::eMemoryWrite,
-            vk::PipelineStageFlagBits2::eHost, vk::AccessFlagBits2::eHostRead);
+                                        vk::PipelineStageFlagBits2::eHost, vk::AccessFlagBits2::eHostRead);
         cmd.pipelineBarrier2(vk::DependencyInfo({}, toHost, {}, {}));
     }
     check(resultOf([&] { cmd.end(); }), "commandBuffer.end()");
@@ -193,14 +193,14 @@ void CommandList::recordBarriers()
                 .setLayerCount(1);
         }
         images.emplace_back(before.stages, before.access, after.stages, after.access, before.layout, after.layout,
-            VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, imageOf(*barrier.texture), range);
+                            VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, imageOf(*barrier.texture), range);
     }
     std::vector<vk::BufferMemoryBarrier2> buffers;
     for (const BufferBarrier& barrier : tracker_.bufferBarriers()) {
         const StateSync before = stateSync(barrier.before);
         const StateSync after = stateSync(barrier.after);
         buffers.emplace_back(before.stages, before.access, after.stages, after.access, VK_QUEUE_FAMILY_IGNORED,
-            VK_QUEUE_FAMILY_IGNORED, bufferOf(*barrier.buffer), 0, VK_WHOLE_SIZE);
+                             VK_QUEUE_FAMILY_IGNORED, bufferOf(*barrier.buffer), 0, VK_WHOLE_SIZE);
     }
     current_->commandBuffer.pipelineBarrier2(vk::DependencyInfo({}, {}, buffers, images));
     tracker_.clearBarriers();
@@ -218,8 +218,8 @@ void CommandList::clearTextureFloat(ITexture* texture, TextureSubresourceSet sub
     }
     const FormatInfo& format = getFormatInfo(target->desc.format);
     if (format.hasDepth) {
-        context_.error(
-            "clearTextureFloat: texture '{}' holds depth; use clearDepthStencilTexture", target->desc.debugName);
+        context_.error("clearTextureFloat: texture '{}' holds depth; use clearDepthStencilTexture",
+                       target->desc.debugName);
         return;
     }
     const TextureSubresourceSet set = subresources.resolve(target->desc);
@@ -234,12 +234,12 @@ void CommandList::clearTextureFloat(ITexture* texture, TextureSubresourceSet sub
         value = vk::ClearColorValue(
             std::array<std::uint32_t, 4>{toUint(color.r), toUint(color.g), toUint(color.b), toUint(color.a)});
     }
-    current_->commandBuffer.clearColorImage(
-        target->image, vk::ImageLayout::eTransferDstOptimal, value, target->subresourceRange(set));
+    current_->commandBuffer.clearColorImage(target->image, vk::ImageLayout::eTransferDstOptimal, value,
+                                            target->subresourceRange(set));
 }
 
 void CommandList::clearDepthStencilTexture(ITexture* texture, TextureSubresourceSet subresources, bool clearDepth,
-    float depth, bool clearStencil, std::uint8_t stencil)
+                                           float depth, bool clearStencil, std::uint8_t stencil)
 {
     if (!recording("clearDepthStencilTexture")) {
         return;
@@ -282,7 +282,7 @@ void CommandList::writeBuffer(IBuffer* buffer, const void* data, std::size_t siz
     }
     if (!fitsIn(destOffset, size, dest->desc.byteSize) || !dest->hasMemory()) {
         context_.error("writeBuffer: {} bytes at offset {} do not fit buffer '{}' of {} bytes{}", size, destOffset,
-            dest->desc.debugName, dest->desc.byteSize, dest->hasMemory() ? "" : " (not placed in a heap)");
+                       dest->desc.debugName, dest->desc.byteSize, dest->hasMemory() ? "" : " (not placed in a heap)");
         return;
     }
     const auto slice = uploads_.allocate(size, kUploadAlignment);
@@ -293,12 +293,13 @@ void CommandList::writeBuffer(IBuffer* buffer, const void* data, std::size_t siz
     current_->retain(slice->chunk);
     requireBufferState(*dest, ResourceStates::CopyDest);
     recordBarriers();
-    current_->commandBuffer.copyBuffer(
-        slice->chunk->buffer, dest->buffer, vk::BufferCopy(slice->offset, destOffset, size));
+    current_->commandBuffer.copyBuffer(slice->chunk->buffer, dest->buffer,
+                                       vk::BufferCopy(slice->offset, destOffset, size));
 }
 
 void CommandList::writeTexture(ITexture* dest, std::uint32_t arraySlice, std::uint32_t mipLevel, const void* data,
-    std::size_t rowPitch, std::size_t /*depthPitch: two-dimensional textures have one layer*/)
+                               std::size_t rowPitch,
+                               std::size_t /*depthPitch: two-dimensional textures have one layer*/)
 {
     if (!recording("writeTexture")) {
         return;
@@ -312,7 +313,7 @@ void CommandList::writeTexture(ITexture* dest, std::uint32_t arraySlice, std::ui
     const FormatInfo& format = getFormatInfo(desc.format);
     if (mipLevel >= desc.mipLevels || arraySlice >= desc.arraySize || !isCopyableFormat(desc.format)) {
         context_.error("writeTexture: texture '{}' has no mip level {} of array slice {} that can be written",
-            desc.debugName, mipLevel, arraySlice);
+                       desc.debugName, mipLevel, arraySlice);
         return;
     }
     const std::uint32_t width = std::max(desc.width >> mipLevel, 1u);
@@ -322,11 +323,11 @@ void CommandList::writeTexture(ITexture* dest, std::uint32_t arraySlice, std::ui
     const std::uint64_t rowBytes = blocksWide * format.bytesPerBlock;
     if (rowPitch < rowBytes) {
         context_.error("writeTexture: row pitch {} of texture '{}' is below the {} bytes of a row", rowPitch,
-            desc.debugName, rowBytes);
+                       desc.debugName, rowBytes);
         return;
     }
-    const auto slice
-        = uploads_.allocate(rowBytes * blocksHigh, std::lcm(kUploadAlignment, std::uint64_t(format.bytesPerBlock)));
+    const auto slice =
+        uploads_.allocate(rowBytes * blocksHigh, std::lcm(kUploadAlignment, std::uint64_t(format.bytesPerBlock)));
     if (!slice) {
         return;
     }
@@ -338,14 +339,14 @@ void CommandList::writeTexture(ITexture* dest, std::uint32_t arraySlice, std::ui
     requireTextureState(*target, TextureSubresourceSet(mipLevel, 1, arraySlice, 1), ResourceStates::CopyDest);
     recordBarriers();
     const vk::BufferImageCopy region(slice->offset, 0, 0,
-        vk::ImageSubresourceLayers(target->aspect, mipLevel, arraySlice, 1), vk::Offset3D(0, 0, 0),
-        vk::Extent3D(width, height, 1));
-    current_->commandBuffer.copyBufferToImage(
-        slice->chunk->buffer, target->image, vk::ImageLayout::eTransferDstOptimal, region);
+                                     vk::ImageSubresourceLayers(target->aspect, mipLevel, arraySlice, 1),
+                                     vk::Offset3D(0, 0, 0), vk::Extent3D(width, height, 1));
+    current_->commandBuffer.copyBufferToImage(slice->chunk->buffer, target->image, vk::ImageLayout::eTransferDstOptimal,
+                                              region);
 }
 
-void CommandList::copyBuffer(
-    IBuffer* dest, std::uint64_t destOffset, IBuffer* source, std::uint64_t sourceOffset, std::uint64_t size)
+void CommandList::copyBuffer(IBuffer* dest, std::uint64_t destOffset, IBuffer* source, std::uint64_t sourceOffset,
+                             std::uint64_t size)
 {
     if (!recording("copyBuffer")) {
         return;
@@ -360,10 +361,10 @@ void CommandList::copyBuffer(
         return;
     }
     const bool overlapping = to == from && destOffset < sourceOffset + size && sourceOffset < destOffset + size;
-    if (!fitsIn(destOffset, size, to->desc.byteSize) || !fitsIn(sourceOffset, size, from->desc.byteSize) || overlapping
-        || !to->hasMemory() || !from->hasMemory()) {
+    if (!fitsIn(destOffset, size, to->desc.byteSize) || !fitsIn(sourceOffset, size, from->desc.byteSize) ||
+        overlapping || !to->hasMemory() || !from->hasMemory()) {
         context_.error("copyBuffer: {} bytes from '{}' at {} to '{}' at {} do not fit, overlap or lack memory", size,
-            from->desc.debugName, sourceOffset, to->desc.debugName, destOffset);
+                       from->desc.debugName, sourceOffset, to->desc.debugName, destOffset);
         return;
     }
     if (to == from) {
@@ -376,8 +377,8 @@ void CommandList::copyBuffer(
     current_->commandBuffer.copyBuffer(from->buffer, to->buffer, vk::BufferCopy(sourceOffset, destOffset, size));
 }
 
-void CommandList::copyTexture(
-    ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+void CommandList::copyTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                              const TextureSlice& sourceSlice)
 {
     if (!recording("copyTexture")) {
         return;
@@ -394,26 +395,26 @@ void CommandList::copyTexture(
     dst.height = src.height;
     dst.depth = src.depth;
     const bool sameSubresource = to == from && src.mipLevel == dst.mipLevel && src.arraySlice == dst.arraySlice;
-    if (!sliceFits(src, from->desc) || !sliceFits(dst, to->desc) || sameSubresource
-        || getFormatInfo(to->desc.format).bytesPerBlock != getFormatInfo(from->desc.format).bytesPerBlock
-        || to->aspect != from->aspect) {
+    if (!sliceFits(src, from->desc) || !sliceFits(dst, to->desc) || sameSubresource ||
+        getFormatInfo(to->desc.format).bytesPerBlock != getFormatInfo(from->desc.format).bytesPerBlock ||
+        to->aspect != from->aspect) {
         context_.error("copyTexture: the region of '{}' does not fit '{}', overlaps it or has another texel size",
-            from->desc.debugName, to->desc.debugName);
+                       from->desc.debugName, to->desc.debugName);
         return;
     }
     requireTextureState(*from, TextureSubresourceSet(src.mipLevel, 1, src.arraySlice, 1), ResourceStates::CopySource);
     requireTextureState(*to, TextureSubresourceSet(dst.mipLevel, 1, dst.arraySlice, 1), ResourceStates::CopyDest);
     recordBarriers();
-    const vk::ImageCopy region(layersOf(*from, src),
-        vk::Offset3D(static_cast<std::int32_t>(src.x), static_cast<std::int32_t>(src.y), 0), layersOf(*to, dst),
-        vk::Offset3D(static_cast<std::int32_t>(dst.x), static_cast<std::int32_t>(dst.y), 0),
+    const vk::ImageCopy region(
+        layersOf(*from, src), vk::Offset3D(static_cast<std::int32_t>(src.x), static_cast<std::int32_t>(src.y), 0),
+        layersOf(*to, dst), vk::Offset3D(static_cast<std::int32_t>(dst.x), static_cast<std::int32_t>(dst.y), 0),
         vk::Extent3D(src.width, src.height, 1));
-    current_->commandBuffer.copyImage(
-        from->image, vk::ImageLayout::eTransferSrcOptimal, to->image, vk::ImageLayout::eTransferDstOptimal, region);
+    current_->commandBuffer.copyImage(from->image, vk::ImageLayout::eTransferSrcOptimal, to->image,
+                                      vk::ImageLayout::eTransferDstOptimal, region);
 }
 
-void CommandList::blitTexture(
-    ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+void CommandList::blitTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                              const TextureSlice& sourceSlice)
 {
     if (!recording("blitTexture")) {
         return;
@@ -434,12 +435,12 @@ void CommandList::blitTexture(
     const vk::FormatFeatureFlags sourceFeatures = features(from->desc.format);
     const bool integer = fromFormat.kind == FormatKind::Integer;
     const bool sameSubresource = to == from && src.mipLevel == dst.mipLevel && src.arraySlice == dst.arraySlice;
-    if (!sliceFits(src, from->desc) || !sliceFits(dst, to->desc) || sameSubresource
-        || from->aspect != vk::ImageAspectFlagBits::eColor || to->aspect != vk::ImageAspectFlagBits::eColor
-        || integer != (toFormat.kind == FormatKind::Integer) || !(sourceFeatures & vk::FormatFeatureFlagBits::eBlitSrc)
-        || !(features(to->desc.format) & vk::FormatFeatureFlagBits::eBlitDst)) {
+    if (!sliceFits(src, from->desc) || !sliceFits(dst, to->desc) || sameSubresource ||
+        from->aspect != vk::ImageAspectFlagBits::eColor || to->aspect != vk::ImageAspectFlagBits::eColor ||
+        integer != (toFormat.kind == FormatKind::Integer) || !(sourceFeatures & vk::FormatFeatureFlagBits::eBlitSrc) ||
+        !(features(to->desc.format) & vk::FormatFeatureFlagBits::eBlitDst)) {
         context_.error("blitTexture: '{}' ({}) cannot be blitted into '{}' ({}) there", from->desc.debugName,
-            fromFormat.name, to->desc.debugName, toFormat.name);
+                       fromFormat.name, to->desc.debugName, toFormat.name);
         return;
     }
     requireTextureState(*from, TextureSubresourceSet(src.mipLevel, 1, src.arraySlice, 1), ResourceStates::CopySource);
@@ -449,12 +450,13 @@ void CommandList::blitTexture(
         return std::array<vk::Offset3D, 2>{
             vk::Offset3D(static_cast<std::int32_t>(slice.x), static_cast<std::int32_t>(slice.y), 0),
             vk::Offset3D(static_cast<std::int32_t>(slice.x + slice.width),
-                static_cast<std::int32_t>(slice.y + slice.height), 1)};
+                         static_cast<std::int32_t>(slice.y + slice.height), 1)};
     };
     const vk::ImageBlit region(layersOf(*from, src), corners(src), layersOf(*to, dst), corners(dst));
     const bool linear = !integer && (sourceFeatures & vk::FormatFeatureFlagBits::eSampledImageFilterLinear);
     current_->commandBuffer.blitImage(from->image, vk::ImageLayout::eTransferSrcOptimal, to->image,
-        vk::ImageLayout::eTransferDstOptimal, region, linear ? vk::Filter::eLinear : vk::Filter::eNearest);
+                                      vk::ImageLayout::eTransferDstOptimal, region,
+                                      linear ? vk::Filter::eLinear : vk::Filter::eNearest);
 }
 
 namespace {
@@ -462,7 +464,7 @@ namespace {
 // One region between a texture's slice and the same-sized region of a staging
 // texture's slice; nothing when either does not fit.
 std::optional<vk::BufferImageCopy> stagingRegion(const Texture& texture, const TextureSlice& textureSlice,
-    const StagingTexture& staging, const TextureSlice& stagingSlice)
+                                                 const StagingTexture& staging, const TextureSlice& stagingSlice)
 {
     const TextureSlice image = textureSlice.resolve(texture.desc);
     TextureSlice linear = stagingSlice.resolve(staging.desc);
@@ -471,22 +473,22 @@ std::optional<vk::BufferImageCopy> stagingRegion(const Texture& texture, const T
     linear.depth = image.depth;
     const StagingRegion* region = staging.region(linear.mipLevel, linear.arraySlice);
     const FormatInfo& format = getFormatInfo(texture.desc.format);
-    if (region == nullptr || !sliceFits(image, texture.desc) || !sliceFits(linear, staging.desc)
-        || format.bytesPerBlock != getFormatInfo(staging.desc.format).bytesPerBlock) {
+    if (region == nullptr || !sliceFits(image, texture.desc) || !sliceFits(linear, staging.desc) ||
+        format.bytesPerBlock != getFormatInfo(staging.desc.format).bytesPerBlock) {
         return std::nullopt;
     }
-    const std::uint64_t offset = region->offset + (linear.y / format.blockSize) * region->rowPitch
-        + (linear.x / format.blockSize) * format.bytesPerBlock;
+    const std::uint64_t offset = region->offset + (linear.y / format.blockSize) * region->rowPitch +
+                                 (linear.x / format.blockSize) * format.bytesPerBlock;
     const auto rowLength = static_cast<std::uint32_t>(region->rowPitch / format.bytesPerBlock * format.blockSize);
     return vk::BufferImageCopy(offset, rowLength, 0, layersOf(texture, image),
-        vk::Offset3D(static_cast<std::int32_t>(image.x), static_cast<std::int32_t>(image.y), 0),
-        vk::Extent3D(image.width, image.height, 1));
+                               vk::Offset3D(static_cast<std::int32_t>(image.x), static_cast<std::int32_t>(image.y), 0),
+                               vk::Extent3D(image.width, image.height, 1));
 }
 
 } // namespace
 
-void CommandList::copyTexture(
-    IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+void CommandList::copyTexture(IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source,
+                              const TextureSlice& sourceSlice)
 {
     if (!recording("copyTexture")) {
         return;
@@ -498,16 +500,16 @@ void CommandList::copyTexture(
         context_.error("copyTexture: the texture region does not fit the staging texture, or one of them is missing");
         return;
     }
-    requireTextureState(*from,
-        TextureSubresourceSet(region->imageSubresource.mipLevel, 1, region->imageSubresource.baseArrayLayer, 1),
+    requireTextureState(
+        *from, TextureSubresourceSet(region->imageSubresource.mipLevel, 1, region->imageSubresource.baseArrayLayer, 1),
         ResourceStates::CopySource);
     requireStagingState(*to, ResourceStates::CopyDest);
     recordBarriers();
     current_->commandBuffer.copyImageToBuffer(from->image, vk::ImageLayout::eTransferSrcOptimal, to->buffer, *region);
 }
 
-void CommandList::copyTexture(
-    ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source, const TextureSlice& sourceSlice)
+void CommandList::copyTexture(ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source,
+                              const TextureSlice& sourceSlice)
 {
     if (!recording("copyTexture")) {
         return;
@@ -520,8 +522,8 @@ void CommandList::copyTexture(
         return;
     }
     requireStagingState(*from, ResourceStates::CopySource);
-    requireTextureState(*to,
-        TextureSubresourceSet(region->imageSubresource.mipLevel, 1, region->imageSubresource.baseArrayLayer, 1),
+    requireTextureState(
+        *to, TextureSubresourceSet(region->imageSubresource.mipLevel, 1, region->imageSubresource.baseArrayLayer, 1),
         ResourceStates::CopyDest);
     recordBarriers();
     current_->commandBuffer.copyBufferToImage(from->buffer, to->image, vk::ImageLayout::eTransferDstOptimal, *region);
@@ -579,8 +581,8 @@ void CommandList::commitBarriers()
     }
 }
 
-ResourceStates CommandList::getTextureSubresourceState(
-    ITexture* texture, std::uint32_t arraySlice, std::uint32_t mipLevel)
+ResourceStates CommandList::getTextureSubresourceState(ITexture* texture, std::uint32_t arraySlice,
+                                                       std::uint32_t mipLevel)
 {
     return texture == nullptr ? ResourceStates::Unknown
                               : tracker_.textureState(static_cast<Texture*>(texture)->state, arraySlice, mipLevel);
@@ -613,8 +615,8 @@ void CommandList::endTimerQuery(ITimerQuery* query)
     }
     auto* timer = static_cast<TimerQuery*>(query);
     current_->endTimerQuery(timer);
-    current_->commandBuffer.writeTimestamp2(
-        vk::PipelineStageFlagBits2::eAllCommands, timer->pool->pool, timer->endIndex());
+    current_->commandBuffer.writeTimestamp2(vk::PipelineStageFlagBits2::eAllCommands, timer->pool->pool,
+                                            timer->endIndex());
 }
 
 void CommandList::beginMarker(const char* name)

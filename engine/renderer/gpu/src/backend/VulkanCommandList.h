@@ -35,29 +35,29 @@ public:
 
     void clearTextureFloat(ITexture* texture, TextureSubresourceSet subresources, const Color& color) override;
     void clearDepthStencilTexture(ITexture* texture, TextureSubresourceSet subresources, bool clearDepth, float depth,
-        bool clearStencil, std::uint8_t stencil) override;
+                                  bool clearStencil, std::uint8_t stencil) override;
     void writeBuffer(IBuffer* buffer, const void* data, std::size_t size, std::uint64_t destOffset) override;
     void writeTexture(ITexture* dest, std::uint32_t arraySlice, std::uint32_t mipLevel, const void* data,
-        std::size_t rowPitch, std::size_t depthPitch) override;
+                      std::size_t rowPitch, std::size_t depthPitch) override;
     void copyBuffer(IBuffer* dest, std::uint64_t destOffset, IBuffer* source, std::uint64_t sourceOffset,
-        std::uint64_t size) override;
-    void copyTexture(
-        ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice) override;
-    void blitTexture(
-        ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice) override;
+                    std::uint64_t size) override;
+    void copyTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                     const TextureSlice& sourceSlice) override;
+    void blitTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                     const TextureSlice& sourceSlice) override;
     void copyTexture(IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source,
-        const TextureSlice& sourceSlice) override;
+                     const TextureSlice& sourceSlice) override;
     void copyTexture(ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source,
-        const TextureSlice& sourceSlice) override;
+                     const TextureSlice& sourceSlice) override;
 
     void setTextureState(ITexture* texture, TextureSubresourceSet subresources, ResourceStates state) override;
     void setBufferState(IBuffer* buffer, ResourceStates state) override;
-    void beginTrackingTextureState(
-        ITexture* texture, TextureSubresourceSet subresources, ResourceStates state) override;
+    void beginTrackingTextureState(ITexture* texture, TextureSubresourceSet subresources,
+                                   ResourceStates state) override;
     void beginTrackingBufferState(IBuffer* buffer, ResourceStates state) override;
     void commitBarriers() override;
-    ResourceStates getTextureSubresourceState(
-        ITexture* texture, std::uint32_t arraySlice, std::uint32_t mipLevel) override;
+    ResourceStates getTextureSubresourceState(ITexture* texture, std::uint32_t arraySlice,
+                                              std::uint32_t mipLevel) override;
     ResourceStates getBufferState(IBuffer* buffer) override;
 
     void setGraphicsState(const GraphicsState& state) override;

@@ -35,7 +35,8 @@ vk::Rect2D scissorOf(const ViewportState& state, const Viewport& viewport, const
 {
     Rect rect = state.scissor;
     if (rect.empty()) {
-        rect = {static_cast<std::int32_t>(std::floor(viewport.minX)), static_cast<std::int32_t>(std::ceil(viewport.maxX)),
+        rect = {
+            static_cast<std::int32_t>(std::floor(viewport.minX)), static_cast<std::int32_t>(std::ceil(viewport.maxX)),
             static_cast<std::int32_t>(std::floor(viewport.minY)), static_cast<std::int32_t>(std::ceil(viewport.maxY))};
     }
     const auto width = static_cast<std::int32_t>(info.width);
@@ -140,8 +141,8 @@ void CommandList::applyGraphicsState()
     cmd.bindPipeline(vk::PipelineBindPoint::eGraphics, pipeline.pipeline);
     for (std::size_t i = 0; i < setCount; ++i) {
         if (sets[i]) {
-            cmd.bindDescriptorSets(
-                vk::PipelineBindPoint::eGraphics, pipeline.layout, static_cast<std::uint32_t>(i), sets[i], {});
+            cmd.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, pipeline.layout, static_cast<std::uint32_t>(i),
+                                   sets[i], {});
         }
     }
     const Viewport viewport = viewportOf(state.viewport, framebuffer.info);
@@ -154,7 +155,8 @@ void CommandList::applyGraphicsState()
     }
     if (state.indexBuffer.buffer != nullptr) {
         cmd.bindIndexBuffer(static_cast<Buffer*>(state.indexBuffer.buffer)->buffer, state.indexBuffer.offset,
-            state.indexBuffer.format == Format::R16_UINT ? vk::IndexType::eUint16 : vk::IndexType::eUint32);
+                            state.indexBuffer.format == Format::R16_UINT ? vk::IndexType::eUint16
+                                                                         : vk::IndexType::eUint32);
     }
 }
 
@@ -165,16 +167,16 @@ void CommandList::beginRendering(const Framebuffer& framebuffer)
     std::vector<vk::RenderingAttachmentInfo> colors;
     for (const Framebuffer::Attachment& color : framebuffer.colors) {
         colors.emplace_back(color.view, vk::ImageLayout::eColorAttachmentOptimal, vk::ResolveModeFlagBits::eNone,
-            vk::ImageView(), vk::ImageLayout::eUndefined, Load::eLoad, Store::eStore);
+                            vk::ImageView(), vk::ImageLayout::eUndefined, Load::eLoad, Store::eStore);
     }
     const FramebufferInfoEx& info = framebuffer.info;
     vk::RenderingInfo rendering({}, vk::Rect2D({0, 0}, {info.width, info.height}), 1, 0, colors);
     vk::RenderingAttachmentInfo depth;
     if (const Framebuffer::Attachment& attachment = framebuffer.depth; attachment.texture != nullptr) {
         const bool readOnly = attachment.state == ResourceStates::DepthRead;
-        depth = vk::RenderingAttachmentInfo(attachment.view, stateSync(attachment.state).layout,
-            vk::ResolveModeFlagBits::eNone, vk::ImageView(), vk::ImageLayout::eUndefined, Load::eLoad,
-            readOnly ? Store::eNone : Store::eStore);
+        depth = vk::RenderingAttachmentInfo(
+            attachment.view, stateSync(attachment.state).layout, vk::ResolveModeFlagBits::eNone, vk::ImageView(),
+            vk::ImageLayout::eUndefined, Load::eLoad, readOnly ? Store::eNone : Store::eStore);
         rendering.setPDepthAttachment(&depth);
         if (getFormatInfo(info.depthFormat).hasStencil) {
             rendering.setPStencilAttachment(&depth);
@@ -212,11 +214,11 @@ void CommandList::setPushConstants(const void* data, std::size_t byteSize)
     }
     if (data == nullptr || byteSize == 0 || byteSize % 4 != 0 || byteSize > pipeline->pushConstantBytes) {
         context_.error("setPushConstants: {} bytes do not fit the {}-byte push constants of the bound pipeline",
-            byteSize, pipeline->pushConstantBytes);
+                       byteSize, pipeline->pushConstantBytes);
         return;
     }
-    current_->commandBuffer.pushConstants(
-        pipeline->layout, pipeline->pushConstantStages, 0, static_cast<std::uint32_t>(byteSize), data);
+    current_->commandBuffer.pushConstants(pipeline->layout, pipeline->pushConstantStages, 0,
+                                          static_cast<std::uint32_t>(byteSize), data);
 }
 
 void CommandList::draw(const DrawArguments& args)
@@ -227,8 +229,8 @@ void CommandList::draw(const DrawArguments& args)
     if (rendering_ == nullptr) {
         applyGraphicsState();
     }
-    current_->commandBuffer.draw(
-        args.vertexCount, args.instanceCount, args.startVertexLocation, args.startInstanceLocation);
+    current_->commandBuffer.draw(args.vertexCount, args.instanceCount, args.startVertexLocation,
+                                 args.startInstanceLocation);
 }
 
 void CommandList::drawIndexed(const DrawArguments& args)
@@ -244,7 +246,8 @@ void CommandList::drawIndexed(const DrawArguments& args)
         applyGraphicsState();
     }
     current_->commandBuffer.drawIndexed(args.vertexCount, args.instanceCount, args.startIndexLocation,
-        static_cast<std::int32_t>(args.startVertexLocation), args.startInstanceLocation);
+                                        static_cast<std::int32_t>(args.startVertexLocation),
+                                        args.startInstanceLocation);
 }
 
 } // namespace orvane::gpu::vulkan

@@ -5,12 +5,12 @@
 namespace orvane::gpu::vulkan {
 
 Context::Context(rhi::Device& rhiDevice, IMessageCallback& callback)
-    : rhi(rhiDevice)
-    , device(rhiDevice.handle())
-    , physical(rhiDevice.physical())
-    , memory(physical.getMemoryProperties())
-    , limits(physical.getProperties().limits)
-    , messages(callback)
+    : rhi(rhiDevice),
+      device(rhiDevice.handle()),
+      physical(rhiDevice.physical()),
+      memory(physical.getMemoryProperties()),
+      limits(physical.getProperties().limits),
+      messages(callback)
 {
     // The device layer enables host query reset whenever the GPU offers it.
     const auto features = physical.getFeatures2<vk::PhysicalDeviceFeatures2, vk::PhysicalDeviceVulkan12Features>();

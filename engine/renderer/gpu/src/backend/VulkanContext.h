@@ -35,21 +35,24 @@ struct Context {
     std::atomic<std::size_t> liveObjects{0};
 
     void report(MessageSeverity severity, const std::string& text) const;
-    template <typename... Args> void error(fmt::format_string<Args...> format, Args&&... args) const
+    template <typename... Args>
+    void error(fmt::format_string<Args...> format, Args&&... args) const
     {
         report(MessageSeverity::Error, fmt::format(format, std::forward<Args>(args)...));
     }
-    template <typename... Args> void warning(fmt::format_string<Args...> format, Args&&... args) const
+    template <typename... Args>
+    void warning(fmt::format_string<Args...> format, Args&&... args) const
     {
         report(MessageSeverity::Warning, fmt::format(format, std::forward<Args>(args)...));
     }
 
     // Names a Vulkan-Hpp handle for debugging tools; nothing for an empty name.
-    template <typename Handle> void setName(Handle handle, const std::string& name) const
+    template <typename Handle>
+    void setName(Handle handle, const std::string& name) const
     {
         if (!name.empty()) {
             rhi.setName(static_cast<VkObjectType>(Handle::objectType), static_cast<typename Handle::CType>(handle),
-                name.c_str());
+                        name.c_str());
         }
     }
 };
@@ -61,10 +64,10 @@ struct LastUse {
 };
 
 // An object the device hands out: counted among the device's live objects.
-template <typename Interface> class DeviceObject : public RefCounted<Interface> {
+template <typename Interface>
+class DeviceObject : public RefCounted<Interface> {
 protected:
-    explicit DeviceObject(Context& context)
-        : context_(context)
+    explicit DeviceObject(Context& context) : context_(context)
     {
         context_.liveObjects.fetch_add(1, std::memory_order_relaxed);
     }
@@ -75,7 +78,8 @@ protected:
 
 // Runs a Vulkan-Hpp call that reports failure by throwing and returns its result
 // instead, for creation paths that report failures as messages.
-template <typename Call> vk::Result resultOf(Call&& call)
+template <typename Call>
+vk::Result resultOf(Call&& call)
 {
     try {
         call();

@@ -38,10 +38,11 @@ constexpr std::array<vk::Format, std::size_t(Format::COUNT)> kFormats{
     vk::Format::eD32SfloatS8Uint, // D32S8
 };
 
-constexpr vk::PipelineStageFlags2 kShaderStages = vk::PipelineStageFlagBits2::eVertexShader
-    | vk::PipelineStageFlagBits2::eFragmentShader | vk::PipelineStageFlagBits2::eComputeShader;
-constexpr vk::PipelineStageFlags2 kDepthStages
-    = vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests;
+constexpr vk::PipelineStageFlags2 kShaderStages = vk::PipelineStageFlagBits2::eVertexShader |
+                                                  vk::PipelineStageFlagBits2::eFragmentShader |
+                                                  vk::PipelineStageFlagBits2::eComputeShader;
+constexpr vk::PipelineStageFlags2 kDepthStages =
+    vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests;
 
 struct StateEntry {
     ResourceStates state;
@@ -63,12 +64,12 @@ const std::array<StateEntry, 15> kStates{{
     {ResourceStates::ShaderResource, kShaderStages, Access::eShaderRead, Layout::eShaderReadOnlyOptimal},
     {ResourceStates::UnorderedAccess, kShaderStages, Access::eShaderRead | Access::eShaderWrite, Layout::eGeneral},
     {ResourceStates::RenderTarget, Stage::eColorAttachmentOutput,
-        Access::eColorAttachmentRead | Access::eColorAttachmentWrite, Layout::eColorAttachmentOptimal},
+     Access::eColorAttachmentRead | Access::eColorAttachmentWrite, Layout::eColorAttachmentOptimal},
     {ResourceStates::DepthWrite, kDepthStages,
-        Access::eDepthStencilAttachmentRead | Access::eDepthStencilAttachmentWrite,
-        Layout::eDepthStencilAttachmentOptimal},
+     Access::eDepthStencilAttachmentRead | Access::eDepthStencilAttachmentWrite,
+     Layout::eDepthStencilAttachmentOptimal},
     {ResourceStates::DepthRead, kDepthStages, Access::eDepthStencilAttachmentRead,
-        Layout::eDepthStencilReadOnlyOptimal},
+     Layout::eDepthStencilReadOnlyOptimal},
     {ResourceStates::CopyDest, Stage::eAllTransfer, Access::eTransferWrite, Layout::eTransferDstOptimal},
     {ResourceStates::CopySource, Stage::eAllTransfer, Access::eTransferRead, Layout::eTransferSrcOptimal},
     {ResourceStates::ResolveDest, Stage::eAllTransfer, Access::eTransferWrite, Layout::eTransferDstOptimal},
@@ -116,10 +117,10 @@ StateSync stateSync(ResourceStates state)
             sync.layout = entry.layout;
             layoutChosen = true;
         } else if (sync.layout != entry.layout) {
-            const bool depthAndSampled = (sync.layout == Layout::eDepthStencilReadOnlyOptimal
-                                             && entry.layout == Layout::eShaderReadOnlyOptimal)
-                || (sync.layout == Layout::eShaderReadOnlyOptimal
-                    && entry.layout == Layout::eDepthStencilReadOnlyOptimal);
+            const bool depthAndSampled =
+                (sync.layout == Layout::eDepthStencilReadOnlyOptimal &&
+                 entry.layout == Layout::eShaderReadOnlyOptimal) ||
+                (sync.layout == Layout::eShaderReadOnlyOptimal && entry.layout == Layout::eDepthStencilReadOnlyOptimal);
             sync.layout = depthAndSampled ? Layout::eDepthStencilReadOnlyOptimal : Layout::eGeneral;
         }
     }

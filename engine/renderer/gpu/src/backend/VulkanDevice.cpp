@@ -63,9 +63,7 @@ IMessageCallback& callbackOf(const DeviceDesc& desc)
 
 } // namespace
 
-Device::Device(const DeviceDesc& desc)
-    : context_(*desc.device, callbackOf(desc))
-    , queue_(context_)
+Device::Device(const DeviceDesc& desc) : context_(*desc.device, callbackOf(desc)), queue_(context_)
 {
     const auto families = context_.physical.getQueueFamilyProperties();
     const std::uint32_t validBits = families.at(context_.rhi.graphicsFamily()).timestampValidBits;
@@ -136,8 +134,8 @@ void Device::recordInitialTransition(Texture& texture)
         initialTransitions_ = std::move(buffer);
     }
     const vk::ImageMemoryBarrier2 barrier({}, {}, initial.stages, initial.access, vk::ImageLayout::eUndefined,
-        initial.layout, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, texture.image,
-        texture.subresourceRange(AllSubresources));
+                                          initial.layout, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED,
+                                          texture.image, texture.subresourceRange(AllSubresources));
     initialTransitions_->commandBuffer.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, barrier));
     initialTransitions_->retain(&texture);
 }
@@ -161,8 +159,8 @@ StagingTextureHandle Device::createStagingTexture(const TextureDesc& desc, CpuAc
     return vulkan::createStagingTexture(context_, desc, cpuAccess);
 }
 
-void* Device::mapStagingTexture(
-    IStagingTexture* texture, const TextureSlice& slice, CpuAccessMode cpuAccess, std::size_t* outRowPitch)
+void* Device::mapStagingTexture(IStagingTexture* texture, const TextureSlice& slice, CpuAccessMode cpuAccess,
+                                std::size_t* outRowPitch)
 {
     auto* staging = static_cast<StagingTexture*>(texture);
     const StagingRegion* region = staging ? staging->region(slice.mipLevel, slice.arraySlice) : nullptr;
@@ -178,9 +176,7 @@ void* Device::mapStagingTexture(
 }
 
 // Staging memory stays mapped and coherent for its whole life: nothing to undo.
-void Device::unmapStagingTexture(IStagingTexture*)
-{
-}
+void Device::unmapStagingTexture(IStagingTexture*) {}
 
 BufferHandle Device::createBuffer(const BufferDesc& desc)
 {
@@ -190,10 +186,10 @@ BufferHandle Device::createBuffer(const BufferDesc& desc)
 void* Device::mapBuffer(IBuffer* buffer, CpuAccessMode cpuAccess)
 {
     auto* target = static_cast<Buffer*>(buffer);
-    if (target == nullptr || cpuAccess == CpuAccessMode::NoAccess || target->desc.cpuAccess != cpuAccess
-        || target->mapped() == nullptr) {
-        context_.error(
-            "mapBuffer: buffer '{}' cannot be mapped for this access", target != nullptr ? target->desc.debugName : "");
+    if (target == nullptr || cpuAccess == CpuAccessMode::NoAccess || target->desc.cpuAccess != cpuAccess ||
+        target->mapped() == nullptr) {
+        context_.error("mapBuffer: buffer '{}' cannot be mapped for this access",
+                       target != nullptr ? target->desc.debugName : "");
         return nullptr;
     }
     queue_.waitFor(target->lastUse.submission.load(std::memory_order_acquire));
@@ -201,9 +197,7 @@ void* Device::mapBuffer(IBuffer* buffer, CpuAccessMode cpuAccess)
 }
 
 // Buffer memory stays mapped and coherent for its whole life: nothing to undo.
-void Device::unmapBuffer(IBuffer*)
-{
-}
+void Device::unmapBuffer(IBuffer*) {}
 
 MemoryRequirements Device::getBufferMemoryRequirements(IBuffer* buffer)
 {
@@ -247,8 +241,8 @@ void Device::setEventQuery(IEventQuery* query, CommandQueue)
 
 bool Device::pollEventQuery(IEventQuery* query)
 {
-    const std::uint64_t submission
-        = query != nullptr ? static_cast<EventQuery*>(query)->submission.load(std::memory_order_acquire) : 0;
+    const std::uint64_t submission =
+        query != nullptr ? static_cast<EventQuery*>(query)->submission.load(std::memory_order_acquire) : 0;
     return submission == 0 || queue_.completed() >= submission;
 }
 
@@ -282,8 +276,8 @@ TimerQueryHandle Device::createTimerQuery()
 
 bool Device::pollTimerQuery(ITimerQuery* query)
 {
-    const std::uint64_t submission
-        = query != nullptr ? static_cast<TimerQuery*>(query)->submission.load(std::memory_order_acquire) : 0;
+    const std::uint64_t submission =
+        query != nullptr ? static_cast<TimerQuery*>(query)->submission.load(std::memory_order_acquire) : 0;
     return submission != 0 && queue_.completed() >= submission;
 }
 
@@ -304,11 +298,12 @@ float Device::getTimerQueryTime(ITimerQuery* query)
     queue_.waitFor(submission);
     std::array<std::uint64_t, 2> ticks{};
     check(context_.device.getQueryPoolResults(timer->pool->pool, timer->beginIndex(), 2, sizeof(ticks), ticks.data(),
-              sizeof(std::uint64_t), vk::QueryResultFlagBits::e64 | vk::QueryResultFlagBits::eWait),
-        "getQueryPoolResults(pool, begin, 2, ...)");
+                                              sizeof(std::uint64_t),
+                                              vk::QueryResultFlagBits::e64 | vk::QueryResultFlagBits::eWait),
+          "getQueryPoolResults(pool, begin, 2, ...)");
     const std::uint64_t elapsed = (ticks[1] - ticks[0]) & timestampMask_;
-    timer->seconds = static_cast<float>(
-        static_cast<double>(elapsed) * static_cast<double>(context_.limits.timestampPeriod) * 1e-9);
+    timer->seconds =
+        static_cast<float>(static_cast<double>(elapsed) * static_cast<double>(context_.limits.timestampPeriod) * 1e-9);
     return *timer->seconds;
 }
 
@@ -389,8 +384,8 @@ FormatSupport Device::queryFormatSupport(Format format)
     if (vkFormat == vk::Format::eUndefined) {
         return FormatSupport{};
     }
-    const auto properties
-        = context_.physical.getFormatProperties2<vk::FormatProperties2, vk::FormatProperties3>(vkFormat);
+    const auto properties =
+        context_.physical.getFormatProperties2<vk::FormatProperties2, vk::FormatProperties3>(vkFormat);
     const vk::FormatProperties3& features = properties.get<vk::FormatProperties3>();
     using F = vk::FormatFeatureFlagBits2;
     const vk::FormatFeatureFlags2 optimal = features.optimalTilingFeatures;

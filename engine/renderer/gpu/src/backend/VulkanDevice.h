@@ -26,7 +26,7 @@ public:
     TextureHandle createHandleForNativeTexture(VkImage image, const TextureDesc& desc) override;
     StagingTextureHandle createStagingTexture(const TextureDesc& desc, CpuAccessMode cpuAccess) override;
     void* mapStagingTexture(IStagingTexture* texture, const TextureSlice& slice, CpuAccessMode cpuAccess,
-        std::size_t* outRowPitch) override;
+                            std::size_t* outRowPitch) override;
     void unmapStagingTexture(IStagingTexture* texture) override;
 
     BufferHandle createBuffer(const BufferDesc& desc) override;
@@ -40,8 +40,8 @@ public:
 
     // DeviceBindingModel.cpp
     ShaderHandle createShader(const ShaderDesc& desc, const void* binary, std::size_t binarySize) override;
-    InputLayoutHandle createInputLayout(
-        const VertexAttributeDesc* attributes, std::uint32_t attributeCount, IShader* vertexShader) override;
+    InputLayoutHandle createInputLayout(const VertexAttributeDesc* attributes, std::uint32_t attributeCount,
+                                        IShader* vertexShader) override;
     BindingLayoutHandle createBindingLayout(const BindingLayoutDesc& desc) override;
     BindingLayoutHandle createBindlessLayout(const BindlessLayoutDesc& desc) override;
     BindingSetHandle createBindingSet(const BindingSetDesc& desc, IBindingLayout* layout) override;
@@ -49,8 +49,8 @@ public:
     void resizeDescriptorTable(IDescriptorTable* table, std::uint32_t newSize, bool keepContents) override;
     bool writeDescriptorTable(IDescriptorTable* table, const BindingSetItem& item) override;
     FramebufferHandle createFramebuffer(const FramebufferDesc& desc) override;
-    GraphicsPipelineHandle createGraphicsPipeline(
-        const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo) override;
+    GraphicsPipelineHandle createGraphicsPipeline(const GraphicsPipelineDesc& desc,
+                                                  const FramebufferInfo& framebufferInfo) override;
 
     EventQueryHandle createEventQuery() override;
     void setEventQuery(IEventQuery* query, CommandQueue queue) override;

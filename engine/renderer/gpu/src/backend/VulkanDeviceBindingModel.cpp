@@ -15,8 +15,8 @@ ShaderHandle Device::createShader(const ShaderDesc& desc, const void* binary, st
     return vulkan::createShader(context_, desc, binary, binarySize);
 }
 
-InputLayoutHandle Device::createInputLayout(
-    const VertexAttributeDesc* attributes, std::uint32_t attributeCount, IShader* /*vertexShader: locations follow the list*/)
+InputLayoutHandle Device::createInputLayout(const VertexAttributeDesc* attributes, std::uint32_t attributeCount,
+                                            IShader* /*vertexShader: locations follow the list*/)
 {
     return vulkan::createInputLayout(context_, attributes, attributeCount);
 }
@@ -64,8 +64,8 @@ FramebufferHandle Device::createFramebuffer(const FramebufferDesc& desc)
     return vulkan::createFramebuffer(context_, desc);
 }
 
-GraphicsPipelineHandle Device::createGraphicsPipeline(
-    const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo)
+GraphicsPipelineHandle Device::createGraphicsPipeline(const GraphicsPipelineDesc& desc,
+                                                      const FramebufferInfo& framebufferInfo)
 {
     return vulkan::createGraphicsPipeline(context_, pipelineCache_, desc, framebufferInfo);
 }

@@ -9,8 +9,8 @@ namespace orvane::gpu::vulkan {
 namespace {
 
 // The attachment's view and size; nothing (reported) when it cannot be one.
-std::optional<Framebuffer::Attachment> attach(
-    Context& context, const FramebufferAttachment& attachment, bool depth, FramebufferInfoEx& info)
+std::optional<Framebuffer::Attachment> attach(Context& context, const FramebufferAttachment& attachment, bool depth,
+                                              FramebufferInfoEx& info)
 {
     auto& texture = *static_cast<Texture*>(attachment.texture);
     const TextureDesc& desc = texture.desc;
@@ -35,36 +35,37 @@ std::optional<Framebuffer::Attachment> attach(
         info.height = height;
     } else if (info.width != width || info.height != height) {
         context.error("could not create a framebuffer: texture '{}' is {}x{}, the other attachments {}x{}",
-            desc.debugName, width, height, info.width, info.height);
+                      desc.debugName, width, height, info.width, info.height);
         return std::nullopt;
     }
     const vk::ImageView view = texture.view(set, attachment.format, ViewUse::Attachment);
     if (!view) {
         return std::nullopt;
     }
-    const ResourceStates state = !depth ? ResourceStates::RenderTarget
-        : attachment.isReadOnly         ? ResourceStates::DepthRead
-                                        : ResourceStates::DepthWrite;
+    const ResourceStates state = !depth                  ? ResourceStates::RenderTarget
+                                 : attachment.isReadOnly ? ResourceStates::DepthRead
+                                                         : ResourceStates::DepthWrite;
     return Framebuffer::Attachment{&texture, set, view, state};
 }
 
 } // namespace
 
-Framebuffer::Framebuffer(Context& context, const FramebufferDesc& framebufferDesc, const FramebufferInfoEx& framebufferInfo,
-    std::vector<Attachment> colorAttachments, const Attachment& depthAttachment)
-    : DeviceObject(context)
-    , desc(framebufferDesc)
-    , info(framebufferInfo)
-    , colors(std::move(colorAttachments))
-    , depth(depthAttachment)
-    , textures_([&] {
-        std::vector<RefCountPtr<IResource>> held;
-        for (const Attachment& color : colors) {
-            held.emplace_back(color.texture);
-        }
-        held.emplace_back(depth.texture);
-        return held;
-    }())
+Framebuffer::Framebuffer(Context& context, const FramebufferDesc& framebufferDesc,
+                         const FramebufferInfoEx& framebufferInfo, std::vector<Attachment> colorAttachments,
+                         const Attachment& depthAttachment)
+    : DeviceObject(context),
+      desc(framebufferDesc),
+      info(framebufferInfo),
+      colors(std::move(colorAttachments)),
+      depth(depthAttachment),
+      textures_([&] {
+          std::vector<RefCountPtr<IResource>> held;
+          for (const Attachment& color : colors) {
+              held.emplace_back(color.texture);
+          }
+          held.emplace_back(depth.texture);
+          return held;
+      }())
 {
 }
 
@@ -73,8 +74,8 @@ RefCountPtr<Framebuffer> createFramebuffer(Context& context, const FramebufferDe
     const std::size_t colorCount = desc.colorAttachments.size();
     if ((colorCount == 0 && !desc.depthAttachment.valid()) || colorCount > context.limits.maxColorAttachments) {
         context.error("could not create a framebuffer: {} colour attachments{} (1 to {} attachments possible)",
-            colorCount, desc.depthAttachment.valid() ? " and a depth attachment" : "",
-            context.limits.maxColorAttachments);
+                      colorCount, desc.depthAttachment.valid() ? " and a depth attachment" : "",
+                      context.limits.maxColorAttachments);
         return nullptr;
     }
     FramebufferInfoEx info;

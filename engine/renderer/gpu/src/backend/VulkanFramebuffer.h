@@ -25,7 +25,7 @@ public:
     };
 
     Framebuffer(Context& context, const FramebufferDesc& desc, const FramebufferInfoEx& info,
-        std::vector<Attachment> colors, const Attachment& depth);
+                std::vector<Attachment> colors, const Attachment& depth);
 
     const FramebufferDesc& getDesc() const override { return desc; }
     const FramebufferInfoEx& getFramebufferInfo() const override { return info; }

@@ -25,7 +25,7 @@ MemoryFlags flagsFor(CpuAccessMode access)
 } // namespace
 
 std::optional<std::uint32_t> findMemoryType(const vk::PhysicalDeviceMemoryProperties& memory, std::uint32_t typeBits,
-    vk::MemoryPropertyFlags required, vk::MemoryPropertyFlags preferred)
+                                            vk::MemoryPropertyFlags required, vk::MemoryPropertyFlags preferred)
 {
     std::optional<std::uint32_t> fallback;
     for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
@@ -43,12 +43,12 @@ std::optional<std::uint32_t> findMemoryType(const vk::PhysicalDeviceMemoryProper
     return fallback;
 }
 
-Allocation allocateMemory(
-    const Context& context, const vk::MemoryRequirements& requirements, CpuAccessMode access, std::string_view what)
+Allocation allocateMemory(const Context& context, const vk::MemoryRequirements& requirements, CpuAccessMode access,
+                          std::string_view what)
 {
     const MemoryFlags flags = flagsFor(access);
-    const std::optional<std::uint32_t> type
-        = findMemoryType(context.memory, requirements.memoryTypeBits, flags.required, flags.preferred);
+    const std::optional<std::uint32_t> type =
+        findMemoryType(context.memory, requirements.memoryTypeBits, flags.required, flags.preferred);
     if (!type) {
         context.error("could not allocate memory for {}: no suitable memory type", what);
         return {};

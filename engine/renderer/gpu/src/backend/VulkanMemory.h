@@ -19,7 +19,7 @@ namespace orvane::gpu::vulkan {
 // The first memory type among `typeBits` with every `required` flag, preferring one
 // that also has every `preferred` flag.
 std::optional<std::uint32_t> findMemoryType(const vk::PhysicalDeviceMemoryProperties& memory, std::uint32_t typeBits,
-    vk::MemoryPropertyFlags required, vk::MemoryPropertyFlags preferred);
+                                            vk::MemoryPropertyFlags required, vk::MemoryPropertyFlags preferred);
 
 struct Allocation {
     vk::DeviceMemory memory;
@@ -30,8 +30,8 @@ struct Allocation {
 // NoAccess: device-local. Write: host-visible and coherent. Read: the same, cached where
 // possible. On failure reports "could not allocate ... for <what>" and returns an
 // empty allocation.
-Allocation allocateMemory(
-    const Context& context, const vk::MemoryRequirements& requirements, CpuAccessMode access, std::string_view what);
+Allocation allocateMemory(const Context& context, const vk::MemoryRequirements& requirements, CpuAccessMode access,
+                          std::string_view what);
 void freeMemory(const Context& context, const Allocation& allocation);
 
 } // namespace orvane::gpu::vulkan

@@ -28,8 +28,11 @@ vk::PrimitiveTopology toVkTopology(PrimitiveType type)
 vk::BlendFactor toVkBlendFactor(BlendFactor factor)
 {
     using F = vk::BlendFactor;
-    constexpr std::array<F, 10> kFactors{F::eZero, F::eOne, F::eSrcColor, F::eOneMinusSrcColor, F::eSrcAlpha,
-        F::eOneMinusSrcAlpha, F::eDstAlpha, F::eOneMinusDstAlpha, F::eDstColor, F::eOneMinusDstColor};
+    constexpr std::array<F, 10> kFactors{F::eZero,     F::eOne,
+                                         F::eSrcColor, F::eOneMinusSrcColor,
+                                         F::eSrcAlpha, F::eOneMinusSrcAlpha,
+                                         F::eDstAlpha, F::eOneMinusDstAlpha,
+                                         F::eDstColor, F::eOneMinusDstColor};
     const auto index = std::size_t(factor);
     return index < kFactors.size() ? kFactors[index] : F::eZero;
 }
@@ -45,8 +48,8 @@ vk::BlendOp toVkBlendOp(BlendOp op)
 vk::CompareOp toVkCompareOp(ComparisonFunc func)
 {
     using C = vk::CompareOp;
-    constexpr std::array<C, 8> kOps{
-        C::eNever, C::eLess, C::eEqual, C::eLessOrEqual, C::eGreater, C::eNotEqual, C::eGreaterOrEqual, C::eAlways};
+    constexpr std::array<C, 8> kOps{C::eNever,   C::eLess,     C::eEqual,          C::eLessOrEqual,
+                                    C::eGreater, C::eNotEqual, C::eGreaterOrEqual, C::eAlways};
     const auto index = std::size_t(func) - 1;
     return index < kOps.size() ? kOps[index] : C::eAlways;
 }
@@ -66,9 +69,14 @@ vk::CullModeFlags toVkCullMode(RasterCullMode mode)
 
 vk::PipelineColorBlendAttachmentState toVkBlend(const BlendState::RenderTarget& target)
 {
-    return {target.blendEnable, toVkBlendFactor(target.srcBlend), toVkBlendFactor(target.destBlend),
-        toVkBlendOp(target.blendOp), toVkBlendFactor(target.srcBlendAlpha), toVkBlendFactor(target.destBlendAlpha),
-        toVkBlendOp(target.blendOpAlpha), vk::ColorComponentFlags(std::uint32_t(target.colorWriteMask))};
+    return {target.blendEnable,
+            toVkBlendFactor(target.srcBlend),
+            toVkBlendFactor(target.destBlend),
+            toVkBlendOp(target.blendOp),
+            toVkBlendFactor(target.srcBlendAlpha),
+            toVkBlendFactor(target.destBlendAlpha),
+            toVkBlendOp(target.blendOpAlpha),
+            vk::ColorComponentFlags(std::uint32_t(target.colorWriteMask))};
 }
 
 // The problem with the description's shaders and layouts, or nothing.
@@ -81,8 +89,8 @@ std::string describeProblem(const GraphicsPipelineDesc& desc, const FramebufferI
         return "its pixel shader is of another stage";
     }
     if (info.colorFormats.size() > BlendState::kMaxRenderTargets || info.sampleCount != 1) {
-        return "it draws into more than " + std::to_string(BlendState::kMaxRenderTargets)
-            + " colour attachments or more than one sample";
+        return "it draws into more than " + std::to_string(BlendState::kMaxRenderTargets) +
+               " colour attachments or more than one sample";
     }
     for (std::size_t set = 0; set < desc.bindingLayouts.size(); ++set) {
         const IBindingLayout* layout = desc.bindingLayouts[set];
@@ -91,8 +99,8 @@ std::string describeProblem(const GraphicsPipelineDesc& desc, const FramebufferI
         }
         const BindingLayoutDesc* plain = layout->getDesc();
         if (plain != nullptr && plain->registerSpaceIsDescriptorSet && plain->registerSpace != set) {
-            return "the binding layout of register space " + std::to_string(plain->registerSpace)
-                + " is listed as descriptor set " + std::to_string(set);
+            return "the binding layout of register space " + std::to_string(plain->registerSpace) +
+                   " is listed as descriptor set " + std::to_string(set);
         }
     }
     return {};
@@ -101,15 +109,15 @@ std::string describeProblem(const GraphicsPipelineDesc& desc, const FramebufferI
 } // namespace
 
 GraphicsPipeline::GraphicsPipeline(Context& context, const GraphicsPipelineDesc& pipelineDesc,
-    const FramebufferInfo& info, vk::PipelineLayout pipelineLayout, vk::Pipeline vkPipeline, std::uint32_t pushBytes,
-    vk::ShaderStageFlags pushStages)
-    : DeviceObject(context)
-    , desc(pipelineDesc)
-    , framebufferInfo(info)
-    , layout(pipelineLayout)
-    , pipeline(vkPipeline)
-    , pushConstantBytes(pushBytes)
-    , pushConstantStages(pushStages)
+                                   const FramebufferInfo& info, vk::PipelineLayout pipelineLayout,
+                                   vk::Pipeline vkPipeline, std::uint32_t pushBytes, vk::ShaderStageFlags pushStages)
+    : DeviceObject(context),
+      desc(pipelineDesc),
+      framebufferInfo(info),
+      layout(pipelineLayout),
+      pipeline(vkPipeline),
+      pushConstantBytes(pushBytes),
+      pushConstantStages(pushStages)
 {
 }
 
@@ -119,8 +127,8 @@ GraphicsPipeline::~GraphicsPipeline()
     context_.device.destroyPipelineLayout(layout);
 }
 
-RefCountPtr<GraphicsPipeline> createGraphicsPipeline(
-    Context& context, vk::PipelineCache cache, const GraphicsPipelineDesc& desc, const FramebufferInfo& info)
+RefCountPtr<GraphicsPipeline> createGraphicsPipeline(Context& context, vk::PipelineCache cache,
+                                                     const GraphicsPipelineDesc& desc, const FramebufferInfo& info)
 {
     const std::string name = desc.VS ? desc.VS->getDesc().debugName : std::string();
     if (const std::string problem = describeProblem(desc, info); !problem.empty()) {
@@ -158,9 +166,8 @@ RefCountPtr<GraphicsPipeline> createGraphicsPipeline(
         {{}, vk::ShaderStageFlagBits::eVertex, vertexShader.module, vertexShader.desc.entryName.c_str()}};
     if (desc.PS) {
         const auto& pixelShader = *static_cast<Shader*>(desc.PS.get());
-        stages.emplace_back(
-            vk::PipelineShaderStageCreateFlags{}, vk::ShaderStageFlagBits::eFragment, pixelShader.module,
-            pixelShader.desc.entryName.c_str());
+        stages.emplace_back(vk::PipelineShaderStageCreateFlags{}, vk::ShaderStageFlagBits::eFragment,
+                            pixelShader.module, pixelShader.desc.entryName.c_str());
     }
 
     vk::PipelineVertexInputStateCreateInfo vertexInput;
@@ -173,16 +180,16 @@ RefCountPtr<GraphicsPipeline> createGraphicsPipeline(
 
     const RasterState& raster = desc.renderState.rasterState;
     const bool depthBias = raster.depthBias != 0 || raster.slopeScaledDepthBias != 0.0f;
-    const vk::PipelineRasterizationStateCreateInfo rasterization({}, VK_FALSE, VK_FALSE, vk::PolygonMode::eFill,
-        toVkCullMode(raster.cullMode),
+    const vk::PipelineRasterizationStateCreateInfo rasterization(
+        {}, VK_FALSE, VK_FALSE, vk::PolygonMode::eFill, toVkCullMode(raster.cullMode),
         raster.frontCounterClockwise ? vk::FrontFace::eCounterClockwise : vk::FrontFace::eClockwise, depthBias,
         static_cast<float>(raster.depthBias), 0.0f, raster.slopeScaledDepthBias, 1.0f);
     const vk::PipelineMultisampleStateCreateInfo multisample({}, vk::SampleCountFlagBits::e1);
 
     const DepthStencilState& depth = desc.renderState.depthStencilState;
     const bool hasDepth = info.depthFormat != Format::UNKNOWN;
-    const vk::PipelineDepthStencilStateCreateInfo depthStencil({}, hasDepth && depth.depthTestEnable,
-        hasDepth && depth.depthWriteEnable, toVkCompareOp(depth.depthFunc));
+    const vk::PipelineDepthStencilStateCreateInfo depthStencil(
+        {}, hasDepth && depth.depthTestEnable, hasDepth && depth.depthWriteEnable, toVkCompareOp(depth.depthFunc));
 
     std::vector<vk::PipelineColorBlendAttachmentState> blendTargets;
     std::vector<vk::Format> colorFormats;
@@ -195,13 +202,13 @@ RefCountPtr<GraphicsPipeline> createGraphicsPipeline(
     const vk::PipelineDynamicStateCreateInfo dynamic({}, dynamicStates);
 
     const FormatInfo& depthFormat = getFormatInfo(info.depthFormat);
-    const vk::PipelineRenderingCreateInfo rendering(0, colorFormats,
-        depthFormat.hasDepth ? toVkFormat(info.depthFormat) : vk::Format::eUndefined,
+    const vk::PipelineRenderingCreateInfo rendering(
+        0, colorFormats, depthFormat.hasDepth ? toVkFormat(info.depthFormat) : vk::Format::eUndefined,
         depthFormat.hasStencil ? toVkFormat(info.depthFormat) : vk::Format::eUndefined);
 
     const vk::GraphicsPipelineCreateInfo pipelineInfo({}, stages, &vertexInput, &inputAssembly, nullptr, &viewport,
-        &rasterization, &multisample, &depthStencil, &blend, &dynamic, pipelineLayout, nullptr, 0, nullptr, 0,
-        &rendering);
+                                                      &rasterization, &multisample, &depthStencil, &blend, &dynamic,
+                                                      pipelineLayout, nullptr, 0, nullptr, 0, &rendering);
     vk::Pipeline pipeline;
     result = context.device.createGraphicsPipelines(cache, 1, &pipelineInfo, nullptr, &pipeline);
     if (result != vk::Result::eSuccess) {

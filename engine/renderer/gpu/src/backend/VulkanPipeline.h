@@ -16,8 +16,8 @@ namespace orvane::gpu::vulkan {
 class GraphicsPipeline final : public DeviceObject<IGraphicsPipeline> {
 public:
     GraphicsPipeline(Context& context, const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo,
-        vk::PipelineLayout layout, vk::Pipeline pipeline, std::uint32_t pushConstantBytes,
-        vk::ShaderStageFlags pushConstantStages);
+                     vk::PipelineLayout layout, vk::Pipeline pipeline, std::uint32_t pushConstantBytes,
+                     vk::ShaderStageFlags pushConstantStages);
     ~GraphicsPipeline() override;
 
     const GraphicsPipelineDesc& getDesc() const override { return desc; }
@@ -34,7 +34,7 @@ public:
 // Null (and a reported error) for a description without vertex shader, shaders of
 // the wrong stage, a binding layout out of its register space's place, more colour
 // formats than blend targets, or a pipeline the driver refuses. `cache` may be null.
-RefCountPtr<GraphicsPipeline> createGraphicsPipeline(
-    Context& context, vk::PipelineCache cache, const GraphicsPipelineDesc& desc, const FramebufferInfo& info);
+RefCountPtr<GraphicsPipeline> createGraphicsPipeline(Context& context, vk::PipelineCache cache,
+                                                     const GraphicsPipelineDesc& desc, const FramebufferInfo& info);
 
 } // namespace orvane::gpu::vulkan

@@ -15,8 +15,8 @@ vk::QueryPool createPool(Context& context, std::uint32_t capacity)
 } // namespace
 
 TimerQueryPool::TimerQueryPool(Context& deviceContext, std::uint32_t capacity)
-    : context(deviceContext)
-    , pool(createPool(deviceContext, capacity))
+    : context(deviceContext),
+      pool(createPool(deviceContext, capacity))
 {
     // Lowest slots first.
     for (std::uint32_t slot = capacity; slot > 0; --slot) {
@@ -52,9 +52,9 @@ void TimerQueryPool::hostReset(std::uint32_t slot)
 }
 
 TimerQuery::TimerQuery(Context& context, TimerQueryPool& queryPool, std::uint32_t querySlot)
-    : DeviceObject(context)
-    , pool(&queryPool)
-    , slot(querySlot)
+    : DeviceObject(context),
+      pool(&queryPool),
+      slot(querySlot)
 {
     if (context.hostQueryReset) {
         pool->hostReset(slot);

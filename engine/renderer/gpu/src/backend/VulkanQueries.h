@@ -20,10 +20,7 @@ namespace orvane::gpu::vulkan {
 
 class EventQuery final : public DeviceObject<IEventQuery> {
 public:
-    explicit EventQuery(Context& context)
-        : DeviceObject(context)
-    {
-    }
+    explicit EventQuery(Context& context) : DeviceObject(context) {}
 
     std::atomic<std::uint64_t> submission{0}; // 0: never set or reset
 };

@@ -38,8 +38,8 @@ void TrackedCommandBuffer::clearReferences()
 }
 
 Queue::Queue(Context& context)
-    : context_(context)
-    , timeline_(rhi::createTimelineSemaphore(context.rhi, 0, "QueueTimeline"))
+    : context_(context),
+      timeline_(rhi::createTimelineSemaphore(context.rhi, 0, "QueueTimeline"))
 {
 }
 
@@ -62,7 +62,7 @@ std::unique_ptr<TrackedCommandBuffer> Queue::create()
     auto buffer = std::make_unique<TrackedCommandBuffer>();
     const vk::CommandPoolCreateInfo poolInfo({}, context_.rhi.graphicsFamily());
     check(context_.device.createCommandPool(&poolInfo, nullptr, &buffer->pool),
-        "createCommandPool(&poolInfo, nullptr, &buffer->pool)");
+          "createCommandPool(&poolInfo, nullptr, &buffer->pool)");
     const vk::CommandBufferAllocateInfo allocateInfo(buffer->pool, vk::CommandBufferLevel::ePrimary, 1);
     const vk::Result result = context_.device.allocateCommandBuffers(&allocateInfo, &buffer->commandBuffer);
     if (result != vk::Result::eSuccess) {
@@ -163,9 +163,10 @@ std::uint64_t Queue::completed()
     }
     std::uint64_t value = 0;
     check(context_.device.getSemaphoreCounterValue(vk::Semaphore(timeline_.get()), &value),
-        "getSemaphoreCounterValue(timeline, &value)");
+          "getSemaphoreCounterValue(timeline, &value)");
     std::uint64_t previous = known;
-    while (previous < value && !lastCompleted_.compare_exchange_weak(previous, value)) { }
+    while (previous < value && !lastCompleted_.compare_exchange_weak(previous, value)) {
+    }
     return value;
 }
 
@@ -177,9 +178,10 @@ void Queue::waitFor(std::uint64_t number)
     const vk::Semaphore semaphore(timeline_.get());
     const vk::SemaphoreWaitInfo info({}, semaphore, number);
     check(context_.device.waitSemaphores(&info, std::numeric_limits<std::uint64_t>::max()),
-        "waitSemaphores(&info, UINT64_MAX)");
+          "waitSemaphores(&info, UINT64_MAX)");
     std::uint64_t previous = lastCompleted_.load();
-    while (previous < number && !lastCompleted_.compare_exchange_weak(previous, number)) { }
+    while (previous < number && !lastCompleted_.compare_exchange_weak(previous, number)) {
+    }
 }
 
 void Queue::retire(RefCountPtr<IResource> object)

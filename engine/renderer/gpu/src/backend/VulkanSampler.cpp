@@ -7,9 +7,9 @@
 namespace orvane::gpu::vulkan {
 
 Sampler::Sampler(Context& context, const SamplerDesc& samplerDesc, vk::Sampler vkSampler)
-    : DeviceObject(context)
-    , desc(samplerDesc)
-    , sampler(vkSampler)
+    : DeviceObject(context),
+      desc(samplerDesc),
+      sampler(vkSampler)
 {
 }
 

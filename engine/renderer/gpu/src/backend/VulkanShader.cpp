@@ -7,9 +7,9 @@
 namespace orvane::gpu::vulkan {
 
 Shader::Shader(Context& context, const ShaderDesc& shaderDesc, vk::ShaderModule shaderModule)
-    : DeviceObject(context)
-    , desc(shaderDesc)
-    , module(shaderModule)
+    : DeviceObject(context),
+      desc(shaderDesc),
+      module(shaderModule)
 {
 }
 
@@ -68,12 +68,12 @@ RefCountPtr<Shader> createShader(Context& context, const ShaderDesc& desc, const
 }
 
 InputLayout::InputLayout(Context& context, std::vector<VertexAttributeDesc> attributeDescs,
-    std::vector<vk::VertexInputBindingDescription> bindingDescs,
-    std::vector<vk::VertexInputAttributeDescription> locationDescs)
-    : DeviceObject(context)
-    , attributes(std::move(attributeDescs))
-    , bindings(std::move(bindingDescs))
-    , locations(std::move(locationDescs))
+                         std::vector<vk::VertexInputBindingDescription> bindingDescs,
+                         std::vector<vk::VertexInputAttributeDescription> locationDescs)
+    : DeviceObject(context),
+      attributes(std::move(attributeDescs)),
+      bindings(std::move(bindingDescs)),
+      locations(std::move(locationDescs))
 {
 }
 
@@ -93,25 +93,26 @@ RefCountPtr<InputLayout> createInputLayout(Context& context, const VertexAttribu
             context.error("could not create an input layout: attribute '{}' has no vertex format", attribute.name);
             return nullptr;
         }
-        const vk::VertexInputRate rate
-            = attribute.isInstanced ? vk::VertexInputRate::eInstance : vk::VertexInputRate::eVertex;
-        auto binding = std::find_if(bindings.begin(), bindings.end(),
-            [&](const vk::VertexInputBindingDescription& b) { return b.binding == attribute.bufferIndex; });
+        const vk::VertexInputRate rate =
+            attribute.isInstanced ? vk::VertexInputRate::eInstance : vk::VertexInputRate::eVertex;
+        auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const vk::VertexInputBindingDescription& b) {
+            return b.binding == attribute.bufferIndex;
+        });
         if (binding == bindings.end()) {
             bindings.emplace_back(attribute.bufferIndex, attribute.elementStride, rate);
         } else if (binding->stride != attribute.elementStride || binding->inputRate != rate) {
             context.error("could not create an input layout: attribute '{}' disagrees with the other attributes of "
                           "buffer slot {} on stride or per-instance stepping",
-                attribute.name, attribute.bufferIndex);
+                          attribute.name, attribute.bufferIndex);
             return nullptr;
         }
         for (std::uint32_t element = 0; element < attribute.arraySize; ++element) {
             locations.emplace_back(location++, attribute.bufferIndex, toVkFormat(attribute.format),
-                attribute.offset + element * format.bytesPerBlock);
+                                   attribute.offset + element * format.bytesPerBlock);
         }
     }
     return makeObject<InputLayout>(context, std::vector<VertexAttributeDesc>(attributes, attributes + count),
-        std::move(bindings), std::move(locations));
+                                   std::move(bindings), std::move(locations));
 }
 
 } // namespace orvane::gpu::vulkan

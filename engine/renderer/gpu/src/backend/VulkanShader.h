@@ -37,8 +37,8 @@ vk::ShaderStageFlags shaderStages(ShaderType types);
 class InputLayout final : public DeviceObject<IInputLayout> {
 public:
     InputLayout(Context& context, std::vector<VertexAttributeDesc> attributes,
-        std::vector<vk::VertexInputBindingDescription> bindings,
-        std::vector<vk::VertexInputAttributeDescription> locations);
+                std::vector<vk::VertexInputBindingDescription> bindings,
+                std::vector<vk::VertexInputAttributeDescription> locations);
 
     std::uint32_t getNumAttributes() const override { return static_cast<std::uint32_t>(attributes.size()); }
     const VertexAttributeDesc* getAttributeDesc(std::uint32_t index) const override
@@ -53,7 +53,7 @@ public:
 
 // Null (and a reported error) for an attribute without a vertex format, or buffer
 // slots whose attributes disagree on stride or per-instance stepping.
-RefCountPtr<InputLayout> createInputLayout(
-    Context& context, const VertexAttributeDesc* attributes, std::uint32_t count);
+RefCountPtr<InputLayout> createInputLayout(Context& context, const VertexAttributeDesc* attributes,
+                                           std::uint32_t count);
 
 } // namespace orvane::gpu::vulkan

@@ -23,8 +23,8 @@ std::string describeProblem(const Context& context, const TextureDesc& desc)
         return "no format";
     }
     if (desc.width == 0 || desc.height == 0 || desc.depth != 1) {
-        return "size " + std::to_string(desc.width) + "x" + std::to_string(desc.height) + "x"
-            + std::to_string(desc.depth) + " is not a two-dimensional size";
+        return "size " + std::to_string(desc.width) + "x" + std::to_string(desc.height) + "x" +
+               std::to_string(desc.depth) + " is not a two-dimensional size";
     }
     if (desc.width > context.limits.maxImageDimension2D || desc.height > context.limits.maxImageDimension2D) {
         return "larger than " + std::to_string(context.limits.maxImageDimension2D) + " texels";
@@ -62,15 +62,15 @@ vk::ImageUsageFlags usageFor(const TextureDesc& desc)
 
 } // namespace
 
-Texture::Texture(
-    Context& context, const TextureDesc& textureDesc, vk::Image vkImage, const Allocation& allocation, bool owned)
-    : DeviceObject(context)
-    , desc(textureDesc)
-    , image(vkImage)
-    , aspect(aspectFlags(textureDesc.format))
-    , state(desc, reinterpret_cast<std::uint64_t>(static_cast<VkImage>(vkImage)), !owned)
-    , allocation_(allocation)
-    , owned_(owned)
+Texture::Texture(Context& context, const TextureDesc& textureDesc, vk::Image vkImage, const Allocation& allocation,
+                 bool owned)
+    : DeviceObject(context),
+      desc(textureDesc),
+      image(vkImage),
+      aspect(aspectFlags(textureDesc.format)),
+      state(desc, reinterpret_cast<std::uint64_t>(static_cast<VkImage>(vkImage)), !owned),
+      allocation_(allocation),
+      owned_(owned)
 {
 }
 
@@ -95,7 +95,7 @@ vk::ImageView Texture::view(TextureSubresourceSet subresources, Format format, V
 {
     if (format != Format::UNKNOWN && format != desc.format) {
         context_.error("texture '{}' of {} cannot be viewed as {}", desc.debugName, getFormatInfo(desc.format).name,
-            getFormatInfo(format).name);
+                       getFormatInfo(format).name);
         return {};
     }
     const TextureSubresourceSet set = subresources.resolve(desc);
@@ -113,10 +113,10 @@ vk::ImageView Texture::view(TextureSubresourceSet subresources, Format format, V
     if (use == ViewUse::Sampled && getFormatInfo(desc.format).hasDepth) {
         range.aspectMask = vk::ImageAspectFlagBits::eDepth;
     }
-    const bool array = use == ViewUse::Sampled ? desc.dimension == TextureDimension::Texture2DArray
-                                               : set.numArraySlices > 1;
-    const vk::ImageViewCreateInfo info(
-        {}, image, array ? vk::ImageViewType::e2DArray : vk::ImageViewType::e2D, toVkFormat(desc.format), {}, range);
+    const bool array =
+        use == ViewUse::Sampled ? desc.dimension == TextureDimension::Texture2DArray : set.numArraySlices > 1;
+    const vk::ImageViewCreateInfo info({}, image, array ? vk::ImageViewType::e2DArray : vk::ImageViewType::e2D,
+                                       toVkFormat(desc.format), {}, range);
     vk::ImageView view;
     const vk::Result result = context_.device.createImageView(&info, nullptr, &view);
     if (result != vk::Result::eSuccess) {
@@ -137,17 +137,18 @@ RefCountPtr<Texture> createTexture(Context& context, const TextureDesc& desc)
     const vk::Format format = toVkFormat(desc.format);
     const vk::ImageUsageFlags usage = usageFor(desc);
     vk::ImageFormatProperties properties;
-    vk::Result result = context.physical.getImageFormatProperties(
-        format, vk::ImageType::e2D, vk::ImageTiling::eOptimal, usage, {}, &properties);
+    vk::Result result = context.physical.getImageFormatProperties(format, vk::ImageType::e2D, vk::ImageTiling::eOptimal,
+                                                                  usage, {}, &properties);
     if (result != vk::Result::eSuccess) {
         context.error("could not create texture '{}': the GPU cannot use {} for this usage", desc.debugName,
-            getFormatInfo(desc.format).name);
+                      getFormatInfo(desc.format).name);
         return nullptr;
     }
 
     const vk::ImageCreateInfo info({}, vk::ImageType::e2D, format, vk::Extent3D(desc.width, desc.height, 1),
-        desc.mipLevels, desc.arraySize, vk::SampleCountFlagBits::e1, vk::ImageTiling::eOptimal, usage,
-        vk::SharingMode::eExclusive, {}, {}, vk::ImageLayout::eUndefined);
+                                   desc.mipLevels, desc.arraySize, vk::SampleCountFlagBits::e1,
+                                   vk::ImageTiling::eOptimal, usage, vk::SharingMode::eExclusive, {}, {},
+                                   vk::ImageLayout::eUndefined);
     vk::Image image;
     result = context.device.createImage(&info, nullptr, &image);
     if (result != vk::Result::eSuccess) {
@@ -155,7 +156,7 @@ RefCountPtr<Texture> createTexture(Context& context, const TextureDesc& desc)
         return nullptr;
     }
     const Allocation allocation = allocateMemory(context, context.device.getImageMemoryRequirements(image),
-        CpuAccessMode::NoAccess, "texture '" + desc.debugName + "'");
+                                                 CpuAccessMode::NoAccess, "texture '" + desc.debugName + "'");
     if (!allocation.memory) {
         context.device.destroyImage(image);
         return nullptr;
@@ -186,16 +187,16 @@ RefCountPtr<Texture> wrapNativeTexture(Context& context, VkImage image, const Te
 }
 
 StagingTexture::StagingTexture(Context& context, const TextureDesc& textureDesc, CpuAccessMode cpuAccess,
-    vk::Buffer vkBuffer, const Allocation& allocation, std::vector<StagingRegion> regions)
-    : DeviceObject(context)
-    , desc(textureDesc)
-    , access(cpuAccess)
-    , buffer(vkBuffer)
-    , mapped(allocation.mapped)
-    , state{cpuAccess == CpuAccessMode::Read ? ResourceStates::CopyDest : ResourceStates::CopySource, true,
-          &desc.debugName, reinterpret_cast<std::uint64_t>(static_cast<VkBuffer>(vkBuffer))}
-    , allocation_(allocation)
-    , regions_(std::move(regions))
+                               vk::Buffer vkBuffer, const Allocation& allocation, std::vector<StagingRegion> regions)
+    : DeviceObject(context),
+      desc(textureDesc),
+      access(cpuAccess),
+      buffer(vkBuffer),
+      mapped(allocation.mapped),
+      state{cpuAccess == CpuAccessMode::Read ? ResourceStates::CopyDest : ResourceStates::CopySource, true,
+            &desc.debugName, reinterpret_cast<std::uint64_t>(static_cast<VkBuffer>(vkBuffer))},
+      allocation_(allocation),
+      regions_(std::move(regions))
 {
 }
 
@@ -232,7 +233,7 @@ RefCountPtr<StagingTexture> createStagingTexture(Context& context, const Texture
     const FormatInfo& format = getFormatInfo(desc.format);
     if (!isCopyableFormat(desc.format)) {
         context.error("could not create staging texture '{}': {} cannot be copied to or from a buffer", desc.debugName,
-            format.name);
+                      format.name);
         return nullptr;
     }
     const std::uint64_t rowAlignment = std::lcm(kStagingRowAlignment, std::uint64_t(format.bytesPerBlock));
@@ -264,9 +265,9 @@ RefCountPtr<StagingTexture> createStagingTexture(Context& context, const Texture
         return nullptr;
     }
     const Allocation allocation = allocateMemory(context, context.device.getBufferMemoryRequirements(buffer), access,
-        "staging texture '" + desc.debugName + "'");
-    if (!allocation.memory
-        || resultOf([&] { context.device.bindBufferMemory(buffer, allocation.memory, 0); }) != vk::Result::eSuccess) {
+                                                 "staging texture '" + desc.debugName + "'");
+    if (!allocation.memory ||
+        resultOf([&] { context.device.bindBufferMemory(buffer, allocation.memory, 0); }) != vk::Result::eSuccess) {
         if (allocation.memory) {
             context.error("could not bind the memory of staging texture '{}'", desc.debugName);
         }

@@ -72,7 +72,7 @@ struct StagingRegion {
 class StagingTexture final : public DeviceObject<IStagingTexture> {
 public:
     StagingTexture(Context& context, const TextureDesc& desc, CpuAccessMode access, vk::Buffer buffer,
-        const Allocation& allocation, std::vector<StagingRegion> regions);
+                   const Allocation& allocation, std::vector<StagingRegion> regions);
     ~StagingTexture() override;
 
     const TextureDesc& getDesc() const override { return desc; }

@@ -8,12 +8,12 @@
 
 namespace orvane::gpu::vulkan {
 
-UploadChunk::UploadChunk(
-    const Context& deviceContext, vk::Buffer chunkBuffer, const Allocation& chunkAllocation, std::uint64_t chunkSize)
-    : context(deviceContext)
-    , buffer(chunkBuffer)
-    , allocation(chunkAllocation)
-    , size(chunkSize)
+UploadChunk::UploadChunk(const Context& deviceContext, vk::Buffer chunkBuffer, const Allocation& chunkAllocation,
+                         std::uint64_t chunkSize)
+    : context(deviceContext),
+      buffer(chunkBuffer),
+      allocation(chunkAllocation),
+      size(chunkSize)
 {
 }
 
@@ -24,9 +24,9 @@ UploadChunk::~UploadChunk()
 }
 
 UploadManager::UploadManager(const Context& context, Queue& queue, std::uint64_t chunkSize)
-    : context_(context)
-    , queue_(queue)
-    , chunkSize_(chunkSize)
+    : context_(context),
+      queue_(queue),
+      chunkSize_(chunkSize)
 {
 }
 
@@ -37,8 +37,8 @@ RefCountPtr<UploadChunk> UploadManager::takeChunk(std::uint64_t size)
     auto best = pool_.end();
     for (auto it = pool_.begin(); it != pool_.end(); ++it) {
         const UploadChunk& chunk = **it;
-        if (chunk.size >= size && chunk.submission <= completed
-            && (best == pool_.end() || chunk.size < (*best)->size)) {
+        if (chunk.size >= size && chunk.submission <= completed &&
+            (best == pool_.end() || chunk.size < (*best)->size)) {
             best = it;
         }
     }
@@ -57,10 +57,10 @@ RefCountPtr<UploadChunk> UploadManager::takeChunk(std::uint64_t size)
         context_.error("could not create an upload chunk of {} bytes: {}", chunkSize, resultName(result));
         return nullptr;
     }
-    const Allocation allocation = allocateMemory(
-        context_, context_.device.getBufferMemoryRequirements(buffer), CpuAccessMode::Write, "an upload chunk");
-    if (!allocation.memory
-        || resultOf([&] { context_.device.bindBufferMemory(buffer, allocation.memory, 0); }) != vk::Result::eSuccess) {
+    const Allocation allocation = allocateMemory(context_, context_.device.getBufferMemoryRequirements(buffer),
+                                                 CpuAccessMode::Write, "an upload chunk");
+    if (!allocation.memory ||
+        resultOf([&] { context_.device.bindBufferMemory(buffer, allocation.memory, 0); }) != vk::Result::eSuccess) {
         context_.device.destroyBuffer(buffer);
         freeMemory(context_, allocation);
         return nullptr;
@@ -99,8 +99,8 @@ void UploadManager::submitted(std::uint64_t submission)
     for (RefCountPtr<UploadChunk>& chunk : pool_) {
         ++chunk->idleRecordings;
     }
-    std::erase_if(
-        pool_, [](const RefCountPtr<UploadChunk>& chunk) { return chunk->idleRecordings > kMaxIdleRecordings; });
+    std::erase_if(pool_,
+                  [](const RefCountPtr<UploadChunk>& chunk) { return chunk->idleRecordings > kMaxIdleRecordings; });
     for (RefCountPtr<UploadChunk>& chunk : recording_) {
         chunk->submission = submission;
         chunk->idleRecordings = 0;

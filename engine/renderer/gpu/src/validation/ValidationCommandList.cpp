@@ -27,8 +27,8 @@ std::uint32_t pushConstantBytes(const IGraphicsPipeline& pipeline)
 } // namespace
 
 ValidationCommandList::ValidationCommandList(ValidationDevice& device, CommandListHandle inner)
-    : device_(device)
-    , inner_(std::move(inner))
+    : device_(device),
+      inner_(std::move(inner))
 {
 }
 
@@ -82,8 +82,8 @@ std::string ValidationCommandList::problemWith(const GraphicsState& state) const
         return "the framebuffer's formats differ from those the pipeline was made for";
     }
     if (state.bindings.size() != pipeline.bindingLayouts.size()) {
-        return fmt::format(
-            "{} binding sets for a pipeline of {} binding layouts", state.bindings.size(), pipeline.bindingLayouts.size());
+        return fmt::format("{} binding sets for a pipeline of {} binding layouts", state.bindings.size(),
+                           pipeline.bindingLayouts.size());
     }
     for (std::size_t i = 0; i < state.bindings.size(); ++i) {
         if (state.bindings[i] == nullptr || state.bindings[i]->getLayout() != pipeline.bindingLayouts[i].get()) {
@@ -93,11 +93,13 @@ std::string ValidationCommandList::problemWith(const GraphicsState& state) const
     if (pipeline.inputLayout) {
         for (std::uint32_t i = 0; i < pipeline.inputLayout->getNumAttributes(); ++i) {
             const VertexAttributeDesc& attribute = *pipeline.inputLayout->getAttributeDesc(i);
-            const bool bound = std::any_of(state.vertexBuffers.begin(), state.vertexBuffers.end(),
-                [&](const VertexBufferBinding& b) { return b.buffer != nullptr && b.slot == attribute.bufferIndex; });
+            const bool bound =
+                std::any_of(state.vertexBuffers.begin(), state.vertexBuffers.end(), [&](const VertexBufferBinding& b) {
+                    return b.buffer != nullptr && b.slot == attribute.bufferIndex;
+                });
             if (!bound) {
-                return fmt::format(
-                    "no vertex buffer in slot {} for attribute '{}'", attribute.bufferIndex, attribute.name);
+                return fmt::format("no vertex buffer in slot {} for attribute '{}'", attribute.bufferIndex,
+                                   attribute.name);
             }
         }
     }
@@ -131,7 +133,7 @@ void ValidationCommandList::setPushConstants(const void* data, std::size_t byteS
     }
     if (byteSize > pushConstantBytes_ || byteSize % 4 != 0 || data == nullptr) {
         device_.refuse("setPushConstants: {} bytes do not fit the bound pipeline's push constants of {} bytes",
-            byteSize, pushConstantBytes_);
+                       byteSize, pushConstantBytes_);
         return;
     }
     inner_->setPushConstants(data, byteSize);
@@ -164,7 +166,8 @@ void ValidationCommandList::clearTextureFloat(ITexture* texture, TextureSubresou
 }
 
 void ValidationCommandList::clearDepthStencilTexture(ITexture* texture, TextureSubresourceSet subresources,
-    bool clearDepth, float depth, bool clearStencil, std::uint8_t stencil)
+                                                     bool clearDepth, float depth, bool clearStencil,
+                                                     std::uint8_t stencil)
 {
     if (isOpen("clearDepthStencilTexture")) {
         inner_->clearDepthStencilTexture(texture, subresources, clearDepth, depth, clearStencil, stencil);
@@ -179,47 +182,47 @@ void ValidationCommandList::writeBuffer(IBuffer* buffer, const void* data, std::
 }
 
 void ValidationCommandList::writeTexture(ITexture* dest, std::uint32_t arraySlice, std::uint32_t mipLevel,
-    const void* data, std::size_t rowPitch, std::size_t depthPitch)
+                                         const void* data, std::size_t rowPitch, std::size_t depthPitch)
 {
     if (isOpen("writeTexture")) {
         inner_->writeTexture(dest, arraySlice, mipLevel, data, rowPitch, depthPitch);
     }
 }
 
-void ValidationCommandList::copyBuffer(
-    IBuffer* dest, std::uint64_t destOffset, IBuffer* source, std::uint64_t sourceOffset, std::uint64_t size)
+void ValidationCommandList::copyBuffer(IBuffer* dest, std::uint64_t destOffset, IBuffer* source,
+                                       std::uint64_t sourceOffset, std::uint64_t size)
 {
     if (isOpen("copyBuffer")) {
         inner_->copyBuffer(dest, destOffset, source, sourceOffset, size);
     }
 }
 
-void ValidationCommandList::copyTexture(
-    ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+void ValidationCommandList::copyTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                                        const TextureSlice& sourceSlice)
 {
     if (isOpen("copyTexture")) {
         inner_->copyTexture(dest, destSlice, source, sourceSlice);
     }
 }
 
-void ValidationCommandList::blitTexture(
-    ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+void ValidationCommandList::blitTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                                        const TextureSlice& sourceSlice)
 {
     if (isOpen("blitTexture")) {
         inner_->blitTexture(dest, destSlice, source, sourceSlice);
     }
 }
 
-void ValidationCommandList::copyTexture(
-    IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
+void ValidationCommandList::copyTexture(IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source,
+                                        const TextureSlice& sourceSlice)
 {
     if (isOpen("copyTexture")) {
         inner_->copyTexture(dest, destSlice, source, sourceSlice);
     }
 }
 
-void ValidationCommandList::copyTexture(
-    ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source, const TextureSlice& sourceSlice)
+void ValidationCommandList::copyTexture(ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source,
+                                        const TextureSlice& sourceSlice)
 {
     if (isOpen("copyTexture")) {
         inner_->copyTexture(dest, destSlice, source, sourceSlice);
@@ -240,8 +243,8 @@ void ValidationCommandList::setBufferState(IBuffer* buffer, ResourceStates state
     }
 }
 
-void ValidationCommandList::beginTrackingTextureState(
-    ITexture* texture, TextureSubresourceSet subresources, ResourceStates state)
+void ValidationCommandList::beginTrackingTextureState(ITexture* texture, TextureSubresourceSet subresources,
+                                                      ResourceStates state)
 {
     if (isOpen("beginTrackingTextureState")) {
         inner_->beginTrackingTextureState(texture, subresources, state);
@@ -262,8 +265,8 @@ void ValidationCommandList::commitBarriers()
     }
 }
 
-ResourceStates ValidationCommandList::getTextureSubresourceState(
-    ITexture* texture, std::uint32_t arraySlice, std::uint32_t mipLevel)
+ResourceStates ValidationCommandList::getTextureSubresourceState(ITexture* texture, std::uint32_t arraySlice,
+                                                                 std::uint32_t mipLevel)
 {
     return inner_->getTextureSubresourceState(texture, arraySlice, mipLevel);
 }

@@ -20,10 +20,7 @@ DeviceRef createValidationLayer(IDevice* device)
 
 namespace validation {
 
-ValidationDevice::ValidationDevice(IDevice* inner)
-    : inner_(inner)
-{
-}
+ValidationDevice::ValidationDevice(IDevice* inner) : inner_(inner) {}
 
 BindingSetHandle ValidationDevice::createBindingSet(const BindingSetDesc& desc, IBindingLayout* layout)
 {
@@ -35,12 +32,13 @@ BindingSetHandle ValidationDevice::createBindingSet(const BindingSetDesc& desc, 
                 continue;
             }
             for (std::uint32_t element = 0; element < item.size; ++element) {
-                const bool filled = std::any_of(desc.bindings.begin(), desc.bindings.end(), [&](const BindingSetItem& i) {
-                    return i.type == item.type && i.slot == item.slot && i.arrayElement == element;
-                });
+                const bool filled =
+                    std::any_of(desc.bindings.begin(), desc.bindings.end(), [&](const BindingSetItem& i) {
+                        return i.type == item.type && i.slot == item.slot && i.arrayElement == element;
+                    });
                 if (!filled) {
                     refuse("createBindingSet: element {} of the layout's item at slot {} is not filled", element,
-                        item.slot);
+                           item.slot);
                     return nullptr;
                 }
             }
@@ -64,9 +62,8 @@ std::uint64_t ValidationDevice::executeCommandLists(ICommandList* const* lists, 
     std::vector<ICommandList*> inner;
     for (std::size_t i = 0; i < count; ++i) {
         ICommandList* list = lists[i];
-        inner.push_back(list != nullptr && list->getDevice() == this
-                ? static_cast<ValidationCommandList*>(list)->inner()
-                : list);
+        inner.push_back(
+            list != nullptr && list->getDevice() == this ? static_cast<ValidationCommandList*>(list)->inner() : list);
     }
     return inner_->executeCommandLists(inner.data(), inner.size(), queue);
 }

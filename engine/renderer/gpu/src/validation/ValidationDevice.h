@@ -16,7 +16,8 @@ public:
     explicit ValidationDevice(IDevice* inner);
 
     // Reports an error that refused a call, through the inner device's callback.
-    template <typename... Args> void refuse(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    void refuse(fmt::format_string<Args...> format, Args&&... args)
     {
         const std::string text = "validation: " + fmt::format(format, std::forward<Args>(args)...);
         inner_->getMessageCallback().message(MessageSeverity::Error, text.c_str());
@@ -32,7 +33,7 @@ public:
         return inner_->createStagingTexture(desc, cpuAccess);
     }
     void* mapStagingTexture(IStagingTexture* texture, const TextureSlice& slice, CpuAccessMode cpuAccess,
-        std::size_t* outRowPitch) override
+                            std::size_t* outRowPitch) override
     {
         return inner_->mapStagingTexture(texture, slice, cpuAccess, outRowPitch);
     }
@@ -57,8 +58,8 @@ public:
     {
         return inner_->createShader(desc, binary, binarySize);
     }
-    InputLayoutHandle createInputLayout(
-        const VertexAttributeDesc* attributes, std::uint32_t attributeCount, IShader* vertexShader) override
+    InputLayoutHandle createInputLayout(const VertexAttributeDesc* attributes, std::uint32_t attributeCount,
+                                        IShader* vertexShader) override
     {
         return inner_->createInputLayout(attributes, attributeCount, vertexShader);
     }
@@ -87,8 +88,8 @@ public:
     {
         return inner_->createFramebuffer(desc);
     }
-    GraphicsPipelineHandle createGraphicsPipeline(
-        const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo) override
+    GraphicsPipelineHandle createGraphicsPipeline(const GraphicsPipelineDesc& desc,
+                                                  const FramebufferInfo& framebufferInfo) override
     {
         return inner_->createGraphicsPipeline(desc, framebufferInfo);
     }

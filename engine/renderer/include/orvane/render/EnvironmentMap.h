@@ -60,7 +60,6 @@ ORVANE_RENDERER_API glm::vec3 equirectDirection(float u, float v);
 
 // Per colour channel, the sum of coefficient k times basis function k at `normal`,
 // at least 0: the diffuse irradiance over pi, ready to multiply with an albedo.
-ORVANE_RENDERER_API glm::vec3 evaluateIrradiance(
-    const std::array<glm::vec3, 9>& coefficients, const glm::vec3& normal);
+ORVANE_RENDERER_API glm::vec3 evaluateIrradiance(const std::array<glm::vec3, 9>& coefficients, const glm::vec3& normal);
 
 } // namespace orvane::render

@@ -32,7 +32,7 @@ struct LightGrid {
 // image count for none. A tile size of 0 is taken as 1; at least one tile column and
 // row even for an empty image.
 ORVANE_RENDERER_API LightGrid buildLightGrid(const std::vector<GpuLight>& lights, const glm::mat4& view,
-                                             const glm::mat4& projection, std::uint32_t width,
-                                             std::uint32_t height, std::uint32_t tileSize);
+                                             const glm::mat4& projection, std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t tileSize);
 
 } // namespace orvane::render

@@ -57,8 +57,7 @@ public:
     const GpuMesh* asset(AssetLibrary& library, const std::string& reference, bool blocking);
     // The mesh stored under `key`, made with `build` when the stored version differs;
     // null when `build` gives no triangles, and an earlier entry then stays as it was.
-    const GpuMesh* procedural(
-        const std::string& key, std::uint64_t version, const std::function<MeshData()>& build);
+    const GpuMesh* procedural(const std::string& key, std::uint64_t version, const std::function<MeshData()>& build);
     // Forgets the model meshes and failures of the file whose canonical key is
     // `fileKey` (keys "<fileKey>#<index>"); returns the number of uploaded meshes dropped.
     std::size_t invalidateFile(const std::string& fileKey);

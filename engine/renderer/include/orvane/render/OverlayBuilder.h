@@ -49,7 +49,7 @@ public:
     void cone(const glm::vec3& base, const glm::vec3& tip, float radius, const glm::vec4& color, int segments);
     // A torus around `axis` through `center`: 6 * rings * sides vertices.
     void torus(const glm::vec3& center, const glm::vec3& axis, float majorRadius, float minorRadius,
-        const glm::vec4& color, int rings, int sides);
+               const glm::vec4& color, int rings, int sides);
 
     const glm::vec3& viewDirection() const { return viewDirection_; }
 

@@ -138,8 +138,8 @@ public:
     // shared heap ("MeshHeap", opened as needed) and gets its own memory when it
     // fits none. `data`, when not empty, is uploaded at offset 0. Throws
     // rhi::VulkanError "could not create buffer " + name (VK_ERROR_OUT_OF_DEVICE_MEMORY).
-    gpu::BufferHandle createBuffer(
-        std::span<const std::byte> data, bool vertex, bool index, const char* name, bool placed);
+    gpu::BufferHandle createBuffer(std::span<const std::byte> data, bool vertex, bool index, const char* name,
+                                   bool placed);
 
     // A sampled two-dimensional texture with one mip level per entry of `mips`, each
     // level tightly packed (rows of max(width >> i, 1) texels) in an uncompressed
@@ -148,7 +148,7 @@ public:
     // rhi::VulkanError "could not create texture " + name
     // (VK_ERROR_OUT_OF_DEVICE_MEMORY) when the device refuses it.
     gpu::TextureHandle createTexture(std::span<const std::span<const std::byte>> mips, std::uint32_t width,
-        std::uint32_t height, gpu::Format format, const char* name);
+                                     std::uint32_t height, gpu::Format format, const char* name);
 
     // The pipeline of a description, with the frame layout, the bindless table's
     // layout and (fallback mode) the pass image layout as its descriptor sets. Throws

@@ -64,14 +64,14 @@ public:
     // swapchain first when the target is dirty or has none; Skipped when that fails,
     // when the acquisition is out of date or no image comes within 20 ms.
     FrameResult render(PresentTarget& target, const Scene& scene, const CameraView& camera,
-        const RenderSettings& settings);
+                       const RenderSettings& settings);
 
     // Renders one frame off-screen at `size` and reads it back (CapturedImage.h). Errors:
     // "invalid capture size WxH" for a side of 0 or above 16384 (before any GPU work),
     // "could not create a WxH capture target", "could not read the capture back".
     // Blocks until the GPU has finished the frame.
-    std::expected<CapturedImage, Error> capture(
-        const Scene& scene, const CameraView& camera, VkExtent2D size, const RenderSettings& settings);
+    std::expected<CapturedImage, Error> capture(const Scene& scene, const CameraView& camera, VkExtent2D size,
+                                                const RenderSettings& settings);
 
     // Finishes both slots and waits until the device is idle.
     void waitIdle();
@@ -86,7 +86,8 @@ private:
 
     FrameResources& beginFrame();
     std::vector<gpu::CommandListHandle> record(FrameResources& frame, const Scene& scene, const CameraView& camera,
-        const RenderSettings& settings, const BindlessTexture& output, const ExtraPasses& extra);
+                                               const RenderSettings& settings, const BindlessTexture& output,
+                                               const ExtraPasses& extra);
     // Submits the lists and tells the scene renderer whether the submission went through.
     void submit(FrameResources& frame, std::vector<gpu::CommandListHandle>& lists);
     void finish(FrameResources& frame);

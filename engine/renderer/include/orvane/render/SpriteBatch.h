@@ -45,10 +45,7 @@ struct SpriteAtlas {
     std::uint64_t revision = 0; // changed by the owner whenever the pixels change
 
     // Whether `pixels` holds exactly width x height texels of a non-empty image.
-    bool usable() const
-    {
-        return width != 0 && height != 0 && pixels.size() == std::size_t{width} * height * 4;
-    }
+    bool usable() const { return width != 0 && height != 0 && pixels.size() == std::size_t{width} * height * 4; }
 };
 
 struct Sprite {
@@ -80,12 +77,12 @@ struct SpriteQuad {
 
 // The visible sprites of `batch` in pixels of a viewport of `viewportSize`, farthest
 // first. Works on the sprites alone: a batch without a usable atlas is laid out too.
-ORVANE_RENDERER_API std::vector<SpriteQuad> layoutSprites(
-    const SpriteBatch& batch, const CameraView& camera, glm::vec2 viewportSize);
+ORVANE_RENDERER_API std::vector<SpriteQuad> layoutSprites(const SpriteBatch& batch, const CameraView& camera,
+                                                          glm::vec2 viewportSize);
 
 // The sprite drawn on top at `point` of a viewport of `viewportSize` (the same units
 // as the point), or null. Quad borders belong to the quad.
-ORVANE_RENDERER_API const Sprite* spriteAt(
-    const SpriteBatch& batch, const CameraView& camera, glm::vec2 viewportSize, glm::vec2 point);
+ORVANE_RENDERER_API const Sprite* spriteAt(const SpriteBatch& batch, const CameraView& camera, glm::vec2 viewportSize,
+                                           glm::vec2 point);
 
 } // namespace orvane::render

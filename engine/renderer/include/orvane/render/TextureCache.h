@@ -61,8 +61,8 @@ public:
     // kInvalidBindlessIndex for an empty or unresolvable reference, a failed key, a
     // full table, and without `blocking` while the image is still being decoded. With
     // `blocking` the image is decoded on this thread when needed.
-    std::uint32_t index(
-        AssetLibrary& library, const std::string& reference, TextureColorSpace colorSpace, bool blocking);
+    std::uint32_t index(AssetLibrary& library, const std::string& reference, TextureColorSpace colorSpace,
+                        bool blocking);
     // Forgets the textures and failures of the file whose canonical key is `fileKey`
     // (keys "<fileKey>|…" and, for a model's embedded images, "<fileKey>#…"), giving
     // their bindless indices back; returns the number of uploaded textures dropped.

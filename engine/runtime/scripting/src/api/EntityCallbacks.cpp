@@ -23,10 +23,14 @@ glm::vec3* transformPart(Context& context, Entity entity, int which)
         return nullptr;
     }
     switch (which) {
-    case 0: return &transform->position;
-    case 1: return &transform->rotation;
-    case 2: return &transform->scale;
-    default: return nullptr;
+    case 0:
+        return &transform->position;
+    case 1:
+        return &transform->rotation;
+    case 2:
+        return &transform->scale;
+    default:
+        return nullptr;
     }
 }
 

@@ -23,7 +23,9 @@ int save(void* user, int op, const char* key, const char* text, double number, c
     const std::string_view name = textOr(key, "");
     return guarded(0, [&] {
         switch (op) {
-        case 0: data.setNumber(name, number); return 1;
+        case 0:
+            data.setNumber(name, number);
+            return 1;
         case 1: {
             const std::optional<double> saved = data.number(name);
             if (!saved) {
@@ -34,15 +36,23 @@ int save(void* user, int op, const char* key, const char* text, double number, c
             }
             return 1;
         }
-        case 2: data.setText(name, textOr(text, "")); return 1;
+        case 2:
+            data.setText(name, textOr(text, ""));
+            return 1;
         case 3: {
             const std::optional<std::string> saved = data.text(name);
             return saved ? copyOut(*saved, out, size) : -1;
         }
-        case 4: return data.has(name) ? 1 : 0;
-        case 5: data.erase(name); return 1;
-        case 6: data.clear(); return 1;
-        default: return 0;
+        case 4:
+            return data.has(name) ? 1 : 0;
+        case 5:
+            data.erase(name);
+            return 1;
+        case 6:
+            data.clear();
+            return 1;
+        default:
+            return 0;
         }
     });
 }
@@ -58,7 +68,8 @@ int localize(void* user, int op, const char* text, char* out, int size) noexcept
         if (text == nullptr) {
             return -1;
         }
-        return guarded(-1, [&] { return copyOut(localization == nullptr ? text : localization->text(text), out, size); });
+        return guarded(-1,
+                       [&] { return copyOut(localization == nullptr ? text : localization->text(text), out, size); });
     }
     if (op == 1) {
         return text != nullptr && localization != nullptr &&

@@ -80,8 +80,10 @@ int ui(void* user, int op, const char* text, const float* rect, float* value, co
     GameUi& gameUi = context->ui;
     return guarded(0, [&] {
         switch (op) {
-        case 0: return gameUi.button(label, box) ? 1 : 0;
-        case 1: return gameUi.checkbox(label, value != nullptr && *value != 0.0f, box) ? 1 : 0;
+        case 0:
+            return gameUi.button(label, box) ? 1 : 0;
+        case 1:
+            return gameUi.checkbox(label, value != nullptr && *value != 0.0f, box) ? 1 : 0;
         case 2: {
             if (value == nullptr || range == nullptr) {
                 return 0;
@@ -91,9 +93,14 @@ int ui(void* user, int op, const char* text, const float* rect, float* value, co
             *value = edited;
             return changed ? 1 : 0;
         }
-        case 3: gameUi.panel(box); return 1;
-        case 4: gameUi.label(label, box, alignOf(value), glm::vec4(1.0f)); return 1;
-        default: return 0;
+        case 3:
+            gameUi.panel(box);
+            return 1;
+        case 4:
+            gameUi.label(label, box, alignOf(value), glm::vec4(1.0f));
+            return 1;
+        default:
+            return 0;
         }
     });
 }
@@ -121,10 +128,17 @@ void debugDraw(void* user, int kind, const float* a, const float* b, const float
     DebugDraw& draw = *context->debugDraw;
     guarded([&] {
         switch (kind) {
-        case 0: draw.addLine(vec3Of(a), vec3Of(b), vec4Of(color)); break;
-        case 1: draw.addBox(vec3Of(a), glm::abs(vec3Of(b)), vec4Of(color)); break;
-        case 2: draw.addSphere(vec3Of(a), std::abs(b[0]), vec4Of(color)); break;
-        default: break;
+        case 0:
+            draw.addLine(vec3Of(a), vec3Of(b), vec4Of(color));
+            break;
+        case 1:
+            draw.addBox(vec3Of(a), glm::abs(vec3Of(b)), vec4Of(color));
+            break;
+        case 2:
+            draw.addSphere(vec3Of(a), std::abs(b[0]), vec4Of(color));
+            break;
+        default:
+            break;
         }
     });
 }

@@ -82,23 +82,27 @@ float input(void* user, int op, int index, const char* name) noexcept
     }
     const InputState* state = context->input;
     switch (op) {
-    case 0: return name != nullptr && context->actions.down(name) ? 1.0f : 0.0f;
-    case 1: return name != nullptr && context->actions.pressed(name) ? 1.0f : 0.0f;
-    case 2: return name == nullptr ? 0.0f : context->actions.axis(name);
-    case 3: return state != nullptr && state->gamepadConnected() ? 1.0f : 0.0f;
+    case 0:
+        return name != nullptr && context->actions.down(name) ? 1.0f : 0.0f;
+    case 1:
+        return name != nullptr && context->actions.pressed(name) ? 1.0f : 0.0f;
+    case 2:
+        return name == nullptr ? 0.0f : context->actions.axis(name);
+    case 3:
+        return state != nullptr && state->gamepadConnected() ? 1.0f : 0.0f;
     case 4:
         return state != nullptr && inRange(index, kGamepadButtonCount) &&
                        state->isDown(static_cast<GamepadButton>(index))
                    ? 1.0f
                    : 0.0f;
     case 5:
-        return inRange(index, kGamepadButtonCount) && context->ui.padPressed(static_cast<GamepadButton>(index))
-                   ? 1.0f
-                   : 0.0f;
+        return inRange(index, kGamepadButtonCount) && context->ui.padPressed(static_cast<GamepadButton>(index)) ? 1.0f
+                                                                                                                : 0.0f;
     case 6:
         return state != nullptr && inRange(index, kGamepadAxisCount) ? state->axis(static_cast<GamepadAxis>(index))
-                                                                      : 0.0f;
-    default: return 0.0f;
+                                                                     : 0.0f;
+    default:
+        return 0.0f;
     }
 }
 

@@ -82,9 +82,12 @@ int character(void* user, u64 e, int op, const float* v) noexcept
         return 0;
     }
     switch (op) {
-    case 0: return v != nullptr && physics->moveCharacter(entity, vec3Of(v)) ? 1 : 0;
-    case 1: return v != nullptr && physics->jumpCharacter(entity, v[0]) ? 1 : 0;
-    default: return physics->characterGrounded(entity) ? 1 : 0;
+    case 0:
+        return v != nullptr && physics->moveCharacter(entity, vec3Of(v)) ? 1 : 0;
+    case 1:
+        return v != nullptr && physics->jumpCharacter(entity, v[0]) ? 1 : 0;
+    default:
+        return physics->characterGrounded(entity) ? 1 : 0;
     }
 }
 

@@ -42,9 +42,12 @@ int sound(void* user, u64 e, int op) noexcept
     }
     return guarded(0, [&] {
         switch (op) {
-        case 0: return audio->stop(entity) ? 1 : 0;
-        case 1: return audio->play(entity) ? 1 : 0;
-        default: return audio->isPlaying(entity) ? 1 : 0;
+        case 0:
+            return audio->stop(entity) ? 1 : 0;
+        case 1:
+            return audio->play(entity) ? 1 : 0;
+        default:
+            return audio->isPlaying(entity) ? 1 : 0;
         }
     });
 }
@@ -57,10 +60,14 @@ float audioBus(void* user, const char* bus, int op, float value) noexcept
     }
     AudioWorld& audio = *context->audio;
     switch (op) {
-    case 0: return audio.setBusVolume(bus, value) ? audio.busVolume(bus) : 0.0f;
-    case 1: return audio.busVolume(bus);
-    case 2: return audio.setBusMuted(bus, value != 0.0f) ? 1.0f : 0.0f;
-    default: return audio.busMuted(bus) ? 1.0f : 0.0f;
+    case 0:
+        return audio.setBusVolume(bus, value) ? audio.busVolume(bus) : 0.0f;
+    case 1:
+        return audio.busVolume(bus);
+    case 2:
+        return audio.setBusMuted(bus, value != 0.0f) ? 1.0f : 0.0f;
+    default:
+        return audio.busMuted(bus) ? 1.0f : 0.0f;
     }
 }
 
@@ -73,9 +80,13 @@ int animation(void* user, u64 e, const char* clip, int op) noexcept
     }
     return guarded(0, [&] {
         switch (op) {
-        case 0: animation->stop(entity); return 1;
-        case 1: return animation->play(entity, textOr(clip, "")) ? 1 : 0;
-        default: return animation->isPlaying(entity) ? 1 : 0;
+        case 0:
+            animation->stop(entity);
+            return 1;
+        case 1:
+            return animation->play(entity, textOr(clip, "")) ? 1 : 0;
+        default:
+            return animation->isPlaying(entity) ? 1 : 0;
         }
     });
 }
@@ -126,8 +137,11 @@ int particles(void* user, u64 e, int op, int count) noexcept
     }
     switch (op) {
     case 0:
-    case 1: emitter->playing = op == 1; return 1;
-    case 2: return guarded(0, [&] {
+    case 1:
+        emitter->playing = op == 1;
+        return 1;
+    case 2:
+        return guarded(0, [&] {
             requestParticles(*context->scene, entity, count);
             return 1;
         });
@@ -166,9 +180,13 @@ int navigation(void* user, u64 e, int op, const float* a, const float* b, float*
     }
     return guarded(0, [&] {
         switch (op) {
-        case 1: return a != nullptr && navigation.moveTo(entity, vec3Of(a)) ? 1 : 0;
-        case 2: navigation.stop(entity); return 1;
-        default: return navigation.isMoving(entity) ? 1 : 0;
+        case 1:
+            return a != nullptr && navigation.moveTo(entity, vec3Of(a)) ? 1 : 0;
+        case 2:
+            navigation.stop(entity);
+            return 1;
+        default:
+            return navigation.isMoving(entity) ? 1 : 0;
         }
     });
 }
@@ -189,15 +207,20 @@ int timeline(void* user, u64 e, int op, const char* name, float* timeOut) noexce
     }
     return guarded(0, [&] {
         switch (op) {
-        case 0: return timelines.play(entity) ? 1 : 0;
-        case 1: timelines.stop(entity); return 1;
-        case 2: return timelines.isPlaying(entity) ? 1 : 0;
+        case 0:
+            return timelines.play(entity) ? 1 : 0;
+        case 1:
+            timelines.stop(entity);
+            return 1;
+        case 2:
+            return timelines.isPlaying(entity) ? 1 : 0;
         case 3:
             if (timeOut != nullptr) {
                 *timeOut = timelines.time(entity);
             }
             return 1;
-        default: return 0;
+        default:
+            return 0;
         }
     });
 }

@@ -53,7 +53,9 @@ std::string traceText(const Value& value)
 } // namespace
 
 GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::EngineApi* api, std::uint64_t self)
-    : graph_(std::move(graph)), api_(api), self_(self)
+    : graph_(std::move(graph)),
+      api_(api),
+      self_(self)
 {
     for (const GraphVariable& declared : graph_->variables()) {
         variableValues_[variableIndexOf(declared.name)] = declared.value;
@@ -102,8 +104,8 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
             slot.value = &node.inputs[pin];
             const auto [source, sourcePin] = pin < node.sources.size() ? node.sources[pin] : std::pair{-1, -1};
             if (source >= 0) {
-                slot.value = &outputs_[firstOutput[static_cast<std::size_t>(source)] +
-                                       static_cast<std::size_t>(sourcePin)];
+                slot.value =
+                    &outputs_[firstOutput[static_cast<std::size_t>(source)] + static_cast<std::size_t>(sourcePin)];
                 if (nodes[static_cast<std::size_t>(source)].def->pure) {
                     slot.pureSource = &plan_[static_cast<std::size_t>(source)];
                 }

@@ -38,7 +38,8 @@ inline void* user(lua_State* state)
 // unchanged (so -1 is kNoEntity too).
 inline std::uint64_t entity(lua_State* state, int index)
 {
-    return lua_isnoneornil(state, index) ? script::kNoEntity : static_cast<std::uint64_t>(luaL_checkinteger(state, index));
+    return lua_isnoneornil(state, index) ? script::kNoEntity
+                                         : static_cast<std::uint64_t>(luaL_checkinteger(state, index));
 }
 
 inline void pushEntity(lua_State* state, std::uint64_t entity)

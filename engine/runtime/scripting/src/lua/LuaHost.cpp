@@ -60,7 +60,7 @@ int luaBuildState(lua_State* state)
     lua_setfield(state, LUA_REGISTRYINDEX, kLuaHostKey);
     LuaHost::Impl& host = hostOf(state);
     for (const auto& [name, ref] : {std::pair{"start", &host.startRef}, std::pair{"update", &host.updateRef},
-                                     std::pair{"collision", &host.collisionRef}}) {
+                                    std::pair{"collision", &host.collisionRef}}) {
         lua_getfield(state, -1, name);
         *ref = luaL_ref(state, LUA_REGISTRYINDEX);
     }
@@ -143,7 +143,8 @@ int luaForgetClasses(lua_State* state)
 } // namespace
 
 LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectRoot)
-    : api(api), projectRoot(std::move(projectRoot)),
+    : api(api),
+      projectRoot(std::move(projectRoot)),
       rootText(this->projectRoot.empty() ? std::string(".") : this->projectRoot.string())
 {
     // Every engine function calls through the table.
@@ -213,7 +214,8 @@ int LuaHost::Impl::loadClass(const std::string& className, std::string& error)
         error = fmt::format("'{}' must be a path inside the project", className);
         return LUA_NOREF;
     }
-    const std::filesystem::path file = projectRoot / std::filesystem::path(std::u8string(className.begin(), className.end()));
+    const std::filesystem::path file =
+        projectRoot / std::filesystem::path(std::u8string(className.begin(), className.end()));
     auto text = fs::readTextFile(file);
     if (!text) {
         error = fmt::format("{} not found", className);
@@ -270,7 +272,8 @@ std::vector<std::string> LuaHost::changedFiles()
     std::vector<int> released;
     for (auto entry = impl.classes.begin(); entry != impl.classes.end();) {
         std::error_code failed;
-        const auto file = impl.projectRoot / std::filesystem::path(std::u8string(entry->first.begin(), entry->first.end()));
+        const auto file =
+            impl.projectRoot / std::filesystem::path(std::u8string(entry->first.begin(), entry->first.end()));
         const auto modified = std::filesystem::last_write_time(file, failed);
         if (failed || modified == entry->second.modified) {
             ++entry;

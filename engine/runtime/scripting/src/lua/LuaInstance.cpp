@@ -18,7 +18,9 @@ void pushEntry(LuaHost::Impl& host, int entryRef, int instanceRef)
 } // namespace
 
 LuaInstance::LuaInstance(LuaHost& host, int ref, std::string className)
-    : host_(&host), ref_(ref), className_(std::move(className))
+    : host_(&host),
+      ref_(ref),
+      className_(std::move(className))
 {
 }
 

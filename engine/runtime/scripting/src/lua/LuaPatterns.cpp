@@ -49,18 +49,41 @@ bool inClass(int c, int letter)
 {
     bool member = false;
     switch (std::tolower(letter)) {
-    case 'a': member = std::isalpha(c) != 0; break;
-    case 'c': member = std::iscntrl(c) != 0; break;
-    case 'd': member = std::isdigit(c) != 0; break;
-    case 'g': member = std::isgraph(c) != 0; break;
-    case 'l': member = std::islower(c) != 0; break;
-    case 'p': member = std::ispunct(c) != 0; break;
-    case 's': member = std::isspace(c) != 0; break;
-    case 'u': member = std::isupper(c) != 0; break;
-    case 'w': member = std::isalnum(c) != 0; break;
-    case 'x': member = std::isxdigit(c) != 0; break;
-    case 'z': member = c == 0; break; // kept by the library for old scripts
-    default: return letter == c;
+    case 'a':
+        member = std::isalpha(c) != 0;
+        break;
+    case 'c':
+        member = std::iscntrl(c) != 0;
+        break;
+    case 'd':
+        member = std::isdigit(c) != 0;
+        break;
+    case 'g':
+        member = std::isgraph(c) != 0;
+        break;
+    case 'l':
+        member = std::islower(c) != 0;
+        break;
+    case 'p':
+        member = std::ispunct(c) != 0;
+        break;
+    case 's':
+        member = std::isspace(c) != 0;
+        break;
+    case 'u':
+        member = std::isupper(c) != 0;
+        break;
+    case 'w':
+        member = std::isalnum(c) != 0;
+        break;
+    case 'x':
+        member = std::isxdigit(c) != 0;
+        break;
+    case 'z':
+        member = c == 0;
+        break; // kept by the library for old scripts
+    default:
+        return letter == c;
     }
     return std::isupper(letter) != 0 ? !member : member;
 }
@@ -128,10 +151,14 @@ bool singleMatches(const PatternMatch& match, const char* at, const char* item, 
     }
     const int c = toByte(*at);
     switch (*item) {
-    case '.': return true;
-    case kEscape: return inClass(c, toByte(item[1]));
-    case '[': return inSet(c, item, itemEnd - 1);
-    default: return toByte(*item) == c;
+    case '.':
+        return true;
+    case kEscape:
+        return inClass(c, toByte(item[1]));
+    case '[':
+        return inSet(c, item, itemEnd - 1);
+    default:
+        return toByte(*item) == c;
     }
 }
 
@@ -610,7 +637,8 @@ void replaceLuaPatternFunctions(lua_State* state)
 {
     lua_getglobal(state, LUA_STRLIBNAME);
     const luaL_Reg functions[] = {
-        {"find", boundedFind}, {"match", boundedMatch}, {"gmatch", boundedGmatch}, {"gsub", boundedGsub}, {nullptr, nullptr},
+        {"find", boundedFind}, {"match", boundedMatch}, {"gmatch", boundedGmatch},
+        {"gsub", boundedGsub}, {nullptr, nullptr},
     };
     luaL_setfuncs(state, functions, 0);
     lua_pop(state, 1);

@@ -307,8 +307,8 @@ int luaPanic(lua_State* state)
 int openLuaSandbox(lua_State* state)
 {
     const luaL_Reg libraries[] = {
-        {LUA_GNAME, luaopen_base},           {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
-        {LUA_MATHLIBNAME, luaopen_math},     {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine},
+        {LUA_GNAME, luaopen_base},       {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine},
         {LUA_OSLIBNAME, luaopen_os},
     };
     for (const luaL_Reg& library : libraries) {

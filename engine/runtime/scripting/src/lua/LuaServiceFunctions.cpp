@@ -120,9 +120,8 @@ int luaLoadText(lua_State* state)
     luaL_optstring(state, 2, "");
     const script::EngineApi& engine = api(state);
     void* data = user(state);
-    if (!pushTwoCallText(state, [&](char* out, int size) {
-            return engine.save(data, 3, key, nullptr, 0.0, out, size, nullptr);
-        })) {
+    if (!pushTwoCallText(
+            state, [&](char* out, int size) { return engine.save(data, 3, key, nullptr, 0.0, out, size, nullptr); })) {
         lua_settop(state, 2);
         if (lua_isnoneornil(state, 2)) {
             lua_pushliteral(state, "");

@@ -177,7 +177,10 @@ void replaceLuaTableFunctions(lua_State* state)
 {
     lua_getglobal(state, LUA_TABLIBNAME);
     const luaL_Reg functions[] = {
-        {"concat", boundedConcat}, {"move", boundedMove}, {"sort", boundedSort}, {nullptr, nullptr},
+        {"concat", boundedConcat},
+        {"move", boundedMove},
+        {"sort", boundedSort},
+        {nullptr, nullptr},
     };
     luaL_setfuncs(state, functions, 0);
     lua_pop(state, 1);

@@ -144,7 +144,8 @@ int luaAnimState(lua_State* state)
     if (length < 0) {
         return 0;
     }
-    lua_pushlstring(state, name, static_cast<std::size_t>(length < kLuaStateNameBuffer ? length : kLuaStateNameBuffer - 1));
+    lua_pushlstring(state, name,
+                    static_cast<std::size_t>(length < kLuaStateNameBuffer ? length : kLuaStateNameBuffer - 1));
     return 1;
 }
 

@@ -8,7 +8,8 @@
 namespace orvane {
 
 ScriptModule::ScriptModule(const EntryPoints& entryPoints, std::vector<std::string> names)
-    : entry_(entryPoints), names_(std::move(names))
+    : entry_(entryPoints),
+      names_(std::move(names))
 {
 }
 

@@ -37,10 +37,9 @@ void appendAnimationNodes(std::vector<NodeDef>& library)
     library.push_back(action("anim.play", "Play Animation", "Animation",
                              "Plays a clip of the Animator (empty: its default).",
                              {entityPin("entity"), stringPin("clip")}, {}, runPlayAnimation));
-    library.push_back(action("anim.crossfade", "Crossfade Animation", "Animation",
-                             "Blends into a clip over some seconds.",
-                             {entityPin("entity"), stringPin("clip"), numberPin("seconds", 0.25)}, {},
-                             runCrossfadeAnimation));
+    library.push_back(
+        action("anim.crossfade", "Crossfade Animation", "Animation", "Blends into a clip over some seconds.",
+               {entityPin("entity"), stringPin("clip"), numberPin("seconds", 0.25)}, {}, runCrossfadeAnimation));
     library.push_back(action("anim.stop", "Stop Animation", "Animation", "Stops the Animator.", {entityPin("entity")},
                              {}, runStopAnimation));
 }

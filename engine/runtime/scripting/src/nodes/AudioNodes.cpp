@@ -23,11 +23,11 @@ void appendAudioNodes(std::vector<NodeDef>& library)
                              {entityPin("entity")}, {}, soundCommand(kSoundPlay)));
     library.push_back(action("audio.stop", "Stop Sound", "Audio", "Stops the entity's Audio Source.",
                              {entityPin("entity")}, {}, soundCommand(kSoundStop)));
-    library.push_back(pureNode("audio.playing", "Is Sound Playing", "Audio", "The Audio Source is playing.",
-                               {entityPin("entity")}, {boolPin("playing")}, [](Exec& exec) {
-                                   exec.out(0, Value::ofBool(ask(exec, &script::EngineApi::sound, 0, exec.entity(0),
-                                                                 kSoundPlaying) != 0));
-                               }));
+    library.push_back(pureNode(
+        "audio.playing", "Is Sound Playing", "Audio", "The Audio Source is playing.", {entityPin("entity")},
+        {boolPin("playing")}, [](Exec& exec) {
+            exec.out(0, Value::ofBool(ask(exec, &script::EngineApi::sound, 0, exec.entity(0), kSoundPlaying) != 0));
+        }));
 }
 
 } // namespace orvane::visual

@@ -26,8 +26,7 @@ void runCharacterJump(Exec& exec)
 
 void runCharacterGrounded(Exec& exec)
 {
-    const int grounded =
-        ask(exec, &script::EngineApi::character, 0, exec.self(), kCharacterGrounded, nullptr);
+    const int grounded = ask(exec, &script::EngineApi::character, 0, exec.self(), kCharacterGrounded, nullptr);
     exec.out(0, Value::ofBool(grounded != 0));
 }
 
@@ -37,8 +36,9 @@ void appendCharacterNodes(std::vector<NodeDef>& library)
 {
     library.push_back(action("character.move", "Character Move", "Character", "Walks the Character Controller (m/s).",
                              {vec3Pin("velocity", "0,0,0")}, {}, runCharacterMove));
-    library.push_back(action("character.jump", "Character Jump", "Character", "Jumps if the character is on the ground.",
-                             {numberPin("speed", 6.0)}, {boolPin("jumped")}, runCharacterJump));
+    library.push_back(action("character.jump", "Character Jump", "Character",
+                             "Jumps if the character is on the ground.", {numberPin("speed", 6.0)}, {boolPin("jumped")},
+                             runCharacterJump));
     library.push_back(pureNode("character.grounded", "Is Grounded", "Character", "The character stands on something.",
                                {}, {boolPin("grounded")}, runCharacterGrounded));
 }

@@ -45,8 +45,8 @@ void runDebugSphere(Exec& exec)
 
 void appendDebugNodes(std::vector<NodeDef>& library)
 {
-    library.push_back(action("debug.log", "Print", "Debug", "Writes a message to the console.", {anyPin("message")}, {},
-                             runPrint));
+    library.push_back(
+        action("debug.log", "Print", "Debug", "Writes a message to the console.", {anyPin("message")}, {}, runPrint));
     library.push_back(action("debug.line", "Debug Line", "Debug", "Draws a line for one step.",
                              {vec3Pin("from", "0,0,0"), vec3Pin("to", "0,1,0"), vec3Pin("color", "1,0,0")}, {},
                              runDebugLine));

@@ -92,16 +92,16 @@ void runSpawn(Exec& exec)
 {
     const std::string prefab = exec.text(1);
     const Floats3 position = floatsOf(exec.vec(2));
-    exec.out(1, Value::ofEntity(
-                    ask(exec, &script::EngineApi::spawn, script::kNoEntity, prefab.c_str(), position.data())));
+    exec.out(1,
+             Value::ofEntity(ask(exec, &script::EngineApi::spawn, script::kNoEntity, prefab.c_str(), position.data())));
 }
 
 void runScriptParameter(Exec& exec)
 {
     const std::string name = exec.text(0);
     const double fallback = exec.number(1);
-    exec.out(0, Value::ofNumber(
-                    ask(exec, &script::EngineApi::parameter, fallback, exec.self(), name.c_str(), fallback)));
+    exec.out(0,
+             Value::ofNumber(ask(exec, &script::EngineApi::parameter, fallback, exec.self(), name.c_str(), fallback)));
 }
 
 } // namespace
@@ -110,8 +110,9 @@ void appendEntityNodes(std::vector<NodeDef>& library)
 {
     library.push_back(pureNode("entity.self", "Self", "Entity", "The entity this graph runs on.", {},
                                {entityPin("entity")}, [](Exec& exec) { exec.out(0, Value::ofEntity(exec.self())); }));
-    library.push_back(pureNode("entity.find", "Find Entity", "Entity", "The first entity with this name (none if missing).",
-                               {stringPin("name")}, {entityPin("entity"), boolPin("found")}, runFindEntity));
+    library.push_back(pureNode("entity.find", "Find Entity", "Entity",
+                               "The first entity with this name (none if missing).", {stringPin("name")},
+                               {entityPin("entity"), boolPin("found")}, runFindEntity));
     library.push_back(pureNode("entity.name", "Entity Name", "Entity", "Name of an entity.", {entityPin("entity")},
                                {stringPin("name")}, runEntityName));
     library.push_back(pureNode("entity.valid", "Is Valid", "Entity", "The entity still exists.", {entityPin("entity")},
@@ -137,10 +138,9 @@ void appendEntityNodes(std::vector<NodeDef>& library)
     library.push_back(action("entity.spawn", "Spawn Prefab", "Entity", "Places a prefab (.oprefab) at a position.",
                              {stringPin("prefab", "Content/Prefabs/", PinHint::asset), vec3Pin("position", "0,0,0")},
                              {entityPin("spawned")}, runSpawn));
-    library.push_back(pureNode("entity.param", "Script Parameter", "Entity",
-                               "A number from the Script component's Parameters.",
-                               {stringPin("name"), numberPin("fallback", 0.0)}, {numberPin("value")},
-                               runScriptParameter));
+    library.push_back(
+        pureNode("entity.param", "Script Parameter", "Entity", "A number from the Script component's Parameters.",
+                 {stringPin("name"), numberPin("fallback", 0.0)}, {numberPin("value")}, runScriptParameter));
 }
 
 } // namespace orvane::visual

@@ -17,8 +17,8 @@ constexpr double kShortestInterval = 0.001;
 void appendEventNodes(std::vector<NodeDef>& library)
 {
     library.push_back(event("event.start", "On Start", "Runs once when play begins.", {}, {}));
-    library.push_back(event("event.update", "On Update", "Runs every simulation step.", {},
-                            {numberPin("dt", 0.0, "delta time")}));
+    library.push_back(
+        event("event.update", "On Update", "Runs every simulation step.", {}, {numberPin("dt", 0.0, "delta time")}));
     library.push_back(event("event.collision", "On Collision", "This entity started touching another one.", {},
                             {entityPin("other")}));
     library.push_back(event("event.key", "On Key Pressed", "A key went down this step.",

@@ -88,10 +88,9 @@ void appendFlowNodes(std::vector<NodeDef>& library)
 {
     library.push_back(flowNode("flow.branch", "Branch", "Runs True or False depending on the condition.",
                                {boolPin("condition")}, {execPin("true"), execPin("false")}, runBranch));
-    library.push_back(flowNode("flow.sequence", "Sequence", "Runs each output in order.", {},
-                               {execPin("then0", "1"), execPin("then1", "2"), execPin("then2", "3"),
-                                execPin("then3", "4")},
-                               runSequence));
+    library.push_back(flowNode(
+        "flow.sequence", "Sequence", "Runs each output in order.", {},
+        {execPin("then0", "1"), execPin("then1", "2"), execPin("then2", "3"), execPin("then3", "4")}, runSequence));
     library.push_back(flowNode("flow.for", "For Loop", "Runs Body for each index from First to Last (inclusive).",
                                {numberPin("first", 0.0), numberPin("last", 9.0)},
                                {execPin("body"), numberPin("index"), execPin("completed")}, runFor));

@@ -34,8 +34,8 @@ void runLoadNumber(Exec& exec)
     const std::string key = exec.text(0);
     const double fallback = exec.number(1);
     double saved = 0.0;
-    const bool found = ask(exec, &script::EngineApi::save, 0, kSaveReadNumber, key.c_str(), nullptr, fallback,
-                           nullptr, 0, &saved) != 0;
+    const bool found = ask(exec, &script::EngineApi::save, 0, kSaveReadNumber, key.c_str(), nullptr, fallback, nullptr,
+                           0, &saved) != 0;
     exec.out(0, Value::ofNumber(found ? saved : exec.number(1)));
 }
 

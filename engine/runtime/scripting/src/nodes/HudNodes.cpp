@@ -31,8 +31,8 @@ struct DrawRectPins {
 void runDrawRect(Exec& exec)
 {
     using Pin = DrawRectPins;
-    const Floats4 rect{
-        floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::width), floatIn(exec, Pin::height)};
+    const Floats4 rect{floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::width),
+                       floatIn(exec, Pin::height)};
     const Floats4 rgba = rgbaOf(exec.vec(Pin::color), floatIn(exec, Pin::alpha));
     tell(exec, &script::EngineApi::drawRect, rect.data(), rgba.data());
 }
@@ -54,8 +54,8 @@ void runButton(Exec& exec)
 {
     using Pin = ButtonPins;
     const std::string text = exec.text(Pin::text);
-    const Floats4 rect{
-        floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::width), floatIn(exec, Pin::height)};
+    const Floats4 rect{floatIn(exec, Pin::x), floatIn(exec, Pin::y), floatIn(exec, Pin::width),
+                       floatIn(exec, Pin::height)};
     const bool clicked =
         ask(exec, &script::EngineApi::ui, 0, kUiButton, text.c_str(), rect.data(), nullptr, nullptr) != 0;
     exec.fire(0);

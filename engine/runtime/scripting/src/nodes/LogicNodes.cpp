@@ -53,8 +53,8 @@ void appendLogicNodes(std::vector<NodeDef>& library)
     library.push_back(compare<nearlyEqual>("logic.equal", "Equal (a == b)"));
     library.push_back(compare<clearlyDifferent>("logic.notEqual", "Not Equal (a != b)"));
 
-    library.push_back(pureNode("logic.and", "And", "Logic", "True if both are true.",
-                               {boolPin("a"), boolPin("b")}, {boolPin("result")}, runAnd));
+    library.push_back(pureNode("logic.and", "And", "Logic", "True if both are true.", {boolPin("a"), boolPin("b")},
+                               {boolPin("result")}, runAnd));
     library.push_back(pureNode("logic.or", "Or", "Logic", "True if either is true.", {boolPin("a"), boolPin("b")},
                                {boolPin("result")}, runOr));
     library.push_back(

@@ -30,10 +30,9 @@ void appendNavigationNodes(std::vector<NodeDef>& library)
                              {vec3Pin("target", "0,0,0")}, {}, runMoveTo));
     library.push_back(action("nav.stop", "Stop Moving", "AI", "Stops the Nav Agent.", {}, {},
                              [](Exec& exec) { agentCommand(exec, kAgentStop, nullptr); }));
-    library.push_back(pureNode("nav.moving", "Is Moving", "AI", "The Nav Agent is walking a path.", {},
-                               {boolPin("moving")}, [](Exec& exec) {
-                                   exec.out(0, Value::ofBool(agentCommand(exec, kAgentMoving, nullptr) != 0));
-                               }));
+    library.push_back(
+        pureNode("nav.moving", "Is Moving", "AI", "The Nav Agent is walking a path.", {}, {boolPin("moving")},
+                 [](Exec& exec) { exec.out(0, Value::ofBool(agentCommand(exec, kAgentMoving, nullptr) != 0)); }));
 }
 
 } // namespace orvane::visual

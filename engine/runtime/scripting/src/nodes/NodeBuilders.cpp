@@ -59,15 +59,15 @@ NodeBody thenFires(NodeBody body)
 NodeDef event(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs)
 {
     outputs.insert(outputs.begin(), execPin("exec", " "));
-    return NodeDef{id, label, "Events", description, std::move(inputs), std::move(outputs), true, false,
-                   [](Exec&) {}};
+    return NodeDef{id, label, "Events", description, std::move(inputs), std::move(outputs), true, false, [](Exec&) {}};
 }
 
 NodeDef flowNode(std::string_view id, std::string_view label, std::string_view description, Pins inputs, Pins outputs,
                  NodeBody body)
 {
     inputs.insert(inputs.begin(), execPin("in"));
-    return NodeDef{id, label, "Flow", description, std::move(inputs), std::move(outputs), false, false, std::move(body)};
+    return NodeDef{id,    label, "Flow",         description, std::move(inputs), std::move(outputs),
+                   false, false, std::move(body)};
 }
 
 NodeDef action(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
@@ -89,7 +89,8 @@ NodeDef action(std::string_view id, std::string_view label, std::string_view cat
 NodeDef pureNode(std::string_view id, std::string_view label, std::string_view category, std::string_view description,
                  Pins inputs, Pins outputs, NodeBody body)
 {
-    return NodeDef{id, label, category, description, std::move(inputs), std::move(outputs), false, true, std::move(body)};
+    return NodeDef{id,    label, category,       description, std::move(inputs), std::move(outputs),
+                   false, true,  std::move(body)};
 }
 
 } // namespace orvane::visual

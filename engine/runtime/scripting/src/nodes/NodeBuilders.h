@@ -49,29 +49,32 @@ struct ThenFires {
 template <auto Function>
 NodeDef unaryMath(std::string_view id, std::string_view label)
 {
-    return pureNode(id, label, "Math", label, {numberPin("value")}, {numberPin("result")},
-                    +[](Exec& exec) { exec.outNumber(0, Function(exec.number(0))); });
+    return pureNode(
+        id, label, "Math", label, {numberPin("value")}, {numberPin("result")},
+        +[](Exec& exec) { exec.outNumber(0, Function(exec.number(0))); });
 }
 
 template <auto Function>
 NodeDef binaryMath(std::string_view id, std::string_view label, std::string_view description, double bDefault)
 {
-    return pureNode(id, label, "Math", description, {numberPin("a"), numberPin("b", bDefault)}, {numberPin("result")},
-                    +[](Exec& exec) {
+    return pureNode(
+        id, label, "Math", description, {numberPin("a"), numberPin("b", bDefault)}, {numberPin("result")},
+        +[](Exec& exec) {
                         // "b" first: with pure sources that draw or count, the order shows.
-                        const double b = exec.number(1);
-                        exec.outNumber(0, Function(exec.number(0), b));
-                    });
+            const double b = exec.number(1);
+            exec.outNumber(0, Function(exec.number(0), b));
+        });
 }
 
 template <auto Function>
 NodeDef compare(std::string_view id, std::string_view label)
 {
-    return pureNode(id, label, "Logic", "Compares two numbers.", {numberPin("a"), numberPin("b")},
-                    {boolPin("result")}, +[](Exec& exec) {
-                        const double b = exec.number(1);
-                        exec.out(0, Value::ofBool(Function(exec.number(0), b)));
-                    });
+    return pureNode(
+        id, label, "Logic", "Compares two numbers.", {numberPin("a"), numberPin("b")}, {boolPin("result")},
+        +[](Exec& exec) {
+            const double b = exec.number(1);
+            exec.out(0, Value::ofBool(Function(exec.number(0), b)));
+        });
 }
 
 // The node families, each appended in catalogue order.

@@ -65,7 +65,7 @@ void runDriveVehicle(Exec& exec)
 {
     using Pin = DriveVehiclePins;
     const Floats4 controls{floatIn(exec, Pin::throttle), floatIn(exec, Pin::steering), floatIn(exec, Pin::brake),
-        floatIn(exec, Pin::handbrake)};
+                           floatIn(exec, Pin::handbrake)};
     ask(exec, &script::EngineApi::vehicle, 0, exec.self(), 0, controls.data(), nullptr);
 }
 
@@ -81,17 +81,16 @@ void appendPhysicsNodes(std::vector<NodeDef>& library)
                              {entityPin("entity"), vec3Pin("velocity", "0,0,0")}, {}, runSetVelocity));
     library.push_back(pureNode("physics.getVelocity", "Get Velocity", "Physics", "A dynamic body's velocity.",
                                {entityPin("entity")}, {vec3Pin("velocity")}, runGetVelocity));
-    library.push_back(action("physics.raycast", "Raycast", "Physics", "Casts a ray against colliders.",
-                             {vec3Pin("origin", "0,0,0"), vec3Pin("direction", "0,-1,0"),
-                              numberPin("maxDistance", 100.0)},
-                             {boolPin("hit"), entityPin("entity"), vec3Pin("point"), vec3Pin("normal"),
-                              numberPin("distance")},
-                             runRaycast));
+    library.push_back(action(
+        "physics.raycast", "Raycast", "Physics", "Casts a ray against colliders.",
+        {vec3Pin("origin", "0,0,0"), vec3Pin("direction", "0,-1,0"), numberPin("maxDistance", 100.0)},
+        {boolPin("hit"), entityPin("entity"), vec3Pin("point"), vec3Pin("normal"), numberPin("distance")}, runRaycast));
 }
 
 void appendVehicleNodes(std::vector<NodeDef>& library)
 {
-    library.push_back(action("vehicle.drive", "Drive Vehicle", "Physics", "Throttle, steering (-1..1), brake, handbrake.",
+    library.push_back(action("vehicle.drive", "Drive Vehicle", "Physics",
+                             "Throttle, steering (-1..1), brake, handbrake.",
                              {numberPin("throttle"), numberPin("steering"), numberPin("brake"), numberPin("handbrake")},
                              {}, runDriveVehicle));
 }

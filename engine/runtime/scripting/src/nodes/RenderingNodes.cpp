@@ -27,10 +27,9 @@ void appendRenderingNodes(std::vector<NodeDef>& library)
 {
     library.push_back(action("render.setColor", "Set Color", "Rendering", "Sets the Mesh Renderer's base colour.",
                              {entityPin("entity"), vec3Pin("color", "1,1,1")}, {}, runSetColor));
-    library.push_back(action("render.setMaterial", "Set Material", "Rendering",
-                             "Switches to a .omat material (empty: own).",
-                             {entityPin("entity"), stringPin("material", "Content/Materials/", PinHint::asset)}, {},
-                             runSetMaterial));
+    library.push_back(
+        action("render.setMaterial", "Set Material", "Rendering", "Switches to a .omat material (empty: own).",
+               {entityPin("entity"), stringPin("material", "Content/Materials/", PinHint::asset)}, {}, runSetMaterial));
 }
 
 } // namespace orvane::visual

@@ -41,8 +41,8 @@ void runTranslate(Exec& exec)
         exec.out(0, Value::ofString(std::move(key)));
         return;
     }
-    exec.out(0, Value::ofString(std::string(buffer.data(), static_cast<std::size_t>(
-                                                               std::min(length, kTranslationBufferSize - 1)))));
+    exec.out(0, Value::ofString(std::string(buffer.data(),
+                                            static_cast<std::size_t>(std::min(length, kTranslationBufferSize - 1)))));
 }
 
 } // namespace

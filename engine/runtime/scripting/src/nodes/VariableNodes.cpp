@@ -97,8 +97,8 @@ void appendVariableNodes(std::vector<NodeDef>& library)
                              {stringPin("name", {}, PinHint::variable), anyPin("value")}, {anyPin("value")},
                              runSetVariable));
     library.push_back(action("var.add", "Add To Variable", "Variables", "Adds a number to a number variable.",
-                             {stringPin("name", {}, PinHint::variable), numberPin("amount", 1.0)},
-                             {numberPin("value")}, runAddToVariable));
+                             {stringPin("name", {}, PinHint::variable), numberPin("amount", 1.0)}, {numberPin("value")},
+                             runAddToVariable));
 }
 
 } // namespace orvane::visual

@@ -114,8 +114,7 @@ PinDef vectorPin(std::string_view name)
 void appendVectorNodes(std::vector<NodeDef>& library)
 {
     library.push_back(pureNode("vec.make", "Make Vector", "Vector", "Builds a vector from x, y, z.",
-                               {numberPin("x"), numberPin("y"), numberPin("z")}, {vectorPin("vector")},
-                               runMakeVector));
+                               {numberPin("x"), numberPin("y"), numberPin("z")}, {vectorPin("vector")}, runMakeVector));
     library.push_back(pureNode("vec.break", "Break Vector", "Vector", "Splits a vector into x, y, z.",
                                {vectorPin("vector")}, {numberPin("x"), numberPin("y"), numberPin("z")},
                                runBreakVector));
@@ -124,8 +123,7 @@ void appendVectorNodes(std::vector<NodeDef>& library)
     library.push_back(pureNode("vec.sub", "Subtract Vectors", "Vector", "a - b", {vectorPin("a"), vectorPin("b")},
                                {vectorPin("result")}, runSubtractVectors));
     library.push_back(pureNode("vec.scale", "Scale Vector", "Vector", "vector * number",
-                               {vectorPin("vector"), numberPin("scale", 1.0)}, {vectorPin("result")},
-                               runScaleVector));
+                               {vectorPin("vector"), numberPin("scale", 1.0)}, {vectorPin("result")}, runScaleVector));
     library.push_back(pureNode("vec.length", "Vector Length", "Vector", "Length of a vector.", {vectorPin("vector")},
                                {numberPin("length")}, runVectorLength));
     library.push_back(pureNode("vec.normalize", "Normalize", "Vector", "Same direction, length 1.",

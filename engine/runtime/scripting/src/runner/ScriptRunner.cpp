@@ -52,7 +52,8 @@ struct ScriptRunner::Impl {
     };
 
     Impl(Scene& scene, std::shared_ptr<ScriptModule> module, const InputState* input)
-        : scene(scene), module(std::move(module))
+        : scene(scene),
+          module(std::move(module))
     {
         context.scene = &scene;
         context.input = input;
@@ -105,7 +106,8 @@ struct ScriptRunner::Impl {
             log::error(kCategory, "creating {} failed: {}", behaviour, libraryError());
             return false;
         }
-        instances.push_back(Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle, {}, {}});
+        instances.push_back(
+            Instance{entity, kind, &*behaviourTexts.insert(std::move(behaviour)).first, handle, {}, {}});
         return true;
     }
 
@@ -124,8 +126,8 @@ struct ScriptRunner::Impl {
             log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity), error);
             return false;
         }
-        instances.push_back(Instance{entity, Kind::Lua, &*behaviourTexts.insert(std::move(behaviour)).first, nullptr,
-                                     std::move(instance), {}});
+        instances.push_back(Instance{
+            entity, Kind::Lua, &*behaviourTexts.insert(std::move(behaviour)).first, nullptr, std::move(instance), {}});
         return true;
     }
 
@@ -137,8 +139,8 @@ struct ScriptRunner::Impl {
             log::error(kCategory, "{} (entity '{}'): {}", behaviour, entityName(entity), error);
             return false;
         }
-        auto instance = std::make_unique<visual::GraphInstance>(std::move(parsed), &api,
-                                                                std::uint64_t{toIntegral(entity)});
+        auto instance =
+            std::make_unique<visual::GraphInstance>(std::move(parsed), &api, std::uint64_t{toIntegral(entity)});
         instances.push_back(Instance{entity, Kind::Graph, &*behaviourTexts.insert(std::move(behaviour)).first, nullptr,
                                      nullptr, std::move(instance)});
         return true;
@@ -148,7 +150,8 @@ struct ScriptRunner::Impl {
     // without one): texts come from scenes that other people write.
     Result<std::filesystem::path> graphFile(const std::string& behaviour) const
     {
-        const std::filesystem::path root = context.projectRoot.empty() ? std::filesystem::path(".") : context.projectRoot;
+        const std::filesystem::path root =
+            context.projectRoot.empty() ? std::filesystem::path(".") : context.projectRoot;
         return resolveProjectPath(root, behaviour);
     }
 
@@ -309,8 +312,8 @@ struct ScriptRunner::Impl {
     // for new instances makes them again from the changed file.
     void restartBehaviour(const std::string& behaviour)
     {
-        const std::size_t dropped = dropInstancesWhere(
-            [&](const Instance& instance) { return *instance.behaviour == behaviour; });
+        const std::size_t dropped =
+            dropInstancesWhere([&](const Instance& instance) { return *instance.behaviour == behaviour; });
         forgetEntitiesWhere([&](const std::string& text) { return text == behaviour; });
         log::info(kCategory, "reloaded {} ({} instances)", behaviour, dropped);
     }
@@ -364,7 +367,8 @@ struct ScriptRunner::Impl {
             }
             const std::string name = entityName(instance.entity);
             log::error(kCategory, "{}.{} on '{}' failed: {} - behaviour disabled", *behaviour, phase, name,
-                       i == index ? error : fmt::format("the instance on '{}' ran out of the step's time", culpritName));
+                       i == index ? error
+                                  : fmt::format("the instance on '{}' ran out of the step's time", culpritName));
             release(instance);
             before += i < index ? 1 : 0;
         }
@@ -473,16 +477,46 @@ ScriptRunner::ScriptRunner(Scene& scene, std::shared_ptr<ScriptModule> module, c
 
 ScriptRunner::~ScriptRunner() = default;
 
-void ScriptRunner::setPhysics(PhysicsWorld* physics) { impl_->context.physics = physics; }
-void ScriptRunner::setAudio(AudioWorld* audio) { impl_->context.audio = audio; }
-void ScriptRunner::setAnimation(AnimationSystem* animation) { impl_->context.animation = animation; }
-void ScriptRunner::setHud(HudCanvas* hud) { impl_->context.hud = hud; }
-void ScriptRunner::setDebugDraw(DebugDraw* debugDraw) { impl_->context.debugDraw = debugDraw; }
-void ScriptRunner::setSaveData(SaveData* saveData) { impl_->context.saveData = saveData; }
-void ScriptRunner::setNavigation(NavigationWorld* navigation) { impl_->context.navigation = navigation; }
-void ScriptRunner::setLocalization(Localization* localization) { impl_->context.localization = localization; }
-void ScriptRunner::setTimelines(TimelineSystem* timelines) { impl_->context.timelines = timelines; }
-void ScriptRunner::setMenuOpen(bool open) { impl_->context.menuOpen = open; }
+void ScriptRunner::setPhysics(PhysicsWorld* physics)
+{
+    impl_->context.physics = physics;
+}
+void ScriptRunner::setAudio(AudioWorld* audio)
+{
+    impl_->context.audio = audio;
+}
+void ScriptRunner::setAnimation(AnimationSystem* animation)
+{
+    impl_->context.animation = animation;
+}
+void ScriptRunner::setHud(HudCanvas* hud)
+{
+    impl_->context.hud = hud;
+}
+void ScriptRunner::setDebugDraw(DebugDraw* debugDraw)
+{
+    impl_->context.debugDraw = debugDraw;
+}
+void ScriptRunner::setSaveData(SaveData* saveData)
+{
+    impl_->context.saveData = saveData;
+}
+void ScriptRunner::setNavigation(NavigationWorld* navigation)
+{
+    impl_->context.navigation = navigation;
+}
+void ScriptRunner::setLocalization(Localization* localization)
+{
+    impl_->context.localization = localization;
+}
+void ScriptRunner::setTimelines(TimelineSystem* timelines)
+{
+    impl_->context.timelines = timelines;
+}
+void ScriptRunner::setMenuOpen(bool open)
+{
+    impl_->context.menuOpen = open;
+}
 
 void ScriptRunner::setLuaBudget(std::chrono::milliseconds budget)
 {

@@ -18,7 +18,9 @@ const char* alcErrorText(ALCdevice* device, const char* fallback)
 } // namespace
 
 AlEngine::AlEngine(ALCdevice* device, ALCcontext* context, bool loopback)
-    : device_(device), context_(context), loopback_(loopback)
+    : device_(device),
+      context_(context),
+      loopback_(loopback)
 {
     const ContextScope scope(*this);
     spatializeControl_ = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
@@ -95,7 +97,8 @@ void AlEngine::setPaused(bool paused)
 }
 
 ContextScope::ContextScope(const AlEngine& engine)
-    : previous_(alcGetThreadContext()), changed_(previous_ != engine.context())
+    : previous_(alcGetThreadContext()),
+      changed_(previous_ != engine.context())
 {
     if (changed_) {
         alcSetThreadContext(engine.context());

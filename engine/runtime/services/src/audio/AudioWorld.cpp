@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view kAudioCategory = "Audio";
 constexpr std::array<std::string_view, AudioWorld::Impl::kBusCount> kBusNames{"master", "music", "sfx",
-                                                                               "ui",     "voice", "ambience"};
+                                                                              "ui",     "voice", "ambience"};
 
 float finiteOr(float value, float fallback)
 {
@@ -50,7 +50,9 @@ int sourceBusIndex(AudioBus bus)
 } // namespace
 
 AudioWorld::Impl::Impl(Scene& scene_, std::filesystem::path root_, bool openDevice_)
-    : scene(scene_), root(std::move(root_)), openDevice(openDevice_)
+    : scene(scene_),
+      root(std::move(root_)),
+      openDevice(openDevice_)
 {
 }
 

@@ -23,7 +23,8 @@ Result<std::shared_ptr<const ClipBuffer>> ClipCache::acquire(const std::filesyst
     }
     const std::string key = file.string();
     if (const auto found = entries_.find(key); found != entries_.end()) {
-        if (auto shared = found->second.buffer.lock(); shared && found->second.size == size && found->second.time == time) {
+        if (auto shared = found->second.buffer.lock();
+            shared && found->second.size == size && found->second.time == time) {
             return shared;
         }
     }

@@ -94,13 +94,11 @@ float InputBinding::value(const InputState& input) const
     case Kind::MouseButton:
         return inRange(index, kMouseButtonCount) && input.isDown(static_cast<MouseButton>(index)) ? 1.0f : 0.0f;
     case Kind::GamepadButton:
-        return inRange(index, kGamepadButtonCount) && input.isDown(static_cast<GamepadButton>(index)) ? 1.0f
-                                                                                                      : 0.0f;
+        return inRange(index, kGamepadButtonCount) && input.isDown(static_cast<GamepadButton>(index)) ? 1.0f : 0.0f;
     case Kind::GamepadAxisPlus:
         return inRange(index, kGamepadAxisCount) ? std::max(0.0f, input.axis(static_cast<GamepadAxis>(index))) : 0.0f;
     case Kind::GamepadAxisMinus:
-        return inRange(index, kGamepadAxisCount) ? std::max(0.0f, -input.axis(static_cast<GamepadAxis>(index)))
-                                                : 0.0f;
+        return inRange(index, kGamepadAxisCount) ? std::max(0.0f, -input.axis(static_cast<GamepadAxis>(index))) : 0.0f;
     }
     return 0.0f;
 }

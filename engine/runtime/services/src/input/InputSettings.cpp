@@ -139,9 +139,8 @@ json InputActions::toJson() const
     }
     json axesObject = json::object();
     for (const auto& [name, axis] : axes) {
-        json entry = {{"negative", namesOf(axis.negative)},
-                      {"positive", namesOf(axis.positive)},
-                      {"invert", axis.invert}};
+        json entry = {
+            {"negative", namesOf(axis.negative)}, {"positive", namesOf(axis.positive)}, {"invert", axis.invert}};
         if (axis.gamepad && static_cast<std::size_t>(*axis.gamepad) < kGamepadAxisCount) {
             entry["gamepad"] = input_names::gamepadAxes[static_cast<std::size_t>(*axis.gamepad)];
         }

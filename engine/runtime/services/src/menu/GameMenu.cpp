@@ -121,9 +121,10 @@ GameMenu::Action GameMenu::draw(GameUi& ui, HudCanvas& hud, GameSettings& settin
     const float rowHeight = 46.0f * scale;
     const float width = 420.0f * scale;
     const float height = static_cast<float>(rows) * (padding + rowHeight) + padding;
-    const Layout layout{
-        {(hud.width - width) * 0.5f, (hud.height - height) * 0.5f, width, height}, padding, rowHeight,
-        padding + rowHeight};
+    const Layout layout{{(hud.width - width) * 0.5f, (hud.height - height) * 0.5f, width, height},
+                        padding,
+                        rowHeight,
+                        padding + rowHeight};
 
     hud.addRect({0.0f, 0.0f}, {hud.width, hud.height}, kDim);
     ui.panel(layout.panel);

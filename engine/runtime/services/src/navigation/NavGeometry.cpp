@@ -43,7 +43,12 @@ void appendBox(const ColliderComponent& collider, const glm::mat4& world, NavGeo
         out.positions.push_back(transformPoint(world, collider.offset + sign * half));
     }
     static constexpr std::array<std::array<std::uint32_t, 4>, 6> kFaces{{
-        {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6},
+        {0, 2, 6, 4},
+        {1, 3, 7, 5},
+        {0, 1, 5, 4},
+        {2, 3, 7, 6},
+        {0, 1, 3, 2},
+        {4, 5, 7, 6},
     }};
     for (const auto& [a, b, c, d] : kFaces) {
         out.indices.insert(out.indices.end(), {base + a, base + b, base + c, base + a, base + c, base + d});
@@ -67,7 +72,9 @@ void appendRound(const ColliderComponent& collider, const glm::mat4& world, NavG
             out.positions.push_back(transformPoint(world, collider.offset + local));
         }
     }
-    const auto at = [base](int j, int k) { return base + static_cast<std::uint32_t>(j * kRingPoints + k % kRingPoints); };
+    const auto at = [base](int j, int k) {
+        return base + static_cast<std::uint32_t>(j * kRingPoints + k % kRingPoints);
+    };
     for (int j = 0; j + 1 < kRings; ++j) {
         for (int k = 0; k < kRingPoints; ++k) {
             out.indices.insert(out.indices.end(),

@@ -71,15 +71,16 @@ Result<BuiltNavMesh> buildNavMesh(const NavGeometry& geometry, const NavMeshSett
     const double width = std::floor((double(config.bmax[0]) - config.bmin[0]) / config.cs + 0.5);
     const double height = std::floor((double(config.bmax[2]) - config.bmin[2]) / config.cs + 0.5);
     if (!(width * height <= double(NavigationWorld::kMaxCells))) {
-        return makeError("the walkable area is too large for one navigation mesh ({:.0f} x {:.0f} cells)", width, height);
+        return makeError("the walkable area is too large for one navigation mesh ({:.0f} x {:.0f} cells)", width,
+                         height);
     }
     config.width = static_cast<int>(width);
     config.height = static_cast<int>(height);
 
     rcContext context(false);
     RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin, config.bmax, config.cs,
-                                       config.ch)) {
+    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin, config.bmax,
+                                       config.cs, config.ch)) {
         return stageFailed("heightfield");
     }
     const auto* tris = reinterpret_cast<const int*>(geometry.indices.data());
@@ -94,7 +95,8 @@ Result<BuiltNavMesh> buildNavMesh(const NavGeometry& geometry, const NavMeshSett
     rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
 
     RecastPtr<rcCompactHeightfield> compact(rcAllocCompactHeightfield());
-    if (!compact || !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact)) {
+    if (!compact ||
+        !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact)) {
         return stageFailed("compaction");
     }
     solid.reset();

@@ -49,9 +49,9 @@ ColliderGeometry colliderGeometry(const ColliderComponent& collider, const glm::
     case ColliderShape::Box:
         geometry.halfExtents = {atLeastMin(s.x * collider.size.x / 2.0f), atLeastMin(s.y * collider.size.y / 2.0f),
                                 atLeastMin(s.z * collider.size.z / 2.0f)};
-        geometry.convexRadius = std::min(
-            kMaxConvexRadius,
-            std::min({geometry.halfExtents.x, geometry.halfExtents.y, geometry.halfExtents.z}) / 2.0f);
+        geometry.convexRadius =
+            std::min(kMaxConvexRadius,
+                     std::min({geometry.halfExtents.x, geometry.halfExtents.y, geometry.halfExtents.z}) / 2.0f);
         break;
     }
     return geometry;

@@ -25,7 +25,7 @@ enum ObjectClass : int {
 
 inline int objectClass(BodyMotion motion, bool trigger)
 {
-    const int moving = motion == BodyMotion::Dynamic ? kClassDynamic
+    const int moving = motion == BodyMotion::Dynamic     ? kClassDynamic
                        : motion == BodyMotion::Kinematic ? kClassKinematic
                                                          : kClassStatic;
     return moving | (trigger ? kClassTrigger : 0);

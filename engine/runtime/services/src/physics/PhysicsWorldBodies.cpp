@@ -52,8 +52,11 @@ bool isKnownMotion(BodyMotion motion)
 // sleeping ones.
 class MovedBodies final : public btMotionState {
 public:
-    MovedBodies(const btTransform& start, PhysicsWorld::Impl::Body& record, std::vector<PhysicsWorld::Impl::Body*>& moved)
-        : start_(start), record_(record), moved_(moved)
+    MovedBodies(const btTransform& start, PhysicsWorld::Impl::Body& record,
+                std::vector<PhysicsWorld::Impl::Body*>& moved)
+        : start_(start),
+          record_(record),
+          moved_(moved)
     {
     }
     void getWorldTransform(btTransform& pose) const override { pose = start_; }
@@ -121,8 +124,10 @@ void PhysicsWorld::Impl::createBody(Entity entity)
     const glm::mat4 worldPose = scene.worldMatrix(entity);
     if (!isFinite(worldPose) || !finite(collider) || (rigidBody != nullptr && !finite(*rigidBody))) {
         if (firstWarning(entity, kWarnBodyValues)) {
-            log::warn("Physics", "skipping the collider of '{}': its transform, collider or rigid body holds a value "
-                                 "that is not finite", scene.nameOf(entity));
+            log::warn("Physics",
+                      "skipping the collider of '{}': its transform, collider or rigid body holds a value "
+                      "that is not finite",
+                      scene.nameOf(entity));
         }
         return;
     }
@@ -171,8 +176,10 @@ void PhysicsWorld::Impl::createBody(Entity entity)
     info.m_startWorldTransform = start;
     info.m_friction = rigidBody != nullptr ? std::max(0.0f, rigidBody->friction) : physics::kDefaultFriction;
     info.m_restitution = rigidBody != nullptr ? std::max(0.0f, rigidBody->restitution) : physics::kDefaultRestitution;
-    info.m_linearDamping = physics::bulletDamping(rigidBody != nullptr ? rigidBody->linearDamping : physics::kDefaultDamping);
-    info.m_angularDamping = physics::bulletDamping(rigidBody != nullptr ? rigidBody->angularDamping : physics::kDefaultDamping);
+    info.m_linearDamping =
+        physics::bulletDamping(rigidBody != nullptr ? rigidBody->linearDamping : physics::kDefaultDamping);
+    info.m_angularDamping =
+        physics::bulletDamping(rigidBody != nullptr ? rigidBody->angularDamping : physics::kDefaultDamping);
     info.m_linearSleepingThreshold = physics::kSleepLinearSpeed;
     info.m_angularSleepingThreshold = physics::kSleepAngularSpeed;
     record.body = std::make_unique<btRigidBody>(info);

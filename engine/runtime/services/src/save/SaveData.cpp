@@ -20,8 +20,7 @@ constexpr std::string_view kSaveCategory = "Save";
 // writer repairs texts.
 std::string repairedKey(const std::string& key)
 {
-    const std::string quoted =
-        nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string quoted = nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 

@@ -43,7 +43,8 @@ std::vector<const TimelineAsset::Key*> keysCrossed(const TimelineAsset::Track& t
 } // namespace
 
 TimelineSystem::TimelineSystem(Scene& scene, std::filesystem::path projectRoot)
-    : scene_(scene), projectRoot_(std::move(projectRoot))
+    : scene_(scene),
+      projectRoot_(std::move(projectRoot))
 {
 }
 

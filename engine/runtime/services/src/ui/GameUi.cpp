@@ -256,8 +256,7 @@ void GameUi::text(std::string_view content, glm::vec4 rect, HudCanvas::Align ali
     const float x = align == HudCanvas::Align::Left    ? rect.x + 10.0f
                     : align == HudCanvas::Align::Right ? rect.x - 10.0f
                                                        : rect.x;
-    hud_->addText({x, textTop(rect, size)}, size, color, std::string(content), align,
-                  rect.z);
+    hud_->addText({x, textTop(rect, size)}, size, color, std::string(content), align, rect.z);
 }
 
 void GameUi::panel(glm::vec4 rect)

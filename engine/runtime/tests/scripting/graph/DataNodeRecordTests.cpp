@@ -15,8 +15,13 @@ namespace {
 
 NodeRecord binaryMathRecord(std::string id, std::string label, std::string description, const char* bDefault)
 {
-    return {std::move(id), std::move(label), "Math", std::move(description), true,
-            std::string("a:number=0 b:number=") + bDefault, "result:number=0"};
+    return {std::move(id),
+            std::move(label),
+            "Math",
+            std::move(description),
+            true,
+            std::string("a:number=0 b:number=") + bDefault,
+            "result:number=0"};
 }
 
 NodeRecord unaryMathRecord(std::string id, const std::string& label)
@@ -26,15 +31,15 @@ NodeRecord unaryMathRecord(std::string id, const std::string& label)
 
 NodeRecord compareRecord(std::string id, std::string label)
 {
-    return {std::move(id), std::move(label), "Logic", "Compares two numbers.", true, "a:number=0 b:number=0",
-            "result:bool=false"};
+    return {std::move(id),           std::move(label),   "Logic", "Compares two numbers.", true,
+            "a:number=0 b:number=0", "result:bool=false"};
 }
 
 NodeRecord vectorRecord(std::string id, std::string label, std::string description, std::string inputs,
-                            std::string outputs)
+                        std::string outputs)
 {
-    return {std::move(id), std::move(label), "Vector", std::move(description), true, std::move(inputs),
-            std::move(outputs)};
+    return {std::move(id), std::move(label),  "Vector",          std::move(description),
+            true,          std::move(inputs), std::move(outputs)};
 }
 
 std::vector<NodeRecord> expectedDataNodeRecords()
@@ -43,8 +48,7 @@ std::vector<NodeRecord> expectedDataNodeRecords()
     const std::string oneVector = "vector:vec3=0,0,0";
     const std::string vectorResult = "result:vec3=0,0,0";
     return {
-        {"var.get", "Get Variable", "Variables", "Reads a graph variable.", true, "name:string#variable",
-         "value:any"},
+        {"var.get", "Get Variable", "Variables", "Reads a graph variable.", true, "name:string#variable", "value:any"},
         {"var.set", "Set Variable", "Variables", "Writes a graph variable.", false,
          "in:exec name:string#variable value:any", "then:exec value:any"},
         {"var.add", "Add To Variable", "Variables", "Adds a number to a number variable.", false,
@@ -65,8 +69,8 @@ std::vector<NodeRecord> expectedDataNodeRecords()
         unaryMathRecord("math.floor", "Floor"),
         unaryMathRecord("math.round", "Round"),
         {"math.number", "Number", "Math", "A constant number.", true, "value:number=0", "value:number=0"},
-        {"math.lerp", "Lerp", "Math", "Blends from a to b by t (0..1).", true,
-         "a:number=0 b:number=1 t:number=0.500", "result:number=0"},
+        {"math.lerp", "Lerp", "Math", "Blends from a to b by t (0..1).", true, "a:number=0 b:number=1 t:number=0.500",
+         "result:number=0"},
         {"math.clamp", "Clamp", "Math", "Keeps a value between min and max.", true,
          "value:number=0 min:number=0 max:number=1", "result:number=0"},
         {"math.random", "Random Range", "Math", "A random number between min and max (new each read).", true,
@@ -77,10 +81,8 @@ std::vector<NodeRecord> expectedDataNodeRecords()
         compareRecord("logic.greaterEq", "Greater or Equal (a >= b)"),
         compareRecord("logic.equal", "Equal (a == b)"),
         compareRecord("logic.notEqual", "Not Equal (a != b)"),
-        {"logic.and", "And", "Logic", "True if both are true.", true, "a:bool=false b:bool=false",
-         "result:bool=false"},
-        {"logic.or", "Or", "Logic", "True if either is true.", true, "a:bool=false b:bool=false",
-         "result:bool=false"},
+        {"logic.and", "And", "Logic", "True if both are true.", true, "a:bool=false b:bool=false", "result:bool=false"},
+        {"logic.or", "Or", "Logic", "True if either is true.", true, "a:bool=false b:bool=false", "result:bool=false"},
         {"logic.not", "Not", "Logic", "Inverts a boolean.", true, "value:bool=false", "result:bool=false"},
         {"logic.select", "Select", "Logic", "Picks A when the condition is true, else B.", true,
          "condition:bool=false a:any b:any", "result:any"},
@@ -101,8 +103,8 @@ std::vector<NodeRecord> expectedDataNodeRecords()
         {"text.concat", "Join Text", "Text", "Joins a and b.", true, "a:any b:any", "text:string"},
         {"text.number", "Number To Text", "Text", "Formats a number with a number of decimals.", true,
          "value:number=0 decimals:number=0", "text:string"},
-        {"text.translate", "Translate", "Text", "Localized text for a key (Localization/*.json).", true,
-         "key:string", "text:string"},
+        {"text.translate", "Translate", "Text", "Localized text for a key (Localization/*.json).", true, "key:string",
+         "text:string"},
     };
 }
 

@@ -19,8 +19,8 @@ using visual::PinType;
 // Action nodes: "in" in front of the inputs and "then" in front of the outputs.
 const std::vector<NodeRecord> kEngineNodeRecords{
     {"entity.self", "Self", "Entity", "The entity this graph runs on.", true, "", "entity:entity"},
-    {"entity.find", "Find Entity", "Entity", "The first entity with this name (none if missing).", true,
-     "name:string", "entity:entity found:bool=false"},
+    {"entity.find", "Find Entity", "Entity", "The first entity with this name (none if missing).", true, "name:string",
+     "entity:entity found:bool=false"},
     {"entity.name", "Entity Name", "Entity", "Name of an entity.", true, "entity:entity", "name:string"},
     {"entity.valid", "Is Valid", "Entity", "The entity still exists.", true, "entity:entity", "valid:bool=false"},
     {"entity.getPosition", "Get Position", "Entity", "Reads the entity's transform (rotation in degrees).", true,
@@ -73,8 +73,8 @@ const std::vector<NodeRecord> kEngineNodeRecords{
      "value:number=0"},
     {"input.moveVector", "Move Input", "Input", "MoveX / MoveY axes as a flat vector (x, 0, -y).", true, "",
      "vector:vec3"},
-    {"input.mouseDown", "Mouse Button Down", "Input", "A mouse button is held.", true,
-     "button:string=Left#mouseButton", "down:bool=false pressed:bool=false"},
+    {"input.mouseDown", "Mouse Button Down", "Input", "A mouse button is held.", true, "button:string=Left#mouseButton",
+     "down:bool=false pressed:bool=false"},
     {"input.mouse", "Mouse", "Input", "Mouse position (HUD pixels) and movement this frame.", true, "",
      "position:vec3 delta:vec3"},
     {"input.gamepadButton", "Gamepad Button", "Input", "A gamepad button is held.", true,
@@ -105,13 +105,10 @@ const std::vector<NodeRecord> kEngineNodeRecords{
     {"hud.text", "Draw Text", "HUD", "Draws text over the game this step.", false,
      "in:exec text:any x:number=20 y:number=20 size:number=24 color:vec3=1,1,1 alpha:number=1", "then:exec"},
     {"hud.rect", "Draw Rectangle", "HUD", "Draws a filled rectangle over the game this step.", false,
-     "in:exec x:number=20 y:number=20 width:number=100 height:number=20 color:vec3=1,1,1 alpha:number=1",
-     "then:exec"},
-    {"hud.screen", "Screen Size", "HUD", "HUD width and height in pixels.", true, "",
-     "width:number=0 height:number=0"},
+     "in:exec x:number=20 y:number=20 width:number=100 height:number=20 color:vec3=1,1,1 alpha:number=1", "then:exec"},
+    {"hud.screen", "Screen Size", "HUD", "HUD width and height in pixels.", true, "", "width:number=0 height:number=0"},
     {"ui.button", "UI Button", "Flow", "Draws a button; runs Clicked when it is clicked.", false,
-     "in:exec text:string=Play x:number=20 y:number=20 width:number=220 height:number=48",
-     "then:exec clicked:exec"},
+     "in:exec text:string=Play x:number=20 y:number=20 width:number=220 height:number=48", "then:exec clicked:exec"},
     {"scene.load", "Load Scene", "Game", "Switches to another scene at the end of the step.", false,
      "in:exec scene:string=Scenes/#asset", "then:exec"},
     {"game.menu", "Open Game Menu", "Game", "Opens the built-in pause menu.", false, "in:exec", "then:exec"},
@@ -119,8 +116,8 @@ const std::vector<NodeRecord> kEngineNodeRecords{
      "in:exec key:string=score value:number=0", "then:exec"},
     {"save.getNumber", "Load Number", "Game", "Reads a number from the save file.", true,
      "key:string=score fallback:number=0", "value:number=0"},
-    {"nav.moveTo", "Move To (Navigation)", "AI", "Walks the Nav Agent to a point.", false,
-     "in:exec target:vec3=0,0,0", "then:exec"},
+    {"nav.moveTo", "Move To (Navigation)", "AI", "Walks the Nav Agent to a point.", false, "in:exec target:vec3=0,0,0",
+     "then:exec"},
     {"nav.stop", "Stop Moving", "AI", "Stops the Nav Agent.", false, "in:exec", "then:exec"},
     {"nav.moving", "Is Moving", "AI", "The Nav Agent is walking a path.", true, "", "moving:bool=false"},
     {"timeline.play", "Play Timeline", "Game", "Plays the entity's Timeline from the start.", false,
@@ -145,9 +142,9 @@ TEST(EngineNodeRecords, PinDefaultsBecomeValues)
 {
     const auto* raycast = visual::findNode("physics.raycast");
     ASSERT_NE(raycast, nullptr);
-    EXPECT_EQ(visual::defaultValue(raycast->inputs[static_cast<std::size_t>(raycast->inputIndex("direction"))])
-                  .asString(),
-              "(0, -1, 0)");
+    EXPECT_EQ(
+        visual::defaultValue(raycast->inputs[static_cast<std::size_t>(raycast->inputIndex("direction"))]).asString(),
+        "(0, -1, 0)");
     const auto* emitter = visual::findNode("particles.playing");
     ASSERT_NE(emitter, nullptr);
     const visual::Value playing = visual::defaultValue(emitter->inputs[2]);

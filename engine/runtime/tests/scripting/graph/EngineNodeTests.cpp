@@ -14,7 +14,6 @@
 namespace orvane::test {
 namespace {
 
-
 void heroAt(RecordingEngine& engine, std::array<float, 3> position, std::array<float, 3> rotation)
 {
     engine.transforms[kHero] = {position, rotation, std::array<float, 3>{2.0f, 2.0f, 2.0f}};
@@ -38,7 +37,10 @@ TEST(EntityNodes, FindNameAndTransformReads)
         // A name that finds nothing leaves the starting vectors.
         {"entity.getPosition", R"({"entity": "nobody"})", {findCall("nobody"), {3, kNone, 0}}, {"(0, 0, 0)"}},
         {"entity.getScale", R"({"entity": "nobody"})", {findCall("nobody"), {3, kNone, 2}}, {"(1, 1, 1)"}},
-        {"entity.param", R"({"name": "speed", "fallback": 5})", {{15, kGraphSelf, 0, {5.0}, "speed"}}, {"2.500"},
+        {"entity.param",
+         R"({"name": "speed", "fallback": 5})",
+         {{15, kGraphSelf, 0, {5.0}, "speed"}},
+         {"2.500"},
          [](RecordingEngine& engine) { engine.parameters["speed"] = 2.5; }},
         {"entity.param", R"({"name": "jump", "fallback": 5})", {{15, kGraphSelf, 0, {5.0}, "jump"}}, {"5"}},
     });
@@ -49,21 +51,32 @@ TEST(EntityNodes, TransformWritesCreationAndRemoval)
     const auto placedHero = [](RecordingEngine& engine) { heroAt(engine, {1.0f, 0.0f, 0.0f}, {0.0f, 90.0f, 0.0f}); };
     const auto creates = [](RecordingEngine& engine) { engine.created = 30; };
     expectNodeCases({
-        {"entity.setPosition", R"({"entity": "hero", "value": [1, 2, 3]})",
-         {findCall("hero"), {4, kHero, 0, {1.0, 2.0, 3.0}}}, {}},
+        {"entity.setPosition",
+         R"({"entity": "hero", "value": [1, 2, 3]})",
+         {findCall("hero"), {4, kHero, 0, {1.0, 2.0, 3.0}}},
+         {}},
         {"entity.setRotation", R"({"value": [0, 45, 0]})", {{4, kGraphSelf, 1, {0.0, 45.0, 0.0}}}, {}},
         {"entity.setScale", "{}", {{4, kGraphSelf, 2, {1.0, 1.0, 1.0}}}, {}},
-        {"entity.translate", R"({"entity": "hero", "offset": [1, 0, -2]})",
-         {findCall("hero"), {3, kHero, 0}, {4, kHero, 0, {2.0, 0.0, -2.0}}}, {}, placedHero},
+        {"entity.translate",
+         R"({"entity": "hero", "offset": [1, 0, -2]})",
+         {findCall("hero"), {3, kHero, 0}, {4, kHero, 0, {2.0, 0.0, -2.0}}},
+         {},
+         placedHero},
         // Degrees add up without wrapping.
-        {"entity.rotate", R"({"entity": "hero", "degrees": [0, 300, 0]})",
-         {findCall("hero"), {3, kHero, 1}, {4, kHero, 1, {0.0, 390.0, 0.0}}}, {}, placedHero},
+        {"entity.rotate",
+         R"({"entity": "hero", "degrees": [0, 300, 0]})",
+         {findCall("hero"), {3, kHero, 1}, {4, kHero, 1, {0.0, 390.0, 0.0}}},
+         {},
+         placedHero},
         {"entity.destroy", R"({"entity": "hero"})", {findCall("hero"), {12, kHero}}, {}},
         {"entity.destroy", R"({"entity": "nobody"})", {findCall("nobody"), {12, kNone}}, {}},
         {"entity.clone", "{}", {{11, kGraphSelf}}, {"#30"}, creates},
         {"entity.clone", "{}", {{11, kGraphSelf}}, {"none"}},
-        {"entity.spawn", R"({"prefab": "Content/Prefabs/Crate.oprefab", "position": [1, 2, 3]})",
-         {{17, kNone, 0, {1.0, 2.0, 3.0}, "Content/Prefabs/Crate.oprefab"}}, {"#30"}, creates},
+        {"entity.spawn",
+         R"({"prefab": "Content/Prefabs/Crate.oprefab", "position": [1, 2, 3]})",
+         {{17, kNone, 0, {1.0, 2.0, 3.0}, "Content/Prefabs/Crate.oprefab"}},
+         {"#30"},
+         creates},
         {"entity.spawn", "{}", {{17, kNone, 0, {0.0, 0.0, 0.0}, "Content/Prefabs/"}}, {"none"}},
     });
 }
@@ -95,28 +108,37 @@ TEST(PhysicsNodes, BodiesRaysAndVehicles)
         engine.replies[7] = 1;
     };
     expectNodeCases({
-        {"physics.addForce", R"({"entity": "hero", "force": [0, 10, 0]})",
-         {findCall("hero"), {9, kHero, 0, {0.0, 10.0, 0.0}}}, {}},
+        {"physics.addForce",
+         R"({"entity": "hero", "force": [0, 10, 0]})",
+         {findCall("hero"), {9, kHero, 0, {0.0, 10.0, 0.0}}},
+         {}},
         {"physics.addImpulse", R"({"impulse": [1, 0, 0]})", {{9, kGraphSelf, 1, {1.0, 0.0, 0.0}}}, {}},
         {"physics.setVelocity", R"({"velocity": [0, 0, -4]})", {{8, kGraphSelf, 0, {0.0, 0.0, -4.0}}}, {}},
         {"physics.getVelocity", "{}", {{7, kGraphSelf}}, {"(1, 2, 3)"}, movingAndAnswering},
         // A failed read keeps the zero vector whatever the engine left behind.
         {"physics.getVelocity", "{}", {{7, kGraphSelf}}, {"(0, 0, 0)"}, moving},
-        {"physics.raycast", "{}",
+        {"physics.raycast",
+         "{}",
          {{10, kNone, 0, {0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 100.0}}},
          {"false", "none", "(0, 0, 0)", "(0, 0, 0)", "0"}},
-        {"physics.raycast", R"({"origin": [0, 5, 0], "direction": [0, -10, 0], "maxDistance": 20})",
+        {"physics.raycast",
+         R"({"origin": [0, 5, 0], "direction": [0, -10, 0], "maxDistance": 20})",
          {{10, kNone, 0, {0.0, 5.0, 0.0, 0.0, -1.0, 0.0, 20.0}}},
-         {"true", "#11", "(0, 0, 0)", "(0, 1, 0)", "5"}, hits},
-        {"physics.raycast", R"({"direction": [0, 0, 0]})",
+         {"true", "#11", "(0, 0, 0)", "(0, 1, 0)", "5"},
+         hits},
+        {"physics.raycast",
+         R"({"direction": [0, 0, 0]})",
          {{10, kNone, 0, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100.0}}},
          {"false", "none", "(0, 0, 0)", "(0, 0, 0)", "0"}},
-        {"physics.raycast", R"({"direction": [3, 0, 4]})",
+        {"physics.raycast",
+         R"({"direction": [3, 0, 4]})",
          {{10, kNone, 0, {0.0, 0.0, 0.0, 0.6f, 0.0, 0.8f, 100.0}}},
          {"false", "none", "(0, 0, 0)", "(0, 0, 0)", "0"}},
         // Controls reach the vehicle as they are, on the graph's own entity.
-        {"vehicle.drive", R"({"throttle": 1, "steering": -0.5, "brake": 0.25, "handbrake": 1})",
-         {{38, kGraphSelf, 0, {1.0, -0.5, 0.25, 1.0}}}, {}},
+        {"vehicle.drive",
+         R"({"throttle": 1, "steering": -0.5, "brake": 0.25, "handbrake": 1})",
+         {{38, kGraphSelf, 0, {1.0, -0.5, 0.25, 1.0}}},
+         {}},
         {"vehicle.drive", R"({"throttle": 5, "steering": -3})", {{38, kGraphSelf, 0, {5.0, -3.0, 0.0, 0.0}}}, {}},
     });
 }
@@ -165,12 +187,20 @@ TEST(InputNodes, NamesAreLookedUpExactly)
         {"input.keyPressed", "{}", {{28, kNone, 2, {11.0}}}, {"true"}, everythingDown},
         {"input.keyPressed", R"({"key": ""})", {}, {"false"}, everythingDown},
         // Unknown mouse and gamepad names count as the first entry of their table.
-        {"input.mouseDown", R"({"button": "Middle"})", {{13, kNone, 2}, {28, kNone, 0, {2.0}}}, {"true", "true"},
+        {"input.mouseDown",
+         R"({"button": "Middle"})",
+         {{13, kNone, 2}, {28, kNone, 0, {2.0}}},
+         {"true", "true"},
          everythingDown},
         {"input.mouseDown", R"({"button": "middle"})", {{13, kNone, 0}, {28, kNone, 0, {0.0}}}, {"false", "false"}},
-        {"input.gamepadButton", R"({"button": "Start"})", {{36, kNone, 4, {7.0}}, {36, kNone, 5, {7.0}}},
-         {"true", "true"}, everythingDown},
-        {"input.gamepadButton", R"({"button": ""})", {{36, kNone, 4, {0.0}}, {36, kNone, 5, {0.0}}},
+        {"input.gamepadButton",
+         R"({"button": "Start"})",
+         {{36, kNone, 4, {7.0}}, {36, kNone, 5, {7.0}}},
+         {"true", "true"},
+         everythingDown},
+        {"input.gamepadButton",
+         R"({"button": ""})",
+         {{36, kNone, 4, {0.0}}, {36, kNone, 5, {0.0}}},
          {"false", "false"}},
         {"input.gamepadAxis", R"({"axis": "RightTrigger"})", {{36, kNone, 6, {5.0}}}, {"1"}, everythingDown},
         {"input.gamepadAxis", R"({"axis": "Trigger"})", {{36, kNone, 6, {0.0}}}, {"0"}},
@@ -190,10 +220,16 @@ TEST(InputNodes, ActionsAxesMouseAndTime)
         engine.time = 2.5;
     };
     expectNodeCases({
-        {"input.action", "{}", {{36, kNone, 0, {0.0}, "Jump"}, {36, kNone, 1, {0.0}, "Jump"}}, {"true", "false"},
+        {"input.action",
+         "{}",
+         {{36, kNone, 0, {0.0}, "Jump"}, {36, kNone, 1, {0.0}, "Jump"}},
+         {"true", "false"},
          playing},
         {"input.axis", "{}", {{36, kNone, 2, {0.0}, "MoveX"}}, {"1"}, playing},
-        {"input.moveVector", "{}", {{36, kNone, 2, {0.0}, "MoveX"}, {36, kNone, 2, {0.0}, "MoveY"}}, {"(1, 0, -1)"},
+        {"input.moveVector",
+         "{}",
+         {{36, kNone, 2, {0.0}, "MoveX"}, {36, kNone, 2, {0.0}, "MoveY"}},
+         {"(1, 0, -1)"},
          playing},
         // Still mouse: no movement.
         {"input.mouse", "{}", {{27}, {14}}, {"(320, 200, 0)", "(0, 0, 0)"}, playing},

@@ -14,14 +14,14 @@
 namespace orvane::test {
 namespace {
 
-
 // An "event.every" with the given interval and a probe behind it; the steps (1-based)
 // on which it fired.
 std::vector<int> everyFirings(const std::string& seconds, float dt, int steps)
 {
     GraphEngine engine;
     const ProbedGraph graph(R"({
-        "nodes": [{"id": 1, "type": "event.every", "inputs": {"seconds": )" + seconds + R"(}},
+        "nodes": [{"id": 1, "type": "event.every", "inputs": {"seconds": )" +
+                            seconds + R"(}},
                   {"id": 2, "type": "flow.reroute"}],
         "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"}]
     })");

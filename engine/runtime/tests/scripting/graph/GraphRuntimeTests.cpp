@@ -224,8 +224,7 @@ TEST(GraphRuntime, ReadsEntityInputs)
     GraphEngine engine;
     engine.entities["Door"] = 42;
     std::vector<std::uint64_t> seen;
-    visual::NodeDef reader{"test.entities", "Entities", "Test", "", {}, {}, false, false,
-                           [&seen](visual::Exec& exec) {
+    visual::NodeDef reader{"test.entities", "Entities", "Test", "", {}, {}, false, false, [&seen](visual::Exec& exec) {
                                for (int pin = 1; pin <= 4; ++pin) {
                                    seen.push_back(exec.entity(pin));
                                }
@@ -238,14 +237,14 @@ TEST(GraphRuntime, ReadsEntityInputs)
 
     auto graph = std::make_shared<visual::Graph>();
     graph->nodes.push_back({1, visual::findNode("event.start"), {}, {}, {{1}}});
-    graph->nodes.push_back({2,
-                            &reader,
-                            {visual::Value::ofNumber(0), visual::Value::ofEntity(script::kNoEntity),
-                             visual::Value::fromJson("Door", visual::PinType::entity),
-                             visual::Value::fromJson("Window", visual::PinType::entity),
-                             visual::Value::ofEntity(script::kNoEntity)},
-                            {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {2, 0}},
-                            {}});
+    graph->nodes.push_back(
+        {2,
+         &reader,
+         {visual::Value::ofNumber(0), visual::Value::ofEntity(script::kNoEntity),
+          visual::Value::fromJson("Door", visual::PinType::entity),
+          visual::Value::fromJson("Window", visual::PinType::entity), visual::Value::ofEntity(script::kNoEntity)},
+         {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {2, 0}},
+         {}});
     graph->nodes.push_back({3, visual::findNode("data.reroute"), {visual::Value::ofNumber(5)}, {{-1, -1}}, {{}}});
 
     visual::GraphInstance instance(graph, &engine.api, kGraphSelf);

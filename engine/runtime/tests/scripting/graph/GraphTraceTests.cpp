@@ -16,7 +16,6 @@
 namespace orvane::test {
 namespace {
 
-
 // Recording on for the test's life, and the registry empty before and after.
 struct GraphTraceRecording : ::testing::Test {
     GraphTraceRecording()

@@ -161,11 +161,13 @@ TEST(MathNodes, ReadInputsInTheirOrder)
     for (const ReadOrderCase& c : cases) {
         SCOPED_TRACE(c.type);
         const bool action = !visual::findNode(c.type)->pure;
-        nlohmann::json document{{"nodes", {{{"id", 1}, {"type", c.type}}, {{"id", 2}, {"type", "data.reroute"}},
-                                           {{"id", 3}, {"type", "event.start"}}}},
+        nlohmann::json document{{"nodes",
+                                 {{{"id", 1}, {"type", c.type}},
+                                  {{"id", 2}, {"type", "data.reroute"}},
+                                  {{"id", 3}, {"type", "event.start"}}}},
                                 {"links", nlohmann::json::array()}};
-        document["links"].push_back({{"from", 1}, {"fromPin", action ? "value" : "result"}, {"to", 2},
-                                     {"toPin", "value"}});
+        document["links"].push_back(
+            {{"from", 1}, {"fromPin", action ? "value" : "result"}, {"to", 2}, {"toPin", "value"}});
         if (action) {
             document["links"].push_back({{"from", 3}, {"fromPin", "exec"}, {"to", 1}, {"toPin", "in"}});
         }
@@ -197,16 +199,11 @@ struct CompareCase {
 TEST(LogicNodes, CompareWithinTheToleranceAndNeverWithNaN)
 {
     std::vector<CompareCase> cases{
-        {"logic.less", 1, 2, true},
-        {"logic.less", 2, 2, false},
-        {"logic.lessEq", 2, 2, true},
-        {"logic.greater", 1, 2, false},
-        {"logic.greater", 3, 2, true},
-        {"logic.greaterEq", 2, 2, true},
-        {"logic.equal", 1, 1.00001, false},
-        {"logic.equal", 1, 1.0000001, true},
-        {"logic.notEqual", 1, 1.00001, true},
-        {"logic.notEqual", 1, 1.0000001, false},
+        {"logic.less", 1, 2, true},           {"logic.less", 2, 2, false},
+        {"logic.lessEq", 2, 2, true},         {"logic.greater", 1, 2, false},
+        {"logic.greater", 3, 2, true},        {"logic.greaterEq", 2, 2, true},
+        {"logic.equal", 1, 1.00001, false},   {"logic.equal", 1, 1.0000001, true},
+        {"logic.notEqual", 1, 1.00001, true}, {"logic.notEqual", 1, 1.0000001, false},
     };
     for (const char* type :
          {"logic.less", "logic.lessEq", "logic.greater", "logic.greaterEq", "logic.equal", "logic.notEqual"}) {
@@ -284,7 +281,8 @@ TEST(LogicNodes, SkippedInputsDoNotRunTheirSource)
         for (const bool skips : {true, false}) {
             SCOPED_TRACE(std::string(c.type) + " " + c.skipped + (skips ? " skipped" : " read"));
             const auto graph = parseGraph(std::string(R"({"nodes": [
-                {"id": 1, "type": ")") + c.type + R"(", "inputs": {")" + c.deciding + R"(": )" +
+                {"id": 1, "type": ")") + c.type +
+                                          R"(", "inputs": {")" + c.deciding + R"(": )" +
                                           (skips ? c.decides : c.needsMore) + R"(}},
                 {"id": 2, "type": "math.random", "inputs": {"min": 5, "max": 6}},
                 {"id": 3, "type": "data.reroute"}],
@@ -330,8 +328,7 @@ struct VariableCase {
 TEST(VariableNodes, StoreInTheVariablesTypeThenRunOn)
 {
     const std::vector<VariableCase> cases{
-        {"add to undeclared", "[]", R"("type": "var.add", "inputs": {"name": "score"})", "score", PinType::number,
-         "1"},
+        {"add to undeclared", "[]", R"("type": "var.add", "inputs": {"name": "score"})", "score", PinType::number, "1"},
         {"add to text", R"([{"name": "t", "type": "string", "value": "7"}])",
          R"("type": "var.add", "inputs": {"name": "t", "amount": 1})", "t", PinType::number, "8"},
         {"add to vector", R"([{"name": "v", "type": "vec3", "value": [3, 0, 4]}])",
@@ -360,9 +357,11 @@ TEST(VariableNodes, StoreInTheVariablesTypeThenRunOn)
         GraphEngine engine;
         // The probe behind "then" notes the written output; "var.get" reads back.
         const ProbedGraph graph(std::string(R"({"variables": )") + c.variables + R"(,
-            "nodes": [{"id": 1, "type": "event.start"}, {"id": 2, )" + c.node + R"(},
+            "nodes": [{"id": 1, "type": "event.start"}, {"id": 2, )" +
+                                    c.node + R"(},
                       {"id": 3, "type": "flow.reroute"},
-                      {"id": 4, "type": "var.get", "inputs": {"name": ")" + c.variable + R"("}},
+                      {"id": 4, "type": "var.get", "inputs": {"name": ")" +
+                                    c.variable + R"("}},
                       {"id": 5, "type": "data.reroute"}],
             "links": [{"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
                       {"from": 2, "fromPin": "then", "to": 3, "toPin": "in"},

@@ -33,10 +33,10 @@ TEST(NodeCatalogue, FindsTypesByExactId)
     for (std::size_t i = 0; i < library.size() && i < 16; ++i) {
         ids.push_back(library[i].id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string_view>{
-                       "event.start", "event.update", "event.collision", "event.key", "event.action", "event.every",
-                       "event.timeline", "flow.branch", "flow.sequence", "flow.for", "flow.doOnce", "flow.flipFlop",
-                       "flow.delay", "flow.gate", "flow.reroute", "data.reroute"}));
+    EXPECT_EQ(ids, (std::vector<std::string_view>{"event.start", "event.update", "event.collision", "event.key",
+                                                  "event.action", "event.every", "event.timeline", "flow.branch",
+                                                  "flow.sequence", "flow.for", "flow.doOnce", "flow.flipFlop",
+                                                  "flow.delay", "flow.gate", "flow.reroute", "data.reroute"}));
 
     // The family record tables cover the rest; together they are the whole catalogue,
     // and every id finds its own record, so no id is taken twice.
@@ -55,10 +55,10 @@ TEST(NodeCatalogue, ListsCategoriesInTheirOrder)
             categories.push_back(def.category);
         }
     }
-    EXPECT_EQ(categories, (std::vector<std::string_view>{"Events", "Flow", "Variables", "Math", "Logic", "Vector",
-                                                         "Text", "Entity", "Physics", "Character", "Input", "Time",
-                                                         "Audio", "Animation", "Effects", "Rendering", "HUD", "Game",
-                                                         "AI", "Debug"}));
+    EXPECT_EQ(categories, (std::vector<std::string_view>{"Events",    "Flow", "Variables", "Math",      "Logic",
+                                                         "Vector",    "Text", "Entity",    "Physics",   "Character",
+                                                         "Input",     "Time", "Audio",     "Animation", "Effects",
+                                                         "Rendering", "HUD",  "Game",      "AI",        "Debug"}));
 }
 
 TEST(NodeCatalogue, BuildersPlaceTheExecPins)

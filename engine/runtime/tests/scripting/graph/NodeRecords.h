@@ -26,13 +26,26 @@ inline std::string describePin(const visual::PinDef& pin)
         text += "=" + std::string(pin.defaultText);
     }
     switch (pin.hint) {
-    case visual::PinHint::none: break;
-    case visual::PinHint::key: text += "#key"; break;
-    case visual::PinHint::mouseButton: text += "#mouseButton"; break;
-    case visual::PinHint::gamepadButton: text += "#gamepadButton"; break;
-    case visual::PinHint::gamepadAxis: text += "#gamepadAxis"; break;
-    case visual::PinHint::variable: text += "#variable"; break;
-    case visual::PinHint::asset: text += "#asset"; break;
+    case visual::PinHint::none:
+        break;
+    case visual::PinHint::key:
+        text += "#key";
+        break;
+    case visual::PinHint::mouseButton:
+        text += "#mouseButton";
+        break;
+    case visual::PinHint::gamepadButton:
+        text += "#gamepadButton";
+        break;
+    case visual::PinHint::gamepadAxis:
+        text += "#gamepadAxis";
+        break;
+    case visual::PinHint::variable:
+        text += "#variable";
+        break;
+    case visual::PinHint::asset:
+        text += "#asset";
+        break;
     }
     if (!pin.label.empty()) {
         text += "'" + std::string(pin.label) + "'";

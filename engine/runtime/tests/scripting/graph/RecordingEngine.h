@@ -103,8 +103,7 @@ public:
         api.addForce = [](void* u, std::uint64_t e, const float* v, int impulse) {
             return of(u).noteReply({9, e, impulse, floats(v, 3)});
         };
-        api.raycast = [](void* u, const float* origin, const float* direction, float maxDistance,
-                         script::RayHit* out) {
+        api.raycast = [](void* u, const float* origin, const float* direction, float maxDistance, script::RayHit* out) {
             std::vector<double> values = floats(origin, 3);
             const std::vector<double> toward = floats(direction, 3);
             values.insert(values.end(), toward.begin(), toward.end());

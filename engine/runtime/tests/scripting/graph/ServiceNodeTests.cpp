@@ -16,7 +16,6 @@
 namespace orvane::test {
 namespace {
 
-
 TEST(ServiceNodes, AudioAnimationEffectsAndRendering)
 {
     const auto playing = [](RecordingEngine& engine) { engine.replies[16] = 1; };
@@ -28,7 +27,10 @@ TEST(ServiceNodes, AudioAnimationEffectsAndRendering)
         // The clip is read before the entity; empty asks for the default clip.
         {"anim.play", R"({"entity": "hero", "clip": "Run"})", {findCall("hero"), {18, kHero, 1, {}, "Run"}}, {}},
         {"anim.play", "{}", {{18, kGraphSelf, 1, {}, ""}}, {}},
-        {"anim.crossfade", R"({"entity": "hero", "clip": "Walk"})", {findCall("hero"), {34, kHero, 0, {0.25}, "Walk"}}, {}},
+        {"anim.crossfade",
+         R"({"entity": "hero", "clip": "Walk"})",
+         {findCall("hero"), {34, kHero, 0, {0.25}, "Walk"}},
+         {}},
         {"anim.stop", "{}", {{18, kGraphSelf, 0, {}, ""}}, {}},
         {"particles.burst", "{}", {{32, kGraphSelf, 2, {20.0}}}, {}},
         {"particles.burst", R"({"count": 2.9})", {{32, kGraphSelf, 2, {2.0}}}, {}},
@@ -37,7 +39,9 @@ TEST(ServiceNodes, AudioAnimationEffectsAndRendering)
         {"particles.burst", R"({"count": -1e300})", {{32, kGraphSelf, 2, {1.0 * std::numeric_limits<int>::min()}}}, {}},
         {"particles.playing", "{}", {{32, kGraphSelf, 1, {0.0}}}, {}},
         {"particles.playing", R"({"playing": false})", {{32, kGraphSelf, 0, {0.0}}}, {}},
-        {"render.setColor", R"({"entity": "hero", "color": [1, 0.5, 0]})", {findCall("hero"), {26, kHero, 0, {1.0, 0.5, 0.0}}},
+        {"render.setColor",
+         R"({"entity": "hero", "color": [1, 0.5, 0]})",
+         {findCall("hero"), {26, kHero, 0, {1.0, 0.5, 0.0}}},
          {}},
         {"render.setMaterial", "{}", {{25, kGraphSelf, 0, {}, "Content/Materials/"}}, {}},
         {"render.setMaterial", R"({"material": ""})", {{25, kGraphSelf, 0, {}, ""}}, {}},
@@ -48,13 +52,22 @@ TEST(ServiceNodes, HudDrawsAndMeasures)
 {
     expectNodeCases({
         {"hud.text", R"({"text": 3})", {{21, kNone, 0, {20.0, 20.0, 24.0, 1.0, 1.0, 1.0, 1.0}, "3"}}, {}},
-        {"hud.text", R"({"text": [1, 2, 3], "x": 5, "y": 6, "size": 12, "color": [1, 0, 0], "alpha": 0.5})",
-         {{21, kNone, 0, {5.0, 6.0, 12.0, 1.0, 0.0, 0.0, 0.5}, "(1, 2, 3)"}}, {}},
+        {"hud.text",
+         R"({"text": [1, 2, 3], "x": 5, "y": 6, "size": 12, "color": [1, 0, 0], "alpha": 0.5})",
+         {{21, kNone, 0, {5.0, 6.0, 12.0, 1.0, 0.0, 0.0, 0.5}, "(1, 2, 3)"}},
+         {}},
         {"hud.rect", "{}", {{20, kNone, 0, {20.0, 20.0, 100.0, 20.0, 1.0, 1.0, 1.0, 1.0}}}, {}},
-        {"hud.rect", R"({"x": 1, "y": 2, "width": 3, "height": 4, "color": [0, 0, 1], "alpha": 0.25})",
-         {{20, kNone, 0, {1.0, 2.0, 3.0, 4.0, 0.0, 0.0, 1.0, 0.25}}}, {}},
-        {"hud.screen", "{}", {{22}}, {"1280", "720"},
-         [](RecordingEngine& engine) { engine.screen = {1280.0f, 720.0f}; }},
+        {"hud.rect",
+         R"({"x": 1, "y": 2, "width": 3, "height": 4, "color": [0, 0, 1], "alpha": 0.25})",
+         {{20, kNone, 0, {1.0, 2.0, 3.0, 4.0, 0.0, 0.0, 1.0, 0.25}}},
+         {}},
+        {"hud.screen",
+         "{}",
+         {{22}},
+         {"1280", "720"},
+         [](RecordingEngine& engine) {
+             engine.screen = {1280.0f, 720.0f};
+         }},
         {"hud.screen", "{}", {{22}}, {"0", "0"}},
     });
 }
@@ -67,7 +80,10 @@ TEST(ServiceNodes, GameServicesNavigationAndDebug)
         {"game.menu", "{}", {{41, kNone, 0}}, {}},
         {"save.setNumber", R"({"key": "coins", "value": 12})", {{37, kNone, 0, {12.0}, "coins"}}, {}},
         {"save.getNumber", R"({"key": "coins", "fallback": 7})", {{37, kNone, 1, {7.0}, "coins"}}, {"7"}},
-        {"save.getNumber", R"({"key": "coins", "fallback": 7})", {{37, kNone, 1, {7.0}, "coins"}}, {"12"},
+        {"save.getNumber",
+         R"({"key": "coins", "fallback": 7})",
+         {{37, kNone, 1, {7.0}, "coins"}},
+         {"12"},
          [](RecordingEngine& engine) { engine.saved["coins"] = 12.0; }},
         {"nav.moveTo", R"({"target": [4, 0, -2]})", {{35, kGraphSelf, 1, {4.0, 0.0, -2.0}}}, {}},
         {"nav.stop", "{}", {{35, kGraphSelf, 2, {}}}, {}},
@@ -77,8 +93,10 @@ TEST(ServiceNodes, GameServicesNavigationAndDebug)
         {"debug.log", "{}", {{0, kNone, 0, {}, "0"}}, {}},
         {"debug.log", R"({"message": "hello"})", {{0, kNone, 0, {}, "hello"}}, {}},
         {"debug.line", "{}", {{33, kNone, 0, {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0}}}, {}},
-        {"debug.sphere", R"({"center": [1, 2, 3], "radius": 2})",
-         {{33, kNone, 2, {1.0, 2.0, 3.0, 2.0, 2.0, 2.0, 0.0, 1.0, 0.0, 1.0}}}, {}},
+        {"debug.sphere",
+         R"({"center": [1, 2, 3], "radius": 2})",
+         {{33, kNone, 2, {1.0, 2.0, 3.0, 2.0, 2.0, 2.0, 0.0, 1.0, 0.0, 1.0}}},
+         {}},
     });
 }
 

@@ -115,7 +115,8 @@ inline FakeEngine::FakeEngine()
     api.addForce = [](void*, std::uint64_t, const float*, int) { return 0; };
     api.raycast = [](void* u, const float* origin, const float* direction, float maxDistance, script::RayHit* out) {
         auto& self = of(u);
-        self.record("raycast", {origin[0], origin[1], origin[2], direction[0], direction[1], direction[2], maxDistance});
+        self.record("raycast",
+                    {origin[0], origin[1], origin[2], direction[0], direction[1], direction[2], maxDistance});
         if (!self.rayHits) {
             return 0;
         }

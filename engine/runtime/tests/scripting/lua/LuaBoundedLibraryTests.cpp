@@ -159,7 +159,8 @@ void expectSameRecords(const std::string& cases)
     while (plainAt < plain.size() || oursAt < ours.size()) {
         const std::size_t plainEnd = std::min(plain.find('\n', plainAt), plain.size());
         const std::size_t oursEnd = std::min(ours.find('\n', oursAt), ours.size());
-        EXPECT_EQ(ours.substr(oursAt, oursEnd - oursAt), plain.substr(plainAt, plainEnd - plainAt)) << "record " << line;
+        EXPECT_EQ(ours.substr(oursAt, oursEnd - oursAt), plain.substr(plainAt, plainEnd - plainAt))
+            << "record " << line;
         plainAt = plainEnd + 1;
         oursAt = oursEnd + 1;
         ++line;

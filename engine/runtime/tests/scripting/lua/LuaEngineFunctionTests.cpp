@@ -21,8 +21,9 @@ struct ApiFixture {
     std::string run(const std::string& code)
     {
         std::string error;
-        return host.run("local self = setmetatable({entity = 1}, {__index = Behaviour})\n" + code, error) ? std::string()
-                                                                                                          : error;
+        return host.run("local self = setmetatable({entity = 1}, {__index = Behaviour})\n" + code, error)
+                   ? std::string()
+                   : error;
     }
 
     // Runs each check in turn, on the same state; each must succeed.
@@ -112,8 +113,8 @@ TEST(LuaEngineFunctions, InputNamesBecomeTheEngineIndexes)
     }
     EXPECT_EQ(inputCalls, (std::vector<std::vector<double>>{{4, 14}, {6, 5}, {2, 47}, {0, 0}}));
 
-    for (const char* call : {"self:keyDown('space')", "self:mouseReleased('Centre')", "self:gamepadPressed(3)",
-                             "self:gamepadAxis()"}) {
+    for (const char* call :
+         {"self:keyDown('space')", "self:mouseReleased('Centre')", "self:gamepadPressed(3)", "self:gamepadAxis()"}) {
         SCOPED_TRACE(call);
         EXPECT_NE(lua.run(call).find("unknown "), std::string::npos);
     }

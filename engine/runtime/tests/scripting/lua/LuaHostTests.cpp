@@ -134,8 +134,9 @@ function C:onCollision(other)
 end
 return C
 )");
-    lua.project.write("Plain.lua", "local P = Behaviour:extend()\nfunction P:update() self:setPosition(vec3(-1, 0, 0)) end\n"
-                                   "return P");
+    lua.project.write("Plain.lua",
+                      "local P = Behaviour:extend()\nfunction P:update() self:setPosition(vec3(-1, 0, 0)) end\n"
+                      "return P");
     auto changing = lua.create("Changing.lua");
     auto plain = lua.create("Plain.lua");
     ASSERT_TRUE(changing->start()) << changing->error();
@@ -229,7 +230,8 @@ return B
 TEST(LuaHost, RequireLoadsProjectModulesOnce)
 {
     LuaFixture lua;
-    lua.project.write("Scripts/util/math.lua", "loads = (loads or 0) + 1\nreturn { twice = function(x) return 2 * x end }");
+    lua.project.write("Scripts/util/math.lua",
+                      "loads = (loads or 0) + 1\nreturn { twice = function(x) return 2 * x end }");
     lua.project.write("Scripts/quiet.lua", "local unused = 1");
     EXPECT_EQ(lua.runError("local m = require('util.math'); local n = require('util.math')\n"
                            "assert(m == n and loads == 1 and m.twice(2) == 4)"),
@@ -238,8 +240,9 @@ TEST(LuaHost, RequireLoadsProjectModulesOnce)
 
     for (const char* name : {"..", "../x", "a:b", "/etc/passwd", "\\\\x", "a/../../x", "a\\\\..\\\\x", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(lua.runError(std::string("require('") + name + "')").find(std::string("require: invalid module name '")),
-                  std::string::npos);
+        EXPECT_NE(
+            lua.runError(std::string("require('") + name + "')").find(std::string("require: invalid module name '")),
+            std::string::npos);
     }
     EXPECT_NE(lua.runError("require('nope.deeper')").find("require: Scripts/nope/deeper.lua not found"),
               std::string::npos);

@@ -38,8 +38,9 @@ TEST(LuaSandbox, LeavesOutEverythingThatReachesTheProcess)
 {
     SandboxedHost lua;
     ASSERT_TRUE(lua.host.ready());
-    for (const char* name : {"io", "debug", "package", "dofile", "loadfile", "collectgarbage", "os.getenv", "os.execute",
-                             "os.exit", "os.remove", "os.rename", "os.tmpname", "os.setlocale", "string.dump"}) {
+    for (const char* name :
+         {"io", "debug", "package", "dofile", "loadfile", "collectgarbage", "os.getenv", "os.execute", "os.exit",
+          "os.remove", "os.rename", "os.tmpname", "os.setlocale", "string.dump"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(lua.failure(std::string("assert(") + name + " == nil)"), "");
     }
@@ -104,8 +105,7 @@ TEST(LuaSandbox, EndlessLoopsEndAtTheDeadlineHoweverTheyAreWrapped)
         {"xpcall", "while true do xpcall(function() while true do end end, function(e) return e end) end"},
         {"xpcall handler that loops", "xpcall(function() while true do end end, function() while true do end end)"},
         {"error with a looping handler", "xpcall(error, function() while true do end end, 'x'); while true do end"},
-        {"coroutine.resume",
-         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"coroutine.resume", "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
         {"coroutine with pcall inside",
          "local co = coroutine.create(function() while true do pcall(function() while true do end end) end end)\n"
          "while true do coroutine.resume(co) end"},
@@ -206,9 +206,10 @@ TEST(LuaSandbox, MemoryPastTheCapFailsAndTheStateStaysUsable)
     // seconds under the address sanitizer on a busy machine.
     lua.host.setBudget(std::chrono::minutes(4));
     // 2 GiB less one byte: the string library refuses larger results itself.
-    for (const char* code : {"local k = ('x'):rep(1024) local t = {} for i = 1, 1e6 do t[i] = k:rep(1024) end",
-                             "local s = string.rep('x', 2 ^ 31 - 1)", "local s = ('x'):rep(1 << 27) .. ('y'):rep(1 << 27)",
-                             "local t = {} for i = 1, 1e9 do t[i] = i end"}) {
+    for (const char* code :
+         {"local k = ('x'):rep(1024) local t = {} for i = 1, 1e6 do t[i] = k:rep(1024) end",
+          "local s = string.rep('x', 2 ^ 31 - 1)", "local s = ('x'):rep(1 << 27) .. ('y'):rep(1 << 27)",
+          "local t = {} for i = 1, 1e9 do t[i] = i end"}) {
         SCOPED_TRACE(code);
         const std::string error = lua.failure(code);
         EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;

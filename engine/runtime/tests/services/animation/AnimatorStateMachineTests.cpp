@@ -148,7 +148,7 @@ TEST(AnimatorStateMachine, SetParameterKeepsBoolsAndTriggersAtZeroOrOne)
         float value;
         float stored;
     } cases[] = {
-        {"f", Machine::kFloat, 0.3f, 0.3f}, {"f", Machine::kBool, 0.3f, 1.0f},  {"f", Machine::kBool, 0.0f, 0.0f},
+        {"f", Machine::kFloat, 0.3f, 0.3f},   {"f", Machine::kBool, 0.3f, 1.0f},  {"f", Machine::kBool, 0.0f, 0.0f},
         {"f", Machine::kTrigger, 0.0f, 1.0f}, {"b", Machine::kFloat, 0.3f, 1.0f}, {"b", Machine::kFloat, 0.0f, 0.0f},
         {"b", Machine::kTrigger, 0.0f, 1.0f}, {"t", Machine::kFloat, 0.0f, 1.0f},
     };
@@ -233,10 +233,10 @@ TEST(AnimatorStateMachine, ComparisonOperators)
         float against; // condition
         bool passes;
     } cases[] = {
-        {"==", 1.000001f, 1.0f, true}, {"==", 1.0001f, 1.0f, false}, {"!=", 1.000001f, 1.0f, false},
-        {"!=", 1.0001f, 1.0f, true},   {">", 2.0f, 2.0f, false},     {">=", 2.0f, 2.0f, true},
-        {"<", 1.0f, 2.0f, true},       {"<=", 3.0f, 2.0f, false},    {"false", 0.0f, 0.0f, true},
-        {"false", 0.5f, 0.0f, false},  {"true", -1.0f, 0.0f, true},  {"", 0.0f, 0.0f, false},
+        {"==", 1.000001f, 1.0f, true},  {"==", 1.0001f, 1.0f, false}, {"!=", 1.000001f, 1.0f, false},
+        {"!=", 1.0001f, 1.0f, true},    {">", 2.0f, 2.0f, false},     {">=", 2.0f, 2.0f, true},
+        {"<", 1.0f, 2.0f, true},        {"<=", 3.0f, 2.0f, false},    {"false", 0.0f, 0.0f, true},
+        {"false", 0.5f, 0.0f, false},   {"true", -1.0f, 0.0f, true},  {"", 0.0f, 0.0f, false},
         {"whatever", 2.0f, 0.0f, true},
     };
     for (const auto& c : cases) {
@@ -244,7 +244,9 @@ TEST(AnimatorStateMachine, ComparisonOperators)
             {"states", {{{"name", "a"}}, {{"name", "b"}}}},
             {"parameters", {{{"name", "p"}}}},
             {"transitions",
-             {{{"from", "a"}, {"to", "b"}, {"conditions", {{{"parameter", "p"}, {"op", c.op}, {"value", c.against}}}}}}},
+             {{{"from", "a"},
+               {"to", "b"},
+               {"conditions", {{{"parameter", "p"}, {"op", c.op}, {"value", c.against}}}}}}},
         };
         Result<Machine> m = Machine::parse(document);
         ASSERT_TRUE(m);

@@ -15,7 +15,8 @@ void writeTone(const std::filesystem::path& file, const Tone& tone)
     SF_INFO info{};
     info.samplerate = tone.sampleRate;
     info.channels = tone.channels;
-    info.format = tone.format == ClipFormat::Ogg ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    info.format =
+        tone.format == ClipFormat::Ogg ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     SNDFILE* handle = sf_open(file.c_str(), SFM_WRITE, &info);
     ASSERT_NE(handle, nullptr) << sf_strerror(nullptr);
     const auto frames = static_cast<std::size_t>(tone.seconds * tone.sampleRate);
@@ -27,7 +28,8 @@ void writeTone(const std::filesystem::path& file, const Tone& tone)
             samples[frame * static_cast<std::size_t>(tone.channels) + static_cast<std::size_t>(channel)] = value;
         }
     }
-    EXPECT_EQ(sf_writef_float(handle, samples.data(), static_cast<sf_count_t>(frames)), static_cast<sf_count_t>(frames));
+    EXPECT_EQ(sf_writef_float(handle, samples.data(), static_cast<sf_count_t>(frames)),
+              static_cast<sf_count_t>(frames));
     sf_close(handle);
 }
 

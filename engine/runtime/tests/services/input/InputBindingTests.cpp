@@ -66,8 +66,12 @@ TEST(InputBinding, BindingsOutsideTheirEnumerationHaveNoNameAndNoValue)
     InputState input;
     input.setKey(Key::W, true);
     const std::vector<InputBinding> broken{
-        {Kind::Key, 48}, {Kind::Key, -1}, {Kind::MouseButton, 3}, {Kind::GamepadButton, 15},
-        {Kind::GamepadAxisPlus, 6}, {static_cast<Kind>(5), 0},
+        {Kind::Key, 48},
+        {Kind::Key, -1},
+        {Kind::MouseButton, 3},
+        {Kind::GamepadButton, 15},
+        {Kind::GamepadAxisPlus, 6},
+        {static_cast<Kind>(5), 0},
     };
     for (const InputBinding& binding : broken) {
         SCOPED_TRACE(static_cast<int>(binding.kind) * 100 + binding.index);
@@ -91,10 +95,14 @@ TEST(InputBinding, ValuesReadDownFlagsAndAxisHalves)
         bool down;
     };
     const std::vector<Case> cases{
-        {"Space", 1.0f, true},           {"W", 0.0f, false},
-        {"Mouse.Right", 1.0f, true},     {"Mouse.Left", 0.0f, false},
-        {"Gamepad.Start", 1.0f, true},   {"Gamepad.Back", 0.0f, false},
-        {"Gamepad.LeftY-", 0.8f, true},  {"Gamepad.LeftY+", 0.0f, false},
+        {"Space", 1.0f, true},
+        {"W", 0.0f, false},
+        {"Mouse.Right", 1.0f, true},
+        {"Mouse.Left", 0.0f, false},
+        {"Gamepad.Start", 1.0f, true},
+        {"Gamepad.Back", 0.0f, false},
+        {"Gamepad.LeftY-", 0.8f, true},
+        {"Gamepad.LeftY+", 0.0f, false},
         // Past half travel counts as down; no dead zone is applied here.
         {"Gamepad.RightTrigger", 0.4f, false},
     };

@@ -62,8 +62,8 @@ TEST(GameSettings, ReadingClampsAndKeepsDefaultsForMissingOrMistypedMembers)
         {R"({"masterVolume": -3, "quality": 99999999999})", 0.0f, 2, true, ""},
         {R"({"masterVolume": 1e300, "quality": 1.0})", 1.0f, 1, true, ""},
         {R"({"vsync": false, "language": "de"})", 1.0f, 2, false, "de"},
-        {R"({"masterVolume": "loud", "quality": "high", "vsync": "no", "language": 5, "fullscreen": 1})", 1.0f, 2,
-         true, ""},
+        {R"({"masterVolume": "loud", "quality": "high", "vsync": "no", "language": 5, "fullscreen": 1})", 1.0f, 2, true,
+         ""},
         {R"({"masterVolume": null, "quality": [1]})", 1.0f, 2, true, ""},
     };
     test::TempDir dir;

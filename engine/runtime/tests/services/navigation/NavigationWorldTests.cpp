@@ -64,7 +64,8 @@ TEST(NavigationWorld, BuildsAWalkableFloorWhateverWindingItsTransformGives)
         EXPECT_GT(navigation.polygonCount(), 0u);
         const auto lines = log.texts(LogLevel::Info, "Navigation");
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].rfind(fmt::format("navigation mesh: {} polygons from 12 triangles in ", navigation.polygonCount()), 0),
+        EXPECT_EQ(lines[0].rfind(
+                      fmt::format("navigation mesh: {} polygons from 12 triangles in ", navigation.polygonCount()), 0),
                   0u)
             << lines[0];
 

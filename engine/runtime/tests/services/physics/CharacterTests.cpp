@@ -29,8 +29,8 @@ Entity addCharacter(Scene& scene, const glm::vec3& position, CharacterController
 
 std::size_t countOrderedPair(const std::vector<std::pair<Entity, Entity>>& pairs, Entity a, Entity b)
 {
-    return static_cast<std::size_t>(
-        std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == a && pair.second == b; }));
+    return static_cast<std::size_t>(std::count_if(
+        pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == a && pair.second == b; }));
 }
 
 TEST(PhysicsCharacters, CapsuleSizesAreClamped)
@@ -265,7 +265,8 @@ TEST(PhysicsCharacters, MovingTheEntityPlacesTheCharacterOnlyBeyondTheThreshold)
     before = positionOf(scene, walker).y;
     stepWorld(world, scene, 1);
     EXPECT_EQ(positionOf(scene, walker).x, 0.001f);
-    EXPECT_NEAR(before - positionOf(scene, walker).y, kGravity * kStep * kStep, 1e-3f) << "vertical speed restarts at 0";
+    EXPECT_NEAR(before - positionOf(scene, walker).y, kGravity * kStep * kStep, 1e-3f)
+        << "vertical speed restarts at 0";
 }
 
 TEST(PhysicsCharacters, ContactsAreRecordedOncePerStart)

@@ -195,7 +195,8 @@ TEST(Joints, AHingeTurnsAboutItsLocalAxisOrWorldUp)
         glm::vec3 rotation; // of the entity, Euler degrees
         int fixedColumn;    // the entity's local axis that lies along world up
     };
-    for (const Case& c : {Case{"no axis", {0, 0, 0}, {0, 0, 0}, 1}, Case{"local x turned up", {1, 0, 0}, {0, 0, 90}, 0}}) {
+    for (const Case& c :
+         {Case{"no axis", {0, 0, 0}, {0, 0, 0}, 1}, Case{"local x turned up", {1, 0, 0}, {0, 0, 90}, 0}}) {
         SCOPED_TRACE(c.name);
         Scene scene("axes");
         const Entity wheel = addBox(scene, "wheel", {0, 2, 0}, {1, 0.5f, 0.8f}, BodyMotion::Dynamic);
@@ -224,7 +225,8 @@ TEST(Joints, ASliderStaysWithinItsLimits)
         float push; // m/s along x
         float bound;
     };
-    for (const Case c : {Case{-0.5f, 0.5f, 5.0f, 0.5f}, Case{-0.5f, 0.5f, -5.0f, -0.5f}, Case{0.5f, 1.0f, -5.0f, 0.0f}}) {
+    for (const Case c :
+         {Case{-0.5f, 0.5f, 5.0f, 0.5f}, Case{-0.5f, 0.5f, -5.0f, -0.5f}, Case{0.5f, 1.0f, -5.0f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << "limits " << c.minLimit << ".." << c.maxLimit << " pushed " << c.push);
         Scene scene("slider");
         const Entity carriage = addBox(scene, "carriage", {0, 2, 0}, {0.4f, 0.4f, 0.4f}, BodyMotion::Dynamic);

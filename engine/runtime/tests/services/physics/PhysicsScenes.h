@@ -24,8 +24,9 @@ inline glm::vec3 worldPosition(const Scene& scene, Entity entity)
     return glm::vec3(scene.worldMatrix(entity)[3]);
 }
 
-inline Entity addCollider(Scene& scene, std::string_view name, const glm::vec3& position, const ColliderComponent& collider,
-                          std::optional<BodyMotion> motion, Entity parent = nullEntity)
+inline Entity addCollider(Scene& scene, std::string_view name, const glm::vec3& position,
+                          const ColliderComponent& collider, std::optional<BodyMotion> motion,
+                          Entity parent = nullEntity)
 {
     const Entity entity = scene.createEntity(name, Uuid(), parent);
     scene.registry().get<TransformComponent>(entity).position = position;

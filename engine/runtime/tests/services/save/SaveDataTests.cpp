@@ -186,12 +186,14 @@ TEST(SaveData, IgnoresFoldersAndRepairsTextsThatAreNotUtf8)
     const auto file = dir / "s.json";
     {
         SaveData save(file);
-        save.setText("bad", "a\xff" "b");
+        save.setText("bad", "a\xff"
+                            "b");
         save.setNumber("good", 1.0);
         ASSERT_TRUE(save.flush());
     }
     SaveData reread(file);
-    EXPECT_EQ(reread.text("bad"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(reread.text("bad"), "a\xef\xbf\xbd"
+                                  "b");
     EXPECT_EQ(reread.number("good"), 1.0);
 }
 

@@ -399,7 +399,8 @@ TEST(GameUi, SliderValueTextHasFewerDecimalsForLargerValues)
         std::string text;
     };
     const std::vector<Case> cases{
-        {123.456f, "123"}, {12.3456f, "12.3"}, {1.23456f, "1.23"}, {-150.0f, "-150"}, {-12.34f, "-12.3"}, {0.0f, "0.00"},
+        {123.456f, "123"}, {12.3456f, "12.3"}, {1.23456f, "1.23"},
+        {-150.0f, "-150"}, {-12.34f, "-12.3"}, {0.0f, "0.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

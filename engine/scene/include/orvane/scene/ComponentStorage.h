@@ -28,9 +28,7 @@
 namespace orvane {
 
 template <typename T>
-concept CountsComponentChanges = requires {
-    requires T::kCountsChanges;
-};
+concept CountsComponentChanges = requires { requires T::kCountsChanges; };
 
 template <typename T>
 class ComponentStorage final : public SparseSet {
@@ -38,10 +36,7 @@ class ComponentStorage final : public SparseSet {
     static_assert(std::is_move_constructible_v<T>, "components must be move-constructible");
 
 public:
-    ComponentStorage()
-        : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), std::is_copy_constructible_v<T>)
-    {
-    }
+    ComponentStorage() : SparseSet(componentTypeKey<T>(), componentTypeName<T>(), std::is_copy_constructible_v<T>) {}
 
     ~ComponentStorage() override
     {
@@ -168,8 +163,8 @@ private:
 
     void addPage()
     {
-        pages_[pageCount_] = static_cast<T*>(
-            ::operator new(sizeof(T) * componentPageSize(pageCount_), std::align_val_t{alignof(T)}));
+        pages_[pageCount_] =
+            static_cast<T*>(::operator new(sizeof(T) * componentPageSize(pageCount_), std::align_val_t{alignof(T)}));
         ++pageCount_;
     }
 

@@ -49,8 +49,7 @@ constexpr std::string_view typeNameFrom(std::string_view pretty)
 // qualifiers (letters, spaces, '&').
 constexpr bool hasFunctionScope(std::string_view name)
 {
-    for (std::size_t colons = name.find("::"); colons != std::string_view::npos;
-         colons = name.find("::", colons + 2)) {
+    for (std::size_t colons = name.find("::"); colons != std::string_view::npos; colons = name.find("::", colons + 2)) {
         std::size_t i = colons;
         while (i > 0 && ((name[i - 1] >= 'a' && name[i - 1] <= 'z') || name[i - 1] == ' ' || name[i - 1] == '&')) {
             --i;

@@ -47,14 +47,16 @@ public:
     template <typename Records>
     void dropStale(Records& records) const
     {
-        dropStale(records, [](Entity, const Component&, const auto&) { return false; }, [](Entity, auto&) {});
+        dropStale(
+            records, [](Entity, const Component&, const auto&) { return false; }, [](Entity, auto&) {});
     }
 
     // The same, calling release(entity, record) before a record leaves.
     template <typename Records, typename Release>
     void dropStale(Records& records, Release&& release) const
     {
-        dropStale(records, [](Entity, const Component&, const auto&) { return false; }, release);
+        dropStale(
+            records, [](Entity, const Component&, const auto&) { return false; }, release);
     }
 
     // The same, also dropping the records for which stale(entity, component, record)

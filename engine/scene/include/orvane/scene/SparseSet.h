@@ -89,7 +89,9 @@ void reserveOneMore(Vector& vector)
 class SparseSet {
 public:
     SparseSet(std::uint64_t typeKey, std::string_view typeName, bool copyable)
-        : typeKey_(typeKey), typeName_(typeName), copyable_(copyable)
+        : typeKey_(typeKey),
+          typeName_(typeName),
+          copyable_(copyable)
     {
     }
     virtual ~SparseSet() = default;

@@ -37,8 +37,8 @@ ORVANE_SCENE_API MeshData buildTerrainMesh(const TerrainData& data, float tiling
 // division) to `positions`, and the triangles of the layout above to `indices`, each
 // index offset by the number of positions before the call. Neither clears nor
 // reserves the lists, so several terrains can share them.
-ORVANE_SCENE_API void terrainTriangles(const TerrainData& data, const glm::mat4& world, std::vector<glm::vec3>& positions,
-                                       std::vector<std::uint32_t>& indices);
+ORVANE_SCENE_API void terrainTriangles(const TerrainData& data, const glm::mat4& world,
+                                       std::vector<glm::vec3>& positions, std::vector<std::uint32_t>& indices);
 
 struct GroundHit {
     float height = 0.0f;            // world-space Y of the ground

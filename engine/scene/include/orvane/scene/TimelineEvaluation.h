@@ -33,6 +33,6 @@ ORVANE_SCENE_API std::optional<bool> evaluateVisible(const TimelineAsset::Track&
 // The keys with from < time <= to, in track order; none when to <= from. The
 // pointers stay valid while the track's key list is unchanged.
 ORVANE_SCENE_API std::vector<const TimelineAsset::Key*> keysBetween(const TimelineAsset::Track& track, float from,
-                                                                   float to);
+                                                                    float to);
 
 } // namespace orvane

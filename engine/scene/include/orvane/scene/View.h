@@ -37,8 +37,8 @@ namespace orvane {
 
 // The storage a view uses for T: read-only for a const-qualified T.
 template <typename T>
-using StorageFor = std::conditional_t<std::is_const_v<T>, const ComponentStorage<std::remove_const_t<T>>,
-                                      ComponentStorage<T>>;
+using StorageFor =
+    std::conditional_t<std::is_const_v<T>, const ComponentStorage<std::remove_const_t<T>>, ComponentStorage<T>>;
 
 template <typename... Ts>
 class View {
@@ -79,7 +79,9 @@ public:
     private:
         friend class View;
         Iterator(const View* view, const SparseSet* lead, std::size_t position)
-            : view_(view), lead_(lead), position_(position)
+            : view_(view),
+              lead_(lead),
+              position_(position)
         {
             settle();
         }
@@ -117,8 +119,9 @@ public:
 
     bool contains(Entity entity) const
     {
-        return std::apply([entity](const auto*... storage) { return ((storage != nullptr && storage->contains(entity)) && ...); },
-                          storages_);
+        return std::apply(
+            [entity](const auto*... storage) { return ((storage != nullptr && storage->contains(entity)) && ...); },
+            storages_);
     }
 
     // The component of an entity that the view contains. T is one of the view's types
@@ -200,7 +203,8 @@ private:
             }
             while (end > pageBegin) {
                 const std::size_t begin = end - std::min(end - pageBegin, kBlockSize);
-                walkBlock<Lead>(f, page, pageBegin, begin, end, blockAligned<Lead>(begin, end, std::index_sequence_for<Ts...>{}),
+                walkBlock<Lead>(f, page, pageBegin, begin, end,
+                                blockAligned<Lead>(begin, end, std::index_sequence_for<Ts...>{}),
                                 std::index_sequence_for<Ts...>{});
                 end = std::min(begin, lead.size());
             }
@@ -321,7 +325,8 @@ private:
         } else if constexpr (std::is_invocable_v<F&, Ts&...>) {
             f(components...);
         } else {
-            static_assert(std::is_invocable_v<F&, Entity>, "each() takes f(entity, components...), f(components...) or f(entity)");
+            static_assert(std::is_invocable_v<F&, Entity>,
+                          "each() takes f(entity, components...), f(components...) or f(entity)");
             f(entity);
         }
     }

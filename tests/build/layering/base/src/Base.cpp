@@ -2,6 +2,9 @@
 
 namespace orvane::fixbase {
 
-int baseValue() { return 1; }
+int baseValue()
+{
+    return 1;
+}
 
 } // namespace orvane::fixbase

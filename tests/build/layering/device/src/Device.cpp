@@ -3,6 +3,9 @@
 
 namespace orvane::fixdevice {
 
-int deviceValue() { return 5 + fixthird::thirdValue(); }
+int deviceValue()
+{
+    return 5 + fixthird::thirdValue();
+}
 
 } // namespace orvane::fixdevice

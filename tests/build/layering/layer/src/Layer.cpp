@@ -4,6 +4,9 @@
 
 namespace orvane::fixlayer {
 
-int layerValue() { return 100 + fixdevice::deviceValue() + fixbase::baseValue(); }
+int layerValue()
+{
+    return 100 + fixdevice::deviceValue() + fixbase::baseValue();
+}
 
 } // namespace orvane::fixlayer

@@ -3,6 +3,9 @@
 
 namespace orvane::render {
 
-int rendererValue() { return 100 + passValue(); }
+int rendererValue()
+{
+    return 100 + passValue();
+}
 
 } // namespace orvane::render

@@ -4,6 +4,9 @@
 
 namespace orvane {
 
-int simulationValue() { return 3000 + script::runnerValue() + serviceValue(); }
+int simulationValue()
+{
+    return 3000 + script::runnerValue() + serviceValue();
+}
 
 } // namespace orvane

@@ -2,6 +2,9 @@
 
 namespace orvane {
 
-int serviceValue() { return 8; }
+int serviceValue()
+{
+    return 8;
+}
 
 } // namespace orvane

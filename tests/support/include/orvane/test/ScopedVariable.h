@@ -14,7 +14,8 @@ namespace orvane::test {
 class ScopedVariable {
 public:
     ScopedVariable(std::string name, std::optional<std::string> value)
-        : name_(std::move(name)), previous_(platform::environmentVariable(name_))
+        : name_(std::move(name)),
+          previous_(platform::environmentVariable(name_))
     {
         apply(value);
     }

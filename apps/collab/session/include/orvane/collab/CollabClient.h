@@ -56,8 +56,8 @@ namespace orvane::collab {
 
 class ORVANE_COLLAB_API CollabClient : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE(<nlohmann/json.hpp>)
-    Q_MOC_INCLUDE(<orvane/scene/ScenePatch.h>)
+    Q_MOC_INCLUDE(<nlohmann / json.hpp>)
+    Q_MOC_INCLUDE(<orvane / scene / ScenePatch.h>)
 
 public:
     enum State { Disconnected = 0, Connecting = 1, Joined = 2 };

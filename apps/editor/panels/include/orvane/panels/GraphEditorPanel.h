@@ -65,7 +65,7 @@ struct Clipping;
 struct Comment;
 struct Document;
 struct Variable;
-}
+}// namespace graphdoc
 
 // The modal questions the panel asks; tests replace them.
 struct GraphPrompts {

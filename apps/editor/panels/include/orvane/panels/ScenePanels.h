@@ -19,7 +19,8 @@ namespace orvane::editor {
 
 class EditorContext;
 
-ORVANE_PANELS_API QWidget* makeSceneHierarchyPanel(
-    EditorContext& context, std::function<void(Uuid target, const QList<QString>& files)> filesDropped);
+ORVANE_PANELS_API QWidget*
+makeSceneHierarchyPanel(EditorContext& context,
+                        std::function<void(Uuid target, const QList<QString>& files)> filesDropped);
 
 } // namespace orvane::editor

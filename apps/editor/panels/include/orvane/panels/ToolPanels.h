@@ -17,7 +17,7 @@ class QWidget;
 namespace orvane::app {
 class LogBridge;
 class VulkanViewport;
-}
+}// namespace orvane::app
 
 namespace orvane::editor {
 

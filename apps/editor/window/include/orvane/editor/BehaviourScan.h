@@ -25,7 +25,6 @@ ORVANE_EDITOR_API std::vector<std::string> behavioursDeclaredIn(const std::files
 
 // The behaviour a file attaches: the declared one named like the file (its complete
 // base name, case-sensitive), else the first; empty when none is declared.
-ORVANE_EDITOR_API std::string chosenBehaviour(const std::vector<std::string>& declared,
-                                              std::string_view fileBaseName);
+ORVANE_EDITOR_API std::string chosenBehaviour(const std::vector<std::string>& declared, std::string_view fileBaseName);
 
 } // namespace orvane::editor

@@ -47,27 +47,26 @@ class QStackedWidget;
 class QMenu;
 class QTabWidget;
 
-
 namespace orvane {
 class Scene;
 class ScriptModule;
 class Simulation;
 struct ComponentDesc;
 struct FieldDesc;
-}
+}// namespace orvane
 
 namespace orvane::app {
 class AppContext;
 class ScriptBuilder;
 class VulkanViewport;
-}
+}// namespace orvane::app
 
 namespace orvane::collab {
 class CollabClient;
 class CollabPanel;
 class CollabServer;
 class CollabSession;
-}
+}// namespace orvane::collab
 
 namespace orvane::editor {
 
@@ -288,8 +287,8 @@ private:
     std::optional<std::string> chosenImage(QWidget* parent, const std::filesystem::path& file);
     // The chosen file inside the project (imported into `destination` when it was
     // outside; models with their files), or nothing.
-    std::optional<std::filesystem::path> chooseAssetFile(QWidget* parent, const QString& title,
-                                                         const QString& filter, const char* destination);
+    std::optional<std::filesystem::path> chooseAssetFile(QWidget* parent, const QString& title, const QString& filter,
+                                                         const char* destination);
     void updateTitle();
     void saveThumbnail();
     QString scenesFolder() const;
@@ -408,8 +407,7 @@ private:
 
     // Live sessions.
     void setUpSessions();
-    void beginSession(bool hosting, const QString& publicAddress, const nlohmann::json& scene,
-                      std::uint64_t sequence);
+    void beginSession(bool hosting, const QString& publicAddress, const nlohmann::json& scene, std::uint64_t sequence);
     void retireClient();
     // True when no one else is in this window's hosted session, or the user agrees to
     // end it for them.

@@ -39,8 +39,8 @@ struct ORVANE_FRAME_API DynamicBuffer {
     // Makes sure the buffer holds at least max(bytes, stride) bytes, copies the bytes
     // to its start and returns it. `stride` is the element size of a structured buffer
     // and for every kind the minimum size, so an empty write still yields a buffer.
-    gpu::IBuffer* write(
-        gpu::IDevice* device, std::span<const std::byte> bytes, Kind kind, std::uint32_t stride, const char* name);
+    gpu::IBuffer* write(gpu::IDevice* device, std::span<const std::byte> bytes, Kind kind, std::uint32_t stride,
+                        const char* name);
 
     gpu::BufferHandle buffer; // null until the first write
     std::uint64_t capacity = 0; // bytes of the current buffer

@@ -51,8 +51,8 @@ struct ORVANE_FRAME_API FrameResources {
     // samplers at slot 5. Made again only when one of the five buffers was replaced
     // (a buffer grew); the layout and samplers are taken to be the same on every call.
     // The five buffers must have been written.
-    gpu::IBindingSet* bindingSet(
-        gpu::IDevice* device, gpu::IBindingLayout* layout, const std::array<gpu::SamplerHandle, 4>& samplers);
+    gpu::IBindingSet* bindingSet(gpu::IDevice* device, gpu::IBindingLayout* layout,
+                                 const std::array<gpu::SamplerHandle, 4>& samplers);
 
     // The frame's next command list, opened for recording: one of `lists` when this
     // frame has not used them all, a new one otherwise.

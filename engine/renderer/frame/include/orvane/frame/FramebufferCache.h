@@ -92,14 +92,14 @@ public:
     gpu::IFramebuffer* get(gpu::IDevice* device, const gpu::FramebufferDesc& desc, std::uint64_t frame);
     // The same by key: `describe` gives the description when the entry must be made.
     gpu::IFramebuffer* get(gpu::IDevice* device, const FramebufferKey& key,
-        FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame);
+                           FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame);
     // The same, trying `hints` first and remembering the entry in them.
     gpu::IFramebuffer* get(gpu::IDevice* device, const FramebufferKey& key,
-        FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints);
+                           FunctionRef<gpu::FramebufferDesc()> describe, std::uint64_t frame, Hints& hints);
     // The same, giving the entry: a caller may keep it, and stamp its lastUsed
     // instead of asking again, while generation() is unchanged.
     Entry& find(gpu::IDevice* device, const FramebufferKey& key, FunctionRef<gpu::FramebufferDesc()> describe,
-        std::uint64_t frame, Hints& hints);
+                std::uint64_t frame, Hints& hints);
     // Once per frame, before the frame's get calls: drops every entry last used more
     // than kFramebufferIdleFrames frames before `frame`.
     void prune(std::uint64_t frame);

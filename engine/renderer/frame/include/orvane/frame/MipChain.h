@@ -17,7 +17,7 @@ namespace orvane::render {
 // each further level halves both sides, rounding down but never below 1, down to
 // 1 × 1. An odd side repeats its last texel. Throws std::invalid_argument when a
 // side is 0 or the input does not hold exactly width · height · 4 bytes.
-ORVANE_FRAME_API std::vector<std::vector<std::uint8_t>> buildMipChain(
-    std::span<const std::uint8_t> rgba8, std::uint32_t width, std::uint32_t height, bool srgb);
+ORVANE_FRAME_API std::vector<std::vector<std::uint8_t>>
+buildMipChain(std::span<const std::uint8_t> rgba8, std::uint32_t width, std::uint32_t height, bool srgb);
 
 } // namespace orvane::render

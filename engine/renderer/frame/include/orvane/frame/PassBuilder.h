@@ -37,11 +37,7 @@ public:
 
 private:
     friend class RenderGraph;
-    PassBuilder(RenderGraph& graph, std::uint32_t pass)
-        : graph_(graph)
-        , pass_(pass)
-    {
-    }
+    PassBuilder(RenderGraph& graph, std::uint32_t pass) : graph_(graph), pass_(pass) {}
 
     RenderGraph& graph_;
     std::uint32_t pass_;

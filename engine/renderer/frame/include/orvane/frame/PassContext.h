@@ -50,9 +50,9 @@ public:
 private:
     friend class RenderGraph;
     PassContext(RenderGraph& graph, GraphRuntime& runtime, std::uint32_t pass)
-        : passIndex(pass)
-        , graph_(graph)
-        , runtime_(runtime)
+        : passIndex(pass),
+          graph_(graph),
+          runtime_(runtime)
     {
     }
 

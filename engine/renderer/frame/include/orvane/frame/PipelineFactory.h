@@ -48,7 +48,7 @@ ORVANE_FRAME_API gpu::BindingLayoutHandle createPassImageLayout(gpu::IDevice& de
 // library, the input layout of the vertex layout code, the render state and the
 // attachment formats of the description, and the layouts in set order. Throws
 // "could not create pipeline " and the description's name when the device refuses.
-ORVANE_FRAME_API gpu::GraphicsPipelineHandle createPipeline(
-    gpu::IDevice& device, ShaderLibrary& shaders, const PipelineLayouts& layouts, const PipelineDesc& desc);
+ORVANE_FRAME_API gpu::GraphicsPipelineHandle createPipeline(gpu::IDevice& device, ShaderLibrary& shaders,
+                                                            const PipelineLayouts& layouts, const PipelineDesc& desc);
 
 } // namespace orvane::render

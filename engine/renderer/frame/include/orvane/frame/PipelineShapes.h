@@ -31,24 +31,27 @@ inline constexpr std::uint8_t kCullFront = 1;
 inline constexpr std::uint8_t kCullNone = 2;
 
 // Shaders, vertex layout and culling; everything else the description's defaults.
-ORVANE_FRAME_API PipelineDesc describePipeline(const char* name, const char* vertexShader,
-    const char* fragmentShader, std::uint8_t layout, std::uint8_t cull);
+ORVANE_FRAME_API PipelineDesc describePipeline(const char* name, const char* vertexShader, const char* fragmentShader,
+                                               std::uint8_t layout, std::uint8_t cull);
 // A full-screen pass into one colour target, without depth.
-ORVANE_FRAME_API PipelineDesc fullscreenPipeline(const char* name, const char* vertexShader,
-    const char* fragmentShader, const char* entry, gpu::Format color, std::uint8_t blend = kBlendOpaque);
+ORVANE_FRAME_API PipelineDesc fullscreenPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
+                                                 const char* entry, gpu::Format color,
+                                                 std::uint8_t blend = kBlendOpaque);
 // Shades into the scene colour, tested against the pre-pass depth without writing it.
 ORVANE_FRAME_API PipelineDesc shadedPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
-    std::uint8_t layout, std::uint8_t cull, std::uint8_t blend, const PipelineFormats& formats);
+                                             std::uint8_t layout, std::uint8_t cull, std::uint8_t blend,
+                                             const PipelineFormats& formats);
 // Writes depth only (a fragment shader only to cut out masked texels).
-ORVANE_FRAME_API PipelineDesc depthOnlyPipeline(const char* name, const char* vertexShader,
-    const char* fragmentShader, std::uint8_t layout, std::uint8_t cull, std::uint8_t compare,
-    const PipelineFormats& formats);
+ORVANE_FRAME_API PipelineDesc depthOnlyPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
+                                                std::uint8_t layout, std::uint8_t cull, std::uint8_t compare,
+                                                const PipelineFormats& formats);
 // Depth only with the casters' constant and slope-scaled depth bias.
 ORVANE_FRAME_API PipelineDesc shadowCasterPipeline(const char* name, const char* vertexShader,
-    const char* fragmentShader, std::uint8_t layout, const PipelineFormats& formats);
+                                                   const char* fragmentShader, std::uint8_t layout,
+                                                   const PipelineFormats& formats);
 // Draws over the scene colour without depth.
-ORVANE_FRAME_API PipelineDesc overlaidPipeline(const char* name, const char* vertexShader,
-    const char* fragmentShader, std::uint8_t layout, std::uint8_t cull, std::uint8_t blend,
-    const PipelineFormats& formats);
+ORVANE_FRAME_API PipelineDesc overlaidPipeline(const char* name, const char* vertexShader, const char* fragmentShader,
+                                               std::uint8_t layout, std::uint8_t cull, std::uint8_t blend,
+                                               const PipelineFormats& formats);
 
 } // namespace orvane::render

@@ -129,10 +129,10 @@ public:
     // clears. `setup` runs at once (it is only referred to, never kept); it may name
     // only images created before.
     void addPass(std::string_view name, FunctionRef<void(PassBuilder&)> setup,
-        std::function<void(PassContext&)> execute);
+                 std::function<void(PassContext&)> execute);
     // A pass that draws: its colour and depth uses make its framebuffer.
     void addRasterPass(std::string_view name, FunctionRef<void(PassBuilder&)> setup,
-        std::function<void(PassContext&)> execute);
+                       std::function<void(PassContext&)> execute);
     RGImage createImage(std::string_view name, const TransientImageDesc& desc);
     // Format and size are read from the texture (unknown and 0 without one).
     RGImage importImage(std::string_view name, const BindlessTexture& image);
@@ -169,14 +169,14 @@ private:
     };
 
     void addPassOf(std::string_view name, bool raster, FunctionRef<void(PassBuilder&)> setup,
-        std::function<void(PassContext&)>& execute);
+                   std::function<void(PassContext&)>& execute);
     // The next slot of resources_, named; the caller sets the rest of it.
     Resource& newResource(std::string_view name);
     // The use's fields come one by one, in registers (the clear colour too, a float
     // each): an Access or colour just built in memory and read back whole would stall
     // on the narrower stores that made it.
     void addAccess(std::uint32_t pass, std::uint32_t image, AccessKind kind, LoadOp loadOp, float r = 0.0f,
-        float g = 0.0f, float b = 0.0f, float a = 0.0f);
+                   float g = 0.0f, float b = 0.0f, float a = 0.0f);
     const Resource& resource(RGImage image) const;
     // Once per frame, when it is executed or reset: a frame that differs from the one
     // before in its shape gets a new shape_.
@@ -185,8 +185,8 @@ private:
     Plan& planFor(const GraphRuntime& runtime);
     void acquireTransients(const GraphRuntime& runtime, Plan& plan);
     void recordPass(std::uint32_t index, GraphRuntime& runtime, Plan& plan);
-    gpu::IFramebuffer* framebufferFor(
-        std::uint32_t index, gpu::ICommandList& current, const GraphRuntime& runtime, Plan& plan);
+    gpu::IFramebuffer* framebufferFor(std::uint32_t index, gpu::ICommandList& current, const GraphRuntime& runtime,
+                                      Plan& plan);
     // After a failure: closes what is still open and lets go of the lists.
     void abandonLists() noexcept;
 

@@ -53,8 +53,8 @@ struct PooledImage {
 // What a pooled texture is made as: two-dimensional, one layer, mip level and sample,
 // a shader resource and render target cleared to 0, kept in the shader-resource state.
 // Textures that outlive frames but are used like the graph's images start from it too.
-ORVANE_FRAME_API gpu::TextureDesc pooledTextureDesc(
-    gpu::Format format, std::uint32_t width, std::uint32_t height, const char* name);
+ORVANE_FRAME_API gpu::TextureDesc pooledTextureDesc(gpu::Format format, std::uint32_t width, std::uint32_t height,
+                                                    const char* name);
 
 // Which pooled textures get a bindless index.
 enum class PoolIndexing : std::uint8_t {
@@ -65,8 +65,8 @@ enum class PoolIndexing : std::uint8_t {
 class ORVANE_FRAME_API TransientImagePool {
 public:
     // `device` and `bindless` are not owned and must outlive the pool.
-    TransientImagePool(
-        gpu::IDevice* device, BindlessTable& bindless, PoolIndexing indexing = PoolIndexing::FullModeOnly);
+    TransientImagePool(gpu::IDevice* device, BindlessTable& bindless,
+                       PoolIndexing indexing = PoolIndexing::FullModeOnly);
     ~TransientImagePool();
 
     TransientImagePool(const TransientImagePool&) = delete;

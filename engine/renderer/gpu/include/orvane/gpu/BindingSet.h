@@ -46,7 +46,7 @@ struct BindingSetItem {
     BufferRange range; // buffers; PushConstants: byteSize is the block's size
 
     static BindingSetItem Texture_SRV(std::uint32_t slot, ITexture* texture, Format format = Format::UNKNOWN,
-        TextureSubresourceSet subresources = AllSubresources)
+                                      TextureSubresourceSet subresources = AllSubresources)
     {
         BindingSetItem item;
         item.resourceHandle = texture;

@@ -64,37 +64,30 @@ public:
     // Clears the subresources to `color` (converted to integers for integer formats).
     virtual void clearTextureFloat(ITexture* texture, TextureSubresourceSet subresources, const Color& color) = 0;
     virtual void clearDepthStencilTexture(ITexture* texture, TextureSubresourceSet subresources, bool clearDepth,
-        float depth, bool clearStencil, std::uint8_t stencil)
-        = 0;
+                                          float depth, bool clearStencil, std::uint8_t stencil) = 0;
 
     // Copies `size` bytes into the buffer at `destOffset`, staged through upload memory.
     virtual void writeBuffer(IBuffer* buffer, const void* data, std::size_t size, std::uint64_t destOffset = 0) = 0;
     // Writes a whole mip level of one array slice from rows `rowPitch` bytes apart
     // (and depth layers `depthPitch` apart).
     virtual void writeTexture(ITexture* dest, std::uint32_t arraySlice, std::uint32_t mipLevel, const void* data,
-        std::size_t rowPitch, std::size_t depthPitch = 0)
-        = 0;
+                              std::size_t rowPitch, std::size_t depthPitch = 0) = 0;
 
-    virtual void copyBuffer(
-        IBuffer* dest, std::uint64_t destOffset, IBuffer* source, std::uint64_t sourceOffset, std::uint64_t size)
-        = 0;
-    virtual void copyTexture(
-        ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
-        = 0;
+    virtual void copyBuffer(IBuffer* dest, std::uint64_t destOffset, IBuffer* source, std::uint64_t sourceOffset,
+                            std::uint64_t size) = 0;
+    virtual void copyTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                             const TextureSlice& sourceSlice) = 0;
     // Copies a region of one subresource into a region of any size of another (of the
     // same or another colour texture), filtering linearly where the source format
     // allows it and converting between formats (sRGB decoded and encoded). Both
     // formats need FormatSupport::Blit; integer formats blit only to integer formats.
-    virtual void blitTexture(
-        ITexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
-        = 0;
+    virtual void blitTexture(ITexture* dest, const TextureSlice& destSlice, ITexture* source,
+                             const TextureSlice& sourceSlice) = 0;
     // Texture to staging texture (readback) and back (upload).
-    virtual void copyTexture(
-        IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source, const TextureSlice& sourceSlice)
-        = 0;
-    virtual void copyTexture(
-        ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source, const TextureSlice& sourceSlice)
-        = 0;
+    virtual void copyTexture(IStagingTexture* dest, const TextureSlice& destSlice, ITexture* source,
+                             const TextureSlice& sourceSlice) = 0;
+    virtual void copyTexture(ITexture* dest, const TextureSlice& destSlice, IStagingTexture* source,
+                             const TextureSlice& sourceSlice) = 0;
 
     // Requests a state; the barrier is recorded by the next commitBarriers (every
     // recording operation commits first).
@@ -102,14 +95,13 @@ public:
     virtual void setBufferState(IBuffer* buffer, ResourceStates state) = 0;
     // Declares the state a resource without keepInitialState is in when this list
     // starts using it; no barrier.
-    virtual void beginTrackingTextureState(ITexture* texture, TextureSubresourceSet subresources, ResourceStates state)
-        = 0;
+    virtual void beginTrackingTextureState(ITexture* texture, TextureSubresourceSet subresources,
+                                           ResourceStates state) = 0;
     virtual void beginTrackingBufferState(IBuffer* buffer, ResourceStates state) = 0;
     virtual void commitBarriers() = 0;
     // The tracked state at this point of the recording; Unknown when untracked.
-    virtual ResourceStates getTextureSubresourceState(
-        ITexture* texture, std::uint32_t arraySlice, std::uint32_t mipLevel)
-        = 0;
+    virtual ResourceStates getTextureSubresourceState(ITexture* texture, std::uint32_t arraySlice,
+                                                      std::uint32_t mipLevel) = 0;
     virtual ResourceStates getBufferState(IBuffer* buffer) = 0;
 
     virtual void setGraphicsState(const GraphicsState& state) = 0;

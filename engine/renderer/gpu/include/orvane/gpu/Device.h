@@ -91,9 +91,8 @@ public:
     // The start of one subresource (the slice's mip level and array slice) and its
     // row pitch. Waits until the GPU no longer uses the staging texture. Null on a
     // mode the staging texture was not created for.
-    virtual void* mapStagingTexture(
-        IStagingTexture* texture, const TextureSlice& slice, CpuAccessMode cpuAccess, std::size_t* outRowPitch)
-        = 0;
+    virtual void* mapStagingTexture(IStagingTexture* texture, const TextureSlice& slice, CpuAccessMode cpuAccess,
+                                    std::size_t* outRowPitch) = 0;
     virtual void unmapStagingTexture(IStagingTexture* texture) = 0;
 
     virtual BufferHandle createBuffer(const BufferDesc& desc) = 0;
@@ -114,9 +113,8 @@ public:
     // refused by the driver.
     virtual ShaderHandle createShader(const ShaderDesc& desc, const void* binary, std::size_t binarySize) = 0;
     // The vertex shader is not needed by this implementation and may be null.
-    virtual InputLayoutHandle createInputLayout(
-        const VertexAttributeDesc* attributes, std::uint32_t attributeCount, IShader* vertexShader)
-        = 0;
+    virtual InputLayoutHandle createInputLayout(const VertexAttributeDesc* attributes, std::uint32_t attributeCount,
+                                                IShader* vertexShader) = 0;
     virtual BindingLayoutHandle createBindingLayout(const BindingLayoutDesc& desc) = 0;
     // Null (reported) when maxCapacity is beyond what the device's bindless mode offers.
     virtual BindingLayoutHandle createBindlessLayout(const BindlessLayoutDesc& desc) = 0;
@@ -130,9 +128,8 @@ public:
     // the item does not fit the layout.
     virtual bool writeDescriptorTable(IDescriptorTable* table, const BindingSetItem& item) = 0;
     virtual FramebufferHandle createFramebuffer(const FramebufferDesc& desc) = 0;
-    virtual GraphicsPipelineHandle createGraphicsPipeline(
-        const GraphicsPipelineDesc& desc, const FramebufferInfo& framebufferInfo)
-        = 0;
+    virtual GraphicsPipelineHandle createGraphicsPipeline(const GraphicsPipelineDesc& desc,
+                                                          const FramebufferInfo& framebufferInfo) = 0;
 
     virtual EventQueryHandle createEventQuery() = 0;
     // Marks the end of everything submitted to the queue so far. A query never set
@@ -153,9 +150,8 @@ public:
     virtual CommandListHandle createCommandList(const CommandListParameters& params = {}) = 0;
     // Submits closed lists, in order, in one batch; returns the submission's number
     // (1, 2, ... per device). Lists that are not closed are reported and skipped.
-    virtual std::uint64_t executeCommandLists(
-        ICommandList* const* lists, std::size_t count, CommandQueue queue = CommandQueue::Graphics)
-        = 0;
+    virtual std::uint64_t executeCommandLists(ICommandList* const* lists, std::size_t count,
+                                              CommandQueue queue = CommandQueue::Graphics) = 0;
     std::uint64_t executeCommandList(ICommandList* list, CommandQueue queue = CommandQueue::Graphics)
     {
         return executeCommandLists(&list, 1, queue);

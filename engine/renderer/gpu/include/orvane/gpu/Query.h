@@ -11,9 +11,9 @@
 
 namespace orvane::gpu {
 
-class IEventQuery : public IResource { };
+class IEventQuery : public IResource {};
 
-class ITimerQuery : public IResource { };
+class ITimerQuery : public IResource {};
 
 using EventQueryHandle = RefCountPtr<IEventQuery>;
 using TimerQueryHandle = RefCountPtr<ITimerQuery>;

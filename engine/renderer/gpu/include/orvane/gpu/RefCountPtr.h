@@ -30,36 +30,24 @@ protected:
     virtual ~IResource() = default;
 };
 
-template <typename T> class RefCountPtr {
+template <typename T>
+class RefCountPtr {
 public:
     RefCountPtr() noexcept = default;
-    RefCountPtr(std::nullptr_t) noexcept { }
+    RefCountPtr(std::nullptr_t) noexcept {}
     // Takes a new reference to `object`.
-    RefCountPtr(T* object) noexcept
-        : ptr_(object)
-    {
-        acquire();
-    }
-    RefCountPtr(const RefCountPtr& other) noexcept
-        : ptr_(other.ptr_)
-    {
-        acquire();
-    }
-    RefCountPtr(RefCountPtr&& other) noexcept
-        : ptr_(std::exchange(other.ptr_, nullptr))
-    {
-    }
+    RefCountPtr(T* object) noexcept : ptr_(object) { acquire(); }
+    RefCountPtr(const RefCountPtr& other) noexcept : ptr_(other.ptr_) { acquire(); }
+    RefCountPtr(RefCountPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
     template <typename U>
-    requires std::convertible_to<U*, T*> RefCountPtr(const RefCountPtr<U>& other)
-    noexcept
-        : ptr_(other.get())
+        requires std::convertible_to<U*, T*>
+    RefCountPtr(const RefCountPtr<U>& other) noexcept : ptr_(other.get())
     {
         acquire();
     }
     template <typename U>
-    requires std::convertible_to<U*, T*> RefCountPtr(RefCountPtr<U>&& other)
-    noexcept
-        : ptr_(other.detach())
+        requires std::convertible_to<U*, T*>
+    RefCountPtr(RefCountPtr<U>&& other) noexcept : ptr_(other.detach())
     {
     }
     ~RefCountPtr() { releaseHeld(); }
@@ -112,7 +100,8 @@ private:
 
 } // namespace orvane::gpu
 
-template <typename T> struct std::hash<orvane::gpu::RefCountPtr<T>> {
+template <typename T>
+struct std::hash<orvane::gpu::RefCountPtr<T>> {
     std::size_t operator()(const orvane::gpu::RefCountPtr<T>& handle) const noexcept
     {
         return std::hash<T*>()(handle.get());

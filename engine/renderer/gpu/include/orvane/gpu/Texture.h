@@ -24,20 +24,8 @@ struct Color {
     float a = 0.0f;
 
     constexpr Color() = default;
-    constexpr explicit Color(float value)
-        : r(value)
-        , g(value)
-        , b(value)
-        , a(value)
-    {
-    }
-    constexpr Color(float red, float green, float blue, float alpha)
-        : r(red)
-        , g(green)
-        , b(blue)
-        , a(alpha)
-    {
-    }
+    constexpr explicit Color(float value) : r(value), g(value), b(value), a(value) {}
+    constexpr Color(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
     friend constexpr bool operator==(const Color&, const Color&) = default;
 };
 
@@ -84,12 +72,12 @@ struct TextureSubresourceSet {
     std::uint32_t numArraySlices = 1;
 
     constexpr TextureSubresourceSet() = default;
-    constexpr TextureSubresourceSet(
-        std::uint32_t baseMip, std::uint32_t mipCount, std::uint32_t baseSlice, std::uint32_t sliceCount)
-        : baseMipLevel(baseMip)
-        , numMipLevels(mipCount)
-        , baseArraySlice(baseSlice)
-        , numArraySlices(sliceCount)
+    constexpr TextureSubresourceSet(std::uint32_t baseMip, std::uint32_t mipCount, std::uint32_t baseSlice,
+                                    std::uint32_t sliceCount)
+        : baseMipLevel(baseMip),
+          numMipLevels(mipCount),
+          baseArraySlice(baseSlice),
+          numArraySlices(sliceCount)
     {
     }
 

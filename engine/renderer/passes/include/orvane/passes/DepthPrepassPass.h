@@ -28,8 +28,8 @@ struct DepthPipelines {
     gpu::IGraphicsPipeline* maskedTwoSided = nullptr; // "DepthPrepassMaskedTwoSided"
 };
 
-ORVANE_PASSES_API gpu::IGraphicsPipeline* depthPipelineFor(
-    const DepthPipelines& pipelines, bool skinned, std::uint8_t flags);
+ORVANE_PASSES_API gpu::IGraphicsPipeline* depthPipelineFor(const DepthPipelines& pipelines, bool skinned,
+                                                           std::uint8_t flags);
 
 // The push block, DepthPush of push_constants.glsl: only the first object, set per draw.
 struct DepthPush {

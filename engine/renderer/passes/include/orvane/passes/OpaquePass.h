@@ -31,8 +31,8 @@ struct OpaquePipelines {
     gpu::IGraphicsPipeline* skinned = nullptr; // "OpaqueSkinned"
 };
 
-ORVANE_PASSES_API gpu::IGraphicsPipeline* opaquePipelineFor(
-    const OpaquePipelines& pipelines, bool skinned, std::uint8_t flags);
+ORVANE_PASSES_API gpu::IGraphicsPipeline* opaquePipelineFor(const OpaquePipelines& pipelines, bool skinned,
+                                                            std::uint8_t flags);
 
 struct OpaquePassInputs {
     OpaquePipelines pipelines;
@@ -71,8 +71,8 @@ static_assert(offsetof(OpaquePush, pageTableImage) == 20);
 
 // The push block without its first object (set per draw); `indexOf` gives an
 // image's bindless index.
-ORVANE_PASSES_API PushWords opaqueWords(
-    const OpaquePassInputs& inputs, const std::function<std::uint32_t(RGImage)>& indexOf);
+ORVANE_PASSES_API PushWords opaqueWords(const OpaquePassInputs& inputs,
+                                        const std::function<std::uint32_t(RGImage)>& indexOf);
 
 // Adds the pass and returns whether its recording may be split.
 ORVANE_PASSES_API bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs);

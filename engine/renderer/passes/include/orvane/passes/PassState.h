@@ -62,18 +62,18 @@ struct FrameBindings {
 using PassImages = std::array<RGImage, 8>;
 
 // The pass's set 2 for the images of `images`; null in the full bindless mode.
-ORVANE_PASSES_API gpu::BindingSetHandle passImageSet(
-    const PassContext& context, const FrameBindings& bindings, const PassImages& images);
+ORVANE_PASSES_API gpu::BindingSetHandle passImageSet(const PassContext& context, const FrameBindings& bindings,
+                                                     const PassImages& images);
 
 // The standard pass graphics state: `pipeline`, the pass's framebuffer, its viewport
 // and scissor, and sets 0, 1 and (when not null) `passImages` as set 2.
-ORVANE_PASSES_API gpu::GraphicsState standardPassState(const PassContext& context,
-    gpu::IGraphicsPipeline* pipeline, const FrameBindings& bindings, gpu::IBindingSet* passImages);
+ORVANE_PASSES_API gpu::GraphicsState standardPassState(const PassContext& context, gpu::IGraphicsPipeline* pipeline,
+                                                       const FrameBindings& bindings, gpu::IBindingSet* passImages);
 
 // A full-screen pass's whole recording: the standard state with `pipeline` and the
 // set of `images`, the push block, one triangle of three vertices.
 ORVANE_PASSES_API void drawFullScreen(PassContext& context, gpu::IGraphicsPipeline* pipeline,
-    const FrameBindings& bindings, const PassImages& images, const PushWords& push);
+                                      const FrameBindings& bindings, const PassImages& images, const PushWords& push);
 
 // Whether a draw list of `count` items is recorded over parallel command lists.
 constexpr bool recordsInParallel(std::size_t count, std::uint32_t threshold)

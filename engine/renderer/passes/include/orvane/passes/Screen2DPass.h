@@ -47,8 +47,8 @@ inline constexpr std::uint32_t kScreenColorAtlas = 2; // sprites; clear: the HUD
 // The pass's push words from the atlas's bindless index and the output's format.
 using Screen2DWords = PushWords (*)(std::uint32_t atlasIndex, gpu::Format outputFormat);
 
-ORVANE_PASSES_API void addScreen2DPass(
-    RenderGraph& graph, std::string name, const Screen2DPassInputs& inputs, Screen2DWords words);
+ORVANE_PASSES_API void addScreen2DPass(RenderGraph& graph, std::string name, const Screen2DPassInputs& inputs,
+                                       Screen2DWords words);
 
 // The "Screen2D" pipeline, shared by the sprites and the HUD, without its colour format
 // (the output's).

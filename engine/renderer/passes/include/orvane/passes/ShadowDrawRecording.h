@@ -56,8 +56,8 @@ struct ShadowPipelines {
     gpu::IGraphicsPipeline* masked = nullptr; // "SunShadowMasked"
 };
 
-ORVANE_PASSES_API gpu::IGraphicsPipeline* shadowPipelineFor(
-    const ShadowPipelines& pipelines, bool skinned, std::uint8_t flags);
+ORVANE_PASSES_API gpu::IGraphicsPipeline* shadowPipelineFor(const ShadowPipelines& pipelines, bool skinned,
+                                                            std::uint8_t flags);
 
 // A square of the shadow image, in pixels from its top-left corner.
 struct ShadowTile {
@@ -92,18 +92,19 @@ ORVANE_PASSES_API PushWords shadowWords(const ShadowView& view);
 // What every view of a pass starts from: the plain shadow pipeline, the pass's
 // framebuffer, sets 0 and 1 and, when not null, `passImages` as set 2.
 ORVANE_PASSES_API gpu::GraphicsState shadowPassState(const PassContext& context, const ShadowPipelines& pipelines,
-    const FrameBindings& bindings, gpu::IBindingSet* passImages);
+                                                     const FrameBindings& bindings, gpu::IBindingSet* passImages);
 
 // Records `draws` of `view` on `commandList`, starting from `passState`. Nothing is
 // recorded for an empty list.
 ORVANE_PASSES_API void recordShadowDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& passState,
-    const ShadowPipelines& pipelines, const ShadowView& view, std::span<const DrawItem> draws);
+                                         const ShadowPipelines& pipelines, const ShadowView& view,
+                                         std::span<const DrawItem> draws);
 
 // Records every view into its tile, one view per chunk: over parallel command lists
 // when the pass asked for them (PassBuilder::recordInParallel), else in order on the
 // pass's own list.
 ORVANE_PASSES_API void recordShadowViews(PassContext& context, const FrameBindings& bindings,
-    const ShadowPipelines& pipelines, std::span<const ShadowViewDraws> views);
+                                         const ShadowPipelines& pipelines, std::span<const ShadowViewDraws> views);
 
 // The pipelines of ShadowPipelines: standard, skinned, masked.
 ORVANE_PASSES_API std::array<PipelineDesc, 3> shadowPipelines(const PipelineFormats& formats);

@@ -57,8 +57,8 @@ static_assert(offsetof(TonemapPush, vignette) == 24);
 static_assert(offsetof(TonemapPush, bloomWeight) == 28);
 
 // The push block as words for the current colour's and Bloom0's bindless indices.
-ORVANE_PASSES_API PushWords tonemapWords(
-    const TonemapPassInputs& inputs, std::uint32_t colorIndex, std::uint32_t bloomIndex);
+ORVANE_PASSES_API PushWords tonemapWords(const TonemapPassInputs& inputs, std::uint32_t colorIndex,
+                                         std::uint32_t bloomIndex);
 
 ORVANE_PASSES_API void addTonemapPass(RenderGraph& graph, const TonemapPassInputs& inputs);
 

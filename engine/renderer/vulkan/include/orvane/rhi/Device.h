@@ -57,7 +57,8 @@ public:
     // Names an object for debugging tools; does nothing for a null handle or without
     // debug utils. Failures are ignored.
     void setName(VkObjectType type, std::uint64_t handle, const char* name) const;
-    template <typename T> void setName(VkObjectType type, T handle, const char* name) const
+    template <typename T>
+    void setName(VkObjectType type, T handle, const char* name) const
     {
         setName(type, reinterpret_cast<std::uint64_t>(handle), name);
     }

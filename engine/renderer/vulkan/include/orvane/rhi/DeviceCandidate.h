@@ -42,7 +42,7 @@ ORVANE_RHI_API void evaluateCandidate(DeviceCandidate& candidate, bool requirePr
 // fallback to another GPU), otherwise the highest-scoring suitable one, the
 // earliest on a tie. Throws UnsupportedHardwareError when there is no candidate,
 // the index is out of range, the indexed GPU is unsuitable or none is suitable.
-ORVANE_RHI_API std::size_t selectCandidate(
-    std::span<const DeviceCandidate> candidates, std::optional<std::uint32_t> index);
+ORVANE_RHI_API std::size_t selectCandidate(std::span<const DeviceCandidate> candidates,
+                                           std::optional<std::uint32_t> index);
 
 } // namespace orvane::rhi

@@ -14,17 +14,14 @@
 
 namespace orvane::rhi {
 
-template <typename T, void (*Destroy)(VkDevice, T, const VkAllocationCallbacks*)> class DeviceHandle {
+template <typename T, void (*Destroy)(VkDevice, T, const VkAllocationCallbacks*)>
+class DeviceHandle {
 public:
     DeviceHandle() = default;
-    DeviceHandle(VkDevice device, T handle)
-        : device_(device)
-        , handle_(handle)
-    {
-    }
+    DeviceHandle(VkDevice device, T handle) : device_(device), handle_(handle) {}
     DeviceHandle(DeviceHandle&& other) noexcept
-        : device_(std::exchange(other.device_, VK_NULL_HANDLE))
-        , handle_(std::exchange(other.handle_, VK_NULL_HANDLE))
+        : device_(std::exchange(other.device_, VK_NULL_HANDLE)),
+          handle_(std::exchange(other.handle_, VK_NULL_HANDLE))
     {
     }
     DeviceHandle& operator=(DeviceHandle&& other) noexcept

@@ -15,8 +15,8 @@ namespace orvane::rhi {
 
 // `name` may be null for an unnamed object.
 ORVANE_RHI_API SemaphoreHandle createBinarySemaphore(const Device& device, const char* name);
-ORVANE_RHI_API SemaphoreHandle createTimelineSemaphore(
-    const Device& device, std::uint64_t initialValue, const char* name);
+ORVANE_RHI_API SemaphoreHandle createTimelineSemaphore(const Device& device, std::uint64_t initialValue,
+                                                       const char* name);
 // A fence created signalled passes its first wait without a submission.
 ORVANE_RHI_API FenceHandle createFence(const Device& device, bool signaled, const char* name);
 

@@ -304,7 +304,9 @@ private:
     friend class GraphInstance;
 
     Exec(GraphInstance& instance, int node, GraphInstance::NodePlan& plan)
-        : instance_(&instance), node_(node), plan_(&plan)
+        : instance_(&instance),
+          node_(node),
+          plan_(&plan)
     {
     }
     [[noreturn]] static void throwTextTooLong();

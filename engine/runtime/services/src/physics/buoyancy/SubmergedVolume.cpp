@@ -80,9 +80,12 @@ void boxTriangles(const glm::vec3& h, std::vector<Triangle>& out)
     const auto corner = [&](int i) { return glm::vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z); };
     // Faces as corner quads, counter-clockwise seen from outside.
     constexpr std::array<std::array<int, 4>, 6> kFaces{{
-        {0, 4, 6, 2}, {1, 3, 7, 5}, // -x, +x
-        {0, 1, 5, 4}, {2, 6, 7, 3}, // -y, +y
-        {0, 2, 3, 1}, {4, 5, 7, 6}, // -z, +z
+        {0, 4, 6, 2},
+        {1, 3, 7, 5}, // -x, +x
+        {0, 1, 5, 4},
+        {2, 6, 7, 3}, // -y, +y
+        {0, 2, 3, 1},
+        {4, 5, 7, 6}, // -z, +z
     }};
     for (const auto& face : kFaces) {
         out.push_back({corner(face[0]), corner(face[1]), corner(face[2])});

@@ -45,7 +45,8 @@ glm::vec3 velocityAt(const btCollisionObject& object, const glm::vec3& point)
 class SweepCallback final : public btCollisionWorld::ClosestConvexResultCallback {
 public:
     SweepCallback(const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), direction_((to - from).normalized())
+        : ClosestConvexResultCallback(from, to),
+          direction_((to - from).normalized())
     {
     }
 
@@ -54,9 +55,9 @@ public:
         if (!result.m_hitCollisionObject->hasContactResponse()) {
             return m_closestHitFraction;
         }
-        const btVector3 normal = normalInWorldSpace
-                                     ? result.m_hitNormalLocal
-                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        const btVector3 normal =
+            normalInWorldSpace ? result.m_hitNormalLocal
+                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (normal.dot(direction_) > -1e-4f) {
             return m_closestHitFraction;
         }
@@ -123,8 +124,12 @@ private:
 
 CharacterMover::CharacterMover(btCollisionWorld& world, const CharacterShape& shape, const glm::vec3& position,
                                const CharacterTuning& tuning)
-    : world_(world), shape_(shape), tuning_(tuning), cosMaxSlope_(std::cos(shape.maxSlopeRadians)),
-      capsule_(shape.radius, std::max(0.0f, shape.height - 2.0f * shape.radius)), position_(position)
+    : world_(world),
+      shape_(shape),
+      tuning_(tuning),
+      cosMaxSlope_(std::cos(shape.maxSlopeRadians)),
+      capsule_(shape.radius, std::max(0.0f, shape.height - 2.0f * shape.radius)),
+      position_(position)
 {
     probe_.setCollisionShape(&capsule_);
 }
@@ -323,7 +328,8 @@ void CharacterMover::pressOnGround(const glm::vec3& gravity, float dt)
         return;
     }
     body->activate();
-    body->applyImpulse(toBullet(gravity * (tuning_.mass * dt)), toBullet(groundPoint_) - body->getCenterOfMassPosition());
+    body->applyImpulse(toBullet(gravity * (tuning_.mass * dt)),
+                       toBullet(groundPoint_) - body->getCenterOfMassPosition());
 }
 
 bool CharacterMover::stickToFloor(const glm::vec3& stepDown)
@@ -356,8 +362,8 @@ bool CharacterMover::canWalkStairs(const glm::vec3& velocity, glm::vec3& steepNo
     return false;
 }
 
-bool CharacterMover::walkStairs(const glm::vec3& stepUp, const glm::vec3& stepForward,
-                                const glm::vec3& stepForwardTest, const glm::vec3& stepDownExtra)
+bool CharacterMover::walkStairs(const glm::vec3& stepUp, const glm::vec3& stepForward, const glm::vec3& stepForwardTest,
+                                const glm::vec3& stepDownExtra)
 {
     SweepHit hit;
     const glm::vec3 up = sweep(position_, stepUp, hit) ? safeTravel(stepUp, hit) : stepUp;

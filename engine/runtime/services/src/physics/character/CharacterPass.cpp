@@ -32,10 +32,14 @@ bool finite(const CharacterControllerComponent& c)
 class CharacterContacts final : public physics::CharacterContactListener {
 public:
     CharacterContacts(physics::ContactCollector& collector, Entity character)
-        : collector_(collector), character_(character)
+        : collector_(collector),
+          character_(character)
     {
     }
-    void contactAdded(const btCollisionObject& other) override { collector_.record(character_, physics::entityOf(other)); }
+    void contactAdded(const btCollisionObject& other) override
+    {
+        collector_.record(character_, physics::entityOf(other));
+    }
 
 private:
     physics::ContactCollector& collector_;
@@ -48,8 +52,7 @@ void physics::CharacterPass::sync()
 {
     const SceneMirror<CharacterControllerComponent> mirror(core_.scene.registry());
     mirror.dropStale(characters_);
-    mirror.addMissing(characters_,
-                      [this](Entity entity, const CharacterControllerComponent&) { create(entity); });
+    mirror.addMissing(characters_, [this](Entity entity, const CharacterControllerComponent&) { create(entity); });
 }
 
 void physics::CharacterPass::create(Entity entity)
@@ -58,8 +61,10 @@ void physics::CharacterPass::create(Entity entity)
     const glm::vec3 position(core_.scene.worldMatrix(entity)[3]);
     if (!finite(controller) || !isFinite(position)) {
         if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnCharacterValues)) {
-            log::warn("Physics", "skipping the character controller of '{}': its position or settings hold a value "
-                                 "that is not finite", core_.scene.nameOf(entity));
+            log::warn("Physics",
+                      "skipping the character controller of '{}': its position or settings hold a value "
+                      "that is not finite",
+                      core_.scene.nameOf(entity));
         }
         return;
     }
@@ -110,8 +115,8 @@ void physics::CharacterPass::afterSolve(float dt)
         }
         mover.updateGroundVelocity();
         const glm::vec3 carried = ground == physics::GroundState::OnGround ? mover.groundVelocity() : glm::vec3(0.0f);
-        mover.setLinearVelocity({carried.x + record.wantedVelocity.x, carried.y + vertical,
-                                 carried.z + record.wantedVelocity.z});
+        mover.setLinearVelocity(
+            {carried.x + record.wantedVelocity.x, carried.y + vertical, carried.z + record.wantedVelocity.z});
         record.verticalSpeed = vertical;
 
         physics::MoveOptions options;

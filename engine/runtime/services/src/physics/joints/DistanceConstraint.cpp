@@ -15,8 +15,13 @@ constexpr btScalar kTwoPi = btScalar(6.28318530718);
 DistanceConstraint::DistanceConstraint(btRigidBody& a, btRigidBody& b, const btVector3& pivotInA,
                                        const btVector3& pivotInB, btScalar minDistance, btScalar maxDistance,
                                        btScalar springHz, btScalar springDamping)
-    : btTypedConstraint(MAX_CONSTRAINT_TYPE, a, b), pivotA_(pivotInA), pivotB_(pivotInB), minDistance_(minDistance),
-      maxDistance_(maxDistance), springHz_(springHz), springDamping_(springDamping)
+    : btTypedConstraint(MAX_CONSTRAINT_TYPE, a, b),
+      pivotA_(pivotInA),
+      pivotB_(pivotInB),
+      minDistance_(minDistance),
+      maxDistance_(maxDistance),
+      springHz_(springHz),
+      springDamping_(springDamping)
 {
 }
 

@@ -120,7 +120,8 @@ void physics::JointPass::create(Entity entity, const JointComponent& joint)
     switch (settings.type) {
     case JointType::Fixed: {
         const btTransform frame(btQuaternion::getIdentity(), physics::toBullet(detectedPoint(*first, second)));
-        record.constraint = std::make_unique<btFixedConstraint>(*first, second, inBody(*first, frame), inBody(second, frame));
+        record.constraint =
+            std::make_unique<btFixedConstraint>(*first, second, inBody(*first, frame), inBody(second, frame));
         break;
     }
     case JointType::Hinge: {
@@ -144,7 +145,8 @@ void physics::JointPass::create(Entity entity, const JointComponent& joint)
         break;
     }
     case JointType::Distance: {
-        const glm::vec3 from = record.connected != nullEntity ? glm::vec3(core_.scene.worldMatrix(record.connected)[3]) : anchor;
+        const glm::vec3 from =
+            record.connected != nullEntity ? glm::vec3(core_.scene.worldMatrix(record.connected)[3]) : anchor;
         const glm::vec3 to(pose[3]);
         const float atCreation = glm::length(to - from);
         const float maxDistance = settings.maxDistance == JointSettings::kDistanceAtCreation
@@ -174,8 +176,8 @@ void physics::JointPass::refresh(Entity entity, Joint& record, const JointCompon
         }
         return;
     }
-    const bool newLimits = !record.limitsSet || settings.minLimit != record.live.minLimit ||
-                           settings.maxLimit != record.live.maxLimit;
+    const bool newLimits =
+        !record.limitsSet || settings.minLimit != record.live.minLimit || settings.maxLimit != record.live.maxLimit;
     const bool motor = settings.motorForce > 0.0f;
     btTypedConstraint& constraint = *record.constraint;
     switch (settings.type) {
@@ -185,7 +187,8 @@ void physics::JointPass::refresh(Entity entity, Joint& record, const JointCompon
             hinge.setRange(settings.minLimit, settings.maxLimit, isFreeRange(settings));
         }
         // Bullet limits a hinge motor by impulse, so the torque is spread over the step.
-        hinge.enableAngularMotor(motor, physics::kBulletHingeSign * settings.motorSpeed, settings.motorForce * core_.stepDt);
+        hinge.enableAngularMotor(motor, physics::kBulletHingeSign * settings.motorSpeed,
+                                 settings.motorForce * core_.stepDt);
         break;
     }
     case JointType::Slider: {
@@ -238,8 +241,8 @@ void physics::JointPass::clear()
 
 std::size_t physics::JointPass::builtCount() const
 {
-    return static_cast<std::size_t>(std::count_if(joints_.begin(), joints_.end(),
-                                                  [](const auto& entry) { return entry.second.constraint != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(
+        joints_.begin(), joints_.end(), [](const auto& entry) { return entry.second.constraint != nullptr; }));
 }
 
 } // namespace orvane

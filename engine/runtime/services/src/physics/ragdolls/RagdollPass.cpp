@@ -68,8 +68,9 @@ void physics::RagdollPass::sync()
     mirror.dropStale(
         ragdolls_,
         [&](Entity, const RagdollComponent& ragdoll, const RagdollInstance& record) {
-            return !ragdoll.active ||
-                   std::ranges::any_of(record.parts, [&](const RagdollBody& part) { return !registry.valid(part.entity); });
+            return !ragdoll.active || std::ranges::any_of(record.parts, [&](const RagdollBody& part) {
+                return !registry.valid(part.entity);
+            });
         },
         [this](Entity, RagdollInstance& record) { remove(record); });
     mirror.addMissing(ragdolls_, [this](Entity entity, const RagdollComponent& ragdoll) {
@@ -83,7 +84,8 @@ void physics::RagdollPass::create(Entity entity, const RagdollComponent& ragdoll
 {
     const std::vector<RagdollPart> parts = ragdollParts(core_.scene, entity, ragdoll.mass);
     if (parts.empty()) {
-        log::warn("Physics", "ragdoll '{}' has no bones (needs an imported, skinned model)", core_.scene.nameOf(entity));
+        log::warn("Physics", "ragdoll '{}' has no bones (needs an imported, skinned model)",
+                  core_.scene.nameOf(entity));
         ragdolls_.emplace(entity, RagdollInstance{});
         return;
     }
@@ -93,8 +95,10 @@ void physics::RagdollPass::create(Entity entity, const RagdollComponent& ragdoll
     }
     if (!allFinite) {
         if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnRagdollValues)) {
-            log::warn("Physics", "skipping the ragdoll of '{}': its mass or a bone's transform holds a value that is "
-                                 "not finite", core_.scene.nameOf(entity));
+            log::warn("Physics",
+                      "skipping the ragdoll of '{}': its mass or a bone's transform holds a value that is "
+                      "not finite",
+                      core_.scene.nameOf(entity));
         }
         return;
     }
@@ -112,7 +116,8 @@ void physics::RagdollPass::create(Entity entity, const RagdollComponent& ragdoll
         body.scale = part.scale;
         // The shape lies along the bone, from the bone's origin.
         const glm::vec3 along = glm::inverse(part.rotation) * part.direction;
-        body.shapeInBone = btTransform(physics::toBullet(turnUpOnto(along)), physics::toBullet(along * part.length / 2.0f));
+        body.shapeInBone =
+            btTransform(physics::toBullet(turnUpOnto(along)), physics::toBullet(along * part.length / 2.0f));
         body.shape = partShape(part);
 
         btVector3 inertia(0, 0, 0);
@@ -140,7 +145,8 @@ void physics::RagdollPass::create(Entity entity, const RagdollComponent& ragdoll
         }
         // Twist about the bone, swing within a cone around it, at the child bone's origin.
         const glm::vec3 plane = physics::perpendicularAxis(part.direction);
-        const btTransform frame = physics::frameAt(part.position, part.direction, plane, glm::cross(part.direction, plane));
+        const btTransform frame =
+            physics::frameAt(part.position, part.direction, plane, glm::cross(part.direction, plane));
         btRigidBody& parent = *record.parts[static_cast<std::size_t>(part.parent)].body;
         btRigidBody& child = *record.parts[i].body;
         auto cone = std::make_unique<btConeTwistConstraint>(parent, child, physics::inBody(parent, frame),
@@ -210,8 +216,8 @@ void physics::RagdollPass::writeBack()
                 setWorldPose(*transform, parentWorld, position, rotation);
                 core_.writtenEntities.push_back(part.entity);
             }
-            written[part.entity] =
-                glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), part.scale);
+            written[part.entity] = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
+                                   glm::scale(glm::mat4(1.0f), part.scale);
         }
     }
 }

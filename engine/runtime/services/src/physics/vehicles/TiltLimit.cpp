@@ -14,7 +14,8 @@ constexpr btScalar kMinAxisLength = btScalar(1e-6);
 } // namespace
 
 TiltLimit::TiltLimit(btRigidBody& chassis, btRigidBody& fixed, btScalar maxTiltRadians)
-    : btTypedConstraint(MAX_CONSTRAINT_TYPE, chassis, fixed), maxTilt_(maxTiltRadians)
+    : btTypedConstraint(MAX_CONSTRAINT_TYPE, chassis, fixed),
+      maxTilt_(maxTiltRadians)
 {
 }
 

@@ -38,7 +38,8 @@ const btQuaternion kCylinderToAxle(btScalar(0.70710678), btScalar(0.70710678), 0
 class WheelSweep final : public btCollisionWorld::ClosestConvexResultCallback {
 public:
     WheelSweep(const btVector3& from, const btVector3& to, const btCollisionObject& chassis)
-        : ClosestConvexResultCallback(from, to), chassis_(chassis)
+        : ClosestConvexResultCallback(from, to),
+          chassis_(chassis)
     {
     }
 
@@ -55,7 +56,8 @@ private:
 
 btVector3 velocityAt(const btRigidBody* body, const btVector3& point)
 {
-    return body != nullptr ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    return body != nullptr ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition())
+                           : btVector3(0, 0, 0);
 }
 
 // The direction projected onto the plane of `normal`, unit length or zero.
@@ -70,11 +72,14 @@ btVector3 onPlane(const btVector3& direction, const btVector3& normal)
 
 VehicleController::VehicleController(btRigidBody& chassis, btRigidBody& fixedBody, const VehicleGeometry& geometry,
                                      const glm::vec3& shapeOffset)
-    : chassis_(chassis), tiltLimit_(chassis, fixedBody, glm::radians(kMaxTiltDegrees)),
+    : chassis_(chassis),
+      tiltLimit_(chassis, fixedBody, glm::radians(kMaxTiltDegrees)),
       wheelShape_(std::make_unique<btCylinderShapeX>(
           btVector3(geometry.wheelWidth / 2.0f, geometry.wheelRadius, geometry.wheelRadius))),
-      wheelRadius_(geometry.wheelRadius), suspensionMin_(geometry.suspensionMin),
-      suspensionMax_(geometry.suspensionMax), maxSteer_(glm::radians(geometry.maxSteerDegrees)),
+      wheelRadius_(geometry.wheelRadius),
+      suspensionMin_(geometry.suspensionMin),
+      suspensionMax_(geometry.suspensionMax),
+      maxSteer_(glm::radians(geometry.maxSteerDegrees)),
       drivetrain_(geometry.engineTorque)
 {
     wheelShape_->setMargin(kWheelMarginShare * std::min(geometry.wheelWidth / 2.0f, geometry.wheelRadius));
@@ -159,13 +164,14 @@ void VehicleController::pushSuspension(Wheel& wheel, Contact& contact, float dt)
     const btScalar denominator = chassis_.computeImpulseDenominator(contact.point, contact.normal);
     const float mass = denominator > 0 ? 1.0f / denominator : 0.0f;
     const float w = 2.0f * kPi * kSpringHz;
-    const float approach = -(velocityAt(&chassis_, contact.point) - velocityAt(contact.ground, contact.point))
-                                .dot(contact.normal);
+    const float approach =
+        -(velocityAt(&chassis_, contact.point) - velocityAt(contact.ground, contact.point)).dot(contact.normal);
     const float force = mass * (w * w * (suspensionMax_ - wheel.length) + 2.0f * kSpringDamping * w * approach);
     float impulse = std::max(0.0f, force * dt);
     if (wheel.length < suspensionMin_) {
         // Bottomed out: stop the approach and push back towards the stop.
-        impulse = std::max(impulse, mass * (std::max(0.0f, approach) + kStopBias * (suspensionMin_ - wheel.length) / dt));
+        impulse =
+            std::max(impulse, mass * (std::max(0.0f, approach) + kStopBias * (suspensionMin_ - wheel.length) / dt));
     }
     contact.suspensionImpulse = impulse;
     applyAtContact(contact, contact.normal * impulse);
@@ -257,8 +263,8 @@ btTransform VehicleController::wheelPose(std::size_t wheel) const
     const btTransform& pose = chassis_.getCenterOfMassTransform();
     const btVector3 hub = pose(state.attachment) - pose.getBasis().getColumn(1) * state.length;
     // Rolling forward (towards -Z) turns the wheel's top forward: negative about +X.
-    const btQuaternion rotation = pose.getRotation() * btQuaternion(kUp, state.steer) *
-                                  btQuaternion(kRight, -state.spin) * kCylinderToAxle;
+    const btQuaternion rotation =
+        pose.getRotation() * btQuaternion(kUp, state.steer) * btQuaternion(kRight, -state.spin) * kCylinderToAxle;
     return btTransform(rotation, hub);
 }
 

@@ -25,8 +25,8 @@ constexpr std::array<std::string_view, kVehicleWheelCount> kWheelNames{"Wheel FL
 
 bool finite(const VehicleComponent& v)
 {
-    return isFinite(v.wheelRadius) && isFinite(v.wheelWidth) &&
-           isFinite(v.suspensionLength) && isFinite(v.engineTorque) && isFinite(v.maxSteer);
+    return isFinite(v.wheelRadius) && isFinite(v.wheelWidth) && isFinite(v.suspensionLength) &&
+           isFinite(v.engineTorque) && isFinite(v.maxSteer);
 }
 
 } // namespace
@@ -35,8 +35,7 @@ void physics::VehiclePass::sync()
 {
     const SceneMirror<VehicleComponent> mirror(core_.scene.registry());
     mirror.dropStale(vehicles_, [this](Entity, Vehicle& record) { remove(record); });
-    mirror.addMissing(vehicles_,
-                      [this](Entity entity, const VehicleComponent& vehicle) { create(entity, vehicle); });
+    mirror.addMissing(vehicles_, [this](Entity entity, const VehicleComponent& vehicle) { create(entity, vehicle); });
 }
 
 void physics::VehiclePass::create(Entity entity, const VehicleComponent& vehicle)
@@ -50,7 +49,8 @@ void physics::VehiclePass::create(Entity entity, const VehicleComponent& vehicle
     }
     if (!finite(vehicle)) {
         if (core_.firstWarning(entity, PhysicsWorld::Impl::kWarnVehicleValues)) {
-            log::warn("Physics", "skipping the vehicle of '{}': it holds a value that is not finite", core_.scene.nameOf(entity));
+            log::warn("Physics", "skipping the vehicle of '{}': it holds a value that is not finite",
+                      core_.scene.nameOf(entity));
         }
         return;
     }
@@ -103,8 +103,8 @@ void physics::VehiclePass::writeBack()
         const glm::quat rotation = physics::toGlm(chassis.getRotation());
         const glm::vec3 position = physics::toGlm(chassis.getOrigin()) - rotation * core_.bodies.at(entity).shapeOffset;
         const glm::vec3 scale = decomposeTransform(core_.scene.worldMatrix(entity)).scale;
-        const glm::mat4 vehicleWorld = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
-                                       glm::scale(glm::mat4(1.0f), scale);
+        const glm::mat4 vehicleWorld =
+            glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), scale);
         for (std::size_t i = 0; i < kVehicleWheelCount; ++i) {
             TransformComponent* transform =
                 core_.scene.registry().valid(record.wheels[i]) ? transforms->tryGet(record.wheels[i]) : nullptr;
@@ -112,7 +112,8 @@ void physics::VehiclePass::writeBack()
                 continue;
             }
             const btTransform wheel = record.controller->wheelPose(i);
-            setWorldPose(*transform, vehicleWorld, physics::toGlm(wheel.getOrigin()), physics::toGlm(wheel.getRotation()));
+            setWorldPose(*transform, vehicleWorld, physics::toGlm(wheel.getOrigin()),
+                         physics::toGlm(wheel.getRotation()));
             core_.writtenEntities.push_back(record.wheels[i]);
         }
     }
@@ -139,8 +140,7 @@ bool physics::VehiclePass::drive(Entity entity, float forward, float right, floa
 {
     const auto found = vehicles_.find(entity);
     if (found == vehicles_.end() || found->second.controller == nullptr ||
-        !(isFinite(forward) && isFinite(right) && isFinite(brake) &&
-          isFinite(handBrake))) {
+        !(isFinite(forward) && isFinite(right) && isFinite(brake) && isFinite(handBrake))) {
         return false;
     }
     physics::VehicleController& controller = *found->second.controller;
@@ -165,8 +165,8 @@ float physics::VehiclePass::speed(Entity entity) const
 
 std::size_t physics::VehiclePass::builtCount() const
 {
-    return static_cast<std::size_t>(std::count_if(vehicles_.begin(), vehicles_.end(),
-                                                  [](const auto& entry) { return entry.second.controller != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(
+        vehicles_.begin(), vehicles_.end(), [](const auto& entry) { return entry.second.controller != nullptr; }));
 }
 
 } // namespace orvane

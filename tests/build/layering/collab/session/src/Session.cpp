@@ -2,6 +2,9 @@
 
 namespace orvane::collab {
 
-int sessionValue() { return 6; }
+int sessionValue()
+{
+    return 6;
+}
 
 } // namespace orvane::collab

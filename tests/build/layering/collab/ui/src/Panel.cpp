@@ -3,6 +3,9 @@
 
 namespace orvane::collab {
 
-int panelValue() { return kPanelWidth + sessionValue(); }
+int panelValue()
+{
+    return kPanelWidth + sessionValue();
+}
 
 } // namespace orvane::collab

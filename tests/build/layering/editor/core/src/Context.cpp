@@ -2,6 +2,9 @@
 
 namespace orvane::editor {
 
-int contextValue() { return 4; }
+int contextValue()
+{
+    return 4;
+}
 
 } // namespace orvane::editor

@@ -4,6 +4,9 @@
 
 namespace orvane::editor {
 
-int panelValue() { return 400 + widgetValue() + contextValue(); }
+int panelValue()
+{
+    return 400 + widgetValue() + contextValue();
+}
 
 } // namespace orvane::editor

@@ -3,6 +3,9 @@
 
 namespace orvane::editor {
 
-int widgetValue() { return 40 + contextValue(); }
+int widgetValue()
+{
+    return 40 + contextValue();
+}
 
 } // namespace orvane::editor

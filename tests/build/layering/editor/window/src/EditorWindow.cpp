@@ -3,6 +3,9 @@
 
 namespace orvane::editor {
 
-int editorWindowValue() { return 5000 + panelValue(); }
+int editorWindowValue()
+{
+    return 5000 + panelValue();
+}
 
 } // namespace orvane::editor

@@ -2,6 +2,9 @@
 
 namespace orvane::render {
 
-int frameValue() { return 2; }
+int frameValue()
+{
+    return 2;
+}
 
 } // namespace orvane::render

@@ -3,6 +3,9 @@
 
 namespace orvane::render {
 
-int passValue() { return 20 + frameValue(); }
+int passValue()
+{
+    return 20 + frameValue();
+}
 
 } // namespace orvane::render

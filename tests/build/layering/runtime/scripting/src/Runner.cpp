@@ -3,6 +3,9 @@
 
 namespace orvane::script {
 
-int runnerValue() { return 200 + serviceValue(); }
+int runnerValue()
+{
+    return 200 + serviceValue();
+}
 
 } // namespace orvane::script

@@ -2,6 +2,9 @@
 
 namespace orvane {
 
-int serviceValue() { return 7; }
+int serviceValue()
+{
+    return 7;
+}
 
 } // namespace orvane

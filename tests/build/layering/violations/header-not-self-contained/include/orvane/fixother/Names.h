@@ -5,6 +5,9 @@
 
 namespace orvane::fixother {
 
-inline std::string firstName() { return "first"; }
+inline std::string firstName()
+{
+    return "first";
+}
 
 } // namespace orvane::fixother

@@ -6,6 +6,9 @@
 
 namespace orvane::fixother {
 
-inline int shownValue() { return fixthird::thirdValue(); }
+inline int shownValue()
+{
+    return fixthird::thirdValue();
+}
 
 } // namespace orvane::fixother
