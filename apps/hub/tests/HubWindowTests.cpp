@@ -591,7 +591,11 @@ TEST_F(HubWindowTest, OpenFromDiskAsksTheOwnerWithoutTouchingTheList)
     {
         const auto choose = answerDialog<QFileDialog>("the open dialog", [&](QFileDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), "Open Orvane project");
-            dialog.selectFile(pathText(descriptor));
+            // Typed, as selectFile leaves the focused name field alone and selects in a
+            // listing that may not be read yet: accept would then find no file and stay open.
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(pathText(descriptor));
             static_cast<QDialog&>(dialog).accept(); // QFileDialog's own is protected
         });
         findButton(window, QStringLiteral("Open Project…"))->click();
