@@ -50,8 +50,8 @@ QPixmap placeholderThumbnail(const QString& name, const QSize& size)
 
     const int hue = static_cast<int>(qHash(name, 0) % 360);
     QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0.0, QColor::fromHsv(hue, 120, 90));
-    gradient.setColorAt(1.0, QColor::fromHsv((hue + 40) % 360, 140, 40));
+    gradient.setColorAt(0.0, theme::colour::placeholderFrom(hue));
+    gradient.setColorAt(1.0, theme::colour::placeholderTo(hue));
     painter.fillRect(pixmap.rect(), gradient);
 
     painter.setPen(QPen(theme::colour::withAlpha(Qt::white, 30), 1));

@@ -148,6 +148,17 @@ inline constexpr QColor kBannerSkyBottom{0x12, 0x3a, 0x5a};
 inline constexpr QColor kBannerGlowNear{0x7c, 0xc4, 0xff, 90};
 inline constexpr QColor kBannerGlowFar{0x6f, 0x5b, 0xff, 80};
 
+// A project without a picture: a gradient whose hue comes from the project's name
+// (0 to 359), so cards tell projects apart; saturation and value keep it dark.
+inline QColor placeholderFrom(int hue)
+{
+    return QColor::fromHsv(hue % 360, 120, 90);
+}
+inline QColor placeholderTo(int hue)
+{
+    return QColor::fromHsv((hue + 40) % 360, 140, 40);
+}
+
 // `colour` with another alpha (0 to 255).
 inline QColor withAlpha(QColor colour, int alpha)
 {
