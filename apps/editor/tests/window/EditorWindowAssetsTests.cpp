@@ -1,7 +1,7 @@
 // Adding assets to the scene and the inspector's asset pickers, on a real project in a
 // temporary folder, offscreen: drops on the viewport and the hierarchy, imports from
-// outside the project, materials, scripts, HDR skies, prefabs, and the file, mesh and
-// image choices of the pickers.
+// outside the project, materials, scripts, HDR skies, prefabs through the window, and
+// the file, mesh and image choices of the pickers on their own.
 
 #include <filesystem>
 #include <memory>
@@ -11,16 +11,19 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
+#include <QWidget>
 
 #include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/assets/AssetLibrary.h>
 #include <orvane/editor/AssetPlacement.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/ContentBrowserPanel.h>
@@ -42,6 +45,9 @@
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "AssetPickers.h"
+#include "SceneAssets.h"
+#include "WindowActions.h"
 #include "scene/SceneHierarchyPanel.h"
 
 namespace orvane::editor {
@@ -87,6 +93,11 @@ void writeModel(const std::filesystem::path& file, const QStringList& meshes, in
     orvane::test::writeFileBytes(file, json.toStdString());
 }
 
+QString text(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
 void writeText(const std::filesystem::path& file, std::string_view text)
 {
     std::filesystem::create_directories(file.parent_path());
@@ -119,36 +130,37 @@ void expectNear(const glm::vec3& actual, const glm::vec3& expected)
         << expected.y << ", " << expected.z << ")";
 }
 
-class AssetFlowTest : public orvane::test::WindowTest {
-protected:
-    AssetFlowTest()
-    {
-        auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
-        EXPECT_TRUE(project.has_value());
-        root_ = project->rootDir();
-        window_ = std::make_unique<EditorWindow>(app_, std::move(*project));
-        window_->prompts.openFile = [this](QWidget*, const QString& title, const QString&, const QString&) {
-            caption_ = title;
-            return answer_;
-        };
-    }
+Project newProject(const std::filesystem::path& folder)
+{
+    auto project = Project::create(folder, "Demo", ProjectTemplate::Empty);
+    EXPECT_TRUE(project.has_value());
+    return project ? std::move(*project) : Project();
+}
 
-    QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
-    Scene& scene() { return *window_->context().scene(); }
-    QString status() const { return window_->statusBar()->currentMessage(); }
-    int steps() { return window_->context().undoStack().count(); }
-    QString lastStep() { return window_->context().undoStack().text(steps() - 1); }
+// What the placement tests read, wherever the placement lives: the editing model, the
+// viewport client and the main window whose status bar shows the results and whose
+// children are the commands.
+class PlacementTest : public orvane::test::WindowTest {
+protected:
+    virtual EditorContext& context() = 0;
+    virtual EditorViewportClient& client() = 0;
+    virtual QMainWindow& frame() = 0;
+
+    Scene& scene() { return *context().scene(); }
+    QString status() { return frame().statusBar()->currentMessage(); }
+    int steps() { return context().undoStack().count(); }
+    QString lastStep() { return context().undoStack().text(steps() - 1); }
     void aim(glm::vec3 position, float pitch)
     {
-        window_->viewportClient().camera().setPosition(position);
-        window_->viewportClient().camera().setRotation(0.0f, pitch);
+        client().camera().setPosition(position);
+        client().camera().setRotation(0.0f, pitch);
     }
     // A root entity with a cube renderer at the origin (a child "<name> Lid" with one
     // too when asked), or without any renderer.
     Uuid addEntity(const char* name, bool renderer, bool lid = false)
     {
         Uuid id;
-        window_->context().edit("Create", [&](Scene& edited) {
+        context().edit("Create", [&](Scene& edited) {
             const Entity entity = edited.createEntity(name);
             id = edited.uuidOf(entity);
             if (!renderer) {
@@ -165,26 +177,76 @@ protected:
         scene().updateWorldTransforms();
         return id;
     }
-    Entity selected() { return window_->context().selectedEntity(); }
+    Entity selected() { return context().selectedEntity(); }
     glm::vec3 positionOf(Entity entity) { return scene().registry().get<TransformComponent>(entity).position; }
+    QAction* command(const QString& text)
+    {
+        for (QAction* action : frame().findChildren<QAction*>()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
 
-    orvane::test::SettingsSandbox settings_;
     orvane::test::TempDir dir_;
     orvane::test::TempDir outside_;
+};
+
+// The placement on its own: a project and its asset library, an editing model over an
+// empty scene, a viewport client, and a bare main window.
+class SceneAssetsTest : public PlacementTest {
+protected:
+    SceneAssetsTest()
+    {
+        context_.setScene(scene_.get(), false);
+        placement_->registerActions(actions_);
+    }
+
+    EditorContext& context() override { return context_; }
+    EditorViewportClient& client() override { return client_; }
+    QMainWindow& frame() override { return frame_; }
+
+    Project project_ = newProject(dir_.path() / "Demo");
+    std::filesystem::path root_ = project_.rootDir();
+    AssetLibrary assets_{root_};
+    std::unique_ptr<Scene> scene_ = createTemplateScene(ProjectTemplate::Empty);
+    EditorContext context_;
+    EditorViewportClient client_{context_};
+    EditorWindow::Prompts prompts_;
+    QMainWindow frame_;
+    WindowActions actions_{frame_};
+    // Owned by the main window.
+    SceneAssets* placement_ = new SceneAssets(frame_, project_, assets_, context_, client_, prompts_,
+                                              [] { return std::shared_ptr<ScriptModule>(); });
+};
+
+// The placement through the window: the panels' requests and play mode.
+class AssetFlowTest : public PlacementTest {
+protected:
+    AssetFlowTest()
+    {
+        window_ = std::make_unique<EditorWindow>(app_, newProject(dir_.path() / "Demo"));
+        root_ = window_->project().rootDir();
+    }
+
+    EditorContext& context() override { return window_->context(); }
+    EditorViewportClient& client() override { return window_->viewportClient(); }
+    QMainWindow& frame() override { return *window_; }
+
+    orvane::test::SettingsSandbox settings_;
     app::AppContext app_{app::AppOptions{}};
     std::filesystem::path root_;
     std::unique_ptr<EditorWindow> window_;
-    QString answer_;
-    QString caption_;
 };
 
-TEST_F(AssetFlowTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
+TEST_F(SceneAssetsTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
 {
     // 10 m up, looking 45 degrees down: the spot is on the ground 10 m ahead.
     aim({0, 10, 0}, -45.0f);
     writeModel(outside_.path() / "Rock.gltf", {"Rock"}, 0, 2.0f);
     const int before = steps();
-    window_->dropOnViewport({text(outside_.path() / "Rock.gltf")}, {0.3f, 0.2f});
+    placement_->dropOnViewport({text(outside_.path() / "Rock.gltf")}, {0.3f, 0.2f});
 
     ASSERT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock.gltf"));
     ASSERT_FALSE(isNull(selected()));
@@ -195,13 +257,13 @@ TEST_F(AssetFlowTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
     EXPECT_EQ(lastStep(), QStringLiteral("Add Rock"));
 
     // The project's own model lands at the drop point and is not copied again.
-    window_->dropOnViewport({text(root_ / "Content" / "Models" / "Rock.gltf")}, {0.3f, 0.2f});
-    expectNear(positionOf(selected()), dropPoint(window_->viewportClient().rayAt({0.3f, 0.2f})));
+    placement_->dropOnViewport({text(root_ / "Content" / "Models" / "Rock.gltf")}, {0.3f, 0.2f});
+    expectNear(positionOf(selected()), dropPoint(client().rayAt({0.3f, 0.2f})));
     EXPECT_FALSE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock_1.gltf"));
 
     // A model 500 m across was most likely written in other units.
     writeModel(root_ / "Content" / "Models" / "Hill.gltf", {"Hill"}, 0, 500.0f);
-    EXPECT_FALSE(isNull(window_->addModelToScene(text(root_ / "Content" / "Models" / "Hill.gltf"), std::nullopt)));
+    EXPECT_FALSE(isNull(placement_->addModelToScene(text(root_ / "Content" / "Models" / "Hill.gltf"), std::nullopt)));
     EXPECT_TRUE(status().startsWith(QStringLiteral("Hill is 500 m across - its file may use centimetres")))
         << status().toStdString();
 
@@ -209,22 +271,17 @@ TEST_F(AssetFlowTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
     SeenBox seen;
     {
         auto box = acceptBox(seen);
-        EXPECT_TRUE(isNull(window_->addModelToScene(text(outside_.path() / "Rock.gltf"), std::nullopt)));
+        EXPECT_TRUE(isNull(placement_->addModelToScene(text(outside_.path() / "Rock.gltf"), std::nullopt)));
     }
     EXPECT_EQ(seen.title, QStringLiteral("Add model"));
 
     // Import Model… copies the chosen models into the models folder and places them.
-    window_->prompts.openFiles = [&](QWidget*, const QString& title, const QString&, const QString& filter) {
+    prompts_.openFiles = [&](QWidget*, const QString& title, const QString&, const QString& filter) {
         EXPECT_EQ(title, QStringLiteral("Import Model"));
         EXPECT_EQ(filter, QStringLiteral("glTF 2.0 models (*.glb *.gltf)"));
         return QStringList{text(outside_.path() / "Rock.gltf")};
     };
-    QAction* import = nullptr;
-    for (QAction* action : window_->findChildren<QAction*>()) {
-        if (action->text() == QStringLiteral("Import Model…")) {
-            import = action;
-        }
-    }
+    QAction* import = command(QStringLiteral("Import Model…"));
     ASSERT_NE(import, nullptr);
     ASSERT_TRUE(import->isEnabled());
     import->trigger();
@@ -279,45 +336,45 @@ TEST_F(AssetFlowTest, MaterialsGoOnlyFromTheProjectToTheObjectUnderTheDrop)
     EXPECT_EQ(steps(), before + 1);
 }
 
-TEST_F(AssetFlowTest, HdrImagesBecomeTheSkyInOneUndoStep)
+TEST_F(SceneAssetsTest, HdrImagesBecomeTheSkyInOneUndoStep)
 {
     writeText(outside_.path() / "noon.hdr", "#?RADIANCE\n");
     writeText(root_ / "Content" / "Other" / "dusk.hdr", "#?RADIANCE\n");
     const int before = steps();
 
-    window_->dropOnViewport({text(outside_.path() / "noon.hdr")}, {0, 0});
+    placement_->dropOnViewport({text(outside_.path() / "noon.hdr")}, {0, 0});
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "noon.hdr"));
     EXPECT_EQ(scene().environment().skyTexture, "Content/Textures/noon.hdr");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_TRUE(lastStep().endsWith(QStringLiteral("Set HDR Sky"))) << lastStep().toStdString();
 
     // One lying elsewhere in the project is copied beside the other textures first.
-    window_->dropOnViewport({text(root_ / "Content" / "Other" / "dusk.hdr")}, {0, 0});
+    placement_->dropOnViewport({text(root_ / "Content" / "Other" / "dusk.hdr")}, {0, 0});
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "dusk.hdr"));
     EXPECT_EQ(scene().environment().skyTexture, "Content/Textures/dusk.hdr");
 }
 
-TEST_F(AssetFlowTest, ImportsSortFilesByKindAndGoOnAfterAFailure)
+TEST_F(SceneAssetsTest, ImportsSortFilesByKindAndGoOnAfterAFailure)
 {
     writeText(outside_.path() / "Enemy.cpp", "ORVANE_BEHAVIOUR(Enemy);\n");
     writeText(outside_.path() / "rock.png", "png");
     std::filesystem::create_directories(root_ / "Scripts" / "Sub");
 
-    window_->importModels({text(outside_.path() / "Enemy.cpp")}, text(root_ / "Scripts" / "Sub"));
+    placement_->importModels({text(outside_.path() / "Enemy.cpp")}, text(root_ / "Scripts" / "Sub"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "Scripts" / "Sub" / "Enemy.cpp"));
-    window_->importModels({text(outside_.path() / "Enemy.cpp")}, text(root_ / "Content"));
+    placement_->importModels({text(outside_.path() / "Enemy.cpp")}, text(root_ / "Content"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "Scripts" / "Enemy.cpp"));
 
     SeenBox seen;
     {
         auto box = acceptBox(seen);
-        window_->importModels({text(outside_.path() / "missing.png"), text(outside_.path() / "rock.png")}, {});
+        placement_->importModels({text(outside_.path() / "missing.png"), text(outside_.path() / "rock.png")}, {});
     }
     EXPECT_EQ(seen.title, QStringLiteral("Import failed"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock.png")) << "the next file still comes";
 }
 
-TEST_F(AssetFlowTest, ScriptsAttachOnceAndStartWithoutTheOldParameters)
+TEST_F(SceneAssetsTest, ScriptsAttachOnceAndStartWithoutTheOldParameters)
 {
     aim({0, 0, 5}, 0.0f);
     const Uuid hero = addEntity("Hero", true);
@@ -330,44 +387,39 @@ TEST_F(AssetFlowTest, ScriptsAttachOnceAndStartWithoutTheOldParameters)
     };
     const int before = steps();
 
-    window_->dropOnViewport({text(root_ / "Scripts" / "Enemy.cpp")}, {0, 0});
+    placement_->dropOnViewport({text(root_ / "Scripts" / "Enemy.cpp")}, {0, 0});
     EXPECT_EQ(script().behaviour, "Enemy");
     EXPECT_EQ(status(), QStringLiteral("Enemy is attached; build the scripts (Ctrl+B) to run it"));
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStep(), QStringLiteral("Attach Script"));
-    window_->context().edit("Parameters", [&](Scene& edited) {
+    context().edit("Parameters", [&](Scene& edited) {
         edited.registry().get<ScriptComponent>(edited.findByUuid(hero)).parameters = "speed=3";
     });
 
-    window_->statusBar()->clearMessage();
-    EXPECT_TRUE(window_->attachScript(hero, text(root_ / "Scripts" / "Enemy.cpp")));
+    frame().statusBar()->clearMessage();
+    EXPECT_TRUE(placement_->attachScript(hero, text(root_ / "Scripts" / "Enemy.cpp")));
     EXPECT_EQ(steps(), before + 2) << "the behaviour it already runs adds no step";
     EXPECT_EQ(status(), QString());
     EXPECT_EQ(script().parameters, "speed=3");
 
-    EXPECT_TRUE(window_->attachScript(hero, text(root_ / "Content" / "Scripts" / "patrol.lua")));
+    EXPECT_TRUE(placement_->attachScript(hero, text(root_ / "Content" / "Scripts" / "patrol.lua")));
     EXPECT_EQ(script().behaviour, "Content/Scripts/patrol.lua");
     EXPECT_EQ(script().parameters, "");
     EXPECT_EQ(status(), QStringLiteral("Hero now runs Content/Scripts/patrol.lua"));
 
-    EXPECT_FALSE(window_->attachScript(hero, text(outside_.path() / "stray.lua")));
+    EXPECT_FALSE(placement_->attachScript(hero, text(outside_.path() / "stray.lua")));
     EXPECT_EQ(status(), QStringLiteral("stray.lua is not inside the project"));
-    EXPECT_FALSE(window_->attachScript(hero, text(root_ / "Scripts" / "Helpers.cpp")));
+    EXPECT_FALSE(placement_->attachScript(hero, text(root_ / "Scripts" / "Helpers.cpp")));
     EXPECT_EQ(status(), QStringLiteral("Helpers.cpp registers no behaviour (ORVANE_BEHAVIOUR)"));
     EXPECT_EQ(script().behaviour, "Content/Scripts/patrol.lua");
 
-    window_->dropOnViewport({text(root_ / "Scripts" / "Enemy.cpp")}, {0.95f, 0.95f});
+    placement_->dropOnViewport({text(root_ / "Scripts" / "Enemy.cpp")}, {0.95f, 0.95f});
     EXPECT_EQ(status(), QStringLiteral("Drop the script onto an object"));
 }
 
 TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
 {
-    QAction* save = nullptr;
-    for (QAction* action : window_->findChildren<QAction*>()) {
-        if (action->text() == QStringLiteral("Save Selection as Prefab…")) {
-            save = action;
-        }
-    }
+    QAction* save = command(QStringLiteral("Save Selection as Prefab…"));
     ASSERT_NE(save, nullptr);
     ASSERT_TRUE(save->isEnabled());
     SeenBox seen;
@@ -428,9 +480,8 @@ TEST_F(AssetFlowTest, DuringPlayModelsGoToTheRunningCopyAndTheHistoryStaysOut)
     EXPECT_EQ(window_->editScene()->entityCount(), editEntities);
 }
 
-TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
+TEST_F(SceneAssetsTest, TheViewportTakesDropsOfAssetFilesOnly)
 {
-    EditorViewportClient& client = window_->viewportClient();
     const auto file = [&](const char* name) { return QUrl::fromLocalFile(text(outside_.path() / name)); };
     const struct {
         const char* what;
@@ -444,20 +495,29 @@ TEST_F(AssetFlowTest, TheViewportTakesDropsOfAssetFilesOnly)
         {"a script among others", {file("a.png"), file("a.lua")}, true},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(client.viewportAcceptsDrop(row.urls), row.accepted) << row.what;
+        EXPECT_EQ(client_.viewportAcceptsDrop(row.urls), row.accepted) << row.what;
     }
 
     // Only the local files of a drop arrive.
     writeText(outside_.path() / "rock.png", "png");
-    client.viewportDropped({QUrl(QStringLiteral("https://example.com/web.png")), file("rock.png")}, {0, 0});
+    client_.viewportDropped({QUrl(QStringLiteral("https://example.com/web.png")), file("rock.png")}, {0, 0});
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock.png"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "Content" / "Textures" / "web.png"));
 }
 
-// The pickers.
+// The pickers, on their own: a project, its asset library and the answers to their
+// questions, with no window around them.
 
-class AssetPickerTest : public AssetFlowTest {
+class AssetPickerTest : public orvane::test::WindowTest {
 protected:
+    AssetPickerTest()
+    {
+        prompts_.openFile = [this](QWidget*, const QString& title, const QString&, const QString&) {
+            caption_ = title;
+            return answer_;
+        };
+    }
+
     // A component's field (`component` null: an environment setting) as the
     // inspector hands it to the picker.
     static const FieldDesc* described(const char* component, const char* key)
@@ -473,7 +533,7 @@ protected:
         const ComponentDesc* desc = ComponentRegistry::builtin().find(component);
         return desc != nullptr ? desc->findField(key) : nullptr;
     }
-    std::optional<std::string> pick(const FieldDesc& field) { return window_->pickAsset(window_.get(), field); }
+    std::optional<std::string> pick(const FieldDesc& field) { return pickers_.pickAsset(&parent_, field); }
     std::optional<std::string> pick(const char* component, const char* key)
     {
         const FieldDesc* field = described(component, key);
@@ -483,12 +543,23 @@ protected:
         }
         return pick(*field);
     }
+
+    orvane::test::TempDir dir_;
+    orvane::test::TempDir outside_;
+    Project project_ = newProject(dir_.path() / "Demo");
+    std::filesystem::path root_ = project_.rootDir();
+    AssetLibrary assets_{root_};
+    EditorWindow::Prompts prompts_;
+    QString answer_;
+    QString caption_;
+    QWidget parent_;
+    AssetPickers pickers_{parent_, project_, assets_, prompts_};
 };
 
 TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
 {
     QString filter;
-    window_->prompts.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString& offered) {
+    prompts_.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString& offered) {
         caption_ = title;
         filter = offered;
         EXPECT_EQ(folder, text(root_ / "Content"));
@@ -609,7 +680,7 @@ TEST_F(AssetPickerTest, ModelFieldsChooseAMeshOrAnImageByItsRow)
     QStringList offered;
     QString choice;
     int asked = 0;
-    window_->prompts.chooseItem = [&](QWidget*, const QString&, const QString&, const QStringList& items) {
+    prompts_.chooseItem = [&](QWidget*, const QString&, const QString&, const QStringList& items) {
         ++asked;
         offered = items;
         return choice;

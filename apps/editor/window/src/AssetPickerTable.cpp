@@ -6,7 +6,7 @@ namespace orvane::editor {
 
 namespace {
 
-#define PICKER_TEXT(text) QT_TRANSLATE_NOOP("orvane::editor::EditorWindow", text)
+#define PICKER_TEXT(text) QT_TRANSLATE_NOOP("orvane::editor::AssetPickers", text)
 
 constexpr AssetPickerRow kAssetPickers[] = {
     {AssetKind::Mesh, PICKER_TEXT("Choose Mesh"), PICKER_TEXT("glTF 2.0 models (*.glb *.gltf)"), "Content/Models",

@@ -23,7 +23,7 @@ enum class AssetCheck {
 
 struct AssetPickerRow {
     AssetKind kind;
-    const char* title;       // translated in the editor window's context
+    const char* title;       // translated in the pickers' context
     const char* filter;      // likewise
     const char* destination; // project-relative; null refuses files from outside the project
     AssetCheck check;

@@ -26,8 +26,10 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "AssetPickers.h"
 #include "ContentWatch.h"
 #include "PlayMode.h"
+#include "SceneAssets.h"
 #include "WindowActions.h"
 
 namespace orvane::editor {
@@ -57,9 +59,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
                                       mainTabs_->setCurrentIndex(0);
                                   }});
     connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
-    context_.onComponentAdded = [this](Scene& scene, Entity entity, const ComponentDesc& component) {
-        fitAddedCollider(scene, entity, component);
-    };
+    sceneAssets_ =
+        new SceneAssets(*this, project_, assets_, context_, *viewportClient_, prompts, [this] { return gameLibrary_; });
+    pickers_ = new AssetPickers(*this, project_, assets_, prompts);
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
     };

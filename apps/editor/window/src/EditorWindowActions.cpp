@@ -31,6 +31,7 @@
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/GpuCapabilities.h>
 
+#include "SceneAssets.h"
 #include "WindowActions.h"
 
 namespace orvane::editor {
@@ -45,14 +46,13 @@ void EditorWindow::buildActions()
 {
     actions_ = std::make_unique<WindowActions>(*this);
     playMode_->registerActions(*actions_);
+    sceneAssets_->registerActions(*actions_);
     const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
     newSceneAction_ = makeWindowAction(this, tr("New Scene"), {}, standard(QKeySequence::New));
     openSceneAction_ = makeWindowAction(this, tr("Open Scene…"), QStringLiteral("open"), standard(QKeySequence::Open));
     saveSceneAction_ = makeWindowAction(this, tr("Save Scene"), QStringLiteral("save"), standard(QKeySequence::Save));
     saveSceneAction_->setShortcutContext(Qt::ApplicationShortcut);
     saveSceneAsAction_ = makeWindowAction(this, tr("Save Scene As…"), {}, standard(QKeySequence::SaveAs));
-    importModelAction_ =
-        makeWindowAction(this, tr("Import Model…"), QStringLiteral("cube"), QKeySequence(tr("Ctrl+I")));
     projectSettingsAction_ = makeWindowAction(this, tr("Project Settings…"), QStringLiteral("settings"), {});
     exportGameAction_ = makeWindowAction(this, tr("Export Game…"), QStringLiteral("save"), {});
     hostSessionAction_ = makeWindowAction(this, tr("Host Session…"), QStringLiteral("users"), {});
@@ -77,7 +77,6 @@ void EditorWindow::buildActions()
     duplicateAction_ = makeWindowAction(this, tr("Duplicate"), {}, QKeySequence(tr("Ctrl+D")));
     deleteAction_ = makeWindowAction(this, tr("Delete"), QStringLiteral("trash"), standard(QKeySequence::Delete));
     frameSelectionAction_ = makeWindowAction(this, tr("Frame Selection"), {}, QKeySequence(tr("F")));
-    savePrefabAction_ = makeWindowAction(this, tr("Save Selection as Prefab…"), QStringLiteral("save"), {});
     sceneCameraAction_ =
         makeWindowAction(this, tr("Look Through Scene Camera"), QStringLiteral("camera"), QKeySequence(tr("F8")));
     gridAction_ = makeWindowAction(this, tr("Show Grid"), QStringLiteral("grid"), QKeySequence(tr("G")));
@@ -156,7 +155,7 @@ void EditorWindow::buildMenus()
     QMenu* file = bar->addMenu(tr("&File"));
     file->addActions({newSceneAction_, openSceneAction_, saveSceneAction_, saveSceneAsAction_});
     file->addSeparator();
-    file->addAction(importModelAction_);
+    file->addActions(actions_->inMenu("file.assets"));
     file->addSeparator();
     file->addActions({projectSettingsAction_, exportGameAction_});
     file->addSeparator();
@@ -169,7 +168,7 @@ void EditorWindow::buildMenus()
     edit->addSeparator();
     edit->addAction(frameSelectionAction_);
     edit->addSeparator();
-    edit->addAction(savePrefabAction_);
+    edit->addActions(actions_->inMenu("edit.prefab"));
     edit->addSeparator();
     QAction* quickOpen = edit->addAction(app::theme::icon(QStringLiteral("open")), tr("Go to File or Entity…"));
     quickOpen->setShortcut(QKeySequence(tr("Ctrl+P")));

@@ -29,6 +29,7 @@
 
 #include "ContentWatch.h"
 #include "PanelTable.h"
+#include "SceneAssets.h"
 
 namespace orvane::editor {
 
@@ -186,8 +187,9 @@ void EditorWindow::buildDocks()
         .showStatus = [this](const QString& text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); },
         .thumbnails = content_->thumbnails(),
         .projectRoot = root,
-        .dropOnHierarchy = [this](Uuid parent, const QList<QString>& files) { dropOnHierarchy(parent, files); },
-        .saveSelectionAsPrefab = [this](const QString& folder) { saveSelectionAsPrefab(folder); },
+        .dropOnHierarchy = [this](Uuid parent,
+                                  const QList<QString>& files) { sceneAssets_->dropOnHierarchy(parent, files); },
+        .saveSelectionAsPrefab = [this](const QString& folder) { sceneAssets_->saveSelectionAsPrefab(folder); },
         .openTimeline = [this](const QString& path) { openTimeline(path); },
         .openGraph = [this](const QString& path) { openGraph(path); },
         .panels = {}};
@@ -230,7 +232,6 @@ void EditorWindow::buildDocks()
     timelinePanel_ = site.panels.timeline;
     graphPanel_ = site.panels.graph;
     collabPanel_ = site.panels.session;
-    connectAssetRequests();
 }
 
 } // namespace orvane::editor

@@ -6,12 +6,6 @@
 #include <QUndoStack>
 
 #include <orvane/appcommon/Theme.h>
-#include <orvane/assets/ImportedModel.h>
-#include <orvane/scene/ColliderFit.h>
-#include <orvane/scene/ComponentRegistry.h>
-#include <orvane/scene/PhysicsComponents.h>
-#include <orvane/scene/RenderingComponents.h>
-#include <orvane/scene/Scene.h>
 
 #include "PlayMode.h"
 
@@ -96,26 +90,6 @@ void EditorWindow::updatePlayState()
         widget->setProperty(kPlayStateProperty, QString::fromLatin1(look.state));
         app::theme::repolish(*widget);
     }
-}
-
-void EditorWindow::fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component)
-{
-    if (component.key != "Collider") {
-        return;
-    }
-    auto& registry = scene.registry();
-    auto* collider = registry.tryGet<ColliderComponent>(entity);
-    const auto* renderer = registry.tryGet<MeshRendererComponent>(entity);
-    if (collider == nullptr || renderer == nullptr) {
-        return;
-    }
-    const Aabb* bounds = nullptr;
-    if (!renderer->meshAsset.empty()) {
-        if (auto mesh = assets_.mesh(renderer->meshAsset)) {
-            bounds = &(*mesh)->data.bounds;
-        }
-    }
-    fitColliderToMesh(*collider, *renderer, bounds);
 }
 
 } // namespace orvane::editor

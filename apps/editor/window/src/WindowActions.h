@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include <orvane/editor/Export.h>
+
 class QAction;
 class QObject;
 
@@ -33,7 +35,7 @@ struct ActionSpec {
     std::function<void()> handler = {};
 };
 
-class WindowActions {
+class ORVANE_EDITOR_API WindowActions {
 public:
     explicit WindowActions(QObject& owner) : owner_(owner) {}
 

@@ -51,7 +51,6 @@ namespace orvane {
 class Scene;
 class ScriptModule;
 class Simulation;
-struct ComponentDesc;
 struct FieldDesc;
 }// namespace orvane
 
@@ -70,6 +69,7 @@ class CollabSession;
 
 namespace orvane::editor {
 
+class AssetPickers;
 class CodeEditorPanel;
 class ContentWatch;
 class ContentBrowserPanel;
@@ -79,6 +79,7 @@ class GraphEditorPanel;
 class InspectorPanel;
 class PlayMode;
 class QuickOpenDialog;
+class SceneAssets;
 class TimelinePanel;
 class WindowActions;
 
@@ -128,29 +129,13 @@ public:
     // the running program.
     std::filesystem::path exportInstallRoot;
 
-    // The inspector's asset fields: asks for a file (copying one from outside the
-    // project into its content folder), checks that it loads and returns the text the
-    // field stores; nothing when cancelled or refused.
+    // The inspector's asset fields, and adding assets to the scene: hand over to the
+    // asset pickers (AssetPickers.h) and the scene's asset placement (SceneAssets.h).
     std::optional<std::string> pickAsset(QWidget* parent, const FieldDesc& field);
-
-    // Adding assets to the scene. Every scene change is one undo step (while the game
-    // plays it goes to the running copy, unrecorded); results show in the status bar or
-    // in a message box. Paths are absolute or relative to the current folder.
-    // Places a project model, or a prefab, as new entities at `position` or else in
-    // front of the camera, and selects the root; the null entity when nothing was made.
     Entity addModelToScene(const QString& path, std::optional<glm::vec3> position);
-    // Gives every mesh renderer of the entity's subtree the project material.
     bool assignMaterial(Uuid target, const QString& material);
-    // Lets the entity run a Lua or visual script of the project, or the native
-    // behaviour a C++ source declares; true when it runs (or already ran) it.
     bool attachScript(Uuid target, const QString& script);
-    // Files dropped at a viewport point (ndc): materials and scripts go to the entity
-    // under the pointer, project models and prefabs are placed at the drop point, and
-    // everything else is imported.
     void dropOnViewport(const QList<QString>& files, glm::vec2 point);
-    // Copies files into the project (into `folder` when it lies inside, else into the
-    // folder of their kind) and adds models and prefabs to the scene; an HDR image
-    // becomes the sky.
     void importModels(const QList<QString>& files, const QString& folder);
 
     // Scene documents. Each question (Save, Discard or Cancel) may stop the operation;
@@ -279,16 +264,6 @@ private:
     // False when the user chose not to write over the scene file's change on disk.
     bool mayWriteSceneFile();
     void placeCameraAtSceneCamera();
-    // The checks of the asset pickers on a file inside the project: what the field
-    // stores, or nothing after a message box at `parent` or a cancelled choice.
-    std::optional<std::string> checkedHdrImage(QWidget* parent, const std::filesystem::path& file);
-    std::optional<std::string> checkedMaterial(QWidget* parent, const std::filesystem::path& file);
-    std::optional<std::string> chosenMesh(QWidget* parent, const std::filesystem::path& file);
-    std::optional<std::string> chosenImage(QWidget* parent, const std::filesystem::path& file);
-    // The chosen file inside the project (imported into `destination` when it was
-    // outside; models with their files), or nothing.
-    std::optional<std::filesystem::path> chooseAssetFile(QWidget* parent, const QString& title, const QString& filter,
-                                                         const char* destination);
     void updateTitle();
     void saveThumbnail();
     QString scenesFolder() const;
@@ -328,7 +303,6 @@ private:
     QAction* openSceneAction_ = nullptr;
     QAction* saveSceneAction_ = nullptr;
     QAction* saveSceneAsAction_ = nullptr;
-    QAction* importModelAction_ = nullptr;
     QAction* projectSettingsAction_ = nullptr;
     QAction* exportGameAction_ = nullptr;
     QAction* hostSessionAction_ = nullptr;
@@ -341,7 +315,6 @@ private:
     QAction* duplicateAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
     QAction* frameSelectionAction_ = nullptr;
-    QAction* savePrefabAction_ = nullptr;
     QAction* sceneCameraAction_ = nullptr;
     QAction* gridAction_ = nullptr;
     QAction* sceneIconsAction_ = nullptr;
@@ -383,7 +356,6 @@ private:
 
     // Play mode.
     void updatePlayState();
-    void fitAddedCollider(Scene& scene, Entity entity, const ComponentDesc& component);
     std::shared_ptr<ScriptModule> gameLibrary_; // the loaded game library; null: none
     PlayMode* playMode_ = nullptr;
 
@@ -393,14 +365,9 @@ private:
     // missing or being built.
     bool scriptsReadyForExport();
 
-    // Adding assets to the scene.
-    void connectAssetRequests();
-    Entity addPrefabToScene(const std::filesystem::path& file, std::optional<glm::vec3> position);
-    void dropOnHierarchy(Uuid parent, const QList<QString>& files);
-    void importModelDialog();
-    void saveSelectionAsPrefab(const QString& folder);
-    glm::vec3 placementSpot() const;
-    std::string projectRelative(const QString& path) const;
+    // Adding assets to the scene, and the inspector's asset pickers.
+    SceneAssets* sceneAssets_ = nullptr;
+    AssetPickers* pickers_ = nullptr;
 
     // Content watching and previews.
     ContentWatch* content_ = nullptr;

@@ -1,4 +1,4 @@
-#include <orvane/editor/EditorWindow.h>
+#include "AssetPickers.h"
 
 #include <algorithm>
 
@@ -6,11 +6,13 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/assets/AssetFileImport.h>
+#include <orvane/assets/AssetLibrary.h>
 #include <orvane/assets/Image.h>
 #include <orvane/assets/ImportedModel.h>
 #include <orvane/assets/MaterialAsset.h>
 #include <orvane/core/Log.h>
 #include <orvane/editor/AssetRules.h>
+#include <orvane/project/Project.h>
 #include <orvane/scene/FieldDesc.h>
 
 #include "AssetPickerTable.h"
@@ -38,18 +40,25 @@ QStringList choiceLabels(const QStringList& names)
     return labels;
 }
 
-// The index of the entry the user chose, or -1 when the choice was cancelled.
-int chooseInModel(const EditorWindow::Prompts& prompts, QWidget* parent, const QString& title, const QString& label,
-                  const QStringList& names)
+} // namespace
+
+AssetPickers::AssetPickers(QObject& owner, const Project& project, AssetLibrary& assets,
+                           const EditorWindow::Prompts& prompts)
+    : QObject(&owner),
+      project_(project),
+      assets_(assets),
+      prompts_(prompts)
+{
+}
+
+int AssetPickers::chooseInModel(QWidget* parent, const QString& title, const QString& label, const QStringList& names)
 {
     const QStringList labels = choiceLabels(names);
-    const QString chosen = prompts.chooseItem(parent, title, label, labels);
+    const QString chosen = prompts_.chooseItem(parent, title, label, labels);
     return chosen.isEmpty() ? -1 : int(labels.indexOf(chosen));
 }
 
-} // namespace
-
-std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldDesc& field)
+std::optional<std::string> AssetPickers::pickAsset(QWidget* parent, const FieldDesc& field)
 {
     const AssetPickerRow* picker = assetPickerFor(field.assetKind);
     if (picker == nullptr) {
@@ -76,11 +85,11 @@ std::optional<std::string> EditorWindow::pickAsset(QWidget* parent, const FieldD
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* parent, const QString& title,
+std::optional<std::filesystem::path> AssetPickers::chooseAssetFile(QWidget* parent, const QString& title,
                                                                    const QString& filter, const char* destination)
 {
     const QString answer =
-        prompts.openFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
+        prompts_.openFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
     if (answer.isEmpty()) {
         return std::nullopt;
     }
@@ -102,7 +111,7 @@ std::optional<std::filesystem::path> EditorWindow::chooseAssetFile(QWidget* pare
     return *imported;
 }
 
-std::optional<std::string> EditorWindow::checkedHdrImage(QWidget* parent, const std::filesystem::path& file)
+std::optional<std::string> AssetPickers::checkedHdrImage(QWidget* parent, const std::filesystem::path& file)
 {
     if (auto hdr = loadHdrFile(file); !hdr) {
         QMessageBox::critical(parent, tr("Cannot use image"), pickerText(hdr.error().message));
@@ -111,7 +120,7 @@ std::optional<std::string> EditorWindow::checkedHdrImage(QWidget* parent, const 
     return project_.relativePath(file);
 }
 
-std::optional<std::string> EditorWindow::checkedMaterial(QWidget* parent, const std::filesystem::path& file)
+std::optional<std::string> AssetPickers::checkedMaterial(QWidget* parent, const std::filesystem::path& file)
 {
     if (auto material = loadMaterial(file); !material) {
         QMessageBox::critical(parent, tr("Cannot use material"), pickerText(material.error().message));
@@ -120,7 +129,7 @@ std::optional<std::string> EditorWindow::checkedMaterial(QWidget* parent, const 
     return project_.relativePath(file);
 }
 
-std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::filesystem::path& file)
+std::optional<std::string> AssetPickers::chosenMesh(QWidget* parent, const std::filesystem::path& file)
 {
     auto model = assets_.model(file);
     if (!model) {
@@ -139,7 +148,7 @@ std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::
         for (std::size_t i = 0; i < count; ++i) {
             names.append(pickerText((*model)->meshes[i].name));
         }
-        index = chooseInModel(prompts, parent, tr("Choose Mesh"), tr("Mesh"), names);
+        index = chooseInModel(parent, tr("Choose Mesh"), tr("Mesh"), names);
         if (index < 0) {
             return std::nullopt;
         }
@@ -147,7 +156,7 @@ std::optional<std::string> EditorWindow::chosenMesh(QWidget* parent, const std::
     return AssetLibrary::meshKey(project_.relativePath(file), index);
 }
 
-std::optional<std::string> EditorWindow::chosenImage(QWidget* parent, const std::filesystem::path& file)
+std::optional<std::string> AssetPickers::chosenImage(QWidget* parent, const std::filesystem::path& file)
 {
     const std::string relative = project_.relativePath(file);
     if (!isModelFile(file)) {
@@ -170,7 +179,7 @@ std::optional<std::string> EditorWindow::chosenImage(QWidget* parent, const std:
     for (const ImportedImage& image : (*model)->images) {
         names.append(pickerText(image.name));
     }
-    const int index = chooseInModel(prompts, parent, tr("Choose Texture"), tr("Image"), names);
+    const int index = chooseInModel(parent, tr("Choose Texture"), tr("Image"), names);
     if (index < 0) {
         return std::nullopt;
     }
