@@ -73,6 +73,12 @@ QString prefabFileName(const std::string& entityName)
     return name + QStringLiteral(".oprefab");
 }
 
+// The entity `id` names in `scene`; the null entity without a scene or such an entity.
+Entity entityIn(const Scene* scene, Uuid id)
+{
+    return scene != nullptr ? scene->findByUuid(id) : Entity(nullEntity);
+}
+
 // Sets the script an entity runs; a different script starts without the old one's parameters.
 void setScript(Scene& scene, Entity entity, const std::string& behaviour)
 {
@@ -257,7 +263,7 @@ Entity SceneAssets::addPrefabToScene(const std::filesystem::path& file, std::opt
 bool SceneAssets::assignMaterial(Uuid target, const QString& material)
 {
     Scene* scene = context_.scene();
-    const Entity entity = scene != nullptr ? scene->findByUuid(target) : Entity(nullEntity);
+    const Entity entity = entityIn(scene, target);
     if (isNull(entity)) {
         return false;
     }
@@ -296,7 +302,7 @@ bool SceneAssets::assignMaterial(Uuid target, const QString& material)
 bool SceneAssets::attachScript(Uuid target, const QString& script)
 {
     Scene* scene = context_.scene();
-    const Entity entity = scene != nullptr ? scene->findByUuid(target) : Entity(nullEntity);
+    const Entity entity = entityIn(scene, target);
     if (isNull(entity)) {
         return false;
     }
