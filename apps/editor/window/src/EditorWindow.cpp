@@ -14,9 +14,6 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
-#include <orvane/collab/CollabClient.h>
-#include <orvane/collab/CollabServer.h>
-#include <orvane/collab/CollabSession.h>
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -28,6 +25,7 @@
 
 #include "AssetPickers.h"
 #include "ContentWatch.h"
+#include "LiveSession.h"
 #include "PlayMode.h"
 #include "SceneAssets.h"
 #include "WindowActions.h"
@@ -69,6 +67,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     buildActions();
     buildCentral();
     buildDocks();
+    setUpSessions();
     buildMenus();
     buildToolbar();
     buildStatusBar();
@@ -79,16 +78,13 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     loadDefaultScene();
     updatePlayState();
-    setUpSessions();
     log::info("Editor", "opened project '{}'", project_.name());
 }
 
 EditorWindow::~EditorWindow()
 {
-    // The session works on the edit scene and through the client; the server goes last.
-    session_.reset();
-    sessionClient_.reset();
-    sessionServer_.reset();
+    // The session works on the edit scene, the editing model and the session panel.
+    liveSession_->drop();
     // Panels hold the editing model and the scene by reference: they go first, while
     // both still exist.
     for (QDockWidget* dock : findChildren<QDockWidget*>()) {

@@ -55,9 +55,6 @@ void EditorWindow::buildActions()
     saveSceneAsAction_ = makeWindowAction(this, tr("Save Scene As…"), {}, standard(QKeySequence::SaveAs));
     projectSettingsAction_ = makeWindowAction(this, tr("Project Settings…"), QStringLiteral("settings"), {});
     exportGameAction_ = makeWindowAction(this, tr("Export Game…"), QStringLiteral("save"), {});
-    hostSessionAction_ = makeWindowAction(this, tr("Host Session…"), QStringLiteral("users"), {});
-    joinSessionAction_ = makeWindowAction(this, tr("Join Session…"), {}, {});
-    leaveSessionAction_ = makeWindowAction(this, tr("Leave Session"), {}, {});
     closeProjectAction_ = makeWindowAction(this, tr("Close Project"), QStringLiteral("back"), {});
     exitAction_ = makeWindowAction(this, tr("Exit"), {}, standard(QKeySequence::Quit));
 
@@ -122,15 +119,6 @@ void EditorWindow::buildActions()
         saveLayout();
         emit closeProjectRequested();
     });
-    connect(hostSessionAction_, &QAction::triggered, this, &EditorWindow::hostSession);
-    connect(joinSessionAction_, &QAction::triggered, this, [this] {
-        if (!confirmLeaving()) {
-            return;
-        }
-        stop();
-        emit joinSessionRequested();
-    });
-    connect(leaveSessionAction_, &QAction::triggered, this, &EditorWindow::confirmLeaveSession);
     connect(resetLayoutAction_, &QAction::triggered, this, &EditorWindow::resetLayout);
     connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -209,9 +197,9 @@ void EditorWindow::buildMenus()
     scripts->addAction(openScriptsFolderAction_);
 
     QMenu* collaborate = bar->addMenu(tr("&Collaborate"));
-    collaborate->addActions({hostSessionAction_, joinSessionAction_});
+    collaborate->addActions({actions_->find("session.host"), actions_->find("session.join")});
     collaborate->addSeparator();
-    collaborate->addAction(leaveSessionAction_);
+    collaborate->addAction(actions_->find("session.leave"));
     collaborate->addSeparator();
     collaborate->addAction(dockOf(collabPanel_)->toggleViewAction());
 

@@ -1,5 +1,7 @@
 #include <orvane/editor/EditorWindow.h>
 
+#include "LiveSession.h"
+
 namespace orvane::editor {
 
 // Every way out of the window (closing it, Close Project, Join Session…, the shell's
@@ -7,7 +9,8 @@ namespace orvane::editor {
 // joined, unsaved documents, unsaved code. Any refusal keeps everything as it was.
 bool EditorWindow::confirmLeaving()
 {
-    if (!mayEndHostedSession(tr("You are hosting a live session. Closing ends it for everyone. Continue?"))) {
+    if (!liveSession_->mayEndHostedSession(
+            tr("You are hosting a live session. Closing ends it for everyone. Continue?"))) {
         return false;
     }
     return maybeSave() && askToSaveDocuments(false);

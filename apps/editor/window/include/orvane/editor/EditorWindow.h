@@ -35,6 +35,7 @@
 #include <orvane/core/Uuid.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/editor/Export.h>
+#include <orvane/editor/SessionHostOptions.h>
 #include <orvane/project/Project.h>
 #include <orvane/scene/Entity.h>
 
@@ -64,7 +65,6 @@ namespace orvane::collab {
 class CollabClient;
 class CollabPanel;
 class CollabServer;
-class CollabSession;
 }// namespace orvane::collab
 
 namespace orvane::editor {
@@ -77,6 +77,7 @@ class DocumentPanel;
 class EditorViewportClient;
 class GraphEditorPanel;
 class InspectorPanel;
+class LiveSession;
 class PlayMode;
 class QuickOpenDialog;
 class SceneAssets;
@@ -205,13 +206,7 @@ public:
 
     // Live sessions: at most one at a time, hosted by this window or joined through the
     // shell. While one runs the edit scene stays (New and Open are refused).
-    struct HostOptions {
-        std::uint16_t port = 7777; // 0: a free port the system picks
-        QString displayName;
-        QString password; // empty: the session asks for none
-        QString publicAddress;
-        bool localOnly = false; // listen on 127.0.0.1 only instead of every address
-    };
+    using HostOptions = SessionHostOptions;
     // Starts a server over the edit scene and joins it over 127.0.0.1 with the host
     // certificate pinned; the session begins once that join is admitted.
     std::expected<void, Error> startHosting(const HostOptions& options);
@@ -222,9 +217,9 @@ public:
                        std::uint64_t sequence);
     // Ends the session, if any; a non-empty reason is shown in the status bar.
     void leaveSession(const QString& reason);
-    bool inSession() const { return session_ != nullptr; }
-    collab::CollabClient* sessionClient() const { return sessionClient_.get(); }
-    collab::CollabServer* sessionServer() const { return sessionServer_.get(); }
+    bool inSession() const;
+    collab::CollabClient* sessionClient() const;
+    collab::CollabServer* sessionServer() const;
 
     // Native scripts: shows a code file in the code editor at `line` (1-based; 0 for
     // its start) and reveals the code panel.
@@ -305,9 +300,6 @@ private:
     QAction* saveSceneAsAction_ = nullptr;
     QAction* projectSettingsAction_ = nullptr;
     QAction* exportGameAction_ = nullptr;
-    QAction* hostSessionAction_ = nullptr;
-    QAction* joinSessionAction_ = nullptr;
-    QAction* leaveSessionAction_ = nullptr;
     QAction* closeProjectAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* undoAction_ = nullptr;
@@ -374,17 +366,8 @@ private:
 
     // Live sessions.
     void setUpSessions();
-    void beginSession(bool hosting, const QString& publicAddress, const nlohmann::json& scene, std::uint64_t sequence);
-    void retireClient();
-    // True when no one else is in this window's hosted session, or the user agrees to
-    // end it for them.
-    bool mayEndHostedSession(const QString& question);
-    void confirmLeaveSession();
-    void updateSessionUi();
-    void updateRemoteMarkers();
-    std::unique_ptr<collab::CollabServer> sessionServer_;
-    std::unique_ptr<collab::CollabClient> sessionClient_;
-    std::unique_ptr<collab::CollabSession> session_;
+    void showSessionState();
+    LiveSession* liveSession_ = nullptr;
 
     // Native scripts.
     void setUpScripts();

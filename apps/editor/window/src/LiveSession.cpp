@@ -1,0 +1,344 @@
+#include "LiveSession.h"
+
+#include <utility>
+
+#include <QAction>
+#include <QDialog>
+#include <QHostAddress>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+#include <nlohmann/json.hpp>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/assets/AssetLibrary.h>
+#include <orvane/collab/Address.h>
+#include <orvane/collab/CollabClient.h>
+#include <orvane/collab/CollabPanel.h>
+#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/CollabSession.h>
+#include <orvane/collab/HostIdentity.h>
+#include <orvane/collab/HostSessionDialog.h>
+#include <orvane/core/DisplayText.h>
+#include <orvane/core/Log.h>
+#include <orvane/editor/EditorContext.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/project/Project.h>
+#include <orvane/render/MeshCache.h>
+#include <orvane/render/RenderContext.h>
+#include <orvane/render/TextureCache.h>
+#include <orvane/scene/FlyCameraController.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/ScenePatch.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "WindowActions.h"
+
+namespace orvane::editor {
+
+namespace {
+
+constexpr int kSessionResultMs = 4000;
+constexpr int kSessionEndedMs = 6000;
+constexpr int kResyncMs = 3000;
+
+// What the others see of this user: where the editor camera is, where it looks and
+// what is selected.
+collab::CollabSession::Pose sessionPose(const FlyCameraController& camera, Uuid selected)
+{
+    const glm::mat4 world = glm::inverse(camera.view(1.0f).view);
+    collab::CollabSession::Pose pose;
+    pose.position = glm::vec3(world[3]);
+    const glm::vec3 forward = -glm::vec3(world[2]);
+    if (const float length = glm::length(forward); length > 0.0f) {
+        pose.forward = forward / length;
+    }
+    if (selected.isValid()) {
+        pose.selection = QString::fromStdString(selected.toString());
+    }
+    return pose;
+}
+
+} // namespace
+
+LiveSession::LiveSession(QMainWindow& window, app::AppContext& app, const Project& project, AssetLibrary& assets,
+                         EditorContext& context, EditorViewportClient& client, collab::CollabPanel& panel, Hooks hooks)
+    : QObject(&window),
+      window_(window),
+      app_(app),
+      project_(project),
+      assets_(assets),
+      context_(context),
+      viewportClient_(client),
+      panel_(panel),
+      hooks_(std::move(hooks))
+{
+    connect(&panel_, &collab::CollabPanel::hostRequested, this, &LiveSession::hostSession);
+}
+
+LiveSession::~LiveSession()
+{
+    drop();
+}
+
+void LiveSession::registerActions(WindowActions& actions)
+{
+    hostAction_ = actions.add(
+        {.id = "session.host", .text = tr("Host Session…"), .icon = "users", .menu = "collaborate", .handler = [this] {
+             hostSession();
+         }});
+    joinAction_ =
+        actions.add({.id = "session.join", .text = tr("Join Session…"), .menu = "collaborate", .handler = [this] {
+                         if (hooks_.join) {
+                             hooks_.join();
+                         }
+                     }});
+    leaveAction_ =
+        actions.add({.id = "session.leave", .text = tr("Leave Session"), .menu = "collaborate", .handler = [this] {
+                         confirmLeave();
+                     }});
+    connect(&panel_, &collab::CollabPanel::joinRequested, joinAction_, &QAction::trigger);
+    connect(&panel_, &collab::CollabPanel::leaveRequested, leaveAction_, &QAction::trigger);
+    changed();
+}
+
+void LiveSession::hostSession()
+{
+    if (client_ || hooks_.editScene() == nullptr) {
+        return;
+    }
+    collab::HostSessionDialog dialog(QString::fromStdString(project_.name()), &window_);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    SessionHostOptions options;
+    options.port = dialog.port();
+    options.displayName = dialog.displayName();
+    options.password = dialog.password();
+    options.publicAddress = dialog.publicAddress();
+    if (auto started = startHosting(options); !started) {
+        QMessageBox::warning(&window_, tr("Cannot Host Session"),
+                             tr("%1\n\nIs another program (or another Orvane) using port %2? Pick a different port.")
+                                 .arg(QString::fromStdString(started.error().message))
+                                 .arg(options.port));
+    }
+}
+
+std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& options)
+{
+    Scene* scene = hooks_.editScene();
+    if (client_ || scene == nullptr) {
+        return makeError("already in a session");
+    }
+    hooks_.beforeSession();
+    const QString root = QString::fromStdString(project_.rootDir().string());
+    collab::CollabServer::Options serverOptions;
+    serverOptions.port = options.port;
+    if (options.localOnly) {
+        serverOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    }
+    serverOptions.password = options.password;
+    serverOptions.sessionName = QStringLiteral("%1 · %2").arg(QString::fromStdString(project_.name()),
+                                                              QString::fromStdString(displayText(scene->name())));
+    serverOptions.projectName = QString::fromStdString(project_.name());
+    serverOptions.projectRoot = root;
+
+    auto identity = collab::loadOrCreateHostIdentity(collab::defaultIdentityFolder());
+    if (!identity) {
+        return std::unexpected(identity.error());
+    }
+    serverOptions.certificate = identity->certificate;
+    serverOptions.privateKey = identity->privateKey;
+    serverOptions.fingerprint = identity->fingerprint;
+
+    auto server = std::make_unique<collab::CollabServer>();
+    if (auto started = server->start(serverOptions, SceneSerializer::toJson(*scene)); !started) {
+        return std::unexpected(started.error());
+    }
+    server_ = std::move(server);
+    client_ = std::make_unique<collab::CollabClient>();
+    client_->setProjectRoot(root);
+
+    connect(client_.get(), &collab::CollabClient::joined, this,
+            [this, publicAddress = options.publicAddress](const nlohmann::json& joined, unsigned long long sequence) {
+                begin(true, publicAddress, joined, sequence);
+            });
+    connect(client_.get(), &collab::CollabClient::joinFailed, this, [this](const QString& reason) {
+        retireClient();
+        server_.reset();
+        changed();
+        // Not from inside the client's own signal: the box runs an event loop.
+        QTimer::singleShot(0, this,
+                           [this, reason] { QMessageBox::warning(&window_, tr("Cannot Host Session"), reason); });
+    });
+    const collab::Address self{QStringLiteral("127.0.0.1"), server_->port(), identity->fingerprint};
+    client_->connectTo(self, options.displayName, options.password);
+    log::info("Editor", "hosting live session '{}' on port {}", serverOptions.sessionName.toStdString(),
+              server_->port());
+    changed();
+    return {};
+}
+
+void LiveSession::attach(std::unique_ptr<collab::CollabClient> client, const nlohmann::json& scene,
+                         std::uint64_t sequence)
+{
+    leave(QString());
+    client_ = std::move(client);
+    client_->setProjectRoot(QString::fromStdString(project_.rootDir().string()));
+    begin(false, QString(), scene, sequence);
+}
+
+void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohmann::json& scene, std::uint64_t sequence)
+{
+    hooks_.beforeSession();
+    // The hosting handlers have done their part.
+    disconnect(client_.get(), nullptr, this, nullptr);
+    session_.reset();
+    session_ = std::make_unique<collab::CollabSession>(
+        *client_, *hooks_.editScene(),
+        [this](const ScenePatch& patch) {
+            // While playing, the editing model shows the running copy: remote changes
+            // belong to the scene being edited, which is saved later.
+            if (!context_.isPlaying()) {
+                context_.applyPatch(patch);
+            } else {
+                (void)patch.applyTo(*hooks_.editScene());
+            }
+        },
+        QString::fromStdString(project_.rootDir().string()));
+    session_->poseProvider = [this] { return sessionPose(viewportClient_.camera(), context_.selectedUuid()); };
+
+    connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
+        context_.setDirty(true);
+        updateRemoteMarkers();
+    });
+    connect(session_.get(), &collab::CollabSession::assetsArrived, this, [this] {
+        // Files that just arrived load on their next use.
+        assets_.forgetFailures();
+        if (render::RenderContext* render = app_.renderContext()) {
+            render->meshes().forgetFailures();
+            render->textures().forgetFailures();
+        }
+    });
+    connect(session_.get(), &collab::CollabSession::resyncing, this,
+            [this] { window_.statusBar()->showMessage(tr("Re-syncing the scene with the host…"), kResyncMs); });
+    connect(client_.get(), &collab::CollabClient::participantsChanged, this, [this] {
+        updateRemoteMarkers();
+        changed();
+    });
+    connect(client_.get(), &collab::CollabClient::presenceChanged, this, &LiveSession::updateRemoteMarkers);
+    connect(client_.get(), &collab::CollabClient::left, this, &LiveSession::leave);
+
+    session_->begin(scene, sequence);
+
+    std::optional<collab::CollabPanel::HostInfo> host;
+    if (hosting && server_) {
+        host = collab::CollabPanel::HostInfo{server_->port(), publicAddress, server_->fingerprint()};
+    }
+    panel_.attach(client_.get(), host);
+    updateRemoteMarkers();
+    changed();
+    hooks_.began();
+    window_.statusBar()->showMessage(hosting ? tr("Hosting a live session.") : tr("Joined the live session."),
+                                     kSessionResultMs);
+}
+
+void LiveSession::leave(const QString& reason)
+{
+    if (!client_ && !server_) {
+        return;
+    }
+    session_.reset();
+    retireClient();
+    server_.reset();
+    viewportClient_.remoteMarkers.clear();
+    panel_.detach(reason);
+    if (!reason.isEmpty()) {
+        window_.statusBar()->showMessage(reason, kSessionEndedMs);
+    }
+    changed();
+}
+
+void LiveSession::drop()
+{
+    session_.reset();
+    client_.reset();
+    server_.reset();
+}
+
+// The client may be delivering the signal that ended the session: it goes through the
+// event loop instead of being destroyed here.
+void LiveSession::retireClient()
+{
+    if (!client_) {
+        return;
+    }
+    disconnect(client_.get(), nullptr, this, nullptr);
+    client_->disconnectFromHost();
+    client_.release()->deleteLater();
+}
+
+// The host's own connection is one of the clients: alone, nobody would be dropped.
+bool LiveSession::mayEndHostedSession(const QString& question)
+{
+    if (!server_ || server_->clientCount() <= 1) {
+        return true;
+    }
+    return QMessageBox::question(&window_, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::NoButton) == QMessageBox::Yes;
+}
+
+void LiveSession::confirmLeave()
+{
+    if (mayEndHostedSession(tr("You are hosting. Leaving ends the session for everyone. Continue?"))) {
+        leave(tr("You left the session."));
+    }
+}
+
+QString LiveSession::chipText() const
+{
+    if (!session_ || !client_) {
+        return {};
+    }
+    const int people = int(client_->participants().size());
+    return server_ ? tr("● HOSTING · %n person(s)", nullptr, people) : tr("● LIVE · %n person(s)", nullptr, people);
+}
+
+void LiveSession::changed()
+{
+    if (hostAction_ != nullptr) {
+        const bool connected = client_ != nullptr;
+        hostAction_->setEnabled(!connected);
+        joinAction_->setEnabled(!connected);
+        leaveAction_->setEnabled(connected);
+    }
+    emit stateChanged();
+}
+
+void LiveSession::updateRemoteMarkers()
+{
+    auto& markers = viewportClient_.remoteMarkers;
+    markers.clear();
+    if (!client_) {
+        return;
+    }
+    for (const auto& [id, participant] : client_->participants()) {
+        if (id == client_->id()) {
+            continue;
+        }
+        EditorViewportClient::RemoteMarker marker;
+        marker.cameraPosition = participant.position;
+        marker.cameraForward = participant.forward;
+        marker.color = glm::vec4(float(participant.color.redF()), float(participant.color.greenF()),
+                                 float(participant.color.blueF()), 1.0f);
+        marker.cameraKnown = participant.hasPresence;
+        marker.selected = Uuid::parse(participant.selection.toStdString()).value_or(Uuid{});
+        markers.push_back(marker);
+    }
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,124 @@
+#pragma once
+
+// Live sessions of one editor window: at most one at a time, hosted here (a server
+// over the edit scene, joined over 127.0.0.1 with the host certificate pinned) or
+// joined through the shell and handed over. The session begins once the join is
+// admitted; from then on it keeps the edit scene in step with the others (remote
+// changes during play go to the edit scene, not the running copy), shows the others'
+// cameras and selections as viewport markers and tells them this user's. Registers
+// Host, Join and Leave (menu "collaborate"); stateChanged follows every change of the
+// session, its people and its commands. A host that cannot start leaves nothing behind
+// and says why; ending a hosted session that others joined is asked first.
+// Main thread only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/assets/Fwd.h>
+#include <orvane/core/Error.h>
+#include <orvane/editor/Export.h>
+#include <orvane/editor/SessionHostOptions.h>
+
+class QAction;
+class QMainWindow;
+
+namespace orvane {
+class Project;
+class Scene;
+}// namespace orvane
+
+namespace orvane::app {
+class AppContext;
+}
+
+namespace orvane::collab {
+class CollabClient;
+class CollabPanel;
+class CollabServer;
+class CollabSession;
+}// namespace orvane::collab
+
+namespace orvane::editor {
+
+class EditorContext;
+class EditorViewportClient;
+class WindowActions;
+
+class ORVANE_EDITOR_API LiveSession : public QObject {
+    Q_OBJECT
+
+public:
+    // What the session needs of the window, read or called at that moment.
+    struct Hooks {
+        // The scene a session holds; never null while the window lives.
+        std::function<Scene*()> editScene;
+        // Before hosting starts and before a session begins: play mode stops.
+        std::function<void()> beforeSession;
+        // Once a session began on the (replaced) edit scene.
+        std::function<void()> began;
+        // Join Session…: the window's questions before the shell asks where to join.
+        std::function<void()> join;
+    };
+
+    // `panel`, the session panel, asks for Host, Join and Leave and shows the session.
+    LiveSession(QMainWindow& window, app::AppContext& app, const Project& project, AssetLibrary& assets,
+                EditorContext& context, EditorViewportClient& client, collab::CollabPanel& panel, Hooks hooks);
+    ~LiveSession() override;
+
+    void registerActions(WindowActions& actions);
+
+    std::expected<void, Error> startHosting(const SessionHostOptions& options);
+    // The Host dialog, then startHosting; a failure is shown in a box.
+    void hostSession();
+    // Takes over a client joined to a session (leaving any current one).
+    void attach(std::unique_ptr<collab::CollabClient> client, const nlohmann::json& scene, std::uint64_t sequence);
+    // Ends the session, if any; a non-empty reason is shown in the status bar.
+    void leave(const QString& reason);
+    // True when no one else is in this window's hosted session, or the user agrees to
+    // end it for them.
+    bool mayEndHostedSession(const QString& question);
+    // Drops the session at once, telling no one and showing nothing: for a window that
+    // is going away, before what the session works on goes.
+    void drop();
+
+    bool active() const { return session_ != nullptr; }
+    collab::CollabClient* client() const { return client_.get(); }
+    collab::CollabServer* server() const { return server_.get(); }
+    // The status chip's text; empty while no session runs.
+    QString chipText() const;
+
+signals:
+    void stateChanged();
+
+private:
+    void begin(bool hosting, const QString& publicAddress, const nlohmann::json& scene, std::uint64_t sequence);
+    void retireClient();
+    void confirmLeave();
+    void changed();
+    void updateRemoteMarkers();
+
+    QMainWindow& window_;
+    app::AppContext& app_;
+    const Project& project_;
+    AssetLibrary& assets_;
+    EditorContext& context_;
+    EditorViewportClient& viewportClient_;
+    collab::CollabPanel& panel_;
+    Hooks hooks_;
+    // Dropped in reverse: the session works on the edit scene and through the client,
+    // and the server goes last.
+    std::unique_ptr<collab::CollabServer> server_;
+    std::unique_ptr<collab::CollabClient> client_;
+    std::unique_ptr<collab::CollabSession> session_;
+    QAction* hostAction_ = nullptr;
+    QAction* joinAction_ = nullptr;
+    QAction* leaveAction_ = nullptr;
+};
+
+} // namespace orvane::editor
