@@ -154,7 +154,10 @@ void PlayerWindow::viewportTick(float dt, const InputState& input, bool /*active
     if (useFlyCamera_) {
         flyCamera_.update(input, dt);
     }
-    run_->placeListener(viewportCamera(1.0f).view);
+    // Finding the scene's camera walks the whole hierarchy: only for a listener to place.
+    if (run_->simulation().audio() != nullptr) {
+        run_->placeListener(viewportCamera(1.0f).view);
+    }
 }
 
 void PlayerWindow::tickMenu(const InputState& input)

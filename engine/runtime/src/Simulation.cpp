@@ -97,7 +97,7 @@ std::unique_ptr<AnimationSystem> Simulation::Impl::makeAnimationIfNeeded() const
     return std::make_unique<AnimationSystem>(scene, projectRoot);
 }
 
-void Simulation::Impl::step()
+void Simulation::Impl::step(bool afterStep)
 {
     const float dt = static_cast<float>(fixedStep);
     const double startTime = static_cast<double>(steps) * fixedStep;
@@ -113,7 +113,14 @@ void Simulation::Impl::step()
     if (animation != nullptr) {
         animation->update(dt);
     }
-    scene.updateWorldTransforms();
+    // Right after a step of the same advance only the step's own systems ran, and
+    // they change transforms through accesses the scene counts: while it still calls
+    // its matrices current, a search for outdated ones (a read of every transform)
+    // would find none. A first step always searches, since code outside may have
+    // written through a reference it kept.
+    if (!afterStep || !scene.worldTransformsCurrent()) {
+        scene.updateWorldTransforms();
+    }
     // Behaviours may have spawned the scene's first collider.
     if (physics == nullptr) {
         if (auto world = makePhysicsIfNeeded()) {
@@ -166,7 +173,7 @@ int Simulation::advance(double elapsed)
     impl.accumulator += added;
     int ran = 0;
     while (ran < kMaxStepsPerAdvance && impl.accumulator + kStepTolerance >= impl.fixedStep) {
-        impl.step();
+        impl.step(ran > 0);
         impl.accumulator = std::max(0.0, impl.accumulator - impl.fixedStep);
         ++ran;
     }
@@ -175,7 +182,7 @@ int Simulation::advance(double elapsed)
 
 void Simulation::step()
 {
-    impl_->step();
+    impl_->step(false);
 }
 
 Result<void> Simulation::loadScene(const std::filesystem::path& scene)

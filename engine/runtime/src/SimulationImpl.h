@@ -29,7 +29,8 @@ struct Simulation::Impl {
     Impl(Scene& scene, double step);
     ~Impl();
 
-    void step();
+    // `afterStep`: the previous step of the same advance ran just before this one.
+    void step(bool afterStep);
     Result<void> loadScene(const std::filesystem::path& request);
 
     // Replaces a system (null: none) and hands the runner, when there is one, the new

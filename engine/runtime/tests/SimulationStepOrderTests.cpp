@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -17,6 +18,7 @@
 #include <orvane/runtime/HudCanvas.h>
 #include <orvane/runtime/Simulation.h>
 #include <orvane/scene/AnimationComponents.h>
+#include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/TimelineAsset.h>
 #include <orvane/scene/TimelineFile.h>
@@ -50,6 +52,24 @@ void playTimeline(Scene& scene, Entity entity, std::string file)
     TimelineComponent component;
     component.timeline = std::move(file);
     scene.registry().emplace<TimelineComponent>(entity, component);
+}
+
+// Every cached world matrix against the one made now along its parent chain, without
+// the cache (a full pass would keep what it finds current). A stale one is off by a
+// step's motion at least, far above the rounding of the other product order.
+void expectCachedWorldsMatchParentChains(Scene& scene)
+{
+    for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
+        const glm::mat4& cached = scene.registry().get<WorldTransformComponent>(entity).matrix;
+        const glm::mat4 now = scene.worldMatrix(entity);
+        float off = 0.0f;
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 4; ++row) {
+                off = std::max(off, std::abs(cached[column][row] - now[column][row]));
+            }
+        }
+        EXPECT_LT(off, 1e-4f) << scene.nameOf(entity);
+    }
 }
 
 TEST(SimulationStepOrder, TheHudAndDebugListsAreEmptyWheneverBehavioursStartAStep)
@@ -210,19 +230,49 @@ TEST(SimulationStepOrder, CachedWorldsAfterAStepMatchTheirParentChains)
         // placed its sources from these cached matrices.
         EXPECT_TRUE(scene.worldTransformsCurrent());
         ASSERT_NE(transformOf(scene, crate).position, before) << "the crate is still falling";
-        // Against the matrices made now along each parent chain, without the cache (a
-        // full pass would keep what it finds current). A stale one is off by a
-        // step's fall at least, far above the rounding of the other product order.
-        for (const Entity entity : scene.registry().view<const WorldTransformComponent>()) {
-            const glm::mat4& cached = scene.registry().get<WorldTransformComponent>(entity).matrix;
-            const glm::mat4 now = scene.worldMatrix(entity);
-            float off = 0.0f;
-            for (int column = 0; column < 4; ++column) {
-                for (int row = 0; row < 4; ++row) {
-                    off = std::max(off, std::abs(cached[column][row] - now[column][row]));
-                }
-            }
-            EXPECT_LT(off, 1e-4f) << scene.nameOf(entity);
+        expectCachedWorldsMatchParentChains(scene);
+    }
+}
+
+// Several steps in one advance: every step's rotators, oscillators and physics show
+// in the cached matrices after it, also where only physics moves (so the step's own
+// systems leave the scene current between steps), and a transform written between
+// advances through a reference kept from before, which the scene's change count
+// cannot see, is caught by the next advance.
+TEST(SimulationStepOrder, CachedWorldsAfterAnAdvanceMatchTheirParentChains)
+{
+    for (const bool turning : {false, true}) {
+        SCOPED_TRACE(turning ? "a rotator and an oscillator" : "only physics moves");
+        SimulationProject project;
+        Scene& scene = project.scene;
+        runtime_tests::addFloor(scene);
+        const Entity turntable = scene.createEntity("turntable");
+        const Entity swing = scene.createEntity("swing", Uuid(), turntable);
+        transformOf(scene, swing).position = {1.0f, 0.0f, 0.0f};
+        const Entity seat = scene.createEntity("seat", Uuid(), swing);
+        transformOf(scene, seat).position = {0.0f, 0.5f, 0.0f};
+        if (turning) {
+            scene.registry().emplace<RotatorComponent>(turntable).speed = 90.0f;
+            scene.registry().emplace<OscillatorComponent>(swing).period = 0.5f;
+        }
+        const Entity crate =
+            runtime_tests::addBox(scene, "crate", {0.0f, 8.0f, 0.0f}, glm::vec3(0.5f), BodyMotion::Dynamic);
+        const Entity sign = scene.createEntity("sign");
+        TransformComponent& kept = transformOf(scene, sign);
+
+        // Read without a mutable access, which the scene would count as a change.
+        const auto cratePosition = [&] {
+            return std::as_const(scene.registry()).get<TransformComponent>(crate).position;
+        };
+
+        Simulation simulation(scene, kSixtieth);
+        for (int advance = 1; advance <= 4; ++advance) {
+            SCOPED_TRACE(advance);
+            kept.position.x = float(advance);
+            const glm::vec3 before = cratePosition();
+            ASSERT_EQ(simulation.advance(8.0 * kSixtieth), 8);
+            ASSERT_NE(cratePosition(), before) << "the crate is still falling";
+            expectCachedWorldsMatchParentChains(scene);
         }
     }
 }

@@ -154,6 +154,9 @@ Entity Scene::primaryCamera() const
         return nullEntity;
     }
     // Pre-order walk; the first flagged camera ends it, since nothing later can win.
+    // The hierarchy storage is looked up once, not per entity: the walk may visit
+    // every entity of a large scene.
+    const auto* hierarchy = registry_.storage<HierarchyComponent>();
     Entity firstCamera = nullEntity;
     std::vector<Entity> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {
@@ -167,8 +170,9 @@ Entity Scene::primaryCamera() const
                 firstCamera = current;
             }
         }
-        const std::vector<Entity>& children = childrenOf(current);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+        if (const HierarchyComponent* node = hierarchy != nullptr ? hierarchy->tryGet(current) : nullptr) {
+            stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
+        }
     }
     return firstCamera;
 }
