@@ -150,6 +150,10 @@ GraphInstance::GraphInstance(std::shared_ptr<const Graph> graph, const script::E
             trace_ = std::move(trace);
         }
     }
+    // A traced instance records every node it runs.
+    if (trace_ == nullptr) {
+        planDirectRuns();
+    }
 }
 
 bool GraphInstance::start()

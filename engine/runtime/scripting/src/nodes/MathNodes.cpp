@@ -4,30 +4,15 @@
 #include <random>
 
 #include "nodes/NodeBuilders.h"
+#include "nodes/NumberMath.h"
 
 namespace orvane::visual {
 
 namespace {
 
-double divideOrZero(double a, double b)
-{
-    return b == 0.0 ? 0.0 : a / b;
-}
-
 double remainderOrZero(double a, double b)
 {
     return b == 0.0 ? 0.0 : std::fmod(a, b);
-}
-
-// Written so that a NaN on either side gives a.
-double smallerOf(double a, double b)
-{
-    return b < a ? b : a;
-}
-
-double largerOf(double a, double b)
-{
-    return b > a ? b : a;
 }
 
 double squareRootOrZero(double value)
@@ -86,9 +71,9 @@ void runRandom(Exec& exec)
 
 void appendMathNodes(std::vector<NodeDef>& library)
 {
-    library.push_back(binaryMath<[](double a, double b) { return a + b; }>("math.add", "Add", "a + b", 0.0));
-    library.push_back(binaryMath<[](double a, double b) { return a - b; }>("math.sub", "Subtract", "a - b", 0.0));
-    library.push_back(binaryMath<[](double a, double b) { return a * b; }>("math.mul", "Multiply", "a * b", 1.0));
+    library.push_back(binaryMath<addNumbers>("math.add", "Add", "a + b", 0.0));
+    library.push_back(binaryMath<subtractNumbers>("math.sub", "Subtract", "a - b", 0.0));
+    library.push_back(binaryMath<multiplyNumbers>("math.mul", "Multiply", "a * b", 1.0));
     library.push_back(binaryMath<divideOrZero>("math.div", "Divide", "a / b (0 when b is 0)", 1.0));
     library.push_back(binaryMath<remainderOrZero>("math.mod", "Modulo", "Remainder of a / b", 1.0));
     library.push_back(binaryMath<smallerOf>("math.min", "Min", "Smaller of a and b", 0.0));

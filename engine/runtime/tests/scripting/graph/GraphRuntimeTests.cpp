@@ -179,6 +179,55 @@ TEST(GraphRuntime, StopsSelfTriggersAndPureCyclesAtTheNestingLimit)
     EXPECT_EQ(cycling.error(), kNestingText);
 }
 
+TEST(GraphRuntime, ALimitReachedInsideAnExpressionStopsItAtThatNode)
+{
+    // Node 10 sets sum = sum + one through Add (11), which reads "one" (13) before
+    // "sum" (12). Where a limit refuses the read of "sum", Add still adds its last
+    // output (the sum before the previous set) and Set writes that: the sum ends at
+    // the count of completed sets, not one above.
+    struct Case {
+        const char* name;
+        const char* starter; // node 2 and its links
+        double sum;
+        const char* error;
+    };
+    const Case cases[] = {
+        // The loop's run and 62,499 sets of four runs leave three: Set, Add and the
+        // read of "one" run, the read of "sum" meets the cap.
+        {"run cap",
+         R"({"id": 2, "type": "flow.for", "inputs": {"first": 1, "last": 70000}}],
+            "links": [{"from": 2, "fromPin": "body", "to": 10, "toPin": "in"},)",
+         62'499.0, "too many nodes ran in one step (an endless loop?)"},
+        // A sequence that sets the sum, then runs itself one level deeper: the 254th
+        // Set runs at depth 254, the reads of its variables would run at 256.
+        {"nesting",
+         R"({"id": 2, "type": "flow.sequence"}],
+            "links": [{"from": 2, "fromPin": "then0", "to": 10, "toPin": "in"},
+                      {"from": 2, "fromPin": "then1", "to": 2, "toPin": "in"},)",
+         253.0, kNestingText},
+    };
+    GraphEngine engine;
+    for (const Case& c : cases) {
+        visual::GraphInstance instance(parseGraph(R"({
+            "variables": [{"name": "sum", "type": "number", "value": 0},
+                          {"name": "one", "type": "number", "value": 1}],
+            "nodes": [{"id": 1, "type": "event.start"},
+                      {"id": 10, "type": "var.set", "inputs": {"name": "sum"}}, {"id": 11, "type": "math.add"},
+                      {"id": 12, "type": "var.get", "inputs": {"name": "sum"}},
+                      {"id": 13, "type": "var.get", "inputs": {"name": "one"}}, )" +
+                                                  std::string(c.starter) + R"(
+                      {"from": 1, "fromPin": "exec", "to": 2, "toPin": "in"},
+                      {"from": 12, "fromPin": "value", "to": 11, "toPin": "a"},
+                      {"from": 13, "fromPin": "value", "to": 11, "toPin": "b"},
+                      {"from": 11, "fromPin": "result", "to": 10, "toPin": "value"}]
+        })"),
+                                       &engine.api, kGraphSelf);
+        EXPECT_FALSE(instance.start()) << c.name;
+        EXPECT_EQ(instance.error(), c.error) << c.name;
+        EXPECT_EQ(instance.variable("sum").number, c.sum) << c.name;
+    }
+}
+
 TEST(GraphRuntime, FailsOnTooManyPendingDelaysAndStaysFailed)
 {
     GraphEngine engine;

@@ -14,6 +14,8 @@
 // The instance resolves the graph's nodes and links once, when it is made, so the
 // graph must keep them while it runs; stored input values are read where the graph
 // keeps them, except a variable's name, which each node looks up on its first run.
+// Common number expressions (variables read and set, two-number math) are computed
+// without calling their nodes' bodies, with the same outputs, variables and runs.
 //
 // Node bodies see the instance through Exec. Runs on the thread that steps the
 // simulation; only the trace (GraphTrace.h) is locked, never while a body runs.
@@ -92,6 +94,19 @@ public:
 private:
     friend class Exec;
 
+    // The nodes an instance can compute without calling their bodies: a variable
+    // read, two-number math and a number variable set, each by a stored name.
+    enum class DirectOp : std::uint8_t {
+        none,
+        getVariable,
+        setVariable,
+        add,
+        subtract,
+        multiply,
+        divide,
+        min,
+        max,
+    };
     struct NodePlan;
     struct InputSlot {
         const Value* value = nullptr;       // the source's output when linked, else the stored value
@@ -123,6 +138,14 @@ private:
         int node = 0;
         int variablePin = -1;      // the name pin of the cached variable, if any
         Value* variable = nullptr; // that variable in variableValues_
+        // Set when the instance may compute the node itself (see runDirect): its
+        // kind, the node runs and levels of the expression it heads, and the Get
+        // Variable nodes in that expression.
+        DirectOp direct = DirectOp::none;
+        std::uint32_t directRuns = 0; // 0: the node always runs its body
+        int directHeight = 0;
+        const NodePlan* const* directGets = nullptr; // in directGets_
+        std::uint32_t directGetCount = 0;
     };
     struct EventNodes {
         std::vector<int> start, update, every, key, action, timeline, collision;
@@ -180,6 +203,9 @@ private:
     // so that reading a pure input or firing an output costs no call of its own.
     void runNode(NodePlan& plan)
     {
+        if (plan.directRuns != 0 && runDirect(plan)) {
+            return;
+        }
         // One test covers a failure, the run limit and the nesting limit; refuseRun
         // tells them apart.
         if (runsLeft_ == 0 || depth_ >= kMaxDepth) [[unlikely]] {
@@ -198,6 +224,22 @@ private:
         }
         --depth_;
     }
+    // Marks the nodes runDirect may compute: a Get Variable or Set Variable of a
+    // stored name, or two-number math, whose pure sources are such nodes too, in
+    // expressions of bounded size. Only for an instance that records no trace.
+    void planDirectRuns();
+    // Computes a marked node and the pure nodes it reads without calling their
+    // bodies, with the same outputs, variables and run count as running them one by
+    // one. False, having done nothing, when a node on the way would hit a limit or
+    // read a variable that the direct path does not handle; the node then runs as
+    // any other.
+    bool runDirect(NodePlan& plan);
+    // The number a marked pure node gives, or an input reads, computing the pure
+    // nodes on the way.
+    ORVANE_SCRIPT_NO_EXPORT static double directNumber(const NodePlan& plan);
+    ORVANE_SCRIPT_NO_EXPORT static double directInput(const InputSlot& slot);
+    ORVANE_SCRIPT_NO_EXPORT static double directVariable(const NodePlan& plan);
+    ORVANE_SCRIPT_NO_EXPORT static DirectOp directOpOf(const NodeDef& def);
     // The run of a body kept in std::function (captures state).
     static void runStoredBody(Exec& exec);
     // An action's body, then its "then" output.
@@ -222,6 +264,7 @@ private:
     std::vector<ExecSpan> execSpans_;
     std::vector<NodePlan*> execTargets_;
     std::vector<Exec> execs_;
+    std::vector<const NodePlan*> directGets_;
     EventNodes events_;
     std::vector<double> states_;
     std::vector<Pending> pending_;
