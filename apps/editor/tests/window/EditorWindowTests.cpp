@@ -22,9 +22,7 @@
 #include <QStatusBar>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QUndoStack>
 #include <QTest>
 
@@ -810,6 +808,7 @@ TEST_F(SceneDocumentTest, EveryWayOutAsksAboutTheSceneThenTheCode)
 namespace orvane::editor {
 namespace {
 
+// The window's code dock in the main area; the main area itself is tested on its own.
 class MainAreaTest : public orvane::test::WindowTest {
 protected:
     MainAreaTest()
@@ -826,85 +825,11 @@ protected:
         return std::make_unique<EditorWindow>(app_, std::move(*project));
     }
 
-    static QTabWidget& tabs(EditorWindow& window) { return *window.findChild<QTabWidget*>("mainTabs"); }
-    static QDockWidget* dock(EditorWindow& window, const char* name) { return window.findChild<QDockWidget*>(name); }
-    static QStringList tabTexts(EditorWindow& window)
-    {
-        QStringList texts;
-        for (int i = 0; i < tabs(window).count(); ++i) {
-            texts << tabs(window).tabText(i);
-        }
-        return texts;
-    }
-
     orvane::test::SettingsSandbox settings_;
     orvane::test::TempDir dir_;
     app::AppContext app_{app::AppOptions{}};
     std::filesystem::path root_;
 };
-
-TEST_F(MainAreaTest, PanelsMoveInAndBackByButtonMenuKeyAndTab)
-{
-    auto window = open();
-    window->show();
-    QTabWidget& area = tabs(*window);
-    EXPECT_EQ(tabTexts(*window), QStringList{"Scene"});
-    EXPECT_EQ(area.tabBar()->tabButton(0, QTabBar::RightSide), nullptr);
-
-    QDockWidget* console = dock(*window, "dock.console");
-    QToolButton* toMainArea = nullptr;
-    for (auto* button : console->titleBarWidget()->findChildren<QToolButton*>()) {
-        if (button->toolTip().startsWith("Move to the main area")) {
-            toMainArea = button;
-        }
-    }
-    ASSERT_NE(toMainArea, nullptr);
-    toMainArea->click();
-    EXPECT_TRUE(window->dockInMainArea(console));
-    EXPECT_FALSE(console->isVisible());
-    EXPECT_FALSE(console->toggleViewAction()->isEnabled());
-    EXPECT_EQ(area.currentIndex(), 1);
-
-    QAction* codeEntry = nullptr;
-    for (QAction* candidate : window->findChildren<QAction*>()) {
-        if (candidate->shortcut() == QKeySequence("Ctrl+Shift+E")) {
-            codeEntry = candidate;
-        }
-    }
-    ASSERT_NE(codeEntry, nullptr);
-    codeEntry->trigger();
-    EXPECT_TRUE(window->codeInMainArea());
-    EXPECT_EQ(tabTexts(*window), (QStringList{"Scene", "Console", "Code"}));
-    EXPECT_EQ(QSettings().value("editor/mainArea").toStringList(), (QStringList{"dock.console", "dock.code"}));
-
-    // Asking for the state a dock is already in stores nothing.
-    QSettings().remove("editor/mainArea");
-    window->setDockInMainArea(console, true);
-    EXPECT_FALSE(QSettings().contains("editor/mainArea"));
-
-    emit area.tabCloseRequested(1);
-    EXPECT_FALSE(window->dockInMainArea(console));
-    EXPECT_TRUE(console->isVisible());
-    EXPECT_TRUE(console->toggleViewAction()->isEnabled());
-    EXPECT_EQ(area.currentIndex(), 0);
-    EXPECT_EQ(QSettings().value("editor/mainArea").toStringList(), QStringList{"dock.code"});
-    EXPECT_EQ(tabTexts(*window), (QStringList{"Scene", "Code"}));
-}
-
-TEST_F(MainAreaTest, ASecondWindowFindsTheTabsInTheirOrder)
-{
-    {
-        auto first = open();
-        first->setDockInMainArea(dock(*first, "dock.timeline"), true);
-        first->setDockInMainArea(dock(*first, "dock.hierarchy"), true);
-        first->setDockInMainArea(dock(*first, "dock.console"), true);
-        first->setDockInMainArea(dock(*first, "dock.hierarchy"), false);
-        first->setDockInMainArea(dock(*first, "dock.hierarchy"), true);
-    }
-    auto second = open();
-    EXPECT_EQ(tabTexts(*second), (QStringList{"Scene", "Timeline", "Console", "Hierarchy"}));
-    EXPECT_EQ(tabs(*second).currentIndex(), 0);
-}
 
 TEST_F(MainAreaTest, OlderSettingsPutTheCodeInTheMainAreaUntilTheListIsStored)
 {
@@ -916,30 +841,6 @@ TEST_F(MainAreaTest, OlderSettingsPutTheCodeInTheMainAreaUntilTheListIsStored)
     }
     auto window = open();
     EXPECT_FALSE(window->codeInMainArea());
-}
-
-TEST_F(MainAreaTest, ResetLayoutBringsEveryPanelBackAndWritesNoLayout)
-{
-    auto window = open();
-    window->show();
-    QDockWidget* profiler = dock(*window, "dock.profiler");
-    QDockWidget* graph = dock(*window, "dock.graph");
-    profiler->close();
-    window->setDockInMainArea(graph, true);
-    QAction* reset = nullptr;
-    for (QAction* candidate : window->findChildren<QAction*>()) {
-        if (candidate->text() == "Reset Layout") {
-            reset = candidate;
-        }
-    }
-    ASSERT_NE(reset, nullptr);
-    reset->trigger();
-    EXPECT_FALSE(window->dockInMainArea(graph));
-    EXPECT_FALSE(profiler->isHidden());
-    EXPECT_FALSE(graph->isHidden());
-    EXPECT_EQ(tabTexts(*window), QStringList{"Scene"});
-    EXPECT_FALSE(QSettings().contains("editor/geometry"));
-    EXPECT_FALSE(QSettings().contains("editor/state"));
 }
 
 } // namespace

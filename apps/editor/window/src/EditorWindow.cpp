@@ -29,6 +29,7 @@
 #include "PlayMode.h"
 #include "SceneAssets.h"
 #include "WindowActions.h"
+#include "WindowLayout.h"
 
 namespace orvane::editor {
 
@@ -54,8 +55,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
                               .beforePlay =
                                   [this] {
                                       timelinePanel_->setPreview(false);
-                                      mainTabs_->setCurrentIndex(0);
+                                      layout_->showScene();
                                   }});
+    layout_ = new WindowLayout(*this);
     connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
     sceneAssets_ =
         new SceneAssets(*this, project_, assets_, context_, *viewportClient_, prompts, [this] { return gameLibrary_; });
@@ -71,8 +73,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     buildMenus();
     buildToolbar();
     buildStatusBar();
-    defaultState_ = saveState(0);
-    restoreLayout();
+    layout_->restoreLayout();
     setUpScripts();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
@@ -205,7 +206,7 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     }
     leaveSession(QString());
     stop();
-    saveLayout();
+    layout_->saveLayout();
     event->accept();
 }
 

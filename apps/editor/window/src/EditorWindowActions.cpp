@@ -1,6 +1,8 @@
 #include <orvane/editor/EditorWindow.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <tuple>
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,6 +35,7 @@
 
 #include "SceneAssets.h"
 #include "WindowActions.h"
+#include "WindowLayout.h"
 
 namespace orvane::editor {
 
@@ -45,171 +48,214 @@ constexpr int kWindowStatusMs = 4000;
 void EditorWindow::buildActions()
 {
     actions_ = std::make_unique<WindowActions>(*this);
-    playMode_->registerActions(*actions_);
-    sceneAssets_->registerActions(*actions_);
+    WindowActions& actions = *actions_;
+    playMode_->registerActions(actions);
+    layout_->registerActions(actions);
+    sceneAssets_->registerActions(actions);
     const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
-    newSceneAction_ = makeWindowAction(this, tr("New Scene"), {}, standard(QKeySequence::New));
-    openSceneAction_ = makeWindowAction(this, tr("Open Scene…"), QStringLiteral("open"), standard(QKeySequence::Open));
-    saveSceneAction_ = makeWindowAction(this, tr("Save Scene"), QStringLiteral("save"), standard(QKeySequence::Save));
-    saveSceneAction_->setShortcutContext(Qt::ApplicationShortcut);
-    saveSceneAsAction_ = makeWindowAction(this, tr("Save Scene As…"), {}, standard(QKeySequence::SaveAs));
-    projectSettingsAction_ = makeWindowAction(this, tr("Project Settings…"), QStringLiteral("settings"), {});
-    exportGameAction_ = makeWindowAction(this, tr("Export Game…"), QStringLiteral("save"), {});
-    closeProjectAction_ = makeWindowAction(this, tr("Close Project"), QStringLiteral("back"), {});
-    exitAction_ = makeWindowAction(this, tr("Exit"), {}, standard(QKeySequence::Quit));
 
-    undoAction_ = context_.undoStack().createUndoAction(this, tr("Undo"));
-    undoAction_->setIcon(app::theme::icon(QStringLiteral("undo")));
-    undoAction_->setShortcut(standard(QKeySequence::Undo));
-    redoAction_ = context_.undoStack().createRedoAction(this, tr("Redo"));
-    redoAction_->setIcon(app::theme::icon(QStringLiteral("redo")));
+    actions.add({.id = "scene.new",
+                 .text = tr("New Scene"),
+                 .keys = standard(QKeySequence::New),
+                 .menu = "file.scene",
+                 .handler = [this] { newScene(); }});
+    actions.add({.id = "scene.open",
+                 .text = tr("Open Scene…"),
+                 .icon = "open",
+                 .keys = standard(QKeySequence::Open),
+                 .menu = "file.scene",
+                 .handler = [this] { openSceneDialog(); }});
+    actions.add({.id = "scene.save",
+                 .text = tr("Save Scene"),
+                 .icon = "save",
+                 .keys = standard(QKeySequence::Save),
+                 .menu = "file.scene",
+                 .handler = [this] { saveScene(); },
+                 .shortcutContext = Qt::ApplicationShortcut});
+    actions.add({.id = "scene.saveAs",
+                 .text = tr("Save Scene As…"),
+                 .keys = standard(QKeySequence::SaveAs),
+                 .menu = "file.scene",
+                 .handler = [this] { saveSceneAs(); }});
+    actions.add({.id = "project.settings",
+                 .text = tr("Project Settings…"),
+                 .icon = "settings",
+                 .menu = "file.project",
+                 .handler = [this] { openProjectSettings(); }});
+    actions.add(
+        {.id = "project.export", .text = tr("Export Game…"), .icon = "save", .menu = "file.project", .handler = [this] {
+             exportGameDialog();
+         }});
+    actions.add(
+        {.id = "project.close", .text = tr("Close Project"), .icon = "back", .menu = "file.close", .handler = [this] {
+             if (!confirmLeaving()) {
+                 return;
+             }
+             leaveSession(QString());
+             stop();
+             layout_->saveLayout();
+             emit closeProjectRequested();
+         }});
+    actions.add({.id = "app.exit",
+                 .text = tr("Exit"),
+                 .keys = standard(QKeySequence::Quit),
+                 .menu = "file.close",
+                 .handler = [this] { close(); }});
+
+    actions.adopt(context_.undoStack().createUndoAction(this, tr("Undo")),
+                  {.id = "edit.undo", .icon = "undo", .keys = standard(QKeySequence::Undo), .menu = "edit.history"});
+    QAction* redo = actions.adopt(context_.undoStack().createRedoAction(this, tr("Redo")),
+                                  {.id = "edit.redo", .icon = "redo", .menu = "edit.history"});
     // Where the platform's Redo is Ctrl+Y already (Windows), a second binding of the
     // same key would make it ambiguous, and it would do nothing.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo).mid(0, 1);
     if (!redoKeys.contains(QKeySequence(tr("Ctrl+Y")))) {
         redoKeys << QKeySequence(tr("Ctrl+Y"));
     }
-    redoAction_->setShortcuts(redoKeys);
+    redo->setShortcuts(redoKeys);
+    actions.add({.id = "edit.duplicate",
+                 .text = tr("Duplicate"),
+                 .keys = QKeySequence(tr("Ctrl+D")),
+                 .menu = "edit.entities",
+                 .handler = [this] { context_.duplicateSelected(); }});
+    actions.add({.id = "edit.delete",
+                 .text = tr("Delete"),
+                 .icon = "trash",
+                 .keys = standard(QKeySequence::Delete),
+                 .menu = "edit.entities",
+                 .handler = [this] { context_.deleteSelected(); }});
+    actions.add({.id = "edit.frameSelection",
+                 .text = tr("Frame Selection"),
+                 .keys = QKeySequence(tr("F")),
+                 .menu = "edit.frame",
+                 .handler = [this] { viewportClient_->frameSelection(); }});
+    actions.add({.id = "edit.quickOpen",
+                 .text = tr("Go to File or Entity…"),
+                 .icon = "open",
+                 .keys = QKeySequence(tr("Ctrl+P")),
+                 .menu = "edit.go",
+                 .handler = [this] { showQuickOpen(); },
+                 .shortcutContext = Qt::ApplicationShortcut});
 
-    duplicateAction_ = makeWindowAction(this, tr("Duplicate"), {}, QKeySequence(tr("Ctrl+D")));
-    deleteAction_ = makeWindowAction(this, tr("Delete"), QStringLiteral("trash"), standard(QKeySequence::Delete));
-    frameSelectionAction_ = makeWindowAction(this, tr("Frame Selection"), {}, QKeySequence(tr("F")));
-    sceneCameraAction_ =
-        makeWindowAction(this, tr("Look Through Scene Camera"), QStringLiteral("camera"), QKeySequence(tr("F8")));
-    gridAction_ = makeWindowAction(this, tr("Show Grid"), QStringLiteral("grid"), QKeySequence(tr("G")));
-    sceneIconsAction_ =
-        makeWindowAction(this, tr("Show Scene Icons"), QStringLiteral("light"), QKeySequence(tr("Shift+G")));
-    sceneIconsAction_->setToolTip(tr("Floating icons for lights, cameras, sounds and particle emitters (Shift+G)"));
-    for (QAction* action : {sceneCameraAction_, gridAction_, sceneIconsAction_}) {
-        action->setCheckable(true);
-        action->setChecked(true);
+    actions.add({.id = "view.sceneCamera",
+                 .text = tr("Look Through Scene Camera"),
+                 .icon = "camera",
+                 .keys = QKeySequence(tr("F8")),
+                 .menu = "play.camera",
+                 .checkable = true,
+                 .checked = true,
+                 .toggled = [this](bool on) { viewportClient_->lookThroughSceneCamera = on; }});
+    actions.add({.id = "view.grid",
+                 .text = tr("Show Grid"),
+                 .icon = "grid",
+                 .keys = QKeySequence(tr("G")),
+                 .menu = "view.show",
+                 .checkable = true,
+                 .checked = true,
+                 .toggled = [this](bool on) { viewportClient_->showGrid = on; }});
+    actions
+        .add({.id = "view.sceneIcons",
+              .text = tr("Show Scene Icons"),
+              .icon = "light",
+              .keys = QKeySequence(tr("Shift+G")),
+              .menu = "view.show",
+              .checkable = true,
+              .checked = true,
+              .toggled = [this](bool on) { viewportClient_->showSceneIcons = on; }})
+        ->setToolTip(tr("Floating icons for lights, cameras, sounds and particle emitters (Shift+G)"));
+    actions.add({.id = "view.vsync",
+                 .text = tr("V-Sync"),
+                 .menu = "view.show",
+                 .checkable = true,
+                 .checked = app_.options().vsync.value_or(true),
+                 .toggled = [this](bool on) { viewport_->setVsync(on); }});
+
+    actions.add({.id = "play.inputSettings", .text = tr("Input Settings…"), .menu = "play.game", .handler = [this] {
+                     openInputSettings();
+                 }});
+    actions.add({.id = "play.clearSave", .text = tr("Clear Saved Game Data"), .menu = "play.game", .handler = [this] {
+                     clearSavedGameData();
+                 }});
+
+    actions.add({.id = "scripts.newBehaviour",
+                 .text = tr("New Behaviour…"),
+                 .icon = "plus",
+                 .menu = "scripts.make",
+                 .handler = [this] { newBehaviour(); }});
+    actions.add({.id = "scripts.build",
+                 .text = tr("Build Scripts"),
+                 .keys = QKeySequence(tr("Ctrl+B")),
+                 .menu = "scripts.make",
+                 .handler = [this] { buildScripts(); }});
+    actions.add({.id = "scripts.openFolder",
+                 .text = tr("Open Scripts Folder"),
+                 .icon = "folder",
+                 .menu = "scripts.folder",
+                 .handler = [this] { openScriptsFolder(); }});
+
+    actions.add({.id = "help.controls", .text = tr("Viewport Controls"), .menu = "help", .handler = [this] {
+                     showControls();
+                 }});
+    actions.add({.id = "help.about", .text = tr("About Orvane"), .menu = "help", .handler = [this] {
+                     QMessageBox::about(
+                         this, tr("About Orvane"),
+                         tr("Orvane Engine 0.1.0-beta.3 (Release)<br>Qt %1<br>C++23 · Vulkan 1.3 renderer")
+                             .arg(QString::fromLatin1(qVersion())));
+                 }});
+
+    // Tool bar and number keys only; one of them is always on.
+    auto* gizmoModes = new QActionGroup(this);
+    gizmoModes->setExclusive(true);
+    const std::tuple<const char*, QString, const char*, GizmoMode> gizmos[] = {
+        {"gizmo.move", tr("Move (1)"), "move", GizmoMode::Move},
+        {"gizmo.rotate", tr("Rotate (2)"), "rotate", GizmoMode::Rotate},
+        {"gizmo.scale", tr("Scale (3)"), "scale", GizmoMode::Scale}};
+    for (const auto& [id, text, icon, mode] : gizmos) {
+        gizmoModes->addAction(actions.add({.id = id,
+                                           .text = text,
+                                           .icon = icon,
+                                           .handler = [this, mode] { viewportClient_->gizmo().setMode(mode); },
+                                           .checkable = true,
+                                           .checked = mode == GizmoMode::Move}));
     }
-    vsyncAction_ = makeWindowAction(this, tr("V-Sync"), {}, {});
-    vsyncAction_->setCheckable(true);
-    vsyncAction_->setChecked(app_.options().vsync.value_or(true));
-    resetLayoutAction_ = makeWindowAction(this, tr("Reset Layout"), {}, {});
-    newBehaviourAction_ = makeWindowAction(this, tr("New Behaviour…"), QStringLiteral("plus"), {});
-    buildScriptsAction_ = makeWindowAction(this, tr("Build Scripts"), {}, QKeySequence(tr("Ctrl+B")));
-    openScriptsFolderAction_ = makeWindowAction(this, tr("Open Scripts Folder"), QStringLiteral("folder"), {});
-
-    moveAction_ = makeWindowAction(this, tr("Move (1)"), QStringLiteral("move"), {});
-    rotateAction_ = makeWindowAction(this, tr("Rotate (2)"), QStringLiteral("rotate"), {});
-    scaleAction_ = makeWindowAction(this, tr("Scale (3)"), QStringLiteral("scale"), {});
-    gizmoGroup_ = new QActionGroup(this);
-    gizmoGroup_->setExclusive(true);
-    const std::pair<QAction*, GizmoMode> gizmoModes[] = {
-        {moveAction_, GizmoMode::Move}, {rotateAction_, GizmoMode::Rotate}, {scaleAction_, GizmoMode::Scale}};
-    for (const auto& [action, mode] : gizmoModes) {
-        action->setCheckable(true);
-        gizmoGroup_->addAction(action);
-        connect(action, &QAction::triggered, this, [this, mode] { viewportClient_->gizmo().setMode(mode); });
-    }
-    moveAction_->setChecked(true);
-
-    connect(newSceneAction_, &QAction::triggered, this, &EditorWindow::newScene);
-    connect(openSceneAction_, &QAction::triggered, this, &EditorWindow::openSceneDialog);
-    connect(saveSceneAction_, &QAction::triggered, this, &EditorWindow::saveScene);
-    connect(saveSceneAsAction_, &QAction::triggered, this, &EditorWindow::saveSceneAs);
-    connect(closeProjectAction_, &QAction::triggered, this, [this] {
-        if (!confirmLeaving()) {
-            return;
-        }
-        leaveSession(QString());
-        stop();
-        saveLayout();
-        emit closeProjectRequested();
-    });
-    connect(resetLayoutAction_, &QAction::triggered, this, &EditorWindow::resetLayout);
-    connect(projectSettingsAction_, &QAction::triggered, this, &EditorWindow::openProjectSettings);
-    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(duplicateAction_, &QAction::triggered, &context_, &EditorContext::duplicateSelected);
-    connect(deleteAction_, &QAction::triggered, &context_, &EditorContext::deleteSelected);
-    connect(frameSelectionAction_, &QAction::triggered, this, [this] { viewportClient_->frameSelection(); });
-    connect(sceneCameraAction_, &QAction::toggled, this,
-            [this](bool on) { viewportClient_->lookThroughSceneCamera = on; });
-    connect(gridAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showGrid = on; });
-    connect(sceneIconsAction_, &QAction::toggled, this, [this](bool on) { viewportClient_->showSceneIcons = on; });
-
-    connect(exportGameAction_, &QAction::triggered, this, &EditorWindow::exportGameDialog);
-    connect(newBehaviourAction_, &QAction::triggered, this, &EditorWindow::newBehaviour);
-    connect(buildScriptsAction_, &QAction::triggered, this, &EditorWindow::buildScripts);
-    connect(openScriptsFolderAction_, &QAction::triggered, this, &EditorWindow::openScriptsFolder);
 }
 
 void EditorWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
+    const WindowActions& actions = *actions_;
 
-    QMenu* file = bar->addMenu(tr("&File"));
-    file->addActions({newSceneAction_, openSceneAction_, saveSceneAction_, saveSceneAsAction_});
-    file->addSeparator();
-    file->addActions(actions_->inMenu("file.assets"));
-    file->addSeparator();
-    file->addActions({projectSettingsAction_, exportGameAction_});
-    file->addSeparator();
-    file->addActions({closeProjectAction_, exitAction_});
-
-    QMenu* edit = bar->addMenu(tr("&Edit"));
-    edit->addActions({undoAction_, redoAction_});
-    edit->addSeparator();
-    edit->addActions({duplicateAction_, deleteAction_});
-    edit->addSeparator();
-    edit->addAction(frameSelectionAction_);
-    edit->addSeparator();
-    edit->addActions(actions_->inMenu("edit.prefab"));
-    edit->addSeparator();
-    QAction* quickOpen = edit->addAction(app::theme::icon(QStringLiteral("open")), tr("Go to File or Entity…"));
-    quickOpen->setShortcut(QKeySequence(tr("Ctrl+P")));
-    quickOpen->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quickOpen, &QAction::triggered, this, &EditorWindow::showQuickOpen);
+    actions.fillMenu(*bar->addMenu(tr("&File")), {"file.scene", "file.assets", "file.project", "file.close"});
+    actions.fillMenu(*bar->addMenu(tr("&Edit")),
+                     {"edit.history", "edit.entities", "edit.frame", "edit.prefab", "edit.go"});
 
     QMenu* create = bar->addMenu(tr("&Create"));
     populateCreateMenu(*create, context_, false);
 
     QMenu* view = bar->addMenu(tr("&View"));
-    for (QDockWidget* dock : docks_) {
+    for (QDockWidget* dock : layout_->docks()) {
         view->addAction(dock->toggleViewAction());
     }
     view->addSeparator();
-    view->addActions({gridAction_, sceneIconsAction_, vsyncAction_});
+    actions.fillMenu(*view, {"view.show"});
     view->addSeparator();
     QMenu* mainArea = view->addMenu(app::theme::icon(QStringLiteral("scene")), tr("Main Area"));
-    buildMainAreaMenu(*mainArea);
-    QAction* showSceneAction = view->addAction(tr("Show Scene"));
-    showSceneAction->setShortcut(QKeySequence(tr("Ctrl+1")));
-    connect(showSceneAction, &QAction::triggered, this, &EditorWindow::showScene);
+    layout_->fillMainAreaMenu(*mainArea);
+    actions.fillMenu(*view, {"view.scene"});
     view->addSeparator();
-    view->addAction(resetLayoutAction_);
+    actions.fillMenu(*view, {"view.layout"});
 
-    QMenu* play = bar->addMenu(tr("&Play"));
-    play->addActions(actions_->inMenu("play"));
-    play->addSeparator();
-    play->addAction(sceneCameraAction_);
-    play->addSeparator();
-    QAction* inputSettings = play->addAction(tr("Input Settings…"));
-    connect(inputSettings, &QAction::triggered, this, &EditorWindow::openInputSettings);
-    QAction* clearSave = play->addAction(tr("Clear Saved Game Data"));
-    connect(clearSave, &QAction::triggered, this, &EditorWindow::clearSavedGameData);
-
-    QMenu* scripts = bar->addMenu(tr("&Scripts"));
-    scripts->addActions({newBehaviourAction_, buildScriptsAction_});
-    scripts->addSeparator();
-    scripts->addAction(openScriptsFolderAction_);
+    actions.fillMenu(*bar->addMenu(tr("&Play")), {"play", "play.camera", "play.game"});
+    actions.fillMenu(*bar->addMenu(tr("&Scripts")), {"scripts.make", "scripts.folder"});
 
     QMenu* collaborate = bar->addMenu(tr("&Collaborate"));
-    collaborate->addActions({actions_->find("session.host"), actions_->find("session.join")});
+    collaborate->addActions({actions.find("session.host"), actions.find("session.join")});
     collaborate->addSeparator();
-    collaborate->addAction(actions_->find("session.leave"));
+    collaborate->addAction(actions.find("session.leave"));
     collaborate->addSeparator();
-    collaborate->addAction(dockOf(collabPanel_)->toggleViewAction());
+    collaborate->addAction(layout_->dockOf(collabPanel_)->toggleViewAction());
 
-    QMenu* help = bar->addMenu(tr("&Help"));
-    connect(help->addAction(tr("Viewport Controls")), &QAction::triggered, this, &EditorWindow::showControls);
-    connect(help->addAction(tr("About Orvane")), &QAction::triggered, this, [this] {
-        QMessageBox::about(this, tr("About Orvane"),
-                           tr("Orvane Engine 0.1.0-beta.3 (Release)<br>Qt %1<br>C++23 · Vulkan 1.3 renderer")
-                               .arg(QString::fromLatin1(qVersion())));
-    });
+    actions.fillMenu(*bar->addMenu(tr("&Help")), {"help"});
 }
 
 void EditorWindow::buildToolbar()
@@ -218,6 +264,11 @@ void EditorWindow::buildToolbar()
     bar->setObjectName(QStringLiteral("toolbar.main"));
     bar->setMovable(false);
     bar->setIconSize(QSize(18, 18));
+    const auto addActions = [this, bar](std::initializer_list<const char*> ids) {
+        for (const char* id : ids) {
+            bar->addAction(actions_->find(id));
+        }
+    };
 
     auto* logo = new QLabel(bar);
     QPixmap logoPixmap = app::theme::icon(QStringLiteral("logo")).pixmap(QSize(22, 22), devicePixelRatioF());
@@ -235,7 +286,7 @@ void EditorWindow::buildToolbar()
     bar->addWidget(sceneLabel_);
 
     bar->addSeparator();
-    bar->addActions({saveSceneAction_, undoAction_, redoAction_});
+    addActions({"scene.save", "edit.undo", "edit.redo"});
     auto* createButton = new QToolButton(bar);
     createButton->setIcon(app::theme::icon(QStringLiteral("plus")));
     createButton->setToolTip(tr("Create entity"));
@@ -245,9 +296,9 @@ void EditorWindow::buildToolbar()
     createButton->setMenu(createMenu);
     bar->addWidget(createButton);
     bar->addSeparator();
-    bar->addActions({moveAction_, rotateAction_, scaleAction_});
+    addActions({"gizmo.move", "gizmo.rotate", "gizmo.scale"});
     bar->addSeparator();
-    bar->addActions({gridAction_, sceneCameraAction_});
+    addActions({"view.grid", "view.sceneCamera"});
 
     auto* spacerLeft = new QWidget(bar);
     spacerLeft->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -272,7 +323,7 @@ void EditorWindow::buildToolbar()
     auto* spacerRight = new QWidget(bar);
     spacerRight->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacerRight);
-    bar->addAction(projectSettingsAction_);
+    addActions({"project.settings"});
 }
 
 void EditorWindow::buildStatusBar()
@@ -333,13 +384,13 @@ bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifier
             return false;
         }
         // Through the actions: they are disabled while the game runs.
-        (shift ? redoAction_ : undoAction_)->trigger();
+        actions_->find(shift ? "edit.redo" : "edit.undo")->trigger();
         return true;
     case Qt::Key_Y:
         if (!ctrl) {
             return false;
         }
-        redoAction_->trigger();
+        actions_->find("edit.redo")->trigger();
         return true;
     case Qt::Key_F:
         if (ctrl) {
@@ -351,7 +402,7 @@ bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifier
         if (ctrl) {
             return false;
         }
-        (shift ? sceneIconsAction_ : gridAction_)->toggle();
+        actions_->find(shift ? "view.sceneIcons" : "view.grid")->toggle();
         return true;
     case Qt::Key_1:
     case Qt::Key_2:
@@ -359,8 +410,8 @@ bool EditorWindow::handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifier
         if (ctrl) {
             return false;
         }
-        QAction* const modes[] = {moveAction_, rotateAction_, scaleAction_};
-        modes[key - Qt::Key_1]->trigger();
+        const char* const modes[] = {"gizmo.move", "gizmo.rotate", "gizmo.scale"};
+        actions_->find(modes[key - Qt::Key_1])->trigger();
         return true;
     }
     case Qt::Key_Escape:

@@ -1,28 +1,23 @@
 #include <orvane/editor/EditorWindow.h>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QAction>
 #include <QDockWidget>
 #include <QFrame>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
+#include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/TimelinePanel.h>
@@ -30,40 +25,11 @@
 #include "ContentWatch.h"
 #include "PanelTable.h"
 #include "SceneAssets.h"
+#include "WindowLayout.h"
 
 namespace orvane::editor {
 
 namespace {
-
-QWidget* makeDockTitleBar(QMainWindow* window, QDockWidget* dock, const QString& iconName,
-                          std::function<void()> toMainArea)
-{
-    auto* bar = new QWidget(dock);
-    bar->setObjectName(QStringLiteral("dockTitle"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(10, 5, 6, 5);
-    layout->setSpacing(7);
-    auto* icon = new QLabel(bar);
-    icon->setPixmap(app::theme::icon(iconName).pixmap(QSize(15, 15), bar->devicePixelRatioF()));
-    layout->addWidget(icon);
-    auto* title = new QLabel(dock->windowTitle(), bar);
-    title->setObjectName(QStringLiteral("dockTitleText"));
-    layout->addWidget(title);
-    layout->addStretch();
-    const auto addButton = [&](const char* iconText, const char* tip, auto onClick) {
-        auto* button = new QToolButton(bar);
-        button->setIcon(app::theme::icon(QString::fromLatin1(iconText)));
-        button->setIconSize(QSize(12, 12));
-        button->setToolTip(QCoreApplication::translate("", tip));
-        QObject::connect(button, &QToolButton::clicked, window, onClick);
-        layout->addWidget(button);
-    };
-    addButton("scene", "Move to the main area (a tab next to the scene)", std::move(toMainArea));
-    addButton("open", "Float / dock", [dock] { dock->setFloating(!dock->isFloating()); });
-    addButton("close", "Close panel", [dock] { dock->close(); });
-    return bar;
-}
 
 // Opens a file in a panel that holds one document, first asking about the panel's
 // unsaved changes. A failed save keeps the panel's document, so nothing is lost.
@@ -85,14 +51,14 @@ bool openInDocumentPanel(QWidget* window, DocumentPanel& panel, const QString& t
 void EditorWindow::openTimeline(const QString& path)
 {
     if (openInDocumentPanel(this, *timelinePanel_, tr("Timeline"), path)) {
-        revealDock(dockOf(timelinePanel_));
+        revealDock(layout_->dockOf(timelinePanel_));
     }
 }
 
 void EditorWindow::openGraph(const QString& path)
 {
     if (openInDocumentPanel(this, *graphPanel_, tr("Visual Script"), path)) {
-        revealDock(dockOf(graphPanel_));
+        revealDock(layout_->dockOf(graphPanel_));
     }
 }
 
@@ -126,16 +92,10 @@ void EditorWindow::buildCentral()
     renderErrorLabel_->setProperty(app::theme::kError, true);
     viewportStack_->addWidget(renderErrorLabel_);
 
-    mainTabs_ = new QTabWidget(this);
-    mainTabs_->setObjectName(QStringLiteral("mainTabs"));
-    mainTabs_->setDocumentMode(true);
-    mainTabs_->addTab(viewportFrame_, app::theme::icon(QStringLiteral("scene")), tr("Scene"));
-    setUpMainAreaTabs();
-    setCentralWidget(mainTabs_);
+    layout_->setScene(viewportFrame_);
     container->setFocus(Qt::OtherFocusReason);
 
     connect(viewport_, &app::VulkanViewport::renderFailed, this, &EditorWindow::onRenderFailed);
-    connect(vsyncAction_, &QAction::toggled, viewport_, &app::VulkanViewport::setVsync);
     if (viewport_->hasFailed()) {
         QTimer::singleShot(0, this, [this] { onRenderFailed(app_.rendererError()); });
     }
@@ -145,30 +105,6 @@ void EditorWindow::onRenderFailed(const QString& message)
 {
     renderErrorLabel_->setText(tr("Viewport unavailable\n\n%1").arg(message));
     viewportStack_->setCurrentWidget(renderErrorLabel_);
-}
-
-QDockWidget* EditorWindow::makeDock(const QString& title, const QString& objectName, const QString& iconName,
-                                    QWidget* panel)
-{
-    auto* dock = new QDockWidget(title, this);
-    dock->setObjectName(objectName);
-    dock->setProperty("panelIcon", iconName);
-    dock->setWidget(panel);
-    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                      QDockWidget::DockWidgetFloatable);
-    dock->setTitleBarWidget(makeDockTitleBar(this, dock, iconName, [this, dock] { setDockInMainArea(dock, true); }));
-    docks_.append(dock);
-    return dock;
-}
-
-QDockWidget* EditorWindow::dockOf(const QWidget* panel) const
-{
-    for (QDockWidget* dock : docks_) {
-        if (dock->widget() == panel || mainAreaWidgets_.value(dock) == panel) {
-            return dock;
-        }
-    }
-    return nullptr;
 }
 
 // One dock per row of the panel table, in its order; the panels are connected once
@@ -199,7 +135,8 @@ void EditorWindow::buildDocks()
     QList<int> widths, heights;
     for (const PanelRow& row : panelTable()) {
         QWidget* panel = row.make(site);
-        QDockWidget* dock = makeDock(tr(row.title), QString::fromLatin1(row.id), QString::fromLatin1(row.icon), panel);
+        QDockWidget* dock =
+            layout_->makeDock(tr(row.title), QString::fromLatin1(row.id), QString::fromLatin1(row.icon), panel);
         addDockWidget(row.area, dock);
         if (row.tabbedWith != nullptr) {
             auto* front = findChild<QDockWidget*>(QString::fromLatin1(row.tabbedWith), Qt::FindDirectChildrenOnly);
@@ -232,6 +169,7 @@ void EditorWindow::buildDocks()
     timelinePanel_ = site.panels.timeline;
     graphPanel_ = site.panels.graph;
     collabPanel_ = site.panels.session;
+    layout_->setCodeDock(layout_->dockOf(codeEditor_), [this](bool on) { codeEditor_->setInMainArea(on); });
 }
 
 } // namespace orvane::editor

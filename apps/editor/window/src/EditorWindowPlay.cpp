@@ -8,6 +8,7 @@
 #include <orvane/appcommon/Theme.h>
 
 #include "PlayMode.h"
+#include "WindowActions.h"
 
 namespace orvane::editor {
 
@@ -69,16 +70,18 @@ void EditorWindow::updatePlayState()
     const bool playing = isPlaying();
     const bool paused = isPaused();
     // A live session keeps its scene too.
-    for (QAction* action : {newSceneAction_, openSceneAction_}) {
-        action->setEnabled(!playing && !inSession());
+    for (const char* id : {"scene.new", "scene.open"}) {
+        actions_->find(id)->setEnabled(!playing && !inSession());
     }
-    saveSceneAsAction_->setEnabled(!playing);
+    actions_->find("scene.saveAs")->setEnabled(!playing);
 
     const QUndoStack& history = context_.undoStack();
-    undoAction_->setVisible(true);
-    redoAction_->setVisible(true);
-    undoAction_->setEnabled(!playing && history.canUndo());
-    redoAction_->setEnabled(!playing && history.canRedo());
+    QAction* undo = actions_->find("edit.undo");
+    QAction* redo = actions_->find("edit.redo");
+    undo->setVisible(true);
+    redo->setVisible(true);
+    undo->setEnabled(!playing && history.canUndo());
+    redo->setEnabled(!playing && history.canRedo());
 
     static constexpr PlayLook kEditing{"EDITING", "editing"};
     static constexpr PlayLook kPlaying{"PLAYING", "playing"};

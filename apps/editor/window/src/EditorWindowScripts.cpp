@@ -18,6 +18,7 @@
 #include <orvane/script/ScriptModule.h>
 
 #include "PlayMode.h"
+#include "WindowLayout.h"
 
 namespace orvane::editor {
 
@@ -127,7 +128,7 @@ void EditorWindow::newBehaviour()
 void EditorWindow::openCode(const QString& path, int line)
 {
     codeEditor_->openFile(path, line);
-    revealDock(dockOf(codeEditor_));
+    revealDock(layout_->dockOf(codeEditor_));
 }
 
 void EditorWindow::buildScripts()

@@ -7,6 +7,7 @@
 
 #include "LiveSession.h"
 #include "WindowActions.h"
+#include "WindowLayout.h"
 
 namespace orvane::editor {
 
@@ -17,7 +18,7 @@ void EditorWindow::setUpSessions()
                                     .beforeSession = [this] { stop(); },
                                     .began =
                                         [this] {
-                                            revealDock(dockOf(collabPanel_));
+                                            revealDock(layout_->dockOf(collabPanel_));
                                             updateTitle();
                                         },
                                     .join =

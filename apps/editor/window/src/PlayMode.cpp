@@ -50,22 +50,22 @@ void PlayMode::registerActions(WindowActions& actions)
                                .icon = "play",
                                .keys = QKeySequence(tr("F5")),
                                .menu = "play",
-                               .handler = [this] { play(); }});
+                               .handler = [this] { play(); },
+                               .shortcutContext = Qt::ApplicationShortcut});
     pauseAction_ = actions.add({.id = "play.pause",
                                 .text = tr("Pause"),
                                 .icon = "pause",
                                 .keys = QKeySequence(tr("F6")),
                                 .menu = "play",
-                                .handler = [this] { togglePause(); }});
+                                .handler = [this] { togglePause(); },
+                                .shortcutContext = Qt::ApplicationShortcut});
     stopAction_ = actions.add({.id = "play.stop",
                                .text = tr("Stop"),
                                .icon = "stop",
                                .keys = QKeySequence(tr("Shift+F5")),
                                .menu = "play",
-                               .handler = [this] { stop(); }});
-    for (QAction* action : {playAction_, pauseAction_, stopAction_}) {
-        action->setShortcutContext(Qt::ApplicationShortcut);
-    }
+                               .handler = [this] { stop(); },
+                               .shortcutContext = Qt::ApplicationShortcut});
     updateActions();
 }
 

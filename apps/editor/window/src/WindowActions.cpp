@@ -1,31 +1,38 @@
 #include "WindowActions.h"
 
 #include <QAction>
+#include <QMenu>
 
 #include <orvane/appcommon/Theme.h>
 
 namespace orvane::editor {
 
-QAction* makeWindowAction(QObject* owner, const QString& text, const QString& icon, const QKeySequence& keys)
-{
-    auto* action = new QAction(text, owner);
-    if (!icon.isEmpty()) {
-        action->setIcon(app::theme::icon(icon));
-    }
-    if (!keys.isEmpty()) {
-        action->setShortcut(keys);
-    }
-    return action;
-}
-
 QAction* WindowActions::add(const ActionSpec& spec)
 {
+    return adopt(new QAction(spec.text, &owner_), spec);
+}
+
+QAction* WindowActions::adopt(QAction* action, const ActionSpec& spec)
+{
     Q_ASSERT(find(spec.id) == nullptr);
-    const QString icon = spec.icon != nullptr ? QString::fromLatin1(spec.icon) : QString();
-    QAction* action = makeWindowAction(&owner_, spec.text, icon, spec.keys);
     action->setObjectName(QString::fromLatin1(spec.id));
+    if (spec.icon != nullptr) {
+        action->setIcon(app::theme::icon(QString::fromLatin1(spec.icon)));
+    }
+    if (!spec.keys.isEmpty()) {
+        action->setShortcut(spec.keys);
+    }
+    action->setShortcutContext(spec.shortcutContext);
+    if (spec.checkable) {
+        action->setCheckable(true);
+        // Before the handler is connected: the start state is not a change.
+        action->setChecked(spec.checked);
+    }
     if (spec.handler) {
         QObject::connect(action, &QAction::triggered, &owner_, spec.handler);
+    }
+    if (spec.toggled) {
+        QObject::connect(action, &QAction::toggled, &owner_, spec.toggled);
     }
     entries_.push_back({action, spec.menu});
     return action;
@@ -50,6 +57,22 @@ QList<QAction*> WindowActions::inMenu(std::string_view menu) const
         }
     }
     return listed;
+}
+
+void WindowActions::fillMenu(QMenu& menu, std::initializer_list<std::string_view> groups) const
+{
+    bool first = true;
+    for (std::string_view group : groups) {
+        const QList<QAction*> listed = inMenu(group);
+        if (listed.isEmpty()) {
+            continue;
+        }
+        if (!first) {
+            menu.addSeparator();
+        }
+        menu.addActions(listed);
+        first = false;
+    }
 }
 
 } // namespace orvane::editor

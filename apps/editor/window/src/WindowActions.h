@@ -5,26 +5,29 @@
 // icon, shortcut, the menu that lists it and the handler its trigger calls. The window
 // lays out its menus and tool bar from what was registered, in registration order, so
 // a topic adds a command without the window naming it. An id is registered once; a
-// lookup of an unknown id gives null. The actions belong to the owner widget. Main
-// thread only.
+// lookup of an unknown id gives null. A menu name may be a group of a menu (the
+// window separates its groups), so a topic places a command in a menu the window
+// lays out. The actions belong to the owner widget. Main thread only.
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <Qt>
+
+#include <orvane/editor/Export.h>
 
 #include <orvane/editor/Export.h>
 
 class QAction;
+class QMenu;
 class QObject;
 
 namespace orvane::editor {
-
-// A plain action with an optional theme icon and shortcut.
-QAction* makeWindowAction(QObject* owner, const QString& text, const QString& icon, const QKeySequence& keys);
 
 struct ActionSpec {
     const char* id;
@@ -33,6 +36,12 @@ struct ActionSpec {
     QKeySequence keys = {};
     const char* menu = nullptr; // the menu listing it; null: none (tool bar or key only)
     std::function<void()> handler = {};
+    Qt::ShortcutContext shortcutContext = Qt::WindowShortcut;
+    // A checkable action starts as `checked`; `toggled` follows every change of its
+    // state after that, however it was made.
+    bool checkable = false;
+    bool checked = false;
+    std::function<void(bool on)> toggled = {};
 };
 
 class ORVANE_EDITOR_API WindowActions {
@@ -40,9 +49,15 @@ public:
     explicit WindowActions(QObject& owner) : owner_(owner) {}
 
     QAction* add(const ActionSpec& spec);
+    // Registers an action made elsewhere (the edit history's Undo, whose text follows
+    // the history) under the spec's id, icon, keys and menu; its text stays its own.
+    QAction* adopt(QAction* action, const ActionSpec& spec);
     QAction* find(std::string_view id) const;
     // The actions listed in `menu`, in the order they were registered.
     QList<QAction*> inMenu(std::string_view menu) const;
+    // Adds the actions of each group to `menu`, a separator between groups that have
+    // any.
+    void fillMenu(QMenu& menu, std::initializer_list<std::string_view> groups) const;
 
 private:
     struct Entry {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <QFlags>
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -39,14 +38,10 @@
 #include <orvane/project/Project.h>
 #include <orvane/scene/Entity.h>
 
-class QAction;
-class QActionGroup;
 class QDockWidget;
 class QFrame;
 class QLabel;
 class QStackedWidget;
-class QMenu;
-class QTabWidget;
 
 namespace orvane {
 class Scene;
@@ -83,6 +78,7 @@ class QuickOpenDialog;
 class SceneAssets;
 class TimelinePanel;
 class WindowActions;
+class WindowLayout;
 
 class ORVANE_EDITOR_API EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -162,14 +158,12 @@ public:
     // stopped, when the window may go.
     bool prepareToClose();
 
-    // The main area: tabs next to the scene that hold panels taken out of their docks.
-    // Each change is stored at once ("editor/mainArea", in tab order); geometry and dock
-    // state are stored when the window closes or the project is closed.
+    // The main area: tabs next to the scene that hold panels taken out of their docks
+    // (WindowLayout).
     void setDockInMainArea(QDockWidget* dock, bool on);
     bool dockInMainArea(const QDockWidget* dock) const;
     bool codeInMainArea() const;
     void setCodeInMainArea(bool on);
-    // Shows the dock's panel where it is: its tab, or the dock raised.
     void revealDock(QDockWidget* dock);
     void showScene();
 
@@ -241,9 +235,6 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
-    QDockWidget* makeDock(const QString& title, const QString& objectName, const QString& iconName, QWidget* panel);
-    // The dock a panel was made in, wherever the panel is now.
-    QDockWidget* dockOf(const QWidget* panel) const;
     bool handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers);
     void showControls();
     void openProjectSettings();
@@ -262,13 +253,6 @@ private:
     void updateTitle();
     void saveThumbnail();
     QString scenesFolder() const;
-    QDockWidget* dockForTab(int index) const;
-    void setUpMainAreaTabs();
-    void buildMainAreaMenu(QMenu& menu);
-    void saveMainArea() const;
-    void saveLayout();
-    void restoreLayout();
-    void resetLayout();
     bool confirmLeaving();
 
     // A panel that owns files, with the title of the question about its unsaved changes;
@@ -292,33 +276,6 @@ private:
     orvane::fs::FileStamp sceneStamp_; // the scene file as it was read or last written
     EditorContext context_;
     std::unique_ptr<EditorViewportClient> viewportClient_;
-    QByteArray defaultState_;
-
-    QAction* newSceneAction_ = nullptr;
-    QAction* openSceneAction_ = nullptr;
-    QAction* saveSceneAction_ = nullptr;
-    QAction* saveSceneAsAction_ = nullptr;
-    QAction* projectSettingsAction_ = nullptr;
-    QAction* exportGameAction_ = nullptr;
-    QAction* closeProjectAction_ = nullptr;
-    QAction* exitAction_ = nullptr;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
-    QAction* duplicateAction_ = nullptr;
-    QAction* deleteAction_ = nullptr;
-    QAction* frameSelectionAction_ = nullptr;
-    QAction* sceneCameraAction_ = nullptr;
-    QAction* gridAction_ = nullptr;
-    QAction* sceneIconsAction_ = nullptr;
-    QAction* vsyncAction_ = nullptr;
-    QAction* resetLayoutAction_ = nullptr;
-    QAction* newBehaviourAction_ = nullptr;
-    QAction* buildScriptsAction_ = nullptr;
-    QAction* openScriptsFolderAction_ = nullptr;
-    QAction* moveAction_ = nullptr;
-    QAction* rotateAction_ = nullptr;
-    QAction* scaleAction_ = nullptr;
-    QActionGroup* gizmoGroup_ = nullptr;
 
     QLabel* sceneLabel_ = nullptr;
     QLabel* playStateLabel_ = nullptr;
@@ -328,7 +285,6 @@ private:
     QLabel* deviceLabel_ = nullptr;
     QLabel* sessionLabel_ = nullptr;
 
-    QTabWidget* mainTabs_ = nullptr;
     app::VulkanViewport* viewport_ = nullptr;
     QFrame* viewportFrame_ = nullptr;
     QStackedWidget* viewportStack_ = nullptr;
@@ -339,12 +295,10 @@ private:
     TimelinePanel* timelinePanel_ = nullptr;
     GraphEditorPanel* graphPanel_ = nullptr;
     collab::CollabPanel* collabPanel_ = nullptr;
-    QList<QDockWidget*> docks_; // in the order they were made, for the View menu
-    QHash<QDockWidget*, QWidget*> mainAreaWidgets_; // docks whose panel is a main-area tab
-    QHash<QDockWidget*, QAction*> mainAreaActions_;
 
     // The window's commands, which its topics register too.
     std::unique_ptr<WindowActions> actions_;
+    WindowLayout* layout_ = nullptr;
 
     // Play mode.
     void updatePlayState();
