@@ -114,7 +114,16 @@ void GraphInstance::planDirectRuns()
             }
         }
     }
-    // Each marked node's Get Variable nodes, found without recursion (the expression
+    // A name never changes, so the variable is the one the node's first run would
+    // look up (and make, when the graph does not declare it, holding the number 0).
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        NodePlan& plan = plan_[i];
+        if (plan.directRuns != 0 && (plan.direct == DirectOp::getVariable || plan.direct == DirectOp::setVariable)) {
+            plan.variablePin = plan.direct == DirectOp::getVariable ? kGetNamePin : kSetNamePin;
+            plan.variable = &variableValues_[variableIndexOf(plan.inputs[plan.variablePin].value->asString())];
+        }
+    }
+    // Each marked node's variables read, found without recursion (the expression
     // has at most kMaxDirectRuns nodes).
     std::vector<std::pair<std::size_t, std::size_t>> ranges(plan_.size());
     std::vector<const NodePlan*> stack;
@@ -122,13 +131,13 @@ void GraphInstance::planDirectRuns()
         if (plan_[i].directRuns == 0) {
             continue;
         }
-        ranges[i].first = directGets_.size();
+        ranges[i].first = directReads_.size();
         stack.assign(1, &plan_[i]);
         while (!stack.empty()) {
             const NodePlan* node = stack.back();
             stack.pop_back();
             if (node->direct == DirectOp::getVariable) {
-                directGets_.push_back(node);
+                directReads_.push_back(node->variable);
             }
             for (std::uint32_t pin = 0; pin < node->inputCount; ++pin) {
                 if (node->inputs[pin].pureSource != nullptr) {
@@ -136,11 +145,11 @@ void GraphInstance::planDirectRuns()
                 }
             }
         }
-        ranges[i].second = directGets_.size();
+        ranges[i].second = directReads_.size();
     }
     for (std::size_t i = 0; i < plan_.size(); ++i) {
-        plan_[i].directGets = directGets_.data() + ranges[i].first;
-        plan_[i].directGetCount = static_cast<std::uint32_t>(ranges[i].second - ranges[i].first);
+        plan_[i].directReads = directReads_.data() + ranges[i].first;
+        plan_[i].directReadCount = static_cast<std::uint32_t>(ranges[i].second - ranges[i].first);
     }
 }
 
@@ -203,9 +212,8 @@ bool GraphInstance::runDirect(NodePlan& plan)
     if (runsLeft_ < plan.directRuns || depth_ + plan.directHeight > kMaxDepth) {
         return false;
     }
-    for (std::uint32_t i = 0; i < plan.directGetCount; ++i) {
-        const Value* variable = plan.directGets[i]->variable;
-        if (variable == nullptr || !variable->text.empty()) {
+    for (std::uint32_t i = 0; i < plan.directReadCount; ++i) {
+        if (!plan.directReads[i]->text.empty()) {
             return false;
         }
     }
@@ -214,7 +222,7 @@ bool GraphInstance::runDirect(NodePlan& plan)
         directNumber(plan);
         return true;
     }
-    if (plan.variable == nullptr || plan.variable->type != PinType::number) {
+    if (plan.variable->type != PinType::number) {
         return false;
     }
     runsLeft_ -= plan.directRuns;

@@ -15,7 +15,8 @@
 // graph must keep them while it runs; stored input values are read where the graph
 // keeps them, except a variable's name, which each node looks up on its first run.
 // Common number expressions (variables read and set, two-number math) are computed
-// without calling their nodes' bodies, with the same outputs, variables and runs.
+// without calling their nodes' bodies, with the same outputs, variables and runs;
+// their variables are looked up when the instance is made.
 //
 // Node bodies see the instance through Exec. Runs on the thread that steps the
 // simulation; only the trace (GraphTrace.h) is locked, never while a body runs.
@@ -139,13 +140,13 @@ private:
         int variablePin = -1;      // the name pin of the cached variable, if any
         Value* variable = nullptr; // that variable in variableValues_
         // Set when the instance may compute the node itself (see runDirect): its
-        // kind, the node runs and levels of the expression it heads, and the Get
-        // Variable nodes in that expression.
+        // kind, the node runs and levels of the expression it heads, and the
+        // variables that the expression's Get Variable nodes read.
         DirectOp direct = DirectOp::none;
         std::uint32_t directRuns = 0; // 0: the node always runs its body
         int directHeight = 0;
-        const NodePlan* const* directGets = nullptr; // in directGets_
-        std::uint32_t directGetCount = 0;
+        const Value* const* directReads = nullptr; // in directReads_
+        std::uint32_t directReadCount = 0;
     };
     struct EventNodes {
         std::vector<int> start, update, every, key, action, timeline, collision;
@@ -226,7 +227,8 @@ private:
     }
     // Marks the nodes runDirect may compute: a Get Variable or Set Variable of a
     // stored name, or two-number math, whose pure sources are such nodes too, in
-    // expressions of bounded size. Only for an instance that records no trace.
+    // expressions of bounded size, and looks up their variables (as their first run
+    // would). Only for an instance that records no trace.
     void planDirectRuns();
     // Computes a marked node and the pure nodes it reads without calling their
     // bodies, with the same outputs, variables and run count as running them one by
@@ -264,7 +266,7 @@ private:
     std::vector<ExecSpan> execSpans_;
     std::vector<NodePlan*> execTargets_;
     std::vector<Exec> execs_;
-    std::vector<const NodePlan*> directGets_;
+    std::vector<const Value*> directReads_;
     EventNodes events_;
     std::vector<double> states_;
     std::vector<Pending> pending_;
