@@ -7,17 +7,28 @@
 // off) presenting frames, each advancing the simulation by the frame's time (at most
 // 8 fixed steps, all of them while frames are slow) and drawing the game. The peer:
 // Renderer::capture of the player's scene through the player's camera and render
-// settings at the size the player's viewport draws, in the same process. The two
-// take turns, which side goes first alternating; each first runs untimed once.
+// settings at the size the player's viewport draws, in the same process.
+//
+// A third side measures apart what the window system costs: a bare viewport of the
+// same size drawing the same scene, camera and settings with no game in it. Its
+// frames pay what the player's pay for presenting (taking a swapchain image and
+// presenting it, which a software device does by copying the image to the X server)
+// and nothing of the game, so the bare viewport over the capture is the cost of
+// presenting and the player over the bare viewport the game's own share. Only one
+// of the two windows is shown at a time, and a window just shown draws its first
+// frame untimed. The three sides run back to back in every run, the first of them
+// turning from run to run; each first runs untimed once.
 //
 // Goal: the player's frame at most 1.1 times a capture at 100,000 entities.
 //
 // Needs an X display: xvfb-run -a bench_player_frames [runs, default 5]
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +40,7 @@
 #include <QTimer>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ViewportClient.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/player/PlayerWindow.h>
 #include <orvane/project/Project.h>
@@ -71,12 +83,25 @@ std::unique_ptr<Scene> gameScene(std::int64_t entities)
     return scene;
 }
 
+// The player's scene through its camera and settings, with nothing ticking.
+class BareClient final : public app::ViewportClient {
+public:
+    explicit BareClient(const app::PlayerWindow& player) : player_(player) {}
+    void viewportTick(float /*dt*/, const InputState& /*input*/, bool /*active*/) override {}
+    const Scene* viewportScene() const override { return player_.viewportScene(); }
+    CameraView viewportCamera(float aspect) const override { return player_.viewportCamera(aspect); }
+    render::RenderSettings viewportSettings() const override { return player_.viewportSettings(); }
+
+private:
+    const app::PlayerWindow& player_;
+};
+
 // Milliseconds per frame over `frames` presented frames; negative when none came.
-double playerFrames(app::PlayerWindow& player, int frames)
+double viewportFrames(app::VulkanViewport& viewport, int frames)
 {
     int presented = 0;
     QEventLoop loop;
-    const auto counted = QObject::connect(&player.viewport(), &app::VulkanViewport::frameRendered, &loop, [&] {
+    const auto counted = QObject::connect(&viewport, &app::VulkanViewport::frameRendered, &loop, [&] {
         if (++presented == frames) {
             loop.quit();
         }
@@ -85,6 +110,20 @@ double playerFrames(app::PlayerWindow& player, int frames)
     const double elapsed = millisecondsOf([&] { loop.exec(); });
     QObject::disconnect(counted);
     return presented == frames ? elapsed / frames : -1.0;
+}
+
+// Frames of `shown` while `hidden` draws nothing; a window just shown makes its
+// swapchain in a first frame that is not timed.
+double windowFrames(app::VulkanViewport& shown, app::VulkanViewport& hidden, int frames)
+{
+    hidden.setVisible(false);
+    if (!shown.isVisible()) {
+        shown.setVisible(true);
+        if (viewportFrames(shown, 1) < 0.0) {
+            return -1.0;
+        }
+    }
+    return viewportFrames(shown, frames);
 }
 
 // Milliseconds per capture over `frames` captures of what the player draws.
@@ -139,27 +178,52 @@ int main(int argc, char** argv)
         app::PlayerWindow player(app, std::move(*project), gameScene(entities));
         player.show();
         const int frames = entities >= 100'000 ? 4 : 16;
-        if (playerFrames(player, 2) < 0.0) {
+        if (viewportFrames(player.viewport(), 2) < 0.0) {
             std::fprintf(stderr, "the player presented no frame\n");
             return 1;
         }
+        BareClient bareClient(player);
+        app::VulkanViewport bare(app, bareClient);
+        bare.resize(player.viewport().size());
         const qreal ratio = player.viewport().devicePixelRatio();
         const VkExtent2D size{std::uint32_t(player.viewport().width() * ratio),
                               std::uint32_t(player.viewport().height() * ratio)};
         captures(app, player, size, 1);
 
-        const std::string label = std::to_string(entities) + " entities at " + std::to_string(size.width) + "x" +
-                                  std::to_string(size.height) + ": player frame / capture";
-        TurnTimes times = timeInTurns(
-            label, runs, [&] { return playerFrames(player, frames); },
-            [&] { return captures(app, player, size, frames); });
-        std::printf("%lld entities: player %.1f ms a frame, capture %.1f ms (medians of %d frames a run)\n",
-                    static_cast<long long>(entities), medianOf(times.ours), medianOf(times.peer), frames);
+        const std::string prefix = std::to_string(entities) + " entities at " + std::to_string(size.width) + "x" +
+                                   std::to_string(size.height) + ": ";
+        // The three sides back to back in every run, the one that goes first turning
+        // from run to run, so each ratio is taken under one load.
+        const std::array<std::function<double()>, 3> sides{
+            [&] { return windowFrames(player.viewport(), bare, frames); },
+            [&] { return windowFrames(bare, player.viewport(), frames); },
+            [&] { return captures(app, player, size, frames); }};
+        std::array<std::vector<double>, 3> times;
+        for (int run = 0; run < runs; ++run) {
+            for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+                const std::size_t side = (std::size_t(run) + turn) % sides.size();
+                times[side].push_back(sides[side]());
+            }
+        }
+        const auto ratios = [&](std::string label, std::size_t ours, std::size_t peer) {
+            RatioLine line{prefix + std::move(label), {}};
+            for (int run = 0; run < runs; ++run) {
+                line.ratios.push_back(times[ours][std::size_t(run)] / times[peer][std::size_t(run)]);
+            }
+            lines.push_back(std::move(line));
+        };
+        ratios("player frame / capture", 0, 2);
+        ratios("bare viewport frame / capture (presenting)", 1, 2);
+        ratios("player frame / bare viewport frame (the game)", 0, 1);
+        std::printf("%lld entities: player %.1f ms a frame, bare viewport %.1f ms, capture %.1f ms (medians of %d "
+                    "frames a run)\n",
+                    static_cast<long long>(entities), medianOf(times[0]), medianOf(times[1]), medianOf(times[2]),
+                    frames);
         std::fflush(stdout);
-        lines.push_back(std::move(times.line));
+        bare.setVisible(false);
         app.renderer()->waitIdle();
     }
     std::filesystem::remove_all(base);
-    printRatioSummary(stdout, "player frame time / capture time per run (below 1: ours is faster):", lines);
+    printRatioSummary(stdout, "frame time over frame time per run (below 1: the first is faster):", lines);
     return 0;
 }
