@@ -17,7 +17,9 @@
 // presenting and the player over the bare viewport the game's own share. Only one
 // of the two windows is shown at a time, and a window just shown draws its first
 // frame untimed. The three sides run back to back in every run, the first of them
-// turning from run to run; each first runs untimed once.
+// turning from run to run; each first runs untimed once. Besides the clock, each
+// side's main-thread CPU per frame is printed: other programs on a loaded machine do
+// not stretch it, so the player's over the bare viewport's shows the game's work.
 //
 // Goal: the player's frame at most 1.1 times a capture at 100,000 entities.
 //
@@ -53,6 +55,7 @@
 
 #include "LevelScene.h"
 #include "RatioSummary.h"
+#include "ThreadCpuTime.h"
 #include "WidgetBench.h"
 
 namespace orvane::bench {
@@ -96,8 +99,24 @@ private:
     const app::PlayerWindow& player_;
 };
 
-// Milliseconds per frame over `frames` presented frames; negative when none came.
-double viewportFrames(app::VulkanViewport& viewport, int frames)
+// One side's time per frame: on the clock, and of the main thread's CPU (which other
+// programs on a loaded machine do not stretch). Negative on the clock when the
+// frames did not come.
+struct FrameTime {
+    double wallMs = -1.0;
+    double mainThreadMs = 0.0;
+};
+
+template <typename Work>
+FrameTime frameTimeOf(int frames, Work&& work)
+{
+    const double cpuStart = threadCpuSeconds();
+    const double elapsed = millisecondsOf(work);
+    return {elapsed / frames, (threadCpuSeconds() - cpuStart) * 1000.0 / frames};
+}
+
+// `frames` presented frames.
+FrameTime viewportFrames(app::VulkanViewport& viewport, int frames)
 {
     int presented = 0;
     QEventLoop loop;
@@ -107,36 +126,35 @@ double viewportFrames(app::VulkanViewport& viewport, int frames)
         }
     });
     QTimer::singleShot(kFrameWaitMs, &loop, &QEventLoop::quit);
-    const double elapsed = millisecondsOf([&] { loop.exec(); });
+    const FrameTime time = frameTimeOf(frames, [&] { loop.exec(); });
     QObject::disconnect(counted);
-    return presented == frames ? elapsed / frames : -1.0;
+    return presented == frames ? time : FrameTime{};
 }
 
 // Frames of `shown` while `hidden` draws nothing; a window just shown makes its
 // swapchain in a first frame that is not timed.
-double windowFrames(app::VulkanViewport& shown, app::VulkanViewport& hidden, int frames)
+FrameTime windowFrames(app::VulkanViewport& shown, app::VulkanViewport& hidden, int frames)
 {
     hidden.setVisible(false);
     if (!shown.isVisible()) {
         shown.setVisible(true);
-        if (viewportFrames(shown, 1) < 0.0) {
-            return -1.0;
+        if (viewportFrames(shown, 1).wallMs < 0.0) {
+            return {};
         }
     }
     return viewportFrames(shown, frames);
 }
 
-// Milliseconds per capture over `frames` captures of what the player draws.
-double captures(app::AppContext& app, app::PlayerWindow& player, VkExtent2D size, int frames)
+// `frames` captures of what the player draws.
+FrameTime captures(app::AppContext& app, app::PlayerWindow& player, VkExtent2D size, int frames)
 {
     const Scene& scene = *player.viewportScene();
     const float aspect = float(size.width) / float(size.height);
-    return millisecondsOf([&] {
-               for (int frame = 0; frame < frames; ++frame) {
-                   (void)app.renderer()->capture(scene, player.viewportCamera(aspect), size, player.viewportSettings());
-               }
-           }) /
-           frames;
+    return frameTimeOf(frames, [&] {
+        for (int frame = 0; frame < frames; ++frame) {
+            (void)app.renderer()->capture(scene, player.viewportCamera(aspect), size, player.viewportSettings());
+        }
+    });
 }
 
 } // namespace
@@ -178,7 +196,7 @@ int main(int argc, char** argv)
         app::PlayerWindow player(app, std::move(*project), gameScene(entities));
         player.show();
         const int frames = entities >= 100'000 ? 4 : 16;
-        if (viewportFrames(player.viewport(), 2) < 0.0) {
+        if (viewportFrames(player.viewport(), 2).wallMs < 0.0) {
             std::fprintf(stderr, "the player presented no frame\n");
             return 1;
         }
@@ -194,11 +212,11 @@ int main(int argc, char** argv)
                                    std::to_string(size.height) + ": ";
         // The three sides back to back in every run, the one that goes first turning
         // from run to run, so each ratio is taken under one load.
-        const std::array<std::function<double()>, 3> sides{
+        const std::array<std::function<FrameTime()>, 3> sides{
             [&] { return windowFrames(player.viewport(), bare, frames); },
             [&] { return windowFrames(bare, player.viewport(), frames); },
             [&] { return captures(app, player, size, frames); }};
-        std::array<std::vector<double>, 3> times;
+        std::array<std::vector<FrameTime>, 3> times;
         for (int run = 0; run < runs; ++run) {
             for (std::size_t turn = 0; turn < sides.size(); ++turn) {
                 const std::size_t side = (std::size_t(run) + turn) % sides.size();
@@ -208,17 +226,26 @@ int main(int argc, char** argv)
         const auto ratios = [&](std::string label, std::size_t ours, std::size_t peer) {
             RatioLine line{prefix + std::move(label), {}};
             for (int run = 0; run < runs; ++run) {
-                line.ratios.push_back(times[ours][std::size_t(run)] / times[peer][std::size_t(run)]);
+                line.ratios.push_back(times[ours][std::size_t(run)].wallMs / times[peer][std::size_t(run)].wallMs);
             }
             lines.push_back(std::move(line));
         };
         ratios("player frame / capture", 0, 2);
         ratios("bare viewport frame / capture (presenting)", 1, 2);
         ratios("player frame / bare viewport frame (the game)", 0, 1);
-        std::printf("%lld entities: player %.1f ms a frame, bare viewport %.1f ms, capture %.1f ms (medians of %d "
-                    "frames a run)\n",
-                    static_cast<long long>(entities), medianOf(times[0]), medianOf(times[1]), medianOf(times[2]),
-                    frames);
+        const auto median = [&](std::size_t side, double FrameTime::*field) {
+            std::vector<double> values;
+            for (const FrameTime& time : times[side]) {
+                values.push_back(time.*field);
+            }
+            return medianOf(std::move(values));
+        };
+        std::printf("%lld entities, medians of %d frames a run: player %.1f ms a frame (main thread %.1f ms), bare "
+                    "viewport %.1f ms (%.1f), capture %.1f ms (%.1f)\n",
+                    static_cast<long long>(entities), frames, median(0, &FrameTime::wallMs),
+                    median(0, &FrameTime::mainThreadMs), median(1, &FrameTime::wallMs),
+                    median(1, &FrameTime::mainThreadMs), median(2, &FrameTime::wallMs),
+                    median(2, &FrameTime::mainThreadMs));
         std::fflush(stdout);
         bare.setVisible(false);
         app.renderer()->waitIdle();
