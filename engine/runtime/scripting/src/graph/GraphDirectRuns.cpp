@@ -77,18 +77,23 @@ void GraphInstance::planDirectRuns()
             return plan.def->pure && plan.inputCount > kMathB && !plan.def->outputs.empty();
         }
     };
+    // Bottom up: a node is marked once every pure source it runs is. Each pass marks
+    // at least one more level or ends, and levels are bounded; cycles are never marked.
+    std::vector<DirectPlan> marks(plan_.size());
+    const auto markOf = [&](const NodePlan& plan) -> DirectPlan& {
+        return marks[static_cast<std::size_t>(&plan - plan_.data())];
+    };
     std::vector<DirectOp> ops(plan_.size(), DirectOp::none);
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         ops[i] = directOpOf(*plan_[i].def);
     }
-    // Bottom up: a node is marked once every pure source it runs is. Each pass marks
-    // at least one more level or ends, and levels are bounded; cycles are never marked.
     std::vector<int> pins;
+    std::size_t markedCount = 0;
     for (bool marked = true; marked;) {
         marked = false;
         for (std::size_t i = 0; i < plan_.size(); ++i) {
-            NodePlan& plan = plan_[i];
-            if (plan.directRuns != 0 || !evaluatedPins(plan, ops[i], pins)) {
+            const NodePlan& plan = plan_[i];
+            if (marks[i].runs != 0 || !evaluatedPins(plan, ops[i], pins)) {
                 continue;
             }
             std::uint32_t runs = 1;
@@ -99,44 +104,55 @@ void GraphInstance::planDirectRuns()
                 if (source == nullptr) {
                     continue;
                 }
-                if (source->directRuns == 0) {
+                const DirectPlan& sourceMark = markOf(*source);
+                if (sourceMark.runs == 0) {
                     ready = false;
                     break;
                 }
-                runs += source->directRuns;
-                height = std::max(height, source->directHeight + 1);
+                runs += sourceMark.runs;
+                height = std::max(height, sourceMark.height + 1);
             }
             if (ready && runs <= kMaxDirectRuns && height <= kMaxDirectHeight) {
-                plan.direct = ops[i];
-                plan.directRuns = runs;
-                plan.directHeight = height;
+                marks[i] = DirectPlan{ops[i], height, runs, 0, nullptr};
+                ++markedCount;
                 marked = true;
             }
         }
     }
-    // A name never changes, so the variable is the one the node's first run would
-    // look up (and make, when the graph does not declare it, holding the number 0).
+    // Reserved: the plans point into it.
+    directPlans_.reserve(markedCount);
     for (std::size_t i = 0; i < plan_.size(); ++i) {
+        if (marks[i].runs == 0) {
+            continue;
+        }
         NodePlan& plan = plan_[i];
-        if (plan.directRuns != 0 && (plan.direct == DirectOp::getVariable || plan.direct == DirectOp::setVariable)) {
-            plan.variablePin = plan.direct == DirectOp::getVariable ? kGetNamePin : kSetNamePin;
+        directPlans_.push_back(marks[i]);
+        plan.direct = &directPlans_.back();
+        // A name never changes, so the variable is the one the node's first run would
+        // look up (and make, when the graph does not declare it, holding the number 0).
+        if (marks[i].op == DirectOp::getVariable || marks[i].op == DirectOp::setVariable) {
+            plan.variablePin = marks[i].op == DirectOp::getVariable ? kGetNamePin : kSetNamePin;
             plan.variable = &variableValues_[variableIndexOf(plan.inputs[plan.variablePin].value->asString())];
         }
     }
+    for (InputSlot& slot : inputs_) {
+        slot.readsVariable = slot.pureSource != nullptr && slot.pureSource->direct != nullptr &&
+                             slot.pureSource->direct->op == DirectOp::getVariable;
+    }
     // Each marked node's variables read, found without recursion (the expression
     // has at most kMaxDirectRuns nodes).
-    std::vector<std::pair<std::size_t, std::size_t>> ranges(plan_.size());
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::vector<const NodePlan*> stack;
-    for (std::size_t i = 0; i < plan_.size(); ++i) {
-        if (plan_[i].directRuns == 0) {
+    for (const NodePlan& plan : plan_) {
+        if (plan.direct == nullptr) {
             continue;
         }
-        ranges[i].first = directReads_.size();
-        stack.assign(1, &plan_[i]);
+        ranges.emplace_back(directReads_.size(), 0);
+        stack.assign(1, &plan);
         while (!stack.empty()) {
             const NodePlan* node = stack.back();
             stack.pop_back();
-            if (node->direct == DirectOp::getVariable) {
+            if (node->direct->op == DirectOp::getVariable) {
                 directReads_.push_back(node->variable);
             }
             for (std::uint32_t pin = 0; pin < node->inputCount; ++pin) {
@@ -145,11 +161,11 @@ void GraphInstance::planDirectRuns()
                 }
             }
         }
-        ranges[i].second = directReads_.size();
+        ranges.back().second = directReads_.size();
     }
-    for (std::size_t i = 0; i < plan_.size(); ++i) {
-        plan_[i].directReads = directReads_.data() + ranges[i].first;
-        plan_[i].directReadCount = static_cast<std::uint32_t>(ranges[i].second - ranges[i].first);
+    for (std::size_t i = 0; i < directPlans_.size(); ++i) {
+        directPlans_[i].reads = directReads_.data() + ranges[i].first;
+        directPlans_[i].readCount = static_cast<std::uint32_t>(ranges[i].second - ranges[i].first);
     }
 }
 
@@ -161,7 +177,7 @@ void GraphInstance::planDirectRuns()
         const Value& value = *slot.value;
         return value.type == PinType::number ? value.number : value.asNumber();
     }
-    return source->direct == DirectOp::getVariable ? directVariable(*source) : directNumber(*source);
+    return slot.readsVariable ? directVariable(*source) : directNumber(*source);
 }
 
 [[gnu::always_inline]] inline double GraphInstance::directVariable(const NodePlan& plan)
@@ -174,14 +190,14 @@ void GraphInstance::planDirectRuns()
 
 double GraphInstance::directNumber(const NodePlan& plan)
 {
-    if (plan.direct == DirectOp::getVariable) {
+    if (plan.direct->op == DirectOp::getVariable) {
         return directVariable(plan);
     }
     Value& result = plan.outputs[0];
     // "b" first, as the math bodies read them.
     const double b = directInput(plan.inputs[kMathB]);
     const double a = directInput(plan.inputs[kMathA]);
-    switch (plan.direct) {
+    switch (plan.direct->op) {
     case DirectOp::add:
         result.setNumber(addNumbers(a, b));
         break;
@@ -209,23 +225,24 @@ bool GraphInstance::runDirect(NodePlan& plan)
     // Counting the runs at once is the same as one at a time when no node of the
     // expression meets a limit. Copying a variable's text may fail, and Set
     // Variable converts into other types: those run their bodies.
-    if (runsLeft_ < plan.directRuns || depth_ + plan.directHeight > kMaxDepth) {
+    const DirectPlan& direct = *plan.direct;
+    if (runsLeft_ < direct.runs || depth_ + direct.height > kMaxDepth) {
         return false;
     }
-    for (std::uint32_t i = 0; i < plan.directReadCount; ++i) {
-        if (!plan.directReads[i]->text.empty()) {
+    for (std::uint32_t i = 0; i < direct.readCount; ++i) {
+        if (!direct.reads[i]->text.empty()) {
             return false;
         }
     }
-    if (plan.direct != DirectOp::setVariable) {
-        runsLeft_ -= plan.directRuns;
+    if (direct.op != DirectOp::setVariable) {
+        runsLeft_ -= direct.runs;
         directNumber(plan);
         return true;
     }
     if (plan.variable->type != PinType::number) {
         return false;
     }
-    runsLeft_ -= plan.directRuns;
+    runsLeft_ -= direct.runs;
     const double number = directInput(plan.inputs[kSetValuePin]);
     plan.variable->setNumber(number);
     plan.outputs[kSetValueOutput].setNumber(number);

@@ -108,11 +108,22 @@ private:
         min,
         max,
     };
+    // A node the instance computes itself: its kind, the node runs and levels of
+    // the expression it heads, and the variables the expression's Get Variable
+    // nodes read.
+    struct DirectPlan {
+        DirectOp op = DirectOp::none;
+        int height = 0;
+        std::uint32_t runs = 0;
+        std::uint32_t readCount = 0;
+        const Value* const* reads = nullptr; // in directReads_
+    };
     struct NodePlan;
     struct InputSlot {
         const Value* value = nullptr;       // the source's output when linked, else the stored value
         NodePlan* pureSource = nullptr;     // linked to a pure node: the node to run first
         bool linked = false;
+        bool readsVariable = false; // the pure source is a Get Variable runDirect computes
     };
     struct ExecSpan {
         NodePlan* const* begin = nullptr; // in execTargets_
@@ -139,14 +150,9 @@ private:
         int node = 0;
         int variablePin = -1;      // the name pin of the cached variable, if any
         Value* variable = nullptr; // that variable in variableValues_
-        // Set when the instance may compute the node itself (see runDirect): its
-        // kind, the node runs and levels of the expression it heads, and the
-        // variables that the expression's Get Variable nodes read.
-        DirectOp direct = DirectOp::none;
-        std::uint32_t directRuns = 0; // 0: the node always runs its body
-        int directHeight = 0;
-        const Value* const* directReads = nullptr; // in directReads_
-        std::uint32_t directReadCount = 0;
+        // Set when the instance may compute the node itself (see runDirect); kept
+        // apart so that the plans of other nodes stay small.
+        const DirectPlan* direct = nullptr; // in directPlans_
     };
     struct EventNodes {
         std::vector<int> start, update, every, key, action, timeline, collision;
@@ -204,7 +210,7 @@ private:
     // so that reading a pure input or firing an output costs no call of its own.
     void runNode(NodePlan& plan)
     {
-        if (plan.directRuns != 0 && runDirect(plan)) {
+        if (plan.direct != nullptr && runDirect(plan)) {
             return;
         }
         // One test covers a failure, the run limit and the nesting limit; refuseRun
@@ -266,6 +272,7 @@ private:
     std::vector<ExecSpan> execSpans_;
     std::vector<NodePlan*> execTargets_;
     std::vector<Exec> execs_;
+    std::vector<DirectPlan> directPlans_;
     std::vector<const Value*> directReads_;
     EventNodes events_;
     std::vector<double> states_;
