@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStringList>
@@ -78,6 +81,32 @@ DialogAnswer inputDialogAnswer(std::string expected, std::function<void(QInputDi
     });
 }
 
+DialogAnswer fileDialogAnswer(std::string expected, SeenFileDialog* seen,
+                              std::function<std::string(QFileDialog&, QLineEdit&)> respond)
+{
+    return DialogAnswer(
+        std::move(expected), DialogAnswer::Source::Modal, [seen, respond](QWidget& widget) -> std::string {
+            auto* dialog = qobject_cast<QFileDialog*>(&widget);
+            auto* name = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (name == nullptr) {
+                return describe(widget) + " appeared instead";
+            }
+            if (seen != nullptr) {
+                *seen = {dialog->windowTitle(), dialog->directory().absolutePath(), name->text(), dialog->nameFilters(),
+                         dialog->defaultSuffix()};
+            }
+            return respond(*dialog, *name);
+        });
+}
+
+QWidget* openDialogOrPopup()
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    return QApplication::activeModalWidget();
+}
+
 } // namespace
 
 struct DialogAnswer::State {
@@ -97,6 +126,13 @@ struct DialogAnswer::State {
         return states;
     }
 
+    // Widgets whose answer is being given, innermost last.
+    static std::vector<QWidget*>& answering()
+    {
+        static std::vector<QWidget*> widgets;
+        return widgets;
+    }
+
     void stopWaiting()
     {
         timer.stop();
@@ -110,12 +146,16 @@ struct DialogAnswer::State {
         }
         QWidget* widget =
             source == Source::Popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (widget == nullptr) {
+        // A dialog still closing after its answer (its own question answered, say) is
+        // not the next one yet.
+        if (widget == nullptr || std::ranges::find(answering(), widget) != answering().end()) {
             return;
         }
         done = true;
         stopWaiting();
+        answering().push_back(widget);
         const std::string problem = respond(*widget);
+        std::erase(answering(), widget);
         if (!problem.empty()) {
             reported = true;
             ADD_FAILURE() << "expected " << expected << ", but " << problem;
@@ -216,10 +256,13 @@ DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen)
                             });
 }
 
-DialogAnswer answerInputDialog(const QString& value)
+DialogAnswer answerInputDialog(const QString& value, QStringList* items)
 {
     return inputDialogAnswer("an input dialog to answer with '" + value.toStdString() + "'",
-                             [value](QInputDialog& dialog) {
+                             [value, items](QInputDialog& dialog) {
+                                 if (items != nullptr) {
+                                     *items = dialog.comboBoxItems();
+                                 }
                                  switch (dialog.inputMode()) {
                                  case QInputDialog::IntInput:
                                      dialog.setIntValue(value.toInt());
@@ -269,5 +312,81 @@ DialogAnswer pickMenuEntry(const QString& text)
             return "the menu has no such entry (it has: " + entries.join(QStringLiteral(", ")).toStdString() + ")";
         });
 }
+
+DialogAnswer answerFileDialog(const QString& path, SeenFileDialog* seen, FileDialogAfter staysOpen)
+{
+    return fileDialogAnswer("a file dialog to answer with '" + path.toStdString() + "'", seen,
+                            [path, staysOpen](QFileDialog& dialog, QLineEdit& name) -> std::string {
+                                name.setText(path);
+                                static_cast<QDialog&>(dialog).accept(); // QFileDialog's own is protected
+                                if (dialog.isVisible() && staysOpen == FileDialogAfter::Closes) {
+                                    return describe(dialog) + " stayed open with '" + path.toStdString() + "'";
+                                }
+                                return {};
+                            });
+}
+
+DialogAnswer cancelFileDialog(SeenFileDialog* seen)
+{
+    return fileDialogAnswer("a file dialog to cancel", seen, [](QFileDialog& dialog, QLineEdit&) -> std::string {
+        dialog.reject();
+        return {};
+    });
+}
+
+DialogAnswer pickListEntry(const QString& popupName, const QString& text, QStringList* rows)
+{
+    return DialogAnswer("the pop-up '" + popupName.toStdString() + "' to choose '" + text.toStdString() + "' from",
+                        DialogAnswer::Source::Popup, [popupName, text, rows](QWidget& widget) -> std::string {
+                            auto* list = widget.objectName() == popupName ? widget.findChild<QListWidget*>() : nullptr;
+                            if (list == nullptr) {
+                                return describe(widget) + " named '" + widget.objectName().toStdString() +
+                                       "' appeared instead";
+                            }
+                            QStringList offered;
+                            QListWidgetItem* match = nullptr;
+                            for (int row = 0; row < list->count(); ++row) {
+                                QListWidgetItem* item = list->item(row);
+                                offered.append(item->text());
+                                if (match == nullptr && item->text() == text) {
+                                    match = item;
+                                }
+                            }
+                            if (rows != nullptr) {
+                                *rows = offered;
+                            }
+                            if (match == nullptr) {
+                                return "its list has no row '" + text.toStdString() + "' (it has " +
+                                       std::to_string(offered.size()) + " rows)";
+                            }
+                            list->setCurrentItem(match);
+                            QTest::keyClick(list, Qt::Key_Return);
+                            return {};
+                        });
+}
+
+DialogAnswer dismissPopup()
+{
+    return DialogAnswer("a pop-up to close", DialogAnswer::Source::Popup, [](QWidget& widget) -> std::string {
+        QTest::keyClick(&widget, Qt::Key_Escape);
+        return {};
+    });
+}
+
+NoDialog::NoDialog() : timer_(std::make_unique<QTimer>())
+{
+    QObject::connect(timer_.get(), &QTimer::timeout, [] {
+        if (!DialogAnswer::State::waiting().empty()) {
+            return;
+        }
+        if (QWidget* widget = openDialogOrPopup()) {
+            ADD_FAILURE() << "expected no dialog, but " << describe(*widget) << " appeared";
+            dismiss(*widget);
+        }
+    });
+    timer_->start(kPollIntervalMs);
+}
+
+NoDialog::~NoDialog() = default;
 
 } // namespace orvane::test

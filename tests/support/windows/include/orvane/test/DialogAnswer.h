@@ -1,7 +1,7 @@
 #pragma once
 
-// Answers the next message box, input dialog or pop-up menu the code under test
-// opens, as a user would, from a timer that runs inside the dialog's own event loop:
+// Answers the next message box, input dialog, file dialog or pop-up menu the code
+// under test opens, as a user would, from a timer that runs inside the dialog's own event loop:
 //
 //   auto answer = orvane::test::answerMessageBox(QMessageBox::No);
 //   window.closeProject();                 // asks "Save changes?" and gets No
@@ -23,10 +23,14 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
+class QTimer;
 class QWidget;
 
 namespace orvane::test {
+
+class NoDialog;
 
 class DialogAnswer {
 public:
@@ -52,6 +56,7 @@ public:
     bool wait(std::chrono::milliseconds limit = kDefaultWait);
 
 private:
+    friend class NoDialog;
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -73,11 +78,51 @@ struct SeenBox {
 // Presses `button` of the next message box and keeps what it said in `seen`, which
 // must outlive the answer.
 [[nodiscard]] DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen);
-// Enters `value` into the next input dialog (text, number or list choice) and accepts it.
-[[nodiscard]] DialogAnswer answerInputDialog(const QString& value);
+// Enters `value` into the next input dialog (text, number or list choice) and accepts
+// it; `items`, when given, keeps the entries a list choice offered and must outlive
+// the answer.
+[[nodiscard]] DialogAnswer answerInputDialog(const QString& value, QStringList* items = nullptr);
 // Cancels the next input dialog.
 [[nodiscard]] DialogAnswer cancelInputDialog();
+// What a file dialog showed, kept by the answer that answered it.
+struct SeenFileDialog {
+    QString title;
+    QString folder;   // the folder it opened in
+    QString fileName; // what its name field held: the name the code proposed
+    QStringList filters;
+    QString defaultSuffix;
+};
+// Types `path` into the next file dialog's name field and accepts it, as a user who
+// types the path would (choosing in the listing could come before the listing is
+// read). A dialog that stays open after that fails the test and is closed, unless
+// `staysOpen` says the test answers its own question (replace the file?) with No
+// and then answers the dialog again. `seen`, when given, keeps what the dialog
+// showed and must outlive the answer.
+enum class FileDialogAfter { Closes, StaysOpen };
+[[nodiscard]] DialogAnswer answerFileDialog(const QString& path, SeenFileDialog* seen = nullptr,
+                                            FileDialogAfter staysOpen = FileDialogAfter::Closes);
+// Cancels the next file dialog.
+[[nodiscard]] DialogAnswer cancelFileDialog(SeenFileDialog* seen = nullptr);
 // Chooses the entry reading `text` (mnemonic '&' ignored) of the next pop-up menu.
 [[nodiscard]] DialogAnswer pickMenuEntry(const QString& text);
+// Chooses the row reading `text` in the list of the next pop-up named `popupName` (a
+// searchable picker) with Return, as a user would; `rows`, when given, keeps every
+// row the list offered and must outlive the answer.
+[[nodiscard]] DialogAnswer pickListEntry(const QString& popupName, const QString& text, QStringList* rows = nullptr);
+// Closes the next pop-up (a menu or a picker) with Escape, choosing nothing.
+[[nodiscard]] DialogAnswer dismissPopup();
+
+// While it lives, a dialog or pop-up that opens while no answer waits for one fails
+// the test and is closed: for code that must not ask (more than it was answered).
+class NoDialog {
+public:
+    NoDialog();
+    ~NoDialog();
+    NoDialog(const NoDialog&) = delete;
+    NoDialog& operator=(const NoDialog&) = delete;
+
+private:
+    std::unique_ptr<QTimer> timer_;
+};
 
 } // namespace orvane::test
