@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QInputDialog>
 #include <QPainter>
 #include <QPen>
 
@@ -56,12 +57,11 @@ void GraphCommentItem::setColor(QColor color)
 
 void GraphCommentItem::rename()
 {
-    const GraphPrompts& prompts = panel_->prompts();
-    if (!prompts.askText) {
-        return;
-    }
-    if (const std::optional<QString> entered = prompts.askText(commentText("Comment"), commentText("Text"), text_)) {
-        setText(*entered);
+    bool ok = false;
+    const QString entered =
+        QInputDialog::getText(panel_, commentText("Comment"), commentText("Text"), QLineEdit::Normal, text_, &ok);
+    if (ok) {
+        setText(entered);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCursor>
 #include <QGraphicsScene>
 #include <QMenu>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 #include "graph/GraphCommentItem.h"
 #include "graph/GraphDocument.h"
 #include "graph/GraphLinkItem.h"
+#include "graph/GraphNodePicker.h"
 #include "graph/GraphNodeItem.h"
 #include "graph/GraphPinItem.h"
 #include "graph/GraphView.h"
@@ -60,11 +62,8 @@ const visual::PinDef* firstFittingPin(const visual::NodeDef& def, const GraphPin
 
 std::string GraphEditorPanel::askNodeType(QPointF scenePos, const std::function<bool(const visual::NodeDef&)>& filter)
 {
-    if (!prompts_.pickNode) {
-        return {};
-    }
     const QPoint global = view_->viewport()->mapToGlobal(view_->mapFromScene(scenePos));
-    return prompts_.pickNode(this, global, filter);
+    return pickNode(this, global, filter);
 }
 
 void GraphEditorPanel::showNodePicker(QPointF scenePos)
@@ -233,11 +232,12 @@ void GraphEditorPanel::dropVariable(const QString& name, QPointF scenePos, Qt::K
         addVariableNode(name, true, scenePos);
         return;
     }
-    if (!prompts_.chooseVariableNode) {
-        return;
-    }
-    if (const std::optional<bool> set = prompts_.chooseVariableNode(this, name)) {
-        addVariableNode(name, *set, scenePos);
+    QMenu menu(this);
+    QAction* get = menu.addAction(tr("Get %1").arg(name));
+    QAction* set = menu.addAction(tr("Set %1").arg(name));
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen == get || chosen == set) {
+        addVariableNode(name, chosen == set, scenePos);
     }
 }
 

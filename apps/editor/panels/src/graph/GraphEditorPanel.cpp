@@ -2,16 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -36,7 +33,6 @@
 #include "graph/GraphCommentItem.h"
 #include "graph/GraphDocument.h"
 #include "graph/GraphLinkItem.h"
-#include "graph/GraphNodePicker.h"
 #include "graph/GraphNodeItem.h"
 #include "graph/GraphPinItem.h"
 #include "graph/GraphView.h"
@@ -46,31 +42,6 @@ namespace orvane::editor {
 namespace {
 
 using nlohmann::json;
-
-GraphPrompts graphDefaultPrompts()
-{
-    GraphPrompts prompts;
-    prompts.warn = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::warning(parent, title, text);
-    };
-    prompts.askText = [](const QString& title, const QString& label, const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        QString entered = QInputDialog::getText(nullptr, title, label, QLineEdit::Normal, text, &ok);
-        return ok ? std::optional<QString>(std::move(entered)) : std::nullopt;
-    };
-    prompts.pickNode = &pickNode;
-    prompts.chooseVariableNode = [](QWidget* parent, const QString& name) -> std::optional<bool> {
-        QMenu menu(parent);
-        QAction* get = menu.addAction(GraphEditorPanel::tr("Get %1").arg(name));
-        QAction* set = menu.addAction(GraphEditorPanel::tr("Set %1").arg(name));
-        QAction* chosen = menu.exec(QCursor::pos());
-        if (chosen == get) {
-            return false;
-        }
-        return chosen == set ? std::optional<bool>(true) : std::nullopt;
-    };
-    return prompts;
-}
 
 QToolButton* graphToolButton(QWidget* parent, const char* icon, const QString& text, const QString& tip)
 {
@@ -137,8 +108,7 @@ private:
 
 GraphEditorPanel::GraphEditorPanel(QString projectFolder, QWidget* parent)
     : DocumentPanel(parent),
-      projectFolder_(std::move(projectFolder)),
-      prompts_(graphDefaultPrompts())
+      projectFolder_(std::move(projectFolder))
 {
     scene_ = new QGraphicsScene(this);
     scene_->setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
@@ -244,16 +214,9 @@ void GraphEditorPanel::buildLayout()
     connect(saveShortcut, &QShortcut::activated, this, [this] { save(); });
 }
 
-void GraphEditorPanel::setPrompts(GraphPrompts prompts)
-{
-    prompts_ = std::move(prompts);
-}
-
 void GraphEditorPanel::warnUser(const QString& text)
 {
-    if (prompts_.warn) {
-        prompts_.warn(this, tr("Visual Script"), text);
-    }
+    QMessageBox::warning(this, tr("Visual Script"), text);
 }
 
 QString GraphEditorPanel::title() const

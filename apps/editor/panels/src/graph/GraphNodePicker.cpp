@@ -49,6 +49,11 @@ private:
 
 } // namespace
 
+QString pickerRow(const visual::NodeDef& def)
+{
+    return QStringLiteral("%1   \u00b7  %2").arg(pickerText(def.label), pickerText(def.category));
+}
+
 bool pickerOffers(const visual::NodeDef& def, const QString& text, const NodeFilter& filter)
 {
     if (graphdoc::isReroute(def) || (filter && !filter(def))) {
@@ -65,6 +70,7 @@ bool pickerOffers(const visual::NodeDef& def, const QString& text, const NodeFil
 std::string pickNode(QWidget* parent, QPoint globalPos, const NodeFilter& filter)
 {
     QDialog dialog(parent, Qt::Popup);
+    dialog.setObjectName(QString::fromLatin1(kNodePickerName));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(6, 6, 6, 6);
     auto* search = new QLineEdit(&dialog);
@@ -81,8 +87,7 @@ std::string pickNode(QWidget* parent, QPoint globalPos, const NodeFilter& filter
             if (!pickerOffers(def, text, filter)) {
                 continue;
             }
-            auto* row = new QListWidgetItem(
-                QStringLiteral("%1   \u00b7  %2").arg(pickerText(def.label), pickerText(def.category)), list);
+            auto* row = new QListWidgetItem(pickerRow(def), list);
             row->setData(Qt::UserRole, pickerText(def.id));
             row->setToolTip(pickerText(def.description));
         }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The node picker: a searchable pop-up list of the node catalogue (reroutes left out)
-// that returns the chosen type id, or an empty string when the user closes it.
+// that returns the chosen type id, or an empty string when the user closes it. The
+// pop-up carries the object name kNodePickerName, one row per type (pickerRow).
 
 #include <functional>
 #include <string>
@@ -20,6 +21,11 @@ struct NodeDef;
 namespace orvane::editor {
 
 using NodeFilter = std::function<bool(const visual::NodeDef&)>;
+
+inline constexpr char kNodePickerName[] = "nodePicker";
+
+// The row the picker shows for `def`: its title and category.
+ORVANE_PANELS_API QString pickerRow(const visual::NodeDef& def);
 
 // Whether the picker offers `def` for search text `text` (title, category or type id
 // containing it, ignoring case) under `filter` (none: every type).

@@ -184,8 +184,10 @@ TEST_F(GraphClipboard, TextNestedTooDeepIsRefusedWithAStatusMessage)
     panel.copySelection();
     ASSERT_TRUE(panel.paste(std::nullopt));
     EXPECT_EQ(panel.nodeCount(), 2u);
-    EXPECT_TRUE(panel.save());
-    EXPECT_TRUE(warnings.isEmpty());
+    {
+        const orvane::test::NoDialog quiet; // the saved file holds what was pasted, without a warning
+        EXPECT_TRUE(panel.save());
+    }
     EXPECT_EQ(status.size(), 1);
 }
 

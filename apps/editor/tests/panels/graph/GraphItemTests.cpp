@@ -354,16 +354,23 @@ TEST_F(GraphCanvas, RenamingTakesAnEmptyTitleAndOnlyTheTitleBandAsks)
     GraphCommentItem* comment = panel.comments()[0];
     panel.commitUndo();
     ASSERT_TRUE(panel.save());
-    answers = {QString(), QStringLiteral("unused")};
-    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at(QPointF(150, 100)));
-    EXPECT_EQ(answers.size(), 2u);
-    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at(QPointF(150, 12)));
-    EXPECT_EQ(answers.size(), 1u);
+    {
+        const orvane::test::NoDialog quiet;
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at(QPointF(150, 100)));
+    }
+    {
+        const auto answer = orvane::test::answerInputDialog(QString());
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at(QPointF(150, 12)));
+        EXPECT_TRUE(answer.answered());
+    }
     EXPECT_EQ(comment->text(), QString());
     EXPECT_TRUE(panel.isDirty());
-    answers = {std::nullopt};
     comment->setText(QStringLiteral("Kept"));
-    comment->rename();
+    {
+        const auto cancel = orvane::test::cancelInputDialog();
+        comment->rename();
+        EXPECT_TRUE(cancel.answered());
+    }
     EXPECT_EQ(comment->text(), QStringLiteral("Kept"));
 }
 

@@ -28,25 +28,21 @@
 namespace orvane::editor {
 namespace {
 
-using PickerFilter = std::function<bool(const visual::NodeDef&)>;
-
 class GraphMenus : public graphtest::GraphPanelTest {
 protected:
-    void SetUp() override
+    void SetUp() override { openText("{}"); }
+
+    // Runs `action`, which must open the node picker, and chooses the row of `type` in
+    // it; returns the rows the picker offered.
+    template <typename Action>
+    static QStringList pickType(std::string_view type, Action&& action)
     {
-        openText("{}");
-        GraphPrompts prompts = panel.prompts();
-        prompts.pickNode = [this](QWidget*, QPoint, const PickerFilter& filter) {
-            ++picks;
-            offered.clear();
-            for (const visual::NodeDef& def : visual::nodeLibrary()) {
-                if (pickerOffers(def, QString(), filter)) {
-                    offered.emplace_back(def.id);
-                }
-            }
-            return choice;
-        };
-        panel.setPrompts(prompts);
+        QStringList rows;
+        const auto pick = orvane::test::pickListEntry(QString::fromLatin1(kNodePickerName),
+                                                      pickerRow(*visual::findNode(type)), &rows);
+        action();
+        EXPECT_TRUE(pick.answered());
+        return rows;
     }
 
     std::unique_ptr<QMenu> menuAt(QPointF p) { return std::unique_ptr<QMenu>(panel.contextMenuAt(p, &panel)); }
@@ -75,10 +71,6 @@ protected:
     {
         return panel.pin(node, name, output)->sceneBoundingRect().center();
     }
-
-    int picks = 0;
-    std::vector<std::string> offered;
-    std::string choice;
 };
 
 TEST_F(GraphMenus, PickerSearchIgnoresCaseAndNeverOffersReroutes)
@@ -148,18 +140,16 @@ TEST_F(GraphMenus, RealPickerMovesWithinItsRowsAndReturnsTheCurrentType)
 
 TEST_F(GraphMenus, NodePickerAddsAtThePointAndNeedsAFile)
 {
-    choice = "math.add";
-    panel.showNodePicker(QPointF(64, 32));
+    const QStringList offered = pickType("math.add", [&] { panel.showNodePicker(QPointF(64, 32)); });
     ASSERT_EQ(panel.nodeCount(), 1u);
+    EXPECT_EQ(panel.node(1)->def().id, "math.add");
     EXPECT_EQ(panel.node(1)->pos(), QPointF(64, 32));
-    EXPECT_EQ(offered.size(), visual::nodeLibrary().size() - 2); // all but the reroutes
+    EXPECT_EQ(static_cast<std::size_t>(offered.size()), visual::nodeLibrary().size() - 2); // all but the reroutes
 
     GraphEditorPanel fresh(QString(), nullptr);
-    GraphPrompts prompts = panel.prompts();
-    fresh.setPrompts(prompts);
+    const orvane::test::NoDialog quiet;
     fresh.showNodePicker({});
     EXPECT_EQ(fresh.nodeCount(), 0u);
-    EXPECT_EQ(picks, 1);
 }
 
 TEST_F(GraphMenus, LinkReleasedOnEmptyCanvasOffersFittingTypesAndLinksTheChoice)
@@ -178,7 +168,8 @@ TEST_F(GraphMenus, LinkReleasedOnEmptyCanvasOffersFittingTypesAndLinksTheChoice)
         GraphPinItem* from = panel.pin(c.node, c.pin, c.output);
         ASSERT_NE(from, nullptr);
         const auto type = from->def().type;
-        std::vector<std::string> expected;
+        std::vector<std::string_view> expected;
+        QStringList expectedRows;
         for (const visual::NodeDef& def : visual::nodeLibrary()) {
             if (graphdoc::isReroute(def)) {
                 continue;
@@ -187,14 +178,14 @@ TEST_F(GraphMenus, LinkReleasedOnEmptyCanvasOffersFittingTypesAndLinksTheChoice)
                 const auto out = c.output ? type : other.type;
                 const auto in = c.output ? other.type : type;
                 if (graphdoc::compatible(out, in)) {
-                    expected.emplace_back(def.id);
+                    expected.push_back(def.id);
+                    expectedRows.append(pickerRow(def));
                     break;
                 }
             }
         }
-        choice = expected.front();
-        panel.pinDragFinished(from, drop);
-        EXPECT_EQ(offered, expected);
+        const std::string_view choice = expected.front();
+        EXPECT_EQ(pickType(choice, [&] { panel.pinDragFinished(from, drop); }), expectedRows);
         ASSERT_FALSE(panel.links().empty());
         const GraphEditorPanel::Link& link = panel.links().back();
         const int made = c.output ? link.to : link.from;
@@ -210,15 +201,19 @@ TEST_F(GraphMenus, LinkReleasedOnEmptyCanvasOffersFittingTypesAndLinksTheChoice)
 
     // Off a connected input: the link goes, no picker.
     ASSERT_TRUE(panel.connectPins(add, "result", log, "message"));
-    const int before = picks;
-    panel.pinDragFinished(panel.pin(log, "message", false), drop);
+    {
+        const orvane::test::NoDialog quiet;
+        panel.pinDragFinished(panel.pin(log, "message", false), drop);
+    }
     EXPECT_EQ(panel.linkCount(), 0u);
-    EXPECT_EQ(picks, before);
 
     // A cancelled picker changes nothing.
-    choice.clear();
     const std::size_t nodes = panel.nodeCount();
-    panel.pinDragFinished(panel.pin(add, "result", true), drop);
+    {
+        const auto close = orvane::test::dismissPopup();
+        panel.pinDragFinished(panel.pin(add, "result", true), drop);
+        EXPECT_TRUE(close.answered());
+    }
     EXPECT_EQ(panel.nodeCount(), nodes);
 }
 
@@ -291,15 +286,18 @@ TEST_F(GraphMenus, CommentMenuRecoloursRenamesAndSurvivesItsComment)
         EXPECT_EQ(comment->color(), expected[i]);
         EXPECT_TRUE(panel.isDirty());
     }
-    answers.push_back(QStringLiteral("Renamed"));
-    action(*menu, "Rename…")->trigger();
+    {
+        const auto rename = orvane::test::answerInputDialog(QStringLiteral("Renamed"));
+        action(*menu, "Rename…")->trigger();
+        EXPECT_TRUE(rename.answered());
+    }
     EXPECT_EQ(comment->text(), QStringLiteral("Renamed"));
-    choice = "math.add";
-    action(*menu, "Add Node Here…")->trigger();
+    pickType("math.add", [&] { action(*menu, "Add Node Here…")->trigger(); });
     EXPECT_EQ(panel.node(1)->pos(), QPointF(150, 120));
 
     // After the comment is gone, its menu's entries do nothing.
     panel.removeComment(comment);
+    const orvane::test::NoDialog quiet;
     colours->actions()[0]->trigger();
     action(*menu, "Rename…")->trigger();
     action(*menu, "Delete Comment")->trigger();

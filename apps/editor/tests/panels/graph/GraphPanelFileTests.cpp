@@ -51,13 +51,13 @@ TEST_F(GraphPanelFile, AnEmptyObjectSavesToExactBytesTwiceAlike)
     openText("{}");
     EXPECT_EQ(panel.title(), QStringLiteral("graph.ograph"));
     EXPECT_FALSE(panel.isDirty());
+    const orvane::test::NoDialog quiet;
     ASSERT_TRUE(panel.save());
     const std::string expected = "{\n  \"links\": [],\n  \"nodes\": [],\n  \"variables\": [],\n  \"version\": 1\n}\n";
     EXPECT_EQ(readFile(panel.file()), expected);
     ASSERT_TRUE(panel.save());
     EXPECT_EQ(readFile(panel.file()), expected);
     expectRuntimeLoadsCleanly(panel.file());
-    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(GraphPanelFile, RoundsPositionsInTheFileButNotOnTheCanvas)
@@ -85,12 +85,11 @@ TEST_F(GraphPanelFile, WarnsOnceAboutEntriesItDropsAndLeavesTheFileAlone)
     const QByteArray text = R"({"nodes": [{"id": 4, "type": "math.add"}, {"id": 4, "type": "math.sub"},
         {"id": 0, "type": "math.add"}, {"id": 7, "type": "newer.node"}],
         "links": [{"from": 4, "fromPin": "result", "to": 7, "toPin": "a"}]})";
-    openText(text);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: graph.ograph holds entries")));
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("1 node(s) of unknown types"))) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("2 node(s) with invalid or repeated ids")));
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("1 link(s)")));
+    const QString warning = warningOf([&] { openText(text); });
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Visual Script: graph.ograph holds entries")));
+    EXPECT_TRUE(warning.contains(QStringLiteral("1 node(s) of unknown types"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("2 node(s) with invalid or repeated ids")));
+    EXPECT_TRUE(warning.contains(QStringLiteral("1 link(s)")));
     EXPECT_EQ(panel.nodeCount(), 1u);
     EXPECT_EQ(panel.node(4)->def().id, "math.add");
     EXPECT_FALSE(panel.isDirty());
@@ -99,18 +98,29 @@ TEST_F(GraphPanelFile, WarnsOnceAboutEntriesItDropsAndLeavesTheFileAlone)
 
 TEST_F(GraphPanelFile, OpensFilesWithMembersOfTheWrongType)
 {
-    const char* files[] = {
-        R"({"nodes": {}, "links": 3, "variables": "x", "comments": null})",
-        R"({"nodes": [{"id": "4", "type": "math.add"}, {"id": 2, "type": "math.add", "x": "left", "inputs": [1]},
+    struct Case {
+        const char* text;
+        bool warns; // about entries it drops
+    };
+    const Case files[] = {
+        {R"({"nodes": {}, "links": 3, "variables": "x", "comments": null})", false},
+        {R"({"nodes": [{"id": "4", "type": "math.add"}, {"id": 2, "type": "math.add", "x": "left", "inputs": [1]},
             {"id": 3, "type": "debug.line", "x": 1e308, "y": -1e308, "inputs": {"from": "text", "color": {"a": 1}}},
             {"id": 5, "type": "input.key", "inputs": {"key": 7}}, {"id": 6, "type": "var.get", "inputs": {"name": []}}],
             "links": [{"from": 2, "fromPin": 4, "to": 3}, "link"]})",
-        R"({"comments": [{"x": "a", "w": 1e308, "h": -5, "text": 5, "color": 7}, 3],
+         true},
+        {R"({"comments": [{"x": "a", "w": 1e308, "h": -5, "text": 5, "color": 7}, 3],
             "variables": [{"name": "a", "type": 3, "value": {"deep": [1]}}, {"name": ["b"]}]})",
+         false},
     };
-    for (const char* text : files) {
-        SCOPED_TRACE(text);
-        openText(text);
+    for (const Case& file : files) {
+        SCOPED_TRACE(file.text);
+        if (file.warns) {
+            EXPECT_TRUE(warningOf([&] { openText(file.text); }).contains(QStringLiteral("cannot keep")));
+        } else {
+            const orvane::test::NoDialog quiet;
+            openText(file.text);
+        }
         panel.fitGraph();
         panel.grab();
         ASSERT_TRUE(panel.save());
@@ -135,12 +145,12 @@ TEST_F(GraphPanelFile, AFileThatIsNotAnObjectChangesNothing)
     const QString first = panel.file();
     for (const char* bad : {"", "{\"nodes\": [", "[]", "42"}) {
         SCOPED_TRACE(bad);
-        warnings.clear();
-        EXPECT_FALSE(panel.open(writeFile(QStringLiteral("bad.ograph"), bad)));
-        ASSERT_EQ(warnings.size(), 1);
-        EXPECT_EQ(warnings[0], QStringLiteral("Visual Script: bad.ograph is not a valid visual script."));
+        EXPECT_EQ(warningOf([&] { EXPECT_FALSE(panel.open(writeFile(QStringLiteral("bad.ograph"), bad))); }),
+                  QStringLiteral("Visual Script: bad.ograph is not a valid visual script."));
     }
-    EXPECT_FALSE(panel.open(path(QStringLiteral("missing.ograph"))));
+    EXPECT_TRUE(warningOf([&] {
+                    EXPECT_FALSE(panel.open(path(QStringLiteral("missing.ograph"))));
+                }).startsWith(QStringLiteral("Visual Script: Could not open missing.ograph: ")));
     EXPECT_EQ(panel.file(), first);
     EXPECT_EQ(panel.nodeCount(), 2u);
     EXPECT_TRUE(panel.canUndo());
@@ -180,12 +190,11 @@ TEST_F(GraphPanelFile, AFailedSaveWarnsStaysDirtyAndKeepsTheOldFile)
     for (int i = 0; i < 20; ++i) {
         panel.addNode("math.add", QPointF(i * 10.0, 0.0));
     }
-    {
+    const QString warning = warningOf([&] {
         FileSizeLimit limit(64);
         EXPECT_FALSE(panel.save());
-    }
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: Could not write %1: ").arg(panel.file())));
+    });
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Visual Script: Could not write %1: ").arg(panel.file())));
     EXPECT_TRUE(panel.isDirty());
     EXPECT_EQ(readFile(panel.file()), before);
     // Undoing back to what was last saved counts as clean: the failed save changed nothing.
@@ -207,9 +216,8 @@ TEST_F(GraphPanelFile, ADocumentThatCannotBeWrittenWholeFailsItsSave)
         deep = json::array({std::move(deep)});
     }
     panel.setLiteral(1, "a", deep);
-    EXPECT_FALSE(panel.save());
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("nested deeper"))) << warnings[0].toStdString();
+    const QString warning = warningOf([&] { EXPECT_FALSE(panel.save()); });
+    EXPECT_TRUE(warning.contains(QStringLiteral("nested deeper"))) << warning.toStdString();
     EXPECT_TRUE(panel.isDirty());
     EXPECT_EQ(readFile(panel.file()), good);
 }
@@ -223,12 +231,10 @@ TEST_F(GraphPanelFile, SpecialFilesAreRefusedAtOnce)
     std::filesystem::create_symlink("/dev/zero", app::toPath(path(QStringLiteral("zero.ograph"))));
     for (const QString& name : {QStringLiteral("pipe.ograph"), QStringLiteral("zero.ograph")}) {
         SCOPED_TRACE(name.toStdString());
-        warnings.clear();
         const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
-        EXPECT_FALSE(panel.open(path(name)));
+        const QString warning = warningOf([&] { EXPECT_FALSE(panel.open(path(name))); });
         EXPECT_FALSE(watchdog.freed());
-        ASSERT_EQ(warnings.size(), 1);
-        EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Visual Script: Could not open %1: ").arg(name)));
+        EXPECT_TRUE(warning.startsWith(QStringLiteral("Visual Script: Could not open %1: ").arg(name)));
     }
     EXPECT_TRUE(panel.file().isEmpty());
 }
@@ -276,18 +282,19 @@ TEST_F(GraphPanelFile, FilesStayInsideTheProject)
     shared.write("{}");
     shared.close();
     std::filesystem::create_symlink(app::toPath(shared.fileName()), app::toPath(path(QStringLiteral("out.ograph"))));
-    warnings.clear();
-    EXPECT_FALSE(panel.open(path(QStringLiteral("out.ograph"))));
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("leads outside the project")));
+    EXPECT_TRUE(warningOf([&] {
+                    EXPECT_FALSE(panel.open(path(QStringLiteral("out.ograph"))));
+                }).contains(QStringLiteral("leads outside the project")));
 }
 
 TEST_F(GraphPanelFile, WithoutAFileNothingIsSaved)
 {
-    EXPECT_FALSE(panel.save());
+    {
+        const orvane::test::NoDialog quiet;
+        EXPECT_FALSE(panel.save());
+    }
     EXPECT_EQ(panel.title(),
               QStringLiteral("No visual script open — create one in the Content Browser (New > Visual Script)"));
-    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(GraphPanelFile, AGraphBuiltThroughThePanelRunsInTheRuntime)

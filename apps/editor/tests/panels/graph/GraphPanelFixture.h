@@ -1,44 +1,42 @@
 #pragma once
 
-// A graph editor panel in a window test: warnings and text questions are answered
-// by the test (recorded, or answered from `answers`), files live in a temporary
-// folder, and the change timer's timeout is run directly instead of waited for.
+// A graph editor panel in a window test: files live in a temporary folder, warnings
+// are the real boxes answered through the window test kit, and the change timer's
+// timeout is run directly instead of waited for.
 
-#include <deque>
-#include <optional>
 #include <string>
 
 #include <QByteArray>
 #include <QFile>
+#include <QMessageBox>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <orvane/panels/GraphEditorPanel.h>
+#include <orvane/test/DialogAnswer.h>
 #include <orvane/test/WindowTest.h>
 
 namespace orvane::editor::graphtest {
 
 class GraphPanelTest : public orvane::test::WindowTest {
 protected:
-    GraphPanelTest()
+    GraphPanelTest() { panel.resize(900, 600); }
+
+    // Runs `action`, which must show one warning box; presses its OK and returns
+    // "title: text".
+    template <typename Action>
+    static QString warningOf(Action&& action)
     {
-        GraphPrompts prompts;
-        prompts.warn = [this](QWidget*, const QString& title, const QString& text) {
-            warnings.push_back(title + ": " + text);
-        };
-        prompts.askText = [this](const QString&, const QString&, const QString&) -> std::optional<QString> {
-            if (answers.empty()) {
-                return std::nullopt;
-            }
-            std::optional<QString> answer = answers.front();
-            answers.pop_front();
-            return answer;
-        };
-        panel.setPrompts(prompts);
-        panel.resize(900, 600);
+        orvane::test::SeenBox seen;
+        {
+            const auto answer = orvane::test::answerMessageBox(QMessageBox::Ok, seen);
+            action();
+            EXPECT_TRUE(answer.answered());
+        }
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        return seen.title + QStringLiteral(": ") + seen.text;
     }
 
     QString path(const QString& name) const { return folder.filePath(name); }
@@ -66,8 +64,6 @@ protected:
 
     QTemporaryDir folder;
     GraphEditorPanel panel{folder.path(), nullptr};
-    QStringList warnings;
-    std::deque<std::optional<QString>> answers;
 };
 
 } // namespace orvane::editor::graphtest

@@ -1,6 +1,8 @@
 // The graph canvas: zoom limits, panning, the key table and its shortcut override,
 // double-clicks on links, variable drops and framing.
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -156,13 +158,7 @@ TEST_F(GraphViewInput, KeysRunCommandsUnlessAnEmbeddedEditorHasTheFocus)
     message->setText(QStringLiteral("ab"));
     message->setCursorPosition(2);
     const std::size_t comments = panel.commentCount();
-    int picks = 0;
-    GraphPrompts prompts = panel.prompts();
-    prompts.pickNode = [&picks](QWidget*, QPoint, const auto&) {
-        ++picks;
-        return std::string();
-    };
-    panel.setPrompts(prompts);
+    const orvane::test::NoDialog quiet; // Space would otherwise open the node picker
     QTest::keyClick(view().viewport(), Qt::Key_C);
     QTest::keyClick(view().viewport(), Qt::Key_Space);
     QTest::keyClick(view().viewport(), Qt::Key_Backspace);
@@ -172,7 +168,6 @@ TEST_F(GraphViewInput, KeysRunCommandsUnlessAnEmbeddedEditorHasTheFocus)
     EXPECT_EQ(message->text(), QStringLiteral("abc ")); // the field's own undo
     EXPECT_EQ(panel.nodeCount(), 1u);
     EXPECT_EQ(panel.commentCount(), comments);
-    EXPECT_EQ(picks, 0);
 }
 
 TEST_F(GraphViewInput, WindowShortcutsDoNotTakeTheViewsKeys)
@@ -213,37 +208,37 @@ TEST_F(GraphViewInput, DoubleClickOnALinkInsertsARerouteAndElsewhereNothing)
 TEST_F(GraphViewInput, DroppedVariablesBecomeGetOrSetNodes)
 {
     panel.addVariable(QStringLiteral("speed"), QStringLiteral("number"));
-    std::optional<bool> menuAnswer;
-    int menus = 0;
-    GraphPrompts prompts = panel.prompts();
-    prompts.chooseVariableNode = [&](QWidget*, const QString& name) {
-        EXPECT_EQ(name, QStringLiteral("speed"));
-        ++menus;
-        return menuAnswer;
-    };
-    panel.setPrompts(prompts);
     struct Case {
         Qt::KeyboardModifiers modifiers;
-        std::optional<bool> answer;
-        const char* type; // null: nothing made
-        int menus;
+        const char* menuEntry; // null: no menu; empty: the menu is closed
+        const char* type;      // null: nothing made
     };
     const Case cases[] = {
-        {Qt::ControlModifier, std::nullopt, "var.get", 0},
-        {Qt::AltModifier, std::nullopt, "var.set", 0},
-        {Qt::ControlModifier | Qt::AltModifier, std::nullopt, "var.get", 0},
-        {Qt::NoModifier, true, "var.set", 1},
-        {Qt::NoModifier, false, "var.get", 1},
-        {Qt::NoModifier, std::nullopt, nullptr, 1},
+        {Qt::ControlModifier, nullptr, "var.get"},
+        {Qt::AltModifier, nullptr, "var.set"},
+        {Qt::ControlModifier | Qt::AltModifier, nullptr, "var.get"},
+        {Qt::NoModifier, "Set speed", "var.set"},
+        {Qt::NoModifier, "Get speed", "var.get"},
+        {Qt::NoModifier, "", nullptr},
     };
     const QPoint at(150, 120);
     int lastId = 0;
     for (const Case& c : cases) {
-        menus = 0;
-        menuAnswer = c.answer;
+        SCOPED_TRACE(c.menuEntry == nullptr ? "no menu" : c.menuEntry);
         const std::size_t before = panel.nodeCount();
-        dropVariable(QStringLiteral("speed"), c.modifiers, at);
-        EXPECT_EQ(menus, c.menus);
+        {
+            std::optional<orvane::test::NoDialog> quiet;
+            std::optional<orvane::test::DialogAnswer> menu;
+            if (c.menuEntry == nullptr) {
+                quiet.emplace();
+            } else if (*c.menuEntry == '\0') {
+                menu.emplace(orvane::test::dismissPopup());
+            } else {
+                menu.emplace(orvane::test::pickMenuEntry(QString::fromUtf8(c.menuEntry)));
+            }
+            dropVariable(QStringLiteral("speed"), c.modifiers, at);
+            EXPECT_TRUE(!menu || menu->answered());
+        }
         if (c.type == nullptr) {
             EXPECT_EQ(panel.nodeCount(), before);
             continue;

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include <QList>
-#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -67,22 +66,6 @@ struct Document;
 struct Variable;
 }// namespace graphdoc
 
-// The modal questions the panel asks; tests replace them.
-struct GraphPrompts {
-    // A warning box over `parent`.
-    std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
-    // A one-line text question; nothing when cancelled.
-    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> askText;
-    // The node picker at a global position, offering the types the filter passes (every
-    // type without one); the chosen type id, or empty when closed.
-    std::function<std::string(QWidget* parent, QPoint globalPos,
-                              const std::function<bool(const visual::NodeDef&)>& filter)>
-        pickNode;
-    // The Get/Set menu for a variable dropped without Ctrl or Alt: true for Set, false
-    // for Get, nothing when dismissed.
-    std::function<std::optional<bool>(QWidget* parent, const QString& name)> chooseVariableNode;
-};
-
 class ORVANE_PANELS_API GraphEditorPanel : public DocumentPanel {
     Q_OBJECT
 
@@ -97,9 +80,6 @@ public:
 
     GraphEditorPanel(QString projectFolder, QWidget* parent);
     ~GraphEditorPanel() override;
-
-    void setPrompts(GraphPrompts prompts);
-    const GraphPrompts& prompts() const { return prompts_; }
 
     // Document and file.
     nlohmann::json document() const;
@@ -249,7 +229,6 @@ private:
     int pasteCount_ = 0;
     bool live_ = false;
     std::string traceKey_;
-    GraphPrompts prompts_;
 
     QGraphicsScene* scene_ = nullptr;
     GraphView* view_ = nullptr;
