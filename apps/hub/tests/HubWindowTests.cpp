@@ -19,7 +19,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -588,19 +587,13 @@ TEST_F(HubWindowTest, OpenFromDiskAsksTheOwnerWithoutTouchingTheList)
     const auto descriptor = makeProject("OnDisk");
     HubWindow window(context);
     QSignalSpy open(&window, &HubWindow::openProjectRequested);
+    test::SeenFileDialog seen;
     {
-        const auto choose = answerDialog<QFileDialog>("the open dialog", [&](QFileDialog& dialog) {
-            EXPECT_EQ(dialog.windowTitle(), "Open Orvane project");
-            // Typed, as selectFile leaves the focused name field alone and selects in a
-            // listing that may not be read yet: accept would then find no file and stay open.
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(pathText(descriptor));
-            static_cast<QDialog&>(dialog).accept(); // QFileDialog's own is protected
-        });
+        const auto choose = test::answerFileDialog(pathText(descriptor), &seen);
         findButton(window, QStringLiteral("Open Project…"))->click();
         EXPECT_TRUE(choose.answered());
     }
+    EXPECT_EQ(seen.title, "Open Orvane project");
     ASSERT_EQ(open.count(), 1);
     EXPECT_EQ(open.at(0).at(0).toString(), pathText(descriptor));
     EXPECT_TRUE(cards(window).isEmpty());

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QAbstractButton>
@@ -213,12 +214,11 @@ protected:
     std::unique_ptr<Scene> scene_ = createTemplateScene(ProjectTemplate::Empty);
     EditorContext context_;
     EditorViewportClient client_{context_};
-    EditorWindow::Prompts prompts_;
     QMainWindow frame_;
     WindowActions actions_{frame_};
     // Owned by the main window.
-    SceneAssets* placement_ = new SceneAssets(frame_, project_, assets_, context_, client_, prompts_,
-                                              [] { return std::shared_ptr<ScriptModule>(); });
+    SceneAssets* placement_ =
+        new SceneAssets(frame_, project_, assets_, context_, client_, [] { return std::shared_ptr<ScriptModule>(); });
 };
 
 // The placement through the window: the panels' requests and play mode.
@@ -276,15 +276,17 @@ TEST_F(SceneAssetsTest, ModelsFromOutsideAreImportedAndPlacedInFrontOfTheCamera)
     EXPECT_EQ(seen.title, QStringLiteral("Add model"));
 
     // Import Model… copies the chosen models into the models folder and places them.
-    prompts_.openFiles = [&](QWidget*, const QString& title, const QString&, const QString& filter) {
-        EXPECT_EQ(title, QStringLiteral("Import Model"));
-        EXPECT_EQ(filter, QStringLiteral("glTF 2.0 models (*.glb *.gltf)"));
-        return QStringList{text(outside_.path() / "Rock.gltf")};
-    };
     QAction* import = command(QStringLiteral("Import Model…"));
     ASSERT_NE(import, nullptr);
     ASSERT_TRUE(import->isEnabled());
-    import->trigger();
+    orvane::test::SeenFileDialog dialog;
+    {
+        const auto file = orvane::test::answerFileDialog(text(outside_.path() / "Rock.gltf"), &dialog);
+        import->trigger();
+        EXPECT_TRUE(file.answered());
+    }
+    EXPECT_EQ(dialog.title, QStringLiteral("Import Model"));
+    EXPECT_EQ(dialog.filters, QStringList{QStringLiteral("glTF 2.0 models (*.glb *.gltf)")});
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "Rock_1.gltf"));
     EXPECT_EQ(scene().nameOf(selected()), "Rock_1");
 }
@@ -432,13 +434,14 @@ TEST_F(AssetFlowTest, PrefabsAreSavedFromTheSelectionAndDroppedAsNewRoots)
 
     const Uuid tree = addEntity("Tree", true, true);
     window_->context().select(tree);
-    QString proposed;
-    window_->prompts.saveFile = [&](QWidget*, const QString&, const QString& folder, const QString&, const QString&) {
-        proposed = folder;
-        return text(root_ / "Content" / "Prefabs" / "Tree.json");
-    };
-    save->trigger();
-    EXPECT_EQ(proposed, text(root_ / "Content" / "Prefabs" / "Tree.oprefab"));
+    orvane::test::SeenFileDialog dialog;
+    {
+        const auto file = orvane::test::answerFileDialog(text(root_ / "Content" / "Prefabs" / "Tree.json"), &dialog);
+        save->trigger();
+        EXPECT_TRUE(file.answered());
+    }
+    EXPECT_EQ(dialog.folder + QStringLiteral("/") + dialog.fileName,
+              text(root_ / "Content" / "Prefabs" / "Tree.oprefab"));
     const std::filesystem::path prefab = root_ / "Content" / "Prefabs" / "Tree.json.oprefab";
     ASSERT_TRUE(std::filesystem::exists(prefab));
     EXPECT_EQ(status(), QStringLiteral("Saved prefab Tree.json.oprefab"));
@@ -510,14 +513,6 @@ TEST_F(SceneAssetsTest, TheViewportTakesDropsOfAssetFilesOnly)
 
 class AssetPickerTest : public orvane::test::WindowTest {
 protected:
-    AssetPickerTest()
-    {
-        prompts_.openFile = [this](QWidget*, const QString& title, const QString&, const QString&) {
-            caption_ = title;
-            return answer_;
-        };
-    }
-
     // A component's field (`component` null: an environment setting) as the
     // inspector hands it to the picker.
     static const FieldDesc* described(const char* component, const char* key)
@@ -549,22 +544,12 @@ protected:
     Project project_ = newProject(dir_.path() / "Demo");
     std::filesystem::path root_ = project_.rootDir();
     AssetLibrary assets_{root_};
-    EditorWindow::Prompts prompts_;
-    QString answer_;
-    QString caption_;
     QWidget parent_;
-    AssetPickers pickers_{parent_, project_, assets_, prompts_};
+    AssetPickers pickers_{parent_, project_, assets_};
 };
 
 TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
 {
-    QString filter;
-    prompts_.openFile = [&](QWidget*, const QString& title, const QString& folder, const QString& offered) {
-        caption_ = title;
-        filter = offered;
-        EXPECT_EQ(folder, text(root_ / "Content"));
-        return answer_;
-    };
     // A cancelled dialog returns nothing; its title and filter tell which picker the
     // field's asset kind chose.
     const QString images = QStringLiteral("Images (*.png *.jpg *.jpeg *.tga *.bmp);;"
@@ -590,21 +575,31 @@ TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
     };
     for (const auto& row : fields) {
         SCOPED_TRACE(row.key);
-        caption_.clear();
-        EXPECT_FALSE(pick(row.component, row.key).has_value());
-        EXPECT_EQ(caption_, QString::fromLatin1(row.title));
-        EXPECT_EQ(filter, row.filter);
+        orvane::test::SeenFileDialog dialog;
+        {
+            const auto cancel = orvane::test::cancelFileDialog(&dialog);
+            EXPECT_FALSE(pick(row.component, row.key).has_value());
+            EXPECT_TRUE(cancel.answered());
+        }
+        EXPECT_EQ(dialog.title, QString::fromLatin1(row.title));
+        EXPECT_EQ(dialog.filters.join(QStringLiteral(";;")), row.filter);
+        EXPECT_EQ(dialog.folder, text(root_ / "Content"));
     }
 
     // The kind decides, never the key; a field without a kind opens nothing.
     FieldDesc field = *described("MeshRenderer", "material");
     field.assetKind = AssetKind::Texture;
-    EXPECT_FALSE(pick(field).has_value());
-    EXPECT_EQ(caption_, QStringLiteral("Choose Texture"));
-    caption_.clear();
+    orvane::test::SeenFileDialog dialog;
+    {
+        const auto cancel = orvane::test::cancelFileDialog(&dialog);
+        EXPECT_FALSE(pick(field).has_value());
+    }
+    EXPECT_EQ(dialog.title, QStringLiteral("Choose Texture"));
     field.assetKind = AssetKind::None;
-    EXPECT_FALSE(pick(field).has_value());
-    EXPECT_TRUE(caption_.isEmpty());
+    {
+        const orvane::test::NoDialog quiet;
+        EXPECT_FALSE(pick(field).has_value());
+    }
 
     // An image from outside is copied in beside the one of the same name, and the
     // field names the copy.
@@ -613,15 +608,17 @@ TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
     ASSERT_TRUE(image.save(text(outside_.path() / "rock.png")));
     std::filesystem::create_directories(root_ / "Content" / "Textures");
     ASSERT_TRUE(image.save(text(root_ / "Content" / "Textures" / "rock.png")));
-    answer_ = text(outside_.path() / "rock.png");
-    EXPECT_EQ(pick("MeshRenderer", "baseColorTexture"), std::optional<std::string>("Content/Textures/rock_1.png"));
+    {
+        const auto file = orvane::test::answerFileDialog(text(outside_.path() / "rock.png"));
+        EXPECT_EQ(pick("MeshRenderer", "baseColorTexture"), std::optional<std::string>("Content/Textures/rock_1.png"));
+    }
     EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Textures" / "rock_1.png"));
 
     // Timelines are never copied: one from outside is refused, one inside is taken.
     writeText(outside_.path() / "Cut.otimeline", "{}");
-    answer_ = text(outside_.path() / "Cut.otimeline");
     SeenBox seen;
     {
+        const auto file = orvane::test::answerFileDialog(text(outside_.path() / "Cut.otimeline"));
         auto refused = acceptBox(seen);
         EXPECT_FALSE(pick("Timeline", "timeline").has_value());
     }
@@ -630,13 +627,15 @@ TEST_F(AssetPickerTest, FieldsPickFilesByAssetKindAndCopyOutsideOnesIn)
         EXPECT_NE(entry.path().filename(), "Cut.otimeline");
     }
     writeText(root_ / "Content" / "Intro.otimeline", "{}");
-    answer_ = text(root_ / "Content" / "Intro.otimeline");
-    EXPECT_EQ(pick("Timeline", "timeline"), std::optional<std::string>("Content/Intro.otimeline"));
+    {
+        const auto file = orvane::test::answerFileDialog(text(root_ / "Content" / "Intro.otimeline"));
+        EXPECT_EQ(pick("Timeline", "timeline"), std::optional<std::string>("Content/Intro.otimeline"));
+    }
 
     // A material that does not load is refused.
     writeText(root_ / "Content" / "Broken.omat", "not a material");
-    answer_ = text(root_ / "Content" / "Broken.omat");
     {
+        const auto file = orvane::test::answerFileDialog(text(root_ / "Content" / "Broken.omat"));
         auto refused = acceptBox(seen);
         EXPECT_FALSE(pick("MeshRenderer", "material").has_value());
     }
@@ -661,7 +660,7 @@ TEST_F(AssetPickerTest, FilesFromOutsideGoIntoTheFolderOfTheirKind)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         writeText(outside_.path() / row.file, "not what its name says");
-        answer_ = text(outside_.path() / row.file);
+        const auto file = orvane::test::answerFileDialog(text(outside_.path() / row.file));
         std::optional<std::string> picked;
         if (row.refused) {
             SeenBox seen;
@@ -677,45 +676,47 @@ TEST_F(AssetPickerTest, FilesFromOutsideGoIntoTheFolderOfTheirKind)
 
 TEST_F(AssetPickerTest, ModelFieldsChooseAMeshOrAnImageByItsRow)
 {
-    QStringList offered;
-    QString choice;
-    int asked = 0;
-    prompts_.chooseItem = [&](QWidget*, const QString&, const QString&, const QStringList& items) {
-        ++asked;
-        offered = items;
-        return choice;
-    };
     writeModel(outside_.path() / "crate.gltf", {"Mesh0", "Mesh1", "Mesh2"});
     writeModel(root_ / "Content" / "Models" / "twins.gltf", {"Crate", "Crate", "Lid"});
     writeModel(root_ / "Content" / "Models" / "single.gltf", {"Mesh0"}, 1);
+    // Picks for the field with `file` typed into the file dialog and `choice` taken
+    // from the list that follows (empty: that list is cancelled, null: none may come).
+    const auto pickIn = [&](const char* key, const std::filesystem::path& file, const char* choice,
+                            QStringList* offered = nullptr) {
+        const orvane::test::NoDialog noMore;
+        const auto answer = orvane::test::answerFileDialog(text(file));
+        std::optional<orvane::test::DialogAnswer> chosen;
+        if (choice != nullptr) {
+            chosen.emplace(*choice == '\0' ? orvane::test::cancelInputDialog()
+                                           : orvane::test::answerInputDialog(QString::fromUtf8(choice), offered));
+        }
+        return pick("MeshRenderer", key);
+    };
+    const std::filesystem::path models = root_ / "Content" / "Models";
 
-    choice = QStringLiteral("Mesh1");
-    answer_ = text(outside_.path() / "crate.gltf");
-    EXPECT_EQ(pick("MeshRenderer", "meshAsset"), std::optional<std::string>("Content/Models/crate.gltf#1"));
+    QStringList offered;
+    EXPECT_EQ(pickIn("meshAsset", outside_.path() / "crate.gltf", "Mesh1", &offered),
+              std::optional<std::string>("Content/Models/crate.gltf#1"));
     EXPECT_EQ(offered, QStringList({"Mesh0", "Mesh1", "Mesh2"}));
-    EXPECT_TRUE(std::filesystem::exists(root_ / "Content" / "Models" / "crate.gltf")) << "copied in";
+    EXPECT_TRUE(std::filesystem::exists(models / "crate.gltf")) << "copied in";
 
     // Meshes of one name are told apart by their index, so the second can be chosen.
-    choice = QStringLiteral("Crate#1");
-    answer_ = text(root_ / "Content" / "Models" / "twins.gltf");
-    EXPECT_EQ(pick("MeshRenderer", "meshAsset"), std::optional<std::string>("Content/Models/twins.gltf#1"));
+    EXPECT_EQ(pickIn("meshAsset", models / "twins.gltf", "Crate#1", &offered),
+              std::optional<std::string>("Content/Models/twins.gltf#1"));
     EXPECT_EQ(offered, QStringList({"Crate#0", "Crate#1", "Lid"}));
 
-    choice.clear();
-    EXPECT_FALSE(pick("MeshRenderer", "meshAsset").has_value()) << "cancelling the mesh choice";
+    EXPECT_FALSE(pickIn("meshAsset", models / "twins.gltf", "").has_value()) << "cancelling the mesh choice";
 
-    asked = 0;
-    answer_ = text(root_ / "Content" / "Models" / "single.gltf");
-    EXPECT_EQ(pick("MeshRenderer", "meshAsset"), std::optional<std::string>("Content/Models/single.gltf#0"));
-    EXPECT_EQ(asked, 0) << "a single mesh is taken without asking";
+    EXPECT_EQ(pickIn("meshAsset", models / "single.gltf", nullptr),
+              std::optional<std::string>("Content/Models/single.gltf#0"))
+        << "a single mesh is taken without asking";
+    EXPECT_EQ(pickIn("baseColorTexture", models / "single.gltf", "Image0"),
+              std::optional<std::string>("Content/Models/single.gltf#tex0"))
+        << "the image is always chosen";
 
-    choice = QStringLiteral("Image0");
-    EXPECT_EQ(pick("MeshRenderer", "baseColorTexture"), std::optional<std::string>("Content/Models/single.gltf#tex0"));
-    EXPECT_EQ(asked, 1) << "the image is always chosen";
-
-    answer_ = text(root_ / "Content" / "Models" / "twins.gltf");
     SeenBox seen;
     {
+        const auto file = orvane::test::answerFileDialog(text(models / "twins.gltf"));
         auto refused = acceptBox(seen);
         EXPECT_FALSE(pick("Terrain", "texture").has_value());
     }

@@ -172,11 +172,10 @@ TEST_F(GameExportTest, DialogListsMissingPlatformsDisabledAndExportsOnlyWithAFol
     EXPECT_EQ(both.ids, (QStringList{"linux-x64", "windows-x64"}));
 
     // The Export button follows the folder text; Browse fills it from the chooser.
-    QString caption;
-    window_->prompts.chooseFolder = [&](QWidget*, const QString& title) {
-        caption = title;
-        return QStringLiteral("/somewhere/new");
-    };
+    const auto chosen = dir_.path() / "Chosen";
+    std::filesystem::create_directory(chosen);
+    const QString chosenText = QString::fromStdString(chosen.string());
+    orvane::test::SeenFileDialog chooser;
     {
         auto dialog = answerExportDialog([&](QDialog& dialog) {
             QPushButton* exportButton = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -188,10 +187,12 @@ TEST_F(GameExportTest, DialogListsMissingPlatformsDisabledAndExportsOnlyWithAFol
             EXPECT_FALSE(exportButton->isEnabled()) << "spaces only";
             for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
                 if (button->text() == "Browse…") {
+                    const auto pickFolder = orvane::test::answerFileDialog(chosenText, &chooser);
                     button->click();
+                    EXPECT_TRUE(pickFolder.answered());
                 }
             }
-            EXPECT_EQ(folder->text(), "/somewhere/new");
+            EXPECT_EQ(folder->text(), chosenText);
             EXPECT_TRUE(exportButton->isEnabled());
             bool mutedNote = false;
             for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -203,8 +204,8 @@ TEST_F(GameExportTest, DialogListsMissingPlatformsDisabledAndExportsOnlyWithAFol
         exportGame();
         EXPECT_TRUE(dialog.answered());
     }
-    EXPECT_EQ(caption, "Export Game To (an empty folder)");
-    EXPECT_FALSE(std::filesystem::exists("/somewhere/new")) << "cancelled";
+    EXPECT_EQ(chooser.title, "Export Game To (an empty folder)");
+    EXPECT_TRUE(std::filesystem::is_empty(chosen)) << "cancelled";
 }
 
 TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)

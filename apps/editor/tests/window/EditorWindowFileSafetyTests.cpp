@@ -54,14 +54,7 @@ protected:
     {
         auto project = Project::load(root_);
         EXPECT_TRUE(project.has_value());
-        auto window = std::make_unique<EditorWindow>(app_, std::move(*project));
-        window->prompts.saveFile = [this](QWidget*, const QString&, const QString&, const QString&,
-                                          const QString& suffix) {
-            ++asked_;
-            suffix_ = suffix;
-            return answer_;
-        };
-        return window;
+        return std::make_unique<EditorWindow>(app_, std::move(*project));
     }
 
     static QAction* action(EditorWindow& window, const QString& text)
@@ -94,9 +87,6 @@ protected:
     app::AppContext app_{app::AppOptions{}};
     stdfs::path root_;
     stdfs::path defaultScene_;
-    QString answer_;
-    QString suffix_;
-    int asked_ = 0;
 };
 
 TEST_F(EditorFileSafetyTest, ADefaultSceneThatDoesNotLoadSurvivesASaveByteForByte)
@@ -133,10 +123,11 @@ TEST_F(EditorFileSafetyTest, ADefaultSceneThatDoesNotLoadSurvivesASaveByteForByt
         // The user edits and presses Ctrl+S: the window asks where to save, and a
         // cancelled answer writes nothing anywhere.
         makeDirty(*window);
-        asked_ = 0;
-        answer_.clear();
-        action(*window, "Save Scene")->trigger();
-        EXPECT_EQ(asked_, 1);
+        {
+            const auto cancel = orvane::test::cancelFileDialog();
+            action(*window, "Save Scene")->trigger();
+            EXPECT_TRUE(cancel.answered());
+        }
         if (c.bytes.empty()) {
             EXPECT_TRUE(stdfs::is_fifo(stdfs::symlink_status(defaultScene_)));
         } else {
@@ -164,15 +155,23 @@ TEST_F(EditorFileSafetyTest, SaveDialogsAskAboutTheNameWithItsSuffixBeforeReplac
         const stdfs::path existing = stdfs::path(c.typed) += c.suffix;
         stdfs::create_directories(existing.parent_path());
         orvane::test::writeFileBytes(existing, "the user's other file");
-        answer_ = text(c.typed);
+        orvane::test::SeenFileDialog dialog;
+        orvane::test::SeenBox question;
         {
-            auto keep = orvane::test::answerMessageBox(QMessageBox::No);
+            auto typed =
+                orvane::test::answerFileDialog(text(c.typed), &dialog, orvane::test::FileDialogAfter::StaysOpen);
+            auto keep = orvane::test::answerMessageBox(QMessageBox::No, question);
+            auto cancel = orvane::test::cancelFileDialog();
             action(*window, c.action)->trigger();
             EXPECT_TRUE(keep.answered());
+            EXPECT_TRUE(cancel.answered());
         }
-        EXPECT_EQ(suffix_, c.suffix) << "the dialog's default suffix";
+        EXPECT_EQ("." + dialog.defaultSuffix, c.suffix) << "the dialog's default suffix";
+        EXPECT_TRUE(question.text.contains(QString::fromStdString(existing.filename().string())))
+            << question.text.toStdString();
         EXPECT_EQ(orvane::test::readFileBytes(existing), "the user's other file");
         {
+            auto typed = orvane::test::answerFileDialog(text(c.typed));
             auto replace = orvane::test::answerMessageBox(QMessageBox::Yes);
             action(*window, c.action)->trigger();
             EXPECT_TRUE(replace.answered());
@@ -238,8 +237,10 @@ TEST_F(EditorFileSafetyTest, SceneAndPrefabSavesReplaceLinksAndKeepTheOldFileWhe
          }},
         {"prefab", prefab,
          [&](bool failureExpected) {
-             answer_ = text(prefab);
              window->statusBar()->clearMessage();
+             // The dialog asks before replacing what is there, whatever it is.
+             auto typed = orvane::test::answerFileDialog(text(prefab));
+             auto replace = orvane::test::answerMessageBox(QMessageBox::Yes);
              std::optional<orvane::test::DialogAnswer> error;
              if (failureExpected) {
                  error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
@@ -274,15 +275,13 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
         const char* name;
         stdfs::path linked;
         std::function<void()> act;
+        stdfs::path typed = {}; // what the user types into the save dialog the action opens
     };
     const Case cases[] = {
         {"a model import", root_ / "Content" / "Models",
          [&] { window->importModels({text(downloads / "Rock.gltf")}, text(root_ / "Content" / "Models")); }},
-        {"a prefab", root_ / "Content" / "Prefabs",
-         [&] {
-             answer_ = text(root_ / "Content" / "Prefabs" / "Tree.oprefab");
-             action(*window, "Save Selection as Prefab…")->trigger();
-         }},
+        {"a prefab", root_ / "Content" / "Prefabs", [&] { action(*window, "Save Selection as Prefab…")->trigger(); },
+         root_ / "Content" / "Prefabs" / "Tree.oprefab"},
         {"a new scene", root_ / "Content" / "Levels",
          [&] { window->createSceneFile(text(root_ / "Content" / "Levels" / "New.oscene")); }},
         {"the default input settings", root_ / "Config", [&] { window->openInputSettings(); }},
@@ -296,6 +295,10 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         linkFolder(c.linked);
+        std::optional<orvane::test::DialogAnswer> typed;
+        if (!c.typed.empty()) {
+            typed.emplace(orvane::test::answerFileDialog(text(c.typed)));
+        }
         auto refused = orvane::test::answerMessageBox(QMessageBox::Ok);
         c.act();
         EXPECT_TRUE(refused.answered());

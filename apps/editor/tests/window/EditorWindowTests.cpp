@@ -413,16 +413,6 @@ protected:
         EXPECT_TRUE(project.has_value());
         root_ = project->rootDir();
         window_ = std::make_unique<EditorWindow>(app_, std::move(*project));
-        window_->prompts.openFile = [this](QWidget*, const QString&, const QString&, const QString&) {
-            ++asked_;
-            return answer_;
-        };
-        window_->prompts.saveFile = [this](QWidget*, const QString&, const QString&, const QString&,
-                                           const QString& suffix) {
-            ++asked_;
-            suffix_ = suffix;
-            return answer_;
-        };
     }
 
     QString text(const std::filesystem::path& path) const { return QString::fromStdString(path.string()); }
@@ -436,17 +426,17 @@ protected:
     app::AppContext app_{app::AppOptions{}};
     std::filesystem::path root_;
     std::unique_ptr<EditorWindow> window_;
-    QString answer_;
-    QString suffix_; // the default suffix the last save dialog was given
-    int asked_ = 0;
 };
 
 TEST_F(SceneDocumentTest, SaveAsAppendsTheSceneSuffixAndCancelChangesNothing)
 {
     const QString before = window_->scenePath();
     makeDirty();
-    answer_.clear();
-    EXPECT_FALSE(window_->saveSceneAs());
+    {
+        const auto cancel = orvane::test::cancelFileDialog();
+        EXPECT_FALSE(window_->saveSceneAs());
+        EXPECT_TRUE(cancel.answered());
+    }
     EXPECT_EQ(window_->scenePath(), before);
     EXPECT_TRUE(window_->context().isDirty());
 
@@ -454,8 +444,11 @@ TEST_F(SceneDocumentTest, SaveAsAppendsTheSceneSuffixAndCancelChangesNothing)
         {"Level", "Level.oscene"}, {"Arena.OSCENE", "Arena.OSCENE.oscene"}, {"Cave.oscene", "Cave.oscene"}};
     for (const auto& [given, written] : names) {
         SCOPED_TRACE(given);
-        answer_ = text(root_ / given);
-        ASSERT_TRUE(window_->saveSceneAs());
+        {
+            const auto answer = orvane::test::answerFileDialog(text(root_ / given));
+            ASSERT_TRUE(window_->saveSceneAs());
+            EXPECT_TRUE(answer.answered());
+        }
         EXPECT_EQ(window_->scenePath(), text(root_ / written));
         EXPECT_TRUE(std::filesystem::exists(root_ / written));
         EXPECT_EQ(window_->editScene()->name(), QFileInfo(text(root_ / written)).completeBaseName().toStdString());
@@ -471,7 +464,7 @@ TEST_F(SceneDocumentTest, FailedSaveAsKeepsThePreviousFileAndName)
     const std::string edited = window_->editScene()->name();
     // A folder that is a file: no user can write there.
     std::ofstream(root_ / "plain.txt") << "x";
-    answer_ = text(root_ / "plain.txt" / "Level");
+    auto answer = orvane::test::answerFileDialog(text(root_ / "plain.txt" / "Level"));
     auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
     EXPECT_FALSE(window_->saveSceneAs());
     EXPECT_TRUE(failure.answered());
@@ -725,10 +718,11 @@ TEST_F(SceneDocumentTest, MissingDefaultSceneIsSavedWhereItBelongsWithoutAsking)
     auto project = Project::load(root_);
     ASSERT_TRUE(project.has_value());
     EditorWindow window(app_, std::move(*project));
-    window.prompts = window_->prompts;
     ASSERT_TRUE(window.context().isDirty());
-    EXPECT_TRUE(window.saveScene());
-    EXPECT_EQ(asked_, 0);
+    {
+        const orvane::test::NoDialog quiet;
+        EXPECT_TRUE(window.saveScene());
+    }
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(window.context().isDirty());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <orvane/appcommon/PathText.h>
@@ -16,6 +17,7 @@
 #include <orvane/scene/FieldDesc.h>
 
 #include "AssetPickerTable.h"
+#include "FileDialogs.h"
 #include "ProjectImport.h"
 
 namespace orvane::editor {
@@ -42,20 +44,19 @@ QStringList choiceLabels(const QStringList& names)
 
 } // namespace
 
-AssetPickers::AssetPickers(QObject& owner, const Project& project, AssetLibrary& assets,
-                           const EditorWindow::Prompts& prompts)
+AssetPickers::AssetPickers(QObject& owner, const Project& project, AssetLibrary& assets)
     : QObject(&owner),
       project_(project),
-      assets_(assets),
-      prompts_(prompts)
+      assets_(assets)
 {
 }
 
 int AssetPickers::chooseInModel(QWidget* parent, const QString& title, const QString& label, const QStringList& names)
 {
     const QStringList labels = choiceLabels(names);
-    const QString chosen = prompts_.chooseItem(parent, title, label, labels);
-    return chosen.isEmpty() ? -1 : int(labels.indexOf(chosen));
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, title, label, labels, 0, false, &ok);
+    return ok ? int(labels.indexOf(chosen)) : -1;
 }
 
 std::optional<std::string> AssetPickers::pickAsset(QWidget* parent, const FieldDesc& field)
@@ -89,7 +90,7 @@ std::optional<std::filesystem::path> AssetPickers::chooseAssetFile(QWidget* pare
                                                                    const QString& filter, const char* destination)
 {
     const QString answer =
-        prompts_.openFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
+        askOpenFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
     if (answer.isEmpty()) {
         return std::nullopt;
     }

@@ -18,7 +18,9 @@
 #include <QString>
 
 #include <orvane/assets/Fwd.h>
-#include <orvane/editor/EditorWindow.h>
+#include <orvane/editor/Export.h>
+
+class QWidget;
 
 namespace orvane {
 class Project;
@@ -31,8 +33,7 @@ class ORVANE_EDITOR_API AssetPickers : public QObject {
     Q_OBJECT
 
 public:
-    // `prompts` answers the file and item choices; it is read at each question.
-    AssetPickers(QObject& owner, const Project& project, AssetLibrary& assets, const EditorWindow::Prompts& prompts);
+    AssetPickers(QObject& owner, const Project& project, AssetLibrary& assets);
 
     // What the field stores for the file the user chose, or nothing when cancelled or
     // refused.
@@ -54,7 +55,6 @@ private:
 
     const Project& project_;
     AssetLibrary& assets_;
-    const EditorWindow::Prompts& prompts_;
 };
 
 } // namespace orvane::editor

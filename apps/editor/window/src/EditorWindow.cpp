@@ -60,8 +60,8 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     layout_ = new WindowLayout(*this);
     connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
     sceneAssets_ =
-        new SceneAssets(*this, project_, assets_, context_, *viewportClient_, prompts, [this] { return gameLibrary_; });
-    pickers_ = new AssetPickers(*this, project_, assets_, prompts);
+        new SceneAssets(*this, project_, assets_, context_, *viewportClient_, [this] { return gameLibrary_; });
+    pickers_ = new AssetPickers(*this, project_, assets_);
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
     };

@@ -4,9 +4,7 @@
 #include <filesystem>
 
 #include <QAction>
-#include <QFileDialog>
 #include <QImage>
-#include <QInputDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -30,6 +28,7 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "FileDialogs.h"
 #include "SaveFileName.h"
 
 namespace orvane::editor {
@@ -93,37 +92,6 @@ bool EditorWindow::askToSaveDocuments(bool withScene)
     return true;
 }
 
-EditorWindow::Prompts EditorWindow::Prompts::dialogs()
-{
-    Prompts prompts;
-    prompts.openFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-    };
-    prompts.openFiles = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
-    };
-    prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
-                          const QString& suffix) {
-        const QFileInfo start(folder);
-        const bool proposesFile = !folder.isEmpty() && !start.isDir();
-        QFileDialog dialog(parent, caption, proposesFile ? start.path() : folder, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // The dialog adds it before asking whether to replace, so it asks about the
-        // file that will be written.
-        dialog.setDefaultSuffix(suffix.startsWith(u'.') ? suffix.mid(1) : suffix);
-        if (proposesFile) {
-            dialog.selectFile(start.fileName());
-        }
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
-    prompts.chooseItem = [](QWidget* parent, const QString& title, const QString& label, const QStringList& items) {
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
-        return ok ? chosen : QString();
-    };
-    return prompts;
-}
-
 QString EditorWindow::scenesFolder() const
 {
     return QString::fromStdString(project_.scenesDir().string());
@@ -167,7 +135,7 @@ void EditorWindow::createSceneFile(const QString& path)
 
 void EditorWindow::openSceneDialog()
 {
-    const QString path = prompts.openFile(this, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
+    const QString path = askOpenFile(this, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
     if (!path.isEmpty()) {
         openScene(path, true);
     }
@@ -295,7 +263,7 @@ bool EditorWindow::mayWriteSceneFile()
 bool EditorWindow::saveSceneAs()
 {
     const QString answer =
-        prompts.saveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
+        askSaveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
     if (answer.isEmpty()) {
         return false;
     }

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include <orvane/appcommon/ScriptBuilder.h>
 
 #include "ExportReport.h"
+#include "FileDialogs.h"
 
 namespace orvane::editor {
 
@@ -57,13 +57,6 @@ QComboBox* makePlatformCombo(const std::vector<app::ExportTarget>& targets, QWid
 }
 
 } // namespace
-
-EditorWindow::Prompts::AskFolder EditorWindow::Prompts::folderDialog()
-{
-    return [](QWidget* parent, const QString& caption) {
-        return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
-    };
-}
 
 bool EditorWindow::scriptsReadyForExport()
 {
@@ -118,8 +111,8 @@ void EditorWindow::exportGameDialog()
     exportButton->setEnabled(false);
     form->addRow(buttons);
 
-    connect(browse, &QPushButton::clicked, &dialog, [this, &dialog, folder] {
-        const QString chosen = prompts.chooseFolder(&dialog, tr("Export Game To (an empty folder)"));
+    connect(browse, &QPushButton::clicked, &dialog, [&dialog, folder] {
+        const QString chosen = askFolder(&dialog, tr("Export Game To (an empty folder)"));
         if (!chosen.isEmpty()) {
             folder->setText(chosen);
         }

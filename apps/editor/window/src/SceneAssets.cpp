@@ -38,6 +38,7 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/script/ScriptModule.h>
 
+#include "FileDialogs.h"
 #include "ProjectImport.h"
 #include "SaveFileName.h"
 #include "WindowActions.h"
@@ -98,15 +99,13 @@ void setScript(Scene& scene, Entity entity, const std::string& behaviour)
 } // namespace
 
 SceneAssets::SceneAssets(QMainWindow& window, const Project& project, AssetLibrary& assets, EditorContext& context,
-                         EditorViewportClient& client, const EditorWindow::Prompts& prompts,
-                         std::function<std::shared_ptr<ScriptModule>()> library)
+                         EditorViewportClient& client, std::function<std::shared_ptr<ScriptModule>()> library)
     : QObject(&window),
       window_(window),
       project_(project),
       assets_(assets),
       context_(context),
       client_(client),
-      prompts_(prompts),
       library_(std::move(library))
 {
     client_.acceptsDrop = [](const QList<QUrl>& urls) {
@@ -439,8 +438,7 @@ void SceneAssets::importModels(const QList<QString>& files, const QString& folde
 
 void SceneAssets::importModelDialog()
 {
-    const QStringList files =
-        prompts_.openFiles(&window_, tr("Import Model"), {}, tr("glTF 2.0 models (*.glb *.gltf)"));
+    const QStringList files = askOpenFiles(&window_, tr("Import Model"), {}, tr("glTF 2.0 models (*.glb *.gltf)"));
     if (!files.isEmpty()) {
         importModels(files, app::toQString(project_.contentDir() / "Models"));
     }
@@ -464,7 +462,7 @@ void SceneAssets::saveSelectionAsPrefab(const QString& folder)
     const QString proposal = app::toQString(directory / app::toPath(prefabFileName(scene->nameOf(entity))));
     const QString suffix = QStringLiteral(".oprefab");
     const QString answer =
-        prompts_.saveFile(&window_, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"), suffix);
+        askSaveFile(&window_, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"), suffix);
     if (answer.isEmpty()) {
         return;
     }

@@ -25,7 +25,7 @@
 
 #include <orvane/assets/Fwd.h>
 #include <orvane/core/Uuid.h>
-#include <orvane/editor/EditorWindow.h>
+#include <orvane/editor/Export.h>
 #include <orvane/scene/Entity.h>
 
 class QMainWindow;
@@ -48,11 +48,9 @@ class ORVANE_EDITOR_API SceneAssets : public QObject {
 
 public:
     // `library` gives the game library loaded at that moment (null: none), which tells
-    // whether an attached native behaviour runs yet. `prompts` answers the import and
-    // prefab file dialogs; it is read at each question.
+    // whether an attached native behaviour runs yet.
     SceneAssets(QMainWindow& window, const Project& project, AssetLibrary& assets, EditorContext& context,
-                EditorViewportClient& client, const EditorWindow::Prompts& prompts,
-                std::function<std::shared_ptr<ScriptModule>()> library);
+                EditorViewportClient& client, std::function<std::shared_ptr<ScriptModule>()> library);
 
     void registerActions(WindowActions& actions);
 
@@ -93,7 +91,6 @@ private:
     AssetLibrary& assets_;
     EditorContext& context_;
     EditorViewportClient& client_;
-    const EditorWindow::Prompts& prompts_;
     std::function<std::shared_ptr<ScriptModule>()> library_;
 };
 

@@ -94,34 +94,6 @@ public:
     Scene* editScene() const { return editScene_.get(); }
     const QString& scenePath() const { return scenePath_; }
 
-    // The file choosers the scene documents ask; the toolkit's dialogs unless replaced
-    // (tests answer through them). An empty answer cancels.
-    struct Prompts {
-        using AskFile = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
-                                              const QString& filter)>;
-        AskFile openFile;
-        // A file to write, starting in `folder` (or at the file it names). `suffix`
-        // (".oscene") is the dialog's default suffix, so its question before replacing
-        // a file names the file that will be written.
-        using AskSaveFile = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
-                                                  const QString& filter, const QString& suffix)>;
-        AskSaveFile saveFile;
-        // Several files at once; an empty list cancels.
-        using AskFiles = std::function<QStringList(QWidget* parent, const QString& caption, const QString& folder,
-                                                   const QString& filter)>;
-        AskFiles openFiles;
-        // One of `items`; an empty answer cancels.
-        using AskItem = std::function<QString(QWidget* parent, const QString& title, const QString& label,
-                                              const QStringList& items)>;
-        AskItem chooseItem;
-        // A folder; an empty answer cancels.
-        using AskFolder = std::function<QString(QWidget* parent, const QString& caption)>;
-        AskFolder chooseFolder = folderDialog();
-        static Prompts dialogs();
-        static AskFolder folderDialog();
-    };
-    Prompts prompts = Prompts::dialogs();
-
     // The editor installation whose runtimes Export Game copies; empty for the one of
     // the running program.
     std::filesystem::path exportInstallRoot;
