@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -395,15 +394,7 @@ TEST_F(EditorsPageTest, LocalBuildOfThisBuildIsAddedAndForgotten)
     EditorsPage page(source(false));
     watch(page);
     page.show();
-    test::DialogAnswer chooser("file chooser", test::DialogAnswer::Source::Modal, [](QWidget& widget) -> std::string {
-        auto* dialog = qobject_cast<QFileDialog*>(&widget);
-        if (!dialog) {
-            return "not a file chooser";
-        }
-        dialog->selectFile(QStringLiteral(ORVANE_EDITOR_PROGRAM));
-        QMetaObject::invokeMethod(dialog, "accept");
-        return {};
-    });
+    const auto chooser = test::answerFileDialog(QStringLiteral(ORVANE_EDITOR_PROGRAM));
     findButton(page, QStringLiteral("Add Local Build…"))->click();
     EXPECT_TRUE(chooser.answered());
     EXPECT_EQ(message(page), "Added local build " ORVANE_ENGINE_VERSION ".");

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/assets/AssetLibrary.h>
@@ -17,7 +18,6 @@
 #include <orvane/scene/FieldDesc.h>
 
 #include "AssetPickerTable.h"
-#include "FileDialogs.h"
 #include "ProjectImport.h"
 
 namespace orvane::editor {
@@ -90,7 +90,7 @@ std::optional<std::filesystem::path> AssetPickers::chooseAssetFile(QWidget* pare
                                                                    const QString& filter, const char* destination)
 {
     const QString answer =
-        askOpenFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
+        app::askOpenFile(parent, title, QString::fromStdString((project_.rootDir() / "Content").string()), filter);
     if (answer.isEmpty()) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/ProjectPictures.h>
@@ -28,7 +29,6 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
 
-#include "FileDialogs.h"
 #include "SaveFileName.h"
 
 namespace orvane::editor {
@@ -135,7 +135,7 @@ void EditorWindow::createSceneFile(const QString& path)
 
 void EditorWindow::openSceneDialog()
 {
-    const QString path = askOpenFile(this, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
+    const QString path = app::askOpenFile(this, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
     if (!path.isEmpty()) {
         openScene(path, true);
     }
@@ -263,7 +263,7 @@ bool EditorWindow::mayWriteSceneFile()
 bool EditorWindow::saveSceneAs()
 {
     const QString answer =
-        askSaveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
+        app::askSaveFile(this, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
     if (answer.isEmpty()) {
         return false;
     }

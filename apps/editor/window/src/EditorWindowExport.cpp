@@ -18,13 +18,13 @@
 #include <QStandardItemModel>
 #include <QUndoStack>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/GameExport.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
 
 #include "ExportReport.h"
-#include "FileDialogs.h"
 
 namespace orvane::editor {
 
@@ -112,7 +112,7 @@ void EditorWindow::exportGameDialog()
     form->addRow(buttons);
 
     connect(browse, &QPushButton::clicked, &dialog, [&dialog, folder] {
-        const QString chosen = askFolder(&dialog, tr("Export Game To (an empty folder)"));
+        const QString chosen = app::askFolder(&dialog, tr("Export Game To (an empty folder)"));
         if (!chosen.isEmpty()) {
             folder->setText(chosen);
         }

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/assets/AssetLibrary.h>
@@ -38,7 +39,6 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/script/ScriptModule.h>
 
-#include "FileDialogs.h"
 #include "ProjectImport.h"
 #include "SaveFileName.h"
 #include "WindowActions.h"
@@ -438,7 +438,7 @@ void SceneAssets::importModels(const QList<QString>& files, const QString& folde
 
 void SceneAssets::importModelDialog()
 {
-    const QStringList files = askOpenFiles(&window_, tr("Import Model"), {}, tr("glTF 2.0 models (*.glb *.gltf)"));
+    const QStringList files = app::askOpenFiles(&window_, tr("Import Model"), {}, tr("glTF 2.0 models (*.glb *.gltf)"));
     if (!files.isEmpty()) {
         importModels(files, app::toQString(project_.contentDir() / "Models"));
     }
@@ -462,7 +462,7 @@ void SceneAssets::saveSelectionAsPrefab(const QString& folder)
     const QString proposal = app::toQString(directory / app::toPath(prefabFileName(scene->nameOf(entity))));
     const QString suffix = QStringLiteral(".oprefab");
     const QString answer =
-        askSaveFile(&window_, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"), suffix);
+        app::askSaveFile(&window_, tr("Save as Prefab"), proposal, tr("Orvane prefabs (*.oprefab)"), suffix);
     if (answer.isEmpty()) {
         return;
     }

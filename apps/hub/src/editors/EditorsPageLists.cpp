@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -16,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/launcher/Channel.h>
@@ -225,7 +225,7 @@ QWidget* EditorsPage::row(const QString& title, const QString& subtitle, const Q
 
 void EditorsPage::addLocalBuild()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Choose orvane-editor"));
+    const QString path = askOpenFile(this, tr("Choose orvane-editor"), QString(), QString());
     if (path.isEmpty()) {
         return;
     }

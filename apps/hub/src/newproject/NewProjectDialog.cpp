@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
@@ -102,8 +102,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     connect(location_, &QLineEdit::textChanged, this, &NewProjectDialog::updateState);
     connect(templates_, &QListWidget::currentRowChanged, this, &NewProjectDialog::updateState);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, tr("Project location"), location_->text(),
-                                                                 QFileDialog::ShowDirsOnly);
+        const QString folder = askFolder(this, tr("Project location"), location_->text());
         if (!folder.isEmpty()) {
             location_->setText(folder);
         }

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
@@ -204,8 +204,7 @@ void HubSettingsPage::populateGpus()
 
 void HubSettingsPage::browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Default project location"), preferences_.effectiveProjectsDirectory(), QFileDialog::ShowDirsOnly);
+    const QString folder = askFolder(this, tr("Default project location"), preferences_.effectiveProjectsDirectory());
     if (folder.isEmpty()) {
         return;
     }

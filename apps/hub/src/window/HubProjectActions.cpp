@@ -6,11 +6,11 @@
 #include <orvane/hub/HubWindow.h>
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QListView>
 #include <QMenu>
 #include <QUrl>
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
@@ -75,8 +75,7 @@ void HubWindow::newProject()
 void HubWindow::openFromDisk()
 {
     // The owner records the project when it opens it.
-    const QString file =
-        QFileDialog::getOpenFileName(this, tr("Open Orvane project"), QString(), tr("Orvane project (*.orvane)"));
+    const QString file = askOpenFile(this, tr("Open Orvane project"), QString(), tr("Orvane project (*.orvane)"));
     if (!file.isEmpty()) {
         emit openProjectRequested(file);
     }

@@ -1,11 +1,11 @@
 // The content browser's own file operations: moving, duplicating, moving to the
 // trash, and asking for files to import.
 
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -102,7 +102,7 @@ void ContentBrowserPanel::remove(const QList<QString>& paths)
 
 void ContentBrowserPanel::importFiles()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
+    const QStringList files = app::askOpenFiles(
         this,
         tr("Import into %1")
             .arg(current_ == project_ ? QStringLiteral(".") : QDir(project_).relativeFilePath(current_)),

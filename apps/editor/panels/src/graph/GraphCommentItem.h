@@ -3,7 +3,7 @@
 // A coloured frame with a title that groups nodes: dragging it carries the node and
 // comment items lying wholly inside it (not those already selected, which move with
 // the selection), its bottom-right grip resizes it down to 160 x 80, and a
-// double-click on its title band renames it through the panel's prompt.
+// double-click on its title band renames it through a text dialog.
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "FileDialogs.h"
+#include <orvane/appcommon/FileDialogs.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace orvane::editor {
+namespace orvane::app {
 
 QString askOpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
@@ -30,10 +30,10 @@ QString askSaveFile(QWidget* parent, const QString& caption, const QString& star
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-QString askFolder(QWidget* parent, const QString& caption)
+QString askFolder(QWidget* parent, const QString& caption, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, QString(),
+    return QFileDialog::getExistingDirectory(parent, caption, start,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
-} // namespace orvane::editor
+} // namespace orvane::app
