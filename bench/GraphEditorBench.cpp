@@ -217,7 +217,6 @@ int main(int argc, char** argv)
             label + ": open", runs,
             [&] {
                 auto panel = std::make_unique<editor::GraphEditorPanel>(folder.path(), nullptr);
-                panel->setPrompts({});
                 const double ms = millisecondsOf([&] { panel->open(path); });
                 QApplication::processEvents();
                 return ms;
@@ -232,7 +231,6 @@ int main(int argc, char** argv)
         std::printf("%s: open median %.1f ms, peer %.1f ms\n", label.c_str(), medianOf(open.ours), medianOf(open.peer));
 
         editor::GraphEditorPanel panel(folder.path(), nullptr);
-        panel.setPrompts({});
         panel.open(path);
         PlainGraph plain;
         plain.build(size);
@@ -376,7 +374,6 @@ int main(int argc, char** argv)
             },
             [&] {
                 auto fresh = std::make_unique<editor::GraphEditorPanel>(folder.path(), nullptr);
-                fresh->setPrompts({});
                 const double ms = millisecondsOf([&] { fresh->open(other); });
                 QApplication::processEvents();
                 return ms;
