@@ -1,7 +1,8 @@
-// The editor window's script entries over a fake cmake (the script builder tests'),
-// offscreen: what starts a build (once per change), how failures and refusals are
-// reported, new behaviours and the scripts folder. Real builds of a game library are in
-// EditorWindowScriptBuildTests.cpp.
+// The native-scripts topic over a fake cmake (the script builder tests'), offscreen,
+// on a bare main window with the code and content panels: what starts a build (once
+// per change), how failures and refusals are reported, new behaviours and the scripts
+// folder; and, in a whole window, a failed build's one line in the Console. Real
+// builds of a game library are in EditorWindowScriptBuildTests.cpp.
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -37,6 +39,8 @@
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
+#include "ScriptBuilds.h"
+#include "WindowActions.h"
 #include "scripts/FakeCMake.h"
 
 namespace orvane::editor {
@@ -55,8 +59,37 @@ class EditorWindowScriptsTest : public orvane::test::WindowTest {
 protected:
     std::filesystem::path root() const { return dir_.path() / "Demo"; }
 
-    // An empty project with these behaviour sources, opened.
+    // The topic started over an empty project with these behaviour sources, as a
+    // window starts it, with no game running.
+    struct Topic {
+        explicit Topic(const std::filesystem::path& root)
+            : code(new CodeEditorPanel(app::toQString(root), &window)),
+              content(new ContentBrowserPanel(app::toQString(root), &window)),
+              scripts(new ScriptBuilds(
+                  window, root, *code, *content,
+                  {.swapRunning = [](auto) { return std::optional<std::size_t>(); }, .revealCode = [] {}}))
+        {
+            scripts->registerActions(actions);
+            scripts->start();
+        }
+        QMainWindow window;
+        CodeEditorPanel* code;
+        ContentBrowserPanel* content;
+        WindowActions actions{window};
+        ScriptBuilds* scripts;
+    };
+    std::unique_ptr<Topic> start(std::initializer_list<const char*> sources = {})
+    {
+        writeProject(sources);
+        return std::make_unique<Topic>(root());
+    }
+    // The same, in a whole window.
     std::unique_ptr<EditorWindow> open(std::initializer_list<const char*> sources = {})
+    {
+        auto project = writeProject(sources);
+        return std::make_unique<EditorWindow>(app_, std::move(project));
+    }
+    Project writeProject(std::initializer_list<const char*> sources)
     {
         auto project = Project::create(root(), "Demo", ProjectTemplate::Empty);
         EXPECT_TRUE(project.has_value());
@@ -64,13 +97,13 @@ protected:
         for (const char* source : sources) {
             test::writeFileBytes(root() / "Scripts" / source, "// a behaviour\n");
         }
-        return std::make_unique<EditorWindow>(app_, std::move(*project));
+        return std::move(*project);
     }
-    static QAction* action(EditorWindow& window, const QString& text) { return orvane::test::findAction(window, text); }
-    static app::ScriptBuilder& builder(EditorWindow& window) { return *window.findChild<app::ScriptBuilder*>(); }
-    static QString status(EditorWindow& window) { return window.statusBar()->currentMessage(); }
+    static QAction* action(QWidget& window, const QString& text) { return orvane::test::findAction(window, text); }
+    static app::ScriptBuilder& builder(QObject& window) { return *window.findChild<app::ScriptBuilder*>(); }
+    static QString status(QMainWindow& window) { return window.statusBar()->currentMessage(); }
     // Waits for the build that is running or about to run (a watched change) to end.
-    static bool waitForBuild(EditorWindow& window)
+    static bool waitForBuild(QObject& window)
     {
         QSignalSpy finished(&builder(window), &app::ScriptBuilder::buildFinished);
         return app::waitUntil([&] { return !finished.isEmpty() && !builder(window).busy(); });
@@ -83,10 +116,11 @@ protected:
 
 TEST_F(EditorWindowScriptsTest, BuildsComeFromTheActionAndTheCodeEditorButNotFromOpeningWithoutSources)
 {
-    auto window = open();
+    auto topic = start();
+    QMainWindow* window = &topic->window;
     EXPECT_TRUE(cmake_.calls().isEmpty());
     EXPECT_NE(status(*window), QStringLiteral("Building scripts…"));
-    EXPECT_EQ(window->gameLibrary(), nullptr);
+    EXPECT_EQ(topic->scripts->library(), nullptr);
 
     const std::pair<const char*, std::function<void()>> requests[] = {
         {"Build Scripts", [&] { action(*window, QStringLiteral("Build Scripts"))->trigger(); }},
@@ -112,18 +146,20 @@ TEST_F(EditorWindowScriptsTest, AFailedBuildLogsTheLast1500CharactersWithoutSpli
     cmake_.print("build", "error: broken\n\xF0\x9F\x98\x80" + tail + "\n\n");
     cmake_.fail("build");
     test::LogCapture log;
-    auto window = open({"Game.cpp"});
+    auto topic = start({"Game.cpp"});
+    QMainWindow* window = &topic->window;
     EXPECT_EQ(status(*window), QStringLiteral("Building scripts…"));
     ASSERT_TRUE(waitForBuild(*window));
 
     EXPECT_EQ(status(*window), QStringLiteral("Script build failed - see the Console"));
     EXPECT_EQ(log.texts(LogLevel::Error, "Script"), std::vector<std::string>{"build failed:\n" + tail});
-    EXPECT_EQ(window->gameLibrary(), nullptr);
+    EXPECT_EQ(topic->scripts->library(), nullptr);
 }
 
 TEST_F(EditorWindowScriptsTest, NewBehaviourWritesTheSourceOpensItAndBuildsOnlyForAValidName)
 {
-    auto window = open({"Taken.cpp"});
+    auto topic = start({"Taken.cpp"});
+    QMainWindow* window = &topic->window;
     ASSERT_TRUE(waitForBuild(*window));
     const QString scripts = app::toQString(root() / "Scripts");
     auto* browser = window->findChild<ContentBrowserPanel*>();
@@ -182,7 +218,7 @@ TEST_F(EditorWindowScriptsTest, NewBehaviourWritesTheSourceOpensItAndBuildsOnlyF
     const auto errors = log.texts(LogLevel::Error, "Script");
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].find("does not exist"), std::string::npos) << errors[0];
-    EXPECT_EQ(window->gameLibrary(), nullptr);
+    EXPECT_EQ(topic->scripts->library(), nullptr);
     // The new file's own change notice asks for the build that already ran.
     app::runEvents(700);
     EXPECT_EQ(started.size(), 1);
@@ -217,7 +253,8 @@ TEST_F(EditorWindowScriptsTest, OpenScriptsFolderMakesTheFolderAndHandsItToTheDe
 {
     ScriptsFolderCatcher desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-    auto window = open();
+    auto topic = start();
+    QMainWindow* window = &topic->window;
     std::filesystem::remove_all(root() / "Scripts");
     for (const char* text : {"New Behaviour…", "Build Scripts", "Open Scripts Folder"}) {
         EXPECT_TRUE(action(*window, QString::fromUtf8(text))->isEnabled()) << text;

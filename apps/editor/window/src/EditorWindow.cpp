@@ -28,6 +28,7 @@
 #include "LiveSession.h"
 #include "PlayMode.h"
 #include "SceneAssets.h"
+#include "ScriptBuilds.h"
 #include "WindowActions.h"
 #include "WindowLayout.h"
 
@@ -50,7 +51,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
 
     playMode_ = new PlayMode(*this, context_, *viewportClient_, project_.rootDir(),
                              {.editScene = [this] { return editScene_.get(); },
-                              .library = [this] { return gameLibrary_; },
+                              .library = [this] { return scripts_->library(); },
                               .input = [this] { return &viewport_->input(); },
                               .beforePlay =
                                   [this] {
@@ -60,7 +61,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     layout_ = new WindowLayout(*this);
     connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
     sceneAssets_ =
-        new SceneAssets(*this, project_, assets_, context_, *viewportClient_, [this] { return gameLibrary_; });
+        new SceneAssets(*this, project_, assets_, context_, *viewportClient_, [this] { return gameLibrary(); });
     pickers_ = new AssetPickers(*this, project_, assets_);
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
@@ -70,11 +71,12 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     buildCentral();
     buildDocks();
     setUpSessions();
+    setUpScripts();
     buildMenus();
     buildToolbar();
     buildStatusBar();
     layout_->restoreLayout();
-    setUpScripts();
+    scripts_->start();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     loadDefaultScene();

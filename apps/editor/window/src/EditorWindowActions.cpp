@@ -177,22 +177,6 @@ void EditorWindow::buildActions()
                      clearSavedGameData();
                  }});
 
-    actions.add({.id = "scripts.newBehaviour",
-                 .text = tr("New Behaviour…"),
-                 .icon = "plus",
-                 .menu = "scripts.make",
-                 .handler = [this] { newBehaviour(); }});
-    actions.add({.id = "scripts.build",
-                 .text = tr("Build Scripts"),
-                 .keys = QKeySequence(tr("Ctrl+B")),
-                 .menu = "scripts.make",
-                 .handler = [this] { buildScripts(); }});
-    actions.add({.id = "scripts.openFolder",
-                 .text = tr("Open Scripts Folder"),
-                 .icon = "folder",
-                 .menu = "scripts.folder",
-                 .handler = [this] { openScriptsFolder(); }});
-
     actions.add({.id = "help.controls", .text = tr("Viewport Controls"), .menu = "help", .handler = [this] {
                      showControls();
                  }});
@@ -249,9 +233,7 @@ void EditorWindow::buildMenus()
     actions.fillMenu(*bar->addMenu(tr("&Scripts")), {"scripts.make", "scripts.folder"});
 
     QMenu* collaborate = bar->addMenu(tr("&Collaborate"));
-    collaborate->addActions({actions.find("session.host"), actions.find("session.join")});
-    collaborate->addSeparator();
-    collaborate->addAction(actions.find("session.leave"));
+    actions.fillMenu(*collaborate, {"collaborate.session", "collaborate.leave"});
     collaborate->addSeparator();
     collaborate->addAction(layout_->dockOf(collabPanel_)->toggleViewAction());
 

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +21,9 @@
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/GameExport.h>
 #include <orvane/appcommon/PathText.h>
-#include <orvane/appcommon/ScriptBuilder.h>
 
 #include "ExportReport.h"
+#include "ScriptBuilds.h"
 
 namespace orvane::editor {
 
@@ -57,23 +56,6 @@ QComboBox* makePlatformCombo(const std::vector<app::ExportTarget>& targets, QWid
 }
 
 } // namespace
-
-bool EditorWindow::scriptsReadyForExport()
-{
-    if (scriptBuilder_ == nullptr) {
-        return true;
-    }
-    // A build in progress may be writing the library the export would copy.
-    if (scriptBuilder_->busy()) {
-        QMessageBox::warning(this, tr("Export Game"), tr("Wait for the script build to finish, then export."));
-        return false;
-    }
-    if (scriptBuilder_->hasScripts() && !QFileInfo::exists(scriptBuilder_->libraryPath())) {
-        QMessageBox::warning(this, tr("Export Game"), tr("Build the scripts first (Scripts > Build Scripts)."));
-        return false;
-    }
-    return true;
-}
 
 void EditorWindow::exportGameDialog()
 {
@@ -129,7 +111,7 @@ void EditorWindow::exportGameDialog()
         return;
     }
     const std::string platformId = platform.toStdString();
-    if (platformId == app::hostPlatform() && !scriptsReadyForExport()) {
+    if (platformId == app::hostPlatform() && !scripts_->readyForExport()) {
         return;
     }
 

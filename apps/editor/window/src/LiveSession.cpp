@@ -87,20 +87,21 @@ LiveSession::~LiveSession()
 
 void LiveSession::registerActions(WindowActions& actions)
 {
-    hostAction_ = actions.add(
-        {.id = "session.host", .text = tr("Host Session…"), .icon = "users", .menu = "collaborate", .handler = [this] {
-             hostSession();
+    hostAction_ = actions.add({.id = "session.host",
+                               .text = tr("Host Session…"),
+                               .icon = "users",
+                               .menu = "collaborate.session",
+                               .handler = [this] { hostSession(); }});
+    joinAction_ = actions.add(
+        {.id = "session.join", .text = tr("Join Session…"), .menu = "collaborate.session", .handler = [this] {
+             if (hooks_.join) {
+                 hooks_.join();
+             }
          }});
-    joinAction_ =
-        actions.add({.id = "session.join", .text = tr("Join Session…"), .menu = "collaborate", .handler = [this] {
-                         if (hooks_.join) {
-                             hooks_.join();
-                         }
-                     }});
-    leaveAction_ =
-        actions.add({.id = "session.leave", .text = tr("Leave Session"), .menu = "collaborate", .handler = [this] {
-                         confirmLeave();
-                     }});
+    leaveAction_ = actions.add(
+        {.id = "session.leave", .text = tr("Leave Session"), .menu = "collaborate.leave", .handler = [this] {
+             confirmLeave();
+         }});
     connect(&panel_, &collab::CollabPanel::joinRequested, joinAction_, &QAction::trigger);
     connect(&panel_, &collab::CollabPanel::leaveRequested, leaveAction_, &QAction::trigger);
     changed();

@@ -6,10 +6,10 @@
 // admitted; from then on it keeps the edit scene in step with the others (remote
 // changes during play go to the edit scene, not the running copy), shows the others'
 // cameras and selections as viewport markers and tells them this user's. Registers
-// Host, Join and Leave (menu "collaborate"); stateChanged follows every change of the
-// session, its people and its commands. A host that cannot start leaves nothing behind
-// and says why; ending a hosted session that others joined is asked first.
-// Main thread only.
+// Host and Join (menu "collaborate.session") and Leave ("collaborate.leave");
+// stateChanged follows every change of the session, its people and its commands. A
+// host that cannot start leaves nothing behind and says why; ending a hosted session
+// that others joined is asked first. Main thread only.
 
 #include <cstdint>
 #include <expected>

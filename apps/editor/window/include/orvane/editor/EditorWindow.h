@@ -52,7 +52,6 @@ struct FieldDesc;
 
 namespace orvane::app {
 class AppContext;
-class ScriptBuilder;
 class VulkanViewport;
 }// namespace orvane::app
 
@@ -76,6 +75,7 @@ class LiveSession;
 class PlayMode;
 class QuickOpenDialog;
 class SceneAssets;
+class ScriptBuilds;
 class TimelinePanel;
 class WindowActions;
 class WindowLayout;
@@ -191,7 +191,7 @@ public:
     // its start) and reveals the code panel.
     void openCode(const QString& path, int line);
     // The project's last game library that loaded, or null.
-    const std::shared_ptr<ScriptModule>& gameLibrary() const { return gameLibrary_; }
+    const std::shared_ptr<ScriptModule>& gameLibrary() const;
 
 signals:
     void closeProjectRequested();
@@ -274,14 +274,10 @@ private:
 
     // Play mode.
     void updatePlayState();
-    std::shared_ptr<ScriptModule> gameLibrary_; // the loaded game library; null: none
     PlayMode* playMode_ = nullptr;
 
     // Game export.
     void exportGameDialog();
-    // False, after telling the user why, when the game library of a host export is
-    // missing or being built.
-    bool scriptsReadyForExport();
 
     // Adding assets to the scene, and the inspector's asset pickers.
     SceneAssets* sceneAssets_ = nullptr;
@@ -297,11 +293,7 @@ private:
 
     // Native scripts.
     void setUpScripts();
-    void onScriptsBuilt(bool ok, const QString& log);
-    void newBehaviour();
-    void buildScripts();
-    void openScriptsFolder();
-    app::ScriptBuilder* scriptBuilder_ = nullptr;
+    ScriptBuilds* scripts_ = nullptr;
 };
 
 } // namespace orvane::editor
