@@ -26,6 +26,7 @@
 #include "AssetPickers.h"
 #include "ContentWatch.h"
 #include "LiveSession.h"
+#include "PanelTable.h"
 #include "PlayMode.h"
 #include "SceneAssets.h"
 #include "ScriptBuilds.h"
@@ -38,7 +39,8 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     : QMainWindow(parent),
       app_(app),
       project_(std::move(project)),
-      assets_(project_.rootDir())
+      assets_(project_.rootDir()),
+      panels_(std::make_unique<WindowPanels>())
 {
     viewportClient_ = std::make_unique<EditorViewportClient>(context_);
     viewportClient_->assets = &assets_;
@@ -55,7 +57,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
                               .input = [this] { return &viewport_->input(); },
                               .beforePlay =
                                   [this] {
-                                      timelinePanel_->setPreview(false);
+                                      panels_->timeline->setPreview(false);
                                       layout_->showScene();
                                   }});
     layout_ = new WindowLayout(*this);

@@ -33,6 +33,7 @@
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/GpuCapabilities.h>
 
+#include "PanelTable.h"
 #include "SceneAssets.h"
 #include "WindowActions.h"
 #include "WindowLayout.h"
@@ -235,7 +236,7 @@ void EditorWindow::buildMenus()
     QMenu* collaborate = bar->addMenu(tr("&Collaborate"));
     actions.fillMenu(*collaborate, {"collaborate.session", "collaborate.leave"});
     collaborate->addSeparator();
-    collaborate->addAction(layout_->dockOf(collabPanel_)->toggleViewAction());
+    collaborate->addAction(layout_->dockOf(panels_->session)->toggleViewAction());
 
     actions.fillMenu(*bar->addMenu(tr("&Help")), {"help"});
 }

@@ -50,15 +50,15 @@ bool openInDocumentPanel(QWidget* window, DocumentPanel& panel, const QString& t
 
 void EditorWindow::openTimeline(const QString& path)
 {
-    if (openInDocumentPanel(this, *timelinePanel_, tr("Timeline"), path)) {
-        revealDock(layout_->dockOf(timelinePanel_));
+    if (openInDocumentPanel(this, *panels_->timeline, tr("Timeline"), path)) {
+        revealDock(layout_->dockOf(panels_->timeline));
     }
 }
 
 void EditorWindow::openGraph(const QString& path)
 {
-    if (openInDocumentPanel(this, *graphPanel_, tr("Visual Script"), path)) {
-        revealDock(layout_->dockOf(graphPanel_));
+    if (openInDocumentPanel(this, *panels_->graph, tr("Visual Script"), path)) {
+        revealDock(layout_->dockOf(panels_->graph));
     }
 }
 
@@ -128,7 +128,7 @@ void EditorWindow::buildDocks()
         .saveSelectionAsPrefab = [this](const QString& folder) { sceneAssets_->saveSelectionAsPrefab(folder); },
         .openTimeline = [this](const QString& path) { openTimeline(path); },
         .openGraph = [this](const QString& path) { openGraph(path); },
-        .panels = {}};
+        .panels = *panels_};
     std::vector<std::pair<const PanelRow*, QWidget*>> made;
     QList<QDockWidget*> groupFronts;
     QList<QDockWidget*> beside, below;
@@ -163,13 +163,7 @@ void EditorWindow::buildDocks()
         }
     }
 
-    inspector_ = site.panels.inspector;
-    contentBrowser_ = site.panels.content;
-    codeEditor_ = site.panels.code;
-    timelinePanel_ = site.panels.timeline;
-    graphPanel_ = site.panels.graph;
-    collabPanel_ = site.panels.session;
-    layout_->setCodeDock(layout_->dockOf(codeEditor_), [this](bool on) { codeEditor_->setInMainArea(on); });
+    layout_->setCodeDock(layout_->dockOf(panels_->code), [this](bool on) { panels_->code->setInMainArea(on); });
 }
 
 } // namespace orvane::editor

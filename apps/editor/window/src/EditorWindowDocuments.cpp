@@ -29,6 +29,7 @@
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "PanelTable.h"
 #include "SaveFileName.h"
 
 namespace orvane::editor {
@@ -75,9 +76,9 @@ QStringList fileNames(const QStringList& files)
 
 std::vector<EditorWindow::OpenDocument> EditorWindow::documents() const
 {
-    return {{timelinePanel_, tr("Unsaved timeline"), true},
-            {graphPanel_, tr("Unsaved visual script"), true},
-            {codeEditor_, tr("Unsaved Code"), false}};
+    return {{panels_->timeline, tr("Unsaved timeline"), true},
+            {panels_->graph, tr("Unsaved visual script"), true},
+            {panels_->code, tr("Unsaved Code"), false}};
 }
 
 bool EditorWindow::askToSaveDocuments(bool withScene)
@@ -176,9 +177,9 @@ bool EditorWindow::maybeSave()
 
 bool EditorWindow::saveScene()
 {
-    timelinePanel_->setPreview(false);
-    if (timelinePanel_->isDirty()) {
-        timelinePanel_->save();
+    panels_->timeline->setPreview(false);
+    if (panels_->timeline->isDirty()) {
+        panels_->timeline->save();
     }
     if (scenePath_.isEmpty()) {
         return saveSceneAs();

@@ -2,6 +2,7 @@
 
 #include <orvane/panels/CodeEditorPanel.h>
 
+#include "PanelTable.h"
 #include "WindowLayout.h"
 
 namespace orvane::editor {
@@ -18,12 +19,12 @@ bool EditorWindow::dockInMainArea(const QDockWidget* dock) const
 
 bool EditorWindow::codeInMainArea() const
 {
-    return layout_->dockInMainArea(layout_->dockOf(codeEditor_));
+    return layout_->dockInMainArea(layout_->dockOf(panels_->code));
 }
 
 void EditorWindow::setCodeInMainArea(bool on)
 {
-    layout_->setDockInMainArea(layout_->dockOf(codeEditor_), on);
+    layout_->setDockInMainArea(layout_->dockOf(panels_->code), on);
 }
 
 void EditorWindow::revealDock(QDockWidget* dock)

@@ -25,6 +25,8 @@
 #include <orvane/runtime/InputActions.h>
 #include <orvane/scene/Scene.h>
 
+#include "PanelTable.h"
+
 namespace orvane::editor {
 
 namespace {
@@ -109,8 +111,8 @@ QuickOpenDialog* EditorWindow::showQuickOpen()
             item.open = [this, path] { openCode(path, 0); };
         } else {
             item.open = [this, path] {
-                contentBrowser_->navigate(path.left(path.lastIndexOf(QLatin1Char('/'))));
-                inspector_->showAsset(path);
+                panels_->content->navigate(path.left(path.lastIndexOf(QLatin1Char('/'))));
+                panels_->inspector->showAsset(path);
             };
         }
         items.push_back(std::move(item));

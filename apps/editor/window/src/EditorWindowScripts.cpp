@@ -4,6 +4,7 @@
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/runtime/Simulation.h>
 
+#include "PanelTable.h"
 #include "PlayMode.h"
 #include "ScriptBuilds.h"
 #include "WindowActions.h"
@@ -14,14 +15,14 @@ namespace orvane::editor {
 void EditorWindow::setUpScripts()
 {
     scripts_ =
-        new ScriptBuilds(*this, project_.rootDir(), *codeEditor_, *contentBrowser_,
+        new ScriptBuilds(*this, project_.rootDir(), *panels_->code, *panels_->content,
                          {.swapRunning = [this](std::shared_ptr<ScriptModule> library) -> std::optional<std::size_t> {
                               if (!playMode_->swapLibrary(std::move(library))) {
                                   return std::nullopt;
                               }
                               return simulation()->scriptInstances();
                           },
-                          .revealCode = [this] { revealDock(layout_->dockOf(codeEditor_)); }});
+                          .revealCode = [this] { revealDock(layout_->dockOf(panels_->code)); }});
     scripts_->registerActions(*actions_);
 }
 

@@ -6,6 +6,7 @@
 #include <orvane/collab/CollabPanel.h>
 
 #include "LiveSession.h"
+#include "PanelTable.h"
 #include "WindowActions.h"
 #include "WindowLayout.h"
 
@@ -13,12 +14,12 @@ namespace orvane::editor {
 
 void EditorWindow::setUpSessions()
 {
-    liveSession_ = new LiveSession(*this, app_, project_, assets_, context_, *viewportClient_, *collabPanel_,
+    liveSession_ = new LiveSession(*this, app_, project_, assets_, context_, *viewportClient_, *panels_->session,
                                    {.editScene = [this] { return editScene_.get(); },
                                     .beforeSession = [this] { stop(); },
                                     .began =
                                         [this] {
-                                            revealDock(layout_->dockOf(collabPanel_));
+                                            revealDock(layout_->dockOf(panels_->session));
                                             updateTitle();
                                         },
                                     .join =

@@ -40,7 +40,8 @@ class InspectorPanel;
 class ThumbnailCache;
 class TimelinePanel;
 
-// The panels the window calls by name, kept by their rows as they are made.
+// The panels the window calls by name, kept by their rows as they are made; the
+// window holds the one set.
 struct WindowPanels {
     InspectorPanel* inspector = nullptr;
     ContentBrowserPanel* content = nullptr;
@@ -65,7 +66,7 @@ struct PanelSite {
     std::function<void(const QString& folder)> saveSelectionAsPrefab;
     std::function<void(const QString& path)> openTimeline;
     std::function<void(const QString& path)> openGraph;
-    WindowPanels panels;
+    WindowPanels& panels;
 };
 
 struct PanelRow {

@@ -57,28 +57,23 @@ class VulkanViewport;
 
 namespace orvane::collab {
 class CollabClient;
-class CollabPanel;
 class CollabServer;
 }// namespace orvane::collab
 
 namespace orvane::editor {
 
 class AssetPickers;
-class CodeEditorPanel;
 class ContentWatch;
-class ContentBrowserPanel;
 class DocumentPanel;
 class EditorViewportClient;
-class GraphEditorPanel;
-class InspectorPanel;
 class LiveSession;
 class PlayMode;
 class QuickOpenDialog;
 class SceneAssets;
 class ScriptBuilds;
-class TimelinePanel;
 class WindowActions;
 class WindowLayout;
+struct WindowPanels;
 
 class ORVANE_EDITOR_API EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -261,12 +256,7 @@ private:
     QFrame* viewportFrame_ = nullptr;
     QStackedWidget* viewportStack_ = nullptr;
     QLabel* renderErrorLabel_ = nullptr;
-    InspectorPanel* inspector_ = nullptr;
-    ContentBrowserPanel* contentBrowser_ = nullptr;
-    CodeEditorPanel* codeEditor_ = nullptr;
-    TimelinePanel* timelinePanel_ = nullptr;
-    GraphEditorPanel* graphPanel_ = nullptr;
-    collab::CollabPanel* collabPanel_ = nullptr;
+    std::unique_ptr<WindowPanels> panels_; // the panels the window calls by name
 
     // The window's commands, which its topics register too.
     std::unique_ptr<WindowActions> actions_;
