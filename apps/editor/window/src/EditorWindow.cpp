@@ -1,27 +1,17 @@
 #include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
-#include <filesystem>
-
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
-#include <orvane/project/ProjectTemplate.h>
 #include <orvane/panels/TimelinePanel.h>
-#include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
-#include <orvane/scene/SceneComponents.h>
-#include <orvane/scene/SceneSerializer.h>
 
 #include "AssetPickers.h"
 #include "ContentWatch.h"
@@ -29,6 +19,7 @@
 #include "PanelTable.h"
 #include "PlayMode.h"
 #include "SceneAssets.h"
+#include "SceneDocument.h"
 #include "ScriptBuilds.h"
 #include "WindowActions.h"
 #include "WindowLayout.h"
@@ -65,6 +56,17 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     sceneAssets_ =
         new SceneAssets(*this, project_, assets_, context_, *viewportClient_, [this] { return gameLibrary(); });
     pickers_ = new AssetPickers(*this, project_, assets_);
+    sceneDocument_ = new SceneDocument(*this, app_, project_, assets_, context_, *viewportClient_, editScene_,
+                                       {.sceneHeld = [this] { return inSession(); },
+                                        .beforeReplace = [this] { stop(); },
+                                        .beforeSave =
+                                            [this] {
+                                                panels_->timeline->setPreview(false);
+                                                if (panels_->timeline->isDirty()) {
+                                                    panels_->timeline->save();
+                                                }
+                                            },
+                                        .changed = [this] { updateTitle(); }});
     viewportClient_->onKeyPressed = [this](int key, Qt::KeyboardModifiers modifiers) {
         return handleShortcut(key, modifiers);
     };
@@ -81,7 +83,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     scripts_->start();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
-    loadDefaultScene();
+    sceneDocument_->loadDefault();
     updatePlayState();
     log::info("Editor", "opened project '{}'", project_.name());
 }
@@ -102,68 +104,6 @@ EditorWindow::~EditorWindow()
     viewport_ = nullptr;
 }
 
-void EditorWindow::loadDefaultScene()
-{
-    const std::filesystem::path file = project_.rootDir() / project_.defaultScene();
-    const QString path = QString::fromStdString(file.string());
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
-        // Nothing there yet: the first save writes the default scene where it belongs.
-        log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
-        setEditScene(createTemplateScene(ProjectTemplate::Empty), path, orvane::fs::stampOf(file));
-        context_.setDirty(true);
-        return;
-    }
-    const orvane::fs::FileStamp stamp = orvane::fs::stampOf(file);
-    auto loaded = SceneSerializer::load(file);
-    if (loaded) {
-        setEditScene(std::move(*loaded), path, stamp);
-        log::info("Editor", "opened scene {}", file.string());
-        return;
-    }
-    // A file that does not load (a newer engine's, a damaged one) is still the user's:
-    // nothing bound to its path may be saved over it.
-    log::warn("Editor", "default scene '{}' cannot be opened - starting with a new scene: {}", file.string(),
-              loaded.error().message);
-    startUntitledScene();
-    const QString reason = QString::fromStdString(loaded.error().message);
-    QTimer::singleShot(0, this, [this, path, reason] {
-        QMessageBox::warning(this, tr("Cannot open scene"),
-                             tr("The default scene %1 cannot be opened:\n%2\n\nThe editor starts with a new scene; "
-                                "the file is left as it is.")
-                                 .arg(QDir::toNativeSeparators(path), reason));
-    });
-}
-
-void EditorWindow::setEditScene(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp)
-{
-    stop();
-    scene->updateWorldTransforms();
-    // The model still points at the old scene until it is handed the new one.
-    std::unique_ptr<Scene> previous = std::exchange(editScene_, std::move(scene));
-    scenePath_ = path;
-    sceneStamp_ = stamp;
-    context_.setScene(editScene_.get(), false);
-    previous.reset();
-    context_.resetHistory();
-    placeCameraAtSceneCamera();
-    updateTitle();
-}
-
-// Opens a scene looking through its own camera; without one the view stays put.
-void EditorWindow::placeCameraAtSceneCamera()
-{
-    const Entity camera = editScene_->primaryCamera();
-    if (isNull(camera)) {
-        return;
-    }
-    FlyCameraController& fly = viewportClient_->camera();
-    fly.setPosition(glm::vec3(editScene_->worldMatrix(camera)[3]));
-    if (const auto* transform = editScene_->registry().tryGet<TransformComponent>(camera)) {
-        fly.setRotation(transform->rotation.y, transform->rotation.x);
-    }
-}
-
 void EditorWindow::updateTitle()
 {
     const QString sceneName = editScene_ ? QString::fromStdString(displayText(editScene_->name())) : tr("No scene");
@@ -181,9 +121,9 @@ void EditorWindow::updateTitle()
         sceneLabel_->setText(dirty ? marked : sceneName);
     }
     if (statusLabel_ != nullptr) {
-        statusLabel_->setText(scenePath_.isEmpty() ? tr("Unsaved scene")
-                                                   : QString::fromStdString(
-                                                         displayText(project_.relativePath(scenePath_.toStdString()))));
+        statusLabel_->setText(scenePath().isEmpty() ? tr("Unsaved scene")
+                                                    : QString::fromStdString(displayText(
+                                                          project_.relativePath(scenePath().toStdString()))));
     }
 }
 

@@ -35,6 +35,7 @@
 
 #include "PanelTable.h"
 #include "SceneAssets.h"
+#include "SceneDocument.h"
 #include "WindowActions.h"
 #include "WindowLayout.h"
 
@@ -53,31 +54,9 @@ void EditorWindow::buildActions()
     playMode_->registerActions(actions);
     layout_->registerActions(actions);
     sceneAssets_->registerActions(actions);
+    sceneDocument_->registerActions(actions);
     const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
 
-    actions.add({.id = "scene.new",
-                 .text = tr("New Scene"),
-                 .keys = standard(QKeySequence::New),
-                 .menu = "file.scene",
-                 .handler = [this] { newScene(); }});
-    actions.add({.id = "scene.open",
-                 .text = tr("Open Scene…"),
-                 .icon = "open",
-                 .keys = standard(QKeySequence::Open),
-                 .menu = "file.scene",
-                 .handler = [this] { openSceneDialog(); }});
-    actions.add({.id = "scene.save",
-                 .text = tr("Save Scene"),
-                 .icon = "save",
-                 .keys = standard(QKeySequence::Save),
-                 .menu = "file.scene",
-                 .handler = [this] { saveScene(); },
-                 .shortcutContext = Qt::ApplicationShortcut});
-    actions.add({.id = "scene.saveAs",
-                 .text = tr("Save Scene As…"),
-                 .keys = standard(QKeySequence::SaveAs),
-                 .menu = "file.scene",
-                 .handler = [this] { saveSceneAs(); }});
     actions.add({.id = "project.settings",
                  .text = tr("Project Settings…"),
                  .icon = "settings",

@@ -1,6 +1,7 @@
 #include <orvane/editor/EditorWindow.h>
 
 #include "LiveSession.h"
+#include "SceneDocument.h"
 
 namespace orvane::editor {
 
@@ -13,7 +14,7 @@ bool EditorWindow::confirmLeaving()
             tr("You are hosting a live session. Closing ends it for everyone. Continue?"))) {
         return false;
     }
-    return maybeSave() && askToSaveDocuments(false);
+    return sceneDocument_->maybeSave() && sceneDocument_->askToSaveDocuments(false);
 }
 
 } // namespace orvane::editor

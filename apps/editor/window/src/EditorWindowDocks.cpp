@@ -25,6 +25,7 @@
 #include "ContentWatch.h"
 #include "PanelTable.h"
 #include "SceneAssets.h"
+#include "SceneDocument.h"
 #include "WindowLayout.h"
 
 namespace orvane::editor {
@@ -163,6 +164,9 @@ void EditorWindow::buildDocks()
         }
     }
 
+    sceneDocument_->setDocuments({{panels_->timeline, tr("Unsaved timeline"), true},
+                                  {panels_->graph, tr("Unsaved visual script"), true},
+                                  {panels_->code, tr("Unsaved Code"), false}});
     layout_->setCodeDock(layout_->dockOf(panels_->code), [this](bool on) { panels_->code->setInMainArea(on); });
 }
 

@@ -60,7 +60,7 @@ QComboBox* makePlatformCombo(const std::vector<app::ExportTarget>& targets, QWid
 void EditorWindow::exportGameDialog()
 {
     const QString title = tr("Export Game");
-    if (context_.isDirty() || !context_.undoStack().isClean() || scenePath_.isEmpty()) {
+    if (context_.isDirty() || !context_.undoStack().isClean() || scenePath().isEmpty()) {
         const auto answer =
             QMessageBox::question(this, title, tr("The exported game uses the saved scene. Save it now?"),
                                   QMessageBox::Yes | QMessageBox::No);

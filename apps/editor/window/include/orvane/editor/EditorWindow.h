@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QFlags>
 #include <QImage>
@@ -30,7 +29,6 @@
 
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/core/Error.h>
-#include <orvane/core/FileStamp.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/editor/Export.h>
@@ -64,12 +62,12 @@ namespace orvane::editor {
 
 class AssetPickers;
 class ContentWatch;
-class DocumentPanel;
 class EditorViewportClient;
 class LiveSession;
 class PlayMode;
 class QuickOpenDialog;
 class SceneAssets;
+class SceneDocument;
 class ScriptBuilds;
 class WindowActions;
 class WindowLayout;
@@ -87,7 +85,7 @@ public:
     EditorContext& context() { return context_; }
     EditorViewportClient& viewportClient() { return *viewportClient_; }
     Scene* editScene() const { return editScene_.get(); }
-    const QString& scenePath() const { return scenePath_; }
+    const QString& scenePath() const;
 
     // The editor installation whose runtimes Export Game copies; empty for the one of
     // the running program.
@@ -102,21 +100,11 @@ public:
     void dropOnViewport(const QList<QString>& files, glm::vec2 point);
     void importModels(const QList<QString>& files, const QString& folder);
 
-    // Scene documents. Each question (Save, Discard or Cancel) may stop the operation;
-    // a failed load or write shows its message and leaves the document and its file as
-    // they were. A save never replaces a file the user was not asked about: Save As asks
-    // about the name with its suffix, and a scene file that changed on disk since it was
-    // read is overwritten, reloaded or left alone as the user answers, and a scene file
-    // inside the project is never written elsewhere through a link there. A default
-    // scene that exists but cannot be read is never replaced by another document: the
-    // window says why and starts on a new, never-saved scene.
+    // The scene document (SceneDocument.h): its questions, loads and saves.
     void newScene();
-    // Writes an empty scene named after the file and opens it; never over an existing
-    // file, nor outside the project through a link.
     void createSceneFile(const QString& path);
     void openSceneDialog();
     bool openScene(const QString& path, bool askToSave);
-    // Asks about the unsaved documents that go with the scene, then the scene.
     bool maybeSave();
     bool saveScene();
     bool saveSceneAs();
@@ -210,37 +198,14 @@ private:
     void onRenderFailed(const QString& message);
     void openTimeline(const QString& path);
     void openGraph(const QString& path);
-    void loadDefaultScene();
-    void startUntitledScene();
-    // `stamp`: the file as it was before the scene was read from it.
-    void setEditScene(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp = {});
-    // False when the user chose not to write over the scene file's change on disk.
-    bool mayWriteSceneFile();
-    void placeCameraAtSceneCamera();
     void updateTitle();
-    void saveThumbnail();
-    QString scenesFolder() const;
     bool confirmLeaving();
-
-    // A panel that owns files, with the title of the question about its unsaved changes;
-    // the documents that go with the scene are asked about whenever the scene is.
-    struct OpenDocument {
-        DocumentPanel* panel;
-        QString unsavedTitle;
-        bool withScene;
-    };
-    // In the order their questions come.
-    std::vector<OpenDocument> documents() const;
-    // Save, Discard or Cancel about each unsaved document of the kind; false on Cancel
-    // or a failed save.
-    bool askToSaveDocuments(bool withScene);
 
     app::AppContext& app_;
     Project project_;
     AssetLibrary assets_;
     std::unique_ptr<Scene> editScene_;
-    QString scenePath_;
-    orvane::fs::FileStamp sceneStamp_; // the scene file as it was read or last written
+    SceneDocument* sceneDocument_ = nullptr;
     EditorContext context_;
     std::unique_ptr<EditorViewportClient> viewportClient_;
 

@@ -1,0 +1,388 @@
+#include "SceneDocument.h"
+
+#include <filesystem>
+#include <utility>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/FileDialogs.h>
+#include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/core/DisplayText.h>
+#include <orvane/core/Log.h>
+#include <orvane/core/ProjectPath.h>
+#include <orvane/editor/AssetRules.h>
+#include <orvane/editor/EditorContext.h>
+#include <orvane/panels/DocumentPanel.h>
+#include <orvane/panels/EditorViewportClient.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/render/CapturedImage.h>
+#include <orvane/render/RenderSettings.h>
+#include <orvane/render/Renderer.h>
+#include <orvane/scene/FlyCameraController.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneSerializer.h>
+
+#include "SaveFileName.h"
+#include "WindowActions.h"
+
+namespace orvane::editor {
+
+namespace {
+
+constexpr int kDocumentStatusMs = 4000;
+constexpr VkExtent2D kThumbnailSize{640, 360};
+const QString kSceneSuffix = QStringLiteral(".oscene");
+
+std::filesystem::path localPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+// Save, Discard or Cancel about the unsaved files of one document, named as the user
+// knows them; false when the caller must stop.
+bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList& names,
+                       const std::function<bool()>& save)
+{
+    QStringList quoted;
+    for (const QString& name : names) {
+        quoted << QStringLiteral("'%1'").arg(name);
+    }
+    const auto answer =
+        QMessageBox::warning(parent, title, SceneDocument::tr("Save changes to %1?").arg(quoted.join(u", ")),
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel) {
+        return false;
+    }
+    return answer != QMessageBox::Save || save();
+}
+
+QStringList fileNames(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& file : files) {
+        names << QFileInfo(file).fileName();
+    }
+    return names;
+}
+
+} // namespace
+
+SceneDocument::SceneDocument(QMainWindow& window, app::AppContext& app, Project& project, AssetLibrary& assets,
+                             EditorContext& context, EditorViewportClient& client, std::unique_ptr<Scene>& scene,
+                             Hooks hooks)
+    : QObject(&window),
+      window_(window),
+      app_(app),
+      project_(project),
+      assets_(assets),
+      context_(context),
+      client_(client),
+      scene_(scene),
+      hooks_(std::move(hooks))
+{
+}
+
+void SceneDocument::registerActions(WindowActions& actions)
+{
+    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
+    actions.add({.id = "scene.new",
+                 .text = tr("New Scene"),
+                 .keys = standard(QKeySequence::New),
+                 .menu = "file.scene",
+                 .handler = [this] { newScene(); }});
+    actions.add({.id = "scene.open",
+                 .text = tr("Open Scene…"),
+                 .icon = "open",
+                 .keys = standard(QKeySequence::Open),
+                 .menu = "file.scene",
+                 .handler = [this] { openDialog(); }});
+    actions.add({.id = "scene.save",
+                 .text = tr("Save Scene"),
+                 .icon = "save",
+                 .keys = standard(QKeySequence::Save),
+                 .menu = "file.scene",
+                 .handler = [this] { save(); },
+                 .shortcutContext = Qt::ApplicationShortcut});
+    actions.add({.id = "scene.saveAs",
+                 .text = tr("Save Scene As…"),
+                 .keys = standard(QKeySequence::SaveAs),
+                 .menu = "file.scene",
+                 .handler = [this] { saveAs(); }});
+}
+
+void SceneDocument::loadDefault()
+{
+    const std::filesystem::path file = project_.rootDir() / project_.defaultScene();
+    const QString path = QString::fromStdString(file.string());
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        // Nothing there yet: the first save writes the default scene where it belongs.
+        log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
+        replace(createTemplateScene(ProjectTemplate::Empty), path, orvane::fs::stampOf(file));
+        context_.setDirty(true);
+        return;
+    }
+    const orvane::fs::FileStamp stamp = orvane::fs::stampOf(file);
+    auto loaded = SceneSerializer::load(file);
+    if (loaded) {
+        replace(std::move(*loaded), path, stamp);
+        log::info("Editor", "opened scene {}", file.string());
+        return;
+    }
+    // A file that does not load (a newer engine's, a damaged one) is still the user's:
+    // nothing bound to its path may be saved over it.
+    log::warn("Editor", "default scene '{}' cannot be opened - starting with a new scene: {}", file.string(),
+              loaded.error().message);
+    startUntitled();
+    const QString reason = QString::fromStdString(loaded.error().message);
+    QTimer::singleShot(0, &window_, [this, path, reason] {
+        QMessageBox::warning(&window_, tr("Cannot open scene"),
+                             tr("The default scene %1 cannot be opened:\n%2\n\nThe editor starts with a new scene; "
+                                "the file is left as it is.")
+                                 .arg(QDir::toNativeSeparators(path), reason));
+    });
+}
+
+bool SceneDocument::askToSaveDocuments(bool withScene)
+{
+    for (const OpenDocument& document : documents_) {
+        if (document.withScene == withScene && document.panel->isDirty() &&
+            !askToSaveDocument(&window_, document.unsavedTitle, fileNames(document.panel->unsavedFiles()),
+                               [&document] { return document.panel->save(); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString SceneDocument::scenesFolder() const
+{
+    return QString::fromStdString(project_.scenesDir().string());
+}
+
+void SceneDocument::newScene()
+{
+    if (hooks_.sceneHeld() || !maybeSave()) {
+        return;
+    }
+    startUntitled();
+}
+
+void SceneDocument::startUntitled()
+{
+    auto scene = createTemplateScene(ProjectTemplate::Empty);
+    scene->setName("Untitled");
+    replace(std::move(scene), QString());
+}
+
+void SceneDocument::createFile(const QString& path)
+{
+    // Never over another file (a dangling link included: writing would create its
+    // target): the caller's check may be stale by now.
+    if (std::error_code error; std::filesystem::exists(std::filesystem::symlink_status(localPath(path), error))) {
+        QMessageBox::critical(&window_, tr("New Scene"), tr("%1 already exists.").arg(path));
+        return;
+    }
+    if (!staysInside(localPath(path).parent_path(), project_.rootDir())) {
+        QMessageBox::critical(&window_, tr("New Scene"), tr("%1 leads outside the project.").arg(path));
+        return;
+    }
+    auto scene = createTemplateScene(ProjectTemplate::Empty);
+    scene->setName(QFileInfo(path).completeBaseName().toStdString());
+    if (auto written = SceneSerializer::save(*scene, localPath(path)); !written) {
+        QMessageBox::critical(&window_, tr("New Scene"), QString::fromStdString(written.error().message));
+        return;
+    }
+    open(path, true);
+}
+
+void SceneDocument::openDialog()
+{
+    const QString path = app::askOpenFile(&window_, tr("Open Scene"), scenesFolder(), tr("Orvane scene (*.oscene)"));
+    if (!path.isEmpty()) {
+        open(path, true);
+    }
+}
+
+bool SceneDocument::open(const QString& path, bool askToSave)
+{
+    // The session keeps the scene it was started on in step with the others.
+    if (hooks_.sceneHeld()) {
+        QMessageBox::information(&window_, tr("Live Session"), tr("Leave the live session to open another scene."));
+        return false;
+    }
+    if (askToSave && !maybeSave()) {
+        return false;
+    }
+    const orvane::fs::FileStamp stamp = orvane::fs::stampOf(localPath(path));
+    auto loaded = SceneSerializer::load(localPath(path));
+    if (!loaded) {
+        QMessageBox::critical(&window_, tr("Cannot open scene"), QString::fromStdString(loaded.error().message));
+        return false;
+    }
+    replace(std::move(*loaded), path, stamp);
+    log::info("Editor", "opened scene {}", path.toStdString());
+    return true;
+}
+
+bool SceneDocument::maybeSave()
+{
+    if (!askToSaveDocuments(true)) {
+        return false;
+    }
+    if (!context_.isDirty()) {
+        return true;
+    }
+    return askToSaveDocument(&window_, tr("Unsaved changes"), {QString::fromStdString(displayText(scene_->name()))},
+                             [this] { return save(); });
+}
+
+bool SceneDocument::save()
+{
+    hooks_.beforeSave();
+    if (path_.isEmpty()) {
+        return saveAs();
+    }
+    // A scene kept inside the project is never written elsewhere through a linked
+    // folder there; a place outside the project that the user chose stays theirs.
+    const std::filesystem::path file = localPath(path_);
+    if (!isOutsideProject(project_.relativePath(file)) && !staysInside(file.parent_path(), project_.rootDir())) {
+        QMessageBox::critical(&window_, tr("Save failed"), tr("%1 leads outside the project.").arg(path_));
+        return false;
+    }
+    if (!mayWriteFile()) {
+        return false;
+    }
+    if (auto written = SceneSerializer::save(*scene_, localPath(path_)); !written) {
+        QMessageBox::critical(&window_, tr("Save failed"), QString::fromStdString(written.error().message));
+        return false;
+    }
+    stamp_ = orvane::fs::stampOf(localPath(path_));
+    if (auto descriptor = project_.save(); !descriptor) {
+        log::warn("Editor", "project descriptor not saved: {}", descriptor.error().message);
+    }
+    saveThumbnail();
+    context_.markSaved();
+    window_.statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path_).fileName()), kDocumentStatusMs);
+    log::info("Editor", "saved scene {}", path_.toStdString());
+    return true;
+}
+
+// The project picture shows what the editor camera sees. It never fails a save: every
+// problem is only logged.
+void SceneDocument::saveThumbnail()
+{
+    render::Renderer* renderer = app_.renderer();
+    if (renderer == nullptr || !scene_) {
+        return;
+    }
+    try {
+        scene_->updateWorldTransforms();
+        render::RenderSettings settings;
+        settings.assets = &assets_;
+        settings.waitForAssets = true;
+        const float aspect = float(kThumbnailSize.width) / float(kThumbnailSize.height);
+        auto captured = renderer->capture(*scene_, client_.camera().view(aspect), kThumbnailSize, settings);
+        if (!captured) {
+            log::warn("Editor", "thumbnail capture failed: {}", captured.error().message);
+            return;
+        }
+        if (captured->pixels.size() < std::size_t(captured->width) * captured->height * 4) {
+            log::warn("Editor", "thumbnail capture failed: {}", "short pixel buffer");
+            return;
+        }
+        const QImage picture(captured->pixels.data(), int(captured->width), int(captured->height),
+                             int(captured->width) * 4, QImage::Format_RGBA8888);
+        if (auto written = app::saveProjectPicture(project_, picture); !written) {
+            log::warn("Editor", "could not write {}: {}", project_.thumbnailPath().string(), written.error().message);
+        }
+    } catch (const std::exception& failure) {
+        log::error("Editor", "thumbnail capture failed: {}", failure.what());
+    }
+}
+
+// Someone else's change to the scene file since it was read or written here is never
+// silently overwritten: the user overwrites it, reloads it (dropping the edits here)
+// or keeps both as they are. A file that is gone holds nothing to lose: the save
+// writes it again.
+bool SceneDocument::mayWriteFile()
+{
+    switch (app::askIfChangedOnDisk(&window_, localPath(path_), stamp_)) {
+    case app::ChangedOnDiskChoice::Overwrite:
+        return true;
+    case app::ChangedOnDiskChoice::Reload:
+        open(path_, false);
+        return false;
+    case app::ChangedOnDiskChoice::Cancel:
+        return false;
+    }
+    return false;
+}
+
+bool SceneDocument::saveAs()
+{
+    const QString answer =
+        app::askSaveFile(&window_, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
+    if (answer.isEmpty()) {
+        return false;
+    }
+    const QString path = finalSaveName(&window_, tr("Save Scene As"), answer, kSceneSuffix, Qt::CaseSensitive);
+    if (path.isEmpty()) {
+        return false;
+    }
+    // A failed write leaves the document bound to the file it really is in. The user
+    // chose to replace whatever is at the new path.
+    const QString previousPath = std::exchange(path_, path);
+    const orvane::fs::FileStamp previousStamp = std::exchange(stamp_, orvane::fs::stampOf(localPath(path)));
+    const std::string previousName = scene_->name();
+    scene_->setName(QFileInfo(path).completeBaseName().toStdString());
+    if (save()) {
+        return true;
+    }
+    path_ = previousPath;
+    stamp_ = previousStamp;
+    scene_->setName(previousName);
+    hooks_.changed();
+    return false;
+}
+
+void SceneDocument::replace(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp)
+{
+    hooks_.beforeReplace();
+    scene->updateWorldTransforms();
+    // The model still points at the old scene until it is handed the new one.
+    std::unique_ptr<Scene> previous = std::exchange(scene_, std::move(scene));
+    path_ = path;
+    stamp_ = stamp;
+    context_.setScene(scene_.get(), false);
+    previous.reset();
+    context_.resetHistory();
+    lookThroughSceneCamera();
+    hooks_.changed();
+}
+
+// Opens a scene looking through its own camera; without one the view stays put.
+void SceneDocument::lookThroughSceneCamera()
+{
+    const Entity camera = scene_->primaryCamera();
+    if (isNull(camera)) {
+        return;
+    }
+    FlyCameraController& fly = client_.camera();
+    fly.setPosition(glm::vec3(scene_->worldMatrix(camera)[3]));
+    if (const auto* transform = scene_->registry().tryGet<TransformComponent>(camera)) {
+        fly.setRotation(transform->rotation.y, transform->rotation.x);
+    }
+}
+
+} // namespace orvane::editor

@@ -1,0 +1,118 @@
+#pragma once
+
+// The scene being edited as a document of one project window: its file (empty: never
+// saved) and the file as it was read or last written, New, Open, Save and Save As, and
+// the questions about the unsaved documents that go with it. The window owns the scene;
+// the document replaces it only through the window's scene slot, and every replacement
+// stops play mode, hands the model the new scene with a fresh history and looks through
+// the scene's own camera. Each question (Save, Discard or Cancel) may stop the
+// operation; a failed load or write is a message box at the window and leaves the
+// document and its file as they were. A save never replaces a file the user was not
+// asked about: Save As asks about the name with its suffix, a scene file changed on
+// disk since it was read is overwritten, reloaded or left alone as the user answers,
+// and a scene file inside the project is never written elsewhere through a link there.
+// A default scene that exists but cannot be read is never replaced by another
+// document: the window says why and starts on a new, never-saved scene. Registers New,
+// Open, Save and Save As (menu "file.scene"). Main thread only.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include <orvane/assets/Fwd.h>
+#include <orvane/core/FileStamp.h>
+#include <orvane/editor/Export.h>
+
+class QMainWindow;
+
+namespace orvane {
+class Project;
+class Scene;
+} // namespace orvane
+
+namespace orvane::app {
+class AppContext;
+}
+
+namespace orvane::editor {
+
+class DocumentPanel;
+class EditorContext;
+class EditorViewportClient;
+class WindowActions;
+
+class ORVANE_EDITOR_API SceneDocument : public QObject {
+    Q_OBJECT
+
+public:
+    // A panel that owns files, with the title of the question about its unsaved changes;
+    // the documents that go with the scene are asked about whenever the scene is.
+    struct OpenDocument {
+        DocumentPanel* panel;
+        QString unsavedTitle;
+        bool withScene;
+    };
+    struct Hooks {
+        // New and Open are refused while true (a live session holds the scene).
+        std::function<bool()> sceneHeld;
+        // Before the scene is replaced: play mode stops.
+        std::function<void()> beforeReplace;
+        // Before the scene is written: the documents saved with it are.
+        std::function<void()> beforeSave;
+        // The file or the scene's name changed.
+        std::function<void()> changed;
+    };
+
+    // `scene` is the window's slot for the edit scene.
+    SceneDocument(QMainWindow& window, app::AppContext& app, Project& project, AssetLibrary& assets,
+                  EditorContext& context, EditorViewportClient& client, std::unique_ptr<Scene>& scene, Hooks hooks);
+
+    void registerActions(WindowActions& actions);
+    // In the order their questions come.
+    void setDocuments(std::vector<OpenDocument> documents) { documents_ = std::move(documents); }
+
+    const QString& path() const { return path_; }
+    // Opens the project's default scene, or starts on an empty one bound to its path
+    // when there is no file there yet.
+    void loadDefault();
+    void newScene();
+    // Writes an empty scene named after the file and opens it; never over an existing
+    // file, nor outside the project through a link.
+    void createFile(const QString& path);
+    void openDialog();
+    bool open(const QString& path, bool askToSave);
+    // Asks about the unsaved documents that go with the scene, then the scene.
+    bool maybeSave();
+    bool save();
+    bool saveAs();
+    // Save, Discard or Cancel about each unsaved document of the kind; false on Cancel
+    // or a failed save.
+    bool askToSaveDocuments(bool withScene);
+
+private:
+    void startUntitled();
+    // `stamp`: the file as it was before the scene was read from it.
+    void replace(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp = {});
+    void lookThroughSceneCamera();
+    // False when the user chose not to write over the scene file's change on disk.
+    bool mayWriteFile();
+    void saveThumbnail();
+    QString scenesFolder() const;
+
+    QMainWindow& window_;
+    app::AppContext& app_;
+    Project& project_;
+    AssetLibrary& assets_;
+    EditorContext& context_;
+    EditorViewportClient& client_;
+    std::unique_ptr<Scene>& scene_;
+    Hooks hooks_;
+    std::vector<OpenDocument> documents_;
+    QString path_;
+    orvane::fs::FileStamp stamp_; // the scene file as it was read or last written
+};
+
+} // namespace orvane::editor
