@@ -129,51 +129,35 @@ public:
     // there first when the project has none; an existing file is never rewritten.
     void openInputSettings();
 
-    // Play mode: the game runs on a copy of the edit scene, which stays as it was.
-    // Play while paused resumes; Stop drops the copy and shows the edit scene again.
-    // Every way of leaving the edit scene (another scene, closing, a live session)
-    // calls stop() first; it does nothing while editing.
+    // Play mode (PlayMode.h). Every way of leaving the edit scene (another scene,
+    // closing, a live session) calls stop() first.
     void play();
     void togglePause();
     void stop();
     bool isPlaying() const;
     bool isPaused() const;
-    // The running game; null while editing.
     Simulation* simulation() const;
 
-    // Content watching and previews. Changed files of a watched folder are dropped
-    // from every cache (asset library, GPU, thumbnails) so the next frame loads them
-    // again; a file counts as changed only once its earlier time is known.
-    // reloadChangedIn also starts watching the folder's new subfolders and returns the
-    // number of files whose cached data was dropped.
+    // Content watching and previews (ContentWatch.h).
     int reloadChangedIn(const QString& folder);
-    // A 128 x 128 picture of a material on a sphere, a prefab or a model; null when
-    // there is no renderer or the file cannot be shown.
     QImage renderPreview(const QString& path);
-    // The folders being watched, in no particular order.
     QStringList watchedFolders() const;
 
-    // Live sessions: at most one at a time, hosted by this window or joined through the
-    // shell. While one runs the edit scene stays (New and Open are refused).
+    // Live sessions (LiveSession.h): at most one at a time, hosted by this window or
+    // joined through the shell. While one runs the edit scene stays (New and Open are
+    // refused).
     using HostOptions = SessionHostOptions;
-    // Starts a server over the edit scene and joins it over 127.0.0.1 with the host
-    // certificate pinned; the session begins once that join is admitted.
     std::expected<void, Error> startHosting(const HostOptions& options);
-    // The Host dialog, then startHosting; a failure is shown in a box.
     void hostSession();
-    // Takes over a client the shell has joined to a session (leaving any current one).
     void attachSession(std::unique_ptr<collab::CollabClient> client, const nlohmann::json& scene,
                        std::uint64_t sequence);
-    // Ends the session, if any; a non-empty reason is shown in the status bar.
     void leaveSession(const QString& reason);
     bool inSession() const;
     collab::CollabClient* sessionClient() const;
     collab::CollabServer* sessionServer() const;
 
-    // Native scripts: shows a code file in the code editor at `line` (1-based; 0 for
-    // its start) and reveals the code panel.
+    // Native scripts (ScriptBuilds.h).
     void openCode(const QString& path, int line);
-    // The project's last game library that loaded, or null.
     const std::shared_ptr<ScriptModule>& gameLibrary() const;
 
 signals:
