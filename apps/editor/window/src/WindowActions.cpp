@@ -7,34 +7,34 @@
 
 namespace orvane::editor {
 
-QAction* WindowActions::add(const ActionSpec& spec)
+QAction* WindowActions::add(const ActionDesc& desc)
 {
-    return adopt(new QAction(spec.text, &owner_), spec);
+    return adopt(new QAction(desc.text, &owner_), desc);
 }
 
-QAction* WindowActions::adopt(QAction* action, const ActionSpec& spec)
+QAction* WindowActions::adopt(QAction* action, const ActionDesc& desc)
 {
-    Q_ASSERT(find(spec.id) == nullptr);
-    action->setObjectName(QString::fromLatin1(spec.id));
-    if (spec.icon != nullptr) {
-        action->setIcon(app::theme::icon(QString::fromLatin1(spec.icon)));
+    Q_ASSERT(find(desc.id) == nullptr);
+    action->setObjectName(QString::fromLatin1(desc.id));
+    if (desc.icon != nullptr) {
+        action->setIcon(app::theme::icon(QString::fromLatin1(desc.icon)));
     }
-    if (!spec.keys.isEmpty()) {
-        action->setShortcut(spec.keys);
+    if (!desc.keys.isEmpty()) {
+        action->setShortcut(desc.keys);
     }
-    action->setShortcutContext(spec.shortcutContext);
-    if (spec.checkable) {
+    action->setShortcutContext(desc.shortcutContext);
+    if (desc.checkable) {
         action->setCheckable(true);
         // Before the handler is connected: the start state is not a change.
-        action->setChecked(spec.checked);
+        action->setChecked(desc.checked);
     }
-    if (spec.handler) {
-        QObject::connect(action, &QAction::triggered, &owner_, spec.handler);
+    if (desc.handler) {
+        QObject::connect(action, &QAction::triggered, &owner_, desc.handler);
     }
-    if (spec.toggled) {
-        QObject::connect(action, &QAction::toggled, &owner_, spec.toggled);
+    if (desc.toggled) {
+        QObject::connect(action, &QAction::toggled, &owner_, desc.toggled);
     }
-    entries_.push_back({action, spec.menu});
+    entries_.push_back({action, desc.menu});
     return action;
 }
 

@@ -21,15 +21,13 @@
 
 #include <orvane/editor/Export.h>
 
-#include <orvane/editor/Export.h>
-
 class QAction;
 class QMenu;
 class QObject;
 
 namespace orvane::editor {
 
-struct ActionSpec {
+struct ActionDesc {
     const char* id;
     QString text;
     const char* icon = nullptr; // theme icon; null: none
@@ -48,10 +46,10 @@ class ORVANE_EDITOR_API WindowActions {
 public:
     explicit WindowActions(QObject& owner) : owner_(owner) {}
 
-    QAction* add(const ActionSpec& spec);
+    QAction* add(const ActionDesc& desc);
     // Registers an action made elsewhere (the edit history's Undo, whose text follows
-    // the history) under the spec's id, icon, keys and menu; its text stays its own.
-    QAction* adopt(QAction* action, const ActionSpec& spec);
+    // the history) under the description's id, icon, keys and menu; its text stays its own.
+    QAction* adopt(QAction* action, const ActionDesc& desc);
     QAction* find(std::string_view id) const;
     // The actions listed in `menu`, in the order they were registered.
     QList<QAction*> inMenu(std::string_view menu) const;
