@@ -138,6 +138,12 @@ void Simulation::Impl::step(bool afterStep)
             scripts->dispatchCollisions(physics->takeContacts());
         }
     }
+    // Contact handlers ran after the last pass: particles, audio and the frame drawn
+    // after this step read the cached matrices. The scene's change count makes this
+    // free when nothing moved since the pass.
+    if (!scene.worldTransformsCurrent()) {
+        scene.updateWorldTransforms();
+    }
     if (saveData != nullptr) {
         saveData->flushIfDue();
     }

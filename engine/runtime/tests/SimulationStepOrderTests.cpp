@@ -277,7 +277,43 @@ TEST(SimulationStepOrder, CachedWorldsAfterAnAdvanceMatchTheirParentChains)
     }
 }
 
-// Contact handlers run after the last world-transform pass of a step: a speaker
+// Contact handlers run after the physics pass of a step, and the player draws the
+// frame after an advance from the cached matrices: what a handler moved in the last
+// step (and what hangs below it) must show there, not where it was. A touch is
+// reported when it starts, so the box starts touching and the advance is one step.
+TEST(SimulationStepOrder, WhatAContactHandlerMovesShowsInTheCachedWorldsAfterTheStep)
+{
+    for (const bool advancing : {true, false}) {
+        SCOPED_TRACE(advancing ? "advance" : "step");
+        SimulationProject project;
+        Scene& scene = project.scene;
+        runtime_tests::addFloor(scene);
+        // Resting a hair inside the floor: touching from the first step on.
+        const Entity box =
+            runtime_tests::addBox(scene, "box", {0.0f, 0.49f, 0.0f}, glm::vec3(1.0f), BodyMotion::Dynamic);
+        scene.registry().emplace<ScriptComponent>(box, ScriptComponent{"Mover", ""});
+        const Entity sign = scene.createEntity("sign");
+        transformOf(scene, scene.createEntity("lamp", Uuid(), sign)).position = {0.0f, 1.0f, 0.0f};
+        int contacts = 0;
+        TestBehaviours behaviours({{.name = "Mover", .collision = [&](Instance& self, std::uint64_t) {
+                                        ++contacts;
+                                        const float to[3] = {3.0f, 2.0f, 0.0f};
+                                        self.api->setTransform(self.api->user, handleOf(sign), 0, to);
+                                        return 0;
+                                    }}});
+        Simulation simulation(scene, kSixtieth);
+        simulation.setScripts(behaviours.module, &project.input);
+        if (advancing) {
+            ASSERT_EQ(simulation.advance(kSixtieth), 1);
+        } else {
+            simulation.step();
+        }
+        ASSERT_EQ(contacts, 1);
+        expectCachedWorldsMatchParentChains(scene);
+    }
+}
+
+// Contact handlers run after the physics pass of a step: a speaker
 // they move must be heard where it went, in the same step.
 TEST(SimulationStepOrder, ASpeakerMovedByAContactHandlerIsHeardWhereItWent)
 {
