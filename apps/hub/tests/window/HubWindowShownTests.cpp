@@ -106,6 +106,9 @@ protected:
         ADD_FAILURE() << "no button " << text.toStdString();
     }
 
+    // The check runs only while the switch that stops it is unset, whatever the
+    // environment the tests were started in says.
+    const test::ScopedVariable checkOn{"ORVANE_NO_UPDATE_CHECK", std::nullopt};
     test::TempDir root;
     test::TestHttpServer server;
     test::FeedSigner signer;
@@ -120,9 +123,10 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
     window.resize(window.minimumSize());
     window.show();
     window.hide();
-    showAndAwaitCheck(window);
+    ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
 
     auto* hero = window.findChild<HeroBanner*>();
+    ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hero->background().isNull(); }, 60000))
         << context.rendererError().toStdString();
     const QImage& picture = hero->background();
@@ -151,9 +155,10 @@ TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
     publish(QStringLiteral("99.0.0"));
     {
         HubWindow window(context, source());
-        showAndAwaitCheck(window);
+        ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
         EXPECT_EQ(noticeButtons(window), QStringList({"Download", "Skip This Version", "Later"}));
         const auto* box = window.findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), "Orvane Hub update");
         EXPECT_EQ(box->text(), "<b>Orvane Hub 99.0.0 is available.</b><br>You are using " ORVANE_ENGINE_VERSION ".");
         press(window, QStringLiteral("Download"));
@@ -162,20 +167,20 @@ TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
     }
     {
         HubWindow window(context, source());
-        showAndAwaitCheck(window);
+        ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
         press(window, QStringLiteral("Skip This Version"));
         EXPECT_EQ(QSettings().value("hub/skippedUpdate").toString(), "99.0.0");
     }
     {
         HubWindow window(context, source());
-        showAndAwaitCheck(window);
+        ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
         QTest::qWait(20);
         EXPECT_TRUE(noticeButtons(window).isEmpty());
     }
     publish(QStringLiteral("99.1.0"));
     {
         HubWindow window(context, source());
-        showAndAwaitCheck(window);
+        ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
         ASSERT_FALSE(noticeButtons(window).isEmpty());
         EXPECT_TRUE(window.findChild<QMessageBox*>()->text().contains("99.1.0"));
         press(window, QStringLiteral("Later"));
@@ -196,7 +201,7 @@ TEST_F(HubWindowShownTest, AFeedThatFailsIsOnlyLogged)
     server.serve(kFeedPath, feed);
     server.serve(kFeedPath + QStringLiteral(".sig"), test::FeedSigner().sign(feed).toHex()); // another key
     HubWindow window(context, source());
-    showAndAwaitCheck(window);
+    ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
     QTest::qWait(20);
     EXPECT_TRUE(noticeButtons(window).isEmpty());
     const auto lines = log.texts(LogLevel::Info, "Hub");
