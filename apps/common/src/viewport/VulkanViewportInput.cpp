@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -115,9 +116,25 @@ void VulkanViewport::setInputContainer(QWidget* container)
     }
 }
 
+void VulkanViewport::takeKeyboard()
+{
+    // Already ours: giving the container the widget focus now would activate the host
+    // window (the toolkit hands a focused widget's window the keyboard), so the look
+    // this press starts would end at the focus-out that follows.
+    if (QGuiApplication::focusWindow() == this) {
+        return;
+    }
+    requestActivate();
+    // The container takes the widget focus from a panel at once; the toolkit clears it
+    // again when this window gets the keyboard.
+    if (inputContainer_) {
+        inputContainer_->setFocus(Qt::MouseFocusReason);
+    }
+}
+
 void VulkanViewport::pointerDown(QPointF position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    requestActivate();
+    takeKeyboard();
     pressed_ = true;
     emit pointerPressed();
     lastPointerPos_ = position;

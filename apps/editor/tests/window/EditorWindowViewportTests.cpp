@@ -1,8 +1,8 @@
 // The editor window on an X display with lavapipe and validation on: the scene tab
 // presents the project's scene, the fps chip fills from the measured frames, a click
 // on the scene takes the keyboard focus and a save takes the project picture; while
-// the right button turns the camera only the fly keys act; the gizmo's hover ends
-// when the pointer leaves.
+// the right button turns the camera only the fly keys act, at every press wherever the
+// keyboard was; the gizmo's hover ends when the pointer leaves.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <QAction>
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
 #include <orvane/render/Renderer.h>
+#include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/DialogAnswer.h>
@@ -136,6 +138,60 @@ TEST_F(EditorWindowViewportTest, WhileTheRightButtonTurnsTheCameraOnlyTheFlyKeys
         EXPECT_TRUE(unsaved.answered());
     }
     EXPECT_FALSE(window->isVisible()) << "Exit closed the window";
+    app_.renderer()->waitIdle();
+}
+
+// Every right-button press flies, whichever window has the keyboard: a click leaves
+// it with the viewport, and giving it to the viewport's container on the next press
+// would hand it to the main window, ending the look that press starts.
+TEST_F(EditorWindowViewportTest, EveryRightButtonPressFliesWhereverTheKeyboardWas)
+{
+    Uuid entity;
+    auto window = openWithSelectedEntity(entity);
+    app::VulkanViewport* viewport = shownViewport();
+    ASSERT_NE(viewport, nullptr);
+    const FlyCameraController& camera = window->viewportClient().camera();
+    QAction* grid = orvane::test::findAction(*window, QStringLiteral("Show Grid"));
+    ASSERT_TRUE(grid != nullptr && grid->isChecked());
+    QSignalSpy rendered(viewport, &app::VulkanViewport::frameRendered);
+    // Focus changes come back from the X server: a few frames let them land.
+    const auto frames = [&](qsizetype count) {
+        const qsizetype until = rendered.size() + count;
+        return QTest::qWaitFor([&] { return rendered.size() >= until || viewport->hasFailed(); }, kEditorFrameWaitMs) &&
+               !viewport->hasFailed();
+    };
+    const auto press = [](Qt::Key key) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        ASSERT_NE(focus, nullptr) << "no window has the keyboard";
+        QTest::keyClick(focus, key);
+    };
+    const auto entityExists = [&] { return window->editScene()->findByUuid(entity) != nullEntity; };
+    const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+
+    // A click on empty ground selects nothing: the entity is selected again.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewport; }, kEditorFrameWaitMs));
+    window->context().select(entity);
+
+    for (const char* round : {"first press", "second press"}) {
+        SCOPED_TRACE(round);
+        QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, centre);
+        ASSERT_TRUE(frames(2));
+        const float yaw = camera.yaw();
+        QTest::mouseMove(viewport, centre + QPoint(80, 0));
+        ASSERT_TRUE(frames(2));
+        EXPECT_NE(camera.yaw(), yaw) << "the camera turns";
+        EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(centre)) << "the pointer is recentred";
+        press(Qt::Key_Delete);
+        press(Qt::Key_G);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(entityExists()) << "Delete acted while flying";
+        EXPECT_TRUE(grid->isChecked()) << "G acted while flying";
+        QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, centre);
+        ASSERT_TRUE(frames(1));
+    }
+    press(Qt::Key_Delete);
+    EXPECT_FALSE(entityExists()) << "Delete acts again once the button is up";
     app_.renderer()->waitIdle();
 }
 

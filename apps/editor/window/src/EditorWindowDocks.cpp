@@ -82,8 +82,6 @@ void EditorWindow::buildCentral()
     // Flying with the right button held: no key of the window acts but the fly keys.
     viewport_->setFlyKeysOnlyWhileLooking(true);
     viewportStack_->addWidget(container);
-    connect(viewport_, &app::VulkanViewport::pointerPressed, container,
-            [container] { container->setFocus(Qt::MouseFocusReason); });
 
     renderErrorLabel_ = new QLabel(viewportStack_);
     renderErrorLabel_->setObjectName(QStringLiteral("renderErrorLabel"));

@@ -17,11 +17,11 @@
 //
 // Input: keys, mouse buttons, pointer motion and wheel go into input() for the
 // client's tick; presses, moves, releases, clicks (a left press and release within
-// 4 pixels), drops and key presses are reported to the client. The viewport holds
-// the user's attention (is engaged) while the pointer is over it, a button was
-// pressed in it and nothing else was pressed since, or the right button steers the
-// camera (pointer hidden and kept near the centre); when that ends, every held key
-// and button is released. While engaged and embedded in a widget window, keys reach
+// 4 pixels), drops and key presses are reported to the client. A press gives the
+// viewport the keyboard, wherever it was. The viewport holds the user's attention
+// (is engaged) while the pointer is over it, a button was pressed in it and nothing
+// else was pressed since, or the right button steers the camera (pointer hidden and
+// kept near the centre); when that ends, every held key and button is released. While engaged and embedded in a widget window, keys reach
 // it even when another widget has the focus, except for text fields; the movement
 // keys are then kept from that widget. With setFlyKeysOnlyWhileLooking, keys only fly
 // while the right button steers the camera: they go into input() and nowhere else (no
@@ -73,8 +73,9 @@ public:
     // window hidden or unexposed, its surface lost or destroyed) and the next frame.
     int swapchainsCreated() const { return swapchainsCreated_; }
     // The widget that embeds this window (its window container): it accepts drops for
-    // the viewport, and with ORVANE_POINTER_PASSTHROUGH=1 the mouse goes to it and
-    // reaches the viewport through it.
+    // the viewport, takes the widget focus when a press in the viewport brings the
+    // keyboard from elsewhere, and with ORVANE_POINTER_PASSTHROUGH=1 the mouse goes to
+    // it and reaches the viewport through it.
     void setInputContainer(QWidget* container);
     // While the right button steers the camera, every key only goes into input()
     // (off at construction: a game may want its keys then).
@@ -120,6 +121,9 @@ private:
     void pointerMoved(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     void pointerUp(QPointF position, Qt::MouseButton button);
     void recordKey(const QKeyEvent& event, bool down);
+    // A press gives this window the keyboard (and its container the widget focus)
+    // unless it has it already.
+    void takeKeyboard();
     // Drag enter, move and drop carrying URLs; false for anything else.
     bool handleDrag(QEvent* event);
     bool filterContainerEvent(QEvent* event);
