@@ -3,6 +3,7 @@
 #include <orvane/project/ProjectRegistry.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -43,6 +44,57 @@ std::optional<RecentProject> readEntry(const Json& element)
     return entry;
 }
 
+// What the file holds now, in file order. A missing file, or one whose status cannot
+// be determined, holds nothing.
+struct StoredList {
+    std::vector<RecentProject> entries;
+    std::optional<Error> failure; // the core's read error, or the corrupt-file message
+    bool corrupt = false;
+};
+
+StoredList readStoredList(const std::filesystem::path& file)
+{
+    StoredList stored;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) || error) {
+        return stored;
+    }
+    const JsonFileResult<Json> document = readJsonObjectFile(file);
+    if (!document && document.error().fault == JsonFileFault::Unreadable) {
+        stored.failure = document.error().error;
+        return stored;
+    }
+    const Json* projects = document ? jsonMember(*document, "projects") : nullptr;
+    if (projects == nullptr || !projects->is_array()) {
+        stored.corrupt = true;
+        stored.failure = makeError("recent project list '{}' is corrupt", file.string()).error();
+        return stored;
+    }
+    for (const Json& element : *projects) {
+        if (std::optional<RecentProject> entry = readEntry(element)) {
+            stored.entries.push_back(std::move(*entry));
+        }
+    }
+    return stored;
+}
+
+bool hasKey(const std::vector<std::filesystem::path>& keys, const std::filesystem::path& key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void addKey(std::vector<std::filesystem::path>& keys, const std::filesystem::path& key)
+{
+    if (!hasKey(keys, key)) {
+        keys.push_back(key);
+    }
+}
+
+void dropKey(std::vector<std::filesystem::path>& keys, const std::filesystem::path& key)
+{
+    std::erase(keys, key);
+}
+
 } // namespace
 
 ProjectRegistry::ProjectRegistry(std::filesystem::path storageFile) : storageFile_(std::move(storageFile)) {}
@@ -55,31 +107,26 @@ std::filesystem::path ProjectRegistry::defaultStorageFile()
 Result<void> ProjectRegistry::load()
 {
     entries_.clear();
-    std::error_code error;
-    if (!std::filesystem::exists(storageFile_, error) || error) {
-        return {};
+    touched_.clear();
+    removed_.clear();
+    StoredList stored = readStoredList(storageFile_);
+    if (stored.failure) {
+        return std::unexpected(std::move(*stored.failure));
     }
-    const JsonFileResult<Json> document = readJsonObjectFile(storageFile_);
-    if (!document && document.error().fault == JsonFileFault::Unreadable) {
-        return std::unexpected(document.error().error);
-    }
-    const Json* projects = document ? jsonMember(*document, "projects") : nullptr;
-    if (projects == nullptr || !projects->is_array()) {
-        return makeError("recent project list '{}' is corrupt", storageFile_.string());
-    }
-    for (const Json& element : *projects) {
-        if (std::optional<RecentProject> entry = readEntry(element)) {
-            entries_.push_back(std::move(*entry));
-        }
-    }
+    entries_ = std::move(stored.entries);
     sort();
     return {};
 }
 
-Result<void> ProjectRegistry::save() const
+Result<void> ProjectRegistry::save()
 {
+    StoredList stored = readStoredList(storageFile_);
+    if (stored.failure && !stored.corrupt) {
+        return std::unexpected(std::move(*stored.failure));
+    }
+    std::vector<RecentProject> merged = mergedWith(std::move(stored.entries));
     Json projects = Json::array();
-    for (const RecentProject& entry : entries_) {
+    for (const RecentProject& entry : merged) {
         Json element = Json::object();
         element["path"] = entry.path.string();
         element["name"] = entry.name;
@@ -101,7 +148,44 @@ Result<void> ProjectRegistry::save() const
         return makeError("cannot save '{}': {}", storageFile_.string(), text.error().message);
     }
     *text += '\n';
-    return fs::writeTextFileAtomic(storageFile_, *text);
+    if (Result<void> written = fs::writeTextFileAtomic(storageFile_, *text); !written) {
+        return written;
+    }
+    entries_ = std::move(merged);
+    touched_.clear();
+    removed_.clear();
+    return {};
+}
+
+std::vector<RecentProject> ProjectRegistry::mergedWith(std::vector<RecentProject> stored) const
+{
+    // This registry's touched entries come first, so that among equal times they stay
+    // ahead: each was the newest when it was touched here.
+    std::vector<RecentProject> merged;
+    for (const RecentProject& entry : entries_) {
+        if (hasKey(touched_, entry.path)) {
+            merged.push_back(entry);
+        }
+    }
+    const auto ownEnd = static_cast<std::ptrdiff_t>(merged.size());
+    for (RecentProject& entry : stored) {
+        if (hasKey(removed_, entry.path)) {
+            continue;
+        }
+        const auto own = std::find_if(merged.begin(), merged.begin() + ownEnd,
+                                      [&](const RecentProject& mine) { return mine.path == entry.path; });
+        if (own == merged.begin() + ownEnd) {
+            merged.push_back(std::move(entry));
+        } else if (entry.lastOpened > own->lastOpened) {
+            *own = std::move(entry);
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const RecentProject& a, const RecentProject& b) { return a.lastOpened > b.lastOpened; });
+    if (ownEnd > 0 && merged.size() > kMaxEntries) {
+        merged.resize(kMaxEntries);
+    }
+    return merged;
 }
 
 void ProjectRegistry::touch(const std::filesystem::path& path, const std::string& name)
@@ -123,6 +207,8 @@ void ProjectRegistry::touch(const std::filesystem::path& path, const std::string
             entry.lastOpened = now - 1;
         }
     }
+    addKey(touched_, key);
+    dropKey(removed_, key);
     sort();
     if (entries_.size() > kMaxEntries) {
         entries_.resize(kMaxEntries);
@@ -132,7 +218,12 @@ void ProjectRegistry::touch(const std::filesystem::path& path, const std::string
 bool ProjectRegistry::remove(const std::filesystem::path& path)
 {
     const std::filesystem::path key = project::absoluteNormal(path);
-    return std::erase_if(entries_, [&](const RecentProject& entry) { return entry.path == key; }) > 0;
+    if (std::erase_if(entries_, [&](const RecentProject& entry) { return entry.path == key; }) == 0) {
+        return false;
+    }
+    addKey(removed_, key);
+    dropKey(touched_, key);
+    return true;
 }
 
 void ProjectRegistry::sort()

@@ -2,6 +2,7 @@
 
 #include <orvane/project/ProjectRegistry.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -189,6 +190,79 @@ TEST(ProjectRegistry, RemovesEveryEntryOfAPath)
     EXPECT_EQ(names(registry), (std::vector<std::string>{"A1", "B", "A2"}));
     EXPECT_TRUE(registry.remove("/p/x/../a.orvane"));
     EXPECT_EQ(names(registry), std::vector<std::string>{"B"});
+}
+
+// The hub and every editor keep a registry over the one file: a save applies only
+// the saver's own touches and removals to the file as it is now.
+TEST(ProjectRegistry, ASaveKeepsWhatOtherProcessesRecordedMeanwhile)
+{
+    const TempDir dir;
+    const auto file = dir / "recent.json";
+    writeFileBytes(file, R"({"projects": [
+        {"path": "/p/a.orvane", "name": "A", "lastOpened": 100},
+        {"path": "/p/c.orvane", "name": "C", "lastOpened": 50},
+        {"path": "/p/d.orvane", "name": "D", "lastOpened": 40},
+        {"path": "/p/e.orvane", "name": "E", "lastOpened": 30}
+    ]})");
+    ProjectRegistry hub(file);
+    ProjectRegistry editor(file);
+    ASSERT_TRUE(hub.load());
+    ASSERT_TRUE(editor.load());
+
+    hub.touch("/p/b.orvane", "B");
+    hub.touch("/p/c.orvane", "C");
+    EXPECT_TRUE(hub.remove("/p/d.orvane"));
+    ASSERT_TRUE(hub.save());
+
+    editor.touch("/p/a.orvane", "A");
+    EXPECT_TRUE(editor.remove("/p/c.orvane"));
+    ASSERT_TRUE(editor.save());
+
+    // B added by the hub stays; C removed by the editor goes, though the hub touched it
+    // since; D removed by the hub stays gone; E, which nobody changed, keeps its time.
+    const std::vector<std::string> expected{"A", "B", "E"};
+    EXPECT_EQ(names(editor), expected);
+    ProjectRegistry reread(file);
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(names(reread), expected);
+    EXPECT_EQ(reread.entries()[2].lastOpened, 30);
+
+    // A second save of the editor applies nothing again: the hub's new removal holds.
+    ASSERT_TRUE(hub.load());
+    EXPECT_TRUE(hub.remove("/p/a.orvane"));
+    ASSERT_TRUE(hub.save());
+    ASSERT_TRUE(editor.save());
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(names(reread), (std::vector<std::string>{"B", "E"}));
+}
+
+// Where two processes touched one project, the later touch keeps its time and name.
+TEST(ProjectRegistry, TheLaterOfTwoTouchesOfOneProjectStays)
+{
+    const TempDir dir;
+    const auto file = dir / "recent.json";
+    struct Case {
+        const char* what;
+        std::int64_t otherTime;
+        std::string name;
+    };
+    constexpr std::int64_t kYear2100 = 4102444800;
+    for (const Case& c :
+         {Case{"the other touch is older", 100, "Mine"}, Case{"the other touch is newer", kYear2100, "Theirs"}}) {
+        SCOPED_TRACE(c.what);
+        writeFileBytes(file, R"({"projects": [{"path": "/p/a.orvane", "name": "Old", "lastOpened": 10}]})");
+        ProjectRegistry mine(file);
+        ASSERT_TRUE(mine.load());
+        writeFileBytes(file, R"({"projects": [{"path": "/p/a.orvane", "name": "Theirs", "lastOpened": )" +
+                                 std::to_string(c.otherTime) + "}]}");
+        mine.touch("/p/a.orvane", "Mine");
+        ASSERT_TRUE(mine.save());
+        ProjectRegistry reread(file);
+        ASSERT_TRUE(reread.load());
+        ASSERT_EQ(reread.entries().size(), 1U);
+        EXPECT_EQ(reread.entries()[0].name, c.name);
+        EXPECT_EQ(mine.entries()[0].name, c.name);
+    }
 }
 
 TEST(ProjectRegistry, LeavesOutPathsThatJsonTextCannotHold)

@@ -1,5 +1,6 @@
 #include <orvane/appcommon/AppContext.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,49 @@ TEST_F(AppContextTest, RecentProjectsLoadAndSaveFailuresAreWarnings)
     const auto warnings = log.texts(LogLevel::Warn, "Hub");
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[1].rfind("could not save recent projects: ", 0), 0u) << warnings[1];
+}
+
+// The hub and an editor run side by side, each with the list it loaded at its start:
+// neither's save drops what the other recorded, and a removal holds.
+TEST_F(AppContextTest, TheHubAndAnEditorKeepEachOthersRecentProjects)
+{
+    const std::filesystem::path a = config_.path() / "A" / "A.orvane";
+    const std::filesystem::path b = config_.path() / "B" / "B.orvane";
+    const std::filesystem::path c = config_.path() / "C" / "C.orvane";
+    {
+        AppContext first{AppOptions{}};
+        first.recentProjects().touch(a, "A");
+        first.saveRecentProjects();
+    }
+    AppContext hub{AppOptions{}};
+    AppContext editor{AppOptions{}};
+    const auto saved = [] {
+        ProjectRegistry reread(ProjectRegistry::defaultStorageFile());
+        EXPECT_TRUE(reread.load());
+        std::vector<std::filesystem::path> paths;
+        for (const RecentProject& entry : reread.entries()) {
+            paths.push_back(entry.path);
+        }
+        return paths;
+    };
+
+    hub.recentProjects().touch(b, "B");
+    hub.saveRecentProjects();
+    editor.recentProjects().touch(a, "A");
+    editor.saveRecentProjects();
+    EXPECT_EQ(saved(), (std::vector{a, b}));
+
+    hub.recentProjects().remove(b);
+    hub.saveRecentProjects();
+    editor.recentProjects().touch(a, "A");
+    editor.saveRecentProjects();
+    EXPECT_EQ(saved(), std::vector{a});
+
+    editor.recentProjects().remove(a);
+    editor.saveRecentProjects();
+    hub.recentProjects().touch(c, "C");
+    hub.saveRecentProjects();
+    EXPECT_EQ(saved(), std::vector{c});
 }
 
 } // namespace

@@ -11,7 +11,12 @@
 //
 // Loading never throws. A missing file is an empty list; a file that is not a JSON
 // object with a "projects" array is reported as corrupt and gives an empty list;
-// elements that are not usable entries are skipped. Not thread-safe.
+// elements that are not usable entries are skipped.
+//
+// Every windowed process (hub, editors) keeps its own registry over the one file, so
+// a save merges: it reads the file again and applies only what this registry did
+// since its load (its touches and removals), never writing back a stale copy of
+// what other processes recorded meanwhile. Not thread-safe.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,10 +49,16 @@ public:
     // "recent project list '<file>' is corrupt"; the list is then empty.
     Result<void> load();
 
-    // Writes the list atomically; the previous file stays on failure. An entry
-    // whose path is not valid UTF-8 cannot be written as JSON text and is left out
-    // (with a warning on "Project").
-    Result<void> save() const;
+    // Writes the list atomically, merged with the file as it is now: the entries on
+    // disk, less the ones this registry removed since its load (a removal here wins),
+    // plus the ones it touched (where another process touched one too, the later time
+    // and its name stay). The result is sorted, cut to kMaxEntries when a touch was
+    // applied, and becomes this registry's list. A corrupt file counts as empty; a
+    // file that cannot be read fails the save and nothing is written. On failure the
+    // previous file and this registry's changes stay. An entry whose path is not
+    // valid UTF-8 cannot be written as JSON text and is left out (with a warning on
+    // "Project").
+    Result<void> save();
 
     // Records that the project at `path` was opened now, under `name`: it becomes
     // the newest entry, strictly, even within the same second as others.
@@ -61,9 +72,14 @@ public:
 
 private:
     void sort();
+    // The file's entries with this registry's own changes applied, as save describes.
+    std::vector<RecentProject> mergedWith(std::vector<RecentProject> stored) const;
 
     std::filesystem::path storageFile_;
     std::vector<RecentProject> entries_;
+    // This registry's changes since its load, by key: what save applies to the file.
+    std::vector<std::filesystem::path> touched_;
+    std::vector<std::filesystem::path> removed_;
 };
 
 } // namespace orvane
