@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <orvane/core/FileSystem.h>
-
 #include "lua/LuaDeadline.h"
 #include "lua/LuaEngineFunctions.h"
 #include "lua/LuaHostImpl.h"
@@ -144,8 +142,7 @@ int luaForgetClasses(lua_State* state)
 
 LuaHost::Impl::Impl(const script::EngineApi* api, std::filesystem::path projectRoot)
     : api(api),
-      projectRoot(std::move(projectRoot)),
-      rootText(this->projectRoot.empty() ? std::string(".") : this->projectRoot.string())
+      projectRoot(std::move(projectRoot))
 {
     // Every engine function calls through the table.
     if (api == nullptr) {
@@ -216,9 +213,9 @@ int LuaHost::Impl::loadClass(const std::string& className, std::string& error)
     }
     const std::filesystem::path file =
         projectRoot / std::filesystem::path(std::u8string(className.begin(), className.end()));
-    auto text = fs::readTextFile(file);
+    auto text = readLuaFile(projectRoot, className);
     if (!text) {
-        error = fmt::format("{} not found", className);
+        error = text.error().message;
         return LUA_NOREF;
     }
     ClassEntry entry;

@@ -64,7 +64,6 @@ struct LuaHost::Impl {
     bool ready = false;
     const script::EngineApi* api = nullptr;
     std::filesystem::path projectRoot;
-    std::string rootText; // projectRoot as text ("." for none), for the module loader's C file access
     std::unordered_map<std::string, ClassEntry> classes;
     // The watchdog (LuaDeadline.cpp). Guarded by watchMutex: deadline, armed,
     // watchStop, watchingUntil and running.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include <orvane/core/FileSystem.h>
 
 #include "lua/LuaHostImpl.h"
 
@@ -9,17 +13,25 @@ namespace orvane {
 
 namespace {
 
-// Feeds lua_load from an open file, a block at a time.
-struct LuaModuleReader {
-    std::FILE* file = nullptr;
-    char block[4096];
-};
+constexpr std::size_t kFailureBytes = 512;
 
-const char* readModuleBlock(lua_State* /*state*/, void* data, std::size_t* size)
+// Reads the module's file and loads it as a text chunk: LUA_OK with the function
+// pushed, a load error with its message pushed (lua_load raises nothing), or
+// LUA_ERRFILE with nothing pushed and the reason in `failure`. Lua raises errors
+// with longjmp, so the read's C++ objects end here, before the caller raises one.
+int loadModule(lua_State* state, const char* modulePath, const char* chunkName, char (&failure)[kFailureBytes])
 {
-    auto& reader = *static_cast<LuaModuleReader*>(data);
-    *size = std::fread(reader.block, 1, sizeof reader.block, reader.file);
-    return *size > 0 ? reader.block : nullptr;
+    try {
+        const Result<std::string> text = readLuaFile(hostOf(state).projectRoot, modulePath);
+        if (text) {
+            return luaL_loadbufferx(state, text->data(), text->size(), chunkName, "t");
+        }
+        const std::string& message = text.error().message;
+        failure[message.copy(failure, kFailureBytes - 1)] = '\0';
+    } catch (const std::exception&) {
+        std::snprintf(failure, kFailureBytes, "%s cannot be read: out of memory", modulePath);
+    }
+    return LUA_ERRFILE;
 }
 
 int luaRequire(lua_State* state)
@@ -40,17 +52,12 @@ int luaRequire(lua_State* state)
     if (!isLuaProjectPath({name, length}) || !isLuaProjectPath(modulePath)) {
         return luaL_error(state, "require: invalid module name '%s'", name);
     }
-    const LuaHost::Impl& host = hostOf(state);
-    const char* file = lua_pushfstring(state, "%s/%s", host.rootText.c_str(), modulePath);
-    // Everything that can raise comes before the file is opened, so it cannot leak.
     const char* chunkName = lua_pushfstring(state, "@%s", modulePath);
-    LuaModuleReader reader;
-    reader.file = std::fopen(file, "rb");
-    if (reader.file == nullptr) {
-        return luaL_error(state, "require: %s not found", modulePath);
+    char failure[kFailureBytes];
+    const int status = loadModule(state, modulePath, chunkName, failure);
+    if (status == LUA_ERRFILE) {
+        return luaL_error(state, "require: %s", failure);
     }
-    const int status = lua_load(state, readModuleBlock, &reader, chunkName, "t");
-    std::fclose(reader.file);
     if (status != LUA_OK) {
         return lua_error(state);
     }
@@ -65,6 +72,20 @@ int luaRequire(lua_State* state)
 }
 
 } // namespace
+
+Result<std::string> readLuaFile(const std::filesystem::path& projectRoot, std::string_view name)
+{
+    const std::filesystem::path file = projectRoot / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    Result<std::string> text = fs::readProjectFile(projectRoot, file, LuaHost::kMaxFileBytes);
+    if (text) {
+        return text;
+    }
+    std::error_code failed;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, failed))) {
+        return makeError("{} not found", name);
+    }
+    return makeError("{} cannot be read: {}", name, text.error().message);
+}
 
 bool isLuaProjectPath(std::string_view name)
 {

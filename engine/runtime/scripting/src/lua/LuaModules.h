@@ -3,15 +3,25 @@
 // Project modules: require(name) loads "Scripts/<name with dots as slashes>.lua" below
 // the project folder once per host and keeps its value in the registry table
 // "orvane.modules" (a nil result is kept as true). Names and class files must be
-// project paths.
+// project paths, and both are read as the windows read a project's files: regular
+// files only (a FIFO is refused without waiting for a writer), at most
+// LuaHost::kMaxFileBytes, and through links only when they stay inside the project.
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <lua.hpp>
 
+#include <orvane/core/Error.h>
+
 namespace orvane {
 
 inline constexpr const char* kLuaModulesKey = "orvane.modules";
+
+// The text of the project's Lua file `name` (a project path). Errors name the file:
+// "<name> not found" when nothing is there, else "<name> cannot be read: <reason>".
+Result<std::string> readLuaFile(const std::filesystem::path& projectRoot, std::string_view name);
 
 // Not empty, no leading "/" or "\", no ":", and no ".." among the elements between
 // separators ("/" or "\").

@@ -2,8 +2,16 @@
 // leave the state usable, never crash, escape or hang.
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +205,106 @@ TEST(LuaSandbox, AModuleLoopingAtRequireEndsAtTheDeadline)
     lua.project.write("Scripts/spin.lua", "while true do end");
     EXPECT_NE(lua.failure("pcall(require, 'spin'); while true do end").find(kTooLong), std::string::npos);
     EXPECT_NE(lua.failure("require('spin')").find(kTooLong), std::string::npos);
+}
+
+// Frees a reader stuck opening a FIFO (no writer ever comes) by opening its other
+// end once `patience` has passed, so that a loader that waits fails the test instead
+// of hanging it.
+class FifoRescue {
+public:
+    FifoRescue(std::filesystem::path fifo, std::chrono::seconds patience)
+        : fifo_(std::move(fifo)),
+          thread_([this, patience] { watch(patience); })
+    {
+    }
+    ~FifoRescue()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    bool rescued() const { return rescued_; }
+
+private:
+    void watch(std::chrono::seconds patience)
+    {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, patience, [this] { return done_; })) {
+            return;
+        }
+        rescued_ = true;
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; })) {
+            if (const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+
+    std::filesystem::path fifo_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool rescued_ = false; // written before the owner's join reads it
+    std::thread thread_;
+};
+
+// Modules and class files come with projects from other people: they are read as
+// the windows read a project's files, so a FIFO, a link out of the project or a huge
+// file fails the require with the file's name instead of freezing Play or reading
+// what lies elsewhere; links within the project work as before.
+TEST(LuaSandbox, ModulesAreReadOnlyAsFilesOfTheProject)
+{
+    SandboxedHost lua;
+    const TempDir elsewhere;
+    writeFileBytes(elsewhere / "secret.lua", "return 'ELSEWHERE'");
+    lua.project.write("Scripts/real.lua", "return 'real'");
+    lua.project.write("Shared/common.lua", "return 'common'");
+    lua.project.write("Class.lua", "return Behaviour:extend()");
+    const std::filesystem::path scripts = lua.folder / "Scripts";
+    std::filesystem::create_symlink("real.lua", scripts / "alias.lua");
+    std::filesystem::create_symlink("../Shared", scripts / "shared");
+    std::filesystem::create_symlink(elsewhere / "secret.lua", scripts / "outside.lua");
+    std::filesystem::create_symlink(elsewhere.path(), scripts / "away");
+    std::filesystem::create_symlink(elsewhere / "secret.lua", lua.folder / "Outside.lua");
+    lua.project.write("Scripts/huge.lua", "return '" + std::string(LuaHost::kMaxFileBytes, 'x') + "'");
+    ASSERT_EQ(::mkfifo((scripts / "fifo.lua").c_str(), 0600), 0);
+
+    struct Case {
+        const char* module;
+        std::string expected; // the value, or a part of the error
+    };
+    const Case cases[] = {
+        {"real", "real"},
+        {"alias", "real"},
+        {"shared.common", "common"},
+        {"fifo", "require: Scripts/fifo.lua cannot be read: "},
+        {"outside", "require: Scripts/outside.lua cannot be read: '" + (scripts / "outside.lua").string() +
+                        "' leads outside the project"},
+        {"away.secret", "require: Scripts/away/secret.lua cannot be read: "},
+        {"huge", "require: Scripts/huge.lua cannot be read: '" + (scripts / "huge.lua").string() + "' is too large"},
+        {"missing", "require: Scripts/missing.lua not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        const auto start = std::chrono::steady_clock::now();
+        std::string outcome;
+        {
+            const FifoRescue rescue(scripts / "fifo.lua", std::chrono::seconds(5));
+            outcome = lua.failure(std::string("error(require('") + c.module + "'), 0)");
+            EXPECT_FALSE(rescue.rescued()) << "the require waited for a writer";
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_NE(outcome.find(c.expected), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.find("ELSEWHERE"), std::string::npos) << outcome;
+    }
+
+    std::string error;
+    EXPECT_NE(lua.host.create("Class.lua", 1, error), nullptr) << error;
+    EXPECT_EQ(lua.host.create("Outside.lua", 1, error), nullptr);
+    EXPECT_NE(error.find("Outside.lua cannot be read: "), std::string::npos) << error;
 }
 
 TEST(LuaSandbox, MemoryPastTheCapFailsAndTheStateStaysUsable)

@@ -26,12 +26,17 @@
 //   fails with "not enough memory" and the state stays usable.
 // - No finalizers: setmetatable refuses a metatable with a __gc field (Lua runs them
 //   with the deadline off). The prelude's shared metatables are protected.
+// - Files: class files and modules are read as the windows read a project's files:
+//   regular files only (a FIFO is refused at once, never waited on), at most
+//   kMaxFileBytes, and through links only when they lead to a place inside the
+//   project.
 //
 // Failure texts (they become the instance's error(), which the runner logs):
 // "Lua is not available", "'<file>' must be a path inside the project",
-// "<file> not found", "<file> failed to load (fix it and save)", Lua's own messages
-// with a traceback, "require: invalid module name '<name>'",
-// "require: <path> not found", "unknown <kind> '<name>'".
+// "<file> not found", "<file> cannot be read: <reason>", "<file> failed to load (fix
+// it and save)", Lua's own messages with a traceback, "require: invalid module name
+// '<name>'", "require: <path> not found", "require: <path> cannot be read: <reason>",
+// "unknown <kind> '<name>'".
 //
 // Not thread-safe (but for setDeadline): one host per running scene, used on the
 // simulation's thread. Its instances must be destroyed before it. Each host has a
@@ -57,6 +62,8 @@ public:
     // The most memory one host's state may hold.
     static constexpr std::size_t kLuaMemoryLimit = std::size_t{256} << 20;
     static constexpr std::chrono::milliseconds kDefaultBudget{5000};
+    // The largest class file or module read.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{4} << 20;
 
     // Builds the state and runs the prelude over `api`. When either fails the failure
     // is logged through api->log (level 2) and every create fails with "Lua is not
