@@ -1,14 +1,21 @@
 // Building a project's C++ behaviours and running its game from the command line:
 // the build's output and outcome, fixed-step counts, a game library that really
-// drives the scene, and a scene file that the run leaves alone.
+// drives the scene, a scene file that the run leaves alone, and script files that
+// cannot stall the run.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/Files.h>
 
 #include "ProgramRun.h"
@@ -64,6 +71,31 @@ TEST(HeadlessSimulate, RunsWholeFixedStepsWithoutAGameLibrary)
     }
     // Bodies fell for a second, in memory only.
     EXPECT_EQ(test::readFileBytes(run.work() / "Game/Content/Scenes/Main.oscene"), sceneBefore);
+}
+
+// A Lua module that is a FIFO, which no writer ever opens, fails the behaviour that
+// requires it with the module's name; the run goes on and ends.
+TEST(HeadlessSimulate, AFifoModuleFailsItsBehaviourInsteadOfStallingTheRun)
+{
+    ProgramRun run;
+    ASSERT_EQ(run.editor({"--headless", "--create", "Game", "--template", "empty"}).exitCode, 0);
+    const std::filesystem::path root = run.work() / "Game";
+    const std::filesystem::path sceneFile = root / "Content/Scenes/Main.oscene";
+    auto scene = SceneSerializer::load(sceneFile);
+    ASSERT_TRUE(scene.has_value()) << scene.error().message;
+    const Entity scripted = (*scene)->createEntity("Scripted");
+    (*scene)->registry().emplace<ScriptComponent>(scripted, ScriptComponent{"Scripts/Main.lua", ""});
+    ASSERT_TRUE(SceneSerializer::save(**scene, sceneFile).has_value());
+    std::filesystem::create_directories(root / "Scripts");
+    test::writeFileBytes(root / "Scripts/Main.lua", "local stuck = require('stuck')\nreturn Behaviour:extend()\n");
+    ASSERT_EQ(::mkfifo((root / "Scripts/stuck.lua").c_str(), 0600), 0);
+
+    run.limitTime(std::chrono::seconds(30));
+    const auto result = run.editor({"--headless", "--project", "Game", "--simulate", "0.1"});
+    ASSERT_EQ(result.exitCode, 0) << "the run did not end\n" << result.err;
+    EXPECT_TRUE(result.out.starts_with("Simulated 0.100 s (6 fixed steps) in ")) << result.out;
+    EXPECT_TRUE(contains(result.err, "[error] [Script] Scripts/Main.lua (entity 'Scripted'): ")) << result.err;
+    EXPECT_TRUE(contains(result.err, "require: Scripts/stuck.lua cannot be read: ")) << result.err;
 }
 
 TEST(HeadlessScripts, ThePlatformerBuildsAndItsGameLibraryMovesThePlayer)

@@ -4,6 +4,7 @@
 // would: a private home and XDG folders per object, no display, and the output of
 // both streams collected.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -51,6 +52,8 @@ public:
     // (EFBIG) instead of ending the program.
     void limitFileSize(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
     void unset(const QString& name) { environment_.remove(name); }
+    // A run that takes longer is ended and reported as not finished (exit code -1).
+    void limitTime(std::chrono::milliseconds limit) { timeout_ = limit; }
 
     // The program's private home; its XDG folders lie below it.
     const std::filesystem::path& home() const { return home_.path(); }
@@ -75,7 +78,7 @@ public:
         }
         process.start(QString::fromUtf8(program), args);
         ProgramResult result;
-        if (!process.waitForFinished(kTimeoutMs)) {
+        if (!process.waitForFinished(static_cast<int>(timeout_.count()))) {
             process.kill();
             process.waitForFinished();
         } else if (process.exitStatus() == QProcess::NormalExit) {
@@ -92,12 +95,11 @@ public:
     }
 
 private:
-    static constexpr int kTimeoutMs = 120000;
-
     TempDir home_;
     TempDir work_;
     QProcessEnvironment environment_;
     std::uint64_t fileSizeLimit_ = 0;
+    std::chrono::milliseconds timeout_{120000};
 };
 
 inline QString qtPath(const std::filesystem::path& path)

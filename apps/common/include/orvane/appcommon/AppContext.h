@@ -51,7 +51,9 @@ public:
     // The validation option when the command line or the preferences set it, else false.
     bool validationEnabled() const;
 
-    // Writes the recent-projects list; a failure is logged on "Hub", not reported.
+    // Writes this process's changes to the recent-projects list into the file, merged
+    // with what other processes wrote there (ProjectRegistry::save); a failure is
+    // logged on "Hub", not reported.
     void saveRecentProjects();
 
 private:
