@@ -1,7 +1,8 @@
 // The editor window over a real project made from a template in a temporary folder,
 // offscreen: its docks and their places, the menus, the action table and the window's
 // keys, the viewport's own keys, the controls box, clearing the saved game, the status
-// chips, the start-up document and the close question for unsaved code.
+// chips, the start-up document, the close question for unsaved code and the code page
+// in the main area.
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStackedWidget>
@@ -835,6 +837,28 @@ TEST_F(MainAreaTest, OlderSettingsPutTheCodeInTheMainAreaUntilTheListIsStored)
     }
     auto window = open();
     EXPECT_FALSE(window->codeInMainArea());
+}
+
+TEST_F(MainAreaTest, TheCodePageFillsTheMainArea)
+{
+    const std::filesystem::path script = root_ / "Scripts" / "page.lua";
+    std::filesystem::create_directories(script.parent_path());
+    std::ofstream(script) << "print(1)\n";
+    auto window = open();
+    window->resize(1200, 900);
+    window->show();
+    window->openCode(QString::fromStdString(script.string()), 1);
+    auto* panel = window->findChild<CodeEditorPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->findChild<QPushButton*>(QStringLiteral("placement"))->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(window->codeInMainArea());
+    const auto* page = window->findChild<QTabWidget*>(QStringLiteral("mainTabs"))->currentWidget();
+    ASSERT_EQ(page, panel);
+    const auto* editor = panel->findChild<CodeEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GT(editor->height(), page->height() * 6 / 10) << editor->height() << " of " << page->height();
 }
 
 } // namespace

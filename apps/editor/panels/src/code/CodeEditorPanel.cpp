@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kCodePanelSpacing = 4;
 constexpr int kCodePanelConsoleTail = 300;
+// The editors' share of the splitter against the diagnostics' share.
+constexpr int kCodePanelEditorShare = 4;
+constexpr int kCodePanelDiagnosticsShare = 1;
+constexpr int kCodePanelScale = 100; // pixels per share before the first layout
 constexpr int kDiagnosticPathRole = Qt::UserRole;
 constexpr int kDiagnosticLineRole = Qt::UserRole + 1;
 
@@ -80,8 +84,12 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(tabs);
     splitter->addWidget(diagnostics);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(0, kCodePanelEditorShare);
+    splitter->setStretchFactor(1, kCodePanelDiagnosticsShare);
+    // A splitter shares out its height in proportion to its panes' sizes, starting
+    // from their size hints: the empty tabs' small hint left the editors a strip in
+    // the dock and in the main area alike.
+    splitter->setSizes({kCodePanelEditorShare * kCodePanelScale, kCodePanelDiagnosticsShare * kCodePanelScale});
     layout->addWidget(splitter, 1);
 
     connect(saveButton, &QPushButton::clicked, this, [this] {
