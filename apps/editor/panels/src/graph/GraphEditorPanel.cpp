@@ -158,7 +158,8 @@ void GraphEditorPanel::buildLayout()
     connect(undoButton, &QToolButton::clicked, this, &GraphEditorPanel::undo);
     auto* redoButton = graphToolButton(this, "redo", {}, tr("Redo (Ctrl+Shift+Z)"));
     connect(redoButton, &QToolButton::clicked, this, &GraphEditorPanel::redo);
-    auto* addNodeButton = graphToolButton(this, "plus", tr("Add Node"), tr("Add a node (Space)"));
+    auto* addNodeButton =
+        graphToolButton(this, "plus", tr("Add Node"), tr("Add a node (Space or right-click on the canvas)"));
     connect(addNodeButton, &QToolButton::clicked, this,
             [this] { showNodePicker(view_->mapToScene(view_->viewport()->rect().center())); });
     auto* commentButton =
@@ -168,7 +169,7 @@ void GraphEditorPanel::buildLayout()
     connect(fitButton, &QToolButton::clicked, this, &GraphEditorPanel::fitGraph);
     auto* saveButton = graphToolButton(this, "save", tr("Save"), tr("Save (Ctrl+S); a running game reloads it"));
     connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
-    for (QToolButton* button : {addNodeButton, undoButton, redoButton, commentButton, fitButton, saveButton}) {
+    for (QToolButton* button : {undoButton, redoButton, addNodeButton, commentButton, fitButton, saveButton}) {
         toolbar->addWidget(button);
     }
     layout->addLayout(toolbar);

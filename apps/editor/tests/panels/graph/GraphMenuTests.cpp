@@ -1,15 +1,21 @@
-// The node picker, the context menus of pins, nodes, links and comments, and links
-// released on empty canvas.
+// The tool bar, the node picker, the context menus of pins, nodes, links and comments,
+// and links released on empty canvas.
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGraphicsScene>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -136,6 +142,36 @@ TEST_F(GraphMenus, RealPickerMovesWithinItsRowsAndReturnsTheCurrentType)
         QTest::keyClick(&field, Qt::Key_Escape);
     });
     EXPECT_EQ(pickNode(&panel, QPoint(10, 10), {}), "");
+}
+
+TEST_F(GraphMenus, ToolBarListsItsButtonsInOrderWithTheirKeys)
+{
+    QList<QToolButton*> buttons;
+    std::vector<std::pair<std::string, std::string>> shown; // text, tool tip
+    QLayout* row = panel.layout()->itemAt(0)->layout();
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < row->count(); ++i) {
+        if (auto* button = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) {
+            buttons << button;
+            shown.emplace_back(button->text().toStdString(), button->toolTip().toStdString());
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"", "Undo (Ctrl+Z)"},
+        {"", "Redo (Ctrl+Shift+Z)"},
+        {"Add Node", "Add a node (Space or right-click on the canvas)"},
+        {"Comment", "Frame the selected nodes in a comment (C)"},
+        {"", "Show the whole graph"},
+        {"Save", "Save (Ctrl+S); a running game reloads it"},
+    };
+    ASSERT_EQ(shown, expected);
+
+    // Add Node opens the picker; Undo takes the node away again.
+    pickType("math.add", [&] { buttons[2]->click(); });
+    EXPECT_EQ(panel.nodeCount(), 1u);
+    panel.commitUndo();
+    buttons[0]->click();
+    EXPECT_EQ(panel.nodeCount(), 0u);
 }
 
 TEST_F(GraphMenus, NodePickerAddsAtThePointAndNeedsAFile)
