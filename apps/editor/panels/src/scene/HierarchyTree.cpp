@@ -167,7 +167,22 @@ void HierarchyTree::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    pressed_ = uuidOf(index);
     QTreeView::mousePressEvent(event);
+}
+
+void HierarchyTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressed_ = Uuid();
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void HierarchyTree::startDrag(Qt::DropActions supportedActions)
+{
+    // The drag runs to its drop before this returns; a cancelled one must not leave its
+    // entity behind for a later drop that began elsewhere.
+    QTreeView::startDrag(supportedActions);
+    pressed_ = Uuid();
 }
 
 void HierarchyTree::mouseDoubleClickEvent(QMouseEvent* event)
@@ -247,7 +262,9 @@ void HierarchyTree::dropEvent(QDropEvent* event)
         return;
     }
 
-    const QModelIndex dragged = currentIndex();
+    // Not the current row: a rebuild since the press makes the primary selection current.
+    const Uuid dragged = pressed_.isValid() ? pressed_ : uuidOf(currentIndex());
+    pressed_ = Uuid();
     HierarchyModel* rows = hierarchy();
     if (!dragged.isValid() || rows == nullptr) {
         event->ignore();
@@ -267,7 +284,7 @@ void HierarchyTree::dropEvent(QDropEvent* event)
     // The model moves the entity and the rebuilt tree shows it; the view moves nothing.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    emit reparentRequested(uuidOf(dragged), parent, index);
+    emit reparentRequested(dragged, parent, index);
 }
 
 } // namespace orvane::editor

@@ -7,7 +7,11 @@
 // the model; Left on a row without shown children goes to its parent.
 // It never changes the scene: an entity dragged inside the tree becomes
 // reparentRequested (parent null for the top level, index -1 to append), files
-// dragged in from outside become filesDropped (target null for empty space).
+// dragged in from outside become filesDropped (target null for empty space). The
+// dragged entity is the one pressed when the drag began, kept by identifier, as the
+// rows may be rebuilt before the drop (a session peer's change); one gone by then is
+// refused by the editing model. A drop that no press here began moves the current
+// row's entity.
 // Main thread only; exported for the tests.
 
 #include <QList>
@@ -44,7 +48,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -52,6 +58,8 @@ private:
     HierarchyModel* hierarchy() const;
     // Expands or collapses the row of `index` when it has children; false when not.
     bool toggle(const QModelIndex& index);
+
+    Uuid pressed_; // the entity under the press that may start a drag; null when none
 };
 
 } // namespace orvane::editor

@@ -1,8 +1,9 @@
 // The hierarchy panel over a real scene and editing model, offscreen: the rows and
 // their collapsed entities across rebuilds, expanding and collapsing by mouse and
-// keys, the search, the selection both ways, drops from inside and outside the tree,
-// the context menu, renaming in place, a hierarchy far deeper than any walk could
-// recurse, and a name longer than a row can show.
+// keys, the search, the selection both ways, drops from inside and outside the tree
+// (the dragged entity kept through a peer's change), the context menu, renaming in
+// place, a hierarchy far deeper than any walk could recurse, and a name longer than a
+// row can show.
 
 #include <string>
 #include <vector>
@@ -17,9 +18,11 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/ScenePatch.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/WindowTest.h>
 
@@ -196,6 +199,45 @@ TEST_F(HierarchyTest, DropsInsideTheTreeReparentThroughTheModel)
     EXPECT_EQ(scene.parentOf(p), nullEntity);
     EXPECT_EQ(context.undoStack().count(), steps);
     EXPECT_EQ(names(scene.roots()), (std::vector<std::string>{"C", "P", "A"}));
+}
+
+TEST_F(HierarchyTest, ADropMovesTheEntityPressedThoughAPeersChangeRebuiltTheRows)
+{
+    const Entity target = scene.createEntity("Target");
+    context.notifyStructureChanged();
+    const auto id = [&](Entity entity) { return scene.uuidOf(entity); };
+    // A and B selected, B the primary; the drag starts on A.
+    const auto pressOnA = [&] {
+        context.setSelection({id(a), id(b)});
+        QTest::mousePress(tree().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(a));
+        EXPECT_EQ(context.selectedUuid(), id(b));
+    };
+    const auto dropOnTarget = [&] {
+        QMimeData data;
+        data.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), {});
+        drop(&data, centreOf(target));
+        QTest::mouseRelease(tree().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(target));
+    };
+
+    pressOnA();
+    ScenePatch rename;
+    rename.upserts.push_back(nlohmann::json{{"uuid", id(c).toString()}, {"name", "C2"}});
+    context.applyPatch(rename);
+    dropOnTarget();
+    EXPECT_EQ(scene.parentOf(a), target);
+    EXPECT_EQ(scene.parentOf(b), nullEntity);
+
+    // Dragged, then deleted by the peer: the drop moves nothing.
+    context.reparent(id(a), Uuid(), -1);
+    const int steps = context.undoStack().count();
+    pressOnA();
+    ScenePatch removal;
+    removal.removals.push_back(id(a));
+    context.applyPatch(removal);
+    dropOnTarget();
+    EXPECT_EQ(scene.parentOf(b), nullEntity);
+    EXPECT_TRUE(scene.childrenOf(target).empty());
+    EXPECT_EQ(context.undoStack().count(), steps);
 }
 
 TEST_F(HierarchyTest, FilesDroppedFromOutsideAreReported)
