@@ -69,8 +69,7 @@ int runProjectActions(const AppOptions& options)
     }
     // The descriptor comes from outside, and imports write the default scene back:
     // a scene path that leads out of the project folder is refused.
-    const std::string sceneInProject = project->relativePath(project->defaultScenePath());
-    if (sceneInProject.empty() || sceneInProject == ".." || sceneInProject.starts_with("../")) {
+    if (!project->defaultSceneInProject()) {
         log::error(kHeadlessCategory, "project '{}' names a default scene outside its folder: '{}'", project->name(),
                    project->defaultScene());
         return kExitFailure;

@@ -65,6 +65,12 @@ std::filesystem::path Project::defaultScenePath() const
     return rootDir_ / std::filesystem::path(defaultScene_);
 }
 
+bool Project::defaultSceneInProject() const
+{
+    const std::string relative = relativePath(defaultScenePath());
+    return !relative.empty() && relative != ".." && !relative.starts_with("../");
+}
+
 std::string Project::relativePath(const std::filesystem::path& p) const
 {
     return project::absoluteNormal(p).lexically_relative(rootDir_).generic_string();

@@ -67,6 +67,7 @@ Result<Project> Project::create(const std::filesystem::path& folder, const std::
     if (Result<void> saved = project.save(); !saved) {
         return std::unexpected(saved.error());
     }
+    project.descriptorStamp_ = fs::stampOf(project.descriptorFile_);
     log::info("Project", "created project '{}' at {}", project.name_, project.rootDir_.string());
     return project;
 }

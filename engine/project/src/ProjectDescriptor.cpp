@@ -62,6 +62,8 @@ Result<Project> Project::load(const std::filesystem::path& path)
     const auto notADescriptor = [&] {
         return makeError("'{}' is not a Orvane project descriptor", descriptor.string());
     };
+    // Taken before the read, so a change during the read shows as a change.
+    const fs::FileStamp stamp = fs::stampOf(descriptor);
     // Capped: the hub reads the descriptor of every recent project as it starts.
     Result<std::string> text = fs::readTextFile(descriptor, kMaxDescriptorBytes);
     if (!text) {
@@ -105,6 +107,7 @@ Result<Project> Project::load(const std::filesystem::path& path)
                          descriptor.string(), name);
     }
     project.name_ = std::move(name);
+    project.descriptorStamp_ = stamp;
     return project;
 }
 
@@ -130,6 +133,46 @@ Result<void> Project::save() const
     }
     *text += '\n';
     return fs::writeTextFileAtomic(target, *text);
+}
+
+Result<void> Project::saveChanges(const std::function<void(Project&)>& change)
+{
+    const std::filesystem::path file = descriptorFile_.empty() ? descriptorPath() : descriptorFile_;
+    Result<Project> current = load(file);
+    if (!current) {
+        return std::unexpected(current.error());
+    }
+    change(*current);
+    if (Result<void> saved = current->save(); !saved) {
+        return saved;
+    }
+    current->engineVersion_ = std::string(project::kEngineVersion);
+    current->descriptorStamp_ = fs::stampOf(file);
+    *this = std::move(*current);
+    return {};
+}
+
+bool Project::descriptorChangedOnDisk() const
+{
+    return fs::stampOf(descriptorFile_.empty() ? descriptorPath() : descriptorFile_) != descriptorStamp_;
+}
+
+Result<bool> Project::reloadIfChangedOnDisk()
+{
+    if (!descriptorChangedOnDisk()) {
+        return false;
+    }
+    Result<Project> current = load(descriptorFile_.empty() ? descriptorPath() : descriptorFile_);
+    if (!current) {
+        return std::unexpected(current.error());
+    }
+    *this = std::move(*current);
+    return true;
+}
+
+bool Project::isCurrentEngineVersion() const
+{
+    return engineVersion_ == project::kEngineVersion;
 }
 
 } // namespace orvane

@@ -15,11 +15,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <orvane/core/Error.h>
+#include <orvane/core/FileStamp.h>
 #include <orvane/project/Export.h>
 #include <orvane/project/ProjectTemplate.h>
 
@@ -50,6 +52,30 @@ public:
     // the value held in memory stays. Refuses an invalid name or text that is not
     // valid UTF-8.
     Result<void> save() const;
+
+    // The descriptor is the user's file too (another window, version control): reads
+    // it again from its file, applies `change` to what it holds now, writes that and
+    // takes it as this project's values, so a value someone else changed meanwhile
+    // and `change` left alone is kept. A descriptor that is gone or cannot be read is
+    // not written again: its load error, and this project stays as it was.
+    Result<void> saveChanges(const std::function<void(Project&)>& change);
+
+    // Whether the descriptor's file is no longer as it was when this project read or
+    // last wrote it: someone else changed, replaced or removed it.
+    bool descriptorChangedOnDisk() const;
+    // Takes the descriptor's values from its file again when it changed on disk: true
+    // when it did. A descriptor that cannot be read now leaves this project as it
+    // was and gives the load error.
+    Result<bool> reloadIfChangedOnDisk();
+
+    // Whether the descriptor was last written by the running engine (a save writes
+    // the running engine's version).
+    bool isCurrentEngineVersion() const;
+
+    // Whether the default scene lies inside the project folder: a descriptor from
+    // elsewhere may name an absolute path or climb out with "..", and every tool that
+    // writes the default scene back refuses such a project.
+    bool defaultSceneInProject() const;
 
     // Makes `folder` a new project from a template: the folder must not exist or be
     // empty; lays out "Content/Scenes" and "Saved", writes the template's scripts to
@@ -96,6 +122,7 @@ private:
     std::string engineVersion_;
     std::string defaultScene_ = "Content/Scenes/Main.oscene";
     std::int64_t created_ = 0;
+    fs::FileStamp descriptorStamp_; // taken just before the descriptor was read, or after it was written
 };
 
 } // namespace orvane
