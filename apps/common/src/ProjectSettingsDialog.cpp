@@ -51,6 +51,13 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
     : QDialog(parent),
       project_(project)
 {
+    // Another program may have changed the descriptor since the caller read it: the
+    // dialog shows what its file holds. One that cannot be read shows as it was read.
+    (void)project.reloadIfChangedOnDisk();
+    shownName_ = project.name();
+    shownDescription_ = project.description();
+    shownScene_ = project.defaultScene();
+
     setWindowTitle(tr("Project Settings"));
     setMinimumWidth(520);
 
@@ -105,17 +112,22 @@ void ProjectSettingsDialog::accept()
                              tr("Use letters, digits, spaces, '-' or '_' (max 64 characters)."), QMessageBox::Ok);
         return;
     }
-    const std::string previousName = project_.name();
-    const std::string previousDescription = project_.description();
-    const std::string previousScene = project_.defaultScene();
-    project_.setName(name);
-    project_.setDescription(description_->toPlainText().toStdString());
-    project_.setDefaultScene(defaultScene_->currentText().toStdString());
-    if (const auto saved = project_.save(); !saved) {
-        // The file still holds the old values; so must the caller's project.
-        project_.setName(previousName);
-        project_.setDescription(previousDescription);
-        project_.setDefaultScene(previousScene);
+    const std::string description = description_->toPlainText().toStdString();
+    const std::string scene = defaultScene_->currentText().toStdString();
+    // Only what the user changed here is written over the descriptor as its file holds
+    // it now: a value another program changed meanwhile and left alone here is kept.
+    const auto saved = project_.saveChanges([&](orvane::Project& current) {
+        if (name != shownName_) {
+            current.setName(name);
+        }
+        if (description != shownDescription_) {
+            current.setDescription(description);
+        }
+        if (scene != shownScene_) {
+            current.setDefaultScene(scene);
+        }
+    });
+    if (!saved) {
         QMessageBox::critical(this, tr("Save failed"), QString::fromStdString(saved.error().message), QMessageBox::Ok);
         return;
     }

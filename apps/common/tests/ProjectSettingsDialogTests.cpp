@@ -134,6 +134,34 @@ TEST_F(ProjectSettingsDialogTest, SavesTrimmedNameDescriptionAndSceneAndCloses)
     EXPECT_EQ(reloaded->defaultScene(), "Content/Other.oscene");
 }
 
+// The descriptor is another program's file too (the other tool's Project Settings,
+// version control): the dialog shows what the file holds when it opens, and Save
+// writes only what the user changed in it over what the file holds then.
+TEST_F(ProjectSettingsDialogTest, SaveKeepsWhatAnotherWriterChangedAndTheUserDidNot)
+{
+    const auto writeElsewhere = [&](const char* description, const char* scene) {
+        orvane::Project theirs = orvane::Project::load(project.descriptorFile()).value();
+        theirs.setDescription(description);
+        theirs.setDefaultScene(scene);
+        ASSERT_TRUE(theirs.save().has_value());
+    };
+    writeElsewhere("before the dialog", "Content/Scenes/Main.oscene");
+    ProjectSettingsDialog dialog(project, nullptr);
+    EXPECT_EQ(dialog.findChild<QPlainTextEdit*>()->toPlainText(), "before the dialog");
+
+    writeElsewhere("while the dialog was open", "Content/Scenes/Theirs.oscene");
+    dialog.findChild<QLineEdit*>()->setText("Renamed");
+    pressSave(dialog);
+
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const orvane::Project written = orvane::Project::load(project.descriptorFile()).value();
+    EXPECT_EQ(written.name(), "Renamed");
+    EXPECT_EQ(written.description(), "while the dialog was open");
+    EXPECT_EQ(written.defaultScene(), "Content/Scenes/Theirs.oscene");
+    EXPECT_EQ(project.name(), "Renamed");
+    EXPECT_EQ(project.description(), "while the dialog was open");
+}
+
 TEST_F(ProjectSettingsDialogTest, RefusesABadNameAndLeavesTheProjectUntouched)
 {
     const std::string before = descriptorText();
