@@ -28,14 +28,35 @@ ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file)
     return ChangedOnDiskChoice::Cancel;
 }
 
+ChangedOnDiskChoice askVanishedFromDisk(QWidget* parent, const QString& file)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("File Moved or Deleted"),
+                    QObject::tr("'%1' was moved, renamed or deleted since it was opened.").arg(file),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QObject::tr("Save it again where it was, or choose another name?"));
+    QPushButton* here = box.addButton(QObject::tr("Save Here"), QMessageBox::AcceptRole);
+    QPushButton* saveAs = box.addButton(QObject::tr("Save As…"), QMessageBox::ActionRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == here) {
+        return ChangedOnDiskChoice::Overwrite;
+    }
+    if (box.clickedButton() == saveAs) {
+        return ChangedOnDiskChoice::SaveAs;
+    }
+    return ChangedOnDiskChoice::Cancel;
+}
+
 ChangedOnDiskChoice askIfChangedOnDisk(QWidget* parent, const std::filesystem::path& file,
                                        const orvane::fs::FileStamp& read)
 {
     const orvane::fs::FileStamp now = orvane::fs::stampOf(file);
-    if (now == read || !now.exists) {
+    if (now == read) {
         return ChangedOnDiskChoice::Overwrite;
     }
-    return askChangedOnDisk(parent, toQString(file.filename()));
+    const QString name = toQString(file.filename());
+    return now.exists ? askChangedOnDisk(parent, name) : askVanishedFromDisk(parent, name);
 }
 
 } // namespace orvane::app

@@ -34,23 +34,37 @@ TEST_F(ChangedOnDiskTest, EachButtonGivesItsChoiceAndCancelKeepsBoth)
 }
 
 // Only a file that changed since it was read is asked about; one that is as read, or
-// gone, is written without a question.
+// that was not there when read either, is written without a question. One that is
+// gone since (renamed, deleted) is asked about: a save must not bring it back unasked.
 TEST_F(ChangedOnDiskTest, AsksOnlyWhenTheFileChangedSinceItWasRead)
 {
     QWidget window;
     orvane::test::TempDir folder;
     const std::filesystem::path file = folder / "Player.lua";
+    EXPECT_EQ(askIfChangedOnDisk(&window, file, orvane::fs::stampOf(file)), ChangedOnDiskChoice::Overwrite);
     orvane::test::writeFileBytes(file, "local a = 1\n");
     const orvane::fs::FileStamp read = orvane::fs::stampOf(file);
     EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Overwrite);
 
     orvane::test::writeFileBytes(file, "local a = 10 -- theirs\n");
-    auto answer = orvane::test::answerMessageBox(QStringLiteral("Reload"));
-    EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Reload);
-    EXPECT_TRUE(answer.answered());
+    {
+        auto answer = orvane::test::answerMessageBox(QStringLiteral("Reload"));
+        EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Reload);
+        EXPECT_TRUE(answer.answered());
+    }
 
     std::filesystem::remove(file);
-    EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Overwrite);
+    struct Case {
+        QString button;
+        ChangedOnDiskChoice expected;
+    };
+    for (const Case& c : {Case{"Save Here", ChangedOnDiskChoice::Overwrite},
+                          Case{"Save As…", ChangedOnDiskChoice::SaveAs}, Case{"Cancel", ChangedOnDiskChoice::Cancel}}) {
+        SCOPED_TRACE(c.button.toStdString());
+        auto answer = orvane::test::answerMessageBox(c.button);
+        EXPECT_EQ(askIfChangedOnDisk(&window, file, read), c.expected);
+        EXPECT_TRUE(answer.answered());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CodeEdit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 
 #include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/core/FileSystem.h>
 
@@ -155,10 +157,32 @@ bool CodeEdit::save()
             return false;
         }
         return true;
+    case app::ChangedOnDiskChoice::SaveAs:
+        return saveAs();
     case app::ChangedOnDiskChoice::Cancel:
         return false;
     }
     return write();
+}
+
+bool CodeEdit::saveAs()
+{
+    const QFileInfo info(path_);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const QString filter = suffix.isEmpty() ? tr("All files (*)") : tr("Script (*%1)").arg(suffix);
+    const QString chosen = app::askSaveFile(this, tr("Save As"), path_, filter, suffix);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    // A failed write leaves the editor bound to the file it was opened from.
+    const QString previousPath = std::exchange(path_, QFileInfo(chosen).absoluteFilePath());
+    const fs::FileStamp previousStamp = std::exchange(stamp_, fs::stampOf(app::toPath(path_)));
+    if (write()) {
+        return true;
+    }
+    path_ = previousPath;
+    stamp_ = previousStamp;
+    return false;
 }
 
 bool CodeEdit::write()

@@ -54,8 +54,10 @@ public:
     bool load();
     // Writes the text to the file. True when the document is no longer modified: it
     // was written (saved() is emitted), or the file had changed on disk and the user
-    // chose to reload it. False, with the document still modified, when the user
-    // cancelled or the write failed (saveError() says why).
+    // chose to reload it. A file moved or deleted since it was read is written again
+    // only as the user answers: where it was, or under a name the user then chooses
+    // (the editor then edits that file). False, with the document still modified,
+    // when the user cancelled or the write failed (saveError() says why).
     bool save();
     // save(), and on a failure the warning "Could not save %1." titled "Save".
     bool saveOrWarn();
@@ -72,6 +74,7 @@ public:
     void showCompletions(bool forced);
 
 signals:
+    // `path` is the file written: the one the editor now edits.
     void saved(const QString& path);
 
 protected:
@@ -85,6 +88,8 @@ private:
     // The document's lines as the file holds them (no-break spaces and U+2028 kept).
     QStringList documentLines() const;
     bool write();
+    // Asks for another name and writes the text there.
+    bool saveAs();
 
     QString path_;
     QString projectRoot_;

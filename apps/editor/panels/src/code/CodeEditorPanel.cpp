@@ -139,8 +139,12 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
         updateTabTitle(editor);
         refreshDirty();
     });
-    connect(editor, &CodeEdit::saved, this,
-            [this](const QString& saved) { statusLabel->setText(tr("Saved %1").arg(codeFileName(saved))); });
+    connect(editor, &CodeEdit::saved, this, [this, editor](const QString& saved) {
+        // Saved under another name, the tab names the file it now edits.
+        tabs->setTabToolTip(tabs->indexOf(editor), saved);
+        updateTabTitle(editor);
+        statusLabel->setText(tr("Saved %1").arg(codeFileName(saved)));
+    });
     if (line >= 1) {
         editor->goToLine(line, 1);
     }

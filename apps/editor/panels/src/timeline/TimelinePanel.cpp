@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/DisplayText.h>
@@ -259,21 +260,31 @@ bool TimelinePanel::save()
     if (file_.isEmpty()) {
         return false;
     }
+    QString file = file_;
     switch (app::askIfChangedOnDisk(this, app::toPath(file_), stamp_)) {
     case app::ChangedOnDiskChoice::Overwrite:
         break;
     case app::ChangedOnDiskChoice::Reload:
         return open(QString(file_));
+    case app::ChangedOnDiskChoice::SaveAs:
+        file = app::askSaveFile(this, tr("Save Timeline As"), file_, tr("Timeline (*.otimeline)"),
+                                QStringLiteral(".otimeline"));
+        if (file.isEmpty()) {
+            return false;
+        }
+        break;
     case app::ChangedOnDiskChoice::Cancel:
         return false;
     }
-    const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), app::toPath(file_));
+    const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), app::toPath(file));
     const Result<void> written =
         target ? saveTimeline(timeline_, *target) : Result<void>(std::unexpected(target.error()));
     if (!written) {
         QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
         return false;
     }
+    // Saved under another name, the panel edits that file from now on.
+    file_ = file;
     stamp_ = fs::stampOf(app::toPath(file_));
     setDirty(false);
     rebuildTree();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,6 +172,63 @@ TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscar
             emit tabs().tabCloseRequested(tabs().indexOf(editor)); // unmodified: no question
             EXPECT_EQ(panel_.openFileCount(), 0);
         }
+    }
+}
+
+// A file renamed (in the content browser, by version control) while its tab holds
+// edits is not written back under its old name without a word: Save asks, Cancel
+// keeps the edits unsaved, Save As writes them where the user says and the tab
+// follows that file, Save Here writes the old name again.
+TEST_F(CodeEditorPanelTest, SavingAFileRenamedWhileOpenAsksWhereToSave)
+{
+    struct Case {
+        const char* answer;
+        const char* typed; // the name given to Save As
+        const char* written; // the file holding the edits afterwards; empty: none
+    };
+    const Case cases[] = {
+        {"Cancel", "", ""},
+        {"Save As…", "Renamed.cpp", "Renamed.cpp"},
+        {"Save Here", "", "a.cpp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CodeEdit* editor = panel_.openFile(file("a.cpp"), 0);
+        editor->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor, QStringLiteral("// changed: "));
+        std::filesystem::rename(folder_ / "a.cpp", folder_ / "Renamed.cpp");
+        {
+            auto question = test::answerMessageBox(QString::fromUtf8(c.answer));
+            std::optional<test::DialogAnswer> name;
+            std::optional<test::DialogAnswer> replace;
+            if (*c.typed != '\0') {
+                name.emplace(test::answerFileDialog(qpath(folder_ / c.typed)));
+                // The dialog asks before replacing the renamed file.
+                replace.emplace(test::answerMessageBox(QMessageBox::Yes));
+            }
+            click("save");
+            EXPECT_TRUE(question.answered());
+        }
+        const bool saved = *c.written != '\0';
+        if (std::string_view(c.written) == "a.cpp") {
+            EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), "// changed: int a;\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder_ / "a.cpp")));
+        }
+        EXPECT_EQ(test::readFileBytes(folder_ / "Renamed.cpp"),
+                  std::string_view(c.written) == "Renamed.cpp" ? "// changed: int a;\n" : "int a;\n");
+        EXPECT_EQ(editor->document()->isModified(), !saved);
+        EXPECT_EQ(panel_.isDirty(), !saved);
+        const QString shown = saved ? QString::fromLatin1(c.written) : QStringLiteral("a.cpp *");
+        EXPECT_EQ(tabs().tabText(tabs().indexOf(editor)), shown);
+        if (saved) {
+            EXPECT_EQ(tabs().tabToolTip(tabs().indexOf(editor)), qpath(folder_ / c.written));
+            EXPECT_EQ(panel_.file(), qpath(folder_ / c.written));
+        }
+        editor->document()->setModified(false);
+        emit tabs().tabCloseRequested(tabs().indexOf(editor));
+        std::filesystem::remove(folder_ / "a.cpp");
+        std::filesystem::remove(folder_ / "Renamed.cpp");
     }
 }
 
