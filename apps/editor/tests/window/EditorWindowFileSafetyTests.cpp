@@ -309,5 +309,117 @@ TEST_F(EditorFileSafetyTest, NothingIsWrittenOutsideTheProjectThroughALinkInside
     }
 }
 
+// The descriptor is the user's file too: a save of the scene never puts back what
+// another writer (the hub's Project Settings, a pull) changed in it. It writes the
+// descriptor only to record the running engine, over what the file holds then, and
+// shows the values read again.
+TEST_F(EditorFileSafetyTest, ASceneSaveKeepsWhatAnotherWriterChangedInTheDescriptor)
+{
+    const stdfs::path descriptor = Project::load(root_).value().descriptorFile();
+    const auto writeElsewhere = [&](const char* description, const std::string& engine = {}) {
+        Project theirs = Project::load(root_).value();
+        theirs.setName("Their Name");
+        theirs.setDescription(description);
+        ASSERT_TRUE(theirs.save().has_value());
+        if (!engine.empty()) {
+            std::string text = orvane::test::readFileBytes(descriptor);
+            const std::string running = Project::load(descriptor).value().engineVersion();
+            const std::string current = "\"engineVersion\": \"" + running + "\"";
+            text.replace(text.find(current), current.size(), "\"engineVersion\": \"" + engine + "\"");
+            orvane::test::writeFileBytes(descriptor, text);
+        }
+    };
+    {
+        SCOPED_TRACE("written by this engine: not written again");
+        auto window = open();
+        writeElsewhere("theirs");
+        const std::string theirs = orvane::test::readFileBytes(descriptor);
+        makeDirty(*window);
+        action(*window, "Save Scene")->trigger();
+        EXPECT_FALSE(window->context().isDirty());
+        EXPECT_EQ(orvane::test::readFileBytes(descriptor), theirs);
+        EXPECT_EQ(window->project().name(), "Their Name");
+        EXPECT_TRUE(window->windowTitle().contains("Their Name")) << window->windowTitle().toStdString();
+    }
+    {
+        SCOPED_TRACE("written by an older engine: upgraded over their change");
+        writeElsewhere("before", "0.0.1");
+        auto window = open();
+        writeElsewhere("theirs after the window opened", "0.0.1");
+        makeDirty(*window);
+        action(*window, "Save Scene")->trigger();
+        const Project written = Project::load(descriptor).value();
+        EXPECT_EQ(written.description(), "theirs after the window opened");
+        EXPECT_EQ(written.name(), "Their Name");
+        EXPECT_NE(written.engineVersion(), "0.0.1");
+        EXPECT_EQ(window->project().description(), "theirs after the window opened");
+    }
+}
+
+// A descriptor from elsewhere may name a default scene outside the project: the window
+// says so and starts on a new scene bound to no file, so Save asks for a name and
+// nothing is read, written or created there.
+TEST_F(EditorFileSafetyTest, ADefaultSceneOutsideTheProjectIsNeverOpenedNorWritten)
+{
+    Scene outsider("Outsider");
+    ASSERT_TRUE(SceneSerializer::save(outsider, elsewhere_ / "x.oscene").has_value());
+    const std::string outsiderBytes = orvane::test::readFileBytes(elsewhere_ / "x.oscene");
+    struct Case {
+        const char* name;
+        std::string defaultScene;
+    };
+    const Case cases[] = {
+        {"climbing out", "../outside/x.oscene"},
+        {"an absolute path to a scene", (elsewhere_ / "x.oscene").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project = Project::load(root_).value();
+        project.setDefaultScene(c.defaultScene);
+        ASSERT_TRUE(project.save().has_value());
+
+        orvane::test::SeenBox why;
+        auto told = orvane::test::answerMessageBox(QMessageBox::Ok, why);
+        auto window = open();
+        EXPECT_TRUE(told.wait());
+        EXPECT_TRUE(why.text.contains(QString::fromStdString(c.defaultScene))) << why.text.toStdString();
+        EXPECT_TRUE(window->scenePath().isEmpty());
+        EXPECT_EQ(window->editScene()->name(), "Untitled");
+
+        makeDirty(*window);
+        {
+            auto cancel = orvane::test::cancelFileDialog();
+            action(*window, "Save Scene")->trigger();
+            EXPECT_TRUE(cancel.answered());
+        }
+        EXPECT_TRUE(window->context().isDirty());
+        EXPECT_FALSE(stdfs::exists(dir_ / "outside"));
+        EXPECT_EQ(orvane::test::readFileBytes(elsewhere_ / "x.oscene"), outsiderBytes);
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(elsewhere_.path()), stdfs::directory_iterator()), 1);
+    }
+}
+
+// A scene file moved or deleted while open is not written again under its old name
+// unasked: Cancel keeps the edits unsaved and writes nothing.
+TEST_F(EditorFileSafetyTest, ASceneFileThatVanishedWhileOpenIsSavedOnlyWhereTheUserSays)
+{
+    auto window = open();
+    stdfs::rename(defaultScene_, root_ / "Content" / "Scenes" / "Moved.oscene");
+    makeDirty(*window);
+    {
+        auto cancel = orvane::test::answerMessageBox(QStringLiteral("File Moved or Deleted"), QMessageBox::Cancel);
+        EXPECT_FALSE(window->saveScene());
+        EXPECT_TRUE(cancel.answered());
+    }
+    EXPECT_FALSE(stdfs::exists(defaultScene_));
+    EXPECT_TRUE(window->context().isDirty());
+    {
+        auto here = orvane::test::answerMessageBox(QStringLiteral("Save Here"));
+        EXPECT_TRUE(window->saveScene());
+        EXPECT_TRUE(here.answered());
+    }
+    EXPECT_EQ(SceneSerializer::load(defaultScene_).value()->name(), "Edited");
+}
+
 } // namespace
 } // namespace orvane::editor

@@ -66,6 +66,33 @@ bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList&
     return answer != QMessageBox::Save || save();
 }
 
+// Start-up problems are told once the window shows, at the window.
+void warnOnceShown(QMainWindow& window, const QString& title, const QString& text)
+{
+    QTimer::singleShot(0, &window, [&window, title, text] { QMessageBox::warning(&window, title, text); });
+}
+
+// The descriptor is the user's file too: it is written only to record the engine that
+// saved the project, and then over what its file holds now; a change someone else made
+// to it is taken in, never written over. True when the project's values were read
+// again.
+bool keepDescriptorCurrent(Project& project)
+{
+    if (!project.isCurrentEngineVersion()) {
+        if (auto saved = project.saveChanges([](Project&) {}); !saved) {
+            log::warn("Editor", "project descriptor not saved: {}", saved.error().message);
+            return false;
+        }
+        return true;
+    }
+    Result<bool> reloaded = project.reloadIfChangedOnDisk();
+    if (!reloaded) {
+        log::warn("Editor", "project descriptor not read again: {}", reloaded.error().message);
+        return false;
+    }
+    return *reloaded;
+}
+
 QStringList fileNames(const QStringList& files)
 {
     QStringList names;
@@ -124,6 +151,18 @@ void SceneDocument::loadDefault()
 {
     const std::filesystem::path file = project_.rootDir() / project_.defaultScene();
     const QString path = QString::fromStdString(file.string());
+    // A descriptor from elsewhere may name a scene anywhere: bound to that path, the
+    // first save would write there.
+    if (!project_.defaultSceneInProject()) {
+        log::warn("Editor", "default scene '{}' lies outside the project - starting with a new scene",
+                  project_.defaultScene());
+        startUntitled();
+        warnOnceShown(window_, tr("Cannot open scene"),
+                      tr("The project names a default scene outside its folder:\n%1\n\nThe editor starts with a "
+                         "new scene; nothing is read or written there.")
+                          .arg(QString::fromStdString(displayText(project_.defaultScene()))));
+        return;
+    }
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
         // Nothing there yet: the first save writes the default scene where it belongs.
@@ -144,13 +183,10 @@ void SceneDocument::loadDefault()
     log::warn("Editor", "default scene '{}' cannot be opened - starting with a new scene: {}", file.string(),
               loaded.error().message);
     startUntitled();
-    const QString reason = QString::fromStdString(loaded.error().message);
-    QTimer::singleShot(0, &window_, [this, path, reason] {
-        QMessageBox::warning(&window_, tr("Cannot open scene"),
-                             tr("The default scene %1 cannot be opened:\n%2\n\nThe editor starts with a new scene; "
-                                "the file is left as it is.")
-                                 .arg(QDir::toNativeSeparators(path), reason));
-    });
+    warnOnceShown(window_, tr("Cannot open scene"),
+                  tr("The default scene %1 cannot be opened:\n%2\n\nThe editor starts with a new scene; "
+                     "the file is left as it is.")
+                      .arg(QDir::toNativeSeparators(path), QString::fromStdString(loaded.error().message)));
 }
 
 bool SceneDocument::askToSaveDocuments(bool withScene)
@@ -260,7 +296,19 @@ bool SceneDocument::save()
         QMessageBox::critical(&window_, tr("Save failed"), tr("%1 leads outside the project.").arg(path_));
         return false;
     }
-    if (!mayWriteFile()) {
+    // Someone else's change to the scene file since it was read or written here is
+    // never silently overwritten: the user overwrites it, reloads it (dropping the edits
+    // here) or keeps both as they are. A file moved or deleted meanwhile is written
+    // again there, or under a name the user chooses, only when the user says so.
+    switch (app::askIfChangedOnDisk(&window_, file, stamp_)) {
+    case app::ChangedOnDiskChoice::Overwrite:
+        break;
+    case app::ChangedOnDiskChoice::Reload:
+        open(path_, false);
+        return false;
+    case app::ChangedOnDiskChoice::SaveAs:
+        return saveAs();
+    case app::ChangedOnDiskChoice::Cancel:
         return false;
     }
     if (auto written = SceneSerializer::save(*scene_, localPath(path_)); !written) {
@@ -268,8 +316,8 @@ bool SceneDocument::save()
         return false;
     }
     stamp_ = orvane::fs::stampOf(localPath(path_));
-    if (auto descriptor = project_.save(); !descriptor) {
-        log::warn("Editor", "project descriptor not saved: {}", descriptor.error().message);
+    if (keepDescriptorCurrent(project_)) {
+        hooks_.changed();
     }
     saveThumbnail();
     context_.markSaved();
@@ -309,24 +357,6 @@ void SceneDocument::saveThumbnail()
     } catch (const std::exception& failure) {
         log::error("Editor", "thumbnail capture failed: {}", failure.what());
     }
-}
-
-// Someone else's change to the scene file since it was read or written here is never
-// silently overwritten: the user overwrites it, reloads it (dropping the edits here)
-// or keeps both as they are. A file that is gone holds nothing to lose: the save
-// writes it again.
-bool SceneDocument::mayWriteFile()
-{
-    switch (app::askIfChangedOnDisk(&window_, localPath(path_), stamp_)) {
-    case app::ChangedOnDiskChoice::Overwrite:
-        return true;
-    case app::ChangedOnDiskChoice::Reload:
-        open(path_, false);
-        return false;
-    case app::ChangedOnDiskChoice::Cancel:
-        return false;
-    }
-    return false;
 }
 
 bool SceneDocument::saveAs()

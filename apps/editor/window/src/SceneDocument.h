@@ -10,7 +10,12 @@
 // document and its file as they were. A save never replaces a file the user was not
 // asked about: Save As asks about the name with its suffix, a scene file changed on
 // disk since it was read is overwritten, reloaded or left alone as the user answers,
-// and a scene file inside the project is never written elsewhere through a link there.
+// one moved or deleted meanwhile is written again only when the user says where, and
+// a scene file inside the project is never written elsewhere through a link there.
+// The project descriptor is written with a save only to record the engine that saved
+// it, over what its file holds then; a change made to it on disk is taken in. A default
+// scene outside the project is never opened nor written: the window says so and starts
+// on a new, never-saved scene.
 // A default scene that exists but cannot be read is never replaced by another
 // document: the window says why and starts on a new, never-saved scene. Registers New,
 // Open, Save and Save As (menu "file.scene"). Main thread only.
@@ -97,8 +102,6 @@ private:
     // `stamp`: the file as it was before the scene was read from it.
     void replace(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp = {});
     void lookThroughSceneCamera();
-    // False when the user chose not to write over the scene file's change on disk.
-    bool mayWriteFile();
     void saveThumbnail();
     QString scenesFolder() const;
 
