@@ -236,6 +236,69 @@ TEST(ProjectDescriptor, RenamingRewritesTheLoadedFileOnly)
     EXPECT_EQ(reloaded->createdUnix(), 5);
 }
 
+// The descriptor may change under a window that holds it (another tool, version
+// control): a change is written over what the file holds then, the values read
+// again are taken in, and a descriptor that is gone is not made again from memory.
+TEST(ProjectDescriptor, ChangesAreWrittenOverWhatTheFileHoldsNow)
+{
+    const TempDir dir;
+    writeFileBytes(dir / "Game.orvane", R"({"format": "orvane.project", "name": "Game", "engineVersion": "0.0.1"})");
+    Result<Project> project = Project::load(dir.path());
+    ASSERT_TRUE(project) << project.error().message;
+    EXPECT_FALSE(project->isCurrentEngineVersion());
+    EXPECT_FALSE(project->descriptorChangedOnDisk());
+    EXPECT_EQ(project->reloadIfChangedOnDisk(), false);
+
+    writeFileBytes(dir / "Game.orvane",
+                   R"({"format": "orvane.project", "name": "Theirs", "description": "their text", "created": 7})");
+    EXPECT_TRUE(project->descriptorChangedOnDisk());
+    ASSERT_TRUE(project->saveChanges([](Project& current) { current.setDefaultScene("Content/Other.oscene"); }));
+    EXPECT_FALSE(project->descriptorChangedOnDisk());
+    EXPECT_TRUE(project->isCurrentEngineVersion());
+    EXPECT_EQ(project->name(), "Theirs");
+    const Project written = Project::load(dir / "Game.orvane").value();
+    EXPECT_EQ(written.name(), "Theirs");
+    EXPECT_EQ(written.description(), "their text");
+    EXPECT_EQ(written.createdUnix(), 7);
+    EXPECT_EQ(written.defaultScene(), "Content/Other.oscene");
+    EXPECT_TRUE(written.isCurrentEngineVersion());
+
+    writeFileBytes(dir / "Game.orvane", R"({"format": "orvane.project", "name": "Again"})");
+    EXPECT_EQ(project->reloadIfChangedOnDisk(), true);
+    EXPECT_EQ(project->name(), "Again");
+
+    std::filesystem::remove(dir / "Game.orvane");
+    EXPECT_FALSE(project->saveChanges([](Project& current) { current.setDescription("mine"); }));
+    EXPECT_FALSE(project->reloadIfChangedOnDisk());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Game.orvane"));
+    EXPECT_EQ(project->name(), "Again");
+}
+
+TEST(ProjectDescriptor, ADefaultSceneOutsideTheProjectIsNotInIt)
+{
+    const TempDir dir;
+    writeFileBytes(dir / "Game.orvane", R"({"format": "orvane.project"})");
+    Project project = Project::load(dir.path()).value();
+    struct Case {
+        std::string scene;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"Content/Scenes/Main.oscene", true},
+        {"Content/../Main.oscene", true},
+        {"../outside/x.oscene", false},
+        {"Content/../../x.oscene", false},
+        {"..", false},
+        {(dir / ".." / "x.oscene").string(), false},
+        {"/tmp/x.oscene", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        project.setDefaultScene(c.scene);
+        EXPECT_EQ(project.defaultSceneInProject(), c.inside);
+    }
+}
+
 TEST(ProjectDescriptor, RefusesToSaveWhatCouldNotBeLoadedBack)
 {
     struct Case {
