@@ -1,10 +1,13 @@
 // The files the hub and the editor both write through this library, each driven the
 // way the windows drive it, through the cases every writer of a user's file must
 // pass: a link at the target replaced (its target untouched), a FIFO refused, a full
-// disk or a read-only folder failing with the old file intact. Also the project
-// picture's own rule: a "Saved" folder that leads out of the project is not written.
+// disk or a read-only folder failing with the old file intact. Project Settings read
+// the descriptor before writing over it, so their own test feeds them descriptors.
+// Also the project picture's own rule: a "Saved" folder that leads out of the project
+// is not written.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +24,7 @@
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectRegistry.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Fifo.h>
 #include <orvane/test/FileWriterChecks.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
@@ -53,17 +57,6 @@ TEST_F(FileWritersTest, EveryWriterReplacesLinksRefusesSpecialFilesAndKeepsTheOl
     const orvane::test::FileWriter writers[] = {
         {"project picture", project_.thumbnailPath(),
          [&](bool) { return saveProjectPicture(project_, picture_).has_value(); }},
-        {"project settings", project_.descriptorFile(),
-         [&](bool failureExpected) {
-             ProjectSettingsDialog dialog(project_, nullptr);
-             dialog.findChild<QLineEdit*>()->setText("Renamed");
-             std::optional<orvane::test::DialogAnswer> error;
-             if (failureExpected) {
-                 error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
-             }
-             dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
-             return dialog.result() == QDialog::Accepted;
-         }},
         {"recent projects", context.recentProjects().storageFile(),
          [&](bool) {
              const orvane::test::LogCapture log;
@@ -73,6 +66,59 @@ TEST_F(FileWritersTest, EveryWriterReplacesLinksRefusesSpecialFilesAndKeepsTheOl
     };
     for (const auto& writer : writers) {
         orvane::test::checkFileWriter(writer);
+    }
+}
+
+// Project Settings write over the descriptor as its file holds it when Save is
+// pressed: a link there is read through and replaced, and what cannot be read as a
+// descriptor (a FIFO, someone else's file) is refused with the reason and left as it is.
+TEST_F(FileWritersTest, ProjectSettingsReplaceALinkAndRefuseWhatTheyCannotRead)
+{
+    const std::filesystem::path descriptor = project_.descriptorFile();
+    const orvane::test::TempDir elsewhere;
+    const std::string linked = orvane::test::readFileBytes(descriptor);
+    orvane::test::writeFileBytes(elsewhere / "Game.orvane", linked);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a link to a descriptor",
+         [&] {
+             std::filesystem::remove(descriptor);
+             std::filesystem::create_symlink(elsewhere / "Game.orvane", descriptor);
+         },
+         true},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(descriptor);
+             ASSERT_TRUE(orvane::test::makeFifo(descriptor));
+         },
+         false},
+        {"not a descriptor", [&] { orvane::test::writeFileBytes(descriptor, "someone else's text"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto before = std::filesystem::symlink_status(descriptor).type();
+        ProjectSettingsDialog dialog(project_, nullptr);
+        dialog.findChild<QLineEdit*>()->setText("Renamed");
+        std::optional<orvane::test::DialogAnswer> error;
+        if (!c.accepted) {
+            error.emplace(orvane::test::answerMessageBox(QStringLiteral("Save failed"), QMessageBox::Ok));
+        }
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(descriptor)));
+            EXPECT_EQ(Project::load(descriptor).value().name(), "Renamed");
+            EXPECT_EQ(orvane::test::readFileBytes(elsewhere / "Game.orvane"), linked);
+        } else {
+            EXPECT_EQ(std::filesystem::symlink_status(descriptor).type(), before);
+        }
+        std::filesystem::remove(descriptor);
+        orvane::test::writeFileBytes(descriptor, linked);
     }
 }
 

@@ -339,6 +339,8 @@ TEST_F(GameExportTest, TheSaveQuestionDecidesWhichSceneIsExported)
     guard.start(20);
     {
         auto question = orvane::test::answerMessageBox(QMessageBox::Yes);
+        // The scene file went with its folder: the user says to write it there again.
+        auto here = orvane::test::answerMessageBox(QStringLiteral("Save Here"));
         auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
         exportGame();
         EXPECT_TRUE(failure.answered());
