@@ -256,6 +256,30 @@ DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen)
                             });
 }
 
+DialogAnswer dismissMessageBox(BoxDismissal how, SeenBox* seen)
+{
+    const bool escape = how == BoxDismissal::Escape;
+    return DialogAnswer(escape ? "a message box to leave with Escape" : "a message box to leave by its close button",
+                        DialogAnswer::Source::Modal, [escape, seen](QWidget& widget) -> std::string {
+                            auto* box = qobject_cast<QMessageBox*>(&widget);
+                            if (box == nullptr) {
+                                return describe(widget) + " appeared instead";
+                            }
+                            if (seen != nullptr) {
+                                *seen = {box->windowTitle(), box->text(), box->icon()};
+                            }
+                            if (escape) {
+                                QTest::keyClick(box, Qt::Key_Escape);
+                            } else {
+                                box->close();
+                            }
+                            if (box->isVisible()) {
+                                return describe(*box) + " stayed open: it has no escape answer";
+                            }
+                            return {};
+                        });
+}
+
 DialogAnswer answerInputDialog(const QString& value, QStringList* items)
 {
     return inputDialogAnswer("an input dialog to answer with '" + value.toStdString() + "'",
