@@ -208,6 +208,7 @@ protected:
     EditorViewportClient& client() override { return client_; }
     QMainWindow& frame() override { return frame_; }
 
+    app::AppContext app_{app::AppOptions{}};
     Project project_ = newProject(dir_.path() / "Demo");
     std::filesystem::path root_ = project_.rootDir();
     AssetLibrary assets_{root_};
@@ -217,8 +218,8 @@ protected:
     QMainWindow frame_;
     WindowActions actions_{frame_};
     // Owned by the main window.
-    SceneAssets* placement_ =
-        new SceneAssets(frame_, project_, assets_, context_, client_, [] { return std::shared_ptr<ScriptModule>(); });
+    SceneAssets* placement_ = new SceneAssets({frame_, app_, project_, assets_, context_, client_},
+                                              [] { return std::shared_ptr<ScriptModule>(); });
 };
 
 // The placement through the window: the panels' requests and play mode.

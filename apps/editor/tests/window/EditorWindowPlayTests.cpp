@@ -1,8 +1,7 @@
 // Play mode in the editor window, offscreen, with the viewport's per-frame step
 // driven by hand at a fixed frame time: the controls in each state, the running copy
-// and what is left of it after play ends (by Stop or by any other way out), the
-// simulated time, scene switches made by a behaviour, a scene that cannot be copied
-// and sound without a sound card.
+// and what is left of it after play ends (by Stop or by any other way out), scene
+// switches made by a behaviour and a scene that cannot be copied.
 
 #include <algorithm>
 #include <filesystem>
@@ -15,13 +14,10 @@
 #include <vector>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDockWidget>
-#include <QProcessEnvironment>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QUndoStack>
@@ -36,7 +32,6 @@
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/runtime/AudioWorld.h>
-#include <orvane/runtime/HudCanvas.h>
 #include <orvane/runtime/Simulation.h>
 #include <orvane/scene/AudioComponents.h>
 #include <orvane/scene/BehaviourComponents.h>
@@ -238,30 +233,6 @@ TEST_F(PlayModeTest, EditsDuringPlayChangeOnlyTheCopyAndUndoStaysOut)
     EXPECT_EQ(context.undoStack().index(), steps - 1);
 }
 
-TEST_F(PlayModeTest, StopLogsTheSimulatedTimeAndPlayTwiceChangesNothing)
-{
-    EditorWindow& window = open(ProjectTemplate::Basic);
-    orvane::test::LogCapture log;
-    window.play();
-    Scene* running = window.context().scene();
-    Simulation* simulation = window.simulation();
-    window.play();
-    EXPECT_EQ(window.context().scene(), running);
-    EXPECT_EQ(window.simulation(), simulation);
-    frames(120);
-    // A paused game is not advanced, but still sized to the viewport.
-    window.togglePause();
-    simulation->hud().width = 1.0f;
-    frames(5);
-    EXPECT_DOUBLE_EQ(simulation->simulatedSeconds(), 120.0 / 60.0);
-    EXPECT_NE(simulation->hud().width, 1.0f);
-    EXPECT_EQ(simulation->hud().width, window.viewportClient().viewportSize.x);
-    window.stop();
-    const auto lines = log.texts(LogLevel::Info, "Editor");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "play mode started"), 1);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "play mode stopped after 2.00 s simulated"), lines.end());
-}
-
 TEST_F(PlayModeTest, ASceneThatCannotBeCopiedStaysInEditing)
 {
     EditorWindow& window = open(ProjectTemplate::Basic);
@@ -417,46 +388,6 @@ TEST_F(PlayModeTest, ABehaviourThatLoadsAnotherSceneTakesThePanelsAlong)
     window.stop();
     EXPECT_TRUE(shows("Switcher"));
     EXPECT_NE(edit->findByUuid(edit->uuidOf(switcher)), nullEntity);
-}
-
-// OpenAL reads its driver list once per process: the case without any usable output
-// runs this test again in a child process whose list names no driver there is.
-TEST_F(PlayModeTest, WithoutAnyOutputTheGamePlaysSilently)
-{
-    if (!qEnvironmentVariableIsSet("ORVANE_PLAY_NO_OUTPUT")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("no-such-driver"));
-        environment.insert(QStringLiteral("ORVANE_PLAY_NO_OUTPUT"), QStringLiteral("1"));
-        // The child runs this one test whichever share of the program this process runs.
-        environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PlayModeTest.WithoutAnyOutputTheGamePlaysSilently")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-        return;
-    }
-    EditorWindow& window = open(ProjectTemplate::Basic);
-    Scene* edit = window.editScene();
-    edit->registry().emplace<AudioSourceComponent>(edit->createEntity("Speaker"), AudioSourceComponent{});
-    orvane::test::LogCapture log;
-    window.play();
-    ASSERT_TRUE(window.isPlaying());
-    EXPECT_EQ(window.simulation()->audio(), nullptr);
-    const auto warnings = log.texts(LogLevel::Warn, "Editor");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("audio unavailable: ")) << warnings[0];
-    EXPECT_TRUE(warnings[0].ends_with(" - playing without sound")) << warnings[0];
-    window.togglePause();
-    frames(2);
-    window.play();
-    frames(2);
-    EXPECT_DOUBLE_EQ(window.simulation()->simulatedSeconds(), 2.0 / 60.0);
 }
 
 // A glTF file with one triangle from the origin to (1, 1, 0).

@@ -1,8 +1,8 @@
 // Live sessions between editor windows of one test process over 127.0.0.1: hosting on
 // a free port, a second window taking over a joined client, the status chip and the
-// other participants' markers, leaving with and without the host's question, a port
-// another listener holds, attaching while hosting, the scene that stays while a
-// session runs, and the close questions of a host whose session others joined.
+// other participants' markers, leaving with and without the host's question, the scene
+// that stays while a session runs, and the close questions of a host whose session
+// others joined.
 
 #include <chrono>
 #include <filesystem>
@@ -12,14 +12,9 @@
 #include <string>
 
 #include <QAction>
-#include <QDialog>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QStatusBar>
-#include <QTcpServer>
 #include <QTest>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
@@ -31,7 +26,6 @@
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
 #include <orvane/collab/CollabServer.h>
-#include <orvane/collab/HostSessionDialog.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
@@ -243,78 +237,6 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     EXPECT_EQ(chip(*guest), QString());
     EXPECT_FALSE(guest->statusBar()->currentMessage().isEmpty());
     EXPECT_TRUE(guest->viewportClient().remoteMarkers.empty());
-}
-
-TEST_F(SessionWindowTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehind)
-{
-    QTcpServer holder;
-    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = holder.serverPort();
-    auto window = open("Host");
-
-    // The session panel asks for the Host dialog.
-    orvane::test::DialogAnswer dialog("the Host dialog", orvane::test::DialogAnswer::Source::Modal,
-                                      [port](QWidget& widget) -> std::string {
-                                          auto* host = qobject_cast<collab::HostSessionDialog*>(&widget);
-                                          if (host == nullptr) {
-                                              return "'" + widget.windowTitle().toStdString() + "' appeared instead";
-                                          }
-                                          host->findChild<QSpinBox*>()->setValue(port);
-                                          static_cast<QDialog*>(host)->accept();
-                                          return {};
-                                      });
-    auto refused = orvane::test::DialogAnswer(
-        "the refusal", orvane::test::DialogAnswer::Source::Modal, [port](QWidget& widget) -> std::string {
-            auto* box = qobject_cast<QMessageBox*>(&widget);
-            if (box == nullptr || box->windowTitle() != "Cannot Host Session") {
-                return "'" + widget.windowTitle().toStdString() + "' appeared instead";
-            }
-            if (!box->text().contains(QStringLiteral("using port %1?").arg(port))) {
-                return "it reads '" + box->text().toStdString() + "'";
-            }
-            box->button(QMessageBox::Ok)->click();
-            return {};
-        });
-    window->findChild<collab::CollabPanel*>()->hostRequested();
-    EXPECT_TRUE(dialog.answered());
-    EXPECT_TRUE(refused.answered());
-    EXPECT_EQ(window->sessionServer(), nullptr);
-    EXPECT_EQ(window->sessionClient(), nullptr);
-    EXPECT_FALSE(window->inSession());
-    EXPECT_EQ(chip(*window), QString());
-    EXPECT_TRUE(action(*window, "Host Session…")->isEnabled());
-
-    // Without a host identity there is nothing to host with either.
-    std::ofstream(dir_.path() / "blocked") << "a file where the data folder should be";
-    orvane::test::ScopedVariable blocked("XDG_DATA_HOME", (dir_.path() / "blocked").string());
-    EditorWindow::HostOptions options;
-    options.port = 0;
-    options.localOnly = true;
-    EXPECT_FALSE(window->startHosting(options).has_value());
-    EXPECT_EQ(window->sessionServer(), nullptr);
-    EXPECT_EQ(window->sessionClient(), nullptr);
-}
-
-TEST_F(SessionWindowTest, AttachingWhileHostingEndsTheHostedSessionSilently)
-{
-    auto window = open("First");
-    hostOnLoopback(*window);
-    auto other = open("Other");
-    hostOnLoopback(*other);
-    JoinedClient joined = joinSession(*other, QStringLiteral("First"));
-
-    QStringList messages;
-    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
-        if (!text.isEmpty()) {
-            messages << text;
-        }
-    });
-    window->attachSession(std::move(joined.client), joined.scene, joined.sequence);
-    EXPECT_EQ(window->sessionServer(), nullptr);
-    EXPECT_TRUE(window->inSession());
-    EXPECT_EQ(messages, QStringList{"Joined the live session."});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chip(*window) == "● LIVE · 2 person(s)"; }, kSessionWaitMs))
-        << chip(*window).toStdString();
 }
 
 TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)

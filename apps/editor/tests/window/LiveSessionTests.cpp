@@ -1,68 +1,78 @@
 // The live-session topic on its own, over a bare main window, editing model, viewport
 // client and session panel: what it asks of the window (stop play before a session,
 // say when one began, the join question) and what it shows (commands, chip), while
-// hosting alone on 127.0.0.1 and after leaving.
+// hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
+// host identity, and when a joined client is handed over while hosting.
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QAction>
+#include <QDialog>
+#include <QHostAddress>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <orvane/appcommon/AppContext.h>
-#include <orvane/assets/AssetLibrary.h>
+#include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/editor/EditorContext.h>
-#include <orvane/panels/EditorViewportClient.h>
-#include <orvane/project/Project.h>
-#include <orvane/project/ProjectTemplate.h>
-#include <orvane/scene/Scene.h>
+#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/HostSessionDialog.h>
+#include <orvane/test/DialogAnswer.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
 #include "LiveSession.h"
-#include "WindowActions.h"
+#include "SessionWindows.h"
+#include "TopicWindow.h"
 
 namespace orvane::editor {
 namespace {
 
-constexpr int kSessionWaitMs = 10000;
+// Hosts alone on a free port of 127.0.0.1 and waits until the own join was admitted.
+void hostOnLoopback(LiveSession& session)
+{
+    SessionHostOptions options;
+    options.port = 0;
+    options.localOnly = true;
+    options.displayName = QStringLiteral("Host");
+    auto started = session.startHosting(options);
+    ASSERT_TRUE(started.has_value()) << started.error().message;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
+}
 
 class LiveSessionObjectTest : public orvane::test::WindowTest {
 protected:
     LiveSessionObjectTest()
     {
-        context_.setScene(edit_.get(), false);
-        session_ = new LiveSession(window_, app_, project_, assets_, context_, client_, *panel_,
-                                   {.editScene = [this] { return edit_.get(); },
+        session_ = new LiveSession(top_.where(), *panel_,
+                                   {.editScene = [this] { return top_.edit.get(); },
                                     .beforeSession = [this] { calls_.push_back("before"); },
                                     .began = [this] { calls_.push_back("began"); },
                                     .join = [this] { calls_.push_back("join"); }});
-        session_->registerActions(actions_);
+        session_->registerActions(top_.actions);
         QObject::connect(session_, &LiveSession::stateChanged, [this] { chips_.push_back(session_->chipText()); });
     }
+    // Before the panel it shows itself in, which the window would delete first.
     ~LiveSessionObjectTest() override { delete session_; }
 
-    bool enabled(const char* id) const { return window_.findChild<QAction*>(QString::fromLatin1(id))->isEnabled(); }
+    bool enabled(const char* id) const { return top_.window.findChild<QAction*>(QString::fromLatin1(id))->isEnabled(); }
 
     orvane::test::TempDir dir_;
     // The host identity is made in the user's data folder: this test's own.
     orvane::test::ScopedVariable dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
-    app::AppContext app_{app::AppOptions{}};
-    Project project_ = *Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
-    AssetLibrary assets_{project_.rootDir()};
-    std::unique_ptr<Scene> edit_ = createTemplateScene(ProjectTemplate::Empty);
-    EditorContext context_;
-    EditorViewportClient client_{context_};
-    QMainWindow window_;
-    collab::CollabPanel* panel_ = new collab::CollabPanel(&window_);
-    WindowActions actions_{window_};
+    TopicWindow top_{dir_.path() / "Demo", ProjectTemplate::Empty};
+    QMainWindow& window_ = top_.window;
+    collab::CollabPanel* panel_ = new collab::CollabPanel(&top_.window);
     LiveSession* session_ = nullptr;
     std::vector<std::string> calls_;
     std::vector<QString> chips_;
@@ -104,6 +114,82 @@ TEST_F(LiveSessionObjectTest, HostingAloneStopsPlayFirstAndLeavingTakesEverythin
 
     emit panel_->joinRequested();
     EXPECT_EQ(calls_.back(), "join");
+}
+
+TEST_F(LiveSessionObjectTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingBehind)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = holder.serverPort();
+
+    // The session panel asks for the Host dialog.
+    orvane::test::DialogAnswer dialog("the Host dialog", orvane::test::DialogAnswer::Source::Modal,
+                                      [port](QWidget& widget) -> std::string {
+                                          auto* host = qobject_cast<collab::HostSessionDialog*>(&widget);
+                                          if (host == nullptr) {
+                                              return "'" + widget.windowTitle().toStdString() + "' appeared instead";
+                                          }
+                                          host->findChild<QSpinBox*>()->setValue(port);
+                                          static_cast<QDialog*>(host)->accept();
+                                          return {};
+                                      });
+    auto refused = orvane::test::DialogAnswer(
+        "the refusal", orvane::test::DialogAnswer::Source::Modal, [port](QWidget& widget) -> std::string {
+            auto* box = qobject_cast<QMessageBox*>(&widget);
+            if (box == nullptr || box->windowTitle() != "Cannot Host Session") {
+                return "'" + widget.windowTitle().toStdString() + "' appeared instead";
+            }
+            if (!box->text().contains(QStringLiteral("using port %1?").arg(port))) {
+                return "it reads '" + box->text().toStdString() + "'";
+            }
+            box->button(QMessageBox::Ok)->click();
+            return {};
+        });
+    emit panel_->hostRequested();
+    EXPECT_TRUE(dialog.answered());
+    EXPECT_TRUE(refused.answered());
+    EXPECT_EQ(session_->server(), nullptr);
+    EXPECT_EQ(session_->client(), nullptr);
+    EXPECT_FALSE(session_->active());
+    EXPECT_EQ(session_->chipText(), QString());
+    EXPECT_TRUE(enabled("session.host"));
+
+    // Without a host identity there is nothing to host with either.
+    std::ofstream(dir_.path() / "blocked") << "a file where the data folder should be";
+    orvane::test::ScopedVariable blocked("XDG_DATA_HOME", (dir_.path() / "blocked").string());
+    SessionHostOptions options;
+    options.port = 0;
+    options.localOnly = true;
+    EXPECT_FALSE(session_->startHosting(options).has_value());
+    EXPECT_EQ(session_->server(), nullptr);
+    EXPECT_EQ(session_->client(), nullptr);
+}
+
+TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
+{
+    hostOnLoopback(*session_);
+    TopicWindow other(dir_.path() / "Other", ProjectTemplate::Empty);
+    auto* otherPanel = new collab::CollabPanel(&other.window);
+    // Deleted before the panel, as the fixture's session is.
+    const std::unique_ptr<LiveSession> otherSession = std::make_unique<LiveSession>(
+        other.where(), *otherPanel,
+        LiveSession::Hooks{
+            .editScene = [&other] { return other.edit.get(); }, .beforeSession = [] {}, .began = [] {}, .join = [] {}});
+    hostOnLoopback(*otherSession);
+    JoinedClient joined = joinSession(*otherSession->server(), QStringLiteral("First"));
+
+    QStringList messages;
+    QObject::connect(window_.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+        if (!text.isEmpty()) {
+            messages << text;
+        }
+    });
+    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+    EXPECT_EQ(session_->server(), nullptr);
+    EXPECT_TRUE(session_->active());
+    EXPECT_EQ(messages, QStringList{"Joined the live session."});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● LIVE · 2 person(s)"; }, kSessionWaitMs))
+        << session_->chipText().toStdString();
 }
 
 } // namespace

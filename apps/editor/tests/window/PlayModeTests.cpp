@@ -1,12 +1,17 @@
-// Play mode on its own, over an editing model and a viewport client with no window
-// around them: the running copy and the edit scene it leaves as it was.
+// Play mode on its own, over a bare main window with an editing model and a viewport
+// client, its per-frame step driven by hand at a fixed frame time: the running copy
+// and the edit scene it leaves as it was, the simulated time, and sound without a
+// sound card.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QUndoStack>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +19,18 @@
 #include <orvane/input/InputState.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/runtime/HudCanvas.h>
+#include <orvane/runtime/Simulation.h>
+#include <orvane/scene/AudioComponents.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
+#include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
 #include "PlayMode.h"
+#include "TopicWindow.h"
 
 namespace orvane::editor {
 namespace {
@@ -31,14 +41,11 @@ class PlayModeObjectTest : public orvane::test::WindowTest {
 protected:
     PlayModeObjectTest()
     {
-        edit_->updateWorldTransforms();
-        context_.setScene(edit_.get(), false);
-        // Owned by the widget, which goes first: the game stops while the model lives.
-        mode_ = new PlayMode(window_, context_, client_, dir_.path(),
-                             {.editScene = [this] { return edit_.get(); },
-                              .library = [] { return std::shared_ptr<ScriptModule>(); },
-                              .input = [this] { return &input_; },
-                              .beforePlay = {}});
+        // Owned by the window, which goes first: the game stops while the model lives.
+        mode_ = new PlayMode(top_.where(), {.editScene = [this] { return top_.edit.get(); },
+                                            .library = [] { return std::shared_ptr<ScriptModule>(); },
+                                            .input = [this] { return &input_; },
+                                            .beforePlay = {}});
     }
 
     void frames(int count)
@@ -49,11 +56,11 @@ protected:
     }
 
     orvane::test::TempDir dir_;
-    std::unique_ptr<Scene> edit_ = createTemplateScene(ProjectTemplate::Physics);
-    EditorContext context_;
-    EditorViewportClient client_{context_};
     InputState input_;
-    QWidget window_;
+    TopicWindow top_{dir_.path() / "Game", ProjectTemplate::Physics};
+    std::unique_ptr<Scene>& edit_ = top_.edit;
+    EditorContext& context_ = top_.context;
+    EditorViewportClient& client_ = top_.client;
     PlayMode* mode_ = nullptr;
 };
 
@@ -92,6 +99,67 @@ TEST_F(PlayModeObjectTest, BodiesFallInTheCopyAndTheEditSceneComesBackAsItWas)
     EXPECT_FALSE(context_.isPlaying());
     EXPECT_EQ(SceneSerializer::toString(*edit), before);
     EXPECT_EQ(context_.undoStack().count(), steps);
+}
+
+TEST_F(PlayModeObjectTest, StopLogsTheSimulatedTimeAndPlayTwiceChangesNothing)
+{
+    client_.viewportSize = {320.0f, 200.0f};
+    orvane::test::LogCapture log;
+    mode_->play();
+    Scene* running = context_.scene();
+    Simulation* simulation = mode_->simulation();
+    mode_->play();
+    EXPECT_EQ(context_.scene(), running);
+    EXPECT_EQ(mode_->simulation(), simulation);
+    frames(120);
+    // A paused game is not advanced, but still sized to the viewport.
+    mode_->togglePause();
+    simulation->hud().width = 1.0f;
+    frames(5);
+    EXPECT_DOUBLE_EQ(simulation->simulatedSeconds(), 120.0 / 60.0);
+    EXPECT_EQ(simulation->hud().width, 320.0f);
+    mode_->stop();
+    const auto lines = log.texts(LogLevel::Info, "Editor");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "play mode started"), 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "play mode stopped after 2.00 s simulated"), lines.end());
+}
+
+// OpenAL reads its driver list once per process: the case without any usable output
+// runs this test again in a child process whose list names no driver there is.
+TEST_F(PlayModeObjectTest, WithoutAnyOutputTheGamePlaysSilently)
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_PLAY_NO_OUTPUT")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("no-such-driver"));
+        environment.insert(QStringLiteral("ORVANE_PLAY_NO_OUTPUT"), QStringLiteral("1"));
+        // The child runs this one test whichever share of the program this process runs.
+        environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PlayModeObjectTest.WithoutAnyOutputTheGamePlaysSilently")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    edit_->registry().emplace<AudioSourceComponent>(edit_->createEntity("Speaker"), AudioSourceComponent{});
+    orvane::test::LogCapture log;
+    mode_->play();
+    ASSERT_TRUE(mode_->isPlaying());
+    EXPECT_EQ(mode_->simulation()->audio(), nullptr);
+    const auto warnings = log.texts(LogLevel::Warn, "Editor");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("audio unavailable: ")) << warnings[0];
+    EXPECT_TRUE(warnings[0].ends_with(" - playing without sound")) << warnings[0];
+    mode_->togglePause();
+    frames(2);
+    mode_->play();
+    frames(2);
+    EXPECT_DOUBLE_EQ(mode_->simulation()->simulatedSeconds(), 2.0 / 60.0);
 }
 
 } // namespace

@@ -41,7 +41,8 @@ struct JoinedClient {
     unsigned long long sequence = 0;
 };
 
-inline JoinedClient joinSession(EditorWindow& host, const QString& name, const QString& password = {})
+// Joins the session `server` hosts as `name`, as the shell's join does.
+inline JoinedClient joinSession(const collab::CollabServer& server, const QString& name, const QString& password = {})
 {
     JoinedClient result{std::make_unique<collab::CollabClient>(), {}, 0};
     bool joined = false;
@@ -51,11 +52,15 @@ inline JoinedClient joinSession(EditorWindow& host, const QString& name, const Q
                                                  result.sequence = sequence;
                                                  joined = true;
                                              });
-    const collab::CollabServer& server = *host.sessionServer();
     result.client->connectTo({QStringLiteral("127.0.0.1"), server.port(), server.fingerprint()}, name, password);
     EXPECT_TRUE(QTest::qWaitFor([&] { return joined; }, kSessionWaitMs));
     QObject::disconnect(connection);
     return result;
+}
+
+inline JoinedClient joinSession(EditorWindow& host, const QString& name, const QString& password = {})
+{
+    return joinSession(*host.sessionServer(), name, password);
 }
 
 } // namespace orvane::editor

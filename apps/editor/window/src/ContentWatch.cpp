@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <QMainWindow>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -80,11 +81,11 @@ std::optional<Aabb> visibleBounds(const Scene& scene, AssetLibrary& assets)
 
 } // namespace
 
-ContentWatch::ContentWatch(QObject& owner, app::AppContext& app, AssetLibrary& assets, const Project& project)
-    : QObject(&owner),
-      app_(app),
-      assets_(assets),
-      project_(project)
+ContentWatch::ContentWatch(const WindowContext& where)
+    : QObject(&where.window),
+      app_(where.app),
+      assets_(where.assets),
+      project_(where.project)
 {
     thumbnails_ = new ThumbnailCache(QString::fromStdString(project_.rootDir().string()), this);
     thumbnails_->setRenderer([this](const QString& path) { return renderPreview(path); });

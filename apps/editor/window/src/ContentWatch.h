@@ -17,6 +17,8 @@
 #include <orvane/assets/Fwd.h>
 #include <orvane/editor/Export.h>
 
+#include "WindowContext.h"
+
 namespace orvane {
 class Project;
 }
@@ -35,7 +37,7 @@ class ORVANE_EDITOR_API ContentWatch : public QObject {
 
 public:
     // Starts watching the project's folders at once.
-    ContentWatch(QObject& owner, app::AppContext& app, AssetLibrary& assets, const Project& project);
+    explicit ContentWatch(const WindowContext& where);
 
     // The content browser's thumbnails, drawn through renderPreview.
     ThumbnailCache& thumbnails() { return *thumbnails_; }

@@ -22,6 +22,7 @@
 #include "SceneDocument.h"
 #include "ScriptBuilds.h"
 #include "WindowActions.h"
+#include "WindowContext.h"
 #include "WindowLayout.h"
 
 namespace orvane::editor {
@@ -42,21 +43,19 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     resize(1600, 960);
 
-    playMode_ = new PlayMode(*this, context_, *viewportClient_, project_.rootDir(),
-                             {.editScene = [this] { return editScene_.get(); },
-                              .library = [this] { return scripts_->library(); },
-                              .input = [this] { return &viewport_->input(); },
-                              .beforePlay =
-                                  [this] {
-                                      panels_->timeline->setPreview(false);
-                                      layout_->showScene();
-                                  }});
+    playMode_ = new PlayMode(topicContext(), {.editScene = [this] { return editScene_.get(); },
+                                              .library = [this] { return scripts_->library(); },
+                                              .input = [this] { return &viewport_->input(); },
+                                              .beforePlay =
+                                                  [this] {
+                                                      panels_->timeline->setPreview(false);
+                                                      layout_->showScene();
+                                                  }});
     layout_ = new WindowLayout(*this);
     connect(playMode_, &PlayMode::stateChanged, this, &EditorWindow::updatePlayState);
-    sceneAssets_ =
-        new SceneAssets(*this, project_, assets_, context_, *viewportClient_, [this] { return gameLibrary(); });
+    sceneAssets_ = new SceneAssets(topicContext(), [this] { return gameLibrary(); });
     pickers_ = new AssetPickers(*this, project_, assets_);
-    sceneDocument_ = new SceneDocument(*this, app_, project_, assets_, context_, *viewportClient_, editScene_,
+    sceneDocument_ = new SceneDocument(topicContext(), editScene_,
                                        {.sceneHeld = [this] { return inSession(); },
                                         .beforeReplace = [this] { stop(); },
                                         .beforeSave =
@@ -102,6 +101,11 @@ EditorWindow::~EditorWindow()
     stop();
     delete takeCentralWidget();
     viewport_ = nullptr;
+}
+
+WindowContext EditorWindow::topicContext()
+{
+    return {*this, app_, project_, assets_, context_, *viewportClient_};
 }
 
 void EditorWindow::updateTitle()

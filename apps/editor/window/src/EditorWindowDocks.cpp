@@ -26,6 +26,7 @@
 #include "PanelTable.h"
 #include "SceneAssets.h"
 #include "SceneDocument.h"
+#include "WindowContext.h"
 #include "WindowLayout.h"
 
 namespace orvane::editor {
@@ -111,7 +112,7 @@ void EditorWindow::onRenderFailed(const QString& message)
 void EditorWindow::buildDocks()
 {
     const QString root = QString::fromStdString(project_.rootDir().string());
-    content_ = new ContentWatch(*this, app_, assets_, project_);
+    content_ = new ContentWatch(topicContext());
 
     PanelSite site{
         .window = *this,

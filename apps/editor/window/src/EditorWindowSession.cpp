@@ -8,13 +8,14 @@
 #include "LiveSession.h"
 #include "PanelTable.h"
 #include "WindowActions.h"
+#include "WindowContext.h"
 #include "WindowLayout.h"
 
 namespace orvane::editor {
 
 void EditorWindow::setUpSessions()
 {
-    liveSession_ = new LiveSession(*this, app_, project_, assets_, context_, *viewportClient_, *panels_->session,
+    liveSession_ = new LiveSession(topicContext(), *panels_->session,
                                    {.editScene = [this] { return editScene_.get(); },
                                     .beforeSession = [this] { stop(); },
                                     .began =

@@ -65,15 +65,9 @@ collab::CollabSession::Pose sessionPose(const FlyCameraController& camera, Uuid 
 
 } // namespace
 
-LiveSession::LiveSession(QMainWindow& window, app::AppContext& app, const Project& project, AssetLibrary& assets,
-                         EditorContext& context, EditorViewportClient& client, collab::CollabPanel& panel, Hooks hooks)
-    : QObject(&window),
-      window_(window),
-      app_(app),
-      project_(project),
-      assets_(assets),
-      context_(context),
-      viewportClient_(client),
+LiveSession::LiveSession(const WindowContext& where, collab::CollabPanel& panel, Hooks hooks)
+    : QObject(&where.window),
+      where_(where),
       panel_(panel),
       hooks_(std::move(hooks))
 {
@@ -112,7 +106,7 @@ void LiveSession::hostSession()
     if (client_ || hooks_.editScene() == nullptr) {
         return;
     }
-    collab::HostSessionDialog dialog(QString::fromStdString(project_.name()), &window_);
+    collab::HostSessionDialog dialog(QString::fromStdString(where_.project.name()), &where_.window);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -122,7 +116,7 @@ void LiveSession::hostSession()
     options.password = dialog.password();
     options.publicAddress = dialog.publicAddress();
     if (auto started = startHosting(options); !started) {
-        QMessageBox::warning(&window_, tr("Cannot Host Session"),
+        QMessageBox::warning(&where_.window, tr("Cannot Host Session"),
                              tr("%1\n\nIs another program (or another Orvane) using port %2? Pick a different port.")
                                  .arg(QString::fromStdString(started.error().message))
                                  .arg(options.port));
@@ -136,16 +130,16 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
         return makeError("already in a session");
     }
     hooks_.beforeSession();
-    const QString root = QString::fromStdString(project_.rootDir().string());
+    const QString root = QString::fromStdString(where_.project.rootDir().string());
     collab::CollabServer::Options serverOptions;
     serverOptions.port = options.port;
     if (options.localOnly) {
         serverOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
     }
     serverOptions.password = options.password;
-    serverOptions.sessionName = QStringLiteral("%1 · %2").arg(QString::fromStdString(project_.name()),
+    serverOptions.sessionName = QStringLiteral("%1 · %2").arg(QString::fromStdString(where_.project.name()),
                                                               QString::fromStdString(displayText(scene->name())));
-    serverOptions.projectName = QString::fromStdString(project_.name());
+    serverOptions.projectName = QString::fromStdString(where_.project.name());
     serverOptions.projectRoot = root;
 
     auto identity = collab::loadOrCreateHostIdentity(collab::defaultIdentityFolder());
@@ -174,7 +168,7 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
         changed();
         // Not from inside the client's own signal: the box runs an event loop.
         QTimer::singleShot(0, this,
-                           [this, reason] { QMessageBox::warning(&window_, tr("Cannot Host Session"), reason); });
+                           [this, reason] { QMessageBox::warning(&where_.window, tr("Cannot Host Session"), reason); });
     });
     const collab::Address self{QStringLiteral("127.0.0.1"), server_->port(), identity->fingerprint};
     client_->connectTo(self, options.displayName, options.password);
@@ -189,7 +183,7 @@ void LiveSession::attach(std::unique_ptr<collab::CollabClient> client, const nlo
 {
     leave(QString());
     client_ = std::move(client);
-    client_->setProjectRoot(QString::fromStdString(project_.rootDir().string()));
+    client_->setProjectRoot(QString::fromStdString(where_.project.rootDir().string()));
     begin(false, QString(), scene, sequence);
 }
 
@@ -204,29 +198,29 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
         [this](const ScenePatch& patch) {
             // While playing, the editing model shows the running copy: remote changes
             // belong to the scene being edited, which is saved later.
-            if (!context_.isPlaying()) {
-                context_.applyPatch(patch);
+            if (!where_.context.isPlaying()) {
+                where_.context.applyPatch(patch);
             } else {
                 (void)patch.applyTo(*hooks_.editScene());
             }
         },
-        QString::fromStdString(project_.rootDir().string()));
-    session_->poseProvider = [this] { return sessionPose(viewportClient_.camera(), context_.selectedUuid()); };
+        QString::fromStdString(where_.project.rootDir().string()));
+    session_->poseProvider = [this] { return sessionPose(where_.client.camera(), where_.context.selectedUuid()); };
 
     connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
-        context_.setDirty(true);
+        where_.context.setDirty(true);
         updateRemoteMarkers();
     });
     connect(session_.get(), &collab::CollabSession::assetsArrived, this, [this] {
         // Files that just arrived load on their next use.
-        assets_.forgetFailures();
-        if (render::RenderContext* render = app_.renderContext()) {
+        where_.assets.forgetFailures();
+        if (render::RenderContext* render = where_.app.renderContext()) {
             render->meshes().forgetFailures();
             render->textures().forgetFailures();
         }
     });
     connect(session_.get(), &collab::CollabSession::resyncing, this,
-            [this] { window_.statusBar()->showMessage(tr("Re-syncing the scene with the host…"), kResyncMs); });
+            [this] { where_.window.statusBar()->showMessage(tr("Re-syncing the scene with the host…"), kResyncMs); });
     connect(client_.get(), &collab::CollabClient::participantsChanged, this, [this] {
         updateRemoteMarkers();
         changed();
@@ -244,8 +238,8 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
     updateRemoteMarkers();
     changed();
     hooks_.began();
-    window_.statusBar()->showMessage(hosting ? tr("Hosting a live session.") : tr("Joined the live session."),
-                                     kSessionResultMs);
+    where_.window.statusBar()->showMessage(hosting ? tr("Hosting a live session.") : tr("Joined the live session."),
+                                           kSessionResultMs);
 }
 
 void LiveSession::leave(const QString& reason)
@@ -256,10 +250,10 @@ void LiveSession::leave(const QString& reason)
     session_.reset();
     retireClient();
     server_.reset();
-    viewportClient_.remoteMarkers.clear();
+    where_.client.remoteMarkers.clear();
     panel_.detach(reason);
     if (!reason.isEmpty()) {
-        window_.statusBar()->showMessage(reason, kSessionEndedMs);
+        where_.window.statusBar()->showMessage(reason, kSessionEndedMs);
     }
     changed();
 }
@@ -289,7 +283,7 @@ bool LiveSession::mayEndHostedSession(const QString& question)
     if (!server_ || server_->clientCount() <= 1) {
         return true;
     }
-    return QMessageBox::question(&window_, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(&where_.window, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::NoButton) == QMessageBox::Yes;
 }
 
@@ -322,7 +316,7 @@ void LiveSession::changed()
 
 void LiveSession::updateRemoteMarkers()
 {
-    auto& markers = viewportClient_.remoteMarkers;
+    auto& markers = where_.client.remoteMarkers;
     markers.clear();
     if (!client_) {
         return;

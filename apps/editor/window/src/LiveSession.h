@@ -20,21 +20,16 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
-#include <orvane/assets/Fwd.h>
 #include <orvane/core/Error.h>
 #include <orvane/editor/Export.h>
 #include <orvane/editor/SessionHostOptions.h>
 
+#include "WindowContext.h"
+
 class QAction;
-class QMainWindow;
 
 namespace orvane {
-class Project;
 class Scene;
-}// namespace orvane
-
-namespace orvane::app {
-class AppContext;
 }
 
 namespace orvane::collab {
@@ -46,8 +41,6 @@ class CollabSession;
 
 namespace orvane::editor {
 
-class EditorContext;
-class EditorViewportClient;
 class WindowActions;
 
 class ORVANE_EDITOR_API LiveSession : public QObject {
@@ -67,8 +60,7 @@ public:
     };
 
     // `panel`, the session panel, asks for Host, Join and Leave and shows the session.
-    LiveSession(QMainWindow& window, app::AppContext& app, const Project& project, AssetLibrary& assets,
-                EditorContext& context, EditorViewportClient& client, collab::CollabPanel& panel, Hooks hooks);
+    LiveSession(const WindowContext& where, collab::CollabPanel& panel, Hooks hooks);
     ~LiveSession() override;
 
     void registerActions(WindowActions& actions);
@@ -103,12 +95,7 @@ private:
     void changed();
     void updateRemoteMarkers();
 
-    QMainWindow& window_;
-    app::AppContext& app_;
-    const Project& project_;
-    AssetLibrary& assets_;
-    EditorContext& context_;
-    EditorViewportClient& viewportClient_;
+    WindowContext where_;
     collab::CollabPanel& panel_;
     Hooks hooks_;
     // Dropped in reverse: the session works on the edit scene and through the client,

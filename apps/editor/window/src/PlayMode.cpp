@@ -6,10 +6,11 @@
 #include <QMessageBox>
 #include <QUndoGroup>
 #include <QUndoStack>
-#include <QWidget>
+#include <QMainWindow>
 
 #include <orvane/core/Log.h>
 #include <orvane/editor/EditorContext.h>
+#include <orvane/project/Project.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/runtime/GameRun.h>
 #include <orvane/runtime/Simulation.h>
@@ -21,13 +22,12 @@
 
 namespace orvane::editor {
 
-PlayMode::PlayMode(QWidget& window, EditorContext& context, EditorViewportClient& client,
-                   std::filesystem::path projectRoot, Sources sources)
-    : QObject(&window),
-      window_(window),
-      context_(context),
-      client_(client),
-      projectRoot_(std::move(projectRoot)),
+PlayMode::PlayMode(const WindowContext& where, Sources sources)
+    : QObject(&where.window),
+      window_(where.window),
+      context_(where.context),
+      client_(where.client),
+      projectRoot_(where.project.rootDir()),
       sources_(std::move(sources))
 {
     // The history is part of a group only so that it can be switched off while the

@@ -17,6 +17,8 @@
 
 #include <orvane/editor/Export.h>
 
+#include "WindowContext.h"
+
 class QAction;
 class QUndoGroup;
 class QWidget;
@@ -49,8 +51,7 @@ public:
         std::function<void()> beforePlay;
     };
 
-    PlayMode(QWidget& window, EditorContext& context, EditorViewportClient& client, std::filesystem::path projectRoot,
-             Sources sources);
+    PlayMode(const WindowContext& where, Sources sources);
     ~PlayMode() override;
 
     void registerActions(WindowActions& actions);

@@ -98,14 +98,13 @@ void setScript(Scene& scene, Entity entity, const std::string& behaviour)
 
 } // namespace
 
-SceneAssets::SceneAssets(QMainWindow& window, const Project& project, AssetLibrary& assets, EditorContext& context,
-                         EditorViewportClient& client, std::function<std::shared_ptr<ScriptModule>()> library)
-    : QObject(&window),
-      window_(window),
-      project_(project),
-      assets_(assets),
-      context_(context),
-      client_(client),
+SceneAssets::SceneAssets(const WindowContext& where, std::function<std::shared_ptr<ScriptModule>()> library)
+    : QObject(&where.window),
+      window_(where.window),
+      project_(where.project),
+      assets_(where.assets),
+      context_(where.context),
+      client_(where.client),
       library_(std::move(library))
 {
     client_.acceptsDrop = [](const QList<QUrl>& urls) {

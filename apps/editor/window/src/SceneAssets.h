@@ -28,6 +28,8 @@
 #include <orvane/editor/Export.h>
 #include <orvane/scene/Entity.h>
 
+#include "WindowContext.h"
+
 class QMainWindow;
 
 namespace orvane {
@@ -49,8 +51,7 @@ class ORVANE_EDITOR_API SceneAssets : public QObject {
 public:
     // `library` gives the game library loaded at that moment (null: none), which tells
     // whether an attached native behaviour runs yet.
-    SceneAssets(QMainWindow& window, const Project& project, AssetLibrary& assets, EditorContext& context,
-                EditorViewportClient& client, std::function<std::shared_ptr<ScriptModule>()> library);
+    SceneAssets(const WindowContext& where, std::function<std::shared_ptr<ScriptModule>()> library);
 
     void registerActions(WindowActions& actions);
 

@@ -104,16 +104,14 @@ QStringList fileNames(const QStringList& files)
 
 } // namespace
 
-SceneDocument::SceneDocument(QMainWindow& window, app::AppContext& app, Project& project, AssetLibrary& assets,
-                             EditorContext& context, EditorViewportClient& client, std::unique_ptr<Scene>& scene,
-                             Hooks hooks)
-    : QObject(&window),
-      window_(window),
-      app_(app),
-      project_(project),
-      assets_(assets),
-      context_(context),
-      client_(client),
+SceneDocument::SceneDocument(const WindowContext& where, std::unique_ptr<Scene>& scene, Hooks hooks)
+    : QObject(&where.window),
+      window_(where.window),
+      app_(where.app),
+      project_(where.project),
+      assets_(where.assets),
+      context_(where.context),
+      client_(where.client),
       scene_(scene),
       hooks_(std::move(hooks))
 {

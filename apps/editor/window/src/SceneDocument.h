@@ -31,6 +31,8 @@
 #include <orvane/core/FileStamp.h>
 #include <orvane/editor/Export.h>
 
+#include "WindowContext.h"
+
 class QMainWindow;
 
 namespace orvane {
@@ -72,8 +74,7 @@ public:
     };
 
     // `scene` is the window's slot for the edit scene.
-    SceneDocument(QMainWindow& window, app::AppContext& app, Project& project, AssetLibrary& assets,
-                  EditorContext& context, EditorViewportClient& client, std::unique_ptr<Scene>& scene, Hooks hooks);
+    SceneDocument(const WindowContext& where, std::unique_ptr<Scene>& scene, Hooks hooks);
 
     void registerActions(WindowActions& actions);
     // In the order their questions come.

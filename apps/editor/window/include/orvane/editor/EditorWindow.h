@@ -71,6 +71,7 @@ class SceneDocument;
 class ScriptBuilds;
 class WindowActions;
 class WindowLayout;
+struct WindowContext;
 struct WindowPanels;
 
 class ORVANE_EDITOR_API EditorWindow : public QMainWindow {
@@ -168,6 +169,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What each topic is built over.
+    WindowContext topicContext();
     void buildActions();
     void buildCentral();
     void buildDocks();
