@@ -19,19 +19,9 @@ void EditorWindow::createSceneFile(const QString& path)
     sceneDocument_->createFile(path);
 }
 
-void EditorWindow::openSceneDialog()
-{
-    sceneDocument_->openDialog();
-}
-
 bool EditorWindow::openScene(const QString& path, bool askToSave)
 {
     return sceneDocument_->open(path, askToSave);
-}
-
-bool EditorWindow::maybeSave()
-{
-    return sceneDocument_->maybeSave();
 }
 
 bool EditorWindow::saveScene()

@@ -104,9 +104,7 @@ public:
     // The scene document (SceneDocument.h): its questions, loads and saves.
     void newScene();
     void createSceneFile(const QString& path);
-    void openSceneDialog();
     bool openScene(const QString& path, bool askToSave);
-    bool maybeSave();
     bool saveScene();
     bool saveSceneAs();
     // The questions every way of leaving the window asks (ending a hosted session that
