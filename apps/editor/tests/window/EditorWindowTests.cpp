@@ -35,6 +35,7 @@
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/DocumentPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/panels/QuickOpenDialog.h>
@@ -518,81 +519,98 @@ TEST_F(SceneDocumentTest, NewSceneAndOpenAskAboutTheDirtySceneFirst)
     EXPECT_EQ(window_->scenePath(), original);
 }
 
-TEST_F(SceneDocumentTest, OpeningATimelineAsksAboutTheUnsavedOneFirst)
+// A timeline or visual script opened over one with unsaved changes: Escape, the
+// close button and Cancel keep the open document as it is, Discard drops its changes,
+// Save writes them first; a clean document is opened over without a question, and a
+// file that cannot be read leaves the panel on the document it had.
+TEST_F(SceneDocumentTest, OpeningADocumentOverAnUnsavedOneAsksSaveDiscardOrCancel)
 {
     TimelineAsset timeline;
     timeline.duration = 10.0f;
-    const auto intro = root_ / "Intro.otimeline";
-    const auto outro = root_ / "Outro.otimeline";
-    ASSERT_TRUE(saveTimeline(timeline, intro).has_value());
-    ASSERT_TRUE(saveTimeline(timeline, outro).has_value());
+    for (const char* name : {"Intro.otimeline", "Outro.otimeline"}) {
+        ASSERT_TRUE(saveTimeline(timeline, root_ / name).has_value());
+    }
+    for (const char* name : {"First.ograph", "Second.ograph"}) {
+        orvane::test::writeFileBytes(root_ / name, R"({"nodes": []})");
+    }
     auto& browser = *window_->findChild<ContentBrowserPanel*>();
-    auto& panel = *window_->findChild<TimelinePanel*>();
-    auto& length = *panel.findChild<QDoubleSpinBox*>("length");
-    auto* dock = window_->findChild<QDockWidget*>("dock.timeline");
-    dock->close();
+    auto& timelinePanel = *window_->findChild<TimelinePanel*>();
+    auto& graph = *window_->findChild<GraphEditorPanel*>();
+    struct Kind {
+        const char* name;
+        DocumentPanel& panel;
+        const char* dock;
+        std::filesystem::path first, second;
+        std::function<void(const QString&)> request;
+        std::function<void()> edit;
+        std::function<bool(const std::filesystem::path&)> holdsEdit; // the file on disk
+    };
+    int lengths = 0; // each edit a new length
+    const Kind kinds[] = {
+        {"timeline", timelinePanel, "dock.timeline", root_ / "Intro.otimeline", root_ / "Outro.otimeline",
+         [&](const QString& path) { emit browser.openTimelineRequested(path); },
+         [&] { timelinePanel.findChild<QDoubleSpinBox*>("length")->setValue(++lengths); },
+         [](const std::filesystem::path& file) { return loadTimeline(file)->duration != 10.0f; }},
+        {"visual script", graph, "dock.graph", root_ / "First.ograph", root_ / "Second.ograph",
+         [&](const QString& path) { emit browser.openGraphRequested(path); },
+         [&] { graph.addVariable(QStringLiteral("score"), QStringLiteral("number")); },
+         [](const std::filesystem::path& file) {
+             return orvane::test::readFileBytes(file).find("score") != std::string::npos;
+         }},
+    };
+    using orvane::test::BoxDismissal;
+    using orvane::test::DialogAnswer;
+    const std::pair<const char*, std::function<DialogAnswer()>> keeps[] = {
+        {"Escape", [] { return orvane::test::dismissMessageBox(BoxDismissal::Escape); }},
+        {"close button", [] { return orvane::test::dismissMessageBox(BoxDismissal::CloseButton); }},
+        {"Cancel", [] { return orvane::test::answerMessageBox(QMessageBox::Cancel); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto* dock = window_->findChild<QDockWidget*>(kind.dock);
+        dock->close();
+        kind.request(text(kind.first));
+        ASSERT_EQ(kind.panel.file(), text(kind.first)) << "a clean panel opens without a question";
+        EXPECT_FALSE(dock->isHidden()) << "the panel is shown";
 
-    emit browser.openTimelineRequested(text(intro));
-    EXPECT_EQ(panel.file(), text(intro)) << "a clean panel opens without a question";
-    EXPECT_FALSE(dock->isHidden()) << "the panel is shown";
+        kind.edit();
+        ASSERT_TRUE(kind.panel.isDirty());
+        for (const auto& [how, answer] : keeps) {
+            SCOPED_TRACE(how);
+            {
+                DialogAnswer keep = answer();
+                kind.request(text(kind.second));
+                EXPECT_TRUE(keep.answered());
+            }
+            EXPECT_EQ(kind.panel.file(), text(kind.first));
+            EXPECT_TRUE(kind.panel.isDirty());
+            EXPECT_FALSE(kind.holdsEdit(kind.first));
+        }
+        {
+            auto discard = orvane::test::answerMessageBox(QMessageBox::Discard);
+            kind.request(text(kind.second));
+            EXPECT_TRUE(discard.answered());
+        }
+        EXPECT_EQ(kind.panel.file(), text(kind.second));
+        EXPECT_FALSE(kind.panel.isDirty());
+        EXPECT_FALSE(kind.holdsEdit(kind.first)) << "Discard writes nothing";
 
-    length.setValue(4.0);
-    {
-        auto discard = orvane::test::answerMessageBox(QMessageBox::No);
-        emit browser.openTimelineRequested(text(outro));
-        EXPECT_TRUE(discard.answered());
+        kind.edit();
+        {
+            auto save = orvane::test::answerMessageBox(QMessageBox::Save);
+            kind.request(text(kind.first));
+            EXPECT_TRUE(save.answered());
+        }
+        EXPECT_EQ(kind.panel.file(), text(kind.first));
+        EXPECT_TRUE(kind.holdsEdit(kind.second)) << "Save writes the open document first";
+
+        {
+            auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
+            kind.request(text(root_ / ("Missing" + kind.first.extension().string())));
+            EXPECT_TRUE(failure.answered());
+        }
+        EXPECT_EQ(kind.panel.file(), text(kind.first));
     }
-    EXPECT_EQ(panel.file(), text(outro));
-    EXPECT_FALSE(panel.isDirty());
-    EXPECT_FLOAT_EQ(loadTimeline(intro)->duration, 10.0f) << "No writes nothing";
-
-    length.setValue(3.0);
-    {
-        auto save = orvane::test::answerMessageBox(QMessageBox::Yes);
-        emit browser.openTimelineRequested(text(intro));
-        EXPECT_TRUE(save.answered());
-    }
-    EXPECT_EQ(panel.file(), text(intro));
-    EXPECT_FLOAT_EQ(loadTimeline(outro)->duration, 3.0f) << "Yes writes the open timeline first";
-
-    // A file that cannot be read leaves the panel on the timeline it had.
-    {
-        auto failure = orvane::test::answerMessageBox(QMessageBox::Ok);
-        emit browser.openTimelineRequested(text(root_ / "Missing.otimeline"));
-        EXPECT_TRUE(failure.answered());
-    }
-    EXPECT_EQ(panel.file(), text(intro));
-}
-
-TEST_F(SceneDocumentTest, OpeningAVisualScriptAsksAboutTheUnsavedOneFirst)
-{
-    const auto first = root_ / "Content" / "First.ograph";
-    const auto second = root_ / "Content" / "Second.ograph";
-    orvane::test::writeFileBytes(first, R"({"nodes": []})");
-    orvane::test::writeFileBytes(second, R"({"nodes": []})");
-    auto& browser = *window_->findChild<ContentBrowserPanel*>();
-    auto& panel = *window_->findChild<GraphEditorPanel*>();
-    emit browser.openGraphRequested(text(first));
-    ASSERT_EQ(panel.file(), text(first));
-
-    panel.addVariable(QStringLiteral("score"), QStringLiteral("number"));
-    ASSERT_TRUE(panel.isDirty());
-    {
-        auto save = orvane::test::answerMessageBox(QMessageBox::Yes);
-        emit browser.openGraphRequested(text(second));
-        EXPECT_TRUE(save.answered());
-    }
-    EXPECT_EQ(panel.file(), text(second));
-    EXPECT_NE(orvane::test::readFileBytes(first).find("score"), std::string::npos) << "Yes writes the open script";
-
-    panel.addVariable(QStringLiteral("lives"), QStringLiteral("number"));
-    {
-        auto discard = orvane::test::answerMessageBox(QMessageBox::No);
-        emit browser.openGraphRequested(text(first));
-        EXPECT_TRUE(discard.answered());
-    }
-    EXPECT_EQ(panel.file(), text(first));
-    EXPECT_EQ(orvane::test::readFileBytes(second).find("lives"), std::string::npos) << "No writes nothing";
 }
 
 TEST_F(SceneDocumentTest, LeavingAsksAboutEachUnsavedDocumentByItsFiles)

@@ -1,5 +1,6 @@
 #include <orvane/editor/EditorWindow.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,8 @@
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
 #include <orvane/panels/CodeEditorPanel.h>
+#include <orvane/panels/DocumentPanel.h>
 #include <orvane/panels/EditorViewportClient.h>
-#include <orvane/panels/GraphEditorPanel.h>
-#include <orvane/panels/TimelinePanel.h>
 
 #include "ContentWatch.h"
 #include "PanelTable.h"
@@ -31,37 +31,28 @@
 
 namespace orvane::editor {
 
-namespace {
-
-// Opens a file in a panel that holds one document, first asking about the panel's
-// unsaved changes. A failed save keeps the panel's document, so nothing is lost.
-bool openInDocumentPanel(QWidget* window, DocumentPanel& panel, const QString& title, const QString& path)
+// The first document panel whose row takes the file's suffix; a file of another kind
+// is refused at the window.
+bool EditorWindow::openDocument(const QString& path)
 {
-    if (panel.isDirty()) {
-        const auto answer = QMessageBox::question(
-            window, title, EditorWindow::tr("Save the changes to %1?").arg(QFileInfo(panel.file()).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-        if (answer == QMessageBox::Yes && !panel.save()) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const auto& [row, panel] : panels_->documents) {
+        if (std::ranges::none_of(row->document->suffixes,
+                                 [&suffix](const char* taken) { return suffix == QLatin1String(taken); })) {
+            continue;
+        }
+        if (panel->isDirty() && !sceneDocument_->askToSave(*panel, tr(row->title))) {
             return false;
         }
+        if (!panel->open(path)) {
+            return false;
+        }
+        revealDock(layout_->dockOf(panel));
+        return true;
     }
-    return panel.open(path);
-}
-
-} // namespace
-
-void EditorWindow::openTimeline(const QString& path)
-{
-    if (openInDocumentPanel(this, *panels_->timeline, tr("Timeline"), path)) {
-        revealDock(layout_->dockOf(panels_->timeline));
-    }
-}
-
-void EditorWindow::openGraph(const QString& path)
-{
-    if (openInDocumentPanel(this, *panels_->graph, tr("Visual Script"), path)) {
-        revealDock(layout_->dockOf(panels_->graph));
-    }
+    QMessageBox::warning(this, tr("Open"),
+                         tr("%1 is not a document the editor opens.").arg(QFileInfo(path).fileName()));
+    return false;
 }
 
 void EditorWindow::buildCentral()
@@ -126,8 +117,6 @@ void EditorWindow::buildDocks()
         .dropOnHierarchy = [this](Uuid parent,
                                   const QList<QString>& files) { sceneAssets_->dropOnHierarchy(parent, files); },
         .saveSelectionAsPrefab = [this](const QString& folder) { sceneAssets_->saveSelectionAsPrefab(folder); },
-        .openTimeline = [this](const QString& path) { openTimeline(path); },
-        .openGraph = [this](const QString& path) { openGraph(path); },
         .panels = *panels_};
     std::vector<std::pair<const PanelRow*, QWidget*>> made;
     QList<QDockWidget*> groupFronts;
@@ -151,6 +140,11 @@ void EditorWindow::buildDocks()
             (across ? widths : heights).append(row.startSize);
         }
         made.emplace_back(&row, panel);
+        if (row.document != nullptr) {
+            auto* document = qobject_cast<DocumentPanel*>(panel);
+            Q_ASSERT(document != nullptr);
+            panels_->documents.emplace_back(&row, document);
+        }
     }
     for (QDockWidget* front : groupFronts) {
         front->raise();
@@ -163,9 +157,11 @@ void EditorWindow::buildDocks()
         }
     }
 
-    sceneDocument_->setDocuments({{panels_->timeline, tr("Unsaved timeline"), true},
-                                  {panels_->graph, tr("Unsaved visual script"), true},
-                                  {panels_->code, tr("Unsaved Code"), false}});
+    std::vector<SceneDocument::OpenDocument> documents;
+    for (const auto& [row, panel] : panels_->documents) {
+        documents.push_back({panel, tr(row->document->unsavedTitle), row->document->withScene});
+    }
+    sceneDocument_->setDocuments(std::move(documents));
     layout_->setCodeDock(layout_->dockOf(panels_->code), [this](bool on) { panels_->code->setInMainArea(on); });
 }
 

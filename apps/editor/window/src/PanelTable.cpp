@@ -56,8 +56,9 @@ void connectContentBrowser(QWidget& panel, PanelSite& site)
     QObject::connect(browser, &ContentBrowserPanel::openSceneRequested, window,
                      [window](const QString& path) { window->openScene(path, true); });
     QObject::connect(browser, &ContentBrowserPanel::newSceneRequested, window, &EditorWindow::createSceneFile);
-    QObject::connect(browser, &ContentBrowserPanel::openTimelineRequested, window, site.openTimeline);
-    QObject::connect(browser, &ContentBrowserPanel::openGraphRequested, window, site.openGraph);
+    for (auto request : {&ContentBrowserPanel::openTimelineRequested, &ContentBrowserPanel::openGraphRequested}) {
+        QObject::connect(browser, request, window, [window](const QString& path) { window->openDocument(path); });
+    }
     QObject::connect(browser, &ContentBrowserPanel::assetSelected, site.panels.inspector, &InspectorPanel::showAsset);
     QObject::connect(browser, &ContentBrowserPanel::addModelRequested, window,
                      [window](const QString& path) { window->addModelToScene(path, std::nullopt); });
@@ -110,8 +111,7 @@ QWidget* makeTimeline(PanelSite& site)
 
 QWidget* makeGraphEditor(PanelSite& site)
 {
-    site.panels.graph = new GraphEditorPanel(site.projectRoot, nullptr);
-    return site.panels.graph;
+    return new GraphEditorPanel(site.projectRoot, nullptr);
 }
 
 void connectGraphEditor(QWidget& panel, PanelSite& site)
@@ -140,25 +140,31 @@ QWidget* makeSession(PanelSite& site)
 
 #define PANEL_TITLE(text) QT_TRANSLATE_NOOP("orvane::editor::EditorWindow", text)
 
+constexpr const char* kTimelineSuffixes[] = {"otimeline"};
+constexpr const char* kGraphSuffixes[] = {"ograph"};
+constexpr DocumentKind kCode{{}, PANEL_TITLE("Unsaved Code"), false};
+constexpr DocumentKind kTimeline{kTimelineSuffixes, PANEL_TITLE("Unsaved timeline"), true};
+constexpr DocumentKind kGraph{kGraphSuffixes, PANEL_TITLE("Unsaved visual script"), true};
+
 constexpr PanelRow kPanels[] = {
     {"dock.hierarchy", PANEL_TITLE("Hierarchy"), "hierarchy", Qt::LeftDockWidgetArea, nullptr, 280, makeHierarchy,
-     nullptr},
+     nullptr, nullptr},
     {"dock.inspector", PANEL_TITLE("Inspector"), "settings", Qt::RightDockWidgetArea, nullptr, 360, makeInspector,
-     nullptr},
+     nullptr, nullptr},
     {"dock.content", PANEL_TITLE("Content Browser"), "folder", Qt::BottomDockWidgetArea, nullptr, 230,
-     makeContentBrowser, connectContentBrowser},
+     makeContentBrowser, connectContentBrowser, nullptr},
     {"dock.console", PANEL_TITLE("Console"), "console", Qt::BottomDockWidgetArea, "dock.content", 0, makeConsole,
-     nullptr},
+     nullptr, nullptr},
     {"dock.code", PANEL_TITLE("Code"), "console", Qt::BottomDockWidgetArea, "dock.content", 0, makeCodeEditor,
-     connectCodeEditor},
+     connectCodeEditor, &kCode},
     {"dock.profiler", PANEL_TITLE("Profiler"), "chart", Qt::RightDockWidgetArea, "dock.inspector", 0, makeProfiler,
-     nullptr},
+     nullptr, nullptr},
     {"dock.timeline", PANEL_TITLE("Timeline"), "animation", Qt::BottomDockWidgetArea, "dock.content", 0, makeTimeline,
-     nullptr},
+     nullptr, &kTimeline},
     {"dock.graph", PANEL_TITLE("Visual Script"), "hierarchy", Qt::BottomDockWidgetArea, "dock.content", 0,
-     makeGraphEditor, connectGraphEditor},
+     makeGraphEditor, connectGraphEditor, &kGraph},
     {"dock.session", PANEL_TITLE("Session"), "users", Qt::RightDockWidgetArea, "dock.inspector", 0, makeSession,
-     nullptr},
+     nullptr, nullptr},
 };
 
 #undef PANEL_TITLE

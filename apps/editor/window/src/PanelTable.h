@@ -3,13 +3,16 @@
 // The editor window's panels, one row each, in the order the window makes their docks
 // (which is also the order of the View menu): the dock's id (its object name, by which
 // the stored layout finds it), title, icon and start area, the earlier dock whose tabs
-// it joins, its start width or height, the function that makes the panel and the one
-// that connects it once every panel exists. The first dock of a tab group is its
-// current tab at start. Adding a panel is its family's files, its line in the family's
-// CMake call and one row here. Main thread only.
+// it joins, its start width or height, the function that makes the panel, the one
+// that connects it once every panel exists and, for a panel that holds documents, their
+// kind. The first dock of a tab group is its current tab at start. Adding a panel, or
+// a kind of document, is its family's files, its line in the family's CMake call and
+// one row here. Main thread only.
 
 #include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include <QList>
 #include <QString>
@@ -33,22 +36,23 @@ namespace orvane::editor {
 
 class CodeEditorPanel;
 class ContentBrowserPanel;
+class DocumentPanel;
 class EditorContext;
 class EditorWindow;
-class GraphEditorPanel;
 class InspectorPanel;
 class ThumbnailCache;
 class TimelinePanel;
+struct PanelRow;
 
-// The panels the window calls by name, kept by their rows as they are made; the
-// window holds the one set.
+// The panels the window calls by name, kept by their rows as they are made, and the
+// panels that hold documents with their rows; the window holds the one set.
 struct WindowPanels {
     InspectorPanel* inspector = nullptr;
     ContentBrowserPanel* content = nullptr;
     CodeEditorPanel* code = nullptr;
     TimelinePanel* timeline = nullptr;
-    GraphEditorPanel* graph = nullptr;
     collab::CollabPanel* session = nullptr;
+    std::vector<std::pair<const PanelRow*, DocumentPanel*>> documents; // in row order
 };
 
 // What the rows make their panels from and connect them to: the window's public
@@ -64,9 +68,17 @@ struct PanelSite {
     QString projectRoot;
     std::function<void(Uuid parent, const QList<QString>& files)> dropOnHierarchy;
     std::function<void(const QString& folder)> saveSelectionAsPrefab;
-    std::function<void(const QString& path)> openTimeline;
-    std::function<void(const QString& path)> openGraph;
     WindowPanels& panels;
+};
+
+// What a panel that holds documents (a DocumentPanel) edits: the suffixes of the files
+// it opens in place of the document it shows (none: it opens files its own way, as the
+// code editor's tabs do), the title of the question about its unsaved changes when the
+// scene or the window is left, and whether that question comes with the scene's.
+struct DocumentKind {
+    std::span<const char* const> suffixes; // without the dot, as the content browser sorts files
+    const char* unsavedTitle;              // translated in the window's context
+    bool withScene;
 };
 
 struct PanelRow {
@@ -78,6 +90,7 @@ struct PanelRow {
     int startSize;          // width beside the scene, height below it; 0: as the layout gives
     QWidget* (*make)(PanelSite& site);
     void (*connect)(QWidget& panel, PanelSite& site); // null: nothing to connect
+    const DocumentKind* document;                     // null: the panel holds no document
 };
 
 std::span<const PanelRow> panelTable();

@@ -191,12 +191,16 @@ bool SceneDocument::askToSaveDocuments(bool withScene)
 {
     for (const OpenDocument& document : documents_) {
         if (document.withScene == withScene && document.panel->isDirty() &&
-            !askToSaveDocument(&window_, document.unsavedTitle, fileNames(document.panel->unsavedFiles()),
-                               [&document] { return document.panel->save(); })) {
+            !askToSave(*document.panel, document.unsavedTitle)) {
             return false;
         }
     }
     return true;
+}
+
+bool SceneDocument::askToSave(DocumentPanel& panel, const QString& title)
+{
+    return askToSaveDocument(&window_, title, fileNames(panel.unsavedFiles()), [&panel] { return panel.save(); });
 }
 
 QString SceneDocument::scenesFolder() const

@@ -97,6 +97,10 @@ public:
     // Save, Discard or Cancel about each unsaved document of the kind; false on Cancel
     // or a failed save.
     bool askToSaveDocuments(bool withScene);
+    // Save, Discard or Cancel about one document panel's unsaved files, titled
+    // `title`: the question every unsaved document gets. False on Cancel (Escape, the
+    // box's close button) or a failed save.
+    bool askToSave(DocumentPanel& panel, const QString& title);
 
 private:
     void startUntitled();

@@ -124,6 +124,10 @@ public:
     // Every entity of the shown scene (the running copy during play), then the
     // project's files, in a pop-up that deletes itself when closed.
     QuickOpenDialog* showQuickOpen();
+    // Opens a document (a timeline, a visual script) in the panel whose row takes its
+    // kind, asking Save, Discard or Cancel about that panel's unsaved changes first;
+    // false when nothing was opened (Cancel keeps the panel's document as it was).
+    bool openDocument(const QString& path);
     // Opens "Config/Input.json" in the code editor, writing the default bindings
     // there first when the project has none; an existing file is never rewritten.
     void openInputSettings();
@@ -181,8 +185,6 @@ private:
     void clearSavedGameData();
     void refreshStatus();
     void onRenderFailed(const QString& message);
-    void openTimeline(const QString& path);
-    void openGraph(const QString& path);
     void updateTitle();
     bool confirmLeaving();
 
