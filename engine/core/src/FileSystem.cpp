@@ -1,9 +1,11 @@
 #include <orvane/core/FileSystem.h>
 
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <system_error>
 
+#include <orvane/core/ConfinedFolder.h>
 #include <orvane/core/ProjectPath.h>
 
 #include "platform/DurableFile.h"
@@ -42,32 +44,36 @@ Result<Container> readWholeFile(const std::filesystem::path& file, std::uint64_t
     return content;
 }
 
-// A link at the target is replaced by the rename and a folder makes the rename fail,
-// but a FIFO, device or socket there is something the user did not ask to replace.
-Result<void> refuseSpecialFile(const std::filesystem::path& file)
+// Replaces `name` in the open folder and words a failure for the user, naming `file`
+// (the path the caller gave).
+Result<void> replaceIn(const ConfinedFolder& folder, const std::filesystem::path& name,
+                       const std::filesystem::path& file, std::span<const std::uint8_t> data,
+                       platform::NewFileRights rights)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-    if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
-        std::filesystem::is_symlink(status) || std::filesystem::is_directory(status)) {
+    const platform::ReplaceOutcome replaced =
+        platform::replaceInFolder(folder.handle(), name.string(), std::as_bytes(data), rights);
+    switch (replaced.step) {
+    case platform::ReplaceStep::Done:
         return {};
+    case platform::ReplaceStep::NotRegular:
+        return makeError("'{}' is not a regular file", file.string());
+    case platform::ReplaceStep::ReadOnly:
+        return makeError("'{}' is read-only", file.string());
+    case platform::ReplaceStep::Create:
+        return makeError("cannot create a file beside '{}': {}", file.string(), std::strerror(replaced.error));
+    case platform::ReplaceStep::Write:
+        return makeError("failed writing '{}'", file.string());
+    case platform::ReplaceStep::Rename:
+        break;
     }
-    return makeError("'{}' is not a regular file", file.string());
+    return makeError("cannot replace '{}'", file.string());
 }
 
-// Renames a fully written temporary file over the target and makes that durable; on
-// failure the temporary goes away and the target stays as it was.
-Result<void> replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& file)
+// The folder that holds `file`, opened as the user named it (links followed).
+Result<ConfinedFolder> openParent(const std::filesystem::path& file)
 {
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return makeError("cannot replace '{}'", file.string());
-    }
-    platform::syncFolder(file.parent_path());
-    return {};
+    const std::filesystem::path parent = file.parent_path();
+    return ConfinedFolder::open(parent.empty() ? std::filesystem::path(".") : parent, {}, /*create=*/false);
 }
 
 } // namespace
@@ -112,41 +118,20 @@ Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const 
             return makeError("cannot create directory '{}': {}", parent.string(), error.message());
         }
     }
-
-    if (auto refused = refuseSpecialFile(file); !refused) {
-        return refused;
+    const Result<ConfinedFolder> folder = openParent(file);
+    if (!folder) {
+        return std::unexpected(folder.error());
     }
-
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    switch (platform::writeFileDurably(temporary, std::as_bytes(data), file)) {
-    case platform::DurableWriteStatus::Ok:
-        break;
-    case platform::DurableWriteStatus::OpenFailed:
-        return makeError("cannot open '{}' for writing", temporary.string());
-    case platform::DurableWriteStatus::WriteFailed: {
-        // A full disk leaves a partial temporary: it must not stay beside the target.
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return makeError("failed writing '{}'", temporary.string());
-    }
-    }
-
-    return replaceWith(temporary, file);
+    return replaceIn(*folder, file.filename(), file, data, platform::NewFileRights::LikeTarget);
 }
 
 Result<void> writePrivateFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)
 {
-    if (auto refused = refuseSpecialFile(file); !refused) {
-        return refused;
-    }
-    std::filesystem::path prefix = file;
-    prefix += ".tmp.";
-    const std::filesystem::path temporary = platform::writePrivateFileDurably(prefix, std::as_bytes(data));
-    if (temporary.empty()) {
+    const Result<ConfinedFolder> folder = openParent(file);
+    if (!folder) {
         return makeError("cannot write '{}'", file.string());
     }
-    return replaceWith(temporary, file);
+    return replaceIn(*folder, file.filename(), file, data, platform::NewFileRights::OwnerOnly);
 }
 
 Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text)
@@ -161,7 +146,22 @@ Result<void> writeProjectFile(const std::filesystem::path& projectRoot, const st
     if (!target) {
         return std::unexpected(target.error());
     }
-    return writeTextFileAtomic(*target, text);
+    // The check above looked at paths; the write goes through folders opened one by
+    // one from the project's root without following links, so a folder swapped for a
+    // link since then fails the open instead of carrying the file out of the project.
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(projectRoot, error);
+    if (error) {
+        return makeError("cannot open '{}': {}", projectRoot.string(), error.message());
+    }
+    const Result<ConfinedFolder> folder =
+        ConfinedFolder::open(root, target->parent_path().lexically_relative(root), /*create=*/true);
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    return replaceIn(*folder, target->filename(), file,
+                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                     platform::NewFileRights::LikeTarget);
 }
 
 } // namespace orvane::fs

@@ -82,7 +82,7 @@ TEST(ConfinedFolder, ReplacingAFileReplacesALinkStandingThereInsteadOfFollowingI
     EXPECT_EQ(test::readFileBytes(victimOfTemporary), "mine too");
     EXPECT_FALSE(stdfs::is_symlink(dir / "project/src/CMakeLists.txt"));
     EXPECT_EQ(test::readFileBytes(dir / "project/src/CMakeLists.txt"), "generated");
-    EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir / "project/src/CMakeLists.txt.tmp")));
+    EXPECT_TRUE(stdfs::is_symlink(dir / "project/src/CMakeLists.txt.tmp")) << "a link found there is left alone";
     EXPECT_TRUE(folder->holds("CMakeLists.txt", bytesOf("generated")));
     EXPECT_FALSE(folder->holds("CMakeLists.txt", bytesOf("generate")));
 }

@@ -1,12 +1,22 @@
+#include <orvane/core/ConfinedFolder.h>
 #include <orvane/core/FileReader.h>
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +181,140 @@ TEST(WriteProjectFile, WritesThroughLinksOnlyWithinTheProject)
     EXPECT_EQ(test::readFileBytes(linked.dir / "secret"), "outside");
 }
 
+// The three ways the engine replaces a file in a folder, each given the folder (also
+// the project's root), the file's name and the text.
+struct AtomicWriter {
+    const char* name;
+    std::function<Result<void>(const stdfs::path& folder, const std::string& file, std::string_view text)> write;
+};
+
+const AtomicWriter kAtomicWriters[] = {
+    {"writeTextFileAtomic", [](const stdfs::path& folder, const std::string& file,
+                               std::string_view text) { return fs::writeTextFileAtomic(folder / file, text); }},
+    {"writeProjectFile", [](const stdfs::path& folder, const std::string& file,
+                            std::string_view text) { return fs::writeProjectFile(folder, folder / file, text); }},
+    {"ConfinedFolder::replaceFile",
+     [](const stdfs::path& folder, const std::string& file, std::string_view text) -> Result<void> {
+         const auto opened = fs::ConfinedFolder::open(folder, {}, /*create=*/false);
+         if (!opened) {
+             return std::unexpected(opened.error());
+         }
+         return opened->replaceFile(file, std::as_bytes(std::span(text.data(), text.size())));
+     }},
+};
+
+// Whatever stands at a name a save might pick for its temporary file (a FIFO from an
+// unpacked archive, a link, a folder) is passed over: the save neither blocks on it,
+// writes through it nor fails because of it, and leaves it as it was.
+TEST(AtomicWriters, SavePastWhateverStandsAtATemporaryName)
+{
+    struct Planted {
+        const char* name;
+        std::function<void(const stdfs::path& at, const stdfs::path& victim)> plant;
+        std::function<bool(const stdfs::path& at)> unchanged;
+    };
+    const Planted planted[] = {
+        {"a FIFO", [](const stdfs::path& at, const stdfs::path&) { ASSERT_TRUE(test::makeFifo(at)); },
+         [](const stdfs::path& at) { return stdfs::is_fifo(stdfs::symlink_status(at)); }},
+        {"a link", [](const stdfs::path& at, const stdfs::path& victim) { stdfs::create_symlink(victim, at); },
+         [](const stdfs::path& at) { return stdfs::is_symlink(at); }},
+        {"a folder", [](const stdfs::path& at, const stdfs::path&) { stdfs::create_directory(at); },
+         [](const stdfs::path& at) { return stdfs::is_directory(stdfs::symlink_status(at)); }},
+    };
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        for (const Planted& plant : planted) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + plant.name);
+            test::TempDir dir;
+            const stdfs::path folder = dir / "Scripts";
+            stdfs::create_directory(folder);
+            test::writeFileBytes(dir / "victim", "keep me");
+            test::writeFileBytes(folder / "Player.lua", "old");
+            const stdfs::path at = folder / "Player.lua.tmp";
+            plant.plant(at, dir / "victim");
+
+            Result<void> saved;
+            bool opened = false;
+            {
+                const test::FifoWatchdog watchdog(at, std::chrono::seconds(1));
+                saved = writer.write(folder, "Player.lua", "new");
+                opened = watchdog.freed();
+            }
+            EXPECT_FALSE(opened) << "the save opened the FIFO";
+            ASSERT_TRUE(saved.has_value()) << saved.error().message;
+            EXPECT_EQ(test::readFileBytes(folder / "Player.lua"), "new");
+            EXPECT_TRUE(plant.unchanged(at));
+            EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
+            EXPECT_EQ(std::distance(stdfs::directory_iterator(folder), stdfs::directory_iterator{}), 2)
+                << "a temporary file stayed behind";
+        }
+    }
+}
+
+// A file its user marked read-only stays as it is, also for root (whom the system
+// would let write it) and also when its folder may be written.
+TEST(AtomicWriters, RefuseAReadOnlyTarget)
+{
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        for (const mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0555}}) {
+            SCOPED_TRACE(testing::Message() << writer.name << ", mode " << std::oct << mode);
+            test::TempDir dir;
+            const stdfs::path file = dir / "Rock.omat";
+            test::writeFileBytes(file, "old");
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            const Result<void> saved = writer.write(dir.path(), "Rock.omat", "new");
+            ASSERT_FALSE(saved.has_value());
+            EXPECT_EQ(saved.error().message, "'" + file.string() + "' is read-only");
+            EXPECT_EQ(test::readFileBytes(file), "old");
+            struct stat status {};
+            ASSERT_EQ(::stat(file.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, mode);
+            EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
+        }
+    }
+}
+
+// Another program swaps a folder of the project with a link to a folder outside,
+// over and over, while the editor saves into it: checked by path, then written by
+// path, a save would now and then land outside. None may, and no save leaves a
+// temporary file behind.
+TEST(WriteProjectFile, AFolderSwappedForALinkNeverCarriesASaveOutside)
+{
+    const test::TempDir dir(test::TempDir::inMemoryBase());
+    const stdfs::path project = dir / "Project";
+    const stdfs::path outside = dir / "Outside";
+    stdfs::create_directories(project / "Content" / "Sub");
+    stdfs::create_directory(outside);
+    stdfs::create_directory_symlink(outside, project / "Content" / "Link");
+    const stdfs::path sub = project / "Content" / "Sub";
+    const stdfs::path link = project / "Content" / "Link";
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) {
+                ++swaps;
+            }
+        }
+    });
+    int saved = 0;
+    for (int save = 0; save < 2000; ++save) {
+        saved += fs::writeProjectFile(project, sub / "Level.oscene", "{}").has_value() ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(saved, 0);
+    EXPECT_TRUE(stdfs::is_empty(outside)) << "a save was written outside the project";
+    const stdfs::path real = stdfs::is_symlink(sub) ? link : sub;
+    std::vector<stdfs::path> left;
+    for (const auto& entry : stdfs::directory_iterator(real)) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<stdfs::path>{"Level.oscene"});
+}
+
 TEST(FileStamp, ChangesWithEveryWayAFileIsRewritten)
 {
     test::TempDir dir;
@@ -190,7 +334,30 @@ TEST(FileStamp, ChangesWithEveryWayAFileIsRewritten)
 
     // Written in place with another size.
     test::writeFileBytes(file, "third!");
-    EXPECT_NE(fs::stampOf(file), renamed);
+    const fs::FileStamp third = fs::stampOf(file);
+    EXPECT_NE(third, renamed);
+
+    // Written in place with the same size, its modification time put back (as some
+    // tools do): only the change time, which no program can set, tells. It is read
+    // from a coarse clock, so the rewrite waits until that clock has moved on.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    for (int tries = 0; tries < 1000; ++tries) {
+        test::writeFileBytes(dir / "clock", "");
+        struct stat probe {};
+        ASSERT_EQ(::stat((dir / "clock").c_str(), &probe), 0);
+        if (probe.st_ctim.tv_sec != before.st_ctim.tv_sec || probe.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    test::writeFileBytes(file, "THIRD!");
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const fs::FileStamp restored = fs::stampOf(file);
+    EXPECT_EQ(restored.size, third.size);
+    EXPECT_EQ(restored.modifiedNanoseconds, third.modifiedNanoseconds);
+    EXPECT_NE(restored, third);
     stdfs::remove(file);
     EXPECT_EQ(fs::stampOf(file), fs::FileStamp{});
 }
@@ -221,7 +388,9 @@ TEST(WriteFileAtomic, BareFileNameWritesIntoCurrentFolder)
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
 }
 
-TEST(WriteFileAtomic, TheReplacementKeepsTheReplacedFilesMode)
+// A temporary file left behind by a crash (at the name the writer once used) is
+// neither used nor clobbered, and lends its bits to nothing.
+TEST(WriteFileAtomic, TheReplacementKeepsTheReplacedFilesModeNotAStaleTemporaryFiles)
 {
     test::TempDir dir;
     // Fixed, so that a new file's default and a narrowing of the kept modes both show.
@@ -231,21 +400,39 @@ TEST(WriteFileAtomic, TheReplacementKeepsTheReplacedFilesMode)
         EXPECT_EQ(::stat(file.c_str(), &status), 0);
         return status.st_mode & 07777;
     };
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0700}}) {
-        SCOPED_TRACE(mode);
-        const auto target = dir / "settings.json";
-        test::writeFileBytes(target, "old");
-        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
-        // A stale temporary file left with wider bits must not pass them on.
-        test::writeFileBytes(dir / "settings.json.tmp", "stale");
-        ::chmod((dir / "settings.json.tmp").c_str(), 0666);
-        ASSERT_TRUE(fs::writeTextFileAtomic(target, "new").has_value());
-        EXPECT_EQ(test::readFileBytes(target), "new");
-        EXPECT_EQ(modeOf(target), mode);
+    const auto plantStale = [&](const stdfs::path& target, mode_t mode) {
+        const stdfs::path stale = target.string() + ".tmp";
+        test::writeFileBytes(stale, "stale");
+        ASSERT_EQ(::chmod(stale.c_str(), mode), 0);
+    };
+    const auto expectStaleKept = [&](const stdfs::path& target, mode_t mode) {
+        const stdfs::path stale = target.string() + ".tmp";
+        EXPECT_EQ(test::readFileBytes(stale), "stale");
+        EXPECT_EQ(modeOf(stale), mode);
+        stdfs::remove(stale);
+    };
+    for (const mode_t stale : {mode_t{0600}, mode_t{0777}}) {
+        for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0700}}) {
+            SCOPED_TRACE(testing::Message() << std::oct << "mode " << mode << ", stale " << stale);
+            const auto target = dir / "settings.json";
+            test::writeFileBytes(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+            plantStale(target, stale);
+            ASSERT_TRUE(fs::writeTextFileAtomic(target, "new").has_value());
+            EXPECT_EQ(test::readFileBytes(target), "new");
+            EXPECT_EQ(modeOf(target), mode);
+            expectStaleKept(target, stale);
+        }
+        SCOPED_TRACE(testing::Message() << std::oct << "a new file, stale " << stale);
+        const auto fresh = dir / "fresh.json";
+        stdfs::remove(fresh);
+        plantStale(fresh, stale);
+        ASSERT_TRUE(fs::writeTextFileAtomic(fresh, "new").has_value());
+        EXPECT_EQ(modeOf(fresh), 0644u) << "a new file keeps the default mode";
+        expectStaleKept(fresh, stale);
     }
-    ASSERT_TRUE(fs::writeTextFileAtomic(dir / "fresh.json", "new").has_value());
-    EXPECT_EQ(modeOf(dir / "fresh.json"), 0644u) << "a new file keeps the default mode";
     ::umask(previousMask);
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 2);
 }
 
 TEST(WriteFileAtomic, NeverWritesThroughLinkAtTemporaryName)
@@ -270,21 +457,13 @@ TEST(WriteFileAtomic, FailuresLeaveTargetUntouched)
     EXPECT_TRUE(noFolder.error().message.starts_with("cannot create directory '" + (dir / "file").string() + "': "))
         << noFolder.error().message;
 
-    // The temporary name is taken by a folder: it cannot be opened.
-    test::writeFileBytes(dir / "doc.json", "old");
-    stdfs::create_directory(dir / "doc.json.tmp");
-    auto noOpen = fs::writeTextFileAtomic(dir / "doc.json", "new");
-    ASSERT_FALSE(noOpen.has_value());
-    EXPECT_EQ(noOpen.error().message, "cannot open '" + (dir / "doc.json.tmp").string() + "' for writing");
-    EXPECT_EQ(test::readFileBytes(dir / "doc.json"), "old");
-
     // The target is a non-empty folder: the rename fails and the temporary goes away.
     stdfs::create_directories(dir / "busy" / "child");
     auto noReplace = fs::writeTextFileAtomic(dir / "busy", "data");
     ASSERT_FALSE(noReplace.has_value());
     EXPECT_EQ(noReplace.error().message, "cannot replace '" + (dir / "busy").string() + "'");
     EXPECT_TRUE(stdfs::is_directory(dir / "busy" / "child"));
-    EXPECT_FALSE(stdfs::exists(dir / "busy.tmp"));
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 2);
 }
 
 // Saving over a link must not write into whatever the link names; saving over a FIFO
@@ -332,9 +511,9 @@ TEST(WriteFileAtomic, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, "failed writing '" + target.string() + ".tmp'");
+    EXPECT_EQ(result.error().message, "failed writing '" + target.string() + "'");
     EXPECT_EQ(test::readFileBytes(target), "good old scene");
-    EXPECT_FALSE(stdfs::exists(dir / "scene.oscene.tmp"));
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
 }
 
 // Keys must never be readable by others, not even while being written: the new file

@@ -148,31 +148,21 @@ bool ConfinedFolder::holds(std::string_view name, std::span<const std::byte> dat
 Result<void> ConfinedFolder::replaceFile(std::string_view name, std::span<const std::byte> data) const
 {
     const std::string file(name);
-    const std::string temporary = file + ".tmp";
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    int created = ::openat(handle_, temporary.c_str(), kFlags, 0666);
-    if (created < 0 && errno == ELOOP && ::unlinkat(handle_, temporary.c_str(), 0) == 0) {
-        created = ::openat(handle_, temporary.c_str(), kFlags, 0666);
+    const platform::ReplaceOutcome replaced =
+        platform::replaceInFolder(handle_, file, data, platform::NewFileRights::LikeTarget);
+    switch (replaced.step) {
+    case platform::ReplaceStep::Done:
+        return {};
+    case platform::ReplaceStep::NotRegular:
+        return makeError("'{}' is not a regular file", (path_ / file).string());
+    case platform::ReplaceStep::ReadOnly:
+        return makeError("'{}' is read-only", (path_ / file).string());
+    case platform::ReplaceStep::Create:
+    case platform::ReplaceStep::Write:
+    case platform::ReplaceStep::Rename:
+        break;
     }
-    if (created < 0) {
-        return makeError("{}", systemText(errno));
-    }
-    DescriptorGuard fd(created);
-    const bool written = platform::writeAllDurably(fd.get(), data);
-    const int writeError = errno;
-    const bool closed = ::close(fd.release()) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        ::unlinkat(handle_, temporary.c_str(), 0);
-        return makeError("{}", systemText(error));
-    }
-    if (::renameat(handle_, temporary.c_str(), handle_, file.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(handle_, temporary.c_str(), 0);
-        return makeError("{}", systemText(error));
-    }
-    ::fsync(handle_);
-    return {};
+    return makeError("{}", systemText(replaced.error));
 }
 
 } // namespace orvane::fs

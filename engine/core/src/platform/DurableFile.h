@@ -1,34 +1,43 @@
 #pragma once
 
-// Writing a file so that it survives a power loss: the part of the atomic write
-// that needs the operating system's own calls.
+// Replacing a file so that it survives a power loss and nothing found at a name can
+// redirect or stall it: the part of the atomic write that needs the operating
+// system's own calls. Everything happens relative to an open folder, so a folder
+// swapped for a link after it was opened cannot carry the write elsewhere.
 
 #include <cstddef>
-#include <filesystem>
 #include <span>
+#include <string>
 
 namespace orvane::platform {
 
-enum class DurableWriteStatus { Ok, OpenFailed, WriteFailed };
+// The access rights the new file gets.
+enum class NewFileRights {
+    // The replaced regular file's bits exactly, or the defaults for a new file (0666
+    // less the umask). A target that may not be written (its mode has no write bit at
+    // all, or the system refuses the user write access) is refused.
+    LikeTarget,
+    // Only the owner may read or write it, from its creation on, whatever was there.
+    OwnerOnly,
+};
 
-// Creates or truncates `file` and writes all bytes through to the disk before
-// returning. A symbolic link standing at `file` is replaced, never written through.
-// When `replacing` exists, the new file gets its access rights (it is about to take
-// its place); otherwise the platform's defaults for a new file.
-DurableWriteStatus writeFileDurably(const std::filesystem::path& file, std::span<const std::byte> data,
-                                    const std::filesystem::path& replacing);
+// The step that failed, or Done.
+enum class ReplaceStep { Done, NotRegular, ReadOnly, Create, Write, Rename };
 
-// Creates a new file that only its owner may read or write, named `prefix` plus six
-// random characters, and writes all bytes through to the disk. It never opens an
-// existing file or follows a link. The created file's path, or empty on failure (with
-// nothing left behind).
-std::filesystem::path writePrivateFileDurably(const std::filesystem::path& prefix, std::span<const std::byte> data);
+struct ReplaceOutcome {
+    ReplaceStep step = ReplaceStep::Done;
+    // The system's error number for Create, Write and Rename.
+    int error = 0;
+};
 
-// Writes all bytes to the open descriptor and through to the disk; false on failure.
-bool writeAllDurably(int descriptor, std::span<const std::byte> data);
-
-// Makes a rename inside `folder` durable. Failures are ignored: the rename itself
-// has already succeeded.
-void syncFolder(const std::filesystem::path& folder);
+// Replaces the entry `name` of the open folder `folder` with a file holding exactly
+// `data`. The bytes go to a new file made beside it under a unique name (created
+// exclusively, so no FIFO, link or stale file found there is ever opened), are
+// written through to the disk, and the file is renamed over `name`: a link there is
+// replaced, not written through. A FIFO, device or socket at `name` is refused
+// (NotRegular) before anything is created; a folder there fails the rename. On any
+// failure `name` keeps its old contents and the new file is removed.
+ReplaceOutcome replaceInFolder(int folder, const std::string& name, std::span<const std::byte> data,
+                               NewFileRights rights);
 
 } // namespace orvane::platform

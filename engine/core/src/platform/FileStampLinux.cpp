@@ -3,6 +3,14 @@
 #include <sys/stat.h>
 
 namespace orvane::fs {
+namespace {
+
+std::int64_t nanosecondsOf(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+} // namespace
 
 FileStamp stampOf(const std::filesystem::path& file)
 {
@@ -15,8 +23,8 @@ FileStamp stampOf(const std::filesystem::path& file)
         .device = static_cast<std::uint64_t>(status.st_dev),
         .inode = static_cast<std::uint64_t>(status.st_ino),
         .size = static_cast<std::int64_t>(status.st_size),
-        .modifiedNanoseconds =
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+        .modifiedNanoseconds = nanosecondsOf(status.st_mtim),
+        .changedNanoseconds = nanosecondsOf(status.st_ctim),
     };
 }
 

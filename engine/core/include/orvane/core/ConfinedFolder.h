@@ -46,10 +46,13 @@ public:
     // `data`.
     bool holds(std::string_view name, std::span<const std::byte> data) const;
 
-    // Writes `data` to "<name>.tmp" (a link standing there is removed first, never
-    // followed), makes it durable and renames it over `name`: a link at `name` is
-    // replaced, not written through. The error is the system's text for the failing
-    // step; the temporary file does not stay behind.
+    // Writes `data` to a new file beside `name` under a unique name (created
+    // exclusively: nothing found there is opened or followed), makes it durable and
+    // renames it over `name`: a link at `name` is replaced, not written through. A
+    // replaced file's access rights carry over. Refused without writing: a FIFO,
+    // device or socket at `name` ("'<path>' is not a regular file") and a file
+    // that may not be written ("'<path>' is read-only"). Any other error is the
+    // system's text for the failing step; the new file does not stay behind.
     Result<void> replaceFile(std::string_view name, std::span<const std::byte> data) const;
 
 private:

@@ -34,17 +34,20 @@ ORVANE_CORE_API Result<std::vector<std::uint8_t>> readBinaryFile(const std::file
 ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path& projectRoot,
                                                     const std::filesystem::path& file, std::uint64_t maxBytes);
 
-// Writes through "<name>.tmp" beside the target, then renames it over the target.
-// Missing parent folders are created. A replaced file's access rights carry over to
-// its replacement; a new file gets the platform's defaults. A link at the target is
-// replaced by the new file, never written through; a FIFO, device, socket or folder
-// there is refused ("'<file>' is not a regular file"). On any failure the target
-// keeps its old contents and no temporary file stays behind.
+// Writes a new file beside the target under a unique name (created exclusively, so a
+// FIFO, link or stale file found at any name is never opened), then renames it over
+// the target within the opened folder. Missing parent folders are created. A replaced
+// file's access rights carry over to its replacement; a new file gets the platform's
+// defaults. A link at the target is replaced by the new file, never written through.
+// Refused without writing anything: a FIFO, device or socket at the target ("'<file>'
+// is not a regular file") and a target the user may not write or whose mode has no
+// write bit at all, as chmod a-w leaves it ("'<file>' is read-only"; honoured even
+// for root). On any failure the target keeps its old contents and no temporary file
+// stays behind.
 ORVANE_CORE_API Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data);
-// The same for a file that only its owner may read or write (keys, credentials):
-// written through a new owner-only temporary file beside the target (never an
-// existing file or a link), then renamed over the target, whatever the target's
-// rights were. The parent folder must exist.
+// The same for a file that only its owner may read or write (keys, credentials): the
+// new file is owner-only from its creation, whatever the target's rights were (a
+// read-only target is replaced too). The parent folder must exist.
 ORVANE_CORE_API Result<void> writePrivateFileAtomic(const std::filesystem::path& file,
                                                     std::span<const std::uint8_t> data);
 ORVANE_CORE_API Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_view text);
@@ -52,7 +55,10 @@ ORVANE_CORE_API Result<void> writeTextFileAtomic(const std::filesystem::path& fi
 // A file of a project, written as the windows write one: atomically as above, to
 // where `file` leads inside `projectRoot` (a link to another file of the project is
 // written through to that file), refused with "'<file>' leads outside the project"
-// when its links lead elsewhere.
+// when its links lead elsewhere. The folders on the way are then opened one by one
+// from the project's root without following links, and the file is replaced within
+// the last of them: a folder swapped for a link meanwhile fails the save ("'<folder>'
+// is a link or not a folder") instead of carrying it out of the project.
 ORVANE_CORE_API Result<void> writeProjectFile(const std::filesystem::path& projectRoot,
                                               const std::filesystem::path& file, std::string_view text);
 
