@@ -181,9 +181,8 @@ TEST_F(ProjectSettingsDialogTest, RefusesABadNameAndLeavesTheProjectUntouched)
 TEST_F(ProjectSettingsDialogTest, AFailedSaveShowsTheErrorAndPutsThePreviousValuesBack)
 {
     const std::string before = descriptorText();
-    // The descriptor is replaced through "<file>.tmp"; a folder there makes every
-    // write fail, also for a user whom permissions do not stop.
-    writeProjectFile(project.descriptorFile().string() + ".tmp/blocker", "");
+    // A descriptor its user marked read-only: every write fails, also for root.
+    std::filesystem::permissions(project.descriptorFile(), std::filesystem::perms::owner_read);
     ProjectSettingsDialog dialog(project, nullptr);
     dialog.show();
     dialog.findChild<QLineEdit*>()->setText("Renamed");

@@ -33,10 +33,13 @@ public:
     std::filesystem::path file() const { return root() / "Materials" / "Red.omat"; }
     QString filePath() const { return app::toQString(file()); }
     QString rootPath() const { return app::toQString(root()); }
-    // A folder where the atomic write puts its temporary file: saves fail, for root
-    // too, while the file itself stays as it is.
-    void blockWrites() const { std::filesystem::create_directories(file().string() + ".tmp/blocker"); }
-    void allowWrites() const { std::filesystem::remove_all(file().string() + ".tmp"); }
+    // The user marks the file read-only: saves fail, for root too, and the file stays
+    // as it is.
+    void blockWrites() const { std::filesystem::permissions(file(), std::filesystem::perms::owner_read); }
+    void allowWrites() const
+    {
+        std::filesystem::permissions(file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
     void writeText(const std::string& text) const { std::ofstream(file()) << text; }
     MaterialAsset onDisk() const { return loadMaterial(file()).value(); }
 
@@ -139,13 +142,17 @@ TEST_F(MaterialEditorTest, FailedSaveShowsTheReasonUntilAGoodSave)
     blockWrites();
     editor.findChildren<QSlider*>().front()->setValue(300);
     EXPECT_FALSE(editor.errorLabel()->isHidden());
-    EXPECT_FALSE(editor.errorLabel()->text().isEmpty());
+    EXPECT_EQ(editor.errorLabel()->text(), "'" + filePath() + "' is read-only");
     EXPECT_EQ(changed.size(), 0);
     EXPECT_FLOAT_EQ(editor.material().metallic, 0.3f) << "the edit stays in memory";
     EXPECT_FLOAT_EQ(onDisk().metallic, 0.0f);
 
+    // Marking the file writable again changed it on disk, and the form holds an edit
+    // the file lacks: the editor asks before writing.
     allowWrites();
+    auto overwrite = orvane::test::answerMessageBox(QStringLiteral("Overwrite"));
     editor.findChildren<QSlider*>().front()->setValue(400);
+    EXPECT_TRUE(overwrite.answered());
     EXPECT_TRUE(editor.errorLabel()->isHidden());
     EXPECT_EQ(changed.size(), 1);
     EXPECT_FLOAT_EQ(onDisk().metallic, 0.4f);

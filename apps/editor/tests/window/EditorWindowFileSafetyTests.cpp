@@ -229,8 +229,11 @@ TEST_F(EditorFileSafetyTest, SceneAndPrefabSavesReplaceLinksAndKeepTheOldFileWhe
              // The case changed the file since the window read it: the window asks first.
              auto overwrite = orvane::test::answerMessageBox(QStringLiteral("Overwrite"));
              std::optional<orvane::test::DialogAnswer> error;
+             std::optional<orvane::test::NoDialog> noError; // an unexpected box fails instead of hanging
              if (failureExpected) {
                  error.emplace(orvane::test::answerMessageBox(QMessageBox::Ok));
+             } else {
+                 noError.emplace();
              }
              makeDirty(*window);
              return window->saveScene();

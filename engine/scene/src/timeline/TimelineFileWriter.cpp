@@ -106,8 +106,8 @@ Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::
         return makeError("could not write {}: {}", file.string(), text.error().message);
     }
     *text += '\n';
-    if (!fs::writeTextFileAtomic(file, *text)) {
-        return makeError("could not write {}", file.string());
+    if (Result<void> written = fs::writeTextFileAtomic(file, *text); !written) {
+        return makeError("could not write {}: {}", file.string(), written.error().message);
     }
     return {};
 }

@@ -637,13 +637,14 @@ TEST(SceneSerializer, FailedSavesLeaveTheOldFile)
     const auto file = dir / "level.oscene";
     test::writeFileBytes(file, "old");
 
-    // The temporary file cannot be created where a folder of its name stands.
-    std::filesystem::create_directory(dir / "level.oscene.tmp");
+    // A scene its user made read-only stays as it is.
+    std::filesystem::permissions(file, std::filesystem::perms::all, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read, std::filesystem::perm_options::add);
     const auto blocked = SceneSerializer::save(*richScene(), file);
     ASSERT_FALSE(blocked.has_value());
-    EXPECT_EQ(blocked.error().message, "cannot open '" + (dir / "level.oscene.tmp").string() + "' for writing");
+    EXPECT_EQ(blocked.error().message, "'" + file.string() + "' is read-only");
     EXPECT_EQ(test::readFileBytes(file), "old");
-    std::filesystem::remove(dir / "level.oscene.tmp");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 
     Scene bad("Bad \xff name");
     const auto refused = SceneSerializer::save(bad, file);

@@ -257,8 +257,10 @@ TEST(TimelineFile, RefusedWritesLeaveTheOldFile)
     soundOnly.tracks[3].keys[0].position.x = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(saveTimeline(soundOnly, file));
 
-    EXPECT_EQ(saveTimeline(everyKind(), file / "inside").error().message,
-              "could not write " + (file / "inside").string());
+    EXPECT_EQ(saveTimeline(everyKind(), file / "inside")
+                  .error()
+                  .message.rfind("could not write " + (file / "inside").string() + ": cannot create directory '", 0),
+              0u);
 }
 
 } // namespace

@@ -131,22 +131,29 @@ TEST_F(CodeEditorPanelTest, FilesThatAreNotEditableTextOpenAsAMessageAtOnce)
 
 TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscarded)
 {
+    // What stops the save: nothing, an unwritable folder or the user's read-only mark.
+    enum class Blocked { No, Folder, ReadOnlyFile };
     struct Case {
         const char* name;
         QMessageBox::StandardButton answer;
-        bool unwritable;
+        Blocked blocked;
         bool closed;
         std::string bytes;
     };
     const Case cases[] = {
-        {"cancel", QMessageBox::Cancel, false, false, "int a;\n"},
-        {"save fails", QMessageBox::Save, true, false, "int a;\n"},
-        {"save", QMessageBox::Save, false, true, "// changed: int a;\n"},
-        {"discard", QMessageBox::Discard, false, true, "int a;\n"},
+        {"cancel", QMessageBox::Cancel, Blocked::No, false, "int a;\n"},
+        {"save fails", QMessageBox::Save, Blocked::Folder, false, "int a;\n"},
+        {"save of a read-only file", QMessageBox::Save, Blocked::ReadOnlyFile, false, "int a;\n"},
+        {"save", QMessageBox::Save, Blocked::No, true, "// changed: int a;\n"},
+        {"discard", QMessageBox::Discard, Blocked::No, true, "int a;\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CodeEdit* editor = panel_.openFile(file("a.cpp"), 0);
+        const QString path = file("a.cpp");
+        if (c.blocked == Blocked::ReadOnlyFile) {
+            std::filesystem::permissions(folder_ / "a.cpp", std::filesystem::perms::owner_read);
+        }
+        CodeEdit* editor = panel_.openFile(path, 0);
         editor->moveCursor(QTextCursor::Start);
         QTest::keyClicks(editor, QStringLiteral("// changed: "));
         test::SeenBox warning;
@@ -154,19 +161,27 @@ TEST_F(CodeEditorPanelTest, ClosingAModifiedTabAsksAndKeepsItUnlessSavedOrDiscar
             auto question = test::answerMessageBox(QStringLiteral("Close"), c.answer, "Save changes to a.cpp?");
             std::optional<test::DialogAnswer> failure;
             std::optional<codetest::UnwritableFolder> readOnly;
-            if (c.unwritable) {
+            if (c.blocked != Blocked::No) {
                 failure.emplace(test::answerMessageBox(QMessageBox::Ok, warning));
+            }
+            if (c.blocked == Blocked::Folder) {
                 readOnly.emplace(folder_.path());
             }
             emit tabs().tabCloseRequested(tabs().indexOf(editor));
             EXPECT_TRUE(question.answered());
         }
-        if (c.unwritable) {
+        if (c.blocked != Blocked::No) {
             EXPECT_EQ(warning.title, QStringLiteral("Save"));
             EXPECT_TRUE(warning.text.startsWith(QStringLiteral("Could not save a.cpp.\n")));
+            EXPECT_TRUE(editor->document()->isModified());
+        }
+        if (c.blocked == Blocked::ReadOnlyFile) {
+            EXPECT_EQ(warning.text, "Could not save a.cpp.\n'" + path + "' is read-only");
         }
         EXPECT_EQ(panel_.openFileCount(), c.closed ? 0 : 1);
         EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), c.bytes);
+        std::filesystem::permissions(folder_ / "a.cpp",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         if (!c.closed) {
             editor->document()->setModified(false);
             emit tabs().tabCloseRequested(tabs().indexOf(editor)); // unmodified: no question

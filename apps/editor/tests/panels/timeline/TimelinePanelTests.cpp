@@ -366,15 +366,15 @@ TEST_F(TimelineTest, FileErrorsWarnAndChangeNothing)
     EXPECT_TRUE(panel.previewing());
     panel.setPreview(false);
 
-    // A folder where the save puts its temporary file: the write fails, for root too,
-    // and the file stays as it was.
+    // The user marked the file read-only: the write fails, for root too, and the file
+    // stays as it was.
     TimelineAsset timeline;
     const std::filesystem::path cut = folder.path() / "Cut.otimeline";
     ASSERT_TRUE(saveTimeline(timeline, cut).has_value());
     const std::string before = orvane::test::readFileBytes(cut);
+    std::filesystem::permissions(cut, std::filesystem::perms::owner_read);
     ASSERT_TRUE(panel.open(QString::fromStdString(cut.string())));
     ASSERT_TRUE(panel.addEvent(QStringLiteral("boom")));
-    std::filesystem::create_directories(cut.string() + ".tmp/blocker");
     orvane::test::SeenBox failure;
     {
         auto warning = orvane::test::answerMessageBox(QMessageBox::Ok, failure);
@@ -382,7 +382,8 @@ TEST_F(TimelineTest, FileErrorsWarnAndChangeNothing)
         EXPECT_TRUE(warning.answered());
     }
     EXPECT_EQ(failure.title, QStringLiteral("Timeline"));
-    EXPECT_TRUE(failure.text.startsWith(QStringLiteral("could not write "))) << failure.text.toStdString();
+    EXPECT_EQ(failure.text,
+              QString::fromStdString("could not write " + cut.string() + ": '" + cut.string() + "' is read-only"));
     EXPECT_TRUE(panel.isDirty());
     EXPECT_EQ(label("file"), QStringLiteral("Cut.otimeline *"));
     EXPECT_EQ(orvane::test::readFileBytes(cut), before);

@@ -7,9 +7,15 @@
 //   a FIFO at the target   is refused and reported as a failure without being opened
 //                          (a writer stuck in it is freed after a second, and the case
 //                          fails);
+//   a FIFO at "<file>.tmp" (a name a crashed writer might have left) is neither opened
+//                          nor in the way: the write succeeds (a writer stuck in it is
+//                          freed after a second, and the case fails);
+//   a stale "<file>.tmp"   (mode 0777) is left as it was and lends its mode to nothing:
+//                          the written file keeps the replaced file's mode;
 //   a full disk            (a file-size limit of one byte, SIGXFSZ ignored) fails the
 //                          write, and the old file stays as it was with no other file
 //                          left beside it;
+//   a read-only target     (mode 0444) the same, also under root;
 //   a read-only folder     the same (skipped under root, who may write anyway).
 // A writer reports a failure its own way (a message box, a log line, an exit code):
 // the case tells the writer whether one is expected, and the writer's callback
@@ -118,6 +124,42 @@ inline void checkFileWriter(const FileWriter& writer)
         detail::clearTarget(writer.target);
     }
     {
+        SCOPED_TRACE("a FIFO at the temporary name");
+        const std::filesystem::path fifo = writer.target.string() + ".tmp";
+        detail::clearTarget(writer.target);
+        writeFileBytes(writer.target, "the user's last good contents");
+        ASSERT_TRUE(makeFifo(fifo));
+        bool written = false;
+        bool opened = false;
+        {
+            const FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+            written = writer.write(false);
+            opened = watchdog.freed();
+        }
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(opened) << "the writer opened the FIFO";
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+        std::filesystem::remove(fifo);
+    }
+    {
+        SCOPED_TRACE("a stale temporary file");
+        const std::filesystem::path stale = writer.target.string() + ".tmp";
+        detail::clearTarget(writer.target);
+        writeFileBytes(writer.target, "the user's last good contents");
+        std::filesystem::permissions(writer.target, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write |
+                                                        std::filesystem::perms::group_read);
+        writeFileBytes(stale, "stale");
+        std::filesystem::permissions(stale, std::filesystem::perms::all);
+        EXPECT_TRUE(writer.write(false));
+        EXPECT_EQ(std::filesystem::status(writer.target).permissions(), std::filesystem::perms::owner_read |
+                                                                            std::filesystem::perms::owner_write |
+                                                                            std::filesystem::perms::group_read);
+        EXPECT_EQ(readFileBytes(stale), "stale");
+        EXPECT_EQ(std::filesystem::status(stale).permissions(), std::filesystem::perms::all);
+        std::filesystem::remove(stale);
+    }
+    {
         SCOPED_TRACE("a full disk");
         rlimit previousLimit{};
         ::getrlimit(RLIMIT_FSIZE, &previousLimit);
@@ -134,6 +176,18 @@ inline void checkFileWriter(const FileWriter& writer)
             [&] {
                 ::setrlimit(RLIMIT_FSIZE, &previousLimit);
                 ::sigaction(SIGXFSZ, &previousAction, nullptr);
+            });
+    }
+    {
+        SCOPED_TRACE("a read-only target");
+        constexpr auto kReadOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read;
+        detail::expectFailureKeepsOldFile(
+            writer, [&] { std::filesystem::permissions(writer.target, kReadOnly); },
+            [&] {
+                EXPECT_EQ(std::filesystem::status(writer.target).permissions(), kReadOnly);
+                std::filesystem::permissions(writer.target, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add);
             });
     }
     if (::geteuid() != 0) {
