@@ -124,7 +124,9 @@ Result<MaterialAsset> readMaterial(std::string_view text, const std::filesystem:
     return material;
 }
 
-Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::path& file)
+namespace {
+
+Result<std::string> materialText(const MaterialAsset& material, const std::filesystem::path& file)
 {
     // JSON has no infinities or NaN: written as null, they would make the file unloadable.
     if (const char* key = firstNonFiniteKey(material)) {
@@ -135,7 +137,22 @@ Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::
         return makeError("{}: texture references must be valid UTF-8", file.string());
     }
     *text += '\n';
-    return fs::writeTextFileAtomic(file, *text);
+    return text;
+}
+
+} // namespace
+
+Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::path& file)
+{
+    const Result<std::string> text = materialText(material, file);
+    return text ? fs::writeTextFileAtomic(file, *text) : Result<void>(std::unexpected(text.error()));
+}
+
+Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::path& projectRoot,
+                          const std::filesystem::path& file)
+{
+    const Result<std::string> text = materialText(material, file);
+    return text ? fs::writeProjectFile(projectRoot, file, *text) : Result<void>(std::unexpected(text.error()));
 }
 
 } // namespace orvane

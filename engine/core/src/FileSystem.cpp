@@ -140,9 +140,16 @@ Result<void> writeTextFileAtomic(const std::filesystem::path& file, std::string_
 }
 
 Result<void> writeProjectFile(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
-                              std::string_view text)
+                              std::string_view text, LinkAtFile link)
 {
-    const Result<std::filesystem::path> target = resolveInsideProject(projectRoot, file);
+    Result<std::filesystem::path> target;
+    if (link == LinkAtFile::Replace) {
+        const Result<std::filesystem::path> folder = resolveInsideProject(projectRoot, file.parent_path());
+        target = folder ? Result<std::filesystem::path>(*folder / file.filename())
+                        : makeError("'{}' leads outside the project", file.string());
+    } else {
+        target = resolveInsideProject(projectRoot, file);
+    }
     if (!target) {
         return std::unexpected(target.error());
     }

@@ -3,7 +3,6 @@
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,13 +14,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/TempDir.h>
 
 namespace orvane {
@@ -288,28 +287,18 @@ TEST(WriteProjectFile, AFolderSwappedForALinkNeverCarriesASaveOutside)
     const stdfs::path sub = project / "Content" / "Sub";
     const stdfs::path link = project / "Content" / "Link";
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> swaps{0};
-    std::thread swapper([&] {
-        while (!stop) {
-            if (::syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) {
-                ++swaps;
-            }
-        }
-    });
+    test::FolderSwap swap(sub, link);
     int saved = 0;
     for (int save = 0; save < 2000; ++save) {
         saved += fs::writeProjectFile(project, sub / "Level.oscene", "{}").has_value() ? 1 : 0;
     }
-    stop = true;
-    swapper.join();
+    swap.stop();
 
-    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(swap.swaps(), 0);
     EXPECT_GT(saved, 0);
     EXPECT_TRUE(stdfs::is_empty(outside)) << "a save was written outside the project";
-    const stdfs::path real = stdfs::is_symlink(sub) ? link : sub;
     std::vector<stdfs::path> left;
-    for (const auto& entry : stdfs::directory_iterator(real)) {
+    for (const auto& entry : stdfs::directory_iterator(swap.realPath())) {
         left.push_back(entry.path().filename());
     }
     EXPECT_EQ(left, std::vector<stdfs::path>{"Level.oscene"});

@@ -13,7 +13,6 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/core/FileSystem.h>
-#include <orvane/core/ProjectPath.h>
 
 namespace orvane::editor {
 
@@ -171,8 +170,7 @@ void MaterialEditor::write()
         return;
     }
     const std::filesystem::path file = app::toPath(path_);
-    const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), file);
-    auto saved = target ? saveMaterial(material_, *target) : Result<void>(std::unexpected(target.error()));
+    const Result<void> saved = saveMaterial(material_, app::toPath(projectRoot_), file);
     if (!saved) {
         unsaved_ = true;
         error_->setText(QString::fromStdString(saved.error().message));

@@ -136,9 +136,8 @@ void EditorWindow::openInputSettings()
                                   tr("%1 leads outside the project.").arg(app::toQString(file.parent_path())));
             return;
         }
-        std::filesystem::create_directories(file.parent_path(), error);
         const std::string text = InputActions::defaults().toJson().dump(2) + "\n";
-        if (auto written = fs::writeTextFileAtomic(file, text); !written) {
+        if (auto written = fs::writeProjectFile(project_.rootDir(), file, text); !written) {
             QMessageBox::critical(this, tr("Input Settings"), QString::fromStdString(written.error().message));
             return;
         }

@@ -476,7 +476,7 @@ void SceneAssets::saveSelectionAsPrefab(const QString& folder)
                               tr("%1 is outside the project. Save prefabs inside the project folder.").arg(chosen));
         return;
     }
-    if (auto saved = savePrefab(*scene, entity, app::toPath(chosen)); !saved) {
+    if (auto saved = savePrefab(*scene, entity, project_.rootDir(), app::toPath(chosen)); !saved) {
         QMessageBox::critical(&window_, tr("Save as Prefab"), assetText(saved.error().message));
         return;
     }

@@ -237,7 +237,7 @@ void SceneDocument::createFile(const QString& path)
     }
     auto scene = createTemplateScene(ProjectTemplate::Empty);
     scene->setName(QFileInfo(path).completeBaseName().toStdString());
-    if (auto written = SceneSerializer::save(*scene, localPath(path)); !written) {
+    if (auto written = SceneSerializer::save(*scene, project_.rootDir(), localPath(path)); !written) {
         QMessageBox::critical(&window_, tr("New Scene"), QString::fromStdString(written.error().message));
         return;
     }
@@ -294,7 +294,8 @@ bool SceneDocument::save()
     // A scene kept inside the project is never written elsewhere through a linked
     // folder there; a place outside the project that the user chose stays theirs.
     const std::filesystem::path file = localPath(path_);
-    if (!isOutsideProject(project_.relativePath(file)) && !staysInside(file.parent_path(), project_.rootDir())) {
+    const bool inProject = !isOutsideProject(project_.relativePath(file));
+    if (inProject && !staysInside(file.parent_path(), project_.rootDir())) {
         QMessageBox::critical(&window_, tr("Save failed"), tr("%1 leads outside the project.").arg(path_));
         return false;
     }
@@ -313,7 +314,9 @@ bool SceneDocument::save()
     case app::ChangedOnDiskChoice::Cancel:
         return false;
     }
-    if (auto written = SceneSerializer::save(*scene_, localPath(path_)); !written) {
+    const Result<void> written =
+        inProject ? SceneSerializer::save(*scene_, project_.rootDir(), file) : SceneSerializer::save(*scene_, file);
+    if (!written) {
         QMessageBox::critical(&window_, tr("Save failed"), QString::fromStdString(written.error().message));
         return false;
     }

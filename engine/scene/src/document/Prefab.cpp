@@ -109,7 +109,9 @@ Json prefabToJson(const Scene& scene, Entity root)
     return document;
 }
 
-Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::path& file)
+namespace {
+
+Result<std::string> prefabText(const Scene& scene, Entity root, const std::filesystem::path& file)
 {
     if (!scene.isValid(root)) {
         return makeError("no entity to save as a prefab");
@@ -119,8 +121,24 @@ Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::
         return makeError("cannot save '{}': {}", file.string(), text.error().message);
     }
     *text += '\n';
-    // The atomic write creates the folders too; its error names the failing step.
-    return fs::writeTextFileAtomic(file, *text);
+    return text;
+}
+
+} // namespace
+
+// The writers create the folders too; their errors name the failing step.
+Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::path& file)
+{
+    const Result<std::string> text = prefabText(scene, root, file);
+    return text ? fs::writeTextFileAtomic(file, *text) : Result<void>(std::unexpected(text.error()));
+}
+
+Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::path& projectRoot,
+                        const std::filesystem::path& file)
+{
+    const Result<std::string> text = prefabText(scene, root, file);
+    return text ? fs::writeProjectFile(projectRoot, file, *text, fs::LinkAtFile::Replace)
+                : Result<void>(std::unexpected(text.error()));
 }
 
 Result<Json> prefabFromString(std::string_view text, std::string_view fileName)

@@ -131,18 +131,37 @@ std::string SceneSerializer::toString(const Scene& scene)
     return writeJson(toJson(scene), JsonLayout::Indented, InvalidUtf8::Replace).value_or(std::string());
 }
 
-Result<void> SceneSerializer::save(const Scene& scene, const std::filesystem::path& file)
+namespace {
+
+// The text a save writes; text that is not valid UTF-8 is refused.
+Result<std::string> sceneFileText(const Scene& scene, const std::filesystem::path& file)
 {
     std::string text;
     if (!writeDocumentText(scene, text)) {
-        auto checked = writeJson(toJson(scene));
+        auto checked = writeJson(SceneSerializer::toJson(scene));
         if (!checked) {
             return makeError("cannot save '{}': {}", file.string(), checked.error().message);
         }
         text = std::move(*checked);
     }
     text += '\n';
-    return fs::writeTextFileAtomic(file, text);
+    return text;
+}
+
+} // namespace
+
+Result<void> SceneSerializer::save(const Scene& scene, const std::filesystem::path& file)
+{
+    const Result<std::string> text = sceneFileText(scene, file);
+    return text ? fs::writeTextFileAtomic(file, *text) : Result<void>(std::unexpected(text.error()));
+}
+
+Result<void> SceneSerializer::save(const Scene& scene, const std::filesystem::path& projectRoot,
+                                   const std::filesystem::path& file)
+{
+    const Result<std::string> text = sceneFileText(scene, file);
+    return text ? fs::writeProjectFile(projectRoot, file, *text, fs::LinkAtFile::Replace)
+                : Result<void>(std::unexpected(text.error()));
 }
 
 } // namespace orvane

@@ -94,9 +94,9 @@ Json toDocument(const TimelineAsset& timeline)
     return document;
 }
 
-} // namespace
-
-Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::path& file)
+// Checks and writes the timeline's text with `write`, naming `file` in every error.
+template <typename Write>
+Result<void> writeTimeline(const TimelineAsset& timeline, const std::filesystem::path& file, Write write)
 {
     if (const std::optional<std::string> problem = firstNonFinite(timeline)) {
         return makeError("could not write {}: {}", file.string(), *problem);
@@ -106,10 +106,24 @@ Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::
         return makeError("could not write {}: {}", file.string(), text.error().message);
     }
     *text += '\n';
-    if (Result<void> written = fs::writeTextFileAtomic(file, *text); !written) {
+    if (Result<void> written = write(*text); !written) {
         return makeError("could not write {}: {}", file.string(), written.error().message);
     }
     return {};
+}
+
+} // namespace
+
+Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::path& file)
+{
+    return writeTimeline(timeline, file, [&](std::string_view text) { return fs::writeTextFileAtomic(file, text); });
+}
+
+Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::path& projectRoot,
+                          const std::filesystem::path& file)
+{
+    return writeTimeline(timeline, file,
+                         [&](std::string_view text) { return fs::writeProjectFile(projectRoot, file, text); });
 }
 
 } // namespace orvane

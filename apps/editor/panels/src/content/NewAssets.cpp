@@ -3,8 +3,7 @@
 
 #include <orvane/panels/ContentBrowserPanel.h>
 
-#include <cstdint>
-#include <span>
+#include <string_view>
 
 #include <QDir>
 #include <QFile>
@@ -56,15 +55,14 @@ bool claimNewFile(const QString& project, const QString& path)
 }
 
 // Written whole into a new file or not at all: the claimed name is replaced through
-// the atomic writer, and removed again when that fails.
+// the project's writer, and removed again when that fails.
 bool writeNewFile(const QString& project, const QString& path, const QByteArray& bytes)
 {
     if (!claimNewFile(project, path)) {
         return false;
     }
-    const auto data =
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    if (!orvane::fs::writeFileAtomic(app::toPath(path), data)) {
+    if (!orvane::fs::writeProjectFile(app::toPath(project), app::toPath(path),
+                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         QFile::remove(path);
         return false;
     }
@@ -144,7 +142,7 @@ void ContentBrowserPanel::newTimeline()
     if (created) {
         TimelineAsset timeline;
         timeline.duration = 5.0f;
-        created = saveTimeline(timeline, app::toPath(path)).has_value();
+        created = saveTimeline(timeline, app::toPath(project_), app::toPath(path)).has_value();
         if (!created) {
             QFile::remove(path);
         }
@@ -211,7 +209,7 @@ QString ContentBrowserPanel::createMaterial(QString name)
     if (!claimNewFile(project_, path)) {
         return {};
     }
-    if (!saveMaterial(MaterialAsset{}, app::toPath(path))) {
+    if (!saveMaterial(MaterialAsset{}, app::toPath(project_), app::toPath(path))) {
         QFile::remove(path);
         return {};
     }

@@ -28,7 +28,6 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/core/FileSystem.h>
-#include <orvane/core/ProjectPath.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
@@ -276,9 +275,7 @@ bool TimelinePanel::save()
     case app::ChangedOnDiskChoice::Cancel:
         return false;
     }
-    const Result<std::filesystem::path> target = resolveInsideProject(app::toPath(projectRoot_), app::toPath(file));
-    const Result<void> written =
-        target ? saveTimeline(timeline_, *target) : Result<void>(std::unexpected(target.error()));
+    const Result<void> written = saveTimeline(timeline_, app::toPath(projectRoot_), app::toPath(file));
     if (!written) {
         QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
         return false;

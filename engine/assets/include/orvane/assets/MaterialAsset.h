@@ -44,5 +44,10 @@ ORVANE_ASSETS_API Result<MaterialAsset> readMaterial(std::string_view text, cons
 // sorted, a final newline), creating missing folders. A number that is not finite,
 // or a texture reference that is not UTF-8, is refused and nothing is written.
 ORVANE_ASSETS_API Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::path& file);
+// The same for a material of the project at `projectRoot`, written as
+// fs::writeProjectFile writes: never outside the project, also not when one of its
+// folders is swapped for a link during the save.
+ORVANE_ASSETS_API Result<void> saveMaterial(const MaterialAsset& material, const std::filesystem::path& projectRoot,
+                                            const std::filesystem::path& file);
 
 } // namespace orvane

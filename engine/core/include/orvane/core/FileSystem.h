@@ -59,7 +59,11 @@ ORVANE_CORE_API Result<void> writeTextFileAtomic(const std::filesystem::path& fi
 // from the project's root without following links, and the file is replaced within
 // the last of them: a folder swapped for a link meanwhile fails the save ("'<folder>'
 // is a link or not a folder") instead of carrying it out of the project.
+// With LinkAtFile::Replace a link at `file` itself is replaced by the new file like
+// writeFileAtomic does, wherever it led; only the folders must lie in the project.
+enum class LinkAtFile { WriteThrough, Replace };
 ORVANE_CORE_API Result<void> writeProjectFile(const std::filesystem::path& projectRoot,
-                                              const std::filesystem::path& file, std::string_view text);
+                                              const std::filesystem::path& file, std::string_view text,
+                                              LinkAtFile link = LinkAtFile::WriteThrough);
 
 } // namespace orvane::fs

@@ -35,6 +35,12 @@ ORVANE_SCENE_API nlohmann::json prefabToJson(const Scene& scene, Entity root);
 // save as a prefab" for an entity that is not alive, and refuses names that are not
 // valid UTF-8.
 ORVANE_SCENE_API Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::path& file);
+// The same for a prefab of the project at `projectRoot`: its folders are opened as
+// fs::writeProjectFile opens them, so the save never lands outside the project, also
+// not when one of them is swapped for a link meanwhile. A link at the file itself is
+// replaced.
+ORVANE_SCENE_API Result<void> savePrefab(const Scene& scene, Entity root, const std::filesystem::path& projectRoot,
+                                         const std::filesystem::path& file);
 
 // Reads and checks a prefab file: read errors come back unchanged; text that is not
 // strict JSON, not an object, without the "format" text "orvane.prefab" or without

@@ -51,6 +51,12 @@ public:
     // Writes toString and one line feed atomically: on any failure an existing file
     // stays as it was. Text that is not valid UTF-8 is refused, not replaced.
     static Result<void> save(const Scene& scene, const std::filesystem::path& file);
+    // The same for a scene of the project at `projectRoot`: its folders are opened as
+    // fs::writeProjectFile opens them, so the save never lands outside the project,
+    // also not when one of them is swapped for a link meanwhile. A link at the file
+    // itself is replaced.
+    static Result<void> save(const Scene& scene, const std::filesystem::path& projectRoot,
+                             const std::filesystem::path& file);
 
     // ----- Reading
 

@@ -37,5 +37,10 @@ ORVANE_SCENE_API Result<TimelineAsset> readTimeline(std::string_view text, const
 // "could not write {path}"; a number that is not finite or a text that is not UTF-8
 // is refused with the reason appended, and nothing is written.
 ORVANE_SCENE_API Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::path& file);
+// The same for a timeline of the project at `projectRoot`, written as
+// fs::writeProjectFile writes: never outside the project, also not when one of its
+// folders is swapped for a link during the save.
+ORVANE_SCENE_API Result<void> saveTimeline(const TimelineAsset& timeline, const std::filesystem::path& projectRoot,
+                                           const std::filesystem::path& file);
 
 } // namespace orvane
