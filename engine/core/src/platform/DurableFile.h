@@ -14,9 +14,12 @@ namespace orvane::platform {
 
 // The access rights the new file gets.
 enum class NewFileRights {
-    // The replaced regular file's bits exactly, or the defaults for a new file (0666
-    // less the umask). A target that may not be written (its mode has no write bit at
-    // all, or the system refuses the user write access) is refused.
+    // The replaced regular file's bits, owner and group, or the defaults for a new
+    // file (0666 less the umask, the process's owner). A target that may not be
+    // written (its mode has no write bit at all, or the system refuses the user write
+    // access) is refused. Where the owner cannot be kept (a user saving someone
+    // else's group-writable file), the set-user-ID and set-group-ID bits are dropped
+    // as the system drops them when another user writes a file.
     LikeTarget,
     // Only the owner may read or write it, from its creation on, whatever was there.
     OwnerOnly,

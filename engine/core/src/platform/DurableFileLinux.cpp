@@ -27,6 +27,8 @@ struct Target {
     bool regular = false;
     bool special = false; // a FIFO, device or socket
     mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
 std::optional<Target> targetOf(int folder, const std::string& name)
@@ -39,6 +41,8 @@ std::optional<Target> targetOf(int folder, const std::string& name)
         .regular = S_ISREG(status.st_mode),
         .special = !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode),
         .mode = static_cast<mode_t>(status.st_mode & 07777),
+        .owner = status.st_uid,
+        .group = status.st_gid,
     };
 }
 
@@ -63,6 +67,41 @@ ReplaceOutcome checkTarget(const std::optional<Target>& target, int folder, cons
         return {ReplaceStep::ReadOnly, 0};
     }
     return {};
+}
+
+struct OwnerKept {
+    bool owner = false;
+    bool group = false;
+};
+
+// Gives the new file the replaced file's owner and group. Root keeps both; another
+// user keeps the group where they belong to it (the system allows no more), and the
+// owner only when the file was already theirs.
+OwnerKept keepOwner(int fd, const Target& target)
+{
+    if (::fchown(fd, target.owner, target.group) == 0) {
+        return {true, true};
+    }
+    const bool owner = target.owner == ::geteuid();
+    return {owner, ::fchown(fd, static_cast<uid_t>(-1), target.group) == 0};
+}
+
+// The replaced file's bits, less what only its owner may hold: a file that changes
+// hands loses set-user-ID, and set-group-ID where it runs with the group's rights,
+// as the system clears them on another user's write; a file that leaves its group
+// loses set-group-ID.
+mode_t keptMode(mode_t mode, OwnerKept kept)
+{
+    if (!kept.owner) {
+        mode &= ~mode_t{S_ISUID};
+        if ((mode & S_IXGRP) != 0) {
+            mode &= ~mode_t{S_ISGID};
+        }
+    }
+    if (!kept.group) {
+        mode &= ~mode_t{S_ISGID};
+    }
+    return mode;
 }
 
 bool writeAll(int fd, std::span<const std::byte> data)
@@ -164,7 +203,8 @@ ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights ri
     if (const ReplaceOutcome refused = checkTarget(target, folder_, name_, rights_); !refused.done()) {
         return refused;
     }
-    // Created no more open than it will end up (the umask may narrow it further).
+    // Created no more open than it will end up (the umask may narrow it further), and
+    // handed to the replaced file's owner and group before any byte is written.
     const bool likeTarget = rights_ == NewFileRights::LikeTarget && target && target->regular;
     const mode_t createMode = rights_ == NewFileRights::OwnerOnly ? 0600 : likeTarget ? target->mode & 0777 : 0666;
     fd_ = createTemporary(folder_, name_, createMode, temporary_);
@@ -172,6 +212,9 @@ ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights ri
         const int error = errno;
         temporary_.clear();
         return fail(ReplaceStep::Create, error);
+    }
+    if (likeTarget) {
+        keepOwner(fd_, *target);
     }
     return {};
 }
@@ -199,7 +242,10 @@ ReplaceOutcome Replacement::commit()
         discard();
         return refused;
     }
-    if (rights_ == NewFileRights::LikeTarget && target && target->regular && ::fchmod(fd_, target->mode) != 0) {
+    // The bits last, after the owner (a change of owner clears set-user-ID) and after
+    // the bytes (another user's write clears it too).
+    if (rights_ == NewFileRights::LikeTarget && target && target->regular &&
+        ::fchmod(fd_, keptMode(target->mode, keepOwner(fd_, *target))) != 0) {
         return fail(ReplaceStep::Write, errno);
     }
     if (::fsync(fd_) != 0) {

@@ -8,7 +8,7 @@
 // and checked on the open handle, so a link on the way fails the open. Files are
 // replaced through a temporary file beside them and a rename, which replaces a link
 // standing at the name instead of writing through it; a replaced file keeps its
-// rights. Files are read only when they are regular files of the
+// owner, group and rights. Files are read only when they are regular files of the
 // folder itself, never through a link at their name.
 //
 // Owns one open handle of the operating system; movable, not copyable. One object
@@ -54,11 +54,12 @@ public:
     // Writes `data` to a new file beside `name` under a unique name (created
     // exclusively: nothing found there is opened or followed), makes it durable and
     // renames it over `name`: a link at `name` is replaced, not written through. A
-    // replaced file's access rights carry over. Refused without writing: a FIFO, device or socket at
+    // replaced file's access rights, owner and group carry over (where the system
+    // lets this user keep them). Refused without writing: a FIFO, device or socket at
     // `name` ("'<path>' is not a regular file") and a file that may not be written
     // ("'<path>' is read-only"). Other errors: "cannot create a file beside '<path>':
-    // <reason>", "failed writing '<path>'",
-    // "cannot replace '<path>'"; the new file does not stay behind.
+    // <reason>", "failed writing '<path>'", "cannot replace '<path>'"; the new file
+    // does not stay behind.
     Result<void> replaceFile(std::string_view name, std::span<const std::byte> data) const;
 
     // The same replacement for data that arrives in pieces: the new file is made now

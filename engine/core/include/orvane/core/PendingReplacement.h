@@ -3,7 +3,7 @@
 // A file written piece by piece (a download, a stream of saved data) that replaces
 // its target in a ConfinedFolder only once it is complete: ConfinedFolder::beginReplace
 // makes one. The pieces go to a new file beside the target under a unique name;
-// commit makes it durable, gives it the replaced file's rights (as
+// commit makes it durable, gives it the replaced file's owner, group and rights (as
 // ConfinedFolder::replaceFile does) and renames it over the target, which until then
 // keeps its old contents. Dropped before commit, or after any failure, the new file
 // is removed.
@@ -30,7 +30,8 @@ public:
     // Removes the new file unless it was committed.
     ~PendingReplacement();
 
-    // Appends `data`. Error: "failed writing '<file>'"; the replacement is then over and its new file gone.
+    // Appends `data`. Error: "failed writing '<file>'"; the replacement is then over
+    // and its new file gone.
     Result<void> write(std::span<const std::byte> data);
 
     // Replaces the target with what was written. Errors: "'<file>' is not a regular
