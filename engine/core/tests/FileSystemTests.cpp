@@ -2,6 +2,7 @@
 #include <orvane/core/FileReader.h>
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/Platform.h>
 
 #include <chrono>
 #include <csignal>
@@ -617,27 +618,60 @@ TEST(WriteFileAtomic, ReplacesALinkAndRefusesASpecialFile)
     EXPECT_FALSE(stdfs::exists(dir / "pipe.json.tmp"));
 }
 
-// A full disk fails the write part-way: the old file stays whole and the partial
-// temporary goes away. The file size limit stands in for the full disk.
-TEST(WriteFileAtomic, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
+// A full disk fails the write part-way: the old file stays whole, the partial
+// temporary goes away and the message says why. The file-size limit stands in for
+// the full disk, in a process of its own that starts with the system's signal for it
+// at its default and prepares itself as every program does: without that, the first
+// write past the limit would end the process and leave the temporary behind.
+TEST(AtomicWriters, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy)
 {
     test::TempDir dir;
-    const stdfs::path target = dir / "scene.oscene";
-    test::writeFileBytes(target, "good old scene");
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto result = fs::writeTextFileAtomic(target, std::string(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        stdfs::create_directory(dir / writer.name);
+        test::writeFileBytes(dir / writer.name / "scene.oscene", "good old scene");
+    }
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform::failWritesPastFileSizeLimit();
+        rlimit limited{};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        std::string messages;
+        for (const AtomicWriter& writer : kAtomicWriters) {
+            const Result<void> saved = writer.write(dir / writer.name, "scene.oscene", std::string(64 * 1024, 'x'));
+            messages += (saved ? std::string("saved") : saved.error().message) + "\n";
+        }
+        const bool sent = ::write(pipe[1], messages.data(), messages.size()) == static_cast<ssize_t>(messages.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string messages;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        messages.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the process ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, "failed writing '" + target.string() + "'");
-    EXPECT_EQ(test::readFileBytes(target), "good old scene");
-    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
+    std::string expected;
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        expected += "failed writing '" + (dir / writer.name / "scene.oscene").string() + "': File too large\n";
+    }
+    EXPECT_EQ(messages, expected);
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        SCOPED_TRACE(writer.name);
+        EXPECT_EQ(test::readFileBytes(dir / writer.name / "scene.oscene"), "good old scene");
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(dir / writer.name), stdfs::directory_iterator{}), 1);
+    }
 }
 
 // Keys must never be readable by others, not even while being written: the new file
