@@ -3,6 +3,7 @@
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/Platform.h>
+#include <orvane/core/ProjectFolder.h>
 
 #include <chrono>
 #include <csignal>
@@ -164,6 +165,78 @@ TEST(ReadProjectFile, FollowsLinksOnlyWithinTheProject)
         auto refused = fs::readProjectFile(linked.project, path, 100);
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().message, "'" + path.string() + "' leads outside the project");
+    }
+}
+
+// A game run resolves its project once and reads every module through it; the user
+// may have reached the project itself through a link.
+TEST(ReadProjectFile, AProjectFolderOpenedOnceServesManyReads)
+{
+    const LinkedProject linked;
+    const stdfs::path chosen = linked.dir / "Chosen";
+    stdfs::create_directory_symlink(linked.project, chosen);
+    const auto project = fs::ProjectFolder::open(chosen);
+    ASSERT_TRUE(project.has_value()) << project.error().message;
+    for (const char* name : {"a.lua", "b.lua"}) {
+        SCOPED_TRACE(name);
+        const auto read = project->read(chosen / "Content" / name, 100);
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        EXPECT_EQ(*read, "inside");
+    }
+    const auto refused = project->read(chosen / "Content" / "c.lua", 100);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "'" + (chosen / "Content" / "c.lua").string() + "' leads outside the project");
+    const auto missing = fs::ProjectFolder::open(linked.dir / "Gone");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message,
+              "cannot open '" + (linked.dir / "Gone").string() + "': No such file or directory");
+}
+
+// Another program exchanges a folder of the project with a link to a folder outside,
+// or a file with a link to a file outside, over and over, while the project's files
+// are read (a module by require, a class file, a document opened in a window). A
+// read that checks the path and then opens it again now and then reads the outside
+// file; a read checked on the file it opened never does.
+TEST(ReadProjectFile, ANameSwappedForALinkNeverReadsFromOutside)
+{
+    const test::TempDir dir(test::TempDir::inMemoryBase());
+    const stdfs::path project = dir / "Project";
+    const stdfs::path outside = dir / "Outside";
+    stdfs::create_directories(project / "Scripts" / "Sub");
+    stdfs::create_directory(outside);
+    test::writeFileBytes(project / "Scripts" / "Sub" / "enemy.lua", "inside");
+    test::writeFileBytes(project / "Scripts" / "player.lua", "inside");
+    test::writeFileBytes(outside / "enemy.lua", "outside");
+    stdfs::create_directory_symlink(outside, project / "Scripts" / "Link");
+    stdfs::create_symlink(outside / "enemy.lua", project / "Scripts" / "linked.lua");
+    struct Case {
+        const char* name;
+        stdfs::path swapped;
+        stdfs::path link;
+        stdfs::path read;
+    };
+    const Case cases[] = {
+        {"a folder", project / "Scripts" / "Sub", project / "Scripts" / "Link", project / "Scripts/Sub/enemy.lua"},
+        {"a file", project / "Scripts" / "player.lua", project / "Scripts" / "linked.lua",
+         project / "Scripts" / "player.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FolderSwap swap(c.swapped, c.link);
+        int inside = 0;
+        int leaked = 0;
+        for (int read = 0; read < 5000; ++read) {
+            const Result<std::string> text = fs::readProjectFile(project, c.read, 100);
+            inside += text && *text == "inside" ? 1 : 0;
+            leaked += text && *text != "inside" ? 1 : 0;
+            if (!text) {
+                EXPECT_EQ(text.error().message, "'" + c.read.string() + "' leads outside the project");
+            }
+        }
+        swap.stop();
+        EXPECT_GT(swap.swaps(), 0);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(leaked, 0) << "reads returned the outside file's bytes";
     }
 }
 

@@ -30,7 +30,8 @@ ORVANE_CORE_API Result<std::vector<std::uint8_t>> readBinaryFile(const std::file
 // A file of a project, read as the windows read one: capped like above, and refused
 // with "'<file>' leads outside the project" when the file, its links followed, does
 // not lie below `projectRoot` (a linked file or folder inside the project may point
-// elsewhere inside it).
+// elsewhere inside it). Checked on the file reached, not on its path: see
+// ProjectFolder, which also serves many reads of one project.
 ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path& projectRoot,
                                                     const std::filesystem::path& file, std::uint64_t maxBytes);
 
