@@ -55,7 +55,9 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& file, std::chron
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::chrono::milliseconds pause = kFirstPause;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A file system without locks (an NFS mount without its lock service) keeps
+        // the saves working as they did before locks, rather than refusing them all.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK || errno == EOPNOTSUPP) {
             return lock;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
