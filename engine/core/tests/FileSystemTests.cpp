@@ -2,18 +2,23 @@
 #include <orvane/core/FileReader.h>
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/Platform.h>
+#include <orvane/core/ProjectFolder.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +168,78 @@ TEST(ReadProjectFile, FollowsLinksOnlyWithinTheProject)
     }
 }
 
+// A game run resolves its project once and reads every module through it; the user
+// may have reached the project itself through a link.
+TEST(ReadProjectFile, AProjectFolderOpenedOnceServesManyReads)
+{
+    const LinkedProject linked;
+    const stdfs::path chosen = linked.dir / "Chosen";
+    stdfs::create_directory_symlink(linked.project, chosen);
+    const auto project = fs::ProjectFolder::open(chosen);
+    ASSERT_TRUE(project.has_value()) << project.error().message;
+    for (const char* name : {"a.lua", "b.lua"}) {
+        SCOPED_TRACE(name);
+        const auto read = project->read(chosen / "Content" / name, 100);
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        EXPECT_EQ(*read, "inside");
+    }
+    const auto refused = project->read(chosen / "Content" / "c.lua", 100);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "'" + (chosen / "Content" / "c.lua").string() + "' leads outside the project");
+    const auto missing = fs::ProjectFolder::open(linked.dir / "Gone");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message,
+              "cannot open '" + (linked.dir / "Gone").string() + "': No such file or directory");
+}
+
+// Another program exchanges a folder of the project with a link to a folder outside,
+// or a file with a link to a file outside, over and over, while the project's files
+// are read (a module by require, a class file, a document opened in a window). A
+// read that checks the path and then opens it again now and then reads the outside
+// file; a read checked on the file it opened never does.
+TEST(ReadProjectFile, ANameSwappedForALinkNeverReadsFromOutside)
+{
+    const test::TempDir dir(test::TempDir::inMemoryBase());
+    const stdfs::path project = dir / "Project";
+    const stdfs::path outside = dir / "Outside";
+    stdfs::create_directories(project / "Scripts" / "Sub");
+    stdfs::create_directory(outside);
+    test::writeFileBytes(project / "Scripts" / "Sub" / "enemy.lua", "inside");
+    test::writeFileBytes(project / "Scripts" / "player.lua", "inside");
+    test::writeFileBytes(outside / "enemy.lua", "outside");
+    stdfs::create_directory_symlink(outside, project / "Scripts" / "Link");
+    stdfs::create_symlink(outside / "enemy.lua", project / "Scripts" / "linked.lua");
+    struct Case {
+        const char* name;
+        stdfs::path swapped;
+        stdfs::path link;
+        stdfs::path read;
+    };
+    const Case cases[] = {
+        {"a folder", project / "Scripts" / "Sub", project / "Scripts" / "Link", project / "Scripts/Sub/enemy.lua"},
+        {"a file", project / "Scripts" / "player.lua", project / "Scripts" / "linked.lua",
+         project / "Scripts" / "player.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FolderSwap swap(c.swapped, c.link);
+        int inside = 0;
+        int leaked = 0;
+        for (int read = 0; read < 5000; ++read) {
+            const Result<std::string> text = fs::readProjectFile(project, c.read, 100);
+            inside += text && *text == "inside" ? 1 : 0;
+            leaked += text && *text != "inside" ? 1 : 0;
+            if (!text) {
+                EXPECT_EQ(text.error().message, "'" + c.read.string() + "' leads outside the project");
+            }
+        }
+        swap.stop();
+        EXPECT_GT(swap.swaps(), 0);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(leaked, 0) << "reads returned the outside file's bytes";
+    }
+}
+
 // The write side of the same rule: a link to another file of the project stays a
 // link and its target gets the text; a way out of the project writes nothing.
 TEST(WriteProjectFile, WritesThroughLinksOnlyWithinTheProject)
@@ -200,7 +277,139 @@ const AtomicWriter kAtomicWriters[] = {
          }
          return opened->replaceFile(file, std::as_bytes(std::span(text.data(), text.size())));
      }},
+    {"ConfinedFolder::beginReplace",
+     [](const stdfs::path& folder, const std::string& file, std::string_view text) -> Result<void> {
+         const auto opened = fs::ConfinedFolder::open(folder, {}, /*create=*/false);
+         if (!opened) {
+             return std::unexpected(opened.error());
+         }
+         auto pending = opened->beginReplace(file);
+         if (!pending) {
+             return std::unexpected(pending.error());
+         }
+         // In two pieces, as a stream arrives.
+         for (const std::string_view piece : {text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) {
+             if (auto written = pending->write(std::as_bytes(std::span(piece.data(), piece.size()))); !written) {
+                 return written;
+             }
+         }
+         return pending->commit();
+     }},
 };
+
+struct Ownership {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool operator==(const Ownership&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Ownership& o)
+{
+    return out << o.owner << ":" << o.group << " " << std::oct << o.mode << std::dec;
+}
+
+Ownership ownershipOf(const stdfs::path& file)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(file.c_str(), &status), 0) << file;
+    return {status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)};
+}
+
+// Ids no account of the test machine needs to have.
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kTeamGroup = 4343;
+constexpr uid_t kTeamMember = 4344;
+constexpr gid_t kMembersOwnGroup = 4345;
+constexpr gid_t kForeignGroup = 4346;
+
+// Root (CI runs the tests as root) saving another user's file must leave it theirs:
+// made root's, its owner could no longer write it, and a set-user-ID program would
+// now run as root.
+TEST(AtomicWriters, KeepTheReplacedFilesOwnerAndGroup)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a file to another user takes root";
+    }
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        for (const mode_t mode : {mode_t{0640}, mode_t{04755}, mode_t{06750}}) {
+            SCOPED_TRACE(testing::Message() << writer.name << ", mode " << std::oct << mode);
+            test::TempDir dir;
+            const stdfs::path file = dir / "Level.oscene";
+            test::writeFileBytes(file, "old");
+            ASSERT_EQ(::chown(file.c_str(), kOtherUser, kTeamGroup), 0);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            const Result<void> saved = writer.write(dir.path(), "Level.oscene", "new");
+            ASSERT_TRUE(saved.has_value()) << saved.error().message;
+            EXPECT_EQ(test::readFileBytes(file), "new");
+            EXPECT_EQ(ownershipOf(file), (Ownership{kOtherUser, kTeamGroup, mode}));
+        }
+    }
+}
+
+// A team member's save keeps a shared file in the team's group, though it becomes
+// theirs: the system lets no one else give a file away. Like the system on their
+// write, it then drops set-user-ID, and set-group-ID where the group may run it; a
+// file whose group they are not in loses set-group-ID with the group.
+TEST(AtomicWriters, AnotherUsersSaveKeepsTheGroupItBelongsTo)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user takes root";
+    }
+    struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        Ownership saved;
+    };
+    const Case cases[] = {
+        {"team.json", kTeamGroup, 0664, {kTeamMember, kTeamGroup, 0664}},
+        {"tool", kTeamGroup, 06775, {kTeamMember, kTeamGroup, 0775}},
+        {"marked.json", kTeamGroup, 02664, {kTeamMember, kTeamGroup, 02664}},
+        {"open.json", kForeignGroup, 02666, {kTeamMember, kMembersOwnGroup, 0666}},
+    };
+    test::TempDir dir;
+    const stdfs::path shared = dir / "Shared";
+    stdfs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, kTeamGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    for (const Case& c : cases) {
+        test::writeFileBytes(shared / c.name, "old");
+        ASSERT_EQ(::chown((shared / c.name).c_str(), kOtherUser, c.group), 0);
+        ASSERT_EQ(::chmod((shared / c.name).c_str(), c.mode), 0);
+    }
+    // Opened as root: the member needs no way through the folders above.
+    const auto folder = fs::ConfinedFolder::open(shared, {}, /*create=*/false);
+    ASSERT_TRUE(folder.has_value()) << folder.error().message;
+
+    constexpr int kCannotChangeUser = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {kTeamGroup};
+        if (::setgroups(1, groups) != 0 || ::setresgid(kMembersOwnGroup, kMembersOwnGroup, kMembersOwnGroup) != 0 ||
+            ::setresuid(kTeamMember, kTeamMember, kTeamMember) != 0) {
+            ::_exit(kCannotChangeUser);
+        }
+        int failed = 0;
+        for (const Case& c : cases) {
+            failed += folder->replaceFile(c.name, std::as_bytes(std::span("new", 3))).has_value() ? 0 : 1;
+        }
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotChangeUser) {
+        GTEST_SKIP() << "this machine lets no process change its user";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test::readFileBytes(shared / c.name), "new");
+        EXPECT_EQ(ownershipOf(shared / c.name), c.saved);
+    }
+}
 
 // Whatever stands at a name a save might pick for its temporary file (a FIFO from an
 // unpacked archive, a link, a folder) is passed over: the save neither blocks on it,
@@ -482,27 +691,60 @@ TEST(WriteFileAtomic, ReplacesALinkAndRefusesASpecialFile)
     EXPECT_FALSE(stdfs::exists(dir / "pipe.json.tmp"));
 }
 
-// A full disk fails the write part-way: the old file stays whole and the partial
-// temporary goes away. The file size limit stands in for the full disk.
-TEST(WriteFileAtomic, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
+// A full disk fails the write part-way: the old file stays whole, the partial
+// temporary goes away and the message says why. The file-size limit stands in for
+// the full disk, in a process of its own that starts with the system's signal for it
+// at its default and prepares itself as every program does: without that, the first
+// write past the limit would end the process and leave the temporary behind.
+TEST(AtomicWriters, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy)
 {
     test::TempDir dir;
-    const stdfs::path target = dir / "scene.oscene";
-    test::writeFileBytes(target, "good old scene");
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto result = fs::writeTextFileAtomic(target, std::string(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        stdfs::create_directory(dir / writer.name);
+        test::writeFileBytes(dir / writer.name / "scene.oscene", "good old scene");
+    }
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform::failWritesPastFileSizeLimit();
+        rlimit limited{};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        std::string messages;
+        for (const AtomicWriter& writer : kAtomicWriters) {
+            const Result<void> saved = writer.write(dir / writer.name, "scene.oscene", std::string(64 * 1024, 'x'));
+            messages += (saved ? std::string("saved") : saved.error().message) + "\n";
+        }
+        const bool sent = ::write(pipe[1], messages.data(), messages.size()) == static_cast<ssize_t>(messages.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string messages;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        messages.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the process ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, "failed writing '" + target.string() + "'");
-    EXPECT_EQ(test::readFileBytes(target), "good old scene");
-    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
+    std::string expected;
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        expected += "failed writing '" + (dir / writer.name / "scene.oscene").string() + "': File too large\n";
+    }
+    EXPECT_EQ(messages, expected);
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        SCOPED_TRACE(writer.name);
+        EXPECT_EQ(test::readFileBytes(dir / writer.name / "scene.oscene"), "good old scene");
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(dir / writer.name), stdfs::directory_iterator{}), 1);
+    }
 }
 
 // Keys must never be readable by others, not even while being written: the new file
