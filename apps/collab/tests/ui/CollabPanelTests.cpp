@@ -1,7 +1,9 @@
 #include <orvane/collab/CollabPanel.h>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -152,11 +154,100 @@ TEST_F(CollabPanelTest, HostingShowsTheAddressesToShare)
     setInterfaceSource(oneLanInterface);
     CollabClient client;
     panel_.attach(&client, CollabPanel::HostInfo{7777, {}, fingerprint});
-    EXPECT_TRUE(
-        addressTexts().contains(QStringLiteral("<span style='color:#8b93a1'>LAN</span>&nbsp; <b>%1</b>").arg(lan)));
+    EXPECT_TRUE(addressTexts().contains(QStringLiteral("LAN")));
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(child<QWidget>("collabAddresses")->findChild<QToolButton*>(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lan);
+}
+
+// An address is longer than the dock is wide: in a narrow panel it is elided in the
+// middle, so its start and its end stay in sight, and it is still whole in the tool
+// tip and on the clipboard; a panel wide enough shows it all.
+TEST_F(CollabPanelTest, AnAddressTooLongForThePanelIsElidedInTheMiddle)
+{
+    const QByteArray fingerprint = test::sessionTestIdentity().fingerprint;
+    const QString lan = QStringLiteral("orvane://192.168.1.20:7777#") + QString::fromLatin1(fingerprint);
+    setInterfaceSource(oneLanInterface);
+    CollabClient client;
+    panel_.attach(&client, CollabPanel::HostInfo{7777, {}, fingerprint});
+    panel_.resize(260, 600);
+    panel_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_));
+
+    auto* address = child<QLabel>("collabAddress");
+    ASSERT_NE(address, nullptr);
+    const QString shown = address->text();
+    const QString start = shown.section(QChar(0x2026), 0, 0);
+    const QString end = shown.section(QChar(0x2026), 1);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(start.startsWith(QStringLiteral("orvane://")) && lan.startsWith(start)) << shown.toStdString();
+    EXPECT_TRUE(!end.isEmpty() && lan.endsWith(end)) << shown.toStdString();
+    EXPECT_LE(address->geometry().right(), address->parentWidget()->width());
+    EXPECT_EQ(address->toolTip(), lan);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(child<QWidget>("collabAddresses")->findChild<QToolButton*>(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lan);
+
+    panel_.resize(1400, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(address->text(), lan);
+}
+
+// Addresses, session and participant names, chat and reasons come in any length:
+// the panel asks no more width for long ones than for short ones, in any state.
+TEST_F(CollabPanelTest, LongTextsFromASessionDoNotWidenThePanel)
+{
+    struct Texts {
+        QString publicHost;
+        std::string session;
+        std::string name;
+        std::string chat;
+        QString reason;
+    };
+    panel_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_));
+    // As its dock asks, once the panel has laid out what it shows.
+    const auto narrowest = [this] {
+        QCoreApplication::processEvents();
+        return panel_.minimumSizeHint().width();
+    };
+    setInterfaceSource(oneLanInterface);
+    const auto measure = [&](const Texts& texts, std::array<int, 3>& widths) {
+        CollabClient hosting;
+        panel_.attach(&hosting, CollabPanel::HostInfo{7777, texts.publicHost + QStringLiteral(":41234"),
+                                                      test::sessionTestIdentity().fingerprint});
+        widths[0] = narrowest();
+
+        test::ScriptedHost host;
+        CollabClient client;
+        client.connectTo(host.address(), "Ann", {});
+        ASSERT_TRUE(host.waitHello());
+        host.welcome(1, QByteArray(32, 'k'), false,
+                     {{"session", texts.session},
+                      {"users",
+                       {{{"id", 1}, {"name", "Ann"}, {"color", "#f2a03d"}},
+                        {{"id", 2}, {"name", texts.name}, {"color", "#4fb3ff"}}}}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == CollabClient::Joined; }, 5000));
+        panel_.attach(&client, std::nullopt);
+        host.send({{"t", "chat"}, {"from", 2}, {"text", texts.chat}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chatText().contains(QString::fromStdString(texts.chat)); }, 5000));
+        widths[1] = narrowest();
+
+        panel_.detach(texts.reason);
+        widths[2] = narrowest();
+    };
+    std::array<int, 3> shortTexts{};
+    std::array<int, 3> longTexts{};
+    measure({QStringLiteral("relay.example.net"), "Jam", "Bo", "hi", QStringLiteral("Bye.")}, shortTexts);
+    measure({QString(40, QLatin1Char('r')) + QStringLiteral(".") + QString(40, QLatin1Char('s')) +
+                 QStringLiteral(".example.net"),
+             std::string(300, 'J'), std::string(32, 'B'), std::string(400, 'w'), QString(300, QLatin1Char('R'))},
+            longTexts);
+    const char* states[] = {"hosting", "joined", "left"};
+    for (std::size_t i = 0; i < longTexts.size(); ++i) {
+        SCOPED_TRACE(states[i]);
+        EXPECT_LE(longTexts[i], shortTexts[i]);
+    }
 }
 
 TEST_F(CollabPanelTest, JoinedSessionShowsParticipantsStatusAndChat)
@@ -169,9 +260,11 @@ TEST_F(CollabPanelTest, JoinedSessionShowsParticipantsStatusAndChat)
     };
     panel_.attach(&client, std::nullopt);
 
-    EXPECT_TRUE(child<QWidget>("collabAddresses")->isHidden());
-    EXPECT_EQ(child<QLabel>("collabTitle")->text(),
-              QStringLiteral("<b>Joined</b> Jam <span style='color:#8b93a1'>at 127.0.0.1:%1#%2</span>")
+    // The address joined is a row of its own: the title could not hold it whole.
+    EXPECT_EQ(child<QLabel>("collabTitle")->text(), "<b>Joined</b> Jam");
+    EXPECT_FALSE(child<QWidget>("collabAddresses")->isHidden());
+    EXPECT_EQ(child<QLabel>("collabAddress")->toolTip(),
+              QStringLiteral("orvane://127.0.0.1:%1#%2")
                   .arg(host.address().port)
                   .arg(QString::fromLatin1(test::sessionTestIdentity().fingerprint)));
     EXPECT_EQ(chatText(), "Connected.");

@@ -30,25 +30,71 @@ namespace {
 const QString kPartSeparator = QStringLiteral("  \u00b7  ");
 constexpr int kParticipantListHeight = 130;
 constexpr int kDotSize = 12;
+// How much of an address a narrowed row still shows.
+const QString kShortestAddress = QStringLiteral("MM\u2026MM");
+
+// An address as a one-line label that never widens the panel: narrowed, it shows the
+// address elided in the middle, so the scheme and host at the start and the
+// fingerprint's last digits stay in sight. The tool tip holds the whole address.
+class AddressText : public QLabel {
+public:
+    explicit AddressText(const QString& address) : address_(address)
+    {
+        setObjectName(QStringLiteral("collabAddress"));
+        setTextFormat(Qt::PlainText);
+        setToolTip(address);
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+        setText(address);
+    }
+
+    QSize sizeHint() const override { return withText(fontMetrics().horizontalAdvance(address_)); }
+    QSize minimumSizeHint() const override { return withText(fontMetrics().horizontalAdvance(kShortestAddress)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(address_, Qt::ElideMiddle, contentsRect().width()));
+    }
+
+private:
+    // The label's size for a text `width` wide: the frame and margins added.
+    QSize withText(int width) const
+    {
+        return {width + this->width() - contentsRect().width(), QLabel::sizeHint().height()};
+    }
+
+    QString address_;
+};
 
 // One shareable address: a grey label, the address in bold, and a button that puts
-// the address on the clipboard.
+// the whole address on the clipboard.
 QWidget* addressRow(const QString& label, const QString& address)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(QStringLiteral("<span style='color:#8b93a1'>%1</span>&nbsp; <b>%2</b>")
-                                .arg(label.toHtmlEscaped(), address.toHtmlEscaped()));
-    text->setTextFormat(Qt::RichText);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(text, 1);
+    auto* name = new QLabel(label);
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("color: #8b93a1;"));
+    layout->addWidget(name, 0);
+    layout->addWidget(new AddressText(address), 1);
     auto* copy = new QToolButton;
     copy->setText(QObject::tr("Copy"));
     copy->setToolTip(QObject::tr("Copy %1 to the clipboard").arg(address));
     QObject::connect(copy, &QToolButton::clicked, copy, [address] { QGuiApplication::clipboard()->setText(address); });
     layout->addWidget(copy, 0);
     return row;
+}
+
+// Session names, reasons and status parts come from the other side and may hold long
+// unbroken words: these labels wrap at the width the dock gives and never ask for more.
+QLabel* narrowable(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    return label;
 }
 
 QIcon colourDot(const QColor& colour)
@@ -81,7 +127,7 @@ CollabPanel::CollabPanel(QWidget* parent) : QWidget(parent)
     auto* join = new QPushButton(tr("Join Session…"));
     connect(join, &QPushButton::clicked, this, &CollabPanel::joinRequested);
     idleLayout->addWidget(join);
-    note_ = hintLabel({});
+    note_ = narrowable(hintLabel({}));
     note_->setObjectName(QStringLiteral("collabNote"));
     note_->hide();
     idleLayout->addWidget(note_);
@@ -91,11 +137,11 @@ CollabPanel::CollabPanel(QWidget* parent) : QWidget(parent)
     auto* session = new QWidget;
     auto* sessionLayout = new QVBoxLayout(session);
     sessionLayout->setContentsMargins(0, 0, 0, 0);
-    title_ = new QLabel;
+    title_ = narrowable(new QLabel);
     title_->setObjectName(QStringLiteral("collabTitle"));
     title_->setWordWrap(true);
     sessionLayout->addWidget(title_);
-    status_ = hintLabel({});
+    status_ = narrowable(hintLabel({}));
     status_->setObjectName(QStringLiteral("collabStatus"));
     sessionLayout->addWidget(status_);
     addressBox_ = new QWidget;
@@ -156,8 +202,7 @@ void CollabPanel::attach(CollabClient* client, std::optional<HostInfo> host)
         title_->setText(tr("<b>Hosting</b> %1").arg(session));
         appendNote(tr("Session started. Share an address below."));
     } else {
-        const QString address = client_ ? formatAddress(client_->address()).toHtmlEscaped() : QString();
-        title_->setText(tr("<b>Joined</b> %1 <span style='color:#8b93a1'>at %2</span>").arg(session, address));
+        title_->setText(tr("<b>Joined</b> %1").arg(session));
         appendNote(tr("Connected."));
     }
     refreshParticipants();
@@ -180,14 +225,18 @@ void CollabPanel::rebuildAddresses()
                                                  shareAddress(internet->host, internet->port, host_->fingerprint)));
         }
         if (host_->publicAddress.isEmpty()) {
-            auto* hint =
-                hintLabel(tr("Outside your network? Tunnel port %1 for TCP and UDP with "
-                             "<a href=\"%2\">%3</a> and share the address it gives you.")
-                              .arg(host_->port)
-                              .arg(QString::fromLatin1(kTunnelService.site), QString::fromLatin1(kTunnelService.name)));
+            auto* hint = narrowable(hintLabel(
+                tr("Outside your network? Tunnel port %1 for TCP and UDP with "
+                   "<a href=\"%2\">%3</a> and share the address it gives you.")
+                    .arg(host_->port)
+                    .arg(QString::fromLatin1(kTunnelService.site), QString::fromLatin1(kTunnelService.name))));
             hint->setObjectName(QStringLiteral("collabTunnelHint"));
             addressLayout_->addWidget(hint);
         }
+    } else if (client_ && !client_->address().host.isEmpty()) {
+        // A guest's title would not hold the address whole: it gets a row of its own.
+        const Address& joined = client_->address();
+        addressLayout_->addWidget(addressRow(tr("Host"), shareAddress(joined.host, joined.port, joined.fingerprint)));
     }
     addressBox_->setVisible(addressLayout_->count() > 0);
 }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
+#include <QScreen>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
@@ -26,6 +27,11 @@
 #include "WindowLayout.h"
 
 namespace orvane::editor {
+namespace {
+
+constexpr QSize kDefaultSize(1600, 960);
+
+} // namespace
 
 EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* parent)
     : QMainWindow(parent),
@@ -41,7 +47,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-    resize(1600, 960);
+    // A screen smaller than the usual size (a laptop's) gets a window that fits it.
+    const QScreen* place = screen();
+    resize(place != nullptr ? kDefaultSize.boundedTo(place->availableSize()) : kDefaultSize);
 
     playMode_ = new PlayMode(topicContext(), {.editScene = [this] { return editScene_.get(); },
                                               .library = [this] { return scripts_->library(); },

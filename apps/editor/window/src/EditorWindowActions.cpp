@@ -22,6 +22,7 @@
 #include <QUndoStack>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
@@ -290,10 +291,12 @@ void EditorWindow::buildToolbar()
 
 void EditorWindow::buildStatusBar()
 {
-    statusLabel_ = new QLabel(this);
+    // The scene's path and the device's name may be long: they elide rather than
+    // widen the window.
+    statusLabel_ = new app::ElidedLabel({}, Qt::ElideMiddle, this);
     cameraSpeedLabel_ = new QLabel(this);
     fpsLabel_ = new QLabel(this);
-    deviceLabel_ = new QLabel(this);
+    deviceLabel_ = new app::ElidedLabel({}, Qt::ElideRight, this);
     for (QLabel* chip : {cameraSpeedLabel_, fpsLabel_, deviceLabel_}) {
         chip->setObjectName(QStringLiteral("statusChip"));
         statusBar()->addPermanentWidget(chip);

@@ -151,7 +151,7 @@ constexpr PanelRow kPanels[] = {
      nullptr, nullptr},
     {"dock.inspector", PANEL_TITLE("Inspector"), "settings", Qt::RightDockWidgetArea, nullptr, 360, makeInspector,
      nullptr, nullptr},
-    {"dock.content", PANEL_TITLE("Content Browser"), "folder", Qt::BottomDockWidgetArea, nullptr, 230,
+    {"dock.content", PANEL_TITLE("Content Browser"), "folder", Qt::BottomDockWidgetArea, nullptr, 280,
      makeContentBrowser, connectContentBrowser, nullptr},
     {"dock.console", PANEL_TITLE("Console"), "console", Qt::BottomDockWidgetArea, "dock.content", 0, makeConsole,
      nullptr, nullptr},

@@ -1,5 +1,7 @@
 #include <orvane/panels/CodeEditorPanel.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
 
 #include "BuildDiagnostics.h"
@@ -19,11 +22,12 @@
 namespace orvane::editor {
 namespace {
 
-constexpr int kCodePanelSpacing = 4;
+constexpr int kCodePanelSpacing = 2;
 constexpr int kCodePanelConsoleTail = 300;
 // The editors' share of the splitter against the diagnostics' share.
 constexpr int kCodePanelEditorShare = 4;
 constexpr int kCodePanelDiagnosticsShare = 1;
+constexpr int kCodePanelShares = kCodePanelEditorShare + kCodePanelDiagnosticsShare;
 constexpr int kCodePanelScale = 100; // pixels per share before the first layout
 constexpr int kDiagnosticPathRole = Qt::UserRole;
 constexpr int kDiagnosticLineRole = Qt::UserRole + 1;
@@ -59,7 +63,8 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     auto* buildButton = new QPushButton(tr("Build Scripts"), this);
     buildButton->setObjectName(QStringLiteral("build"));
     statusLabel =
-        new QLabel(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."), this);
+        new app::ElidedLabel(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."),
+                             Qt::ElideRight, this);
     statusLabel->setObjectName(QStringLiteral("status"));
     statusLabel->setProperty(app::theme::kMuted, true);
     placementButton = new QPushButton(this);
@@ -80,16 +85,16 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     diagnostics = new QListWidget(this);
     diagnostics->setObjectName(QStringLiteral("diagnostics"));
     diagnostics->setToolTip(tr("Double-click a message to go to its line"));
+    // Shown only while the last build left something to list, so that in the short
+    // bottom dock the editors keep the height an empty list would hold.
+    diagnostics->hide();
 
-    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setChildrenCollapsible(false);
     splitter->addWidget(tabs);
     splitter->addWidget(diagnostics);
     splitter->setStretchFactor(0, kCodePanelEditorShare);
     splitter->setStretchFactor(1, kCodePanelDiagnosticsShare);
-    // A splitter shares out its height in proportion to its panes' sizes, starting
-    // from their size hints: the empty tabs' small hint left the editors a strip in
-    // the dock and in the main area alike.
-    splitter->setSizes({kCodePanelEditorShare * kCodePanelScale, kCodePanelDiagnosticsShare * kCodePanelScale});
     layout->addWidget(splitter, 1);
 
     connect(saveButton, &QPushButton::clicked, this, [this] {
@@ -286,6 +291,26 @@ void CodeEditorPanel::setBuildResult(bool ok, const QString& log)
     } else {
         statusLabel->setText(tr("Scripts built (%n warning(s))", nullptr, diagnostics->count()));
     }
+    fitDiagnostics();
+}
+
+void CodeEditorPanel::fitDiagnostics()
+{
+    if (diagnostics->count() == 0) {
+        diagnostics->hide();
+        return;
+    }
+    // The list takes the rows it holds, up to its share of the height, and never less
+    // than one row: the editors keep the rest.
+    const int row = diagnostics->sizeHintForRow(0);
+    const int frame = 2 * diagnostics->frameWidth();
+    diagnostics->setMinimumHeight(row + frame);
+    const int total = splitter->height() > 0 ? splitter->height() : kCodePanelScale * kCodePanelShares;
+    const int share = total * kCodePanelDiagnosticsShare / kCodePanelShares;
+    const int wanted = row * diagnostics->count() + frame;
+    const int height = std::max(row + frame, std::min(wanted, share));
+    diagnostics->show();
+    splitter->setSizes({total - height, height});
 }
 
 void CodeEditorPanel::setInMainArea(bool inMainArea)

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
@@ -149,7 +150,7 @@ void GraphEditorPanel::buildLayout()
     layout->setContentsMargins(4, 4, 4, 4);
 
     auto* toolbar = new QHBoxLayout;
-    titleLabel_ = new QLabel(title(), this);
+    titleLabel_ = new app::ElidedLabel(title(), Qt::ElideRight, this);
     toolbar->addWidget(titleLabel_, 1);
     liveLabel_ = new QLabel(this);
     liveLabel_->setObjectName(QStringLiteral("graphLive"));

@@ -18,11 +18,13 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/ChangedOnDisk.h>
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
@@ -97,9 +99,9 @@ std::optional<QString> askTimelineText(QWidget* parent, const QString& title, co
     return accepted ? std::optional<QString>(text) : std::nullopt;
 }
 
-QPushButton* keyButton(const QString& text, const QString& tip, QWidget* parent, QHBoxLayout* row)
+QPushButton* keyButton(const QString& text, const QString& tip, QToolBar* row)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(text, row);
     button->setToolTip(tip);
     row->addWidget(button);
     return button;
@@ -120,7 +122,8 @@ TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot,
     layout->setContentsMargins(6, 6, 6, 6);
 
     auto* head = new QHBoxLayout;
-    fileLabel_ = new QLabel(tr("No timeline: create one with New → Timeline in the Content Browser"), this);
+    fileLabel_ = new app::ElidedLabel(tr("No timeline: create one with New → Timeline in the Content Browser"),
+                                      Qt::ElideRight, this);
     fileLabel_->setObjectName(QStringLiteral("file"));
     fileLabel_->setProperty(app::theme::kMuted, true);
     head->addWidget(fileLabel_, 1);
@@ -159,18 +162,20 @@ TimelinePanel::TimelinePanel(EditorContext& context, const QString& projectRoot,
     scrub->addWidget(timeLabel_);
     layout->addLayout(scrub);
 
-    auto* keys = new QHBoxLayout;
-    QPushButton* keyTransform = keyButton(
-        tr("Key Transform"), tr("Key the selected entity's position and rotation at the playhead"), this, keys);
+    // A tool bar, so that in a narrow dock the last buttons fold into its overflow
+    // menu instead of widening the window.
+    auto* keys = new QToolBar(this);
+    keys->setObjectName(QStringLiteral("keys"));
+    QPushButton* keyTransform =
+        keyButton(tr("Key Transform"), tr("Key the selected entity's position and rotation at the playhead"), keys);
     QPushButton* keyVisibility =
-        keyButton(tr("Key Visibility"), tr("Key whether the selected entity's mesh shows"), this, keys);
+        keyButton(tr("Key Visibility"), tr("Key whether the selected entity's mesh shows"), keys);
     QPushButton* animation =
-        keyButton(tr("Animation…"), tr("Start an animation clip of the selected entity here"), this, keys);
-    QPushButton* sound = keyButton(tr("Sound"), tr("Play the selected entity's Audio Source here"), this, keys);
-    QPushButton* event = keyButton(tr("Event…"), tr("Send an event scripts see with timelineEvent(name)"), this, keys);
-    QPushButton* remove = keyButton(tr("Delete"), tr("Delete the selected key or track"), this, keys);
-    keys->addStretch(1);
-    layout->addLayout(keys);
+        keyButton(tr("Animation…"), tr("Start an animation clip of the selected entity here"), keys);
+    QPushButton* sound = keyButton(tr("Sound"), tr("Play the selected entity's Audio Source here"), keys);
+    QPushButton* event = keyButton(tr("Event…"), tr("Send an event scripts see with timelineEvent(name)"), keys);
+    QPushButton* remove = keyButton(tr("Delete"), tr("Delete the selected key or track"), keys);
+    layout->addWidget(keys);
 
     tree_ = new QTreeWidget(this);
     tree_->setColumnCount(2);

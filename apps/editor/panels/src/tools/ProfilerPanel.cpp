@@ -55,6 +55,7 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
     const auto addRow = [&](const QString& title, const char* name) {
         auto* value = new QLabel(QStringLiteral("-"), this);
         value->setObjectName(QLatin1String(name));
+        value->setWordWrap(true); // a long reading wraps rather than widening the dock
         form->addRow(title, value);
         return value;
     };
@@ -62,7 +63,6 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
     cpuLabel_ = addRow(tr("CPU record"), "cpu");
     gpuLabel_ = addRow(tr("GPU frame"), "gpu");
     sceneLabel_ = addRow(tr("Scene"), "scene");
-    sceneLabel_->setWordWrap(true);
     layout->addLayout(form);
 
     layout->addWidget(makeProfilerSection(tr("GPU passes"), this));
@@ -87,6 +87,7 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
     memoryLabel_ = new QLabel(this);
     memoryLabel_->setObjectName(QStringLiteral("memory"));
     memoryLabel_->setProperty(app::theme::kMuted, true);
+    memoryLabel_->setWordWrap(true);
     layout->addWidget(memoryLabel_);
 
     if (context != nullptr) {

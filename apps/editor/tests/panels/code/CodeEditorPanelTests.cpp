@@ -2,6 +2,7 @@
 // guard that keeps Build Scripts from building around a failed save, and the status
 // and list a build's output turns into.
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -336,6 +338,53 @@ TEST_F(CodeEditorPanelTest, BuildOutputBecomesAStatusAndAListOfDiagnostics)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->textCursor().blockNumber(), 2);
     EXPECT_EQ(editor->textCursor().positionInBlock(), 0);
+}
+
+// In the short bottom dock the editors keep the height: an empty diagnostics list
+// is hidden, and a filled one takes the rows it holds, up to a fifth of the height.
+TEST_F(CodeEditorPanelTest, TheDiagnosticsListTakesOnlyTheHeightItsEntriesNeed)
+{
+    panel_.resize(800, 200);
+    ASSERT_NE(panel_.openFile(file("a.cpp"), 0), nullptr);
+    QCoreApplication::processEvents();
+    const auto* splitter = panel_.findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_TRUE(list().isHidden());
+    const int whole = tabs().height();
+    EXPECT_EQ(whole, splitter->height());
+
+    QString twenty;
+    for (int line = 1; line <= 20; ++line) {
+        twenty += QStringLiteral("a.cpp:%1:1: warning: unused\n").arg(line);
+    }
+    struct Case {
+        const char* name;
+        bool ok;
+        QString log;
+        int rows; // rows the list holds; 0: hidden
+    };
+    const Case cases[] = {
+        {"one error", false, QStringLiteral("a.cpp:3:1: error: nope\n"), 1},
+        {"twenty warnings", true, twenty, 20},
+        {"a clean build", true, QStringLiteral("[2/2] Linking\n"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel_.setBuildResult(c.ok, c.log);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list().count(), c.rows);
+        if (c.rows == 0) {
+            EXPECT_TRUE(list().isHidden());
+            EXPECT_EQ(tabs().height(), whole);
+            continue;
+        }
+        ASSERT_TRUE(list().isVisible());
+        const int row = list().sizeHintForRow(0);
+        const int needed = row * c.rows + 2 * list().frameWidth();
+        EXPECT_GE(list().height(), row);
+        EXPECT_LE(list().height(), std::max(row + 2 * list().frameWidth(), std::min(needed, whole / 5 + 1)));
+        EXPECT_EQ(tabs().height() + list().height() + splitter->handleWidth(), whole);
+    }
 }
 
 TEST_F(CodeEditorPanelTest, PlacementButtonNamesWhereItMovesThePanel)

@@ -2,14 +2,16 @@
 
 // The live-session panel of the editor's "Session" dock. Idle, it offers to host or
 // join a session; attached to a session client, it shows who hosts or what was
-// joined, a one-line connection status, the addresses to share (hosting side only),
-// the participants with their colours and selections, a chat with a message field,
-// and a leave button. It never acts on the session itself: its three signals ask the
-// owner to. It neither creates nor owns the client and notices when it is destroyed.
+// joined, a one-line connection status, the addresses to share (the hosting side's
+// own, or the host's address on a guest's side), the participants with their colours
+// and selections, a chat with a message field, and a leave button. It never acts on
+// the session itself: its three signals ask the owner to. It neither creates nor owns
+// the client and notices when it is destroyed.
 //
-// Texts from participants (names, chat, addresses, reasons) are HTML-escaped before
-// they reach rich text, so markup typed by someone is shown as typed. Main thread
-// only.
+// Nothing it shows widens it: addresses are elided in the middle (whole in their tool
+// tips and copied whole), other texts wrap at the width the dock gives. Texts from
+// participants (names, chat, addresses, reasons) are HTML-escaped before they reach
+// rich text, so markup typed by someone is shown as typed. Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -1,15 +1,18 @@
 #pragma once
 
-// The code dock, a document panel over its open scripts: Save and Build Scripts buttons with a status line, one tab per open
-// script (each a code editor, titled with the file name and " *" while modified), and
-// the errors and warnings of the last script build, each opening its file at its line
-// when activated. Build Scripts saves every modified tab first and asks for the build
-// only when all of them were written; a failed save is shown, never built around.
-// A file is open in one tab at most, whatever path (relative, through a link) names
-// it. The owner builds on buildRequested, feeds back setBuilding and setBuildResult,
-// and moves the panel on placementToggled. A file that cannot be edited as text
-// (binary, too large or with too long a line, not a regular file of the project)
-// opens no tab: a warning says why. Main thread only.
+// The code dock, a document panel over its open scripts: Save and Build Scripts buttons
+// with a status line, one tab per open script (each a code editor, titled with the file
+// name and " *" while modified), and the errors and warnings of the last script build,
+// each opening its file at its line when activated. The list shows only while it holds
+// entries and takes the height they need, up to a fifth, so that the editors keep the
+// rest of a short dock; the status line elides rather than widen the panel. Build
+// Scripts saves every modified tab first and asks for the build only when all of them
+// were written; a failed save is shown, never built around. A file is open in one tab
+// at most, whatever path (relative, through a link) names it. The owner builds on
+// buildRequested, feeds back setBuilding and setBuildResult, and moves the panel on
+// placementToggled. A file that cannot be edited as text (binary, too large or with too
+// long a line, not a regular file of the project) opens no tab: a warning says why.
+// Main thread only.
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 
 namespace orvane::editor {
@@ -69,10 +73,13 @@ private:
     // Saves the modified tabs; the names of those that could not be written.
     QStringList saveModified();
     void buildScripts();
+    // Shows the diagnostics list when it holds entries, sized to them, else hides it.
+    void fitDiagnostics();
 
     QString projectRoot_;
     bool dirty_ = false; // isDirty() as last announced
     QTabWidget* tabs = nullptr;
+    QSplitter* splitter = nullptr;
     QListWidget* diagnostics = nullptr;
     QLabel* statusLabel = nullptr;
     QPushButton* placementButton = nullptr;

@@ -1,0 +1,131 @@
+// The editor window under the product's theme on a laptop's screen (1,280 × 720): its
+// smallest size fits the screen at the default layout and stays the same through a
+// session (hosting, a peer listed, a long chat line), however long the project's path;
+// and the code dock, at its default height, shows at least eight lines of a script.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
+#include <orvane/collab/CollabClient.h>
+#include <orvane/editor/EditorWindow.h>
+#include <orvane/project/Project.h>
+#include <orvane/project/ProjectTemplate.h>
+#include <orvane/test/ApplicationLook.h>
+#include <orvane/test/ScopedVariable.h>
+#include <orvane/test/TempDir.h>
+#include <orvane/test/TestApplication.h>
+#include <orvane/test/WindowTest.h>
+
+#include "SessionWindows.h"
+
+namespace orvane::editor {
+namespace {
+
+constexpr QSize kLaptopScreen(1280, 720);
+// What a desktop adds around a window: its title bar and borders.
+constexpr int kWindowFrame = 40;
+
+class EditorWindowFitTest : public orvane::test::XvfbWindowTest {
+protected:
+    EditorWindowFitTest() { app::theme::apply(test::testApplication()); }
+
+    // The status bar shows the scene's path: a long one must not widen the window.
+    std::unique_ptr<EditorWindow> open()
+    {
+        auto project = Project::create(dir_.path() / std::string(150, 'p') / "Demo", "Demo", ProjectTemplate::Empty);
+        EXPECT_TRUE(project.has_value());
+        root_ = project->rootDir();
+        return std::make_unique<EditorWindow>(app_, std::move(*project));
+    }
+
+    // The smallest size the window lets the user give it, once it has laid out what it shows.
+    static QSize smallest(EditorWindow& window)
+    {
+        QCoreApplication::processEvents();
+        return window.minimumSize().expandedTo(window.minimumSizeHint());
+    }
+
+    static void expectFitsALaptop(const QSize& size)
+    {
+        EXPECT_LE(size.width(), kLaptopScreen.width());
+        EXPECT_LE(size.height() + kWindowFrame, kLaptopScreen.height());
+    }
+
+    test::ScopedApplicationLook look_;
+    orvane::test::TempDir dir_;
+    // The host identity is made in the user's data folder: this test's own.
+    orvane::test::ScopedVariable dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
+    app::AppContext app_{app::AppOptions{}};
+    std::filesystem::path root_;
+};
+
+TEST_F(EditorWindowFitTest, FitsALaptopScreenAtTheDefaultLayoutAndThroughASession)
+{
+    auto window = open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QSize atStart = smallest(*window);
+    SCOPED_TRACE(testing::Message() << "smallest at start " << atStart.width() << "x" << atStart.height());
+    expectFitsALaptop(atStart);
+
+    hostOnLoopback(*window);
+    const QSize hosting = smallest(*window);
+    expectFitsALaptop(hosting);
+    EXPECT_LE(hosting.width(), atStart.width()) << "hosting";
+
+    // A guest with the longest name there is, writing one long word.
+    JoinedClient guest = joinSession(*window, QString(32, QLatin1Char('G')));
+    ASSERT_NE(guest.client, nullptr);
+    const QString word(400, QLatin1Char('w'));
+    guest.client->sendChat(word);
+    auto* chat = window->findChild<QTextBrowser*>(QStringLiteral("collabChat"));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->toPlainText().contains(word); }, kSessionWaitMs));
+    const QSize withGuest = smallest(*window);
+    expectFitsALaptop(withGuest);
+    EXPECT_LE(withGuest.width(), atStart.width()) << "with a guest";
+}
+
+TEST_F(EditorWindowFitTest, TheCodeDockShowsEightLinesAtItsDefaultHeight)
+{
+    auto window = open();
+    // One line longer than the dock is wide: its scroll bar takes a line's height too.
+    const std::filesystem::path script = root_ / "Scripts" / "long.lua";
+    std::filesystem::create_directories(script.parent_path());
+    std::ofstream(script) << "print(1)\n" << std::string(400, 'x') << "\n";
+
+    // As it opens on this screen, and in what a laptop's screen leaves of 1,280 × 720.
+    const QSize sizes[] = {window->size(), kLaptopScreen - QSize(0, kWindowFrame)};
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->openCode(QString::fromStdString(script.string()), 1);
+    auto* code = window->findChild<QDockWidget*>(QStringLiteral("dock.code"));
+    ASSERT_NE(code, nullptr);
+    auto* editor = code->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(code->isVisible());
+        ASSERT_FALSE(window->codeInMainArea());
+        const int lines = editor->viewport()->height() / QFontMetrics(editor->font()).lineSpacing();
+        EXPECT_GE(lines, 8) << "viewport " << editor->viewport()->height() << " px";
+    }
+}
+
+} // namespace
+} // namespace orvane::editor
