@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,6 +43,12 @@ Application::~Application()
     delete editor_.data();
     delete hub_.data();
     player_.reset();
+    // Quitting closes the windows, and closing the last one makes Qt post a quit of
+    // its own besides the one that ended the loop. Left posted, it would end the next
+    // event loop this process runs (a dialog's, say) the moment it starts.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    }
 }
 
 editor::EditorWindow* Application::editor() const

@@ -35,7 +35,8 @@ class Application : public QObject {
     Q_OBJECT
 public:
     explicit Application(AppContext& context);
-    // Delivers pending deferred deletions, deletes the windows still alive, then the player.
+    // Delivers pending deferred deletions, deletes the windows still alive, then the
+    // player; a quit still posted when no event loop runs is dropped with them.
     ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

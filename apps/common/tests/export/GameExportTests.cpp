@@ -5,17 +5,13 @@
 #include <orvane/appcommon/GameExport.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -246,20 +242,12 @@ TEST_F(GameExportTest, ALibraryFolderThatLinksOutOfTheProjectIsNotShipped)
     EXPECT_FALSE(fs::exists(sandbox / "Out" / "Game" / "Saved"));
 }
 
-// A Unix socket bound at `path`, left behind when the descriptor closes.
+// A socket file at `path`, as a program that bound a Unix socket there leaves behind.
+// Made by type rather than by binding one, which would limit the whole path to the
+// 107 bytes of a socket address and fail under a long TMPDIR.
 bool makeSocketFile(const fs::path& path)
 {
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (descriptor < 0 || text.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    text.copy(address.sun_path, text.size());
-    const bool bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(descriptor);
-    return bound;
+    return ::mknod(path.c_str(), S_IFSOCK | 0600, 0) == 0;
 }
 
 TEST_F(GameExportTest, EveryEntryLeftOutIsNamedWithItsKindInTheWarnings)

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,7 @@ using orvane::test::ScopedVariable;
 
 constexpr int kWaitMs = 30000;
 constexpr int kFlowLoopTimedOut = 98;
+constexpr int kLaterLoopEnded = 97;
 
 AppOptions checkedOptions()
 {
@@ -156,25 +158,35 @@ TEST_F(WindowFlowTest, AProjectThatDoesNotLoadFallsBackToTheHubWithItsReason)
 }
 
 // Quitting closes the windows; a question would wait for an answer nobody gives and
-// the loop would hit its limit.
+// the loop would hit its limit. The quit ends that loop and no later one: the next
+// loop of this process runs until it is told to end.
 TEST_F(WindowFlowTest, SnapshotsQuitOverUnsavedChangesWithoutAsking)
 {
     const fs::path descriptor = project("Dirty");
-    const ScopedVariable snapshot("ORVANE_UI_SNAPSHOT", (folder_.path() / "shot").string());
-    const ScopedVariable delay("ORVANE_UI_SNAPSHOT_DELAY_MS", "500");
-    const ScopedVariable quit("ORVANE_UI_SNAPSHOT_QUIT", "1");
-    Application application(context_);
-    ASSERT_TRUE(application.openEditor(toQString(descriptor)));
-    application.editor()->resize(640, 400);
-    application.editor()->context().setDirty(true);
-    // Scoped, so it cannot fire into a later test of this process.
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kFlowLoopTimedOut); });
-    limit.start(kWaitMs);
-    EXPECT_EQ(QApplication::exec(), 0);
+    {
+        const ScopedVariable snapshot("ORVANE_UI_SNAPSHOT", (folder_.path() / "shot").string());
+        const ScopedVariable delay("ORVANE_UI_SNAPSHOT_DELAY_MS", "500");
+        const ScopedVariable quit("ORVANE_UI_SNAPSHOT_QUIT", "1");
+        Application application(context_);
+        ASSERT_TRUE(application.openEditor(toQString(descriptor)));
+        application.editor()->resize(640, 400);
+        application.editor()->context().setDirty(true);
+        // Scoped, so it cannot fire into a later test of this process.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kFlowLoopTimedOut); });
+        limit.start(kWaitMs);
+        EXPECT_EQ(QApplication::exec(), 0);
+    }
     EXPECT_TRUE(fs::exists(folder_.path() / "shot_0.png"));
     EXPECT_FALSE(fs::exists(folder_.path() / "shot_1.png"));
+
+    // As a later test would: wait a moment (events processed outside any loop), then
+    // run a dialog's loop.
+    QCoreApplication::processEvents();
+    QEventLoop later;
+    QTimer::singleShot(0, &later, [&later] { later.exit(kLaterLoopEnded); });
+    EXPECT_EQ(later.exec(), kLaterLoopEnded) << "a quit outlived the loop it ended";
 }
 
 } // namespace

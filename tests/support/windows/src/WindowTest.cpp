@@ -1,6 +1,8 @@
 #include <orvane/test/WindowTest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -18,6 +20,10 @@ void WindowTest::TearDown()
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         widget->hide();
     }
+    // A loop that quit by closing the last window leaves Qt's own quit request posted
+    // after it; delivered during a later test's wait, it would end every event loop of
+    // that test, each dialog's included, the moment it starts.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
 }
 
 void XvfbWindowTest::SetUp()

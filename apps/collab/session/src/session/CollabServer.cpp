@@ -38,7 +38,9 @@ namespace orvane::collab {
 namespace {
 
 constexpr std::uint32_t kAdmittedJsonLimit = 67'108'864;
-constexpr int kHandshakeTimeoutMs = 10'000;
+// A TLS handshake takes a round trip or two: a client silent this long when the move
+// is its own has gone; one that trickles bytes is cut off at the longer limit.
+constexpr TlsListener::Limits kHandshakeLimits{std::chrono::seconds(10), std::chrono::seconds(60)};
 constexpr int kMaxPendingConnections = 8;
 constexpr int kDigestIntervalMs = 3000;
 // Connections from one source that may wait unadmitted, so that one source cannot
@@ -106,7 +108,7 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
     configuration.setPrivateKey(options_.privateKey);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto server = std::make_unique<TlsListener>(configuration, std::chrono::milliseconds(kHandshakeTimeoutMs));
+    auto server = std::make_unique<TlsListener>(configuration, kHandshakeLimits);
     if (!server->listen(options_.bindAddress, options_.port)) {
         return makeError("cannot listen on TCP port {}: {}", options_.port, text(server->errorString()));
     }

@@ -8,20 +8,44 @@
 #include <orvane/core/Log.h>
 
 #include "session/SourceKey.h"
+#include "session/TcpTraffic.h"
 
 namespace orvane::collab {
 namespace {
+
+using std::chrono::milliseconds;
 
 std::string peerText(const QSslSocket* socket)
 {
     return socket->peerAddress().toString().toStdString();
 }
 
+QString secondsText(milliseconds duration)
+{
+    return QString::number(static_cast<double>(duration.count()) / 1000);
+}
+
+// How long the client has been silent with the next move its own: since the last
+// data either way, or not at all while the host still holds bytes of the client's
+// unread (in the kernel or in the socket) or its own answer unsent. Without the
+// kernel's notes, the whole time since acceptance.
+milliseconds clientSilence(const QSslSocket& socket, milliseconds sinceAccepted)
+{
+    const std::optional<TcpTraffic> traffic = tcpTraffic(socket.socketDescriptor());
+    if (!traffic) {
+        return sinceAccepted;
+    }
+    const bool hostsMove = traffic->unreadBytes > 0 || socket.bytesAvailable() > 0 ||
+                           socket.encryptedBytesAvailable() > 0 || socket.bytesToWrite() > 0 ||
+                           socket.encryptedBytesToWrite() > 0;
+    return hostsMove ? milliseconds(0) : std::min(traffic->sinceReceived, traffic->sinceSent);
+}
+
 } // namespace
 
-TlsListener::TlsListener(const QSslConfiguration& configuration, std::chrono::milliseconds handshakeTimeout)
+TlsListener::TlsListener(const QSslConfiguration& configuration, Limits limits)
     : configuration_(configuration),
-      handshakeTimeout_(handshakeTimeout)
+      limits_(limits)
 {
 }
 
@@ -52,7 +76,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
     }
     const QString source = sourceKey(socket->peerAddress());
     makeRoomFor(source);
-    handshakes_.push_back({socket, source});
+    handshakes_.push_back({socket, source, std::chrono::steady_clock::now()});
     socket->setSslConfiguration(configuration_);
 
     // Nothing is negotiated for a client that has not spoken: the handshake starts
@@ -67,13 +91,38 @@ void TlsListener::incomingConnection(qintptr descriptor)
     connect(socket, &QSslSocket::encrypted, this, [this, socket] { encrypted(socket); });
     connect(socket, &QSslSocket::errorOccurred, this, [this, socket] { fail(socket, socket->errorString()); });
     connect(socket, &QSslSocket::disconnected, this, [this, socket] { discard(socket); });
-    const std::chrono::milliseconds timeout = handshakeTimeout_;
-    QTimer::singleShot(timeout, socket, [this, socket, timeout] {
-        if (find(socket) != nullptr) {
-            fail(socket,
-                 QStringLiteral("no TLS handshake within %1 s").arg(static_cast<double>(timeout.count()) / 1000));
+    checkAfter(socket, std::min(limits_.silence, limits_.handshake));
+}
+
+void TlsListener::checkAfter(QSslSocket* socket, milliseconds delay)
+{
+    QTimer::singleShot(delay, socket, [this, socket] { check(socket); });
+}
+
+void TlsListener::check(QSslSocket* socket)
+{
+    Handshake* handshake = find(socket);
+    if (handshake == nullptr) {
+        return;
+    }
+    const auto sinceAccepted =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - handshake->accepted);
+    const milliseconds silence = clientSilence(*socket, sinceAccepted);
+    if (silence >= limits_.silence) {
+        fail(socket, QStringLiteral("silent for %1 s in its TLS handshake").arg(secondsText(limits_.silence)));
+        return;
+    }
+    if (sinceAccepted >= limits_.handshake) {
+        // What the host has not read yet may finish the handshake: one more round for it.
+        if (silence > milliseconds(0) || handshake->overtime) {
+            fail(socket, QStringLiteral("no TLS handshake within %1 s").arg(secondsText(limits_.handshake)));
+            return;
         }
-    });
+        handshake->overtime = true;
+        checkAfter(socket, limits_.silence);
+        return;
+    }
+    checkAfter(socket, std::min(limits_.silence - silence, limits_.handshake - sinceAccepted));
 }
 
 void TlsListener::makeRoomFor(const QString& source)

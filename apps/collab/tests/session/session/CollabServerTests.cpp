@@ -1,5 +1,6 @@
 #include <orvane/collab/CollabServer.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
+#include "wire/FrameReader.h"
 #include "wire/SceneDigest.h"
 
 namespace orvane::collab {
@@ -390,12 +394,115 @@ TEST_F(CollabServerTest, HandshakesAreCappedOldestSilentFirstAndTimedOut)
     participant->hello("Bob");
     ASSERT_TRUE(participant->take("welcome").has_value());
 
-    // The handshake deadline still ends whoever is left.
-    CollabServerTesting::setHandshakeTimeout(server_, std::chrono::milliseconds(200));
+    // The silence limit still ends whoever is left.
+    CollabServerTesting::setHandshakeLimits(server_, {std::chrono::milliseconds(200), std::chrono::seconds(60)});
     auto late = silentConnections(server_.port(), 1, QHostAddress("127.0.0.201"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*late.front()); }, 5'000));
-    EXPECT_TRUE(warned("connection from 127.0.0.201 failed before joining: no TLS handshake within 0.2 s"));
+    EXPECT_TRUE(warned("connection from 127.0.0.201 failed before joining: silent for 0.2 s in its TLS handshake"));
     EXPECT_EQ(server_.clientCount(), 1);
+}
+
+// A participant on a thread of its own, so that it goes on speaking while the host's
+// thread is busy: it connects, waits for the word, then makes its TLS handshake, says
+// "hello" and reads until "welcome" comes or the connection ends.
+class ThreadedJoiner {
+public:
+    explicit ThreadedJoiner(quint16 port) : thread_(QThread::create([this, port] { run(port); })) { thread_->start(); }
+    ~ThreadedJoiner()
+    {
+        go();
+        thread_->wait();
+    }
+    ThreadedJoiner(const ThreadedJoiner&) = delete;
+    ThreadedJoiner& operator=(const ThreadedJoiner&) = delete;
+
+    bool connected() const { return connected_; }
+    void go()
+    {
+        go_ = true;
+        go_.notify_one();
+    }
+    // Wait for it with the event loop running: the host answers only from there.
+    bool finished() const { return thread_->isFinished(); }
+    bool welcomed() const { return welcomed_; }
+
+private:
+    void run(quint16 port)
+    {
+        constexpr int kWaitMs = 5'000;
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(kWaitMs)) {
+            return;
+        }
+        connected_ = true;
+        go_.wait(false);
+        socket.startClientEncryption();
+        if (!socket.waitForEncrypted(kWaitMs)) {
+            return;
+        }
+        socket.write(encodeMessage({{"t", "hello"}, {"v", 1}, {"name", "Ada"}}));
+        FrameReader reader;
+        bool welcomed = false;
+        do {
+            reader.append(socket.readAll());
+            while (auto frame = reader.next()) {
+                welcomed = welcomed || (frame->kind == 0 && frame->message["t"] == "welcome");
+            }
+        } while (!welcomed && socket.waitForReadyRead(kWaitMs));
+        welcomed_ = welcomed;
+    }
+
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> go_{false};
+    std::atomic<bool> welcomed_{false};
+    std::unique_ptr<QThread> thread_;
+};
+
+// The client's bytes waited unread while the host's thread was busy past the silence
+// limit: that time was the host's, not the client's, so the client gets in.
+TEST_F(CollabServerTest, AHostBusyPastTheHandshakeLimitStillTakesTheJoinerItKeptWaiting)
+{
+    startHost(hostOptions());
+    constexpr std::chrono::milliseconds kSilence(200);
+    CollabServerTesting::setHandshakeLimits(server_, {kSilence, 10 * kSilence});
+    ThreadedJoiner joiner(server_.port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return joiner.connected() && CollabServerTesting::handshakes(server_).total == 1; }, 5'000));
+    joiner.go();
+    // The host's thread busy past the limit while the joiner's handshake waits unread.
+    std::this_thread::sleep_for(2 * kSilence);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joiner.finished(); }, 10'000));
+    EXPECT_TRUE(joiner.welcomed());
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+}
+
+// A client that never speaks goes after the silence limit; one that sends a byte now
+// and then is never silent, and goes at the handshake limit instead.
+TEST_F(CollabServerTest, SilentAndTricklingHandshakesAreCutOff)
+{
+    startHost(hostOptions());
+    constexpr std::chrono::milliseconds kSilence(400);
+    constexpr std::chrono::milliseconds kHandshake(700);
+    CollabServerTesting::setHandshakeLimits(server_, {kSilence, kHandshake});
+    QElapsedTimer clock;
+    clock.start();
+    auto silent = silentConnections(server_.port(), 1, QHostAddress("127.0.0.2"));
+    auto trickling = silentConnections(server_.port(), 1, QHostAddress("127.0.0.3"));
+    trickling.front()->write(QByteArray("\x16\x03\x01\x02\x00", 5)); // a TLS record of 512 bytes begins
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] { trickling.front()->write(QByteArray(1, '\0')); });
+    // Out of step with the host's checks: a byte that arrives just as one runs waits
+    // unread and wins the client one more round, which only makes the test longer.
+    drip.start(kSilence / 9);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*silent.front()); }, 5'000));
+    EXPECT_TRUE(warned("connection from 127.0.0.2 failed before joining: silent for 0.4 s in its TLS handshake"));
+    EXPECT_FALSE(closedByHost(*trickling.front()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*trickling.front()); }, 5'000));
+    EXPECT_GE(clock.elapsed(), kHandshake.count());
+    EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s"));
 }
 
 TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)

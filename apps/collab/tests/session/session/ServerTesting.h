@@ -1,6 +1,6 @@
 #pragma once
 
-// Reaches the host's hello deadline, its TLS handshake timeout, its limit of unsent
+// Reaches the host's hello deadline, its TLS handshake limits, its limit of unsent
 // bytes and its digest period, so that tests need neither wait 10 s or 3 s nor send
 // 96 MiB; counts the connections still in their TLS handshake, and tells how many
 // scene digests were computed and on which thread.
@@ -20,10 +20,10 @@ struct CollabServerTesting {
     {
         server.helloDeadline_ = deadline;
     }
-    // For connections accepted from now on; the host must be running.
-    static void setHandshakeTimeout(CollabServer& server, std::chrono::milliseconds timeout)
+    // From each connection's next check on; the host must be running.
+    static void setHandshakeLimits(CollabServer& server, TlsListener::Limits limits)
     {
-        server.tcpServer_->setHandshakeTimeout(timeout);
+        server.tcpServer_->setLimits(limits);
     }
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }

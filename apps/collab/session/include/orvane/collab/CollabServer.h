@@ -20,8 +20,10 @@
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
 //
 // Peers are untrusted: at most a few connections per source and a few tens in all
-// may be in their TLS handshake (newcomers push out the oldest silent ones), and each
-// must finish it within 10 s; a "hello" whose members have the wrong JSON type is
+// may be in their TLS handshake (newcomers push out the oldest silent ones), each is
+// cut off once it stays silent for 10 s when the move is its own (time the host's
+// thread spent elsewhere, leaving its bytes unread, does not count) and after 60 s in
+// all, however it trickles; a "hello" whose members have the wrong JSON type is
 // dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
 // /64) are refused ever more slowly after the fifth; at most four connections per
 // source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped

@@ -8,7 +8,8 @@
 //
 // Top-level widgets a test leaves visible are hidden after it (not closed: a close
 // handler could ask a question nobody answers), so one test's windows never take
-// the next test's events.
+// the next test's events, and a quit request its event loop left posted is dropped,
+// so it cannot end the next test's loops.
 
 #include <gtest/gtest.h>
 

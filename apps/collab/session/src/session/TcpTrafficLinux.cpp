@@ -1,0 +1,27 @@
+#include "session/TcpTraffic.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+namespace orvane::collab {
+
+std::optional<TcpTraffic> tcpTraffic(qintptr descriptor)
+{
+    const int socket = static_cast<int>(descriptor);
+    tcp_info info{};
+    socklen_t size = sizeof(info);
+    int unread = 0;
+    if (descriptor < 0 || ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        ::ioctl(socket, FIONREAD, &unread) != 0) {
+        return std::nullopt;
+    }
+    TcpTraffic traffic;
+    traffic.unreadBytes = unread;
+    traffic.sinceReceived = std::chrono::milliseconds(info.tcpi_last_data_recv);
+    traffic.sinceSent = std::chrono::milliseconds(info.tcpi_last_data_sent);
+    return traffic;
+}
+
+} // namespace orvane::collab
