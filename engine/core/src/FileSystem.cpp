@@ -1,7 +1,5 @@
 #include <orvane/core/FileSystem.h>
 
-#include <cstring>
-#include <exception>
 #include <limits>
 #include <system_error>
 
@@ -10,39 +8,13 @@
 
 #include "platform/DurableFile.h"
 #include "platform/RegularFile.h"
+#include "ReplaceFailure.h"
+#include "WholeFile.h"
 
 namespace orvane::fs {
 namespace {
 
 constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
-
-template <typename Container>
-Result<Container> readWholeFile(const std::filesystem::path& file, std::uint64_t maxBytes)
-{
-    // Only regular files: a folder, FIFO, device or socket is refused like a missing
-    // file, without blocking, since projects and their files come from other people.
-    platform::RegularFile stream(file);
-    if (!stream.isOpen()) {
-        return makeError("cannot open '{}' for reading", file.string());
-    }
-    const std::int64_t size = stream.size();
-    if (size < 0) {
-        return makeError("cannot determine size of '{}'", file.string());
-    }
-    if (static_cast<std::uint64_t>(size) > maxBytes) {
-        return makeError("'{}' is too large ({} bytes, at most {})", file.string(), size, maxBytes);
-    }
-    Container content;
-    try {
-        content.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
-        return makeError("failed reading '{}'", file.string());
-    }
-    if (!stream.readExactly(std::as_writable_bytes(std::span(content)))) {
-        return makeError("failed reading '{}'", file.string());
-    }
-    return content;
-}
 
 // Replaces `name` in the open folder and words a failure for the user, naming `file`
 // (the path the caller gave).
@@ -52,21 +24,10 @@ Result<void> replaceIn(const ConfinedFolder& folder, const std::filesystem::path
 {
     const platform::ReplaceOutcome replaced =
         platform::replaceInFolder(folder.handle(), name.string(), std::as_bytes(data), rights);
-    switch (replaced.step) {
-    case platform::ReplaceStep::Done:
+    if (replaced.done()) {
         return {};
-    case platform::ReplaceStep::NotRegular:
-        return makeError("'{}' is not a regular file", file.string());
-    case platform::ReplaceStep::ReadOnly:
-        return makeError("'{}' is read-only", file.string());
-    case platform::ReplaceStep::Create:
-        return makeError("cannot create a file beside '{}': {}", file.string(), std::strerror(replaced.error));
-    case platform::ReplaceStep::Write:
-        return makeError("failed writing '{}'", file.string());
-    case platform::ReplaceStep::Rename:
-        break;
     }
-    return makeError("cannot replace '{}'", file.string());
+    return std::unexpected(replaceFailure(replaced, file));
 }
 
 // The folder that holds `file`, opened as the user named it (links followed).
@@ -76,26 +37,35 @@ Result<ConfinedFolder> openParent(const std::filesystem::path& file)
     return ConfinedFolder::open(parent.empty() ? std::filesystem::path(".") : parent, {}, /*create=*/false);
 }
 
+template <typename Container>
+Result<Container> readFileAt(const std::filesystem::path& file, std::uint64_t maxBytes)
+{
+    // Only regular files: a folder, FIFO, device or socket is refused like a missing
+    // file, without blocking, since projects and their files come from other people.
+    platform::RegularFile stream(file);
+    return readWholeFile<Container>(stream, file, maxBytes);
+}
+
 } // namespace
 
 Result<std::string> readTextFile(const std::filesystem::path& file)
 {
-    return readWholeFile<std::string>(file, kNoLimit);
+    return readFileAt<std::string>(file, kNoLimit);
 }
 
 Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file)
 {
-    return readWholeFile<std::vector<std::uint8_t>>(file, kNoLimit);
+    return readFileAt<std::vector<std::uint8_t>>(file, kNoLimit);
 }
 
 Result<std::string> readTextFile(const std::filesystem::path& file, std::uint64_t maxBytes)
 {
-    return readWholeFile<std::string>(file, maxBytes);
+    return readFileAt<std::string>(file, maxBytes);
 }
 
 Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file, std::uint64_t maxBytes)
 {
-    return readWholeFile<std::vector<std::uint8_t>>(file, maxBytes);
+    return readFileAt<std::vector<std::uint8_t>>(file, maxBytes);
 }
 
 Result<std::string> readProjectFile(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
@@ -105,7 +75,7 @@ Result<std::string> readProjectFile(const std::filesystem::path& projectRoot, co
     if (!resolved) {
         return std::unexpected(resolved.error());
     }
-    return readWholeFile<std::string>(file, maxBytes);
+    return readFileAt<std::string>(file, maxBytes);
 }
 
 Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)

@@ -3,12 +3,19 @@
 
 #include <orvane/core/ConfinedFolder.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
@@ -85,6 +92,166 @@ TEST(ConfinedFolder, ReplacingAFileReplacesALinkStandingThereInsteadOfFollowingI
     EXPECT_TRUE(stdfs::is_symlink(dir / "project/src/CMakeLists.txt.tmp")) << "a link found there is left alone";
     EXPECT_TRUE(folder->holds("CMakeLists.txt", bytesOf("generated")));
     EXPECT_FALSE(folder->holds("CMakeLists.txt", bytesOf("generate")));
+}
+
+std::vector<std::string> entriesOf(const stdfs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save slot is read from the game's own folder: a link planted at its name (to the
+// user's keys, to /dev/zero) or a FIFO is never read through, and nothing is opened
+// that might block or act on being opened.
+TEST(ConfinedFolder, ReadsOnlyItsOwnRegularFilesWithinTheCap)
+{
+    test::TempDir dir;
+    const stdfs::path saves = dir / "Saves";
+    stdfs::create_directories(saves / "folder");
+    test::writeFileBytes(saves / "slot1.json", "{\"level\": 3}");
+    test::writeFileBytes(dir / "secret", "keys");
+    stdfs::create_symlink(dir / "secret", saves / "linked.json");
+    stdfs::create_symlink("slot1.json", saves / "sibling.json");
+    stdfs::create_symlink("/dev/zero", saves / "zero.json");
+    ASSERT_TRUE(test::makeFifo(saves / "pipe.json"));
+    const auto folder = fs::ConfinedFolder::open(saves, {}, /*create=*/false);
+    ASSERT_TRUE(folder.has_value()) << folder.error().message;
+
+    const auto read = folder->readFile("slot1.json", 100);
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    EXPECT_EQ(*read, "{\"level\": 3}");
+    struct Case {
+        const char* name;
+        std::uint64_t cap;
+        std::string error;
+    };
+    const std::string cannotOpen = "cannot open '" + saves.string() + "/";
+    const Case cases[] = {
+        {"linked.json", 100, cannotOpen + "linked.json' for reading"},
+        {"sibling.json", 100, cannotOpen + "sibling.json' for reading"},
+        {"zero.json", 100, cannotOpen + "zero.json' for reading"},
+        {"pipe.json", 100, cannotOpen + "pipe.json' for reading"},
+        {"folder", 100, cannotOpen + "folder' for reading"},
+        {"missing.json", 100, cannotOpen + "missing.json' for reading"},
+        {"slot1.json", 5, "'" + (saves / "slot1.json").string() + "' is too large (12 bytes, at most 5)"},
+    };
+    bool opened = false;
+    {
+        const test::FifoWatchdog watchdog(saves / "pipe.json", std::chrono::seconds(1));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto refused = folder->readFile(c.name, c.cap);
+            ASSERT_FALSE(refused.has_value());
+            EXPECT_EQ(refused.error().message, c.error);
+        }
+        opened = watchdog.freed();
+    }
+    EXPECT_FALSE(opened) << "the FIFO was opened";
+}
+
+// A finished download takes its final name by a rename within the folder: a link
+// planted at that name is replaced, and what it led to stays as it was.
+TEST(ConfinedFolder, RenamingReplacesALinkAtTheNewName)
+{
+    test::TempDir dir;
+    stdfs::create_directories(dir / "Downloads");
+    test::writeFileBytes(dir / "victim", "keep me");
+    test::writeFileBytes(dir / "Downloads/model.glb.part", "model");
+    stdfs::create_symlink(dir / "victim", dir / "Downloads/model.glb");
+    const auto folder = fs::ConfinedFolder::open(dir / "Downloads", {}, /*create=*/false);
+    ASSERT_TRUE(folder.has_value()) << folder.error().message;
+
+    ASSERT_TRUE(folder->renameFile("model.glb.part", "model.glb").has_value());
+    EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
+    EXPECT_FALSE(stdfs::is_symlink(dir / "Downloads/model.glb"));
+    EXPECT_EQ(test::readFileBytes(dir / "Downloads/model.glb"), "model");
+    EXPECT_EQ(entriesOf(dir / "Downloads"), std::vector<std::string>{"model.glb"});
+
+    const auto missing = folder->renameFile("gone.part", "gone");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message,
+              "cannot rename '" + (dir / "Downloads/gone.part").string() + "' to 'gone': No such file or directory");
+}
+
+// Data that arrives in pieces replaces its target only when it is complete: until the
+// commit the old file is there whole, and a replacement dropped half-way (a download
+// cancelled, the window closed) leaves nothing beside it.
+TEST(PendingReplacement, TheTargetChangesOnlyAtTheCommitAndADroppedOneLeavesNothing)
+{
+    test::TempDir dir;
+    const stdfs::path file = dir / "Saves/slot1.json";
+    stdfs::create_directories(dir / "Saves");
+    test::writeFileBytes(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    {
+        std::optional<fs::PendingReplacement> pending;
+        {
+            const auto folder = fs::ConfinedFolder::open(dir / "Saves", {}, /*create=*/false);
+            ASSERT_TRUE(folder.has_value()) << folder.error().message;
+            auto begun = folder->beginReplace("slot1.json");
+            ASSERT_TRUE(begun.has_value()) << begun.error().message;
+            pending.emplace(std::move(*begun));
+        }
+        // The folder object is gone; the replacement keeps the folder open itself.
+        EXPECT_EQ(pending->path(), file);
+        for (const std::string_view piece : {"new ", "contents ", "in pieces"}) {
+            ASSERT_TRUE(pending->write(std::as_bytes(std::span(piece.data(), piece.size()))).has_value());
+        }
+        EXPECT_EQ(test::readFileBytes(file), "old");
+        EXPECT_EQ(entriesOf(dir / "Saves").size(), 2u);
+        ASSERT_TRUE(pending->commit().has_value());
+        const auto again = pending->commit();
+        ASSERT_FALSE(again.has_value());
+    }
+    EXPECT_EQ(test::readFileBytes(file), "new contents in pieces");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    {
+        const auto folder = fs::ConfinedFolder::open(dir / "Saves", {}, /*create=*/false);
+        ASSERT_TRUE(folder.has_value());
+        auto dropped = folder->beginReplace("slot1.json");
+        ASSERT_TRUE(dropped.has_value());
+        ASSERT_TRUE(dropped->write(bytesOf("half")).has_value());
+    }
+    EXPECT_EQ(test::readFileBytes(file), "new contents in pieces");
+    EXPECT_EQ(entriesOf(dir / "Saves"), std::vector<std::string>{"slot1.json"});
+}
+
+// Refused before anything is made, like a whole-buffer save: a FIFO at the target is
+// not opened, a read-only target stays; and a target made read-only while the pieces
+// came in is still not replaced.
+TEST(PendingReplacement, RefusesWhatAWholeSaveRefusesAtTheStartAndAtTheCommit)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(test::makeFifo(dir / "pipe"));
+    test::writeFileBytes(dir / "locked", "old");
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0444), 0);
+    test::writeFileBytes(dir / "later", "old");
+    const auto folder = fs::ConfinedFolder::open(dir.path(), {}, /*create=*/false);
+    ASSERT_TRUE(folder.has_value());
+
+    const auto pipe = folder->beginReplace("pipe");
+    ASSERT_FALSE(pipe.has_value());
+    EXPECT_EQ(pipe.error().message, "'" + (dir / "pipe").string() + "' is not a regular file");
+    const auto locked = folder->beginReplace("locked");
+    ASSERT_FALSE(locked.has_value());
+    EXPECT_EQ(locked.error().message, "'" + (dir / "locked").string() + "' is read-only");
+
+    auto later = folder->beginReplace("later");
+    ASSERT_TRUE(later.has_value());
+    ASSERT_TRUE(later->write(bytesOf("new")).has_value());
+    ASSERT_EQ(::chmod((dir / "later").c_str(), 0444), 0);
+    const auto committed = later->commit();
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error().message, "'" + (dir / "later").string() + "' is read-only");
+    EXPECT_EQ(test::readFileBytes(dir / "later"), "old");
+    EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"later", "locked", "pipe"}));
 }
 
 } // namespace

@@ -7,13 +7,16 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -200,7 +203,139 @@ const AtomicWriter kAtomicWriters[] = {
          }
          return opened->replaceFile(file, std::as_bytes(std::span(text.data(), text.size())));
      }},
+    {"ConfinedFolder::beginReplace",
+     [](const stdfs::path& folder, const std::string& file, std::string_view text) -> Result<void> {
+         const auto opened = fs::ConfinedFolder::open(folder, {}, /*create=*/false);
+         if (!opened) {
+             return std::unexpected(opened.error());
+         }
+         auto pending = opened->beginReplace(file);
+         if (!pending) {
+             return std::unexpected(pending.error());
+         }
+         // In two pieces, as a stream arrives.
+         for (const std::string_view piece : {text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) {
+             if (auto written = pending->write(std::as_bytes(std::span(piece.data(), piece.size()))); !written) {
+                 return written;
+             }
+         }
+         return pending->commit();
+     }},
 };
+
+struct Ownership {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool operator==(const Ownership&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Ownership& o)
+{
+    return out << o.owner << ":" << o.group << " " << std::oct << o.mode << std::dec;
+}
+
+Ownership ownershipOf(const stdfs::path& file)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(file.c_str(), &status), 0) << file;
+    return {status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)};
+}
+
+// Ids no account of the test machine needs to have.
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kTeamGroup = 4343;
+constexpr uid_t kTeamMember = 4344;
+constexpr gid_t kMembersOwnGroup = 4345;
+constexpr gid_t kForeignGroup = 4346;
+
+// Root (CI runs the tests as root) saving another user's file must leave it theirs:
+// made root's, its owner could no longer write it, and a set-user-ID program would
+// now run as root.
+TEST(AtomicWriters, KeepTheReplacedFilesOwnerAndGroup)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a file to another user takes root";
+    }
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        for (const mode_t mode : {mode_t{0640}, mode_t{04755}, mode_t{06750}}) {
+            SCOPED_TRACE(testing::Message() << writer.name << ", mode " << std::oct << mode);
+            test::TempDir dir;
+            const stdfs::path file = dir / "Level.oscene";
+            test::writeFileBytes(file, "old");
+            ASSERT_EQ(::chown(file.c_str(), kOtherUser, kTeamGroup), 0);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            const Result<void> saved = writer.write(dir.path(), "Level.oscene", "new");
+            ASSERT_TRUE(saved.has_value()) << saved.error().message;
+            EXPECT_EQ(test::readFileBytes(file), "new");
+            EXPECT_EQ(ownershipOf(file), (Ownership{kOtherUser, kTeamGroup, mode}));
+        }
+    }
+}
+
+// A team member's save keeps a shared file in the team's group, though it becomes
+// theirs: the system lets no one else give a file away. Like the system on their
+// write, it then drops set-user-ID, and set-group-ID where the group may run it; a
+// file whose group they are not in loses set-group-ID with the group.
+TEST(AtomicWriters, AnotherUsersSaveKeepsTheGroupItBelongsTo)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user takes root";
+    }
+    struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        Ownership saved;
+    };
+    const Case cases[] = {
+        {"team.json", kTeamGroup, 0664, {kTeamMember, kTeamGroup, 0664}},
+        {"tool", kTeamGroup, 06775, {kTeamMember, kTeamGroup, 0775}},
+        {"marked.json", kTeamGroup, 02664, {kTeamMember, kTeamGroup, 02664}},
+        {"open.json", kForeignGroup, 02666, {kTeamMember, kMembersOwnGroup, 0666}},
+    };
+    test::TempDir dir;
+    const stdfs::path shared = dir / "Shared";
+    stdfs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, kTeamGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    for (const Case& c : cases) {
+        test::writeFileBytes(shared / c.name, "old");
+        ASSERT_EQ(::chown((shared / c.name).c_str(), kOtherUser, c.group), 0);
+        ASSERT_EQ(::chmod((shared / c.name).c_str(), c.mode), 0);
+    }
+    // Opened as root: the member needs no way through the folders above.
+    const auto folder = fs::ConfinedFolder::open(shared, {}, /*create=*/false);
+    ASSERT_TRUE(folder.has_value()) << folder.error().message;
+
+    constexpr int kCannotChangeUser = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {kTeamGroup};
+        if (::setgroups(1, groups) != 0 || ::setresgid(kMembersOwnGroup, kMembersOwnGroup, kMembersOwnGroup) != 0 ||
+            ::setresuid(kTeamMember, kTeamMember, kTeamMember) != 0) {
+            ::_exit(kCannotChangeUser);
+        }
+        int failed = 0;
+        for (const Case& c : cases) {
+            failed += folder->replaceFile(c.name, std::as_bytes(std::span("new", 3))).has_value() ? 0 : 1;
+        }
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotChangeUser) {
+        GTEST_SKIP() << "this machine lets no process change its user";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test::readFileBytes(shared / c.name), "new");
+        EXPECT_EQ(ownershipOf(shared / c.name), c.saved);
+    }
+}
 
 // Whatever stands at a name a save might pick for its temporary file (a FIFO from an
 // unpacked archive, a link, a folder) is passed over: the save neither blocks on it,

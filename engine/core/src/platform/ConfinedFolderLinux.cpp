@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include "platform/DurableFile.h"
+#include "platform/RegularFile.h"
+#include "ReplaceFailure.h"
+#include "WholeFile.h"
 
 namespace orvane::fs {
 namespace {
@@ -150,19 +154,97 @@ Result<void> ConfinedFolder::replaceFile(std::string_view name, std::span<const 
     const std::string file(name);
     const platform::ReplaceOutcome replaced =
         platform::replaceInFolder(handle_, file, data, platform::NewFileRights::LikeTarget);
-    switch (replaced.step) {
-    case platform::ReplaceStep::Done:
+    if (replaced.done()) {
         return {};
-    case platform::ReplaceStep::NotRegular:
-        return makeError("'{}' is not a regular file", (path_ / file).string());
-    case platform::ReplaceStep::ReadOnly:
-        return makeError("'{}' is read-only", (path_ / file).string());
-    case platform::ReplaceStep::Create:
-    case platform::ReplaceStep::Write:
-    case platform::ReplaceStep::Rename:
-        break;
     }
-    return makeError("{}", systemText(replaced.error));
+    return std::unexpected(replaceFailure(replaced, path_ / file));
+}
+
+struct PendingReplacement::Impl {
+    Impl(int folderHandle, std::filesystem::path target) : folder(folderHandle), path(std::move(target)) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    // The replacement ends (its unfinished file removed) while the folder is open.
+    ~Impl()
+    {
+        replacement = platform::Replacement();
+        ::close(folder);
+    }
+
+    // A handle of its own: the replacement may outlive the ConfinedFolder.
+    int folder;
+    platform::Replacement replacement;
+    std::filesystem::path path;
+    bool over = false;
+};
+
+Result<PendingReplacement> ConfinedFolder::beginReplace(std::string_view name) const
+{
+    const std::string file(name);
+    const int handle = ::fcntl(handle_, F_DUPFD_CLOEXEC, 0);
+    if (handle < 0) {
+        return makeError("cannot create a file beside '{}': {}", (path_ / file).string(), systemText(errno));
+    }
+    auto impl = std::make_unique<PendingReplacement::Impl>(handle, path_ / file);
+    const platform::ReplaceOutcome begun =
+        impl->replacement.begin(impl->folder, file, platform::NewFileRights::LikeTarget);
+    if (!begun.done()) {
+        return std::unexpected(replaceFailure(begun, impl->path));
+    }
+    return PendingReplacement(std::move(impl));
+}
+
+Result<std::string> ConfinedFolder::readFile(std::string_view name, std::uint64_t maxBytes) const
+{
+    const std::string file(name);
+    platform::RegularFile stream(handle_, file);
+    return readWholeFile<std::string>(stream, path_ / file, maxBytes);
+}
+
+Result<void> ConfinedFolder::renameFile(std::string_view from, std::string_view to) const
+{
+    const std::string source(from);
+    const std::string target(to);
+    if (::renameat(handle_, source.c_str(), handle_, target.c_str()) != 0) {
+        return makeError("cannot rename '{}' to '{}': {}", (path_ / source).string(), target, systemText(errno));
+    }
+    return {};
+}
+
+PendingReplacement::PendingReplacement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept = default;
+PendingReplacement& PendingReplacement::operator=(PendingReplacement&& other) noexcept = default;
+PendingReplacement::~PendingReplacement() = default;
+
+Result<void> PendingReplacement::write(std::span<const std::byte> data)
+{
+    if (impl_->over) {
+        return makeError("failed writing '{}': the replacement is over", impl_->path.string());
+    }
+    const platform::ReplaceOutcome written = impl_->replacement.write(data);
+    if (!written.done()) {
+        impl_->over = true;
+        return std::unexpected(replaceFailure(written, impl_->path));
+    }
+    return {};
+}
+
+Result<void> PendingReplacement::commit()
+{
+    if (impl_->over) {
+        return makeError("failed writing '{}': the replacement is over", impl_->path.string());
+    }
+    impl_->over = true;
+    const platform::ReplaceOutcome committed = impl_->replacement.commit();
+    if (!committed.done()) {
+        return std::unexpected(replaceFailure(committed, impl_->path));
+    }
+    return {};
+}
+
+const std::filesystem::path& PendingReplacement::path() const
+{
+    return impl_->path;
 }
 
 } // namespace orvane::fs

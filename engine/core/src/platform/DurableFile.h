@@ -8,14 +8,18 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <sys/types.h>
 
 namespace orvane::platform {
 
 // The access rights the new file gets.
 enum class NewFileRights {
-    // The replaced regular file's bits exactly, or the defaults for a new file (0666
-    // less the umask). A target that may not be written (its mode has no write bit at
-    // all, or the system refuses the user write access) is refused.
+    // The replaced regular file's bits, owner and group, or the defaults for a new
+    // file (0666 less the umask, the process's owner). A target that may not be
+    // written (its mode has no write bit at all, or the system refuses the user write
+    // access) is refused. Where the owner cannot be kept (a user saving someone
+    // else's group-writable file), the set-user-ID and set-group-ID bits are dropped
+    // as the system drops them when another user writes a file.
     LikeTarget,
     // Only the owner may read or write it, from its creation on, whatever was there.
     OwnerOnly,
@@ -28,15 +32,47 @@ struct ReplaceOutcome {
     ReplaceStep step = ReplaceStep::Done;
     // The system's error number for Create, Write and Rename.
     int error = 0;
+
+    bool done() const { return step == ReplaceStep::Done; }
+};
+
+// A replacement under way: a new file beside the entry `name` of an open folder,
+// made under a unique name (created exclusively, so no FIFO, link or stale file found
+// there is ever opened), filled piece by piece, then written through to the disk and
+// renamed over `name` by commit: a link there is replaced, not written through. A
+// FIFO, device or socket at `name` is refused (NotRegular) before anything is
+// created, and again at commit; a folder there fails the rename. On any failure, and
+// when the object goes before commit, `name` keeps its old contents and the new file
+// is removed. Borrows the folder's descriptor: the folder must stay open meanwhile.
+class Replacement {
+public:
+    Replacement() = default;
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&& other) noexcept;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
+
+    // Checks what stands at `name` and creates the new file.
+    ReplaceOutcome begin(int folder, std::string name, NewFileRights rights);
+    // Appends `data` to the new file. After a failure the replacement is over.
+    ReplaceOutcome write(std::span<const std::byte> data);
+    // Gives the new file its owner and rights, syncs it and renames it over `name`.
+    ReplaceOutcome commit();
+
+private:
+    ReplaceOutcome fail(ReplaceStep step, int error);
+    void discard();
+
+    int folder_ = -1; // borrowed
+    int fd_ = -1;
+    std::string name_;
+    std::string temporary_;
+    NewFileRights rights_ = NewFileRights::LikeTarget;
 };
 
 // Replaces the entry `name` of the open folder `folder` with a file holding exactly
-// `data`. The bytes go to a new file made beside it under a unique name (created
-// exclusively, so no FIFO, link or stale file found there is ever opened), are
-// written through to the disk, and the file is renamed over `name`: a link there is
-// replaced, not written through. A FIFO, device or socket at `name` is refused
-// (NotRegular) before anything is created; a folder there fails the rename. On any
-// failure `name` keeps its old contents and the new file is removed.
+// `data`: a Replacement begun, written once and committed.
 ReplaceOutcome replaceInFolder(int folder, const std::string& name, std::span<const std::byte> data,
                                NewFileRights rights);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ struct Target {
     bool regular = false;
     bool special = false; // a FIFO, device or socket
     mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
 std::optional<Target> targetOf(int folder, const std::string& name)
@@ -38,6 +41,8 @@ std::optional<Target> targetOf(int folder, const std::string& name)
         .regular = S_ISREG(status.st_mode),
         .special = !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode),
         .mode = static_cast<mode_t>(status.st_mode & 07777),
+        .owner = status.st_uid,
+        .group = status.st_gid,
     };
 }
 
@@ -49,6 +54,54 @@ bool isReadOnly(int folder, const std::string& name, mode_t mode)
         return true;
     }
     return ::faccessat(folder, name.c_str(), W_OK, 0) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+// Why a target is not replaced, or Done when it may be.
+ReplaceOutcome checkTarget(const std::optional<Target>& target, int folder, const std::string& name,
+                           NewFileRights rights)
+{
+    if (target && target->special) {
+        return {ReplaceStep::NotRegular, 0};
+    }
+    if (rights == NewFileRights::LikeTarget && target && target->regular && isReadOnly(folder, name, target->mode)) {
+        return {ReplaceStep::ReadOnly, 0};
+    }
+    return {};
+}
+
+struct OwnerKept {
+    bool owner = false;
+    bool group = false;
+};
+
+// Gives the new file the replaced file's owner and group. Root keeps both; another
+// user keeps the group where they belong to it (the system allows no more), and the
+// owner only when the file was already theirs.
+OwnerKept keepOwner(int fd, const Target& target)
+{
+    if (::fchown(fd, target.owner, target.group) == 0) {
+        return {true, true};
+    }
+    const bool owner = target.owner == ::geteuid();
+    return {owner, ::fchown(fd, static_cast<uid_t>(-1), target.group) == 0};
+}
+
+// The replaced file's bits, less what only its owner may hold: a file that changes
+// hands loses set-user-ID, and set-group-ID where it runs with the group's rights,
+// as the system clears them on another user's write; a file that leaves its group
+// loses set-group-ID.
+mode_t keptMode(mode_t mode, OwnerKept kept)
+{
+    if (!kept.owner) {
+        mode &= ~mode_t{S_ISUID};
+        if ((mode & S_IXGRP) != 0) {
+            mode &= ~mode_t{S_ISGID};
+        }
+    }
+    if (!kept.group) {
+        mode &= ~mode_t{S_ISGID};
+    }
+    return mode;
 }
 
 bool writeAll(int fd, std::span<const std::byte> data)
@@ -95,42 +148,133 @@ int createTemporary(int folder, const std::string& name, mode_t mode, std::strin
 
 } // namespace
 
+Replacement::Replacement(Replacement&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      rights_(other.rights_)
+{
+}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        folder_ = std::exchange(other.folder_, -1);
+        fd_ = std::exchange(other.fd_, -1);
+        name_ = std::move(other.name_);
+        temporary_ = std::exchange(other.temporary_, {});
+        rights_ = other.rights_;
+    }
+    return *this;
+}
+
+Replacement::~Replacement()
+{
+    discard();
+}
+
+void Replacement::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+        temporary_.clear();
+    }
+}
+
+ReplaceOutcome Replacement::fail(ReplaceStep step, int error)
+{
+    discard();
+    return {step, error};
+}
+
+ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights rights)
+{
+    discard();
+    folder_ = folder;
+    name_ = std::move(name);
+    rights_ = rights;
+    const std::optional<Target> target = targetOf(folder_, name_);
+    if (const ReplaceOutcome refused = checkTarget(target, folder_, name_, rights_); !refused.done()) {
+        return refused;
+    }
+    // Created no more open than it will end up (the umask may narrow it further), and
+    // handed to the replaced file's owner and group before any byte is written.
+    const bool likeTarget = rights_ == NewFileRights::LikeTarget && target && target->regular;
+    const mode_t createMode = rights_ == NewFileRights::OwnerOnly ? 0600 : likeTarget ? target->mode & 0777 : 0666;
+    fd_ = createTemporary(folder_, name_, createMode, temporary_);
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        return fail(ReplaceStep::Create, error);
+    }
+    if (likeTarget) {
+        keepOwner(fd_, *target);
+    }
+    return {};
+}
+
+ReplaceOutcome Replacement::write(std::span<const std::byte> data)
+{
+    if (fd_ < 0) {
+        return {ReplaceStep::Write, EBADF};
+    }
+    if (!writeAll(fd_, data)) {
+        return fail(ReplaceStep::Write, errno);
+    }
+    return {};
+}
+
+ReplaceOutcome Replacement::commit()
+{
+    if (fd_ < 0) {
+        return {ReplaceStep::Write, EBADF};
+    }
+    // Looked at again: a stream may have taken a while, and the target's owner, rights
+    // or kind may have changed meanwhile.
+    const std::optional<Target> target = targetOf(folder_, name_);
+    if (const ReplaceOutcome refused = checkTarget(target, folder_, name_, rights_); !refused.done()) {
+        discard();
+        return refused;
+    }
+    // The bits last, after the owner (a change of owner clears set-user-ID) and after
+    // the bytes (another user's write clears it too).
+    if (rights_ == NewFileRights::LikeTarget && target && target->regular &&
+        ::fchmod(fd_, keptMode(target->mode, keepOwner(fd_, *target))) != 0) {
+        return fail(ReplaceStep::Write, errno);
+    }
+    if (::fsync(fd_) != 0) {
+        return fail(ReplaceStep::Write, errno);
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        return fail(ReplaceStep::Write, errno);
+    }
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+        return fail(ReplaceStep::Rename, errno);
+    }
+    temporary_.clear();
+    // Makes the rename durable; a failure here cannot undo it, so it is not reported.
+    ::fsync(folder_);
+    return {};
+}
+
 ReplaceOutcome replaceInFolder(int folder, const std::string& name, std::span<const std::byte> data,
                                NewFileRights rights)
 {
-    const std::optional<Target> target = targetOf(folder, name);
-    if (target && target->special) {
-        return {ReplaceStep::NotRegular, 0};
+    Replacement replacement;
+    if (ReplaceOutcome begun = replacement.begin(folder, name, rights); !begun.done()) {
+        return begun;
     }
-    const bool keepMode = rights == NewFileRights::LikeTarget && target && target->regular;
-    if (keepMode && isReadOnly(folder, name, target->mode)) {
-        return {ReplaceStep::ReadOnly, 0};
+    if (ReplaceOutcome written = replacement.write(data); !written.done()) {
+        return written;
     }
-
-    // Created no more open than it will end up (the umask may narrow it further),
-    // then given exactly the replaced file's bits before any byte is written.
-    const mode_t createMode = rights == NewFileRights::OwnerOnly ? 0600 : keepMode ? target->mode & 0777 : 0666;
-    std::string temporary;
-    const int fd = createTemporary(folder, name, createMode, temporary);
-    if (fd < 0) {
-        return {ReplaceStep::Create, errno};
-    }
-    const bool written = (!keepMode || ::fchmod(fd, target->mode) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return {ReplaceStep::Write, error};
-    }
-    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return {ReplaceStep::Rename, error};
-    }
-    // Makes the rename durable; a failure here cannot undo it, so it is not reported.
-    ::fsync(folder);
-    return {};
+    return replacement.commit();
 }
 
 } // namespace orvane::platform

@@ -8,16 +8,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace orvane::platform {
 
-// A regular file open for reading (symbolic links followed), closed on destruction.
-// Opening never blocks: a path that is missing, unreadable or anything but a
-// regular file leaves the object closed.
+// A regular file open for reading, closed on destruction. Opening never blocks and
+// never opens anything but a regular file: a path that is missing, unreadable or
+// anything else leaves the object closed.
 class RegularFile {
 public:
+    RegularFile() = default;
+    // `file` with its links followed.
     explicit RegularFile(const std::filesystem::path& file);
+    // The entry `name` of the open folder `folder`; a link there is not followed, and
+    // nothing but a regular file is ever opened (a device's open may act).
+    RegularFile(int folder, const std::string& name);
     ~RegularFile();
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
 
@@ -32,6 +40,12 @@ public:
     std::int64_t readAt(std::uint64_t offset, std::span<std::byte> out);
 
 private:
+    // Takes `fd` when it is a regular file, else closes it.
+    void adopt(int fd);
+    // Opens for reading what the O_PATH descriptor `reached` leads to, when that is a
+    // regular file.
+    void openReached(int reached);
+
     int fd_ = -1;
     std::int64_t size_ = -1;
 };

@@ -1,18 +1,57 @@
 #include "platform/RegularFile.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::platform {
+namespace {
+
+// The name under which the system shows what an open descriptor leads to.
+std::array<char, 32> descriptorLink(int fd)
+{
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "/proc/self/fd/%d", fd);
+    return name;
+}
+
+} // namespace
 
 RegularFile::RegularFile(const std::filesystem::path& file)
 {
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; the type is
     // then checked on the open descriptor, so the entry cannot be swapped in between.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    adopt(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+RegularFile::RegularFile(int folder, const std::string& name)
+{
+    const int reached = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (reached >= 0) {
+        openReached(reached);
+        ::close(reached);
+    }
+}
+
+void RegularFile::openReached(int reached)
+{
+    struct stat status {};
+    if (::fstat(reached, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    // Opened again through the descriptor: the very file that was checked.
+    fd_ = ::open(descriptorLink(reached).data(), O_RDONLY | O_CLOEXEC);
+    size_ = fd_ >= 0 && status.st_size >= 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+}
+
+void RegularFile::adopt(int fd)
+{
     if (fd < 0) {
         return;
     }
@@ -32,6 +71,19 @@ RegularFile::~RegularFile()
     if (fd_ >= 0) {
         ::close(fd_);
     }
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, -1))
+{
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
+{
+    std::swap(fd_, other.fd_);
+    std::swap(size_, other.size_);
+    return *this;
 }
 
 bool RegularFile::readExactly(std::span<std::byte> out)

@@ -7,18 +7,23 @@
 // below it every component is opened relative to its parent without following links
 // and checked on the open handle, so a link on the way fails the open. Files are
 // replaced through a temporary file beside them and a rename, which replaces a link
-// standing at the name instead of writing through it.
+// standing at the name instead of writing through it; a replaced file keeps its
+// owner, group and rights. Files are read only when they are regular files of the
+// folder itself, never through a link at their name.
 //
 // Owns one open handle of the operating system; movable, not copyable. One object
 // must not be used from two threads at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <orvane/core/Error.h>
 #include <orvane/core/Export.h>
+#include <orvane/core/PendingReplacement.h>
 
 namespace orvane::fs {
 
@@ -49,11 +54,31 @@ public:
     // Writes `data` to a new file beside `name` under a unique name (created
     // exclusively: nothing found there is opened or followed), makes it durable and
     // renames it over `name`: a link at `name` is replaced, not written through. A
-    // replaced file's access rights carry over. Refused without writing: a FIFO,
-    // device or socket at `name` ("'<path>' is not a regular file") and a file
-    // that may not be written ("'<path>' is read-only"). Any other error is the
-    // system's text for the failing step; the new file does not stay behind.
+    // replaced file's access rights, owner and group carry over (where the system
+    // lets this user keep them). Refused without writing: a FIFO, device or socket at
+    // `name` ("'<path>' is not a regular file") and a file that may not be written
+    // ("'<path>' is read-only"). Other errors: "cannot create a file beside '<path>':
+    // <reason>", "failed writing '<path>'", "cannot replace '<path>'"; the new file
+    // does not stay behind.
     Result<void> replaceFile(std::string_view name, std::span<const std::byte> data) const;
+
+    // The same replacement for data that arrives in pieces: the new file is made now
+    // (refused like replaceFile, before anything is created), filled by write and put
+    // in place by commit. Errors: "'<path>' is not a regular file", "'<path>' is
+    // read-only", "cannot create a file beside '<path>': <reason>".
+    Result<PendingReplacement> beginReplace(std::string_view name) const;
+
+    // The whole regular file `name` of this folder, at most `maxBytes`. A link at
+    // `name` is not followed and a FIFO, device or socket is never opened (both
+    // "cannot open '<path>' for reading", as for a missing file); the checks are made
+    // on the file reached, which is then opened itself. Errors otherwise: "'<path>' is too large (<size>
+    // bytes, at most <maxBytes>)", "failed reading '<path>'".
+    Result<std::string> readFile(std::string_view name, std::uint64_t maxBytes) const;
+
+    // Renames `from` to `to` within this folder; whatever stands at `to` (a link
+    // included) is replaced, never followed. Error: "cannot rename '<from path>' to
+    // '<to>': <reason>".
+    Result<void> renameFile(std::string_view from, std::string_view to) const;
 
 private:
     ConfinedFolder(int handle, std::filesystem::path path);

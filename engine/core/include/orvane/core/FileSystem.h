@@ -37,8 +37,11 @@ ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path&
 // Writes a new file beside the target under a unique name (created exclusively, so a
 // FIFO, link or stale file found at any name is never opened), then renames it over
 // the target within the opened folder. Missing parent folders are created. A replaced
-// file's access rights carry over to its replacement; a new file gets the platform's
-// defaults. A link at the target is replaced by the new file, never written through.
+// file's access rights, owner and group carry over to its replacement, as far as the
+// system lets this user keep them (root keeps both; another user keeps the group when
+// they belong to it, and a file that changes hands loses set-user-ID as it would on
+// their write); a new file gets the platform's defaults. A link at the target is
+// replaced by the new file, never written through.
 // Refused without writing anything: a FIFO, device or socket at the target ("'<file>'
 // is not a regular file") and a target the user may not write or whose mode has no
 // write bit at all, as chmod a-w leaves it ("'<file>' is read-only"; honoured even
