@@ -234,6 +234,16 @@ bool isModelFile(const stdfs::path& file)
     return extension == ".gltf" || extension == ".glb";
 }
 
+Result<void> copyNewFile(const stdfs::path& source, const stdfs::path& projectRoot, const stdfs::path& target)
+{
+    ProjectFolders project(projectRoot);
+    const Result<fs::ConfinedFolder> folder = project.open(target.parent_path());
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    return project.copyNew(source, *folder, target.filename().string());
+}
+
 Result<stdfs::path> importFile(const stdfs::path& source, const stdfs::path& projectRoot,
                                const stdfs::path& destinationFolder)
 {

@@ -53,15 +53,6 @@ std::span<const std::byte> bytesOf(const QByteArray& bytes)
     return std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-// A folder of the project opened from the project folder without following links,
-// so a folder swapped for a link after it was shown cannot carry a new file out of
-// the project; refused for a folder outside the project.
-Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder)
-{
-    return fs::ConfinedFolder::open(app::toPath(project), app::toPath(QDir(project).relativeFilePath(folder)),
-                                    /*create=*/false);
-}
-
 bool entryExists(const QString& path)
 {
     std::error_code ignored;
@@ -72,7 +63,7 @@ bool entryExists(const QString& path)
 // anything found at its name (a link or a file made meanwhile included).
 bool writeNewFile(const QString& project, const QString& path, const QByteArray& bytes)
 {
-    const Result<fs::ConfinedFolder> folder = openProjectFolder(project, QFileInfo(path).path());
+    const Result<fs::ConfinedFolder> folder = content::openProjectFolder(project, QFileInfo(path).path());
     return folder && folder->createFile(QFileInfo(path).fileName().toStdString(), bytesOf(bytes));
 }
 
@@ -81,7 +72,7 @@ bool writeNewFile(const QString& project, const QString& path, const QByteArray&
 // project writer; the reservation goes again when the saver fails.
 bool writeReservedFile(const QString& project, const QString& path, const std::function<bool()>& save)
 {
-    const Result<fs::ConfinedFolder> folder = openProjectFolder(project, QFileInfo(path).path());
+    const Result<fs::ConfinedFolder> folder = content::openProjectFolder(project, QFileInfo(path).path());
     const std::string name = QFileInfo(path).fileName().toStdString();
     if (!folder || !folder->createFile(name, {})) {
         return false;
@@ -122,7 +113,7 @@ void ContentBrowserPanel::newFolder()
     // Made below the current folder opened from the project folder without following
     // links; an entry already there is refused rather than opened.
     const bool made =
-        content::isPlainName(name) && openProjectFolder(project_, current_) &&
+        content::isPlainName(name) && content::openProjectFolder(project_, current_) &&
         !entryExists(QDir(current_).filePath(name)) &&
         fs::ConfinedFolder::open(app::toPath(project_),
                                  app::toPath(QDir(project_).relativeFilePath(QDir(current_).filePath(name))),

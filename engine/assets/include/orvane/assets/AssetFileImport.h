@@ -33,6 +33,14 @@ namespace orvane {
 // The file need not exist.
 ORVANE_ASSETS_API bool isModelFile(const std::filesystem::path& file);
 
+// Copies the regular file `source` (links followed) to the new file `target` of the
+// project at `projectRoot`, whose folders are opened as for an import; never replaces
+// anything at `target`. Errors: the folder errors below, the reader's, "'<target>'
+// already exists", the writer's.
+ORVANE_ASSETS_API Result<void> copyNewFile(const std::filesystem::path& source,
+                                           const std::filesystem::path& projectRoot,
+                                           const std::filesystem::path& target);
+
 // Copies one regular file into `destinationFolder` of the project at `projectRoot`
 // (created with its ancestors when missing) and returns the copy's path, or the
 // source itself when it already lies in that folder. Errors: "'<source>' is not a
