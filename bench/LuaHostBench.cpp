@@ -9,6 +9,12 @@
 //   against the same chunk by lua_pcall on a plain state without any hook. The ratio
 //   is what the deadline costs code that stays within its time. Sizes: 10^5, 10^6
 //   and 10^7 iterations.
+// - require of 200 project modules by a chunk that LuaHost::run runs, against
+//   luaL_loadfilex and a call of each of the same kind of files on a plain state,
+//   whose results are kept in a table as require keeps them. The ratio is what the
+//   host's checked read of a project file costs over opening the file by its path.
+//   Every run of either side loads fresh files of its own, so neither finds a module
+//   already loaded.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -314,6 +320,67 @@ double hostChunkSeconds(orvane::LuaHost& host, const std::string& chunk)
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+// A module as games write them: a few functions and a constant in a table.
+constexpr const char* kModuleText = R"(-- Movement helpers shared by the behaviours.
+local M = {}
+M.speed = 4.5
+function M.clamp(v, lo, hi)
+  if v < lo then return lo elseif v > hi then return hi end
+  return v
+end
+function M.approach(v, target, step)
+  if v < target then return math.min(v + step, target) end
+  return math.max(v - step, target)
+end
+function M.describe(name) return "module " .. tostring(name) end
+return M
+)";
+constexpr int kModules = 200;
+
+// The folder of one run's modules of one side, below the project's Scripts folder.
+std::string moduleFolder(char side, int run)
+{
+    return side + std::to_string(run);
+}
+
+void writeModules(const std::filesystem::path& project, char side, int runs)
+{
+    for (int run = 0; run < runs; ++run) {
+        const std::filesystem::path folder = project / "Scripts" / moduleFolder(side, run);
+        std::filesystem::create_directories(folder);
+        for (int i = 1; i <= kModules; ++i) {
+            std::ofstream(folder / ("m" + std::to_string(i) + ".lua")) << kModuleText;
+        }
+    }
+}
+
+double hostRequireSeconds(orvane::LuaHost& host, int run)
+{
+    const std::string chunk =
+        "for i = 1, " + std::to_string(kModules) + " do require('" + moduleFolder('o', run) + ".m' .. i) end";
+    return hostChunkSeconds(host, chunk);
+}
+
+// The peer's paths are made before the clock starts.
+double plainLoadSeconds(lua_State* state, const std::filesystem::path& project, int run)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i <= kModules; ++i) {
+        files.push_back((project / "Scripts" / moduleFolder('p', run) / ("m" + std::to_string(i) + ".lua")).string());
+    }
+    const auto begin = Clock::now();
+    lua_newtable(state);
+    for (const std::string& file : files) {
+        if (luaL_loadfilex(state, file.c_str(), "t") != LUA_OK || lua_pcall(state, 0, 1, 0) != LUA_OK) {
+            std::fprintf(stderr, "plain: %s\n", lua_tostring(state, -1));
+            std::exit(1);
+        }
+        lua_setfield(state, -2, file.c_str());
+    }
+    lua_pop(state, 1);
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
 } // namespace
 
 int main()
@@ -382,6 +449,26 @@ int main()
                     orvane::bench::minOf(times.peer) * 1e3);
         lines.push_back(std::move(times.line));
     }
+
+    // Fresh files for every run of both sides, in a project of their own.
+    const std::filesystem::path modules =
+        std::filesystem::temp_directory_path() /
+        ("orvane-lua-require-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+    writeModules(modules, 'o', kRuns);
+    writeModules(modules, 'p', kRuns);
+    {
+        orvane::LuaHost requiring(&quiet, modules);
+        int ourRun = 0;
+        int peerRun = 0;
+        auto times = orvane::bench::timeInTurns(
+            "require of " + std::to_string(kModules) + " modules against luaL_loadfilex and a call of each", kRuns,
+            [&] { return hostRequireSeconds(requiring, ourRun++); },
+            [&] { return plainLoadSeconds(plain, modules, peerRun++); });
+        std::printf("\nmodules | require min (ms) | luaL_loadfilex min (ms)\n%7d | %16.3f | %23.3f\n", kModules,
+                    orvane::bench::minOf(times.ours) * 1e3, orvane::bench::minOf(times.peer) * 1e3);
+        lines.push_back(std::move(times.line));
+    }
+    std::filesystem::remove_all(modules);
     lua_close(plain);
     orvane::bench::printRatioSummary(stdout, "The Lua host / the same work by lua_pcall on a plain state", lines);
     return 0;

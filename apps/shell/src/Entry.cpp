@@ -68,6 +68,9 @@ int runHeadlessApplication(int& argc, char** argv, AppOptions options)
 
 int runOrvane(int argc, char** argv, Flavor flavor)
 {
+    // First of all: a save past the file-size limit must fail with its reason and
+    // leave the program, with the user's unsaved work, running.
+    platform::failWritesPastFileSizeLimit();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);

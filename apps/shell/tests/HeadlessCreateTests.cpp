@@ -65,6 +65,24 @@ TEST(HeadlessCreate, TheFolderNamesTheProjectWhenNoNameIsGiven)
     EXPECT_TRUE(std::filesystem::exists(run.work() / "nested/Space Game/Space Game.orvane"));
 }
 
+// A disk that fills up (here the file-size limit of ulimit -f, with its signal at the
+// default a shell leaves it at) fails the save with its reason; it does not end the
+// program, and no temporary file stays behind.
+TEST(HeadlessCreate, AFileSizeLimitFailsTheSaveWithItsReasonInsteadOfEndingTheProgram)
+{
+    ProgramRun run;
+    run.limitFileSize(64);
+    const std::filesystem::path folder = run.work() / "Limited";
+    const auto created = run.editor({"--headless", "--create", qtPath(folder)});
+    EXPECT_EQ(created.exitCode, 1) << "the program did not end by itself\n" << created.err;
+    EXPECT_TRUE(contains(created.err, "[error] [Headless] failed writing '" + folder.string())) << created.err;
+    EXPECT_TRUE(contains(created.err, "': File too large")) << created.err;
+    EXPECT_EQ(created.out, "");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        EXPECT_FALSE(contains(entry.path().filename().string(), ".tmp.")) << entry.path();
+    }
+}
+
 TEST(HeadlessCreate, TemplateIdentifiersAreExactAndTheMessageNamesThree)
 {
     const ProgramRun run;

@@ -48,8 +48,8 @@ public:
 
     void set(const QString& name, const QString& value) { environment_.insert(name, value); }
     const QProcessEnvironment& environment() const { return environment_; }
-    // Files the program writes end at `bytes`, as on a full disk: a write past it fails
-    // (EFBIG) instead of ending the program.
+    // Files the program writes end at `bytes`, as on a full disk: the program itself
+    // must make a write past it fail (EFBIG) instead of ending.
     void limitFileSize(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
     void unset(const QString& name) { environment_.remove(name); }
     // A run that takes longer is ended and reported as not finished (exit code -1).
@@ -68,14 +68,16 @@ public:
         process.setProcessEnvironment(environment_);
         process.setWorkingDirectory(QString::fromStdString((workingDir.empty() ? work() : workingDir).string()));
         process.setStandardInputFile(QProcess::nullDevice());
-        if (fileSizeLimit_ != 0) {
-            const rlim_t limit = fileSizeLimit_;
-            process.setChildProcessModifier([limit] {
-                ::signal(SIGXFSZ, SIG_IGN);
+        // The program starts with the file-size signal at its default, as from a shell,
+        // whatever this test process did with it.
+        const rlim_t limit = fileSizeLimit_;
+        process.setChildProcessModifier([limit] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (limit != 0) {
                 const rlimit size{limit, limit};
                 ::setrlimit(RLIMIT_FSIZE, &size);
-            });
-        }
+            }
+        });
         process.start(QString::fromUtf8(program), args);
         ProgramResult result;
         if (!process.waitForFinished(static_cast<int>(timeout_.count()))) {

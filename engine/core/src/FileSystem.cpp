@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <orvane/core/ConfinedFolder.h>
+#include <orvane/core/ProjectFolder.h>
 #include <orvane/core/ProjectPath.h>
 
 #include "platform/DurableFile.h"
@@ -71,11 +72,11 @@ Result<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& fi
 Result<std::string> readProjectFile(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
                                     std::uint64_t maxBytes)
 {
-    const Result<std::filesystem::path> resolved = resolveInsideProject(projectRoot, file);
-    if (!resolved) {
-        return std::unexpected(resolved.error());
+    const Result<ProjectFolder> project = ProjectFolder::open(projectRoot);
+    if (!project) {
+        return makeError("cannot open '{}' for reading", file.string());
     }
-    return readFileAt<std::string>(file, maxBytes);
+    return project->read(file, maxBytes);
 }
 
 Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data)

@@ -14,7 +14,8 @@ Error replaceFailure(const platform::ReplaceOutcome& outcome, const std::filesys
     case platform::ReplaceStep::Create:
         return makeError("cannot create a file beside '{}': {}", file.string(), std::strerror(outcome.error)).error();
     case platform::ReplaceStep::Write:
-        return makeError("failed writing '{}'", file.string()).error();
+        // The reason tells a full disk from a file-size limit or a failing device.
+        return makeError("failed writing '{}': {}", file.string(), std::strerror(outcome.error)).error();
     case platform::ReplaceStep::Done:
     case platform::ReplaceStep::Rename:
         break;

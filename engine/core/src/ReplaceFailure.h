@@ -14,7 +14,7 @@ namespace orvane::fs {
 // The error for a failed step, naming `file` (the path the caller gave):
 //   "'<file>' is not a regular file", "'<file>' is read-only",
 //   "cannot create a file beside '<file>': <reason>",
-//   "failed writing '<file>'" (also syncing it to the disk),
+//   "failed writing '<file>': <reason>" (also syncing it to the disk),
 //   "cannot replace '<file>'".
 Error replaceFailure(const platform::ReplaceOutcome& outcome, const std::filesystem::path& file);
 

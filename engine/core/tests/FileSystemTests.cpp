@@ -2,6 +2,8 @@
 #include <orvane/core/FileReader.h>
 #include <orvane/core/FileStamp.h>
 #include <orvane/core/FileSystem.h>
+#include <orvane/core/Platform.h>
+#include <orvane/core/ProjectFolder.h>
 
 #include <chrono>
 #include <csignal>
@@ -163,6 +165,78 @@ TEST(ReadProjectFile, FollowsLinksOnlyWithinTheProject)
         auto refused = fs::readProjectFile(linked.project, path, 100);
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().message, "'" + path.string() + "' leads outside the project");
+    }
+}
+
+// A game run resolves its project once and reads every module through it; the user
+// may have reached the project itself through a link.
+TEST(ReadProjectFile, AProjectFolderOpenedOnceServesManyReads)
+{
+    const LinkedProject linked;
+    const stdfs::path chosen = linked.dir / "Chosen";
+    stdfs::create_directory_symlink(linked.project, chosen);
+    const auto project = fs::ProjectFolder::open(chosen);
+    ASSERT_TRUE(project.has_value()) << project.error().message;
+    for (const char* name : {"a.lua", "b.lua"}) {
+        SCOPED_TRACE(name);
+        const auto read = project->read(chosen / "Content" / name, 100);
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        EXPECT_EQ(*read, "inside");
+    }
+    const auto refused = project->read(chosen / "Content" / "c.lua", 100);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "'" + (chosen / "Content" / "c.lua").string() + "' leads outside the project");
+    const auto missing = fs::ProjectFolder::open(linked.dir / "Gone");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message,
+              "cannot open '" + (linked.dir / "Gone").string() + "': No such file or directory");
+}
+
+// Another program exchanges a folder of the project with a link to a folder outside,
+// or a file with a link to a file outside, over and over, while the project's files
+// are read (a module by require, a class file, a document opened in a window). A
+// read that checks the path and then opens it again now and then reads the outside
+// file; a read checked on the file it opened never does.
+TEST(ReadProjectFile, ANameSwappedForALinkNeverReadsFromOutside)
+{
+    const test::TempDir dir(test::TempDir::inMemoryBase());
+    const stdfs::path project = dir / "Project";
+    const stdfs::path outside = dir / "Outside";
+    stdfs::create_directories(project / "Scripts" / "Sub");
+    stdfs::create_directory(outside);
+    test::writeFileBytes(project / "Scripts" / "Sub" / "enemy.lua", "inside");
+    test::writeFileBytes(project / "Scripts" / "player.lua", "inside");
+    test::writeFileBytes(outside / "enemy.lua", "outside");
+    stdfs::create_directory_symlink(outside, project / "Scripts" / "Link");
+    stdfs::create_symlink(outside / "enemy.lua", project / "Scripts" / "linked.lua");
+    struct Case {
+        const char* name;
+        stdfs::path swapped;
+        stdfs::path link;
+        stdfs::path read;
+    };
+    const Case cases[] = {
+        {"a folder", project / "Scripts" / "Sub", project / "Scripts" / "Link", project / "Scripts/Sub/enemy.lua"},
+        {"a file", project / "Scripts" / "player.lua", project / "Scripts" / "linked.lua",
+         project / "Scripts" / "player.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FolderSwap swap(c.swapped, c.link);
+        int inside = 0;
+        int leaked = 0;
+        for (int read = 0; read < 5000; ++read) {
+            const Result<std::string> text = fs::readProjectFile(project, c.read, 100);
+            inside += text && *text == "inside" ? 1 : 0;
+            leaked += text && *text != "inside" ? 1 : 0;
+            if (!text) {
+                EXPECT_EQ(text.error().message, "'" + c.read.string() + "' leads outside the project");
+            }
+        }
+        swap.stop();
+        EXPECT_GT(swap.swaps(), 0);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(leaked, 0) << "reads returned the outside file's bytes";
     }
 }
 
@@ -617,27 +691,60 @@ TEST(WriteFileAtomic, ReplacesALinkAndRefusesASpecialFile)
     EXPECT_FALSE(stdfs::exists(dir / "pipe.json.tmp"));
 }
 
-// A full disk fails the write part-way: the old file stays whole and the partial
-// temporary goes away. The file size limit stands in for the full disk.
-TEST(WriteFileAtomic, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
+// A full disk fails the write part-way: the old file stays whole, the partial
+// temporary goes away and the message says why. The file-size limit stands in for
+// the full disk, in a process of its own that starts with the system's signal for it
+// at its default and prepares itself as every program does: without that, the first
+// write past the limit would end the process and leave the temporary behind.
+TEST(AtomicWriters, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy)
 {
     test::TempDir dir;
-    const stdfs::path target = dir / "scene.oscene";
-    test::writeFileBytes(target, "good old scene");
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto result = fs::writeTextFileAtomic(target, std::string(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        stdfs::create_directory(dir / writer.name);
+        test::writeFileBytes(dir / writer.name / "scene.oscene", "good old scene");
+    }
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform::failWritesPastFileSizeLimit();
+        rlimit limited{};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        std::string messages;
+        for (const AtomicWriter& writer : kAtomicWriters) {
+            const Result<void> saved = writer.write(dir / writer.name, "scene.oscene", std::string(64 * 1024, 'x'));
+            messages += (saved ? std::string("saved") : saved.error().message) + "\n";
+        }
+        const bool sent = ::write(pipe[1], messages.data(), messages.size()) == static_cast<ssize_t>(messages.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string messages;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        messages.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the process ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, "failed writing '" + target.string() + "'");
-    EXPECT_EQ(test::readFileBytes(target), "good old scene");
-    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator{}), 1);
+    std::string expected;
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        expected += "failed writing '" + (dir / writer.name / "scene.oscene").string() + "': File too large\n";
+    }
+    EXPECT_EQ(messages, expected);
+    for (const AtomicWriter& writer : kAtomicWriters) {
+        SCOPED_TRACE(writer.name);
+        EXPECT_EQ(test::readFileBytes(dir / writer.name / "scene.oscene"), "good old scene");
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(dir / writer.name), stdfs::directory_iterator{}), 1);
+    }
 }
 
 // Keys must never be readable by others, not even while being written: the new file

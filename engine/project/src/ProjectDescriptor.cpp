@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/FileLock.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
@@ -138,6 +139,18 @@ Result<void> Project::save() const
 Result<void> Project::saveChanges(const std::function<void(Project&)>& change)
 {
     const std::filesystem::path file = descriptorFile_.empty() ? descriptorPath() : descriptorFile_;
+    // A descriptor that is gone gets no lock file beside it either: its load error.
+    if (std::error_code error; !std::filesystem::exists(file, error)) {
+        if (Result<Project> gone = load(file); !gone) {
+            return std::unexpected(gone.error());
+        }
+    }
+    // Held from the re-read to the rename, so a save from another window or program
+    // in between is not written over.
+    const Result<fs::FileLock> lock = fs::FileLock::acquire(file);
+    if (!lock) {
+        return std::unexpected(lock.error());
+    }
     Result<Project> current = load(file);
     if (!current) {
         return std::unexpected(current.error());

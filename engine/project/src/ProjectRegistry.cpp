@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <orvane/core/FileLock.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonObjectReader.h>
 #include <orvane/core/JsonText.h>
@@ -120,6 +121,15 @@ Result<void> ProjectRegistry::load()
 
 Result<void> ProjectRegistry::save()
 {
+    // The lock file lies beside the list, so the list's folder comes first.
+    std::error_code folderError;
+    std::filesystem::create_directories(storageFile_.parent_path(), folderError);
+    // Held from the re-read to the rename: another program's save in between would
+    // otherwise be lost.
+    const Result<fs::FileLock> lock = fs::FileLock::acquire(storageFile_);
+    if (!lock) {
+        return std::unexpected(lock.error());
+    }
     StoredList stored = readStoredList(storageFile_);
     if (stored.failure && !stored.corrupt) {
         return std::unexpected(std::move(*stored.failure));

@@ -20,6 +20,14 @@ std::filesystem::path executablePath()
     return error ? std::filesystem::path{} : path;
 }
 
+void failWritesPastFileSizeLimit()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 std::optional<std::string> environmentVariable(std::string_view name)
 {
     const char* value = std::getenv(std::string(name).c_str());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace orvane::platform {
 
@@ -28,6 +29,13 @@ public:
     RegularFile& operator=(RegularFile&& other) noexcept;
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
+
+    // `file` with its links followed, only when the file it reaches lies below the
+    // folder whose real path (links resolved, as realPathOf gives it) is `realRoot`.
+    // The check is made on the file reached, before it is opened for reading, so a
+    // link swapped in on the way is caught and a device outside is never opened.
+    // `outside` tells a refusal for lying elsewhere from a file that is not there.
+    static RegularFile openBelow(const std::filesystem::path& file, std::string_view realRoot, bool& outside);
 
     bool isOpen() const { return fd_ >= 0; }
     // The size when it was opened; -1 when it cannot be determined.
@@ -49,5 +57,9 @@ private:
     int fd_ = -1;
     std::int64_t size_ = -1;
 };
+
+// The real path of the folder `folder` (every link resolved); empty when it cannot
+// be opened (errno then tells why).
+std::string realPathOf(const std::filesystem::path& folder);
 
 } // namespace orvane::platform

@@ -21,6 +21,27 @@ std::array<char, 32> descriptorLink(int fd)
     return name;
 }
 
+// Where the open descriptor leads, as the system resolved it when it was opened.
+std::string realPathOfDescriptor(int fd)
+{
+    std::array<char, PATH_MAX> path{};
+    const ssize_t length = ::readlink(descriptorLink(fd).data(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        errno = length < 0 ? errno : ENAMETOOLONG;
+        return {};
+    }
+    return std::string(path.data(), static_cast<std::size_t>(length));
+}
+
+// Whether `path` names something below `root` (both real paths), by whole components.
+bool liesBelow(std::string_view path, std::string_view root)
+{
+    if (root == "/") {
+        return path.size() > 1 && path.front() == '/';
+    }
+    return path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
+}
+
 } // namespace
 
 RegularFile::RegularFile(const std::filesystem::path& file)
@@ -37,6 +58,25 @@ RegularFile::RegularFile(int folder, const std::string& name)
         openReached(reached);
         ::close(reached);
     }
+}
+
+RegularFile RegularFile::openBelow(const std::filesystem::path& file, std::string_view realRoot, bool& outside)
+{
+    outside = false;
+    RegularFile opened;
+    // O_PATH reaches the file without opening it: no driver's open runs, no FIFO
+    // waits. What was reached is then judged on the descriptor, not on the path.
+    const int reached = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (reached < 0) {
+        return opened;
+    }
+    if (liesBelow(realPathOfDescriptor(reached), realRoot)) {
+        opened.openReached(reached);
+    } else {
+        outside = true;
+    }
+    ::close(reached);
+    return opened;
 }
 
 void RegularFile::openReached(int reached)
@@ -108,6 +148,19 @@ std::int64_t RegularFile::readAt(std::uint64_t offset, std::span<std::byte> out)
         done += static_cast<std::size_t>(n);
     }
     return static_cast<std::int64_t>(done);
+}
+
+std::string realPathOf(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string real = realPathOfDescriptor(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return real;
 }
 
 } // namespace orvane::platform

@@ -58,8 +58,8 @@ public:
     // lets this user keep them). Refused without writing: a FIFO, device or socket at
     // `name` ("'<path>' is not a regular file") and a file that may not be written
     // ("'<path>' is read-only"). Other errors: "cannot create a file beside '<path>':
-    // <reason>", "failed writing '<path>'", "cannot replace '<path>'"; the new file
-    // does not stay behind.
+    // <reason>", "failed writing '<path>': <reason>" (a full disk, a file-size limit),
+    // "cannot replace '<path>'"; the new file does not stay behind.
     Result<void> replaceFile(std::string_view name, std::span<const std::byte> data) const;
 
     // The same replacement for data that arrives in pieces: the new file is made now

@@ -30,7 +30,8 @@ ORVANE_CORE_API Result<std::vector<std::uint8_t>> readBinaryFile(const std::file
 // A file of a project, read as the windows read one: capped like above, and refused
 // with "'<file>' leads outside the project" when the file, its links followed, does
 // not lie below `projectRoot` (a linked file or folder inside the project may point
-// elsewhere inside it).
+// elsewhere inside it). Checked on the file reached, not on its path: see
+// ProjectFolder, which also serves many reads of one project.
 ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path& projectRoot,
                                                     const std::filesystem::path& file, std::uint64_t maxBytes);
 
@@ -45,8 +46,9 @@ ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path&
 // Refused without writing anything: a FIFO, device or socket at the target ("'<file>'
 // is not a regular file") and a target the user may not write or whose mode has no
 // write bit at all, as chmod a-w leaves it ("'<file>' is read-only"; honoured even
-// for root). On any failure the target keeps its old contents and no temporary file
-// stays behind.
+// for root). A write that fails names the system's reason: "failed writing '<file>':
+// No space left on device" (or "File too large" past the file-size limit). On any
+// failure the target keeps its old contents and no temporary file stays behind.
 ORVANE_CORE_API Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data);
 // The same for a file that only its owner may read or write (keys, credentials): the
 // new file is owner-only from its creation, whatever the target's rights were (a

@@ -30,14 +30,14 @@ public:
     // Removes the new file unless it was committed.
     ~PendingReplacement();
 
-    // Appends `data`. Error: "failed writing '<file>'"; the replacement is then over
-    // and its new file gone.
+    // Appends `data`. Error: "failed writing '<file>': <reason>" (a full disk, a
+    // file-size limit); the replacement is then over and its new file gone.
     Result<void> write(std::span<const std::byte> data);
 
     // Replaces the target with what was written. Errors: "'<file>' is not a regular
     // file" and "'<file>' is read-only" when the target became one meanwhile,
-    // "failed writing '<file>'", "cannot replace '<file>'"; the target then
-    // keeps its old contents. A second commit, or a commit after a failure, fails.
+    // "failed writing '<file>': <reason>", "cannot replace '<file>'"; the target
+    // then keeps its old contents. A second commit, or a commit after a failure, fails.
     Result<void> commit();
 
     // The target, for messages.

@@ -37,6 +37,12 @@ ORVANE_CORE_API std::optional<std::tm> localTime(std::int64_t secondsSince1970);
 // Fills the buffer from the system's cryptographic random source; false on failure.
 ORVANE_CORE_API bool secureRandomBytes(std::span<std::byte> buffer);
 
+// Makes a write past the process's file-size limit (ulimit -f) fail like a full disk,
+// with its reason ("File too large"), instead of ending the process with everything
+// the user had not saved: the system's signal for it is ignored from now on, in the
+// whole process and the programs it starts. Every program calls it as it starts.
+ORVANE_CORE_API void failWritesPastFileSizeLimit();
+
 // Operating-system id of the calling process.
 ORVANE_CORE_API std::uint32_t currentProcessId();
 

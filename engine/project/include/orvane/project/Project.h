@@ -56,8 +56,11 @@ public:
     // The descriptor is the user's file too (another window, version control): reads
     // it again from its file, applies `change` to what it holds now, writes that and
     // takes it as this project's values, so a value someone else changed meanwhile
-    // and `change` left alone is kept. A descriptor that is gone or cannot be read is
-    // not written again: its load error, and this project stays as it was.
+    // and `change` left alone is kept. The re-read and the write run under the
+    // descriptor's lock (fs::FileLock, "<descriptor>.lock" beside it), so saves from
+    // the hub and an editor at once both count; a lock not released in time fails the
+    // save with its error. A descriptor that is gone or cannot be read is not written
+    // again: its load error, and this project stays as it was.
     Result<void> saveChanges(const std::function<void(Project&)>& change);
 
     // Whether the descriptor's file is no longer as it was when this project read or

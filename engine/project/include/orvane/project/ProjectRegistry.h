@@ -16,7 +16,9 @@
 // Every windowed process (hub, editors) keeps its own registry over the one file, so
 // a save merges: it reads the file again and applies only what this registry did
 // since its load (its touches and removals), never writing back a stale copy of
-// what other processes recorded meanwhile. Not thread-safe.
+// what other processes recorded meanwhile. The re-read, the merge and the write run
+// under the file's lock (fs::FileLock), so two processes saving at once both keep
+// what the other recorded. Not thread-safe.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +56,8 @@ public:
     // plus the ones it touched (where another process touched one too, the later time
     // and its name stay). The result is sorted, cut to kMaxEntries when a touch was
     // applied, and becomes this registry's list. A corrupt file counts as empty; a
-    // file that cannot be read fails the save and nothing is written. On failure the
+    // file that cannot be read fails the save and nothing is written, and so does a
+    // lock another process does not release in time (fs::FileLock's errors). On failure the
     // previous file and this registry's changes stay. An entry whose path is not
     // valid UTF-8 cannot be written as JSON text and is left out (with a warning on
     // "Project").

@@ -213,7 +213,7 @@ int LuaHost::Impl::loadClass(const std::string& className, std::string& error)
     }
     const std::filesystem::path file =
         projectRoot / std::filesystem::path(std::u8string(className.begin(), className.end()));
-    auto text = readLuaFile(projectRoot, className);
+    auto text = readLuaFile(*this, className);
     if (!text) {
         error = text.error().message;
         return LUA_NOREF;

@@ -17,12 +17,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 
 #include <lua.hpp>
 
+#include <orvane/core/ProjectFolder.h>
 #include <orvane/script/EngineApi.h>
 #include <orvane/script/LuaHost.h>
 
@@ -64,6 +66,9 @@ struct LuaHost::Impl {
     bool ready = false;
     const script::EngineApi* api = nullptr;
     std::filesystem::path projectRoot;
+    // The project's root as the disk names it, resolved at the first read of a class
+    // file or module and kept for the rest of the run (readLuaFile).
+    std::optional<fs::ProjectFolder> projectFolder;
     std::unordered_map<std::string, ClassEntry> classes;
     // The watchdog (LuaDeadline.cpp). Guarded by watchMutex: deadline, armed,
     // watchStop, watchingUntil and running.

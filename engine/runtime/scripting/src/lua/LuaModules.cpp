@@ -5,7 +5,7 @@
 #include <exception>
 #include <system_error>
 
-#include <orvane/core/FileSystem.h>
+#include <orvane/core/ProjectFolder.h>
 
 #include "lua/LuaHostImpl.h"
 
@@ -22,7 +22,7 @@ constexpr std::size_t kFailureBytes = 512;
 int loadModule(lua_State* state, const char* modulePath, const char* chunkName, char (&failure)[kFailureBytes])
 {
     try {
-        const Result<std::string> text = readLuaFile(hostOf(state).projectRoot, modulePath);
+        const Result<std::string> text = readLuaFile(hostOf(state), modulePath);
         if (text) {
             return luaL_loadbufferx(state, text->data(), text->size(), chunkName, "t");
         }
@@ -73,10 +73,19 @@ int luaRequire(lua_State* state)
 
 } // namespace
 
-Result<std::string> readLuaFile(const std::filesystem::path& projectRoot, std::string_view name)
+Result<std::string> readLuaFile(LuaHost::Impl& host, std::string_view name)
 {
-    const std::filesystem::path file = projectRoot / std::filesystem::path(std::u8string(name.begin(), name.end()));
-    Result<std::string> text = fs::readProjectFile(projectRoot, file, LuaHost::kMaxFileBytes);
+    const std::filesystem::path file =
+        host.projectRoot / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    // Once per run: every later module and class file is checked against it without
+    // resolving the root again.
+    if (!host.projectFolder) {
+        if (Result<fs::ProjectFolder> opened = fs::ProjectFolder::open(host.projectRoot)) {
+            host.projectFolder = std::move(*opened);
+        }
+    }
+    Result<std::string> text = host.projectFolder ? host.projectFolder->read(file, LuaHost::kMaxFileBytes)
+                                                  : makeError("cannot open '{}' for reading", file.string());
     if (text) {
         return text;
     }

@@ -14,14 +14,17 @@
 #include <lua.hpp>
 
 #include <orvane/core/Error.h>
+#include <orvane/script/LuaHost.h>
 
 namespace orvane {
 
 inline constexpr const char* kLuaModulesKey = "orvane.modules";
 
-// The text of the project's Lua file `name` (a project path). Errors name the file:
-// "<name> not found" when nothing is there, else "<name> cannot be read: <reason>".
-Result<std::string> readLuaFile(const std::filesystem::path& projectRoot, std::string_view name);
+// The text of the host's project's Lua file `name` (a project path), checked on the
+// file reached against the project's root, which the host resolves at its first read
+// and keeps. Errors name the file: "<name> not found" when nothing is there, else
+// "<name> cannot be read: <reason>".
+Result<std::string> readLuaFile(LuaHost::Impl& host, std::string_view name);
 
 // Not empty, no leading "/" or "\", no ":", and no ".." among the elements between
 // separators ("/" or "\").
