@@ -171,7 +171,7 @@ struct SimulationSide {
         buildScene(scene, count);
         simulation = std::make_unique<orvane::Simulation>(scene, kStep);
         simulation->setProjectRoot(root);
-        simulation->setSaveFile(root / "simulation-save.json");
+        simulation->setSaveFile(root, "simulation-save.json");
         simulation->setScripts(module, nullptr);
         simulation->setAudio(offlineAudio(scene, root));
     }
@@ -196,7 +196,7 @@ struct HandWrittenSide {
         physics = std::make_unique<PhysicsWorld>(scene);
         physics->setProjectRoot(root);
         audio = offlineAudio(scene, root);
-        saveData = std::make_unique<SaveData>(root / "hand-written-save.json");
+        saveData = std::make_unique<SaveData>(root, "hand-written-save.json");
         runner = std::make_unique<ScriptRunner>(scene, module, nullptr);
         runner->setHud(&hud);
         runner->setDebugDraw(&debugDraw);

@@ -17,7 +17,6 @@
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/PictureFiles.h>
 #include <orvane/appcommon/Theme.h>
-#include <orvane/core/ProjectPath.h>
 #include <orvane/project/Project.h>
 
 namespace orvane::app {
@@ -95,13 +94,9 @@ QFuture<QImage> loadProjectPictureLater(const QString& folder, const QSize& size
 
 Result<void> saveProjectPicture(const Project& project, const QImage& picture)
 {
-    const std::filesystem::path file = project.thumbnailPath();
-    // A project that ships "Saved" as a link elsewhere must not make the editor write
-    // there; a link standing at the file itself is replaced by the writer.
-    if (!staysInside(file.parent_path(), project.rootDir())) {
-        return makeError("'{}' leads outside the project", file.parent_path().string());
-    }
-    return writePicture(file, picture, "PNG");
+    // A project that ships "Saved" as a link elsewhere, or has it swapped for one while
+    // the editor saves, must not make the editor write there.
+    return writeProjectPicture(project.rootDir(), project.thumbnailPath(), picture, "PNG");
 }
 
 QString relativeTimeString(std::int64_t unixSeconds, std::int64_t nowSeconds)

@@ -61,7 +61,8 @@ PlayerWindow::PlayerWindow(AppContext& context, Project project, std::unique_ptr
     viewport_->installEventFilter(this);
 
     run_ = std::make_unique<GameRun>(std::move(scene), GameRun::Setup{.projectRoot = project_.rootDir(),
-                                                                      .saveFile = saveFolder_ / "save.json",
+                                                                      .saveRoot = saveFolder_,
+                                                                      .saveFile = "save.json",
                                                                       .library = loadGameLibrary(),
                                                                       .input = &viewport_->input(),
                                                                       .logCategory = kPlayerCategory});

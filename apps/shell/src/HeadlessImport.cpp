@@ -28,7 +28,9 @@ int importModels(const std::vector<std::string>& files, const Project& project, 
 {
     // Imports write the model into the project and the scene back to its file. A
     // project from elsewhere may bring a linked folder on the way (Content pointing
-    // at some folder of the user's): where both really lead is checked first.
+    // at some folder of the user's): where both really lead is checked first for a
+    // clear message, and both writes go through folders opened from the project root
+    // without following links, so a folder swapped for a link meanwhile fails them.
     const std::filesystem::path destination = project.contentDir() / "Models";
     if (!staysInside(project.defaultScenePath(), project.rootDir())) {
         log::error(kHeadlessCategory, "project '{}' names a default scene outside its folder: '{}'", project.name(),
@@ -43,7 +45,7 @@ int importModels(const std::vector<std::string>& files, const Project& project, 
     AssetLibrary library(project.rootDir());
     float offset = 0.0f;
     for (const std::string& file : files) {
-        Result<std::filesystem::path> copied = importModelFile(file, destination);
+        Result<std::filesystem::path> copied = importModelFile(file, project.rootDir(), destination);
         if (!copied) {
             log::error(kHeadlessCategory, "{}", copied.error().message);
             return kExitFailure;
@@ -64,7 +66,7 @@ int importModels(const std::vector<std::string>& files, const Project& project, 
         printResult("Imported '{}' -> {} ({} meshes, {} nodes)\n", file, key, (*model)->meshes.size(),
                     (*model)->nodes.size());
     }
-    if (Result<void> saved = SceneSerializer::save(scene, project.defaultScenePath()); !saved) {
+    if (Result<void> saved = SceneSerializer::save(scene, project.rootDir(), project.defaultScenePath()); !saved) {
         log::error(kHeadlessCategory, "{}", saved.error().message);
         return kExitFailure;
     }

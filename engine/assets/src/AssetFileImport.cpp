@@ -1,8 +1,9 @@
 #include <orvane/assets/AssetFileImport.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,14 +11,17 @@
 #include <fmt/format.h>
 
 #include <orvane/assets/GltfImport.h>
+#include <orvane/core/ConfinedFolder.h>
+#include <orvane/core/FileReader.h>
 #include <orvane/core/ProjectPath.h>
-
-#include "gltf/GltfUri.h"
 
 namespace orvane {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// Pieces a copy reads and writes at a time.
+constexpr std::size_t kCopyChunk = std::size_t(1) << 20;
 
 bool isRegularFile(const stdfs::path& file)
 {
@@ -61,24 +65,112 @@ stdfs::path freeFileName(const stdfs::path& folder, const stdfs::path& source)
     return freeName(folder, name.stem().string(), name.extension().string());
 }
 
-Result<void> createFolder(const stdfs::path& folder)
+// Why a source cannot be copied before anything is opened: missing, or not a file.
+std::string unreadableReason(const stdfs::path& source)
 {
-    std::error_code error;
-    stdfs::create_directories(folder, error);
-    if (error) {
-        return makeError("cannot create '{}': {}", folder.string(), error.message());
-    }
-    return {};
+    return entryExists(source) ? "not a regular file"
+                               : std::make_error_code(std::errc::no_such_file_or_directory).message();
 }
 
-// Copies without ever replacing: the copy fails when the target exists, also when it
-// appeared after the free name was chosen.
-std::error_code copyNew(const stdfs::path& from, const stdfs::path& to)
-{
-    std::error_code error;
-    stdfs::copy_file(from, to, stdfs::copy_options::none, error);
-    return error;
-}
+// The folders of the project that imports write into. Every folder is opened from the
+// project's root without following links, so a folder that is a link (say Content
+// pointing at the user's home), or is swapped for one during the import, fails the
+// copy instead of carrying it out of the project; a link at a file's name is never
+// written through, since copies are new files that replace nothing.
+class ProjectFolders {
+public:
+    explicit ProjectFolders(const stdfs::path& projectRoot)
+    {
+        std::error_code error;
+        root_ = stdfs::weakly_canonical(projectRoot, error);
+        if (error) {
+            root_ = projectRoot;
+        }
+    }
+
+    // The folder below the root, missing folders created (and remembered, so that a
+    // failed import removes them again). A folder reached through a link to another
+    // folder of the project is opened where it leads. Errors: "'<folder>' leads
+    // outside the project", and ConfinedFolder::open's ("'<path>' is a link or not a
+    // folder" for a file on the way or a link swapped in meanwhile).
+    Result<fs::ConfinedFolder> open(const stdfs::path& folder)
+    {
+        const Result<stdfs::path> resolved = resolveInsideProject(root_, folder);
+        if (!resolved) {
+            return std::unexpected(resolved.error());
+        }
+        const stdfs::path relative = resolved->lexically_relative(root_);
+        std::vector<stdfs::path> missing;
+        for (stdfs::path at = relative; !at.empty() && at != "." && !entryExists(root_ / at); at = at.parent_path()) {
+            missing.push_back(at);
+        }
+        Result<fs::ConfinedFolder> opened = fs::ConfinedFolder::open(root_, relative, /*create=*/true);
+        folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
+        return opened;
+    }
+
+    // Copies the regular file `source` (links followed: it is the user's choice) to
+    // the new file `name` of `folder`. Errors: the reader's, the writer's, "'<file>'
+    // already exists" for a name taken meanwhile.
+    Result<void> copyNew(const stdfs::path& source, const fs::ConfinedFolder& folder, const std::string& name)
+    {
+        Result<fs::FileReader> reader = fs::FileReader::open(source);
+        if (!reader) {
+            return std::unexpected(reader.error());
+        }
+        Result<fs::PendingReplacement> copy = folder.beginReplace(name);
+        if (!copy) {
+            return std::unexpected(copy.error());
+        }
+        std::vector<char> buffer(kCopyChunk);
+        for (std::uint64_t offset = 0;;) {
+            const Result<std::size_t> read = reader->read(offset, buffer);
+            if (!read) {
+                return std::unexpected(read.error());
+            }
+            if (*read == 0) {
+                break;
+            }
+            if (auto written = copy->write(std::as_bytes(std::span(buffer.data(), *read))); !written) {
+                return written;
+            }
+            offset += *read;
+        }
+        if (auto committed = copy->commitNew(); !committed) {
+            return committed;
+        }
+        files_.push_back({folder.path().lexically_relative(root_), name});
+        return {};
+    }
+
+    // Removes the files copied and then the folders made, deepest first; a folder that
+    // something else has filled meanwhile stays.
+    void undo()
+    {
+        for (const Made& file : files_) {
+            if (auto folder = fs::ConfinedFolder::open(root_, file.folder, /*create=*/false)) {
+                static_cast<void>(folder->remove(file.name));
+            }
+        }
+        for (auto made = folders_.rbegin(); made != folders_.rend(); ++made) {
+            if (auto parent = fs::ConfinedFolder::open(root_, made->parent_path(), /*create=*/false)) {
+                static_cast<void>(parent->remove(made->filename().string()));
+            }
+        }
+        files_.clear();
+        folders_.clear();
+    }
+
+private:
+    struct Made {
+        stdfs::path folder; // relative to the root
+        std::string name;
+    };
+
+    stdfs::path root_;
+    std::vector<Made> files_;
+    std::vector<stdfs::path> folders_; // relative to the root, ancestors first
+};
 
 // The model's references that may be copied, lexically normalised and relative to the
 // model's folder. Absolute and climbing references name files that are not the
@@ -100,70 +192,29 @@ std::vector<stdfs::path> copyableReferences(const std::vector<stdfs::path>& refe
     return copyable;
 }
 
-// What one model import has created so far, removed again when it fails: a model
-// without its buffers would be left in the project, broken.
-class Created {
-public:
-    // Creates the folder and its missing ancestors, remembering those it made.
-    Result<void> folder(const stdfs::path& folder)
-    {
-        std::vector<stdfs::path> missing;
-        for (stdfs::path at = folder; !at.empty() && !entryExists(at); at = at.parent_path()) {
-            missing.push_back(at);
-            if (at == at.parent_path()) {
-                break;
-            }
-        }
-        auto created = createFolder(folder);
-        folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
-        return created;
-    }
-
-    void file(stdfs::path file) { files_.push_back(std::move(file)); }
-
-    // Removes the files, then the folders deepest first; a folder that something else
-    // has filled meanwhile stays.
-    void undo()
-    {
-        std::error_code ignored;
-        for (const stdfs::path& file : files_) {
-            stdfs::remove(file, ignored);
-        }
-        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-            stdfs::remove(*folder, ignored);
-        }
-        files_.clear();
-        folders_.clear();
-    }
-
-private:
-    std::vector<stdfs::path> files_;
-    std::vector<stdfs::path> folders_; // ancestors before descendants
-};
-
+// Whether the two files hold the same bytes, read as regular files only (a FIFO
+// planted in the project never blocks the comparison).
 bool sameBytes(const stdfs::path& a, const stdfs::path& b)
 {
-    std::error_code error;
-    const std::uintmax_t size = stdfs::file_size(a, error);
-    if (error || stdfs::file_size(b, error) != size || error) {
-        return false;
-    }
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
+    Result<fs::FileReader> first = fs::FileReader::open(a);
+    Result<fs::FileReader> second = fs::FileReader::open(b);
     if (!first || !second) {
         return false;
     }
     std::vector<char> bufferA(64 * 1024);
     std::vector<char> bufferB(bufferA.size());
-    for (std::uintmax_t left = size; left > 0;) {
-        const auto chunk = static_cast<std::streamsize>(std::min<std::uintmax_t>(left, bufferA.size()));
-        if (!first.read(bufferA.data(), chunk) || !second.read(bufferB.data(), chunk) ||
-            !std::equal(bufferA.begin(), bufferA.begin() + chunk, bufferB.begin())) {
+    for (std::uint64_t offset = 0;;) {
+        const Result<std::size_t> readA = first->read(offset, bufferA);
+        const Result<std::size_t> readB = second->read(offset, bufferB);
+        if (!readA || !readB || *readA != *readB ||
+            !std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(*readA), bufferB.begin())) {
             return false;
         }
-        left -= static_cast<std::uintmax_t>(chunk);
+        if (*readA == 0) {
+            return true;
+        }
+        offset += *readA;
     }
-    return true;
 }
 
 // A referenced file that the destination already holds with other content: the
@@ -183,25 +234,39 @@ bool isModelFile(const stdfs::path& file)
     return extension == ".gltf" || extension == ".glb";
 }
 
-Result<stdfs::path> importFile(const stdfs::path& source, const stdfs::path& destinationFolder)
+Result<void> copyNewFile(const stdfs::path& source, const stdfs::path& projectRoot, const stdfs::path& target)
+{
+    ProjectFolders project(projectRoot);
+    const Result<fs::ConfinedFolder> folder = project.open(target.parent_path());
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    return project.copyNew(source, *folder, target.filename().string());
+}
+
+Result<stdfs::path> importFile(const stdfs::path& source, const stdfs::path& projectRoot,
+                               const stdfs::path& destinationFolder)
 {
     if (!isRegularFile(source)) {
         return makeError("'{}' is not a file", source.string());
     }
-    if (auto created = createFolder(destinationFolder); !created) {
-        return std::unexpected(created.error());
+    ProjectFolders project(projectRoot);
+    const Result<fs::ConfinedFolder> folder = project.open(destinationFolder);
+    if (!folder) {
+        return std::unexpected(folder.error());
     }
     if (sameFolder(folderOf(source), destinationFolder)) {
         return source;
     }
     const stdfs::path target = freeFileName(destinationFolder, source);
-    if (const std::error_code error = copyNew(source, target)) {
-        return makeError("cannot copy '{}': {}", source.string(), error.message());
+    if (auto copied = project.copyNew(source, *folder, target.filename().string()); !copied) {
+        return makeError("cannot copy '{}': {}", source.string(), copied.error().message);
     }
     return target;
 }
 
-Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path& destinationFolder)
+Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path& projectRoot,
+                                    const stdfs::path& destinationFolder)
 {
     if (!isRegularFile(source)) {
         return makeError("'{}' is not a file", source.string());
@@ -213,13 +278,14 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
     if (!references) {
         return std::unexpected(references.error());
     }
-    Created created;
-    const auto failed = [&created](std::unexpected<Error> error) {
-        created.undo();
-        return error;
+    ProjectFolders project(projectRoot);
+    const auto failed = [&project](Error error) {
+        project.undo();
+        return std::unexpected(std::move(error));
     };
-    if (auto made = created.folder(destinationFolder); !made) {
-        return failed(std::unexpected(made.error()));
+    Result<fs::ConfinedFolder> destination = project.open(destinationFolder);
+    if (!destination) {
+        return failed(destination.error());
     }
 
     const stdfs::path modelFolder = source.parent_path();
@@ -232,15 +298,15 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
         });
         if (clash) {
             folder = freeName(destinationFolder, source.stem().string(), "");
-            if (auto made = created.folder(folder); !made) {
-                return failed(std::unexpected(made.error()));
+            destination = project.open(folder);
+            if (!destination) {
+                return failed(destination.error());
             }
         }
         model = freeFileName(folder, source);
-        if (const std::error_code error = copyNew(source, model)) {
-            return failed(makeError("cannot copy '{}': {}", source.string(), error.message()));
+        if (auto copied = project.copyNew(source, *destination, model.filename().string()); !copied) {
+            return failed(makeError("cannot copy '{}': {}", source.string(), copied.error().message).error());
         }
-        created.file(model);
     }
 
     for (const stdfs::path& file : files) {
@@ -249,17 +315,15 @@ Result<stdfs::path> importModelFile(const stdfs::path& source, const stdfs::path
         if (entryExists(to)) {
             continue;
         }
-        // A folder of the destination that is a link (say textures -> the user's
-        // home) would carry the copy, and the folders made for it, out of the project.
-        if (!staysInside(to, folder)) {
-            return failed(makeError("cannot copy dependency '{}': '{}' leads outside '{}'", from.string(), to.string(),
-                                    folder.string()));
+        if (!isRegularFile(from)) {
+            return failed(makeError("cannot copy dependency '{}': {}", from.string(), unreadableReason(from)).error());
         }
-        static_cast<void>(created.folder(to.parent_path())); // the copy reports a folder it cannot use
-        if (const std::error_code error = copyNew(from, to)) {
-            return failed(makeError("cannot copy dependency '{}': {}", from.string(), error.message()));
+        const Result<fs::ConfinedFolder> target = project.open(to.parent_path());
+        Result<void> copied = target ? project.copyNew(from, *target, to.filename().string())
+                                     : Result<void>(std::unexpected(target.error()));
+        if (!copied) {
+            return failed(makeError("cannot copy dependency '{}': {}", from.string(), copied.error().message).error());
         }
-        created.file(to);
     }
     return model;
 }

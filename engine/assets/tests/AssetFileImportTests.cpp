@@ -16,6 +16,7 @@
 
 #include "gltf/GltfTestFiles.h"
 #include <orvane/test/Files.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/TempDir.h>
 
 namespace orvane {
@@ -127,7 +128,7 @@ TEST(AssetFileImport, CopiesUnderTheFirstFreeName)
                 writeFile(destination / taken, "old " + taken);
             }
         }
-        const auto copied = importFile(source, destination);
+        const auto copied = importFile(source, dir.path(), destination);
         ASSERT_TRUE(copied.has_value()) << copied.error().message;
         EXPECT_EQ(*copied, destination / c.expected);
         EXPECT_EQ(readFileBytes(*copied), "new");
@@ -142,7 +143,7 @@ TEST(AssetFileImport, CopiesUnderTheFirstFreeName)
     writeFile(dir / "in" / "tree.png", "tree");
     stdfs::create_directories(dir / "links");
     stdfs::create_symlink(dir / "elsewhere.png", dir / "links" / "tree.png");
-    const auto linked = importFile(dir / "in" / "tree.png", dir / "links");
+    const auto linked = importFile(dir / "in" / "tree.png", dir.path(), dir / "links");
     ASSERT_TRUE(linked.has_value()) << linked.error().message;
     EXPECT_EQ(*linked, dir / "links" / "tree_1.png");
     EXPECT_FALSE(stdfs::exists(dir / "elsewhere.png"));
@@ -154,13 +155,13 @@ TEST(AssetFileImport, FileInItsFolderFoldersAndErrors)
     writeFile(dir / "Content" / "rock.png", "rock");
 
     // Already in the destination, named through another spelling of the same folder: nothing is copied.
-    const auto same = importFile(dir / "Content" / "rock.png", dir / "Content" / "." / "");
+    const auto same = importFile(dir / "Content" / "rock.png", dir.path(), dir / "Content" / "." / "");
     ASSERT_TRUE(same.has_value()) << same.error().message;
     EXPECT_EQ(*same, dir / "Content" / "rock.png");
     EXPECT_EQ(filesBelow(dir / "Content"), std::vector<std::string>{"rock.png"});
 
     // Missing folders are created with their ancestors.
-    const auto deep = importFile(dir / "Content" / "rock.png", dir / "a" / "b" / "c");
+    const auto deep = importFile(dir / "Content" / "rock.png", dir.path(), dir / "a" / "b" / "c");
     ASSERT_TRUE(deep.has_value()) << deep.error().message;
     EXPECT_EQ(*deep, dir / "a" / "b" / "c" / "rock.png");
 
@@ -177,7 +178,7 @@ TEST(AssetFileImport, FileInItsFolderFoldersAndErrors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& import : {importFile, importModelFile}) {
-            const auto result = import(c.source, c.destination);
+            const auto result = import(c.source, dir.path(), c.destination);
             ASSERT_FALSE(result.has_value());
             EXPECT_EQ(result.error().message, c.message);
         }
@@ -187,10 +188,10 @@ TEST(AssetFileImport, FileInItsFolderFoldersAndErrors)
     for (const char* source : {"rock.png", "rock.gltf"}) {
         SCOPED_TRACE(source);
         const auto result = (std::string_view(source).ends_with(".gltf") ? importModelFile : importFile)(
-            dir / "Content" / source, dir / "Content" / "rock.png" / "x");
+            dir / "Content" / source, dir.path(), dir / "Content" / "rock.png" / "x");
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().message,
-                  "cannot create '" + (dir / "Content" / "rock.png" / "x").string() + "': Not a directory");
+                  "'" + (dir / "Content" / "rock.png").string() + "' is a link or not a folder");
     }
     EXPECT_FALSE(stdfs::exists(dir / "never"));
 }
@@ -200,7 +201,7 @@ TEST(AssetFileImport, ModelComesWithItsBuffersAndImages)
     test::TempDir dir;
     const stdfs::path car = writeCar(dir / "in");
 
-    const auto copied = importModelFile(car, dir / "Models");
+    const auto copied = importModelFile(car, dir.path(), dir / "Models");
     ASSERT_TRUE(copied.has_value()) << copied.error().message;
     EXPECT_EQ(*copied, dir / "Models" / "car.gltf");
     EXPECT_EQ(filesBelow(dir / "Models"), (std::vector<std::string>{"car.bin", "car.gltf", "textures/paint.png"}));
@@ -208,7 +209,7 @@ TEST(AssetFileImport, ModelComesWithItsBuffersAndImages)
     EXPECT_EQ(firstCorner(*copied), 0.0f);
 
     // The same model again: a numbered copy that shares the identical files beside it.
-    const auto again = importModelFile(car, dir / "Models");
+    const auto again = importModelFile(car, dir.path(), dir / "Models");
     ASSERT_TRUE(again.has_value()) << again.error().message;
     EXPECT_EQ(*again, dir / "Models" / "car_1.gltf");
     EXPECT_EQ(filesBelow(dir / "Models"),
@@ -217,7 +218,7 @@ TEST(AssetFileImport, ModelComesWithItsBuffersAndImages)
     // A different car with its own car.bin: reusing the folder's car.bin would show the
     // first car's triangle, so it gets a folder of its own and both keep their data.
     const stdfs::path other = writeCar(dir / "other", 5.0f);
-    const auto second = importModelFile(other, dir / "Models");
+    const auto second = importModelFile(other, dir.path(), dir / "Models");
     ASSERT_TRUE(second.has_value()) << second.error().message;
     EXPECT_EQ(*second, dir / "Models" / "car" / "car.gltf");
     EXPECT_EQ(firstCorner(*second), 5.0f);
@@ -226,7 +227,7 @@ TEST(AssetFileImport, ModelComesWithItsBuffersAndImages)
               (std::vector<std::string>{"car.bin", "car.gltf", "textures/paint.png"}));
 
     // And a third different one finds "car" taken as well.
-    const auto third = importModelFile(writeCar(dir / "third", 7.0f), dir / "Models");
+    const auto third = importModelFile(writeCar(dir / "third", 7.0f), dir.path(), dir / "Models");
     ASSERT_TRUE(third.has_value()) << third.error().message;
     EXPECT_EQ(*third, dir / "Models" / "car_1" / "car.gltf");
     EXPECT_EQ(firstCorner(*third), 7.0f);
@@ -249,7 +250,7 @@ TEST(AssetFileImport, CopiesOnlyReferencesInsideTheModelsFolder)
     writeFile(dir / "in" / "model.gltf", model.text);
     writeFile(dir / "in" / "my car.bin", model.buffer);
 
-    const auto copied = importModelFile(dir / "in" / "model.gltf", dir / "out");
+    const auto copied = importModelFile(dir / "in" / "model.gltf", dir.path(), dir / "out");
     ASSERT_TRUE(copied.has_value()) << copied.error().message;
     // The link inside the folder is followed; its target is copied as a plain file.
     EXPECT_EQ(filesBelow(dir / "out"),
@@ -264,17 +265,45 @@ TEST(AssetFileImport, AFolderOfTheDestinationThatLinksOutIsNotWrittenThrough)
 {
     test::TempDir dir;
     const stdfs::path car = writeCar(dir / "in");
+    const stdfs::path project = dir / "Project";
     stdfs::create_directories(dir / "outside");
-    stdfs::create_directories(dir / "Models");
-    stdfs::create_directory_symlink(dir / "outside", dir / "Models" / "textures");
+    stdfs::create_directories(project / "Models");
+    stdfs::create_directory_symlink(dir / "outside", project / "Models" / "textures");
 
-    const auto copied = importModelFile(car, dir / "Models");
+    const auto copied = importModelFile(car, project, project / "Models");
     ASSERT_FALSE(copied.has_value());
     EXPECT_EQ(copied.error().message, "cannot copy dependency '" + (dir / "in" / "textures" / "paint.png").string() +
-                                          "': '" + (dir / "Models" / "textures" / "paint.png").string() +
-                                          "' leads outside '" + (dir / "Models").string() + "'");
+                                          "': '" + (project / "Models" / "textures").string() +
+                                          "' leads outside the project");
     EXPECT_TRUE(stdfs::is_empty(dir / "outside"));
-    EXPECT_FALSE(stdfs::exists(dir / "Models" / "car.gltf"));
+    EXPECT_FALSE(stdfs::exists(project / "Models" / "car.gltf"));
+}
+
+// Another program swaps the destination folder with a link to a folder outside while
+// files and models are imported: checked by path and copied by path, a copy would now
+// and then land outside.
+TEST(AssetFileImport, ImportsNeverLandOutsideWhileTheirFolderIsSwappedForALink)
+{
+    const test::TempDir dir(test::TempDir::inMemoryBase());
+    const stdfs::path car = writeCar(dir / "in");
+    writeFile(dir / "in" / "rock.png", "rock");
+    const stdfs::path project = dir / "Project";
+    const stdfs::path models = project / "Content" / "Models";
+    stdfs::create_directories(models);
+    stdfs::create_directories(dir / "outside");
+    stdfs::create_directory_symlink(dir / "outside", project / "Content" / "Link");
+
+    test::FolderSwap swap(models, project / "Content" / "Link");
+    int imported = 0;
+    for (int n = 0; n < 300; ++n) {
+        imported += importFile(dir / "in" / "rock.png", project, models).has_value() ? 1 : 0;
+        imported += importModelFile(car, project, models).has_value() ? 1 : 0;
+    }
+    swap.stop();
+
+    EXPECT_GT(swap.swaps(), 0);
+    EXPECT_GT(imported, 0);
+    EXPECT_TRUE(stdfs::is_empty(dir / "outside")) << "an import was written outside the project";
 }
 
 // Models made on Windows may separate folders with a backslash; the importer reads them, so
@@ -288,7 +317,7 @@ TEST(AssetFileImport, BackslashReferencesAreCopiedLikeTheImporterReadsThem)
     writeFile(dir / "in" / "textures" / "paint.png", "paint");
     EXPECT_EQ(firstCorner(dir / "in" / "model.gltf"), 0.0f);
 
-    const auto copied = importModelFile(dir / "in" / "model.gltf", dir / "out");
+    const auto copied = importModelFile(dir / "in" / "model.gltf", dir.path(), dir / "out");
     ASSERT_TRUE(copied.has_value()) << copied.error().message;
     EXPECT_EQ(filesBelow(dir / "out"), (std::vector<std::string>{"model.gltf", "sub/car.bin", "textures/paint.png"}));
     EXPECT_EQ(firstCorner(*copied), 0.0f);
@@ -308,7 +337,7 @@ TEST(AssetFileImport, AFailedModelImportRemovesWhatItCopied)
 
     for (const stdfs::path& destination : {dir / "out", dir / "new" / "Models"}) {
         SCOPED_TRACE(destination.string());
-        const auto copied = importModelFile(dir / "in" / "car.gltf", destination);
+        const auto copied = importModelFile(dir / "in" / "car.gltf", dir.path(), destination);
         ASSERT_FALSE(copied.has_value());
         EXPECT_EQ(copied.error().message, "cannot copy dependency '" + (dir / "in" / "maps" / "missing.png").string() +
                                               "': No such file or directory");
@@ -328,7 +357,7 @@ TEST(AssetFileImport, BinaryModelBringsItsExternalImages)
     writeFile(dir / "in" / "tree.glb", std::string_view(reinterpret_cast<const char*>(glb.data()), glb.size()));
     writeFile(dir / "in" / "maps" / "albedo.png", "albedo");
 
-    const auto copied = importModelFile(dir / "in" / "tree.glb", dir / "out");
+    const auto copied = importModelFile(dir / "in" / "tree.glb", dir.path(), dir / "out");
     ASSERT_TRUE(copied.has_value()) << copied.error().message;
     EXPECT_EQ(filesBelow(dir / "out"), (std::vector<std::string>{"maps/albedo.png", "tree.glb"}));
 }
@@ -340,32 +369,32 @@ TEST(AssetFileImport, ModelErrorsAndModelsAlreadyInPlace)
 
     // Not a model: only the file name is named, and nothing is created.
     writeFile(dir / "in" / "model.obj", "o");
-    const auto obj = importModelFile(dir / "in" / "model.obj", dir / "never");
+    const auto obj = importModelFile(dir / "in" / "model.obj", dir.path(), dir / "never");
     ASSERT_FALSE(obj.has_value());
     EXPECT_EQ(obj.error().message, "'model.obj' is not a glTF model (.gltf/.glb)");
 
     // A model that cannot be parsed: the parse error unchanged, nothing created.
     writeFile(dir / "in" / "broken.gltf", "{\"asset\": 3");
-    const auto broken = importModelFile(dir / "in" / "broken.gltf", dir / "never");
+    const auto broken = importModelFile(dir / "in" / "broken.gltf", dir.path(), dir / "never");
     ASSERT_FALSE(broken.has_value());
     EXPECT_EQ(broken.error().message, gltfDependencies(dir / "in" / "broken.gltf").error().message);
     EXPECT_FALSE(stdfs::exists(dir / "never"));
 
     // A missing buffer stops the import, naming its source; the model copy goes again.
     stdfs::remove(dir / "in" / "car.bin");
-    const auto missing = importModelFile(car, dir / "out");
+    const auto missing = importModelFile(car, dir.path(), dir / "out");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message,
               "cannot copy dependency '" + (dir / "in" / "car.bin").string() + "': No such file or directory");
     EXPECT_FALSE(stdfs::exists(dir / "out"));
 
     // A model already in the folder is not copied again; its files are looked up in place.
-    const auto inPlace = importModelFile(car, dir / "in");
+    const auto inPlace = importModelFile(car, dir.path(), dir / "in");
     ASSERT_FALSE(inPlace.has_value());
     EXPECT_EQ(inPlace.error().message,
               "cannot copy dependency '" + (dir / "in" / "car.bin").string() + "': No such file or directory");
     writeFile(dir / "in" / "car.bin", "restored");
-    const auto found = importModelFile(car, dir / "in");
+    const auto found = importModelFile(car, dir.path(), dir / "in");
     ASSERT_TRUE(found.has_value()) << found.error().message;
     EXPECT_EQ(*found, dir / "in" / "car.gltf");
     EXPECT_EQ(filesBelow(dir / "in"),

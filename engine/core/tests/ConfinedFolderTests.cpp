@@ -254,5 +254,86 @@ TEST(PendingReplacement, RefusesWhatAWholeSaveRefusesAtTheStartAndAtTheCommit)
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"later", "locked", "pipe"}));
 }
 
+// New files (a new asset, an imported copy, a finished download) never take the place
+// of anything found at their name: not a file, nor a link (whose target stays as it
+// was), a FIFO or a folder, nor an entry that appears while the file is written.
+TEST(ConfinedFolder, NewFilesNeverReplaceWhatStandsAtTheirName)
+{
+    test::TempDir dir;
+    const stdfs::path folderPath = dir / "Content";
+    stdfs::create_directories(folderPath / "Folder");
+    test::writeFileBytes(dir / "victim", "keep me");
+    test::writeFileBytes(folderPath / "File", "old");
+    stdfs::create_symlink(dir / "victim", folderPath / "Link");
+    stdfs::create_symlink(dir / "missing", folderPath / "Dangling");
+    ASSERT_TRUE(test::makeFifo(folderPath / "Fifo"));
+    const auto folder = fs::ConfinedFolder::open(dir.path(), "Content", /*create=*/false);
+    ASSERT_TRUE(folder.has_value()) << folder.error().message;
+
+    for (const char* name : {"File", "Link", "Dangling", "Fifo", "Folder"}) {
+        SCOPED_TRACE(name);
+        const auto type = stdfs::symlink_status(folderPath / name).type();
+        const auto created = folder->createFile(name, bytesOf("new"));
+        ASSERT_FALSE(created.has_value());
+        EXPECT_EQ(created.error().message, "'" + (folderPath / name).string() + "' already exists");
+        EXPECT_EQ(stdfs::symlink_status(folderPath / name).type(), type);
+    }
+    EXPECT_EQ(test::readFileBytes(folderPath / "File"), "old");
+    EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
+    EXPECT_FALSE(stdfs::exists(dir / "missing"));
+
+    ASSERT_TRUE(folder->createFile("Fresh", bytesOf("new")).has_value());
+    EXPECT_EQ(test::readFileBytes(folderPath / "Fresh"), "new");
+
+    auto pending = folder->beginReplace("Raced");
+    ASSERT_TRUE(pending.has_value());
+    ASSERT_TRUE(pending->write(bytesOf("download")).has_value());
+    test::writeFileBytes(folderPath / "Raced", "made meanwhile");
+    const auto committed = pending->commitNew();
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error().message, "'" + (folderPath / "Raced").string() + "' already exists");
+    EXPECT_EQ(test::readFileBytes(folderPath / "Raced"), "made meanwhile");
+    EXPECT_EQ(entriesOf(folderPath),
+              (std::vector<std::string>{"Dangling", "Fifo", "File", "Folder", "Fresh", "Link", "Raced"}));
+}
+
+// Moving between two opened folders takes the entry itself (a link moves as a link)
+// and never replaces; removing takes a link, not what it leads to.
+TEST(ConfinedFolder, MovesAndRemovesEntriesWithoutFollowingOrReplacing)
+{
+    test::TempDir dir;
+    stdfs::create_directories(dir / "From");
+    stdfs::create_directories(dir / "To");
+    test::writeFileBytes(dir / "victim", "keep me");
+    test::writeFileBytes(dir / "From/a.png", "a");
+    test::writeFileBytes(dir / "To/taken.png", "taken");
+    stdfs::create_symlink(dir / "victim", dir / "From/link");
+    const auto from = fs::ConfinedFolder::open(dir.path(), "From", /*create=*/false);
+    const auto to = fs::ConfinedFolder::open(dir.path(), "To", /*create=*/false);
+    ASSERT_TRUE(from.has_value() && to.has_value());
+
+    const auto taken = from->moveTo("a.png", *to, "taken.png");
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error().message, "'" + (dir / "To/taken.png").string() + "' already exists");
+    EXPECT_EQ(test::readFileBytes(dir / "To/taken.png"), "taken");
+    ASSERT_TRUE(from->moveTo("a.png", *to, "a.png").has_value());
+    ASSERT_TRUE(from->moveTo("link", *to, "link").has_value());
+    EXPECT_TRUE(stdfs::is_symlink(dir / "To/link"));
+    const auto missing = from->moveTo("a.png", *to, "b.png");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message, "cannot move '" + (dir / "From/a.png").string() + "' to '" +
+                                           (dir / "To/b.png").string() + "': No such file or directory");
+
+    ASSERT_TRUE(to->remove("link").has_value());
+    EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
+    ASSERT_TRUE(to->remove("a.png").has_value());
+    EXPECT_EQ(entriesOf(dir / "To"), std::vector<std::string>{"taken.png"});
+    const auto root = fs::ConfinedFolder::open(dir.path(), {}, /*create=*/false);
+    ASSERT_TRUE(root->remove("From").has_value());
+    const auto full = root->remove("To");
+    ASSERT_FALSE(full.has_value());
+    EXPECT_EQ(full.error().message, "cannot remove '" + (dir / "To").string() + "': Directory not empty");
+}
+
 } // namespace
 } // namespace orvane

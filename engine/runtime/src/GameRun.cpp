@@ -22,7 +22,7 @@ GameRun::GameRun(std::unique_ptr<Scene> scene, Setup setup) : scene_(std::move(s
     scene_->updateWorldTransforms();
     simulation_ = std::make_unique<Simulation>(*scene_, kGameStep);
     simulation_->setProjectRoot(setup.projectRoot);
-    simulation_->setSaveFile(std::move(setup.saveFile));
+    simulation_->setSaveFile(std::move(setup.saveRoot), std::move(setup.saveFile));
     if (AudioWorld::sceneHasAudio(*scene_)) {
         if (auto audio = AudioWorld::create(*scene_, AudioWorld::Options{setup.projectRoot, setup.soundDevice})) {
             simulation_->setAudio(std::move(*audio));

@@ -216,9 +216,10 @@ void Simulation::setProjectRoot(std::filesystem::path root)
     }
 }
 
-void Simulation::setSaveFile(std::filesystem::path file)
+void Simulation::setSaveFile(std::filesystem::path root, std::filesystem::path file)
 {
-    impl_->install(impl_->saveData, std::make_unique<SaveData>(std::move(file)), &ScriptRunner::setSaveData);
+    impl_->install(impl_->saveData, std::make_unique<SaveData>(std::move(root), std::move(file)),
+                   &ScriptRunner::setSaveData);
 }
 
 void Simulation::setScripts(std::shared_ptr<ScriptModule> library, const InputState* input)

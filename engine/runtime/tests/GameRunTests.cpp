@@ -53,7 +53,8 @@ struct PlayedGame {
             source.minDistance = 2.0f;
         }
         run = std::make_unique<GameRun>(std::move(scene), GameRun::Setup{.projectRoot = folder.path(),
-                                                                         .saveFile = folder / "save.json",
+                                                                         .saveRoot = folder.path(),
+                                                                         .saveFile = "save.json",
                                                                          .library = behaviours.module,
                                                                          .input = &input,
                                                                          .logCategory = "Player",

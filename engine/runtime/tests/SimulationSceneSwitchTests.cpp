@@ -229,7 +229,7 @@ TEST(SimulationSceneSwitch, BehavioursReachTheSystemsThatReplacedTheOldOnes)
 
     Simulation simulation(scene, kSixtieth);
     simulation.setProjectRoot(root);
-    simulation.setSaveFile(root / "first.json");
+    simulation.setSaveFile(root, "first.json");
     simulation.setScripts(behaviours.module, &project.input);
     simulation.setAudio(readyWorld());
     simulation.step();
@@ -240,7 +240,7 @@ TEST(SimulationSceneSwitch, BehavioursReachTheSystemsThatReplacedTheOldOnes)
     EXPECT_EQ(reached.back(), kAllReached);
     EXPECT_TRUE(simulation.audio()->isPlaying(hero));
 
-    simulation.setSaveFile(root / "second.json");
+    simulation.setSaveFile(root, "second.json");
     simulation.step();
     EXPECT_EQ(reached.back(), kAllReached);
     EXPECT_NE(readFileBytes(root / "second.json").find("score"), std::string::npos);

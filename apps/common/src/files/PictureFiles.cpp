@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <QBuffer>
 #include <QImageReader>
@@ -60,6 +61,18 @@ Result<void> writePicture(const std::filesystem::path& file, const QImage& pictu
     }
     return orvane::fs::writeFileAtomic(file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                        static_cast<std::size_t>(bytes.size())));
+}
+
+Result<void> writeProjectPicture(const std::filesystem::path& projectRoot, const std::filesystem::path& file,
+                                 const QImage& picture, const char* format)
+{
+    const QByteArray bytes = encodePicture(picture, format);
+    if (bytes.isEmpty()) {
+        return makeError("cannot encode '{}' as {}", file.string(), format);
+    }
+    return orvane::fs::writeProjectFile(projectRoot, file,
+                                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                        orvane::fs::LinkAtFile::Replace);
 }
 
 } // namespace orvane::app

@@ -3,15 +3,18 @@
 
 #include <orvane/appcommon/ScriptBuilder.h>
 
-#include <string_view>
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <orvane/appcommon/PathText.h>
-#include <orvane/core/FileSystem.h>
-#include <orvane/core/ProjectPath.h>
+#include <orvane/core/ConfinedFolder.h>
 
 #include "scripts/BuildFolder.h"
 #include "scripts/GeneratedProject.h"
@@ -53,30 +56,29 @@ bool ScriptBuilder::createBehaviour(const QString& className, QString* error)
         }
         return false;
     }
-    // A behaviour belongs to the project: never written through a linked folder.
-    if (!staysInside(toPath(scriptsDir()), toPath(projectRoot_))) {
-        if (error != nullptr) {
-            *error = tr("%1 leads outside the project.").arg(scriptsDir());
-        }
-        return false;
-    }
-    if (!QDir().mkpath(scriptsDir())) {
-        if (error != nullptr) {
-            *error = tr("cannot create %1").arg(scriptsDir());
-        }
-        return false;
-    }
     const QString target = QDir(scriptsDir()).filePath(className + QStringLiteral(".cpp"));
-    // A dangling link counts as taken too: writing through it would create its target.
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+    // A behaviour belongs to the project: the folder is opened from the project root
+    // without following links, and the file is made new there, so a link at its name
+    // (even one whose target does not exist yet) is never written through and a file
+    // made meanwhile is never replaced.
+    const auto folder = orvane::fs::ConfinedFolder::open(toPath(projectRoot_), "Scripts", /*create=*/true);
+    if (!folder) {
+        if (error != nullptr) {
+            *error = tr("cannot create %1: %2").arg(target, QString::fromStdString(folder.error().message));
+        }
+        return false;
+    }
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(toPath(target), ignored).type() != std::filesystem::file_type::not_found) {
         if (error != nullptr) {
             *error = tr("%1 already exists.").arg(target);
         }
         return false;
     }
     const QByteArray text = scripts::behaviourText(className);
+    const std::string name = (className + QStringLiteral(".cpp")).toStdString();
     if (const Result<void> written =
-            orvane::fs::writeTextFileAtomic(toPath(target), std::string_view(text.constData(), text.size()));
+            folder->createFile(name, std::as_bytes(std::span(text.constData(), static_cast<std::size_t>(text.size()))));
         !written) {
         if (error != nullptr) {
             *error = tr("cannot write %1: %2").arg(target, QString::fromStdString(written.error().message));

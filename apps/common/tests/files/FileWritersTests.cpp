@@ -3,8 +3,8 @@
 // pass: a link at the target replaced (its target untouched), a FIFO refused, a full
 // disk or a read-only folder failing with the old file intact. Project Settings read
 // the descriptor before writing over it, so their own test feeds them descriptors.
-// Also the project picture's own rule: a "Saved" folder that leads out of the project
-// is not written.
+// Also the project picture's own rule: a "Saved" folder that leads out of the project,
+// or is swapped for such a link while it is saved, is not written.
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +26,7 @@
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/FileWriterChecks.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
@@ -131,6 +132,31 @@ TEST_F(FileWritersTest, TheProjectPictureIsNotWrittenThroughALinkedSavedFolder)
     ASSERT_FALSE(written.has_value());
     EXPECT_NE(written.error().message.find("leads outside the project"), std::string::npos) << written.error().message;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+// Another program swaps "Saved" with a link to a folder outside while the editor saves
+// the picture, as it does at every scene save: checked by path and then written by
+// path, the picture would now and then land outside.
+TEST_F(FileWritersTest, TheProjectPictureNeverLandsOutsideWhileSavedIsSwappedForALink)
+{
+    const orvane::test::TempDir dir(orvane::test::TempDir::inMemoryBase());
+    const Project project = Project::create(dir / "Game", "Game", ProjectTemplate::Empty).value();
+    const std::filesystem::path saved = project.rootDir() / "Saved";
+    const std::filesystem::path outside = dir / "Outside";
+    std::filesystem::create_directories(saved);
+    std::filesystem::create_directory(outside);
+    std::filesystem::create_directory_symlink(outside, project.rootDir() / "Elsewhere");
+
+    orvane::test::FolderSwap swap(saved, project.rootDir() / "Elsewhere");
+    int written = 0;
+    for (int save = 0; save < 2000; ++save) {
+        written += saveProjectPicture(project, picture_).has_value() ? 1 : 0;
+    }
+    swap.stop();
+
+    EXPECT_GT(swap.swaps(), 0);
+    EXPECT_GT(written, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "the picture was written outside the project";
 }
 
 } // namespace

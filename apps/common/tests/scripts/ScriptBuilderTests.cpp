@@ -15,6 +15,7 @@
 #include <orvane/appcommon/ScriptBuilder.h>
 #include <orvane/core/Logger.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
@@ -176,8 +177,34 @@ TEST_F(ScriptBuilderTest, ANewBehaviourIsNotWrittenThroughALink)
     std::filesystem::remove_all(project_ / "Scripts");
     std::filesystem::create_directory_symlink(outside.path(), project_ / "Scripts");
     EXPECT_FALSE(builder.createBehaviour("Window", &error));
-    EXPECT_EQ(error, root() + "/Scripts leads outside the project.");
+    EXPECT_EQ(error,
+              "cannot create " + root() + "/Scripts/Window.cpp: '" + root() + "/Scripts' is a link or not a folder");
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+}
+
+// Another program swaps the Scripts folder with a link to a folder outside while
+// behaviours are created: checked by path and written by path, one would now and then
+// land outside.
+TEST_F(ScriptBuilderTest, ANewBehaviourNeverLandsOutsideWhileScriptsIsSwappedForALink)
+{
+    const test::TempDir dir(test::TempDir::inMemoryBase());
+    const std::filesystem::path scripts = dir / "Game/Scripts";
+    const std::filesystem::path outside = dir / "Outside";
+    std::filesystem::create_directories(scripts);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, dir / "Game/Elsewhere");
+    ScriptBuilder builder(toQString(dir / "Game"));
+
+    test::FolderSwap swap(scripts, dir / "Game/Elsewhere");
+    int created = 0;
+    for (int n = 0; n < 1000; ++n) {
+        created += builder.createBehaviour(QStringLiteral("Door%1").arg(n), nullptr) ? 1 : 0;
+    }
+    swap.stop();
+
+    EXPECT_GT(swap.swaps(), 0);
+    EXPECT_GT(created, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "a behaviour was written outside the project";
 }
 
 TEST_F(ScriptBuilderTest, AFailingConfigureSkipsTheBuildStepAndReportsItsOutput)

@@ -4,6 +4,8 @@
 // sound card.
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,9 +24,11 @@
 #include <orvane/runtime/HudCanvas.h>
 #include <orvane/runtime/Simulation.h>
 #include <orvane/scene/AudioComponents.h>
+#include <orvane/scene/BehaviourComponents.h>
 #include <orvane/scene/PhysicsComponents.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
+#include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -122,6 +126,72 @@ TEST_F(PlayModeObjectTest, StopLogsTheSimulatedTimeAndPlayTwiceChangesNothing)
     const auto lines = log.texts(LogLevel::Info, "Editor");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "play mode started"), 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "play mode stopped after 2.00 s simulated"), lines.end());
+}
+
+// A project from elsewhere whose Lua behaviour saves at every step, played with links
+// planted in its "Saved" folder: nothing outside the project changes or appears, no
+// private file is copied in, and a linked Saved folder fails the save with the
+// reason in the log.
+TEST_F(PlayModeObjectTest, PlayNeverSavesOutsideTheProjectWhateverItsSavedFolderHolds)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = top_.project.rootDir();
+    const fs::path saved = root / "Saved";
+    const fs::path outside = dir_ / "Outside";
+    fs::create_directories(outside);
+    orvane::test::writeFileBytes(outside / "profile", "# the user's shell profile");
+    orvane::test::writeFileBytes(outside / "key", "PRIVATE KEY");
+    fs::create_directories(root / "Scripts");
+    orvane::test::writeFileBytes(root / "Scripts/Saver.lua", "local Saver = Behaviour:extend()\n"
+                                                             "function Saver:update(dt)\n"
+                                                             "  self:saveNumber('count', 1)\n"
+                                                             "end\n"
+                                                             "return Saver\n");
+    edit_->registry().emplace<ScriptComponent>(edit_->createEntity("Saver"), ScriptComponent{"Scripts/Saver.lua", {}});
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a link at GameSave.json.corrupt",
+         [&] {
+             orvane::test::writeFileBytes(saved / "GameSave.json", "not a save");
+             fs::create_symlink(outside / "profile", saved / "GameSave.json.corrupt");
+         },
+         true},
+        {"a link at GameSave.json", [&] { fs::create_symlink(outside / "key", saved / "GameSave.json"); }, true},
+        {"a linked Saved folder",
+         [&] {
+             fs::remove(saved);
+             fs::create_directory_symlink(outside, saved);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saved); // a link itself, not what it leads to
+        fs::create_directories(saved);
+        c.plant();
+        const auto before = orvane::test::folderSnapshot(outside);
+        orvane::test::LogCapture log;
+        mode_->play();
+        frames(3);
+        mode_->stop();
+
+        EXPECT_EQ(orvane::test::folderSnapshot(outside), before) << "the game changed something outside the project";
+        for (const auto& [name, entry] : orvane::test::folderSnapshot(root)) {
+            EXPECT_EQ(entry.find("PRIVATE KEY"), std::string::npos) << name << " holds a private file's bytes";
+        }
+        const auto errors = log.texts(LogLevel::Error, "Save");
+        if (c.saves) {
+            EXPECT_NE(orvane::test::readFileBytes(saved / "GameSave.json").find("\"count\": 1.0"), std::string::npos);
+        } else {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_NE(errors.front().find("'" + saved.string() + "' is a link or not a folder"), std::string::npos)
+                << errors.front();
+        }
+    }
 }
 
 // OpenAL reads its driver list once per process: the case without any usable output

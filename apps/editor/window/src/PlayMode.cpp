@@ -89,7 +89,8 @@ void PlayMode::play()
 
     game_ = std::make_unique<GameRun>(std::move(*clone),
                                       GameRun::Setup{.projectRoot = projectRoot_,
-                                                     .saveFile = projectRoot_ / "Saved" / "GameSave.json",
+                                                     .saveRoot = projectRoot_,
+                                                     .saveFile = std::filesystem::path("Saved") / "GameSave.json",
                                                      .library = sources_.library(),
                                                      .input = sources_.input(),
                                                      .logCategory = "Editor"});

@@ -12,7 +12,8 @@ Result<std::filesystem::path> importIntoProject(const Project& project, const st
     if (!staysInside(destination, project.rootDir())) {
         return makeError("cannot import into '{}': it leads outside the project folder", destination.string());
     }
-    return isModelFile(file) ? importModelFile(file, destination) : importFile(file, destination);
+    return isModelFile(file) ? importModelFile(file, project.rootDir(), destination)
+                             : importFile(file, project.rootDir(), destination);
 }
 
 } // namespace orvane::editor

@@ -3,7 +3,9 @@
 // Copying a file from outside into a folder of the project, as the window's imports
 // and asset pickers do. A project from elsewhere may bring a linked folder on the
 // way ("Content/Models" pointing at some folder of the user's): where the folder
-// really leads is checked first, so an import never writes outside the project.
+// really leads is checked first for a clear message, and the import itself writes
+// through folders opened from the project root without following links, so it
+// never writes outside the project.
 
 #include <filesystem>
 

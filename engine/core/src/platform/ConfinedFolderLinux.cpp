@@ -72,6 +72,22 @@ Result<int> openChild(int parent, const std::filesystem::path& name, const std::
     return makeError("cannot open '{}': {}", shown.string(), systemText(errno));
 }
 
+// Whether any entry, a link or FIFO included, stands at `name` (never followed or opened).
+bool entryExists(int folder, const std::string& name)
+{
+    struct stat status {};
+    return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// A new file's failure: a taken name in words of its own, else the replacement's.
+Error newFileFailure(const platform::ReplaceOutcome& outcome, const std::filesystem::path& file)
+{
+    if (outcome.step == platform::ReplaceStep::Rename && outcome.error == EEXIST) {
+        return makeError("'{}' already exists", file.string()).error();
+    }
+    return replaceFailure(outcome, file);
+}
+
 } // namespace
 
 ConfinedFolder::ConfinedFolder(int handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
@@ -211,6 +227,48 @@ Result<void> ConfinedFolder::renameFile(std::string_view from, std::string_view 
     return {};
 }
 
+Result<void> ConfinedFolder::createFile(std::string_view name, std::span<const std::byte> data) const
+{
+    const std::string file(name);
+    platform::Replacement replacement;
+    platform::ReplaceOutcome outcome = entryExists(handle_, file)
+                                           ? platform::ReplaceOutcome{platform::ReplaceStep::Rename, EEXIST}
+                                           : replacement.begin(handle_, file, platform::NewFileRights::LikeTarget);
+    if (outcome.done()) {
+        outcome = replacement.write(data);
+    }
+    if (outcome.done()) {
+        outcome = replacement.commit(platform::AtTarget::Keep);
+    }
+    return outcome.done() ? Result<void>() : std::unexpected(newFileFailure(outcome, path_ / file));
+}
+
+Result<void> ConfinedFolder::moveTo(std::string_view name, const ConfinedFolder& destination,
+                                    std::string_view newName) const
+{
+    const std::string from(name);
+    const std::string to(newName);
+    const int error = platform::renameWithoutReplacing(handle_, from, destination.handle_, to);
+    if (error == EEXIST) {
+        return makeError("'{}' already exists", (destination.path_ / to).string());
+    }
+    if (error != 0) {
+        return makeError("cannot move '{}' to '{}': {}", (path_ / from).string(), (destination.path_ / to).string(),
+                         systemText(error));
+    }
+    return {};
+}
+
+Result<void> ConfinedFolder::remove(std::string_view name) const
+{
+    const std::string entry(name);
+    if (::unlinkat(handle_, entry.c_str(), 0) != 0 &&
+        (errno != EISDIR || ::unlinkat(handle_, entry.c_str(), AT_REMOVEDIR) != 0)) {
+        return makeError("cannot remove '{}': {}", (path_ / entry).string(), systemText(errno));
+    }
+    return {};
+}
+
 PendingReplacement::PendingReplacement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept = default;
 PendingReplacement& PendingReplacement::operator=(PendingReplacement&& other) noexcept = default;
@@ -245,6 +303,19 @@ Result<void> PendingReplacement::commit()
 const std::filesystem::path& PendingReplacement::path() const
 {
     return impl_->path;
+}
+
+Result<void> PendingReplacement::commitNew()
+{
+    if (impl_->over) {
+        return makeError("failed writing '{}': the replacement is over", impl_->path.string());
+    }
+    impl_->over = true;
+    const platform::ReplaceOutcome committed = impl_->replacement.commit(platform::AtTarget::Keep);
+    if (!committed.done()) {
+        return std::unexpected(newFileFailure(committed, impl_->path));
+    }
+    return {};
 }
 
 } // namespace orvane::fs

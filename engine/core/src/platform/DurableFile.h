@@ -25,6 +25,14 @@ enum class NewFileRights {
     OwnerOnly,
 };
 
+// What a commit does with an entry standing at the target's name.
+enum class AtTarget {
+    Replace,
+    // Nothing is replaced, not even a link: the commit fails (Rename, EEXIST), also for
+    // an entry made while the file was written.
+    Keep,
+};
+
 // The step that failed, or Done.
 enum class ReplaceStep { Done, NotRegular, ReadOnly, Create, Write, Rename };
 
@@ -58,7 +66,7 @@ public:
     // Appends `data` to the new file. After a failure the replacement is over.
     ReplaceOutcome write(std::span<const std::byte> data);
     // Gives the new file its owner and rights, syncs it and renames it over `name`.
-    ReplaceOutcome commit();
+    ReplaceOutcome commit(AtTarget atTarget = AtTarget::Replace);
 
 private:
     ReplaceOutcome fail(ReplaceStep step, int error);
@@ -70,6 +78,12 @@ private:
     std::string temporary_;
     NewFileRights rights_ = NewFileRights::LikeTarget;
 };
+
+// Renames `from` in `fromFolder` to `to` in `toFolder` unless an entry (a link
+// included) stands at `to`: 0, or the system's error number (EEXIST for a taken
+// name). Where the file system cannot rename without replacing, a regular file is
+// linked at `to` and unlinked from `from` instead.
+int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
 // Replaces the entry `name` of the open folder `folder` with a file holding exactly
 // `data`: a Replacement begun, written once and committed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -230,7 +231,7 @@ ReplaceOutcome Replacement::write(std::span<const std::byte> data)
     return {};
 }
 
-ReplaceOutcome Replacement::commit()
+ReplaceOutcome Replacement::commit(AtTarget atTarget)
 {
     if (fd_ < 0) {
         return {ReplaceStep::Write, EBADF};
@@ -238,6 +239,9 @@ ReplaceOutcome Replacement::commit()
     // Looked at again: a stream may have taken a while, and the target's owner, rights
     // or kind may have changed meanwhile.
     const std::optional<Target> target = targetOf(folder_, name_);
+    if (atTarget == AtTarget::Keep && target) {
+        return fail(ReplaceStep::Rename, EEXIST);
+    }
     if (const ReplaceOutcome refused = checkTarget(target, folder_, name_, rights_); !refused.done()) {
         discard();
         return refused;
@@ -255,13 +259,32 @@ ReplaceOutcome Replacement::commit()
     if (::close(fd) != 0) {
         return fail(ReplaceStep::Write, errno);
     }
-    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    if (atTarget == AtTarget::Keep) {
+        if (const int error = renameWithoutReplacing(folder_, temporary_, folder_, name_); error != 0) {
+            return fail(ReplaceStep::Rename, error);
+        }
+    } else if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         return fail(ReplaceStep::Rename, errno);
     }
     temporary_.clear();
     // Makes the rename durable; a failure here cannot undo it, so it is not reported.
     ::fsync(folder_);
     return {};
+}
+
+int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to)
+{
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(fromFolder, from.c_str(), 0);
+    return 0;
 }
 
 ReplaceOutcome replaceInFolder(int folder, const std::string& name, std::span<const std::byte> data,

@@ -17,7 +17,7 @@ using GameDataCallbacks = CallbackTest;
 TEST_F(GameDataCallbacks, SavedNumbersAndTextsGoThroughEveryOperation)
 {
     TempDir folder;
-    SaveData data(folder.path() / "GameSave.json");
+    SaveData data(folder.path(), "GameSave.json");
     runner.setSaveData(&data);
 
     EXPECT_EQ(api->save(user(), 0, "coins", nullptr, 12.5, nullptr, 0, nullptr), 1);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <orvane/script/ScriptRunner.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
+#include <orvane/test/TempDir.h>
 
 #include "scripting/GameLibraries.h"
 #include "scripting/ScriptScenes.h"
@@ -76,6 +78,30 @@ TEST(ScriptModuleLoad, EachLoadGetsItsOwnNumberedCopyThatItsModuleDeletes)
     EXPECT_EQ(build.loadedFiles(), std::vector<std::string>{copyName(pid, number + 1)});
     EXPECT_FALSE(mappedIntoProcess(firstCopy));
     EXPECT_TRUE(mappedIntoProcess((*second)->loadedPath()));
+}
+
+// The copies' names are easy to guess: a link planted at the next one (in a project
+// from elsewhere) must not have the library written through it over a file of the
+// user's.
+TEST(ScriptModuleLoad, ALinkAtTheCopysNameIsNeverWrittenThrough)
+{
+    GameBuildFolder build;
+    build.build("behaviours");
+    auto first = ScriptModule::load(build.library(), build.loadFolder());
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    const std::uint32_t number = copyNumberOf(*first);
+    first->reset();
+    const test::TempDir outside;
+    writeFileBytes(outside / "profile", "the user's profile");
+    const std::filesystem::path planted = build.loadFolder() / copyName(platform::currentProcessId(), number + 1);
+    std::filesystem::create_symlink(outside / "profile", planted);
+
+    const auto second = ScriptModule::load(build.library(), build.loadFolder());
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().message.ends_with("'" + planted.string() + "' already exists"))
+        << second.error().message;
+    EXPECT_EQ(readFileBytes(outside / "profile"), "the user's profile");
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
 TEST(ScriptModuleLoad, ARefusedLibraryIsUnloadedAndItsCopyDeleted)

@@ -6,7 +6,8 @@
 // must be a real folder or file: a symbolic link there (say Content/x pointing at the
 // home folder) would let a peer read or write outside the project, so every component
 // is opened relative to its parent with O_NOFOLLOW and checked on the open descriptor.
-// Opens never block on a FIFO.
+// Opens never block on a FIFO, and files are written only by the engine's replace
+// routine.
 
 #include <cstdint>
 #include <expected>
@@ -14,6 +15,9 @@
 
 #include <QFile>
 #include <QString>
+
+#include <orvane/core/ConfinedFolder.h>
+#include <orvane/core/PendingReplacement.h>
 
 namespace orvane::collab {
 
@@ -26,16 +30,14 @@ struct AssetSource {
 };
 AssetSource openAssetForReading(const QString& root, const QString& path);
 
-// Creates the missing folders of `path` and opens "<path>.part" for writing,
-// truncated. Errors: "cannot create folder" (also for a folder that is a link or not
-// a folder) or the system's text for a failed open.
-std::expected<std::unique_ptr<QFile>, QString> createPartFile(const QString& root, const QString& path);
-
-// Moves the finished "<path>.part" to `path` when nothing stands there; otherwise, or
-// when the move fails, removes "<path>.part" and keeps what is there.
-void finishPartFile(const QString& root, const QString& path);
-
-// Removes "<path>.part" if it is there.
-void removePartFile(const QString& root, const QString& path);
+// Begins the file `path`: its missing folders are created, every folder is opened
+// from the root without following links, and the bytes go to a new file beside the
+// target under a unique name (the engine's replace routine, so nothing found at any
+// fixed name is opened, truncated or written through). The caller writes the pieces,
+// then puts the file in place with commitNew, which keeps anything that stands at
+// the target by then; dropping it removes the new file. Errors: "cannot create
+// folder" (also for a folder that is a link or not a folder) or the writer's text
+// ("'<file>' is not a regular file" for a FIFO or device at the target, …).
+std::expected<fs::PendingReplacement, QString> beginAssetFile(const QString& root, const QString& path);
 
 } // namespace orvane::collab

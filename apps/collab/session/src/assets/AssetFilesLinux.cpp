@@ -1,11 +1,10 @@
 #include "assets/AssetFiles.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include <QByteArray>
-#include <QList>
-#include <QStringView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,63 +15,17 @@
 namespace orvane::collab {
 namespace {
 
-// An open descriptor, closed when the object goes away.
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int fd = -1) : fd_(fd) {}
-    ~OwnedDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-OwnedDescriptor openChildFolder(int parent, const QByteArray& name, bool create)
+// The folder that holds the path's last part, opened from the root one component at
+// a time without following links.
+Result<fs::ConfinedFolder> openLeafFolder(const QString& root, const QString& path, bool create)
 {
-    OwnedDescriptor folder(::openat(parent, name.constData(), kFolderFlags));
-    if (!folder && errno == ENOENT && create) {
-        // Another process may create it in between: open whatever stands there then,
-        // still without following a link.
-        if (::mkdirat(parent, name.constData(), 0777) == 0 || errno == EEXIST) {
-            folder = OwnedDescriptor(::openat(parent, name.constData(), kFolderFlags));
-        }
-    }
-    return folder;
+    const std::filesystem::path relative = QFile::encodeName(path).toStdString();
+    return fs::ConfinedFolder::open(QFile::encodeName(root).toStdString(), relative.parent_path(), create);
 }
 
-// The folder that holds the path's last part, reached one component at a time
-// without following links, and the last part's name.
-struct LeafFolder {
-    OwnedDescriptor folder;
-    QByteArray name;
-};
-
-LeafFolder openLeafFolder(const QString& root, const QString& path, bool create)
+std::string leafName(const QString& path)
 {
-    const QList<QStringView> parts = QStringView(path).split(u'/');
-    LeafFolder leaf;
-    leaf.folder = OwnedDescriptor(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (qsizetype i = 0; leaf.folder && i + 1 < parts.size(); ++i) {
-        leaf.folder = openChildFolder(leaf.folder.get(), QFile::encodeName(parts[i].toString()), create);
-    }
-    leaf.name = QFile::encodeName(parts.back().toString());
-    return leaf;
+    return std::filesystem::path(QFile::encodeName(path).toStdString()).filename().string();
 }
 
 bool isRegular(int fd, std::uint64_t* size)
@@ -85,18 +38,6 @@ bool isRegular(int fd, std::uint64_t* size)
     return true;
 }
 
-// Hands the descriptor to a QFile that closes it; unbuffered, so reads and writes
-// reach the system at once and a short write is seen where it happens.
-std::unique_ptr<QFile> wrapDescriptor(OwnedDescriptor fd, QIODevice::OpenMode mode)
-{
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd.get(), mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        return nullptr;
-    }
-    fd.release();
-    return file;
-}
-
 bool clearNonBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -107,67 +48,40 @@ bool clearNonBlocking(int fd)
 
 AssetSource openAssetForReading(const QString& root, const QString& path)
 {
-    const LeafFolder leaf = openLeafFolder(root, path, /*create=*/false);
-    if (!leaf.folder) {
+    const Result<fs::ConfinedFolder> folder = openLeafFolder(root, path, /*create=*/false);
+    if (!folder) {
         return {};
     }
-    OwnedDescriptor fd(
-        ::openat(leaf.folder.get(), leaf.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const std::string name = leafName(path);
+    const int fd = ::openat(folder->handle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     std::uint64_t size = 0;
-    if (!fd || !isRegular(fd.get(), &size) || size > kLargestAssetFile || !clearNonBlocking(fd.get())) {
+    if (fd < 0) {
         return {};
     }
-    AssetSource source;
-    source.file = wrapDescriptor(std::move(fd), QIODevice::ReadOnly);
-    source.size = source.file ? size : 0;
-    return source;
+    if (!isRegular(fd, &size) || size > kLargestAssetFile || !clearNonBlocking(fd)) {
+        ::close(fd);
+        return {};
+    }
+    // Unbuffered, so reads reach the system at once; the file closes the descriptor.
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return AssetSource{std::move(file), size};
 }
 
-std::expected<std::unique_ptr<QFile>, QString> createPartFile(const QString& root, const QString& path)
+std::expected<fs::PendingReplacement, QString> beginAssetFile(const QString& root, const QString& path)
 {
-    const LeafFolder leaf = openLeafFolder(root, path, /*create=*/true);
-    if (!leaf.folder) {
+    const Result<fs::ConfinedFolder> folder = openLeafFolder(root, path, /*create=*/true);
+    if (!folder) {
         return std::unexpected(QStringLiteral("cannot create folder"));
     }
-    const QByteArray partName = leaf.name + ".part";
-    OwnedDescriptor fd(::openat(leaf.folder.get(), partName.constData(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    std::uint64_t size = 0;
-    if (!fd) {
-        return std::unexpected(qt_error_string(errno));
-    }
-    if (!isRegular(fd.get(), &size) || !clearNonBlocking(fd.get())) {
-        return std::unexpected(qt_error_string(EINVAL));
-    }
-    auto file = wrapDescriptor(std::move(fd), QIODevice::WriteOnly);
+    Result<fs::PendingReplacement> file = folder->beginReplace(leafName(path));
     if (!file) {
-        return std::unexpected(qt_error_string(EBADF));
+        return std::unexpected(QString::fromStdString(file.error().message));
     }
-    return file;
-}
-
-void finishPartFile(const QString& root, const QString& path)
-{
-    const LeafFolder leaf = openLeafFolder(root, path, /*create=*/false);
-    if (!leaf.folder) {
-        return;
-    }
-    const QByteArray partName = leaf.name + ".part";
-    struct stat status {};
-    const bool occupied =
-        ::fstatat(leaf.folder.get(), leaf.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-    if (occupied ||
-        ::renameat(leaf.folder.get(), partName.constData(), leaf.folder.get(), leaf.name.constData()) != 0) {
-        ::unlinkat(leaf.folder.get(), partName.constData(), 0);
-    }
-}
-
-void removePartFile(const QString& root, const QString& path)
-{
-    const LeafFolder leaf = openLeafFolder(root, path, /*create=*/false);
-    if (leaf.folder) {
-        ::unlinkat(leaf.folder.get(), (leaf.name + ".part").constData(), 0);
-    }
+    return std::move(*file);
 }
 
 } // namespace orvane::collab

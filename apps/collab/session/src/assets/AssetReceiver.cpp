@@ -1,5 +1,7 @@
 #include "assets/AssetReceiver.h"
 
+#include <cstddef>
+#include <span>
 #include <utility>
 
 #include "assets/AssetFiles.h"
@@ -41,11 +43,11 @@ AssetReceiver::Outcome AssetReceiver::accept(const AssetChunk& chunk, QString* e
         if (chunk.offset != 0 || chunk.total > kLargestAssetFile) {
             return fail(chunk.path, QStringLiteral("invalid size"), error);
         }
-        auto part = createPartFile(root_, chunk.path);
-        if (!part) {
-            return fail(chunk.path, part.error(), error);
+        auto file = beginAssetFile(root_, chunk.path);
+        if (!file) {
+            return fail(chunk.path, file.error(), error);
         }
-        entry.file = std::move(*part);
+        entry.file.emplace(std::move(*file));
         entry.total = chunk.total;
     }
 
@@ -58,16 +60,21 @@ AssetReceiver::Outcome AssetReceiver::accept(const AssetChunk& chunk, QString* e
         return fail(chunk.path, QStringLiteral("chunk out of order"), error);
     }
 
-    if (size > 0 && entry.file->write(chunk.data) != chunk.data.size()) {
-        return fail(chunk.path, entry.file->errorString(), error);
+    if (size > 0) {
+        if (auto written =
+                entry.file->write(std::as_bytes(std::span(chunk.data.constData(), static_cast<std::size_t>(size))));
+            !written) {
+            return fail(chunk.path, QString::fromStdString(written.error().message), error);
+        }
     }
     entry.received += size;
     if (entry.received < entry.total) {
         return Outcome::Pending;
     }
 
-    entry.file->close();
-    finishPartFile(root_, chunk.path);
+    // Whatever stands at the target by now (a file made meanwhile, a link) is kept,
+    // and the new file goes.
+    static_cast<void>(entry.file->commitNew());
     incoming_.erase(found);
     return Outcome::Complete;
 }
@@ -78,11 +85,7 @@ void AssetReceiver::cancel(const QString& path)
     if (found == incoming_.end()) {
         return;
     }
-    if (found->second.file) {
-        found->second.file->close();
-        removePartFile(root_, path);
-    }
-    incoming_.erase(found);
+    incoming_.erase(found); // an unfinished file goes with its entry
 }
 
 void AssetReceiver::cancelAll()

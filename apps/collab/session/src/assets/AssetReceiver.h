@@ -1,31 +1,35 @@
 #pragma once
 
 // Receives asset files from one peer: it accepts chunks only for paths it was told to
-// expect, writes each file to "<path>.part" below the project folder as its chunks
-// arrive in order, and moves it to its final name only once every byte is there and
-// nothing else stands at that name (an existing file is kept).
+// expect, writes each file as its chunks arrive in order to a new file beside its
+// target (the engine's replace routine: a unique name, created exclusively, in a
+// folder opened from the project folder without following links), and puts it in
+// place only once every byte is there and nothing else stands at that name (an
+// existing file or link is kept).
 //
 // Chunks come from an untrusted peer. accept() refuses an unexpected path ("unexpected
 // file <path>", leaving every transfer untouched), a first chunk that does not start
 // at 0 or announces more than 1 GiB ("<path>: invalid size", before anything is
 // created), a path through a folder that is a symbolic link or not a folder
 // ("<path>: cannot create folder"), and a chunk that is not the next one, changes the
-// total or runs past it ("<path>: chunk out of order"); a failed open or write gives
-// "<path>: " and the system's text. A refused chunk of an expected path cancels that
-// transfer alone and removes its ".part" file. One exception to the order rule: an
+// total or runs past it ("<path>: chunk out of order"); a FIFO or device at the
+// target, or a failed create or write, gives "<path>: " and the writer's text. A
+// refused chunk of an expected path cancels that transfer alone and removes its
+// unfinished file. One exception to the order rule: an
 // empty chunk at the received length whose total equals that length ends a file that
 // shrank at the sender, and completes it at that length. No input throws or sizes an
 // allocation.
 //
-// Destroying the receiver cancels everything, so no ".part" file outlives it. Not
+// Destroying the receiver cancels everything, so no unfinished file outlives it. Not
 // thread-safe; one receiver belongs to one connection on the main thread.
 
 #include <cstdint>
 #include <map>
-#include <memory>
+#include <optional>
 
-#include <QFile>
 #include <QString>
+
+#include <orvane/core/PendingReplacement.h>
 
 #include <orvane/collab/Export.h>
 #include <orvane/collab/Fwd.h>
@@ -41,7 +45,7 @@ public:
     };
 
     struct Incoming {
-        std::unique_ptr<QFile> file; // the open ".part" file; none before the first chunk
+        std::optional<fs::PendingReplacement> file; // the unfinished file; none before the first chunk
         std::uint64_t total = 0;     // announced by the first chunk
         std::uint64_t received = 0;  // bytes written so far
     };
@@ -59,7 +63,7 @@ public:
     // Processes one received chunk; on Failed, writes the reason to `error` when given.
     Outcome accept(const AssetChunk& chunk, QString* error = nullptr);
 
-    // Forgets an expected or partly received file and removes its ".part" file.
+    // Forgets an expected or partly received file and removes its unfinished file.
     void cancel(const QString& path);
     void cancelAll();
 

@@ -1,9 +1,12 @@
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <orvane/test/Fifo.h>
 
 #include "AssetTestProject.h"
 #include "assets/AssetPath.h"
@@ -122,6 +125,9 @@ TEST(AssetReceiver, CompletionAndCancellation)
 }
 
 // Links below Content/ lead outside the project; the receiver writes through none.
+// Nor does it open anything found at the old fixed temporary name "<file>.part": a
+// link, a FIFO, or a hard link to a file of the user's, which opening with O_TRUNC
+// would have emptied and filled with the peer's bytes.
 TEST(AssetReceiver, WritesThroughNoSymbolicLink)
 {
     AssetTestProject project;
@@ -131,6 +137,9 @@ TEST(AssetReceiver, WritesThroughNoSymbolicLink)
     std::filesystem::create_directory_symlink(outside.path(), project.file("Content/linked"));
     std::filesystem::create_symlink(outside / "secret.txt", project.file("Content/file-link.txt"));
     std::filesystem::create_symlink(outside / "secret.txt", project.file("Content/part-link.txt.part"));
+    std::filesystem::create_hard_link(outside / "secret.txt", project.file("Content/hard-link.txt.part"));
+    ASSERT_TRUE(orvane::test::makeFifo(project.file("Content/part-fifo.txt.part")));
+    const orvane::test::FifoWatchdog watchdog(project.file("Content/part-fifo.txt.part"), std::chrono::seconds(1));
     const auto before = test::listTree(outside.path());
 
     AssetReceiver receiver(project.root());
@@ -145,8 +154,9 @@ TEST(AssetReceiver, WritesThroughNoSymbolicLink)
          "Content/linked/new.bin: cannot create folder"},
         {"below a linked folder", "Content/linked/sub/new.bin", Outcome::Failed,
          "Content/linked/sub/new.bin: cannot create folder"},
-        {"temporary file is a link", "Content/part-link.txt", Outcome::Failed,
-         "Content/part-link.txt: " + qt_error_string(ELOOP)},
+        {"a link at the old temporary name", "Content/part-link.txt", Outcome::Complete, ""},
+        {"a hard link at the old temporary name", "Content/hard-link.txt", Outcome::Complete, ""},
+        {"a FIFO at the old temporary name", "Content/part-fifo.txt", Outcome::Complete, ""},
         // The link at the target counts as an existing file and is kept.
         {"target is a link", "Content/file-link.txt", Outcome::Complete, ""},
     };
@@ -159,6 +169,11 @@ TEST(AssetReceiver, WritesThroughNoSymbolicLink)
     }
     EXPECT_TRUE(std::filesystem::is_symlink(project.file("Content/file-link.txt")));
     EXPECT_FALSE(project.partExists("Content/file-link.txt"));
+    for (const char* received : {"Content/part-link.txt", "Content/hard-link.txt", "Content/part-fifo.txt"}) {
+        EXPECT_EQ(project.read(received), "12345") << received;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(project.file("Content/part-link.txt.part")));
+    EXPECT_FALSE(watchdog.freed()) << "the receiver opened the FIFO";
     EXPECT_EQ(test::listTree(outside.path()), before);
     EXPECT_EQ(orvane::test::readFileBytes(outside / "secret.txt"), "secret");
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QByteArray>
@@ -53,7 +54,19 @@ public:
     {
         return std::filesystem::exists(std::filesystem::symlink_status(file(path)));
     }
-    bool partExists(const QString& path) const { return exists(path + ".part"); }
+    // Whether an unfinished download of the file lies beside it: a file named after it
+    // with ".tmp." and a unique ending, as the engine's replace routine makes them.
+    bool partExists(const QString& path) const
+    {
+        const std::filesystem::path target = file(path);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+            if (entry.path().filename().string().starts_with(target.filename().string() + ".tmp.")) {
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     orvane::test::TempDir dir_;

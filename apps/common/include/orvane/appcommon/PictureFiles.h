@@ -6,7 +6,7 @@
 // links lead outside the project) and decoded from memory, so a picture that came
 // with a project can neither hang nor exhaust the program that shows it. A picture
 // is written by encoding it to bytes first and handing them to the engine's atomic
-// writer: a link at the target is replaced instead of written through, a FIFO or
+// writer (a project's picture to its project writer): a link at the target is replaced instead of written through, a FIFO or
 // device there is refused, and a failed write (a full disk) leaves the old file and
 // no temporary beside it.
 //
@@ -44,5 +44,14 @@ ORVANE_APPCOMMON_API QByteArray encodePicture(const QImage& picture, const char*
 // the writer's ("'<file>' is not a regular file", "failed writing …", …).
 ORVANE_APPCOMMON_API Result<void> writePicture(const std::filesystem::path& file, const QImage& picture,
                                                const char* format);
+// Encodes, then writes `file` of the project at `projectRoot` through the project
+// writer: its folders are opened one by one from the root without following links
+// (created when missing), so a folder that leads out of the project, or is swapped for
+// a link meanwhile, fails the write; a link at the file itself is replaced. Errors:
+// "cannot encode …", "'<file>' leads outside the project", "'<folder>' is a link or
+// not a folder", or the writer's.
+ORVANE_APPCOMMON_API Result<void> writeProjectPicture(const std::filesystem::path& projectRoot,
+                                                      const std::filesystem::path& file, const QImage& picture,
+                                                      const char* format);
 
 } // namespace orvane::app

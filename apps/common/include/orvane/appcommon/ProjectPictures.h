@@ -42,9 +42,8 @@ ORVANE_APPCOMMON_API QImage loadProjectPicture(const QString& folder, const QSiz
 ORVANE_APPCOMMON_API QFuture<QImage> loadProjectPictureLater(const QString& folder, const QSize& size);
 
 // Writes `picture` as the project's PNG thumbnail (Project::thumbnailPath) through
-// the atomic writer, creating "Saved" when missing. Refused when "Saved" leads
-// outside the project ("'<folder>' leads outside the project"); otherwise the
-// writer's errors.
+// the project writer (writeProjectPicture), creating "Saved" when missing. Refused
+// when "Saved" leads outside the project or is a link when the file is written.
 ORVANE_APPCOMMON_API Result<void> saveProjectPicture(const Project& project, const QImage& picture);
 
 // When `unixSeconds` was, seen from `nowSeconds`: "Never opened" (0 or less), "Just

@@ -63,9 +63,11 @@ public:
     QString libraryPath() const; // <build>/bin/game.so
     QString loadDir() const; // <build>/loaded
 
-    // Writes Scripts/<className>.cpp from the behaviour template; never overwrites.
-    // False with the reason in `error` (when given) for a name that is not a C++ class
-    // name (or is a keyword), an existing file or a write failure. Starts no build.
+    // Writes Scripts/<className>.cpp from the behaviour template as a new file in the
+    // Scripts folder opened from the project root without following links; never
+    // replaces anything, a link included. False with the reason in `error` (when
+    // given) for a name that is not a C++ class name (or is a keyword), a Scripts
+    // folder that is a link, an existing entry or a write failure. Starts no build.
     bool createBehaviour(const QString& className, QString* error);
 
     // The folder that holds "orvane/Script.hpp": beside the running program

@@ -1,8 +1,15 @@
 // The content browser's own file operations: moving, duplicating, moving to the
-// trash, and asking for files to import.
+// trash, and asking for files to import. Moves and copies go through folders opened
+// from the project folder without following links and make no entry that replaces
+// another.
 
 #include <orvane/appcommon/FileDialogs.h>
+#include <orvane/appcommon/PathText.h>
+#include <orvane/assets/AssetFileImport.h>
+#include <orvane/core/ProjectPath.h>
 #include <orvane/panels/ContentBrowserPanel.h>
+
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -38,20 +45,26 @@ bool moveToSystemTrash(const QString& path)
 void ContentBrowserPanel::moveInto(const QList<QString>& paths, const QString& folder)
 {
     // A folder item may be a link: what counts is where it leads, which must stay in
-    // the project.
+    // the project. Both folders are then opened from the project folder without
+    // following links, and the entry is moved between them without replacing anything
+    // or copying it anywhere, so a folder swapped for a link meanwhile fails the move.
     const QString target = content::normalisedPath(folder);
-    const bool targetInside = insideProject(target) && QFileInfo(target).isDir();
+    const Result<fs::ConfinedFolder> into = content::openProjectFolder(project_, target);
     for (const QString& given : paths) {
         const QString path = content::locatedPath(given);
-        const QString destination = QDir(target).filePath(QFileInfo(path).fileName());
+        const QFileInfo item(path);
+        const QString destination = QDir(target).filePath(item.fileName());
         if (destination == path || target.startsWith(path + u'/')) {
             continue;
         }
-        const bool moved = targetInside && content::isInside(path, project_) && !QFileInfo::exists(destination) &&
-                           !QFileInfo(destination).isSymLink() && QFile::rename(path, destination);
+        const std::string name = item.fileName().toStdString();
+        bool moved = false;
+        if (into && content::isInside(path, project_)) {
+            const Result<fs::ConfinedFolder> from = content::openProjectFolder(project_, item.path());
+            moved = from && from->moveTo(name, *into, name);
+        }
         if (!moved) {
-            warn(tr("Move"),
-                 tr("Could not move %1 into %2.").arg(QFileInfo(path).fileName(), QFileInfo(folder).fileName()));
+            warn(tr("Move"), tr("Could not move %1 into %2.").arg(item.fileName(), QFileInfo(folder).fileName()));
         }
     }
 }
@@ -75,7 +88,11 @@ void ContentBrowserPanel::duplicate(const QString& path)
             break;
         }
     }
-    if (!QFile::copy(path, candidate)) {
+    // What a linked item leads to is copied only when it lies in the project: a link to
+    // some private file of the user's is not brought into the project by a copy.
+    const bool copied = staysInside(app::toPath(path), app::toPath(project_)) &&
+                        copyNewFile(app::toPath(path), app::toPath(project_), app::toPath(candidate)).has_value();
+    if (!copied) {
         warn(tr("Duplicate"), tr("Could not copy %1.").arg(file.fileName()));
     }
 }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <orvane/appcommon/PathText.h>
+
 namespace orvane::editor::content {
 
 QString normalisedPath(const QString& path)
@@ -28,6 +30,12 @@ bool isPlainName(const QString& name, const QString& extension)
     const auto dots = [](const QString& text) { return text == u"." || text == u".."; };
     const QString stem = !extension.isEmpty() && name.endsWith(extension) ? name.chopped(extension.size()) : name;
     return !name.isEmpty() && !name.contains(u'/') && !dots(name) && !dots(stem);
+}
+
+Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder)
+{
+    return fs::ConfinedFolder::open(app::toPath(project), app::toPath(QDir(project).relativeFilePath(folder)),
+                                    /*create=*/false);
 }
 
 bool isLaunchable(const QFileInfo& file)

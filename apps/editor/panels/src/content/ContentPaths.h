@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <orvane/core/ConfinedFolder.h>
+
 class QFileInfo;
 
 namespace orvane::editor::content {
@@ -22,6 +24,11 @@ bool isInside(const QString& path, const QString& folder);
 // with `extension` taken off its end, not "." or ".." either (so "..", which would
 // become "...ograph", is refused before the extension hides it).
 bool isPlainName(const QString& name, const QString& extension = {});
+// The folder `folder` (a normalised path) of the project at `project`, opened from the
+// project folder without following links, so a folder swapped for a link after it was
+// shown cannot carry a file operation out of the project; refused for a folder
+// outside the project ("'…' climbs out of '…'") or one that is a link.
+Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder);
 // Whether the desktop would run the file rather than show it: executable files and
 // ".desktop" launchers.
 bool isLaunchable(const QFileInfo& file);

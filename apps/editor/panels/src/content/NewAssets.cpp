@@ -1,12 +1,18 @@
 // The content browser's New menu: each entry asks for a name, refuses to overwrite,
 // writes its starting file into the current folder and asks the owner to open it.
+// New files and folders are made in the current folder opened from the project folder
+// without following links, as new entries that never take the place of anything.
 
 #include <orvane/panels/ContentBrowserPanel.h>
 
-#include <string_view>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <system_error>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
@@ -14,7 +20,7 @@
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/assets/MaterialAsset.h>
-#include <orvane/core/FileSystem.h>
+#include <orvane/core/ConfinedFolder.h>
 #include <orvane/scene/TimelineAsset.h>
 #include <orvane/scene/TimelineFile.h>
 
@@ -42,28 +48,37 @@ QString withExtension(const QString& name, const QString& extension)
     return name.endsWith(extension) ? name : name + extension;
 }
 
-// Claims the name with a new empty file, so nothing is overwritten even when another
-// program creates the same name meanwhile; refused when the folder, as it is now,
-// leads outside the project (a link put there after it was shown).
-bool claimNewFile(const QString& project, const QString& path)
+std::span<const std::byte> bytesOf(const QByteArray& bytes)
 {
-    if (!content::isInside(content::normalisedPath(QFileInfo(path).path()), project)) {
-        return false;
-    }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    return std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-// Written whole into a new file or not at all: the claimed name is replaced through
-// the project's writer, and removed again when that fails.
+bool entryExists(const QString& path)
+{
+    std::error_code ignored;
+    return std::filesystem::symlink_status(app::toPath(path), ignored).type() != std::filesystem::file_type::not_found;
+}
+
+// Written whole as a new file of its folder or not at all, and never in place of
+// anything found at its name (a link or a file made meanwhile included).
 bool writeNewFile(const QString& project, const QString& path, const QByteArray& bytes)
 {
-    if (!claimNewFile(project, path)) {
+    const Result<fs::ConfinedFolder> folder = content::openProjectFolder(project, QFileInfo(path).path());
+    return folder && folder->createFile(QFileInfo(path).fileName().toStdString(), bytesOf(bytes));
+}
+
+// For files their own savers write (materials, timelines): the name is reserved with
+// an empty new file in the opened folder, which the saver replaces through the
+// project writer; the reservation goes again when the saver fails.
+bool writeReservedFile(const QString& project, const QString& path, const std::function<bool()>& save)
+{
+    const Result<fs::ConfinedFolder> folder = content::openProjectFolder(project, QFileInfo(path).path());
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    if (!folder || !folder->createFile(name, {})) {
         return false;
     }
-    if (!orvane::fs::writeProjectFile(app::toPath(project), app::toPath(path),
-                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        QFile::remove(path);
+    if (!save()) {
+        static_cast<void>(folder->remove(name));
         return false;
     }
     return true;
@@ -95,7 +110,15 @@ void ContentBrowserPanel::newFolder()
     if (name.isEmpty()) {
         return;
     }
-    if (!content::isPlainName(name) || !QDir(current_).mkdir(name)) {
+    // Made below the current folder opened from the project folder without following
+    // links; an entry already there is refused rather than opened.
+    const bool made =
+        content::isPlainName(name) && content::openProjectFolder(project_, current_) &&
+        !entryExists(QDir(current_).filePath(name)) &&
+        fs::ConfinedFolder::open(app::toPath(project_),
+                                 app::toPath(QDir(project_).relativeFilePath(QDir(current_).filePath(name))),
+                                 /*create=*/true);
+    if (!made) {
         warn(tr("New Folder"), tr("Could not create the folder (does it exist already?)."));
     }
 }
@@ -138,15 +161,12 @@ void ContentBrowserPanel::newTimeline()
     }
     const QString name = withExtension(answer, QStringLiteral(".otimeline"));
     const QString path = QDir(current_).filePath(name);
-    bool created = content::isPlainName(name, QStringLiteral(".otimeline")) && claimNewFile(project_, path);
-    if (created) {
-        TimelineAsset timeline;
-        timeline.duration = 5.0f;
-        created = saveTimeline(timeline, app::toPath(project_), app::toPath(path)).has_value();
-        if (!created) {
-            QFile::remove(path);
-        }
-    }
+    const bool created =
+        content::isPlainName(name, QStringLiteral(".otimeline")) && writeReservedFile(project_, path, [&] {
+            TimelineAsset timeline;
+            timeline.duration = 5.0f;
+            return saveTimeline(timeline, app::toPath(project_), app::toPath(path)).has_value();
+        });
     if (created) {
         emit openTimelineRequested(path);
     } else {
@@ -206,11 +226,9 @@ QString ContentBrowserPanel::createMaterial(QString name)
         return {};
     }
     const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".omat")));
-    if (!claimNewFile(project_, path)) {
-        return {};
-    }
-    if (!saveMaterial(MaterialAsset{}, app::toPath(project_), app::toPath(path))) {
-        QFile::remove(path);
+    if (!writeReservedFile(project_, path, [&] {
+            return saveMaterial(MaterialAsset{}, app::toPath(project_), app::toPath(path)).has_value();
+        })) {
         return {};
     }
     emit assetSelected(path);

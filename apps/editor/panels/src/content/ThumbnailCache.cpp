@@ -1,12 +1,11 @@
 #include <orvane/panels/ThumbnailCache.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -60,30 +59,28 @@ QImage readScaledImage(const QString& root, const QString& path)
     return image ? std::move(*image) : QImage();
 }
 
-// Writes "<name>.tmp" in the open folder (a link standing there is removed, never
-// followed) and renames it over `name`, so a link at the name is replaced. Unlike a
-// document save nothing is forced to the disk: a thumbnail lost in a crash is simply
-// drawn again, and waiting for the disk would stall the main thread at every preview.
-void replaceWithoutSync(int folder, const std::string& name, const QByteArray& bytes)
+// The cache file's name in the thumbnail folder: the SHA-1 of the file's project-
+// relative path and its modification time.
+QString cacheName(const QString& root, const QString& path, long long stamp)
 {
-    const std::string temporary = name + ".tmp";
-    ::unlinkat(folder, temporary.c_str(), 0);
-    const int file = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file < 0) {
+    const QByteArray key = QDir(root).relativeFilePath(path).toUtf8() + '|' + QByteArray::number(stamp);
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
+           QStringLiteral(".png");
+}
+
+// Through the thumbnail folder opened from the project root without following links,
+// by the shared replace routine: a project that ships "Saved" as a link elsewhere
+// cannot redirect the write, and a FIFO or read-only file at the name is left alone.
+// A failure only costs a preview drawn again next time, so it is not reported.
+void storeCacheFile(const QString& root, const QString& name, const QByteArray& png)
+{
+    if (png.isEmpty()) {
         return;
     }
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step =
-            ::write(file, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
-        if (step <= 0) {
-            break;
-        }
-        written += step;
-    }
-    const bool closed = ::close(file) == 0;
-    if (written != bytes.size() || !closed || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        ::unlinkat(folder, temporary.c_str(), 0);
+    const Result<fs::ConfinedFolder> folder = fs::ConfinedFolder::open(app::toPath(root), kThumbnailFolder, true);
+    if (folder) {
+        static_cast<void>(folder->replaceFile(
+            name.toStdString(), std::as_bytes(std::span(png.constData(), static_cast<std::size_t>(png.size())))));
     }
 }
 
@@ -314,14 +311,15 @@ bool ThumbnailCache::processOne(bool synchronous)
         // only looked at there, on the main thread, where the cache can be destroyed.
         QPointer<ThumbnailCache> guard(this);
         QObject* receiver = QCoreApplication::instance();
+        // Encoded and stored on the pool as well: the replace routine waits for the disk.
         QThreadPool::globalInstance()->start([guard = std::move(guard), receiver, root = root_, path, stamp]() mutable {
             QImage image = readScaledImage(root, path);
-            QByteArray png = encodePng(image);
+            storeCacheFile(root, cacheName(root, path, stamp), encodePng(image));
             QMetaObject::invokeMethod(
                 receiver,
-                [guard = std::move(guard), path, stamp, image = std::move(image), png = std::move(png)] {
+                [guard = std::move(guard), path, stamp, image = std::move(image)] {
                     if (guard) {
-                        guard->finish(path, stamp, image, png);
+                        guard->finish(path, stamp, image, /*stored=*/true);
                     }
                 },
                 Qt::QueuedConnection);
@@ -340,7 +338,7 @@ QImage ThumbnailCache::makePreview(const QString& path) const
     return renderer_ ? renderer_(path) : QImage();
 }
 
-void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& image, QByteArray png)
+void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& image, bool stored)
 {
     if (inFlight_.remove(path)) {
         startImageJobs();
@@ -350,7 +348,9 @@ void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& 
         icons_.insert(path, typeIcon(QFileInfo(path).suffix().toLower()));
         return;
     }
-    writeCacheFile(path, stamp, png.isEmpty() ? encodePng(image) : png);
+    if (!stored) {
+        storeCacheFile(root_, cacheName(root_, path, stamp), encodePng(image));
+    }
     icons_.insert(path, QIcon(QPixmap::fromImage(image)));
     stamps_.insert(path, stamp);
     emit previewReady(path);
@@ -358,24 +358,8 @@ void ThumbnailCache::finish(const QString& path, long long stamp, const QImage& 
 
 QString ThumbnailCache::cacheFile(const QString& path, long long stamp) const
 {
-    const QByteArray key = QDir(root_).relativeFilePath(path).toUtf8() + '|' + QByteArray::number(stamp);
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
-    return QDir(root_).filePath(QStringLiteral("%1/%2.png").arg(QLatin1String(kThumbnailFolder), name));
-}
-
-// Through a folder opened without following links: a project that ships "Saved" as
-// a link elsewhere cannot make the editor write there.
-void ThumbnailCache::writeCacheFile(const QString& path, long long stamp, const QByteArray& bytes) const
-{
-    if (bytes.isEmpty()) {
-        return;
-    }
-    auto folder = fs::ConfinedFolder::open(app::toPath(root_), kThumbnailFolder, true);
-    if (!folder) {
-        return;
-    }
-    const std::string name = QFileInfo(cacheFile(path, stamp)).fileName().toStdString();
-    replaceWithoutSync(folder->handle(), name, bytes);
+    return QDir(root_).filePath(
+        QStringLiteral("%1/%2").arg(QLatin1String(kThumbnailFolder), cacheName(root_, path, stamp)));
 }
 
 QIcon ThumbnailCache::typeIcon(const QString& suffix)

@@ -296,6 +296,28 @@ TEST_F(ContentBrowserTest, DuplicateTakesTheNextFreeNumber)
     EXPECT_EQ(copy.readAll(), "model");
 }
 
+// A project from elsewhere may show a link to a private file of the user's as one of
+// its files: duplicating it must not copy that file into the project.
+TEST_F(ContentBrowserTest, DuplicatingALinkThatLeadsOutsideCopiesNothingIn)
+{
+    orvane::test::TempDir outside;
+    const QString key = app::toQString(outside / "key");
+    {
+        QFile file(key);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PRIVATE KEY");
+    }
+    ASSERT_TRUE(QFile::link(key, at("Content/Key.txt")));
+    auto panel = makePanel();
+    auto pick = orvane::test::pickMenuEntry("Duplicate");
+    auto refusal = orvane::test::answerMessageBox(QStringLiteral("Duplicate"), QMessageBox::Ok,
+                                                  QStringLiteral("Could not copy Key.txt."));
+    emit list(*panel).customContextMenuRequested(pointOf(*panel, at("Content/Key.txt")));
+    EXPECT_TRUE(pick.answered());
+    EXPECT_TRUE(refusal.answered());
+    EXPECT_FALSE(QFileInfo::exists(at("Content/Key 2.txt")));
+}
+
 TEST_F(ContentBrowserTest, ContextMenusOfferWhatSuitsTheItem)
 {
     const QString scene = write("Content/Level.oscene");

@@ -2,6 +2,7 @@
 // them, the Lua class names, and the New menu driven as a user would, with the
 // dialogs answered by the window test kit.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include <orvane/scene/TimelineFile.h>
 #include <orvane/script/Graph.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -265,6 +267,36 @@ TEST_F(NewAssetTest, VisualScriptsAndControllersOpenInTheirEditors)
     EXPECT_EQ(read(at("Content/Hero.oanim")), content::animatorControllerTemplate());
 
     create("Visual Script…", "Logic", "New Visual Script", "Could not create Logic.ograph (does it exist already?).");
+}
+
+// Another program swaps the current folder with a link to a folder outside while new
+// assets are made in it: reserved or written by path after a check, one would now and
+// then land outside.
+TEST_F(NewAssetTest, NewAssetsNeverLandOutsideWhileTheirFolderIsSwappedForALink)
+{
+    const orvane::test::TempDir dir(orvane::test::TempDir::inMemoryBase());
+    const std::filesystem::path sub = dir / "Game/Content/Sub";
+    const std::filesystem::path outside = dir / "Outside";
+    std::filesystem::create_directories(sub);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, dir / "Game/Content/Link");
+    ContentBrowserPanel inMemory(app::toQString(dir / "Game"), nullptr);
+    inMemory.navigate(app::toQString(sub));
+
+    orvane::test::FolderSwap swap(sub, dir / "Game/Content/Link");
+    int created = 0;
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = QStringLiteral("Asset%1").arg(n);
+        for (const QString& path :
+             {inMemory.createLuaScript(name), inMemory.createVisualScript(name), inMemory.createMaterial(name)}) {
+            created += path.isEmpty() ? 0 : 1;
+        }
+    }
+    swap.stop();
+
+    EXPECT_GT(swap.swaps(), 0);
+    EXPECT_GT(created, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "a new asset was written outside the project";
 }
 
 } // namespace

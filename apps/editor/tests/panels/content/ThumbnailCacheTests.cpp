@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include <QCryptographicHash>
@@ -21,6 +22,8 @@
 #include <orvane/appcommon/PathText.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/test/Fifo.h>
+#include <orvane/test/FileWriterChecks.h>
+#include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -259,6 +262,26 @@ TEST_F(ThumbnailCacheTest, ALinkedThumbnailFolderIsNotWrittenThrough)
     cache.processAll();
     EXPECT_EQ(ready.count(), 1); // kept in memory and announced all the same
     EXPECT_TRUE(QDir(app::toQString(outside.path())).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A cache file is written like every file of a user's: nothing found at its name or
+// at a temporary name beside it is opened, followed or removed, and a failed write
+// keeps the old file.
+TEST_F(ThumbnailCacheTest, CacheFilesAreWrittenByTheSharedReplaceRoutine)
+{
+    ThumbnailCache cache(root());
+    const QString path = writeImage("w.png", Qt::blue);
+    cache.icon(QFileInfo(path));
+    cache.processAll();
+    const std::filesystem::path target = app::toPath(expectedCacheFile("Content/w.png", stamp(path)));
+    const orvane::test::FileWriter writer{"thumbnail cache file", target, [&](bool) {
+                                              cache.invalidate(path);
+                                              cache.processAll();
+                                              return std::filesystem::is_regular_file(
+                                                         std::filesystem::symlink_status(target)) &&
+                                                     orvane::test::readFileBytes(target).starts_with("\x89PNG");
+                                          }};
+    orvane::test::checkFileWriter(writer);
 }
 
 // A FIFO or a link to a device named like a picture is refused by the checked reader

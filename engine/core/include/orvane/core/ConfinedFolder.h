@@ -80,6 +80,21 @@ public:
     // '<to>': <reason>".
     Result<void> renameFile(std::string_view from, std::string_view to) const;
 
+    // Writes `data` as the new file `name`, never replacing anything: refused with
+    // "'<path>' already exists" when any entry (a link included) stands at the name,
+    // also one made while the file is written. Other errors as replaceFile's.
+    Result<void> createFile(std::string_view name, std::span<const std::byte> data) const;
+
+    // Moves the entry `name` (a file, folder or link; a link is moved itself) to
+    // `newName` in `destination`, never replacing anything there. Errors: "'<new
+    // path>' already exists", "cannot move '<path>' to '<new path>': <reason>" (also
+    // between file systems: nothing is copied).
+    Result<void> moveTo(std::string_view name, const ConfinedFolder& destination, std::string_view newName) const;
+
+    // Removes the entry `name`: a file, a link (never what it leads to) or an empty
+    // folder. Error: "cannot remove '<path>': <reason>".
+    Result<void> remove(std::string_view name) const;
+
 private:
     ConfinedFolder(int handle, std::filesystem::path path);
 

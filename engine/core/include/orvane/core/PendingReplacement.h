@@ -43,6 +43,11 @@ public:
     // The target, for messages.
     const std::filesystem::path& path() const;
 
+    // Puts the new file in place only where nothing stands at the target, not even a
+    // link: otherwise "'<file>' already exists" (also for an entry made meanwhile) and
+    // the new file is removed. Other errors as commit's.
+    Result<void> commitNew();
+
 private:
     friend class ConfinedFolder;
     struct Impl;

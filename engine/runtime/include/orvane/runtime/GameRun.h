@@ -37,7 +37,10 @@ class ORVANE_RUNTIME_API GameRun {
 public:
     struct Setup {
         std::filesystem::path projectRoot;
-        std::filesystem::path saveFile; // empty: saves stay in memory
+        // The save file, relative to its root (SaveData: folders below the root are
+        // opened without following links); either empty: saves stay in memory.
+        std::filesystem::path saveRoot;
+        std::filesystem::path saveFile;
         std::shared_ptr<ScriptModule> library; // null: no compiled behaviours
         const InputState* input = nullptr; // what the behaviours read
         std::string logCategory; // the owner's log category

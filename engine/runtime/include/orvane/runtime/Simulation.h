@@ -67,8 +67,10 @@ public:
     // The project folder: behaviours, physics, navigation, localisation tables,
     // timelines and animation resolve their files below it.
     void setProjectRoot(std::filesystem::path root);
-    // A new save store over the file (the previous one writes what it holds first).
-    void setSaveFile(std::filesystem::path file);
+    // A new save store over `file`, relative to `root`, whose folders below the root
+    // are opened without following links (SaveData); the previous store writes what
+    // it holds first.
+    void setSaveFile(std::filesystem::path root, std::filesystem::path file);
     // With a runner, installs the rebuilt library (the input stays as it was);
     // without one, makes a runner when a library is given or the scene has a script
     // component.

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <orvane/assets/AssetFileImport.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/Platform.h>
 
@@ -86,13 +87,11 @@ Result<std::shared_ptr<ScriptModule>> ScriptModule::load(const std::filesystem::
     const std::filesystem::path copy =
         loadDirectory / fmt::format("{}-{}-{}{}", library.stem().string(), platform::currentProcessId(), number,
                                     library.extension().string());
-    if (!std::filesystem::copy_file(library, copy, std::filesystem::copy_options::overwrite_existing, error)) {
-        // A copy that broke off half-way is no use to anyone.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(copy, ignored))) {
-            std::filesystem::remove(copy, ignored);
-        }
-        return makeError("cannot copy {} to {}: {}", library.string(), copy.string(), error.message());
+    // A new file of the folder, written by the shared replace routine: a link or file
+    // found at the name is never written through or replaced, and a copy that breaks
+    // off half-way leaves nothing.
+    if (auto copied = copyNewFile(library, loadDirectory, copy); !copied) {
+        return makeError("cannot copy {} to {}: {}", library.string(), copy.string(), copied.error().message);
     }
 
     // From here on, dropping the module unloads the library and deletes the copy.

@@ -1,12 +1,14 @@
 #include <orvane/runtime/SaveData.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include <orvane/core/FileSystem.h>
-#include <orvane/core/JsonObjectReader.h>
+#include <orvane/core/ConfinedFolder.h>
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 
@@ -15,6 +17,31 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kSaveCategory = "Save";
+// Far above any game's saved values; a larger file is no save file of ours.
+constexpr std::uint64_t kMaxSaveFileBytes = std::uint64_t(64) << 20;
+
+std::filesystem::file_type entryType(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type();
+}
+
+// Whether anything at all, a link or FIFO included, stands at the path.
+bool entryExists(const std::filesystem::path& path)
+{
+    const std::filesystem::file_type type = entryType(path);
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
+
+// The save file as JSON, read only as a regular file of its folder.
+Result<nlohmann::json> readSaveFile(const fs::ConfinedFolder& folder, const std::string& name)
+{
+    const Result<std::string> text = folder.readFile(name, kMaxSaveFileBytes);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    return parseJson(*text);
+}
 
 // The key as the file will hold it: bad UTF-8 sequences as U+FFFD, the way the
 // writer repairs texts.
@@ -26,8 +53,14 @@ std::string repairedKey(const std::string& key)
 
 } // namespace
 
-SaveData::SaveData(std::filesystem::path path, Clock clock) : path_(std::move(path)), clock_(std::move(clock))
+SaveData::SaveData(std::filesystem::path root, std::filesystem::path file, Clock clock)
+    : root_(std::move(root)),
+      file_(std::move(file)),
+      clock_(std::move(clock))
 {
+    if (!root_.empty() && !file_.empty()) {
+        path_ = root_ / file_;
+    }
     if (!clock_) {
         clock_ = [] { return std::chrono::steady_clock::now(); };
     }
@@ -43,12 +76,17 @@ SaveData::~SaveData()
 
 void SaveData::read()
 {
-    std::error_code error;
-    if (path_.empty() || !std::filesystem::is_regular_file(path_, error)) {
+    // A folder there is no save file the game could have written: left alone.
+    if (path_.empty() || !entryExists(path_) || entryType(path_) == std::filesystem::file_type::directory) {
         return;
     }
-    const JsonFileResult<nlohmann::json> document = readJsonObjectFile(path_);
-    if (!document) {
+    const Result<fs::ConfinedFolder> folder = fs::ConfinedFolder::open(root_, file_.parent_path(), /*create=*/false);
+    if (!folder) {
+        log::warn(kSaveCategory, "{} - starting with no saved values", folder.error().message);
+        return;
+    }
+    const Result<nlohmann::json> document = readSaveFile(*folder, file_.filename().string());
+    if (!document || !document->is_object()) {
         log::warn(kSaveCategory, "{} is not a save file - starting with no saved values", path_.string());
         corruptOnDisk_ = true;
         return;
@@ -128,27 +166,30 @@ void SaveData::clear()
     }
 }
 
-// Keeps an unreadable save file beside its replacement instead of silently losing it;
-// the player or support may still recover it.
-Result<void> SaveData::keepCorruptFile()
+// Within the save's folder, opened from the root (created when missing, as the caller
+// named it) without following links below it. An
+// unreadable save is first renamed aside, so the player or support may still recover
+// it; the rename moves whatever stood there (a link as a link) and never copies it.
+Result<void> SaveData::write(std::string_view text)
 {
-    if (!corruptOnDisk_) {
-        return {};
+    std::error_code ignored; // the open below reports a root it cannot use
+    std::filesystem::create_directories(root_, ignored);
+    const Result<fs::ConfinedFolder> folder = fs::ConfinedFolder::open(root_, file_.parent_path(), /*create=*/true);
+    if (!folder) {
+        return makeError("cannot save to '{}': {}", path_.string(), folder.error().message);
     }
-    std::filesystem::path kept = path_;
-    kept += ".corrupt";
-    std::error_code error;
-    std::filesystem::copy_file(path_, kept, std::filesystem::copy_options::overwrite_existing, error);
-    if (error && std::filesystem::exists(path_)) {
-        return makeError("cannot keep the unreadable save file '{}' as '{}': {}", path_.string(), kept.string(),
-                         error.message());
+    const std::string name = file_.filename().string();
+    if (corruptOnDisk_) {
+        const std::string kept = name + ".corrupt";
+        if (auto renamed = folder->renameFile(name, kept); !renamed && entryExists(path_)) {
+            return makeError("cannot keep the unreadable save file '{}': {}", path_.string(), renamed.error().message);
+        } else if (renamed) {
+            log::error(kSaveCategory, "{} could not be read; kept it as {} before writing new saved values",
+                       path_.string(), (folder->path() / kept).string());
+        }
+        corruptOnDisk_ = false;
     }
-    if (!error) {
-        log::error(kSaveCategory, "{} could not be read; kept it as {} before writing new saved values", path_.string(),
-                   kept.string());
-    }
-    corruptOnDisk_ = false;
-    return {};
+    return folder->replaceFile(name, std::as_bytes(std::span(text.data(), text.size())));
 }
 
 Result<void> SaveData::flush()
@@ -181,14 +222,7 @@ Result<void> SaveData::flush()
         return std::unexpected(text.error());
     }
     text->push_back('\n');
-    if (path_.has_parent_path()) {
-        std::error_code ignored; // the write below reports a folder it cannot use
-        std::filesystem::create_directories(path_.parent_path(), ignored);
-    }
-    if (auto kept = keepCorruptFile(); !kept) {
-        return kept;
-    }
-    if (auto written = fs::writeTextFileAtomic(path_, *text); !written) {
+    if (auto written = write(*text); !written) {
         return written;
     }
     dirty_ = false;

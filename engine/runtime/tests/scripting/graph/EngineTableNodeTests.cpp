@@ -99,7 +99,7 @@ TEST_F(EngineTableNodes, FoldersAreRefusedAsPrefabAndMaterial)
 TEST_F(EngineTableNodes, LoadNumberGivesTheFallbackUntilSaved)
 {
     TempDir folder;
-    SaveData data(folder.path() / "GameSave.json");
+    SaveData data(folder.path(), "GameSave.json");
     runner.setSaveData(&data);
     load(R"({
         "nodes": [{"id": 1, "type": "event.start"},

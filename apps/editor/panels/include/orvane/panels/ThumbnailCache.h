@@ -11,8 +11,10 @@
 //
 // A file that cannot be previewed (an unreadable image, a null render) keeps its badge
 // until its modification time changes or it is invalidated. A PNG that cannot be
-// written is ignored (the preview is still kept and announced); the thumbnail folder
-// is opened without following links, so a project cannot redirect the write.
+// written is ignored (the preview is still kept and announced). PNGs are written by
+// the shared replace routine into the thumbnail folder opened without following
+// links, so a project cannot redirect the write; image previews store theirs on the
+// pool, renders on the main thread.
 //
 // Main thread only. Image jobs that finish after the cache is gone are dropped.
 
@@ -72,10 +74,9 @@ private:
     // Takes the first queued file; false when the queue was empty.
     bool processOne(bool synchronous);
     QImage makePreview(const QString& path) const;
-    // `png`: the image already encoded (by a pool job), else encoded here.
-    void finish(const QString& path, long long stamp, const QImage& image, QByteArray png = {});
+    // `stored`: a pool job has already written the cache file, else it is written here.
+    void finish(const QString& path, long long stamp, const QImage& image, bool stored = false);
     QString cacheFile(const QString& path, long long stamp) const;
-    void writeCacheFile(const QString& path, long long stamp, const QByteArray& png) const;
 
     QString root_;
     Renderer renderer_;

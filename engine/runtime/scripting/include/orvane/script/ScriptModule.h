@@ -63,7 +63,7 @@ public:
                                                                std::vector<std::string> names);
 
     // Loads the built game library `library` through a fresh copy in `loadDirectory`
-    // (created when missing), checks its nine entry points and its scripting
+    // (created when missing; the copy is a new file that replaces nothing), checks its nine entry points and its scripting
     // interface version, reads its class names and logs "loaded <file> (<n>
     // behaviours)" (category "Script"). Copies in `loadDirectory` left by processes
     // that are no longer running are deleted first. Fails with:

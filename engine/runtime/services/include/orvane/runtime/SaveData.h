@@ -6,9 +6,19 @@
 // destruction writes what is pending. Writes are atomic, so the file on disk is
 // always a complete old or new version.
 //
-// A key holds a number or a text, never both. An empty path keeps the store in
-// memory only. A save file that cannot be read or parsed gives an empty store with
-// a warning; it is kept as "<file>.corrupt" before the first write replaces it. A
+// The file lies at a relative path below a root folder: the root is the caller's (a
+// project, a per-user folder; reached through links as given and created when
+// missing), but every folder below it is opened from the root without following
+// links, and the file is read and replaced within the last of them by the engine's
+// checked reader and replace routine. So a game from elsewhere that ships its
+// "Saved" folder, its save file or the name beside it as a link never makes a save
+// read or write outside: a linked folder fails the save with the reason, a link at
+// the file is replaced. An empty root or file keeps the store in memory only.
+//
+// A key holds a number or a text, never both. A save file that cannot be read or
+// parsed (a link or FIFO at its name included) gives an empty store with a warning;
+// before the first write replaces it, it is renamed to "<file>.corrupt" within its
+// folder (whatever stands at that name is replaced, never written through). A
 // failed write keeps the values in memory and is retried at the next flushIfDue.
 // Keys and texts that are not valid UTF-8 are written with U+FFFD in place of the
 // bad bytes; when that makes two keys one, the key that was valid keeps its value
@@ -37,13 +47,14 @@ public:
 
     static constexpr std::chrono::nanoseconds kWriteInterval = std::chrono::seconds(1);
 
-    // Reads the file when the path names a regular file. An empty clock means the
-    // steady clock.
-    explicit SaveData(std::filesystem::path path, Clock clock = {});
+    // The file `file` (relative, without "..") below `root`, read now when it is
+    // there. An empty clock means the steady clock.
+    SaveData(std::filesystem::path root, std::filesystem::path file, Clock clock = {});
     ~SaveData();
     SaveData(const SaveData&) = delete;
     SaveData& operator=(const SaveData&) = delete;
 
+    // The save file's path (root and file joined), for messages.
     const std::filesystem::path& path() const { return path_; }
     bool isDirty() const { return dirty_; }
 
@@ -67,15 +78,18 @@ private:
     using Value = std::variant<double, std::string>;
 
     void read();
-    Result<void> keepCorruptFile();
+    Result<void> write(std::string_view text);
 
+    std::filesystem::path root_;
+    std::filesystem::path file_;
     std::filesystem::path path_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
     // None until the first successful write, so the first write is never held back.
     std::optional<TimePoint> lastWrite_;
     Clock clock_;
-    // The file on disk could not be read as a save file and has not been kept yet.
+    // An entry at the file's name could not be read as a save file and has not been
+    // kept yet.
     bool corruptOnDisk_ = false;
 };
 
