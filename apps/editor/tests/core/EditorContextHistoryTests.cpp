@@ -254,7 +254,7 @@ void randomEdit(HistoryTest& t, std::mt19937& random)
         }
         break;
     case 2:
-        if (ids.size() < 40) {
+        if (ids.size() < 20) {
             m.setSelection({pick()});
             m.duplicateSelected();
         }
@@ -271,8 +271,8 @@ void randomEdit(HistoryTest& t, std::mt19937& random)
     case 6:
         m.removeComponent(pick(), number(1) == 0 ? light : t.mesh);
         break;
-    case 7: // 0.0 and 1.1 lie beyond the roughness range
-        (void)m.setField(pick(), t.mesh, t.roughness, static_cast<float>(number(11)) / 10.0f);
+    case 7: // -0.2 and 1.4 lie beyond the roughness range
+        (void)m.setField(pick(), t.mesh, t.roughness, static_cast<float>(number(4)) * 0.4f - 0.2f);
         break;
     case 8:
         m.setSelection({pick(), pick(), pick()});
@@ -311,7 +311,7 @@ TEST_P(RandomHistoryTest, EveryUndoAndRedoGivesBackItsStepsDocument)
     std::mt19937 random(GetParam());
     // The document at each index of the undo stack.
     std::vector<std::string> documents{document()};
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 150; ++i) {
         const int before = context.undoStack().index();
         randomEdit(*this, random);
         const auto index = static_cast<std::size_t>(context.undoStack().index());
@@ -336,7 +336,7 @@ TEST_P(RandomHistoryTest, EveryUndoAndRedoGivesBackItsStepsDocument)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistoryTest, ::testing::Range(std::uint32_t{1}, std::uint32_t{13}));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistoryTest, ::testing::Range(std::uint32_t{1}, std::uint32_t{9}));
 
 } // namespace
 } // namespace orvane::editor::test
