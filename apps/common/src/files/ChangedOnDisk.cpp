@@ -1,5 +1,8 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 
+#include <array>
+#include <cstddef>
+
 #include <orvane/appcommon/PathText.h>
 
 #include <QMessageBox>
@@ -7,56 +10,83 @@
 
 namespace orvane::app {
 
-ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file)
+namespace {
+
+struct Answer {
+    QString text;
+    QMessageBox::ButtonRole role;
+    ChangedOnDiskChoice choice;
+};
+
+// What the box says and offers, besides Cancel, for each change.
+struct Question {
+    QString title;
+    QString text;
+    QString informative;
+    std::array<Answer, 2> answers;
+};
+
+Question questionAbout(const QString& file, DiskChange change)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("File Changed on Disk"),
-                    QObject::tr("'%1' was changed on disk since it was opened.").arg(file), QMessageBox::NoButton,
-                    parent);
-    box.setInformativeText(
-        QObject::tr("Overwrite it with your version, or reload it from disk and lose your unsaved changes?"));
-    QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::AcceptRole);
-    QPushButton* reload = box.addButton(QObject::tr("Reload"), QMessageBox::DestructiveRole);
+    switch (change) {
+    case DiskChange::Changed:
+        break;
+    case DiskChange::Vanished:
+        return {QObject::tr("File Moved or Deleted"),
+                QObject::tr("'%1' was moved, renamed or deleted since it was opened.").arg(file),
+                QObject::tr("Save it again where it was, or choose another name?"),
+                {{{QObject::tr("Save Here"), QMessageBox::AcceptRole, ChangedOnDiskChoice::SaveHere},
+                  {QObject::tr("Save As…"), QMessageBox::ActionRole, ChangedOnDiskChoice::SaveAs}}}};
+    }
+    return {QObject::tr("File Changed on Disk"),
+            QObject::tr("'%1' was changed on disk since it was opened.").arg(file),
+            QObject::tr("Overwrite it with your version, or reload it from disk and lose your unsaved changes?"),
+            {{{QObject::tr("Overwrite"), QMessageBox::AcceptRole, ChangedOnDiskChoice::Overwrite},
+              {QObject::tr("Reload"), QMessageBox::DestructiveRole, ChangedOnDiskChoice::Reload}}}};
+}
+
+} // namespace
+
+ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file, DiskChange change)
+{
+    const Question question = questionAbout(file, change);
+    QMessageBox box(QMessageBox::Warning, question.title, question.text, QMessageBox::NoButton, parent);
+    box.setInformativeText(question.informative);
+    std::array<const QAbstractButton*, 2> buttons{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i] = box.addButton(question.answers[i].text, question.answers[i].role);
+    }
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
-    if (box.clickedButton() == overwrite) {
-        return ChangedOnDiskChoice::Overwrite;
-    }
-    if (box.clickedButton() == reload) {
-        return ChangedOnDiskChoice::Reload;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) {
+            return question.answers[i].choice;
+        }
     }
     return ChangedOnDiskChoice::Cancel;
 }
 
-ChangedOnDiskChoice askVanishedFromDisk(QWidget* parent, const QString& file)
-{
-    QMessageBox box(QMessageBox::Warning, QObject::tr("File Moved or Deleted"),
-                    QObject::tr("'%1' was moved, renamed or deleted since it was opened.").arg(file),
-                    QMessageBox::NoButton, parent);
-    box.setInformativeText(QObject::tr("Save it again where it was, or choose another name?"));
-    QPushButton* here = box.addButton(QObject::tr("Save Here"), QMessageBox::AcceptRole);
-    QPushButton* saveAs = box.addButton(QObject::tr("Save As…"), QMessageBox::ActionRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    if (box.clickedButton() == here) {
-        return ChangedOnDiskChoice::Overwrite;
-    }
-    if (box.clickedButton() == saveAs) {
-        return ChangedOnDiskChoice::SaveAs;
-    }
-    return ChangedOnDiskChoice::Cancel;
-}
-
-ChangedOnDiskChoice askIfChangedOnDisk(QWidget* parent, const std::filesystem::path& file,
-                                       const orvane::fs::FileStamp& read)
+bool saveDocument(QWidget* parent, const std::filesystem::path& file, const orvane::fs::FileStamp& read,
+                  const DocumentSaveSteps& steps)
 {
     const orvane::fs::FileStamp now = orvane::fs::stampOf(file);
     if (now == read) {
-        return ChangedOnDiskChoice::Overwrite;
+        return steps.write();
     }
-    const QString name = toQString(file.filename());
-    return now.exists ? askChangedOnDisk(parent, name) : askVanishedFromDisk(parent, name);
+    const DiskChange change = now.exists ? DiskChange::Changed : DiskChange::Vanished;
+    switch (askChangedOnDisk(parent, toQString(file.filename()), change)) {
+    case ChangedOnDiskChoice::Overwrite:
+    case ChangedOnDiskChoice::SaveHere:
+        return steps.write();
+    case ChangedOnDiskChoice::Reload:
+        return steps.reload();
+    case ChangedOnDiskChoice::SaveAs:
+        return steps.saveAs();
+    case ChangedOnDiskChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 } // namespace orvane::app

@@ -1,6 +1,8 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <QWidget>
 
@@ -16,54 +18,82 @@ namespace {
 
 using ChangedOnDiskTest = orvane::test::WindowTest;
 
-// Cancel is what Escape and closing the box give, so it must be the safe answer.
-TEST_F(ChangedOnDiskTest, EachButtonGivesItsChoiceAndCancelKeepsBoth)
+// One box for both changes, each with its own answers; Cancel, which Escape gives too,
+// is the safe answer of both.
+TEST_F(ChangedOnDiskTest, EachChangeOffersItsOwnAnswers)
 {
     QWidget window;
     struct Case {
-        QString button;
+        DiskChange change;
+        QString button; // empty: Escape
         ChangedOnDiskChoice expected;
     };
-    for (const Case& c : {Case{"Overwrite", ChangedOnDiskChoice::Overwrite},
-                          Case{"Reload", ChangedOnDiskChoice::Reload}, Case{"Cancel", ChangedOnDiskChoice::Cancel}}) {
-        SCOPED_TRACE(c.button.toStdString());
-        auto answer = orvane::test::answerMessageBox(c.button);
-        EXPECT_EQ(askChangedOnDisk(&window, "Scripts/Player.lua"), c.expected);
+    const Case cases[] = {
+        {DiskChange::Changed, "Overwrite", ChangedOnDiskChoice::Overwrite},
+        {DiskChange::Changed, "Reload", ChangedOnDiskChoice::Reload},
+        {DiskChange::Changed, "Cancel", ChangedOnDiskChoice::Cancel},
+        {DiskChange::Vanished, "Save Here", ChangedOnDiskChoice::SaveHere},
+        {DiskChange::Vanished, "Save As…", ChangedOnDiskChoice::SaveAs},
+        {DiskChange::Vanished, "", ChangedOnDiskChoice::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.isEmpty() ? std::string("Escape") : c.button.toStdString());
+        orvane::test::SeenBox seen;
+        auto answer = c.button.isEmpty() ? orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Escape, &seen)
+                                         : orvane::test::answerMessageBox(c.button);
+        EXPECT_EQ(askChangedOnDisk(&window, "Scripts/Player.lua", c.change), c.expected);
         EXPECT_TRUE(answer.answered());
     }
 }
 
-// Only a file that changed since it was read is asked about; one that is as read, or
-// that was not there when read either, is written without a question. One that is
-// gone since (renamed, deleted) is asked about: a save must not bring it back unasked.
-TEST_F(ChangedOnDiskTest, AsksOnlyWhenTheFileChangedSinceItWasRead)
+// A save asks only when the file changed since it was read, and then ends with the step
+// the answer names; a file as read, or one absent then and now (a first save), is
+// written without a question.
+TEST_F(ChangedOnDiskTest, ASaveAsksOnlyWhenTheFileChangedAndRunsTheStepAnswered)
 {
     QWidget window;
     orvane::test::TempDir folder;
     const std::filesystem::path file = folder / "Player.lua";
-    EXPECT_EQ(askIfChangedOnDisk(&window, file, orvane::fs::stampOf(file)), ChangedOnDiskChoice::Overwrite);
-    orvane::test::writeFileBytes(file, "local a = 1\n");
-    const orvane::fs::FileStamp read = orvane::fs::stampOf(file);
-    EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Overwrite);
-
-    orvane::test::writeFileBytes(file, "local a = 10 -- theirs\n");
+    std::string ran;
+    const auto step = [&ran](const char* name) {
+        return [&ran, name] {
+            ran = name;
+            return true;
+        };
+    };
+    const DocumentSaveSteps steps{.write = step("write"), .reload = step("reload"), .saveAs = step("save as")};
     {
-        auto answer = orvane::test::answerMessageBox(QStringLiteral("Reload"));
-        EXPECT_EQ(askIfChangedOnDisk(&window, file, read), ChangedOnDiskChoice::Reload);
-        EXPECT_TRUE(answer.answered());
+        const orvane::test::NoDialog noQuestion;
+        EXPECT_TRUE(saveDocument(&window, file, orvane::fs::stampOf(file), steps));
+        EXPECT_EQ(ran, "write");
+        orvane::test::writeFileBytes(file, "local a = 1\n");
+        ran.clear();
+        EXPECT_TRUE(saveDocument(&window, file, orvane::fs::stampOf(file), steps));
+        EXPECT_EQ(ran, "write");
     }
 
-    std::filesystem::remove(file);
+    const orvane::fs::FileStamp read = orvane::fs::stampOf(file);
     struct Case {
-        QString button;
-        ChangedOnDiskChoice expected;
+        bool vanished;
+        const char* button;
+        const char* step; // empty: none, and the save fails
     };
-    for (const Case& c : {Case{"Save Here", ChangedOnDiskChoice::Overwrite},
-                          Case{"Save As…", ChangedOnDiskChoice::SaveAs}, Case{"Cancel", ChangedOnDiskChoice::Cancel}}) {
-        SCOPED_TRACE(c.button.toStdString());
-        auto answer = orvane::test::answerMessageBox(c.button);
-        EXPECT_EQ(askIfChangedOnDisk(&window, file, read), c.expected);
+    const Case cases[] = {
+        {false, "Overwrite", "write"}, {false, "Reload", "reload"},   {false, "Cancel", ""},
+        {true, "Save Here", "write"},  {true, "Save As…", "save as"}, {true, "Cancel", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.vanished ? "vanished, " : "changed, ") + c.button);
+        if (c.vanished) {
+            std::filesystem::remove(file);
+        } else {
+            orvane::test::writeFileBytes(file, "local a = 10 -- theirs\n");
+        }
+        ran.clear();
+        auto answer = orvane::test::answerMessageBox(QString::fromUtf8(c.button));
+        EXPECT_EQ(saveDocument(&window, file, read, steps), *c.step != '\0');
         EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(ran, c.step);
     }
 }
 

@@ -1,7 +1,6 @@
 #include <orvane/editor/EditorContext.h>
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include <orvane/scene/SceneIndex.h>
 #include <orvane/scene/ScenePatch.h>
 
+#include "FieldFit.h"
 #include "commands/SceneSnapshotCommand.h"
 
 namespace orvane::editor {
@@ -187,10 +187,23 @@ void EditorContext::structuralEdit(const QString& label, const std::function<voi
     }
     const SceneIndex before = SceneIndex::fromScene(*scene_);
     change();
-    const SceneIndex after = SceneIndex::fromScene(*scene_);
-    auto command = std::make_unique<SceneSnapshotCommand>(*this, label, before, after);
-    if (!command->empty()) {
-        undoStack_.push(command.release());
+    SceneIndex after = SceneIndex::fromScene(*scene_);
+    ScenePatch redo = ScenePatch::between(before, after);
+    // Redo must give back the scene as the change left it, and a patch's reader keeps
+    // only values that fit their fields: what the change wrote beyond them is mended
+    // here first, as that reader would mend it.
+    bool mended = false;
+    for (const Uuid id : redo.touched()) {
+        if (const Entity entity = scene_->findByUuid(id); entity != nullEntity) {
+            mended = fitEntityFields(*scene_, entity) || mended;
+        }
+    }
+    if (mended) {
+        after = SceneIndex::fromScene(*scene_);
+        redo = ScenePatch::between(before, after);
+    }
+    if (!redo.empty()) {
+        undoStack_.push(new SceneSnapshotCommand(*this, label, ScenePatch::between(after, before), std::move(redo)));
     }
 }
 

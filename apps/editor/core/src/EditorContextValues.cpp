@@ -10,6 +10,7 @@
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/Scene.h>
 
+#include "FieldFit.h"
 #include "FieldWrite.h"
 #include "commands/EnvironmentCommand.h"
 #include "commands/FieldCommand.h"
@@ -26,38 +27,45 @@ bool sameTransform(const TransformComponent& a, const TransformComponent& b)
 
 } // namespace
 
-void EditorContext::setField(Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value)
+Result<void> EditorContext::setField(Uuid id, const ComponentDesc& component, const FieldDesc& field,
+                                     const FieldValue& value)
 {
     if (scene_ == nullptr) {
-        return;
+        return {};
     }
     const Entity entity = scene_->findByUuid(id);
     if (entity == nullEntity || !component.has(scene_->registry(), entity)) {
-        return;
+        return {};
+    }
+    Result<FieldValue> fitted = fitToField(field, value);
+    if (!fitted) {
+        return std::unexpected(std::move(fitted.error()));
     }
     if (playing_) {
-        writeField(*scene_, id, component, field, value);
+        writeField(*scene_, id, component, field, *fitted);
         notifyValuesChanged(nullptr);
-        return;
+        return {};
     }
     FieldValue current = field.get(scene_->registry(), entity);
-    if (current == value) {
-        return;
+    if (current != *fitted) {
+        undoStack_.push(new FieldCommand(*this, id, component, field, std::move(current), std::move(*fitted)));
     }
-    undoStack_.push(new FieldCommand(*this, id, component, field, std::move(current), value));
+    return {};
 }
 
-void EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field, const FieldValue& value)
+Result<void> EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
+                                                const FieldValue& value)
 {
-    setFieldOnSelection(component, field, [&value](const FieldValue&) { return value; });
+    return setFieldOnSelection(component, field, [&value](const FieldValue&) { return value; });
 }
 
-void EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
-                                        const std::function<FieldValue(const FieldValue& current)>& makeValue)
+Result<void> EditorContext::setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
+                                                const std::function<FieldValue(const FieldValue& current)>& makeValue)
 {
     if (scene_ == nullptr) {
-        return;
+        return {};
     }
+    // Every value is fitted before any is written: a refused one leaves all entities as they were.
     std::vector<Uuid> ids;
     std::vector<FieldValue> oldValues;
     std::vector<FieldValue> newValues;
@@ -67,21 +75,26 @@ void EditorContext::setFieldOnSelection(const ComponentDesc& component, const Fi
             continue;
         }
         FieldValue current = field.get(scene_->registry(), entity);
-        FieldValue next = makeValue(current);
-        if (playing_) {
-            writeField(*scene_, id, component, field, next);
-        } else if (current != next) {
+        Result<FieldValue> next = fitToField(field, makeValue(current));
+        if (!next) {
+            return std::unexpected(std::move(next.error()));
+        }
+        if (playing_ || current != *next) {
             ids.push_back(id);
             oldValues.push_back(std::move(current));
-            newValues.push_back(std::move(next));
+            newValues.push_back(std::move(*next));
         }
     }
     if (playing_) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            writeField(*scene_, ids[i], component, field, newValues[i]);
+        }
         notifyValuesChanged(nullptr);
     } else if (!ids.empty()) {
         undoStack_.push(
             new FieldCommand(*this, std::move(ids), component, field, std::move(oldValues), std::move(newValues)));
     }
+    return {};
 }
 
 void EditorContext::setEnvironment(const QString& label, const std::function<void(EnvironmentSettings&)>& change)
@@ -107,8 +120,17 @@ void EditorContext::commitTransform(Uuid id, const QString& label, const Transfo
     if (!recording()) {
         return;
     }
-    const TransformComponent* current = scene_->registry().tryGet<TransformComponent>(scene_->findByUuid(id));
-    if (current == nullptr || sameTransform(*current, before)) {
+    const Entity entity = scene_->findByUuid(id);
+    const TransformComponent* current = scene_->registry().tryGet<TransformComponent>(entity);
+    if (current == nullptr) {
+        return;
+    }
+    // A drag can carry an entity beyond what the transform's fields hold; later steps
+    // that record the entity would give it back at the bounds, so it stops there now.
+    if (fitEntityFields(*scene_, entity)) {
+        notifyValuesChanged(nullptr);
+    }
+    if (sameTransform(*current, before)) {
         return;
     }
     undoStack_.push(new TransformCommand(*this, label, id, before, *current));

@@ -1,10 +1,12 @@
 // The history as a whole: the dirty flag following the saved step, patches from
-// outside the history, and a long random run of edits that undoes to the start and
-// redoes to the end.
+// outside the history, values beyond their fields' ranges around structural steps, and
+// random runs of edits whose every undo and redo gives back its step's document.
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,15 +111,131 @@ TEST_F(HistoryTest, APartlyFailingPatchIsLoggedAndTheRestApplied)
     EXPECT_EQ(structure.count(), 1);
 }
 
-// One random edit through the model, of every kind it records.
+// Where two documents first differ, as "line N: <got> | <expected>"; empty when they
+// are equal, so that a failure shows the line that differs, not two whole documents.
+std::string firstDifference(const std::string& got, const std::string& expected)
+{
+    std::istringstream gotLines(got);
+    std::istringstream expectedLines(expected);
+    std::string a;
+    std::string b;
+    for (int line = 1;; ++line) {
+        const bool moreGot = static_cast<bool>(std::getline(gotLines, a));
+        const bool moreExpected = static_cast<bool>(std::getline(expectedLines, b));
+        if (!moreGot && !moreExpected) {
+            return {};
+        }
+        if (!moreGot || !moreExpected || a != b) {
+            return "line " + std::to_string(line) + ": " + (moreGot ? a : "(end)") + " | " +
+                   (moreExpected ? b : "(end)");
+        }
+    }
+}
+
+// Values beyond a field's range, set through each way the model takes values, come
+// back from structural steps around them as they were set: the model keeps them at
+// the field's bound, which scene patches carry unchanged.
+TEST_F(HistoryTest, ValuesSetBeyondTheirRangeComeBackFromStructuralStepsAsSet)
+{
+    const FieldDesc& position = *component("Transform").findField("position");
+    struct Setter {
+        const char* name;
+        std::function<void(HistoryTest&)> set;
+        const FieldDesc& field;
+        FieldValue kept;
+    };
+    const Setter setters[] = {
+        {"setField",
+         [](HistoryTest& t) { EXPECT_TRUE(t.context.setField(t.id(t.a), t.mesh, t.roughness, 0.0f).has_value()); },
+         roughness, 0.02f},
+        {"setFieldOnSelection",
+         [](HistoryTest& t) {
+             t.context.select(t.id(t.a));
+             EXPECT_TRUE(t.context.setFieldOnSelection(t.mesh, t.roughness, 7.0f).has_value());
+         },
+         roughness, 1.0f},
+        {"a structural edit's own write",
+         [](HistoryTest& t) {
+             t.context.edit(QStringLiteral("Polish"), [&t](Scene& scene) {
+                 t.roughness.set(scene.registry(), scene.findByUuid(t.id(t.a)), FieldValue(-3.0f));
+             });
+         },
+         roughness, 0.02f},
+        {"commitTransform",
+         [](HistoryTest& t) {
+             auto& transform = t.scene.registry().get<TransformComponent>(t.a);
+             const TransformComponent before = transform;
+             transform.position.x = 2.5e6f;
+             t.context.commitTransform(t.id(t.a), QStringLiteral("Move"), before);
+         },
+         position, glm::vec3(1e6f, 0.0f, 0.0f)},
+    };
+    // Each row runs its steps and answers the document they should leave.
+    struct Steps {
+        const char* name;
+        std::function<std::string(HistoryTest&)> run;
+    };
+    const Steps steps[] = {
+        {"delete, undo",
+         [](HistoryTest& t) {
+             std::string expected = t.document();
+             t.context.select(t.id(t.a));
+             t.context.deleteSelected();
+             t.context.undoStack().undo();
+             return expected;
+         }},
+        {"remove a component, undo",
+         [](HistoryTest& t) {
+             std::string expected = t.document();
+             t.context.removeComponent(t.id(t.a), t.mesh);
+             t.context.undoStack().undo();
+             return expected;
+         }},
+        {"duplicate, undo, redo",
+         [](HistoryTest& t) {
+             t.context.select(t.id(t.a));
+             t.context.duplicateSelected();
+             std::string expected = t.document();
+             t.context.undoStack().undo();
+             t.context.undoStack().redo();
+             return expected;
+         }},
+    };
+    const std::string start = document();
+    for (const Setter& setter : setters) {
+        for (const Steps& step : steps) {
+            SCOPED_TRACE(std::string(setter.name) + ", then " + step.name);
+            setter.set(*this);
+            EXPECT_EQ(setter.field.get(scene.registry(), a), setter.kept);
+            const std::string expected = step.run(*this);
+            EXPECT_EQ(firstDifference(document(), expected), "");
+            context.undoStack().setIndex(0);
+            EXPECT_EQ(firstDifference(document(), start), "");
+            refreshHandles();
+        }
+    }
+}
+
+// The entities in document order: a walk that picks them by place takes the same
+// path in every process, whatever identifiers they were given.
+std::vector<Uuid> inOrder(const Scene& scene)
+{
+    std::vector<Uuid> ids;
+    std::vector<Entity> pending(scene.roots().rbegin(), scene.roots().rend());
+    while (!pending.empty()) {
+        const Entity entity = pending.back();
+        pending.pop_back();
+        ids.push_back(scene.uuidOf(entity));
+        const auto& children = scene.childrenOf(entity);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return ids;
+}
+
+// One random edit through the model, of every kind it records, or an undo.
 void randomEdit(HistoryTest& t, std::mt19937& random)
 {
-    const auto all = t.handles();
-    std::vector<Uuid> ids;
-    for (const auto& entry : all) {
-        ids.push_back(entry.first);
-    }
-    std::sort(ids.begin(), ids.end());
+    const std::vector<Uuid> ids = inOrder(t.scene);
     const auto pick = [&]() -> Uuid {
         return ids.empty() ? Uuid() : ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(random)];
     };
@@ -130,13 +248,13 @@ void randomEdit(HistoryTest& t, std::mt19937& random)
         m.createEntity(QStringLiteral("New %1").arg(number(99)), {}, number(1) == 1);
         break;
     case 1:
-        if (all.size() > 3) {
+        if (ids.size() > 3) {
             m.setSelection({pick(), pick()});
             m.deleteSelected();
         }
         break;
     case 2:
-        if (all.size() < 40) {
+        if (ids.size() < 20) {
             m.setSelection({pick()});
             m.duplicateSelected();
         }
@@ -153,12 +271,12 @@ void randomEdit(HistoryTest& t, std::mt19937& random)
     case 6:
         m.removeComponent(pick(), number(1) == 0 ? light : t.mesh);
         break;
-    case 7:
-        m.setField(pick(), t.mesh, t.roughness, static_cast<float>(number(10)) / 10.0f);
+    case 7: // -0.2 and 1.4 lie beyond the roughness range
+        (void)m.setField(pick(), t.mesh, t.roughness, static_cast<float>(number(4)) * 0.4f - 0.2f);
         break;
     case 8:
         m.setSelection({pick(), pick(), pick()});
-        m.setFieldOnSelection(light, *light.findField("intensity"), static_cast<float>(number(5)));
+        (void)m.setFieldOnSelection(light, *light.findField("intensity"), static_cast<float>(number(5)));
         break;
     case 9:
         m.setEnvironment(number(1) == 0 ? QStringLiteral("Fog") : QStringLiteral("Exposure"),
@@ -182,23 +300,43 @@ void randomEdit(HistoryTest& t, std::mt19937& random)
     t.advance(std::chrono::milliseconds(number(1500)));
 }
 
-TEST_F(HistoryTest, ARandomRunUndoesToTheStartAndRedoesToTheEnd)
+// Random runs of edits and undos, each seed one path: every undo, during the run and
+// from its end back to the start, gives back the document from before its step, and
+// every redo the one after it.
+class RandomHistoryTest : public HistoryTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(RandomHistoryTest, EveryUndoAndRedoGivesBackItsStepsDocument)
 {
     context.undoStack().setUndoLimit(0); // every step kept, to walk back to the start
-    const std::string start = document();
-    std::mt19937 random(20261214);
-    for (int i = 0; i < 500; ++i) {
+    std::mt19937 random(GetParam());
+    // The document at each index of the undo stack.
+    std::vector<std::string> documents{document()};
+    for (int i = 0; i < 150; ++i) {
+        const int before = context.undoStack().index();
         randomEdit(*this, random);
+        const auto index = static_cast<std::size_t>(context.undoStack().index());
+        if (static_cast<int>(index) < before) {
+            ASSERT_EQ(firstDifference(document(), documents[index]), "") << "undo during the run, edit " << i;
+        } else {
+            documents.resize(index + 1);
+            documents[index] = document();
+        }
     }
-    const std::string end = document();
-    const int endIndex = context.undoStack().index();
-    ASSERT_GT(endIndex, 100);
-
-    context.undoStack().setIndex(0);
-    EXPECT_EQ(document(), start);
-    context.undoStack().setIndex(endIndex);
-    EXPECT_EQ(document(), end);
+    const int end = context.undoStack().index();
+    ASSERT_GT(end, 50);
+    for (int index = end; index > 0; --index) {
+        context.undoStack().undo();
+        ASSERT_EQ(firstDifference(document(), documents[static_cast<std::size_t>(index - 1)]), "")
+            << "undo to index " << index - 1;
+    }
+    for (int index = 1; index <= end; ++index) {
+        context.undoStack().redo();
+        ASSERT_EQ(firstDifference(document(), documents[static_cast<std::size_t>(index)]), "")
+            << "redo to index " << index;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistoryTest, ::testing::Range(std::uint32_t{1}, std::uint32_t{9}));
 
 } // namespace
 } // namespace orvane::editor::test

@@ -1,8 +1,12 @@
 // Value edits: field and environment steps and their merging on the model's clock,
-// transform commits after drags, and play mode, where edits write at once and record
-// nothing.
+// the values a field takes, transform commits after drags, and play mode, where edits
+// write at once and record nothing.
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -130,6 +134,74 @@ TEST_F(ValueTest, FieldEditsWithNothingToChangeRecordNothing)
     context.undoStack().undo();
     EXPECT_EQ(roughnessOf(*this, a), 0.5f);
     EXPECT_EQ(roughnessOf(*this, c), 0.8f);
+}
+
+// A field takes only what scene files and patches carry back unchanged: a number
+// beyond its range is kept at the bound; what no bound mends is refused with the
+// reason and changes nothing, while editing and while playing alike.
+TEST_F(ValueTest, FieldsKeepNumbersWithinTheirRangeAndRefuseWhatNoBoundMends)
+{
+    const ComponentDesc& transform = component("Transform");
+    const ComponentDesc& particles = component("ParticleEmitter");
+    const ComponentDesc& script = component("Script");
+    particles.add(scene.registry(), a);
+    script.add(scene.registry(), a);
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        const ComponentDesc& component;
+        const char* field;
+        FieldValue value;
+        std::optional<FieldValue> kept; // none: refused
+    };
+    const Case cases[] = {
+        {"below the range", mesh, "roughness", 0.0f, 0.02f},
+        {"far above the range", mesh, "roughness", 1e30f, 1.0f},
+        {"a vector beyond its range", transform, "position", glm::vec3(2e6f, 5.0f, -3e6f),
+         glm::vec3(1e6f, 5.0f, -1e6f)},
+        {"a whole number below its range", particles, "maxParticles", std::int32_t{0}, std::int32_t{1}},
+        {"not a number", mesh, "roughness", std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+        {"an infinite vector", transform, "scale", glm::vec3(1.0f, infinity, 1.0f), std::nullopt},
+        {"another kind", mesh, "roughness", std::string("0.3"), std::nullopt},
+        {"an option the field lacks", mesh, "mesh", std::int32_t{9}, std::nullopt},
+        {"a negative option", mesh, "pattern", std::int32_t{-1}, std::nullopt},
+        {"text that is not UTF-8", script, "behaviour", std::string("Hero\xff"), std::nullopt},
+    };
+    for (const bool playing : {false, true}) {
+        context.setScene(&scene, playing);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (playing ? ", playing" : ""));
+            const FieldDesc& field = *c.component.findField(c.field);
+            const FieldValue before = field.get(scene.registry(), a);
+            const int steps = context.undoStack().count();
+            const Result<void> set = context.setField(id(a), c.component, field, c.value);
+            if (c.kept) {
+                EXPECT_TRUE(set.has_value());
+                EXPECT_EQ(field.get(scene.registry(), a), *c.kept);
+                context.undoStack().setIndex(steps); // the next row starts from the same state
+                field.set(scene.registry(), a, before);
+            } else {
+                ASSERT_FALSE(set.has_value());
+                EXPECT_NE(set.error().message.find(field.label), std::string::npos) << set.error().message;
+                EXPECT_EQ(field.get(scene.registry(), a), before);
+                EXPECT_EQ(context.undoStack().count(), steps);
+            }
+        }
+    }
+    context.setScene(&scene, false);
+
+    // One refused value refuses the whole selection edit: the entity before it keeps its value.
+    roughness.set(scene.registry(), c, FieldValue(0.8f));
+    context.setSelection({id(a), id(c)});
+    const int steps = context.undoStack().count();
+    const Result<void> set = context.setFieldOnSelection(mesh, roughness, [](const FieldValue& current) {
+        return std::get<float>(current) == 0.8f ? FieldValue(std::numeric_limits<float>::quiet_NaN())
+                                                : FieldValue(0.3f);
+    });
+    EXPECT_FALSE(set.has_value());
+    EXPECT_EQ(roughnessOf(*this, a), 0.5f);
+    EXPECT_EQ(roughnessOf(*this, c), 0.8f);
+    EXPECT_EQ(context.undoStack().count(), steps);
 }
 
 TEST_F(ValueTest, EnvironmentEditsMergeUnderTheExactLabelOnly)

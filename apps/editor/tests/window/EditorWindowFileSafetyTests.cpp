@@ -200,8 +200,9 @@ TEST_F(EditorFileSafetyTest, ASceneChangedOnDiskIsOverwrittenReloadedOrKeptAsThe
     EXPECT_EQ(orvane::test::readFileBytes(defaultScene_), theirs);
     EXPECT_TRUE(window->context().isDirty());
     {
+        // Reloaded, the scene is as its file again: nothing is left unsaved.
         auto reload = orvane::test::answerMessageBox(QStringLiteral("Reload"));
-        EXPECT_FALSE(window->saveScene());
+        EXPECT_TRUE(window->saveScene());
         EXPECT_TRUE(reload.answered());
     }
     EXPECT_EQ(window->editScene()->name(), "Outside");

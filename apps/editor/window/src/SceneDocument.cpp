@@ -303,24 +303,21 @@ bool SceneDocument::save()
     // never silently overwritten: the user overwrites it, reloads it (dropping the edits
     // here) or keeps both as they are. A file moved or deleted meanwhile is written
     // again there, or under a name the user chooses, only when the user says so.
-    switch (app::askIfChangedOnDisk(&window_, file, stamp_)) {
-    case app::ChangedOnDiskChoice::Overwrite:
-        break;
-    case app::ChangedOnDiskChoice::Reload:
-        open(path_, false);
-        return false;
-    case app::ChangedOnDiskChoice::SaveAs:
-        return saveAs();
-    case app::ChangedOnDiskChoice::Cancel:
-        return false;
-    }
+    return app::saveDocument(&window_, file, stamp_,
+                             {.write = [&] { return write(file, inProject); },
+                              .reload = [this] { return open(QString(path_), false); },
+                              .saveAs = [this] { return saveAs(); }});
+}
+
+bool SceneDocument::write(const std::filesystem::path& file, bool inProject)
+{
     const Result<void> written =
         inProject ? SceneSerializer::save(*scene_, project_.rootDir(), file) : SceneSerializer::save(*scene_, file);
     if (!written) {
         QMessageBox::critical(&window_, tr("Save failed"), QString::fromStdString(written.error().message));
         return false;
     }
-    stamp_ = orvane::fs::stampOf(localPath(path_));
+    stamp_ = orvane::fs::stampOf(file);
     if (keepDescriptorCurrent(project_)) {
         hooks_.changed();
     }

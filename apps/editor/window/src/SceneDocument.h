@@ -20,6 +20,7 @@
 // document: the window says why and starts on a new, never-saved scene. Registers New,
 // Open, Save and Save As (menu "file.scene"). Main thread only.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,6 +105,8 @@ public:
 
 private:
     void startUntitled();
+    // Writes the scene to `file` (the document's), inside the project when `inProject`.
+    bool write(const std::filesystem::path& file, bool inProject);
     // `stamp`: the file as it was before the scene was read from it.
     void replace(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp = {});
     void lookThroughSceneCamera();

@@ -1,15 +1,17 @@
 #pragma once
 
-// The questions every editor that keeps a file open asks before it writes over a
-// file someone else changed on disk since it was read (a text editor, version
-// control, a sync tool): overwrite their change, reload theirs and drop ours, or do
-// nothing; and before it writes a file that was moved, renamed or deleted meanwhile:
-// save it again where it was, save it under another name (the editor asks which), or
-// do nothing. Asked as a message box at the window that started the save, so a test
-// answers it with the window test kit ("Overwrite", "Reload", "Save Here",
-// "Save As…", Cancel). Main thread only.
+// The question every editor that keeps a file open asks before it writes over a file
+// that changed on disk since it was read, and the save that asks it. Someone else's
+// change (a text editor, version control, a sync tool) is overwritten with ours, or
+// reloaded and ours dropped, or both are left as they are; a file moved, renamed or
+// deleted meanwhile is saved again where it was, or under a name the document asks
+// for, or not at all. Asked as one message box at the window that started the save,
+// so a test answers it with the window test kit ("Overwrite", "Reload", "Save Here",
+// "Save As…", Cancel); Cancel, Escape and the box's close button all leave both the
+// document and the file as they are. Main thread only.
 
 #include <filesystem>
+#include <functional>
 
 #include <QString>
 
@@ -20,20 +22,31 @@ class QWidget;
 
 namespace orvane::app {
 
-enum class ChangedOnDiskChoice { Overwrite, Reload, SaveAs, Cancel };
+enum class ChangedOnDiskChoice { Overwrite, Reload, SaveHere, SaveAs, Cancel };
 
-// `file` is shown as the user knows it (its name or project path).
-ORVANE_APPCOMMON_API ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file);
+// What became of a file since it was read.
+enum class DiskChange {
+    Changed,  // it holds something else: Overwrite, Reload or Cancel
+    Vanished, // it is gone: SaveHere, SaveAs or Cancel
+};
 
-// Whether to write a file that is gone since it was read: Overwrite (save here),
-// SaveAs or Cancel.
-ORVANE_APPCOMMON_API ChangedOnDiskChoice askVanishedFromDisk(QWidget* parent, const QString& file);
+// Asks about `file`, shown as the user knows it (its name or project path).
+ORVANE_APPCOMMON_API ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file,
+                                                          DiskChange change = DiskChange::Changed);
 
-// Asks, with the file's name, only when `file` changed on disk since it was read with
-// the stamp `read`: askChangedOnDisk when it holds something else now,
-// askVanishedFromDisk when it is gone. A file that is as it was read, or that was not
-// there when read either (the first save creates it), gives Overwrite at once.
-ORVANE_APPCOMMON_API ChangedOnDiskChoice askIfChangedOnDisk(QWidget* parent, const std::filesystem::path& file,
-                                                            const orvane::fs::FileStamp& read);
+// A document's own ways of ending a save, each true when the document and its file
+// hold the same afterwards; each one tells the user itself why it failed.
+struct DocumentSaveSteps {
+    std::function<bool()> write;  // writes the document to the file it was read from
+    std::function<bool()> reload; // drops the unsaved changes and reads the file again
+    std::function<bool()> saveAs; // asks for another name and writes the document there
+};
+
+// Saves a document read from `file` with the stamp `read`: writes at once when the file
+// is as it was read (also when it was not there then and still is not, as for a first
+// save); otherwise asks with the file's name and ends with the step the answer names,
+// Overwrite and Save Here both writing. Returns that step's result; false for Cancel.
+ORVANE_APPCOMMON_API bool saveDocument(QWidget* parent, const std::filesystem::path& file,
+                                       const orvane::fs::FileStamp& read, const DocumentSaveSteps& steps);
 
 } // namespace orvane::app

@@ -1,15 +1,17 @@
 #include "SceneSnapshotCommand.h"
 
+#include <utility>
+
 #include <orvane/editor/EditorContext.h>
 
 namespace orvane::editor {
 
-SceneSnapshotCommand::SceneSnapshotCommand(EditorContext& context, const QString& label, const SceneIndex& before,
-                                           const SceneIndex& after)
+SceneSnapshotCommand::SceneSnapshotCommand(EditorContext& context, const QString& label, ScenePatch undo,
+                                           ScenePatch redo)
     : QUndoCommand(label),
       context_(context),
-      undo_(ScenePatch::between(after, before)),
-      redo_(ScenePatch::between(before, after))
+      undo_(std::move(undo)),
+      redo_(std::move(redo))
 {
 }
 

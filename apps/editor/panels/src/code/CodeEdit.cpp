@@ -148,21 +148,17 @@ bool CodeEdit::save()
         saveError_ = openError_;
         return false;
     }
-    switch (app::askIfChangedOnDisk(this, app::toPath(path_), stamp_)) {
-    case app::ChangedOnDiskChoice::Overwrite:
-        break;
-    case app::ChangedOnDiskChoice::Reload:
-        if (!load()) {
-            saveError_ = loadError_;
-            return false;
-        }
-        return true;
-    case app::ChangedOnDiskChoice::SaveAs:
-        return saveAs();
-    case app::ChangedOnDiskChoice::Cancel:
-        return false;
-    }
-    return write();
+    return app::saveDocument(this, app::toPath(path_), stamp_,
+                             {.write = [this] { return write(); },
+                              .reload =
+                                  [this] {
+                                      if (!load()) {
+                                          saveError_ = loadError_;
+                                          return false;
+                                      }
+                                      return true;
+                                  },
+                              .saveAs = [this] { return saveAs(); }});
 }
 
 bool CodeEdit::saveAs()

@@ -386,38 +386,35 @@ bool GraphEditorPanel::save()
         warnUser(tr("Could not write %1: %2").arg(path_, QString::fromStdString(text.error().message)));
         return false;
     }
-    QString target = path_;
-    switch (app::askIfChangedOnDisk(this, app::toPath(path_), stamp_)) {
-    case app::ChangedOnDiskChoice::Overwrite:
-        break;
-    case app::ChangedOnDiskChoice::Reload:
-        return open(QString(path_));
-    case app::ChangedOnDiskChoice::SaveAs:
-        target = app::askSaveFile(this, tr("Save Visual Script As"), path_, tr("Visual script (*.ograph)"),
-                                  QStringLiteral(".ograph"));
-        if (target.isEmpty()) {
+    // Written under another name, the panel edits that file from now on.
+    const auto writeTo = [&](const QString& target) {
+        const Result<void> written = fs::writeProjectFile(app::toPath(projectFolder_), app::toPath(target), *text);
+        if (!written) {
+            log::warn("Editor", "could not write the visual script {}: {}", target.toStdString(),
+                      written.error().message);
+            warnUser(tr("Could not write %1: %2").arg(target, QString::fromStdString(written.error().message)));
             return false;
         }
-        break;
-    case app::ChangedOnDiskChoice::Cancel:
-        return false;
-    }
-    const Result<void> written = fs::writeProjectFile(app::toPath(projectFolder_), app::toPath(target), *text);
-    if (!written) {
-        log::warn("Editor", "could not write the visual script {}: {}", target.toStdString(), written.error().message);
-        warnUser(tr("Could not write %1: %2").arg(target, QString::fromStdString(written.error().message)));
-        return false;
-    }
-    // Saved under another name, the panel edits that file from now on.
-    if (target != path_) {
-        path_ = target;
-        traceKey_ = visual::trace::keyOf(path_.toStdString());
-        titleLabel_->setText(title());
-    }
-    stamp_ = fs::stampOf(app::toPath(path_));
-    savedSnapshot_ = snapshotOf(doc);
-    setDirty(false);
-    return true;
+        if (target != path_) {
+            path_ = target;
+            traceKey_ = visual::trace::keyOf(path_.toStdString());
+            titleLabel_->setText(title());
+        }
+        stamp_ = fs::stampOf(app::toPath(path_));
+        savedSnapshot_ = snapshotOf(doc);
+        setDirty(false);
+        return true;
+    };
+    return app::saveDocument(this, app::toPath(path_), stamp_,
+                             {.write = [&] { return writeTo(QString(path_)); },
+                              .reload = [this] { return open(QString(path_)); },
+                              .saveAs =
+                                  [&] {
+                                      const QString target =
+                                          app::askSaveFile(this, tr("Save Visual Script As"), path_,
+                                                           tr("Visual script (*.ograph)"), QStringLiteral(".ograph"));
+                                      return !target.isEmpty() && writeTo(target);
+                                  }});
 }
 
 QList<QString> GraphEditorPanel::variableNames() const

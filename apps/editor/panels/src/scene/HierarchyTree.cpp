@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -168,6 +169,7 @@ void HierarchyTree::mousePressEvent(QMouseEvent* event)
         return;
     }
     pressed_ = uuidOf(index);
+    pressPoint_ = event->position().toPoint();
     QTreeView::mousePressEvent(event);
 }
 
@@ -177,12 +179,41 @@ void HierarchyTree::mouseReleaseEvent(QMouseEvent* event)
     QTreeView::mouseReleaseEvent(event);
 }
 
+// The drag carries and pictures the pressed row alone, whatever else is selected: a
+// drop moves only that entity, and the picture shows what will move.
 void HierarchyTree::startDrag(Qt::DropActions supportedActions)
 {
-    // The drag runs to its drop before this returns; a cancelled one must not leave its
-    // entity behind for a later drop that began elsewhere.
-    QTreeView::startDrag(supportedActions);
+    HierarchyModel* rows = hierarchy();
+    const int row = rows != nullptr && pressed_.isValid() ? rows->rowOf(pressed_) : currentIndex().row();
+    const QModelIndex dragged = rows != nullptr && row >= 0 ? rows->index(row) : QModelIndex();
+    if (dragged.isValid() && (rows->flags(dragged) & Qt::ItemIsDragEnabled)) {
+        const QRect rect = visualRect(dragged);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(rows->mimeData({dragged}));
+        drag->setPixmap(rowPicture(dragged));
+        drag->setHotSpot(pressPoint_ - rect.topLeft());
+        // The drag runs to its drop before exec returns.
+        drag->exec(supportedActions, defaultDropAction());
+    }
+    // A cancelled drag must not leave its entity behind for a later drop that began
+    // elsewhere.
     pressed_ = Uuid();
+}
+
+QPixmap HierarchyTree::rowPicture(const QModelIndex& index) const
+{
+    const QRect rect = visualRect(index);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(rect.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(QPoint(0, 0), rect.size());
+    option.state |= QStyle::State_Selected;
+    itemDelegateForIndex(index)->paint(&painter, option, index);
+    return picture;
 }
 
 void HierarchyTree::mouseDoubleClickEvent(QMouseEvent* event)

@@ -11,10 +11,13 @@
 // dragged entity is the one pressed when the drag began, kept by identifier, as the
 // rows may be rebuilt before the drop (a session peer's change); one gone by then is
 // refused by the editing model. A drop that no press here began moves the current
-// row's entity.
+// row's entity. A drag carries and pictures that one row, also out of a selection of
+// several: what the picture shows is what the drop moves.
 // Main thread only; exported for the tests.
 
 #include <QList>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QTreeView>
 
@@ -56,10 +59,13 @@ protected:
 
 private:
     HierarchyModel* hierarchy() const;
+    // The row as the drag shows it: drawn by the delegate, selected.
+    QPixmap rowPicture(const QModelIndex& index) const;
     // Expands or collapses the row of `index` when it has children; false when not.
     bool toggle(const QModelIndex& index);
 
-    Uuid pressed_; // the entity under the press that may start a drag; null when none
+    Uuid pressed_;      // the entity under the press that may start a drag; null when none
+    QPoint pressPoint_; // where that press was, in the viewport
 };
 
 } // namespace orvane::editor

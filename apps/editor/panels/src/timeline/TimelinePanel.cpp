@@ -264,33 +264,29 @@ bool TimelinePanel::save()
     if (file_.isEmpty()) {
         return false;
     }
-    QString file = file_;
-    switch (app::askIfChangedOnDisk(this, app::toPath(file_), stamp_)) {
-    case app::ChangedOnDiskChoice::Overwrite:
-        break;
-    case app::ChangedOnDiskChoice::Reload:
-        return open(QString(file_));
-    case app::ChangedOnDiskChoice::SaveAs:
-        file = app::askSaveFile(this, tr("Save Timeline As"), file_, tr("Timeline (*.otimeline)"),
-                                QStringLiteral(".otimeline"));
-        if (file.isEmpty()) {
+    // Written under another name, the panel edits that file from now on.
+    const auto writeTo = [this](const QString& file) {
+        const Result<void> written = saveTimeline(timeline_, app::toPath(projectRoot_), app::toPath(file));
+        if (!written) {
+            QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
             return false;
         }
-        break;
-    case app::ChangedOnDiskChoice::Cancel:
-        return false;
-    }
-    const Result<void> written = saveTimeline(timeline_, app::toPath(projectRoot_), app::toPath(file));
-    if (!written) {
-        QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
-        return false;
-    }
-    // Saved under another name, the panel edits that file from now on.
-    file_ = file;
-    stamp_ = fs::stampOf(app::toPath(file_));
-    setDirty(false);
-    rebuildTree();
-    return true;
+        file_ = file;
+        stamp_ = fs::stampOf(app::toPath(file_));
+        setDirty(false);
+        rebuildTree();
+        return true;
+    };
+    return app::saveDocument(this, app::toPath(file_), stamp_,
+                             {.write = [&] { return writeTo(QString(file_)); },
+                              .reload = [this] { return open(QString(file_)); },
+                              .saveAs =
+                                  [&] {
+                                      const QString file =
+                                          app::askSaveFile(this, tr("Save Timeline As"), file_,
+                                                           tr("Timeline (*.otimeline)"), QStringLiteral(".otimeline"));
+                                      return !file.isEmpty() && writeTo(file);
+                                  }});
 }
 
 void TimelinePanel::setTime(float seconds)

@@ -1,19 +1,24 @@
 // The hierarchy panel over a real scene and editing model, offscreen: the rows and
 // their collapsed entities across rebuilds, expanding and collapsing by mouse and
 // keys, the search, the selection both ways, drops from inside and outside the tree
-// (the dragged entity kept through a peer's change), the context menu, renaming in
-// place, a hierarchy far deeper than any walk could recurse, and a name longer than a
-// row can show.
+// (the dragged entity kept through a peer's change), the picture of a drag out of a
+// selection of several, the context menu, renaming in place, a hierarchy far deeper
+// than any walk could recurse, and a name longer than a row can show.
 
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDrag>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTest>
 #include <QUrl>
 
@@ -238,6 +243,44 @@ TEST_F(HierarchyTest, ADropMovesTheEntityPressedThoughAPeersChangeRebuiltTheRows
     EXPECT_EQ(scene.parentOf(b), nullEntity);
     EXPECT_TRUE(scene.childrenOf(target).empty());
     EXPECT_EQ(context.undoStack().count(), steps);
+}
+
+// A drag out of a selection of several carries and pictures only the row it started
+// on, the one entity its drop moves.
+TEST_F(HierarchyTest, ADragOutOfASelectionShowsOnlyTheRowThatMoves)
+{
+    context.setSelection({scene.uuidOf(a), scene.uuidOf(c)});
+    const QPoint start = centreOf(a);
+    QTest::mousePress(tree().viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    // Two moves with the button held: the first arms the drag, the second starts it.
+    for (const int step : {2, 4 * QApplication::startDragDistance()}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, step)),
+                         tree().viewport()->mapToGlobal(QPointF(start + QPoint(0, step))), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree().viewport(), &move);
+    }
+    // The offscreen platform ends a drag at once; the drag object goes with the next
+    // pass of the event loop.
+    const QDrag* drag = tree().findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr);
+    const QRect row = tree().visualRect(item(a));
+    const QSize picture = drag->pixmap().deviceIndependentSize().toSize();
+    EXPECT_EQ(picture.height(), row.height());
+    EXPECT_EQ(picture.width(), row.width());
+
+    // The rows the drag carries, as the item model writes them.
+    QByteArray encoded = drag->mimeData()->data(QStringLiteral("application/x-qabstractitemmodeldatalist"));
+    QDataStream stream(&encoded, QIODevice::ReadOnly);
+    std::vector<int> rowsCarried;
+    while (!stream.atEnd()) {
+        int carried = 0;
+        int column = 0;
+        QMap<int, QVariant> roles;
+        stream >> carried >> column >> roles;
+        rowsCarried.push_back(carried);
+    }
+    EXPECT_EQ(rowsCarried, std::vector<int>{item(a).row()});
+    QTest::mouseRelease(tree().viewport(), Qt::LeftButton, Qt::NoModifier, start);
 }
 
 TEST_F(HierarchyTest, FilesDroppedFromOutsideAreReported)

@@ -17,6 +17,12 @@
 // not move while playing either (the window disables Undo and Redo and deactivates
 // the stack): its steps describe the edit scene, not the running copy.
 //
+// Undo gives back exactly the scene before a step and redo the scene after it: the
+// model keeps only field values that scene patches carry unchanged (see setField), and
+// a value that a structural edit or a drag wrote and a patch would not carry is mended
+// before the step is recorded: a number to its field's bound, anything else to the
+// field's default.
+//
 // Failure: a missing scene, an identifier no entity has, or a component that is
 // absent (or already present, for adding) makes an operation do nothing; a patch that
 // applies only partly is logged on the "Editor" category. Main thread only; signals
@@ -32,6 +38,7 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <orvane/core/Error.h>
 #include <orvane/core/Uuid.h>
 #include <orvane/editor/Export.h>
 #include <orvane/editor/UuidMetaType.h>
@@ -119,19 +126,25 @@ public:
     // Value edits. Equal values record nothing; a run of edits of one field on the same
     // entities, or of the environment under one label, with no gap above one second
     // is one step. While playing they write at once and record nothing.
-    void setField(Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
-    // Every selected entity that has the component.
-    void setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
+    // A field takes only what scene files and patches carry back unchanged, so that
+    // every undo and redo restores exactly what was there: a number beyond the field's
+    // range is written at the nearest bound; a value of another kind, a number that is
+    // not finite, an option the field lacks or text that is not UTF-8 changes nothing
+    // and is the error.
+    Result<void> setField(Uuid id, const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
+    // Every selected entity that has the component; one refused value refuses all.
+    Result<void> setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field, const FieldValue& value);
     // The same with a value per entity, made by `makeValue` (never empty) from the
     // entity's current one: a vector edit of several entities replaces only the edited
     // components of each entity's own vector.
-    void setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
-                             const std::function<FieldValue(const FieldValue& current)>& makeValue);
+    Result<void> setFieldOnSelection(const ComponentDesc& component, const FieldDesc& field,
+                                     const std::function<FieldValue(const FieldValue& current)>& makeValue);
     // `change` (never empty) applied to a copy of the settings; nothing when it
     // leaves them as they are.
     void setEnvironment(const QString& label, const std::function<void(EnvironmentSettings&)>& change);
     // After a live drag: records the move from `before` to the entity's current
-    // transform as one step, nothing when they are equal.
+    // transform as one step, nothing when they are equal. A transform dragged beyond
+    // its fields' ranges stops at their bounds first.
     void commitTransform(Uuid id, const QString& label, const TransformComponent& before);
     // A group drag as one step; nothing when no entity moved.
     void commitTransforms(const QString& label, const std::vector<std::pair<Uuid, TransformComponent>>& before);
