@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoStack>
 #include <QTest>
 
@@ -52,6 +54,7 @@
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/FindAction.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/SettingsSandbox.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -309,12 +312,61 @@ TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
     fs::create_directory_symlink(outside, root / "Saved");
     window->statusBar()->clearMessage();
     {
-        auto refusal = orvane::test::answerMessageBox(QMessageBox::Ok);
+        auto refusal =
+            orvane::test::answerMessageBox("Clear Saved Game Data", QMessageBox::Ok,
+                                           QString::fromStdString("Nothing was deleted: '" + (root / "Saved").string() +
+                                                                  "' is a link or not a folder"));
         clear->trigger();
         EXPECT_TRUE(refusal.answered());
     }
     EXPECT_TRUE(fs::exists(outside / "GameSave.json"));
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+}
+
+// Another program swaps the Saved folder with a link to a folder outside while the
+// save is cleared: a removal by path after a check would now and then delete the file
+// out there. Each clearing either removes within the project or says why it did not.
+TEST_F(EditorWindowTest, ClearingTheSaveNeverDeletesOutsideWhileSavedIsSwappedForALink)
+{
+    namespace fs = std::filesystem;
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    const fs::path root = window->project().rootDir();
+    const fs::path outside = dir_.path() / "Elsewhere";
+    fs::create_directories(outside);
+    orvane::test::writeFileBytes(outside / "GameSave.json", "{\"theirs\": 1}");
+    fs::create_directories(root / "Saved");
+    fs::create_directory_symlink(outside, root / "Linked");
+    QAction* clear = action(*window, "Clear Saved Game Data");
+    ASSERT_NE(clear, nullptr);
+
+    // Whether a step is refused depends on the race: every box is answered as it comes.
+    int refusals = 0;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(box->text().startsWith("Nothing was deleted: ")) << box->text().toStdString();
+            ++refusals;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answerer.start(0);
+    int cleared = 0;
+    orvane::test::FolderSwap swap(root / "Saved", root / "Linked");
+    // At least 300 rounds, and on until both outcomes were seen, however the swapping
+    // thread is scheduled.
+    for (int n = 0; (n < 300 || cleared == 0 || refusals == 0) && n < 5000 && fs::exists(outside / "GameSave.json");
+         ++n) {
+        window->statusBar()->clearMessage();
+        clear->trigger();
+        cleared += window->statusBar()->currentMessage() == "Saved game data cleared" ? 1 : 0;
+    }
+    swap.stop();
+    answerer.stop();
+
+    EXPECT_GT(swap.swaps(), 0);
+    EXPECT_GT(cleared, 0);
+    EXPECT_GT(refusals, 0);
+    EXPECT_EQ(orvane::test::readFileBytes(outside / "GameSave.json"), "{\"theirs\": 1}");
 }
 
 TEST_F(EditorWindowTest, ViewportKeysFollowTheirModifiers)

@@ -28,7 +28,7 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/core/ProjectPath.h>
+#include <orvane/core/ConfinedFolder.h>
 #include <orvane/panels/CreateMenu.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/render/RenderContext.h>
@@ -427,21 +427,22 @@ void EditorWindow::openProjectSettings()
 
 void EditorWindow::clearSavedGameData()
 {
+    // A project from elsewhere may link its Saved folder anywhere: the save is removed
+    // within the Saved folder opened from the project root without following links, so
+    // a linked Saved folder, or one swapped for a link meanwhile, fails the removal
+    // instead of deleting outside the project. A link at the file itself is removed,
+    // not followed.
     const std::filesystem::path saved = project_.rootDir() / "Saved";
-    // A project from elsewhere may link its Saved folder anywhere: the deletion stays
-    // inside the project. A link at the file itself is removed, not followed.
-    if (!staysInside(saved, project_.rootDir())) {
+    const Result<fs::ConfinedFolder> folder = fs::ConfinedFolder::open(project_.rootDir(), "Saved", /*create=*/false);
+    const Result<void> removed = folder ? folder->remove("GameSave.json") : std::unexpected(folder.error());
+    // No Saved folder, or no save in it: there was nothing to clear.
+    std::error_code ignored;
+    const bool nothingThere =
+        std::filesystem::symlink_status(folder ? saved / "GameSave.json" : saved, ignored).type() ==
+        std::filesystem::file_type::not_found;
+    if (!removed && !nothingThere) {
         QMessageBox::warning(this, tr("Clear Saved Game Data"),
-                             tr("The Saved folder leads outside the project; nothing was deleted."));
-        return;
-    }
-    const std::filesystem::path file = saved / "GameSave.json";
-    std::error_code error;
-    std::filesystem::remove(file, error);
-    if (error) {
-        QMessageBox::warning(
-            this, tr("Clear Saved Game Data"),
-            tr("Cannot delete %1: %2").arg(app::toQString(file), QString::fromStdString(error.message())));
+                             tr("Nothing was deleted: %1").arg(QString::fromStdString(removed.error().message)));
         return;
     }
     statusBar()->showMessage(tr("Saved game data cleared"), kWindowStatusMs);

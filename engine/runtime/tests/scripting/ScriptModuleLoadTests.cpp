@@ -62,7 +62,12 @@ TEST(ScriptModuleLoad, EachLoadGetsItsOwnNumberedCopyThatItsModuleDeletes)
     const std::uint32_t number = copyNumberOf(*first);
     EXPECT_EQ(copyNumberOf(*second), number + 1);
     const std::uint32_t pid = platform::currentProcessId();
-    EXPECT_EQ(build.loadedFiles(), (std::vector<std::string>{copyName(pid, number), copyName(pid, number + 1)}));
+    // The folder's names come sorted as text ("-10.so" before "-9.so"), and earlier
+    // tests in this process decide where the numbers start: the expected names are
+    // sorted the same way.
+    std::vector<std::string> copies = {copyName(pid, number), copyName(pid, number + 1)};
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(build.loadedFiles(), copies);
     EXPECT_EQ((*first)->loadedPath(), build.loadFolder() / copyName(pid, number));
     EXPECT_TRUE(mappedIntoProcess((*first)->loadedPath()));
     EXPECT_FALSE(mappedIntoProcess(build.library())); // the built file itself is never loaded

@@ -77,7 +77,8 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
 
     // One model feeds both views, so a folder is read from the disk once: the tree's
     // filter passes folders only.
-    files_ = new AssetFileModel(this);
+    files_ = new AssetFileModel(
+        [this](const QModelIndex& index, const QString& newName) { return renameEdited(index, newName); }, this);
     files_->setReadOnly(false);
     files_->setRootPath(project_);
     files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);

@@ -1,7 +1,7 @@
-// The content browser's own file operations: moving, duplicating, moving to the
-// trash, and asking for files to import. Moves and copies go through folders opened
-// from the project folder without following links and make no entry that replaces
-// another.
+// The content browser's own file operations: moving, renaming, duplicating, moving
+// to the trash, and asking for files to import. Moves, renames and copies go through
+// folders opened from the project folder without following links and make no entry
+// that replaces another.
 
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
@@ -10,13 +10,17 @@
 #include <orvane/panels/ContentBrowserPanel.h>
 
 #include <string>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include "ContentModels.h"
 #include "ContentPaths.h"
 
 namespace orvane::editor {
@@ -66,6 +70,56 @@ void ContentBrowserPanel::moveInto(const QList<QString>& paths, const QString& f
         if (!moved) {
             warn(tr("Move"), tr("Could not move %1 into %2.").arg(item.fileName(), QFileInfo(folder).fileName()));
         }
+    }
+}
+
+Result<QString> ContentBrowserPanel::rename(const QString& path, const QString& newName)
+{
+    const QString from = content::locatedPath(path);
+    const QFileInfo item(from);
+    if (newName == item.fileName()) {
+        return from;
+    }
+    if (!content::isPlainName(newName)) {
+        return makeError("'{}' is not a file name", newName.toStdString());
+    }
+    // The folder is opened from the project folder without following links, so one
+    // swapped for a link after it was shown renames nothing elsewhere; the entry keeps
+    // its folder and never takes the place of what stands at the new name.
+    Result<fs::ConfinedFolder> folder = content::openProjectFolder(project_, item.path());
+    if (!folder) {
+        return std::unexpected(std::move(folder.error()));
+    }
+    Result<void> moved = folder->moveTo(item.fileName().toStdString(), *folder, newName.toStdString());
+    if (!moved) {
+        return std::unexpected(std::move(moved.error()));
+    }
+    const QString to = QDir(item.path()).filePath(newName);
+    // Views may still hold the editor that asked for the rename: they are moved on
+    // once it has closed.
+    QTimer::singleShot(0, this, [this, from, to] { followRename(from, to); });
+    return to;
+}
+
+bool ContentBrowserPanel::renameEdited(const QModelIndex& index, const QString& newName)
+{
+    const QString path = files_->filePath(index);
+    const Result<QString> renamed = rename(path, newName);
+    if (!renamed) {
+        warn(tr("Rename"), tr("Could not rename %1: %2")
+                               .arg(QFileInfo(path).fileName(), QString::fromStdString(renamed.error().message)));
+    }
+    return renamed.has_value();
+}
+
+void ContentBrowserPanel::followRename(const QString& from, const QString& to)
+{
+    // The file model learns of the rename from the disk; until then the old name's row
+    // stands and the new one is made on asking for it.
+    if (content::isInside(current_, from)) {
+        navigate(to + current_.sliced(from.size()));
+    } else if (QFileInfo(to).path() == current_) {
+        list_->setCurrentIndex(files_->index(to));
     }
 }
 

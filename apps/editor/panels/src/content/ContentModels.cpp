@@ -16,7 +16,9 @@ QIcon AssetIconProvider::icon(const QFileInfo& info) const
 
 // The model does not own its icon provider, and its gatherer thread may still ask it
 // while the model is being destroyed: one stateless provider for the whole process.
-AssetFileModel::AssetFileModel(QObject* parent) : QFileSystemModel(parent)
+AssetFileModel::AssetFileModel(Renamer renamer, QObject* parent)
+    : QFileSystemModel(parent),
+      renamer_(std::move(renamer))
 {
     static auto* const provider = new AssetIconProvider;
     setIconProvider(provider);
@@ -30,6 +32,14 @@ QVariant AssetFileModel::data(const QModelIndex& index, int role) const
         return thumbnails_->icon(fileInfo(index));
     }
     return QFileSystemModel::data(index, role);
+}
+
+bool AssetFileModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != 0 || !flags(index).testFlag(Qt::ItemIsEditable)) {
+        return false;
+    }
+    return renamer_(index, value.toString());
 }
 
 HideSaved::HideSaved(QString projectFolder, QObject* parent)

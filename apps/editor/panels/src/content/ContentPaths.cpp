@@ -29,7 +29,7 @@ bool isPlainName(const QString& name, const QString& extension)
 {
     const auto dots = [](const QString& text) { return text == u"." || text == u".."; };
     const QString stem = !extension.isEmpty() && name.endsWith(extension) ? name.chopped(extension.size()) : name;
-    return !name.isEmpty() && !name.contains(u'/') && !dots(name) && !dots(stem);
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && !dots(name) && !dots(stem);
 }
 
 Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder)

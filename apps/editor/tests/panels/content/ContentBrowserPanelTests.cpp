@@ -1,7 +1,8 @@
 // The content browser over a temporary project, offscreen: navigation that never
 // leaves the project, the folder tree's filter, opening files by kind, drops,
-// duplicating, moving to the trash and thumbnails repainting one item.
+// renaming, duplicating, moving to the trash and thumbnails repainting one item.
 
+#include <filesystem>
 #include <string>
 
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,6 +29,8 @@
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Files.h>
+#include <orvane/test/FolderSwap.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -281,6 +285,113 @@ TEST_F(ContentBrowserTest, DropsMoveProjectFilesAndImportOutsideOnes)
     EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(QFileInfo::exists(rock));
     EXPECT_FALSE(QFileInfo::exists(app::toQString(outside / "Rock.omat")));
+}
+
+// Renaming in place, as a user does it: F2 in the file list or an edit in the folder
+// tree, a new name typed, Enter.
+TEST_F(ContentBrowserTest, AnItemRenamedInPlaceTakesItsNewNameOnDisk)
+{
+    const QString notes = write("Content/notes.txt", "kept");
+    QDir(root()).mkpath("Content/Models/Deep");
+    auto panel = makePanel();
+    const auto typeName = [](QAbstractItemView& view, const QString& name) {
+        auto* editor = view.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return); // the view commits the edit from its event loop
+    };
+
+    list(*panel).setCurrentIndex(indexOf(*panel, notes));
+    key(*panel, Qt::Key_F2);
+    typeName(list(*panel), "Ideas.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(notes); }, 5000));
+    EXPECT_EQ(orvane::test::readFileBytes(app::toPath(at("Content/Ideas.txt"))), "kept");
+    // The old name's row goes once the file model has seen the folder change.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !indexOf(*panel, notes).isValid(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list(*panel).currentIndex() == indexOf(*panel, at("Content/Ideas.txt")); }, 5000));
+
+    // A folder that holds the folder shown: the panel goes on showing it.
+    panel->navigate(at("Content/Models/Deep"));
+    auto* tree = panel->findChild<QTreeView*>();
+    const auto* filter = static_cast<const QSortFilterProxyModel*>(tree->model());
+    tree->edit(filter->mapFromSource(indexOf(*panel, at("Content/Models"))));
+    typeName(*tree, "Meshes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(at("Content/Meshes/Deep")).isDir(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->currentFolder() == at("Content/Meshes/Deep"); }, 5000));
+}
+
+// A name that cannot be taken is refused with the reason at the panel, and neither
+// the item nor what stands at the name changes.
+TEST_F(ContentBrowserTest, ARefusedRenameIsReportedAndChangesNothing)
+{
+    orvane::test::TempDir outside;
+    const QString secret = app::toQString(outside / "secret");
+    const QString notes = write("Content/notes.txt", "notes");
+    write("Content/taken.txt", "taken");
+    ASSERT_TRUE(QFile::link(secret, at("Content/link.txt")));
+    auto panel = makePanel();
+    struct Case {
+        QString name;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"taken.txt", "'" + at("Content/taken.txt") + "' already exists"},
+        {"link.txt", "'" + at("Content/link.txt") + "' already exists"},
+        {"", "'' is not a file name"},
+        {"..", "'..' is not a file name"},
+        {"Models/notes.txt", "'Models/notes.txt' is not a file name"},
+        {QStringLiteral("no\0tes.txt"), QStringLiteral("'no\0tes.txt' is not a file name")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        orvane::test::SeenBox seen;
+        {
+            auto answer = orvane::test::answerMessageBox(QMessageBox::Ok, seen);
+            // What a view's editor hands the model when the edit ends.
+            EXPECT_FALSE(files(*panel).setData(indexOf(*panel, notes), c.name, Qt::EditRole));
+            EXPECT_TRUE(answer.answered());
+        }
+        EXPECT_EQ(seen.title, "Rename");
+        EXPECT_EQ(seen.text, "Could not rename notes.txt: " + c.reason);
+        EXPECT_EQ(indexOf(*panel, notes).data().toString(), "notes.txt");
+        EXPECT_EQ(orvane::test::readFileBytes(app::toPath(notes)), "notes");
+        EXPECT_EQ(orvane::test::readFileBytes(app::toPath(at("Content/taken.txt"))), "taken");
+        EXPECT_EQ(QFileInfo(at("Content/link.txt")).symLinkTarget(), secret);
+        EXPECT_FALSE(QFileInfo::exists(secret));
+    }
+}
+
+// Another program swaps the folder with a link to a folder outside while its items
+// are renamed: a rename by path would now and then rename a file out there.
+TEST_F(ContentBrowserTest, RenamesNeverReachOutsideWhileTheFolderIsSwappedForALink)
+{
+    namespace fs = std::filesystem;
+    const orvane::test::TempDir dir(orvane::test::TempDir::inMemoryBase());
+    const fs::path sub = dir / "Game/Content/Sub";
+    const fs::path outside = dir / "Outside";
+    fs::create_directories(sub);
+    fs::create_directories(outside);
+    orvane::test::writeFileBytes(sub / "a.txt", "ours");
+    orvane::test::writeFileBytes(outside / "a.txt", "theirs");
+    fs::create_directory_symlink(outside, dir / "Game/Content/Link");
+    ContentBrowserPanel panel(app::toQString(dir / "Game"), nullptr);
+    const QString folder = app::toQString(sub);
+
+    orvane::test::FolderSwap swap(sub, dir / "Game/Content/Link");
+    int renamed = 0;
+    const auto outsideUntouched = [&] { return fs::exists(outside / "a.txt") && !fs::exists(outside / "b.txt"); };
+    for (int n = 0; (n < 1000 || renamed == 0) && n < 20000 && outsideUntouched(); ++n) {
+        renamed += panel.rename(folder + "/a.txt", "b.txt").has_value() ? 1 : 0;
+        renamed += panel.rename(folder + "/b.txt", "a.txt").has_value() ? 1 : 0;
+    }
+    swap.stop();
+
+    EXPECT_GT(swap.swaps(), 0);
+    EXPECT_GT(renamed, 0);
+    EXPECT_TRUE(outsideUntouched()) << "a file outside the project was renamed";
+    EXPECT_EQ(orvane::test::readFileBytes(outside / "a.txt"), "theirs");
 }
 
 TEST_F(ContentBrowserTest, DuplicateTakesTheNextFreeNumber)

@@ -9,21 +9,24 @@
 //
 // Every folder the panel shows or writes into is the project folder or lies below it
 // once links are resolved: a path leading out (a "..", a link to elsewhere) shows the
-// project folder, and a move or new asset that would land outside is refused. New
-// files never overwrite anything. Failures the user caused are shown in warning boxes
-// with the panel as parent; nothing is logged. Main thread only.
+// project folder, and a move, rename or new asset that would land outside is refused.
+// New files and renamed items never take the place of anything. Failures the user
+// caused are shown in warning boxes with the panel as parent; nothing is logged. Main
+// thread only.
 
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <orvane/core/Error.h>
 #include <orvane/panels/Export.h>
 
 class QEvent;
 class QHBoxLayout;
 class QListView;
 class QMenu;
+class QModelIndex;
 class QPoint;
 class QToolButton;
 class QTreeView;
@@ -54,6 +57,16 @@ public:
     // Moves each path into `folder`, skipping a path already there or a folder into
     // itself; an existing destination or a failure shows the "Move" warning.
     void moveInto(const QList<QString>& paths, const QString& folder);
+    // Renames the item at `path` (a link is renamed itself) to `newName` within its
+    // folder opened from the project folder without following links, never taking the
+    // place of anything at the new name; what the views edit in place goes through
+    // here, with a failure shown in the "Rename" warning. The new path; errors: "'<name>'
+    // is not a file name", "'<new path>' already exists", a folder that lies outside
+    // the project or is a link ("… climbs out of …", "… is a link or not a folder"),
+    // "cannot move '<path>' to '<new path>': <reason>". Once control is back in the
+    // event loop the panel follows: a renamed folder that held the current folder
+    // shows it under its new name, and an item of the current folder is made current.
+    Result<QString> rename(const QString& path, const QString& newName);
 
     // New assets in the current folder; the path, or an empty text when the name is
     // not one plain file name, the file exists or writing failed.
@@ -81,6 +94,8 @@ private:
     void activate(const QString& path);
     void duplicate(const QString& path);
     void remove(const QList<QString>& paths);
+    bool renameEdited(const QModelIndex& index, const QString& newName);
+    void followRename(const QString& from, const QString& to);
     QList<QString> selectedPaths() const;
     void importFiles();
     void showContextMenu(const QPoint& position);
