@@ -3,9 +3,10 @@
 // program on the same device that draws the same instanced geometry: a depth
 // pre-pass with "depth.vert", then one colour pass with one pipeline made from the
 // same "mesh.vert" / "mesh.frag" SPIR-V, over the same vertex and index data, the
-// same object records and frame constants, timed with timestamps around each pass.
-// Like the renderer, the peer draws only the objects in the camera's view, and its
-// material sampler is plain (no object is textured; the renderer reads untextured
+// same object records and frame constants, timed with timestamps around each pass;
+// the colour pass loads a target cleared just before it, untimed, as ours loads the
+// sky. Like the renderer, the peer draws only the objects in the camera's view, and
+// its material sampler is plain (no object is textured; the renderer reads untextured
 // draws through a plain one too). Where the renderer binds its texture classes and
 // pass images the peer binds 1 x 1 images, and it shades without shadow or occlusion
 // lookups (its push words are 0 and its sun casts no shadow): that part of our work
@@ -19,13 +20,15 @@
 // in a grid, flat materials of a few colours, one directional light; the renderer's
 // instance merging turns it into a few instanced draws per mesh, the peer into one.
 //
-// Each run renders a few frames on both sides, the order swapped every frame; a run's
-// ratio is the median of its frames over the median of the peer's frames; min and
-// median over the runs of the per-run ratios are the last lines. The program runs
-// its pairs on all the CPUs it may use, then again in a child process held to two of
-// them with lavapipe's thread pool at two threads (LP_NUM_THREADS=2): a software
-// device hides extra work behind free cores, two cores show it. Argument: the number
-// of runs (default 5). Needs the fallback bindless mode (as on lavapipe).
+// Each run renders a few frames on both sides, the order swapped every frame, and each
+// timed frame of the peer follows an untimed one of its own, as our "Opaque" follows
+// our earlier passes. A run's ratio is the median of its frames over the median of
+// the peer's frames; min and median over the runs of the per-run ratios are the last
+// lines. The program runs its pairs on all the CPUs it may use, then again in a child
+// process held to two of them with lavapipe's thread pool at two threads
+// (LP_NUM_THREADS=2): a software device hides extra work behind free cores, two cores
+// show it. Argument: the number of runs (default 5). Needs the fallback bindless mode
+// (as on lavapipe).
 
 #include <orvane/assets/MeshPrimitive.h>
 #include <orvane/assets/Primitives.h>
@@ -85,7 +88,7 @@ using render::GpuObject;
 constexpr std::uint32_t kWidth = 1280;
 constexpr std::uint32_t kHeight = 720;
 constexpr std::uint32_t kObjects = 1000;
-constexpr int kFramesPerRun = 3;
+constexpr int kFramesPerRun = 5;
 const std::array<MeshPrimitive, 4> kMeshes{MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Plane,
                                            MeshPrimitive::Cylinder};
 
@@ -270,13 +273,27 @@ public:
             vk::AccessFlagBits2::eDepthStencilAttachmentRead, vk::ImageLayout::eDepthAttachmentOptimal,
             vk::ImageLayout::eDepthReadOnlyOptimal, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, depthImage_,
             {vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1});
-        commands_.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, depthRead));
+        // The background, untimed, as our "Sky" pass lays it before "Opaque": the colour
+        // pass then loads a target written just before it, as ours does.
+        vk::RenderingAttachmentInfo background(colorView_, vk::ImageLayout::eColorAttachmentOptimal);
+        background.loadOp = vk::AttachmentLoadOp::eClear;
+        background.storeOp = vk::AttachmentStoreOp::eStore;
+        background.clearValue.color = vk::ClearColorValue(std::array<float, 4>{0.4f, 0.5f, 0.7f, 1.0f});
+        commands_.beginRendering(vk::RenderingInfo({}, area, 1, 0, background, nullptr));
+        commands_.endRendering();
+        const vk::ImageMemoryBarrier2 colorDrawn(
+            vk::PipelineStageFlagBits2::eColorAttachmentOutput, vk::AccessFlagBits2::eColorAttachmentWrite,
+            vk::PipelineStageFlagBits2::eColorAttachmentOutput,
+            vk::AccessFlagBits2::eColorAttachmentRead | vk::AccessFlagBits2::eColorAttachmentWrite,
+            vk::ImageLayout::eColorAttachmentOptimal, vk::ImageLayout::eColorAttachmentOptimal, VK_QUEUE_FAMILY_IGNORED,
+            VK_QUEUE_FAMILY_IGNORED, colorImage_, {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1});
+        const std::array<vk::ImageMemoryBarrier2, 2> beforeColor{depthRead, colorDrawn};
+        commands_.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, beforeColor));
 
         commands_.writeTimestamp2(vk::PipelineStageFlagBits2::eAllCommands, queries_, 2);
         vk::RenderingAttachmentInfo color(colorView_, vk::ImageLayout::eColorAttachmentOptimal);
-        color.loadOp = vk::AttachmentLoadOp::eClear;
+        color.loadOp = vk::AttachmentLoadOp::eLoad;
         color.storeOp = vk::AttachmentStoreOp::eStore;
-        color.clearValue.color = vk::ClearColorValue(std::array<float, 4>{0.4f, 0.5f, 0.7f, 1.0f});
         vk::RenderingAttachmentInfo depthTest(depthView_, vk::ImageLayout::eDepthReadOnlyOptimal);
         depthTest.loadOp = vk::AttachmentLoadOp::eLoad;
         depthTest.storeOp = vk::AttachmentStoreOp::eNone;
@@ -717,6 +734,14 @@ std::vector<RatioLine> run(int runs, const std::string& where)
                 where.c_str(), kWidth, kHeight, kObjects, kMeshes.size(), drawn.visibleObjects,
                 drawn.parallelRecording != 0 ? "parallel" : "serial", peer.objectsDrawn());
 
+    // Our "Opaque" runs right after our own earlier passes; the peer's timed frame
+    // follows an untimed one of its own likewise. Right after our whole frame, its
+    // binning thread would fault lavapipe's scene memory in again, which on all CPUs
+    // made its colour pass up to twice as long.
+    const auto warmPeerFrame = [&peer] {
+        peer.frame();
+        return peer.frame();
+    };
     RatioLine opaque{"Opaque pass / bare Vulkan colour pass, " + where, {}};
     RatioLine depthAndOpaque{"DepthPrepass + Opaque / bare Vulkan depth + colour passes, " + where, {}};
     for (int r = 0; r < runs; ++r) {
@@ -729,9 +754,9 @@ std::vector<RatioLine> run(int runs, const std::string& where)
             BarePeer::Times peerTimes;
             if ((r + f) % 2 == 0) {
                 last = ourFrame(renderer, scene, settings);
-                peerTimes = peer.frame();
+                peerTimes = warmPeerFrame();
             } else {
-                peerTimes = peer.frame();
+                peerTimes = warmPeerFrame();
                 last = ourFrame(renderer, scene, settings);
             }
             ours.push_back(last.opaqueMs);
