@@ -3,9 +3,14 @@
 // program on the same device that draws the same instanced geometry: a depth
 // pre-pass with "depth.vert", then one colour pass with one pipeline made from the
 // same "mesh.vert" / "mesh.frag" SPIR-V, over the same vertex and index data, the
-// same object records and frame constants and the same descriptor contents (the
-// fallback bindless mode's texture classes and pass images), timed with timestamps
-// around each pass. The figures are our "Opaque" pass time over the peer's colour
+// same object records and frame constants, timed with timestamps around each pass;
+// the colour pass loads a target cleared just before it, untimed, as ours loads the
+// sky. Like the renderer, the peer draws only the objects in the camera's view, and
+// its material sampler is plain (no object is textured; the renderer reads untextured
+// draws through a plain one too). Where the renderer binds its texture classes and
+// pass images the peer binds 1 x 1 images, and it shades without shadow or occlusion
+// lookups (its push words are 0 and its sun casts no shadow): that part of our work
+// it does not do. The figures are our "Opaque" pass time over the peer's colour
 // pass time, and our "DepthPrepass" and "Opaque" together over the peer's two
 // passes. Our whole frame (sky, shadows, post-processing; GPU and wall, readback
 // included) has no like peer: it is printed, with the per-pass breakdown from the
@@ -13,16 +18,22 @@
 //
 // The scene: the four built-in meshes (cube, sphere, plane, cylinder) 250 times each
 // in a grid, flat materials of a few colours, one directional light; the renderer's
-// instance merging turns it into four instanced draws, and so does the peer.
+// instance merging turns it into a few instanced draws per mesh, the peer into one.
 //
-// Each run renders a few frames on both sides, the order swapped every frame; a run's
-// ratio is the median of its frames over the median of the peer's frames; min and
-// median over the runs of the per-run ratios are the last lines. Argument: the
-// number of runs (default 5). Needs the fallback bindless mode (as on lavapipe).
+// Each run renders a few frames on both sides, the order swapped every frame, and each
+// timed frame of the peer follows an untimed one of its own, as our "Opaque" follows
+// our earlier passes. A run's ratio is the median of its frames over the median of
+// the peer's frames; min and median over the runs of the per-run ratios are the last
+// lines. The program runs its pairs on all the CPUs it may use, then again in a child
+// process held to two of them with lavapipe's thread pool at two threads
+// (LP_NUM_THREADS=2): a software device hides extra work behind free cores, two cores
+// show it. Argument: the number of runs (default 5). Needs the fallback bindless mode
+// (as on lavapipe).
 
 #include <orvane/assets/MeshPrimitive.h>
 #include <orvane/assets/Primitives.h>
 #include <orvane/core/Paths.h>
+#include <orvane/core/Platform.h>
 #include <orvane/frame/FrameConstants.h>
 #include <orvane/frame/GpuObject.h>
 #include <orvane/render/Renderer.h>
@@ -38,6 +49,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -50,8 +62,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
+
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -70,7 +88,7 @@ using render::GpuObject;
 constexpr std::uint32_t kWidth = 1280;
 constexpr std::uint32_t kHeight = 720;
 constexpr std::uint32_t kObjects = 1000;
-constexpr int kFramesPerRun = 3;
+constexpr int kFramesPerRun = 5;
 const std::array<MeshPrimitive, 4> kMeshes{MeshPrimitive::Cube, MeshPrimitive::Sphere, MeshPrimitive::Plane,
                                            MeshPrimitive::Cylinder};
 
@@ -104,6 +122,22 @@ CameraView benchCamera()
     const glm::mat4 world = glm::inverse(
         glm::lookAt(glm::vec3(0.0f, 6.0f, 6.0f), glm::vec3(0.0f, 0.0f, -14.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
     return makeCameraView(world, 60.0f, 0.1f, float(kWidth) / float(kHeight));
+}
+
+// Whether a world-space box touches the view volume of `viewProjection` (its six
+// clip planes), as a renderer culls.
+bool inView(const glm::mat4& viewProjection, const glm::vec3& centre, const glm::vec3& halfExtents)
+{
+    const glm::mat4 rows = glm::transpose(viewProjection);
+    const std::array<glm::vec4, 6> planes{rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                                          rows[3] - rows[1], rows[2],           rows[3] - rows[2]};
+    for (const glm::vec4& plane : planes) {
+        const glm::vec3 normal(plane);
+        if (glm::dot(normal, centre) + plane.w < -glm::dot(glm::abs(normal), halfExtents)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void buildScene(Scene& scene)
@@ -203,6 +237,8 @@ public:
         double colorMs = 0.0;
     };
 
+    std::uint32_t objectsDrawn() const { return objectsDrawn_; }
+
     // Records, submits and waits for one frame; returns the GPU times of its two passes.
     Times frame()
     {
@@ -237,13 +273,27 @@ public:
             vk::AccessFlagBits2::eDepthStencilAttachmentRead, vk::ImageLayout::eDepthAttachmentOptimal,
             vk::ImageLayout::eDepthReadOnlyOptimal, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, depthImage_,
             {vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1});
-        commands_.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, depthRead));
+        // The background, untimed, as our "Sky" pass lays it before "Opaque": the colour
+        // pass then loads a target written just before it, as ours does.
+        vk::RenderingAttachmentInfo background(colorView_, vk::ImageLayout::eColorAttachmentOptimal);
+        background.loadOp = vk::AttachmentLoadOp::eClear;
+        background.storeOp = vk::AttachmentStoreOp::eStore;
+        background.clearValue.color = vk::ClearColorValue(std::array<float, 4>{0.4f, 0.5f, 0.7f, 1.0f});
+        commands_.beginRendering(vk::RenderingInfo({}, area, 1, 0, background, nullptr));
+        commands_.endRendering();
+        const vk::ImageMemoryBarrier2 colorDrawn(
+            vk::PipelineStageFlagBits2::eColorAttachmentOutput, vk::AccessFlagBits2::eColorAttachmentWrite,
+            vk::PipelineStageFlagBits2::eColorAttachmentOutput,
+            vk::AccessFlagBits2::eColorAttachmentRead | vk::AccessFlagBits2::eColorAttachmentWrite,
+            vk::ImageLayout::eColorAttachmentOptimal, vk::ImageLayout::eColorAttachmentOptimal, VK_QUEUE_FAMILY_IGNORED,
+            VK_QUEUE_FAMILY_IGNORED, colorImage_, {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1});
+        const std::array<vk::ImageMemoryBarrier2, 2> beforeColor{depthRead, colorDrawn};
+        commands_.pipelineBarrier2(vk::DependencyInfo({}, {}, {}, beforeColor));
 
         commands_.writeTimestamp2(vk::PipelineStageFlagBits2::eAllCommands, queries_, 2);
         vk::RenderingAttachmentInfo color(colorView_, vk::ImageLayout::eColorAttachmentOptimal);
-        color.loadOp = vk::AttachmentLoadOp::eClear;
+        color.loadOp = vk::AttachmentLoadOp::eLoad;
         color.storeOp = vk::AttachmentStoreOp::eStore;
-        color.clearValue.color = vk::ClearColorValue(std::array<float, 4>{0.4f, 0.5f, 0.7f, 1.0f});
         vk::RenderingAttachmentInfo depthTest(depthView_, vk::ImageLayout::eDepthReadOnlyOptimal);
         depthTest.loadOp = vk::AttachmentLoadOp::eLoad;
         depthTest.storeOp = vk::AttachmentStoreOp::eNone;
@@ -328,18 +378,14 @@ private:
     }
 
     // The same data the renderer uploads: the meshes, one object record per object
-    // in mesh order, the frame constants of the camera and the sun, and one empty
-    // joint, light and grid record.
+    // in view in mesh order, the frame constants of the camera and the sun, and one
+    // empty joint, light and grid record.
     void makeBuffers()
     {
-        std::vector<GpuObject> objects(kObjects);
-        for (std::uint32_t i = 0; i < kObjects; ++i) {
-            GpuObject& object = objects[i];
-            object.world = worldOf(i);
-            object.normalMatrix = glm::mat4(glm::inverseTranspose(glm::mat3(object.world)));
-            object.baseColorMetallic = glm::vec4(colorOf(i), 0.0f);
-            object.emissiveRoughness = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
-        }
+        // Mesh by mesh, the objects in view, as the renderer draws them.
+        const CameraView camera = benchCamera();
+        const glm::mat4 viewProjection = camera.projection * camera.view;
+        std::vector<GpuObject> objects;
         for (std::size_t m = 0; m < kMeshes.size(); ++m) {
             const MeshData data = makePrimitive(kMeshes[m]);
             Mesh mesh;
@@ -348,16 +394,33 @@ private:
             mesh.indices = buffer(data.indices.data(), data.indices.size() * sizeof(std::uint32_t),
                                   vk::BufferUsageFlagBits::eIndexBuffer);
             mesh.indexCount = static_cast<std::uint32_t>(data.indices.size());
-            mesh.objects = kObjects / static_cast<std::uint32_t>(kMeshes.size());
-            mesh.firstObject = static_cast<std::uint32_t>(m) * mesh.objects;
+            mesh.firstObject = static_cast<std::uint32_t>(objects.size());
+            const glm::vec3 centre = (data.bounds.min + data.bounds.max) * 0.5f;
+            const glm::vec3 extents = (data.bounds.max - data.bounds.min) * 0.5f;
+            for (std::uint32_t i = 0; i < kObjects; ++i) {
+                const glm::mat4 world = worldOf(i);
+                const glm::mat3 axes(world);
+                const glm::vec3 halfExtents =
+                    glm::mat3(glm::abs(axes[0]), glm::abs(axes[1]), glm::abs(axes[2])) * extents;
+                if (meshOf(i) != kMeshes[m] ||
+                    !inView(viewProjection, glm::vec3(world * glm::vec4(centre, 1.0f)), halfExtents)) {
+                    continue;
+                }
+                GpuObject& object = objects.emplace_back();
+                object.world = world;
+                object.normalMatrix = glm::mat4(glm::inverseTranspose(axes));
+                object.baseColorMetallic = glm::vec4(colorOf(i), 0.0f);
+                object.emissiveRoughness = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
+            }
+            mesh.objects = static_cast<std::uint32_t>(objects.size()) - mesh.firstObject;
             meshes_.push_back(mesh);
         }
+        objectsDrawn_ = static_cast<std::uint32_t>(objects.size());
 
-        const CameraView camera = benchCamera();
         FrameConstants constants;
         constants.view = camera.view;
         constants.projection = camera.projection;
-        constants.viewProjection = camera.projection * camera.view;
+        constants.viewProjection = viewProjection;
         constants.inverseViewProjection = glm::inverse(constants.viewProjection);
         constants.cameraTime = glm::vec4(camera.position, 0.0f);
         constants.screen = glm::vec4(kWidth, kHeight, 1.0f / float(kWidth), 1.0f / float(kHeight));
@@ -480,6 +543,7 @@ private:
         compare.compareEnable = VK_TRUE;
         compare.compareOp = vk::CompareOp::eLessOrEqual;
         compare.addressModeU = compare.addressModeV = compare.addressModeW = vk::SamplerAddressMode::eClampToBorder;
+        // Plain, as the renderer's for draws that read no material texture.
         vk::SamplerCreateInfo material = linear;
         material.addressModeU = material.addressModeV = material.addressModeW = vk::SamplerAddressMode::eRepeat;
         samplers_ = {device_.createSampler(linear), device_.createSampler(compare), device_.createSampler(material),
@@ -604,6 +668,7 @@ private:
     std::vector<vk::Image> images_;
     std::vector<vk::ImageView> views_;
     std::vector<Mesh> meshes_;
+    std::uint32_t objectsDrawn_ = 0;
     vk::Buffer constantBuffer_, objectBuffer_, jointBuffer_, lightBuffer_, gridBuffer_;
     vk::Image colorImage_, depthImage_;
     vk::ImageView colorView_, depthView_;
@@ -648,12 +713,12 @@ OurTimes ourFrame(render::Renderer& renderer, const Scene& scene, const render::
     return times;
 }
 
-int run(int runs)
+// The pairs of `runs` runs on this process's CPUs; `where` names them in the figures.
+std::vector<RatioLine> run(int runs, const std::string& where)
 {
     render::RenderContext context(render::RenderContextConfig{});
     if (context.caps().bindlessMode != rhi::BindlessMode::Fallback || !context.caps().timestamps) {
-        std::fprintf(stderr, "the peer needs the fallback bindless mode and timestamps\n");
-        return 1;
+        throw std::runtime_error("the peer needs the fallback bindless mode and timestamps");
     }
     Scene scene("Bench");
     buildScene(scene);
@@ -664,11 +729,21 @@ int run(int runs)
     // Untimed: pipelines for the output format, first touch of every buffer.
     ourFrame(renderer, scene, settings);
     peer.frame();
-    std::printf("frame %ux%u, %u objects, %zu meshes, lavapipe: %s\n", kWidth, kHeight, kObjects, kMeshes.size(),
-                renderer.stats().draw.parallelRecording != 0 ? "parallel recording" : "serial recording");
+    const render::SceneDrawStats& drawn = renderer.stats().draw;
+    std::printf("%s: frame %ux%u, %u objects, %zu meshes; ours draws %u in view (%s recording), the peer %u\n",
+                where.c_str(), kWidth, kHeight, kObjects, kMeshes.size(), drawn.visibleObjects,
+                drawn.parallelRecording != 0 ? "parallel" : "serial", peer.objectsDrawn());
 
-    RatioLine opaque{"Opaque pass / peer colour pass", {}};
-    RatioLine depthAndOpaque{"DepthPrepass + Opaque / peer depth + colour", {}};
+    // Our "Opaque" runs right after our own earlier passes; the peer's timed frame
+    // follows an untimed one of its own likewise. Right after our whole frame, its
+    // binning thread would fault lavapipe's scene memory in again, which on all CPUs
+    // made its colour pass up to twice as long.
+    const auto warmPeerFrame = [&peer] {
+        peer.frame();
+        return peer.frame();
+    };
+    RatioLine opaque{"Opaque pass / bare Vulkan colour pass, " + where, {}};
+    RatioLine depthAndOpaque{"DepthPrepass + Opaque / bare Vulkan depth + colour passes, " + where, {}};
     for (int r = 0; r < runs; ++r) {
         std::vector<double> ours;
         std::vector<double> peers;
@@ -679,32 +754,85 @@ int run(int runs)
             BarePeer::Times peerTimes;
             if ((r + f) % 2 == 0) {
                 last = ourFrame(renderer, scene, settings);
-                peerTimes = peer.frame();
+                peerTimes = warmPeerFrame();
             } else {
-                peerTimes = peer.frame();
+                peerTimes = warmPeerFrame();
                 last = ourFrame(renderer, scene, settings);
             }
             ours.push_back(last.opaqueMs);
             peers.push_back(peerTimes.colorMs);
             ourTwoPasses.push_back(last.depthMs + last.opaqueMs);
             peerTwoPasses.push_back(peerTimes.depthMs + peerTimes.colorMs);
-            std::printf("run %d frame %d: ours wall %.2f ms, GPU %.2f ms, DepthPrepass %.2f ms, Opaque %.2f ms; "
+            std::printf("%s run %d frame %d: ours wall %.2f ms, GPU %.2f ms, DepthPrepass %.2f ms, Opaque %.2f ms; "
                         "peer depth %.2f ms, colour %.2f ms\n",
-                        r, f, last.wallMs, last.gpuMs, last.depthMs, last.opaqueMs, peerTimes.depthMs,
+                        where.c_str(), r, f, last.wallMs, last.gpuMs, last.depthMs, last.opaqueMs, peerTimes.depthMs,
                         peerTimes.colorMs);
         }
         opaque.ratios.push_back(medianOf(ours) / medianOf(peers));
         depthAndOpaque.ratios.push_back(medianOf(ourTwoPasses) / medianOf(peerTwoPasses));
         if (r == runs - 1) {
-            std::printf("per pass (last frame):");
+            std::printf("%s per pass (last frame):", where.c_str());
             for (const auto& [name, ms] : last.passes) {
                 std::printf(" %s %.2f", name.c_str(), ms);
             }
             std::printf("\n");
         }
     }
-    printRatioSummary(stdout, "ratios (above 1: ours is slower)", {opaque, depthAndOpaque});
-    return 0;
+    std::fflush(stdout);
+    return {opaque, depthAndOpaque};
+}
+
+// The first two CPUs this process may use, as a mask; the whole set when it has fewer.
+cpu_set_t twoCpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+        throw std::runtime_error("cannot read the CPU affinity");
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    return two;
+}
+
+std::string cpuList(const cpu_set_t& set)
+{
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            list += (list.empty() ? "" : ",") + std::to_string(cpu);
+        }
+    }
+    return list;
+}
+
+constexpr const char* kTwoCpusArgument = "--two-cpus";
+
+// This program again with `runs` and the two-CPU argument; its exit status.
+int runTwoCpuChild(int runs)
+{
+    std::string program = platform::executablePath().string();
+    std::string runsText = std::to_string(runs);
+    std::string flag = kTwoCpusArgument;
+    std::array<char*, 4> arguments{program.data(), runsText.data(), flag.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("lost the two-CPU run");
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 } // namespace
@@ -713,8 +841,31 @@ int run(int runs)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool twoCpus = argc > 2 && std::string_view(argv[2]) == orvane::bench::kTwoCpusArgument;
+    const char* title = "ratios (above 1: ours is slower)";
     try {
-        return orvane::bench::run(runs);
+        if (twoCpus) {
+            // Before the device exists: lavapipe sizes its thread pool when it is made,
+            // and every thread started from here on keeps to the two CPUs.
+            const cpu_set_t two = orvane::bench::twoCpus();
+            if (sched_setaffinity(0, sizeof(two), &two) != 0) {
+                throw std::runtime_error("cannot keep to two CPUs");
+            }
+            setenv("LP_NUM_THREADS", "2", 1);
+            const std::string where = "CPUs " + orvane::bench::cpuList(two) + ", LP_NUM_THREADS=2";
+            orvane::bench::printRatioSummary(stdout, title, orvane::bench::run(runs, where));
+            return 0;
+        }
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        if (sched_getaffinity(0, sizeof(all), &all) != 0) {
+            throw std::runtime_error("cannot read the CPU affinity");
+        }
+        const std::vector<orvane::bench::RatioLine> lines =
+            orvane::bench::run(runs, "all " + std::to_string(CPU_COUNT(&all)) + " CPUs");
+        const int child = orvane::bench::runTwoCpuChild(runs);
+        orvane::bench::printRatioSummary(stdout, title, lines);
+        return child;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "error: %s\n", error.what());
         return 1;

@@ -116,6 +116,12 @@ RenderContext::RenderContext(const RenderContextConfig& config) : creatingThread
 
         // The frame layout's fourth sampler slot repeats the first.
         samplers_[3] = samplers_[kLinearClampSampler];
+        untexturedSamplers_ = samplers_;
+        if (material.maxAnisotropy > 1.0f) {
+            material.maxAnisotropy = 1.0f;
+            material.debugName = "MaterialUntextured";
+            untexturedSamplers_[kMaterialSampler] = makeSampler(*gpu_, material);
+        }
 
         meshes_ = std::make_unique<MeshCache>(*this);
         textures_ = std::make_unique<TextureCache>(*this);
@@ -153,8 +159,10 @@ void RenderContext::release() noexcept
     uploadList_.reset();
     heaps_.clear();
     onTheGpu("collecting finished submissions", [this] { gpu_->runGarbageCollection(); });
-    for (gpu::SamplerHandle& sampler : samplers_) {
-        sampler.reset();
+    for (std::array<gpu::SamplerHandle, 4>* list : {&samplers_, &untexturedSamplers_}) {
+        for (gpu::SamplerHandle& sampler : *list) {
+            sampler.reset();
+        }
     }
     passImageLayout_.reset();
     frameLayout_.reset();

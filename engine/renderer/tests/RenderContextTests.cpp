@@ -67,6 +67,18 @@ TEST_F(RenderContextTest, FormatsSamplersAndLayoutsFollowTheDevice)
     for (const gpu::SamplerHandle& sampler : samplers) {
         EXPECT_EQ(sampler->getDesc().borderColor, gpu::Color(1.0f));
     }
+    // Untextured draws: the same list but for a material sampler that is not anisotropic.
+    const auto& untextured = context->untexturedSamplers();
+    for (std::uint32_t i = 0; i < samplers.size(); ++i) {
+        if (i != RenderContext::kMaterialSampler) {
+            EXPECT_EQ(untextured[i], samplers[i]) << i;
+        }
+    }
+    const gpu::SamplerDesc& plain = untextured[RenderContext::kMaterialSampler]->getDesc();
+    EXPECT_EQ(plain.maxAnisotropy, 1.0f);
+    EXPECT_EQ(plain.addressU, gpu::SamplerAddressMode::Wrap);
+    EXPECT_EQ(untextured[RenderContext::kMaterialSampler] == samplers[RenderContext::kMaterialSampler],
+              anisotropy == 1.0f);
 
     ASSERT_NE(context->frameLayout(), nullptr);
     const bool fallback = context->bindless().mode() == rhi::BindlessMode::Fallback;

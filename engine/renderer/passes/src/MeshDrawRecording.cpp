@@ -16,14 +16,19 @@ void bindMeshBuffers(gpu::GraphicsState& state, const GpuMesh& mesh)
 }
 
 void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
-                     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push)
+                     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push,
+                     gpu::IBindingSet* untexturedFrameSet)
 {
     gpu::GraphicsState state = standard;
     const DrawItem* previous = nullptr;
     for (const DrawItem& item : items) {
         const GpuMesh& mesh = *item.mesh;
-        if (previous == nullptr || previous->mesh != item.mesh || previous->flags != item.flags) {
+        if (previous == nullptr || previous->mesh != item.mesh || previous->flags != item.flags ||
+            previous->materialTextures != item.materialTextures) {
             state.pipeline = pipelineFor(item);
+            if (untexturedFrameSet != nullptr && !state.bindings.empty()) {
+                state.bindings[0] = item.materialTextures ? standard.bindings[0] : untexturedFrameSet;
+            }
             bindMeshBuffers(state, mesh);
             commandList.setGraphicsState(state);
         }

@@ -2,8 +2,10 @@
 
 // How the depth pre-pass and the opaque pass record a range of the frame's draw
 // list: starting from the standard pass state, a new pipeline, vertex and index
-// buffers only where the mesh or the flags change from the previous item, then for
-// every item its push block (word 0 its first object) and one instanced indexed draw.
+// buffers (and, where the pass has one, frame set for untextured draws) only where
+// the mesh, the flags or the use of material textures change from the previous
+// item, then for every item its push block (word 0 its first object) and one
+// instanced indexed draw.
 
 #include <cstddef>
 #include <functional>
@@ -21,7 +23,10 @@ void bindMeshBuffers(gpu::GraphicsState& state, const GpuMesh& mesh);
 
 using MeshPipelineChoice = std::function<gpu::IGraphicsPipeline*(const DrawItem& item)>;
 
+// Items that read no material texture bind `untexturedFrameSet` as set 0 instead of
+// the standard state's frame set, unless it is null.
 void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& standard,
-                     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push);
+                     std::span<const DrawItem> items, const MeshPipelineChoice& pipelineFor, PushWords push,
+                     gpu::IBindingSet* untexturedFrameSet = nullptr);
 
 } // namespace orvane::render

@@ -92,11 +92,12 @@ bool addOpaquePass(RenderGraph& graph, OpaquePassInputs inputs)
             const MeshPipelineChoice choose = [&inputs](const DrawItem& item) {
                 return opaquePipelineFor(inputs.pipelines, item.mesh->skinned(), item.flags);
             };
-            context.recordParallel(
-                inputs.draws.size(), kParallelRecordingGrain,
-                [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
-                    recordMeshDraws(*list, standard, std::span(inputs.draws).subspan(begin, end - begin), choose, push);
-                });
+            context.recordParallel(inputs.draws.size(), kParallelRecordingGrain,
+                                   [&](gpu::ICommandList* list, std::size_t begin, std::size_t end) {
+                                       recordMeshDraws(*list, standard,
+                                                       std::span(inputs.draws).subspan(begin, end - begin), choose,
+                                                       push, inputs.bindings.untexturedFrameSet);
+                                   });
         });
     return parallel;
 }

@@ -50,14 +50,11 @@ float cascadeShadow(texture2D atlas, vec3 world, vec3 normal, bool wide)
     return 1.0;
 }
 
-int positiveModulo(int value, int divisor)
-{
-    return ((value % divisor) + divisor) % divisor;
-}
-
 // The finest clipmap level whose window holds the point and whose page is resident
 // and rendered, read through the page table: texel (x mod 16, level * 16 + y mod
-// 16) holds (slot, x, y, 1).
+// 16) holds (slot, x, y, 1). Pages per side and pool pages per row are powers of
+// two. The search compares depth once, after it ends: a software rasteriser runs
+// every pass of a loop through all of its body.
 float virtualShadow(texture2D pool, texture2D pageTable, vec3 world, vec3 normal)
 {
     const float pageTexels = frame.virtualDepth.z;
@@ -65,7 +62,17 @@ float virtualShadow(texture2D pool, texture2D pageTable, vec3 world, vec3 normal
     const uint poolPagesPerRow = uint(frame.virtualDepth.w);
     const vec2 cameraLight = (frame.virtualLightRotation * vec4(cameraPosition(), 1.0)).xy;
     const int levels = int(frame.virtualLevels.x);
-    for (int level = 0; level < levels; ++level) {
+    // Levels whose window lies more than two pages from the point on a side cannot
+    // hold it (the normal offset moves the point by a fraction of a texel). Pages
+    // double with each level, so those are at least the levels below
+    // log2(distance / (half a window and 2 pages at level 0)), where the search starts.
+    const vec2 fromCamera = abs((frame.virtualLightRotation * vec4(world, 1.0)).xy - cameraLight);
+    const float reach = max(fromCamera.x, fromCamera.y) / ((float(pagesPerSide / 2) + 2.0) * 0.5);
+    const int firstLevel = reach > 1.0 ? int(min(floor(log2(reach)), float(levels))) : 0;
+    bool found = false;
+    vec2 poolTexel = vec2(0.0);
+    float depth = 0.0;
+    for (int level = firstLevel; level < levels && !found; ++level) {
         const float size = 0.5 * exp2(float(level));
         const vec3 offset = normal * (size / pageTexels) * kNormalOffsetTexels;
         const vec3 light = (frame.virtualLightRotation * vec4(world + offset, 1.0)).xyz;
@@ -74,19 +81,19 @@ float virtualShadow(texture2D pool, texture2D pageTable, vec3 world, vec3 normal
         if (any(lessThan(page, cell - pagesPerSide / 2)) || any(greaterThan(page, cell + pagesPerSide / 2 - 1))) {
             continue;
         }
-        const ivec2 entryTexel = ivec2(positiveModulo(page.x, pagesPerSide),
-            level * pagesPerSide + positiveModulo(page.y, pagesPerSide));
+        const ivec2 entryTexel =
+            ivec2(page.x & (pagesPerSide - 1), level * pagesPerSide + (page.y & (pagesPerSide - 1)));
         const vec4 entry = texelFetch(sampler2D(pageTable, LINEAR_CLAMP_SAMPLER), entryTexel, 0);
         if (entry.w < 0.5 || int(entry.y) != page.x || int(entry.z) != page.y) {
             continue;
         }
         const uint slot = uint(entry.x);
         const vec2 inPage = clamp((light.xy / size - vec2(page)) * pageTexels, vec2(1.0), vec2(pageTexels - 1.0));
-        const vec2 poolTexel = vec2(slot % poolPagesPerRow, slot / poolPagesPerRow) * pageTexels + inPage;
-        const float depth = (light.z - frame.virtualDepth.x) * frame.virtualDepth.y;
-        return compareDepth(pool, SHADOW_COMPARE_SAMPLER, poolTexel * frame.shadowMode.z, depth);
+        poolTexel = vec2(slot & (poolPagesPerRow - 1u), slot >> findLSB(poolPagesPerRow)) * pageTexels + inPage;
+        depth = (light.z - frame.virtualDepth.x) * frame.virtualDepth.y;
+        found = true;
     }
-    return 1.0;
+    return found ? compareDepth(pool, SHADOW_COMPARE_SAMPLER, poolTexel * frame.shadowMode.z, depth) : 1.0;
 }
 
 // The sun's lit fraction by the frame's shadow mode, faded out towards the shadow

@@ -298,6 +298,7 @@ void buildMeshDraws(const DrawGatherInputs& in, DrawResources& resources, DrawLi
         item.stateHash = prepared.stateHash;
         item.flags =
             skinned ? 0 : static_cast<std::uint8_t>((twoSided ? kDrawTwoSided : 0) | (masked ? kDrawAlphaMasked : 0));
+        item.materialTextures = object.textures != glm::uvec4(kInvalidBindlessIndex);
         if (prepared.visible) {
             lists.visible.push_back(item);
         }
@@ -389,6 +390,7 @@ void mergeInstances(std::vector<DrawItem>& items)
             if (last.mesh == items[i].mesh && last.flags == items[i].flags &&
                 last.firstInstance + last.instanceCount == items[i].firstInstance) {
                 ++last.instanceCount;
+                last.materialTextures = last.materialTextures || items[i].materialTextures;
                 continue;
             }
         }

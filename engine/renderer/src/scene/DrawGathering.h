@@ -131,7 +131,8 @@ ORVANE_RENDERER_API void gatherDraws(const DrawGatherInputs& inputs, DrawResourc
                                      LandscapeCache& landscape, DrawLists& lists, SceneDrawStats& stats);
 
 // Replaces runs of items of one mesh and equal flags whose objects follow each other
-// by one item of the run's length.
+// by one item of the run's length, which reads material textures when one of the
+// run's items does.
 ORVANE_RENDERER_API void mergeInstances(std::vector<DrawItem>& items);
 
 // round(sqrt(clamp(c, 0, 1)) x 255) per channel, as r | g << 8 | b << 16.

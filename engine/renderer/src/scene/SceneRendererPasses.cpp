@@ -33,6 +33,8 @@ SceneDrawStats SceneRenderer::build(RenderGraph& graph, FrameResources& frame, c
     const RGImage sceneDepth = graph.createImage("SceneDepth", {context_.depthFormat(), width, height});
     FrameBindings bindings;
     bindings.frameSet = frame.bindingSet(context_.gpu(), context_.frameLayout(), context_.samplers());
+    bindings.untexturedFrameSet =
+        frame.bindingSet(context_.gpu(), context_.frameLayout(), context_.untexturedSamplers());
     bindings.bindless = &context_.bindless();
     bindings.device = context_.gpu();
     bindings.passImageLayout = context_.passImageLayout();

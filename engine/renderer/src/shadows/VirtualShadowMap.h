@@ -18,6 +18,7 @@
 // Not thread-safe: one owner (the scene renderer) calls it on the frame-building thread.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -40,6 +41,9 @@ inline constexpr std::uint32_t kVsmPageTexels = 128; // texels per side of a pag
 inline constexpr std::uint32_t kVsmPoolPagesPerRow = kVsmPoolSize / kVsmPageTexels;
 inline constexpr std::uint32_t kVsmSlotCount = kVsmPoolPagesPerRow * kVsmPoolPagesPerRow;
 inline constexpr std::int32_t kVsmLevelPages = 16; // pages per side of one level's window
+static_assert(std::has_single_bit(static_cast<std::uint32_t>(kVsmLevelPages)) &&
+                  std::has_single_bit(kVsmPoolPagesPerRow),
+              "the shaders take page and slot numbers apart with masks and shifts");
 inline constexpr std::int32_t kVsmMaxLevels = 12;
 inline constexpr float kVsmLevelZeroHalfExtent = 4.0f;
 // Page table texture: one 16 x 16 block of RGBA32F texels per level, levels stacked.

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 
 #include <orvane/frame/FrameResources.h>
 #include <orvane/gpu/Device.h>
+#include <orvane/render/RenderContext.h>
 
 #include "../RenderContextTest.h"
 #include "../gpu/GpuDeviceTest.h"
@@ -89,7 +91,7 @@ TEST_F(FrameResourcesTest, WriteMappedRefusesBytesBeyondTheBuffer)
     EXPECT_EQ(readBuffer(*context->gpu(), buffer.buffer, first.size()), first) << "nothing of the refused write";
 }
 
-TEST_F(FrameResourcesTest, TheBindingSetIsMadeAgainOnlyWhenASceneBufferGrew)
+TEST_F(FrameResourcesTest, TheBindingSetsOfTwoSamplerListsAreKeptAndMadeAgainOnlyWhenASceneBufferGrew)
 {
     gpu::IDevice* device = context->gpu();
     FrameResources frame;
@@ -100,17 +102,38 @@ TEST_F(FrameResourcesTest, TheBindingSetIsMadeAgainOnlyWhenASceneBufferGrew)
         frame.framePointLights.write(device, {}, Kind::Structured, 64, "FramePointLights");
         frame.frameLightGrid.write(device, {}, Kind::Structured, 4, "FrameLightGrid");
     };
+    // A second list that differs in its material slot, as the context's untextured one may.
+    const std::array<gpu::SamplerHandle, 4>& first = context->samplers();
+    std::array<gpu::SamplerHandle, 4> second = first;
+    second[RenderContext::kMaterialSampler] = device->createSampler(gpu::SamplerDesc());
+    ASSERT_TRUE(second[RenderContext::kMaterialSampler]);
+    const auto set = [&](const std::array<gpu::SamplerHandle, 4>& samplers) {
+        return frame.bindingSet(device, context->frameLayout(), samplers);
+    };
+
     writeAll(208);
-    gpu::IBindingSet* first = frame.bindingSet(device, context->frameLayout(), context->samplers());
-    ASSERT_NE(first, nullptr);
+    gpu::IBindingSet* firstSet = set(first);
+    gpu::IBindingSet* secondSet = set(second);
+    ASSERT_NE(firstSet, nullptr);
+    ASSERT_NE(secondSet, nullptr);
+    EXPECT_NE(firstSet, secondSet);
     writeAll(208 * 10);
-    EXPECT_EQ(frame.bindingSet(device, context->frameLayout(), context->samplers()), first);
+    for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
+        EXPECT_EQ(set(first), firstSet);
+        EXPECT_EQ(set(second), secondSet);
+    }
 
     writeAll(208 * 1000); // beyond 64 KiB: frameObjects is replaced
-    gpu::IBindingSet* second = frame.bindingSet(device, context->frameLayout(), context->samplers());
-    EXPECT_NE(second, first);
-    EXPECT_EQ(frame.frameBindingKey[1], frame.frameObjects.buffer.get());
-    EXPECT_EQ(frame.bindingSet(device, context->frameLayout(), context->samplers()), second);
+    gpu::IBindingSet* grownFirst = set(first);
+    gpu::IBindingSet* grownSecond = set(second);
+    EXPECT_NE(grownFirst, firstSet);
+    EXPECT_NE(grownSecond, secondSet);
+    EXPECT_NE(grownFirst, grownSecond);
+    for (const FrameResources::FrameBindingSet& entry : frame.frameBindingSets) {
+        EXPECT_EQ(entry.buffers[1], frame.frameObjects.buffer.get());
+    }
+    EXPECT_EQ(set(first), grownFirst);
+    EXPECT_EQ(set(second), grownSecond);
 }
 
 TEST_F(FrameResourcesTest, CommandListsAreMadeOnceAndReusedFrameAfterFrame)

@@ -44,6 +44,12 @@ void RecordingCommandList::clearDepthStencilTexture(gpu::ITexture*, gpu::Texture
         " stencil=" + std::to_string(clearStencil));
 }
 
+void RecordingCommandList::setGraphicsState(const gpu::GraphicsState& state)
+{
+    log("setGraphicsState");
+    graphicsStates.push_back(state);
+}
+
 void RecordingCommandList::setPushConstants(const void* data, std::size_t size)
 {
     log("setPushConstants");

@@ -1,10 +1,10 @@
 #pragma once
 
 // A command list that records nothing on a GPU but the names of the calls made on it,
-// in order, with their push blocks and draw arguments, and whether it is open: for
-// tests of the order in which the render graph and the passes record, and of the
-// graph's parallel splits without a device. Closing a list that is not open is logged
-// as "close while closed". One thread per list, as with real lists.
+// in order, with their graphics states, push blocks and draw arguments, and whether
+// it is open: for tests of the order in which the render graph and the passes
+// record, and of the graph's parallel splits without a device. Closing a list that is
+// not open is logged as "close while closed". One thread per list, as with real lists.
 
 #include <atomic>
 #include <cstdint>
@@ -21,8 +21,9 @@ public:
 
     std::vector<std::string> calls;
     bool isOpen = false;
-    // The 32-bit words of every push-constant block, and the arguments of every draw
-    // (indexed or not), in call order.
+    // Every graphics state set, the 32-bit words of every push-constant block, and the
+    // arguments of every draw (indexed or not), in call order.
+    std::vector<gpu::GraphicsState> graphicsStates;
     std::vector<std::vector<std::uint32_t>> pushWords;
     std::vector<gpu::DrawArguments> drawArguments;
 
@@ -75,7 +76,7 @@ public:
         return gpu::ResourceStates::Unknown;
     }
     gpu::ResourceStates getBufferState(gpu::IBuffer*) override { return gpu::ResourceStates::Unknown; }
-    void setGraphicsState(const gpu::GraphicsState&) override { log("setGraphicsState"); }
+    void setGraphicsState(const gpu::GraphicsState& state) override;
     void setPushConstants(const void* data, std::size_t size) override;
     void draw(const gpu::DrawArguments& arguments) override;
     void drawIndexed(const gpu::DrawArguments& arguments) override;

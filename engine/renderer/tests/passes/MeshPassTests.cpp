@@ -3,6 +3,7 @@
 // on lavapipe with validation and synchronisation validation on, serially and over
 // parallel command lists.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +24,10 @@
 #include <orvane/passes/SkyPass.h>
 #include <orvane/passes/SsaoPass.h>
 #include <orvane/render/MeshCache.h>
+#include <orvane/render/RenderContext.h>
 #include <orvane/scene/CameraView.h>
 
+#include "../frame/RecordingCommandList.h"
 #include "../gpu/DrawTest.h"
 #include "PassTest.h"
 
@@ -280,6 +283,62 @@ TEST_F(MeshPassTest, AmbientOcclusionDarkensTheFloorWhereACubeStandsOnIt)
     const int open = around({1.6f, 0.0f, -2.45f});
     EXPECT_GT(open, 200);
     EXPECT_LT(contact, open - 25);
+}
+
+TEST_F(MeshPassTest, DrawsThatReadNoMaterialTextureBindTheUntexturedFrameSet)
+{
+    // The untextured set's material sampler is plain: a software rasteriser runs the
+    // shader's anisotropic material reads even for pixels that branch around them.
+    std::array<gpu::SamplerHandle, 4> plain = context->samplers();
+    plain[RenderContext::kMaterialSampler] =
+        context->gpu()->createSampler(gpu::SamplerDesc().setAllAddressModes(gpu::SamplerAddressMode::Wrap));
+    ASSERT_TRUE(plain[RenderContext::kMaterialSampler]);
+    std::vector<float> objects;
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<float> record =
+            test::objectRecord(glm::translate(glm::mat4(1.0f), glm::vec3(float(i) - 2.0f, 0.0f, -5.0f)),
+                               glm::vec4(0.5f), glm::vec4(0.0f, 0.0f, 0.0f, 0.6f));
+        objects.insert(objects.end(), record.begin(), record.end());
+    }
+    FrameBindings frameBindings = bindings(cameraAndSun(), objects);
+    frameBindings.untexturedFrameSet = frame->bindingSet(context->gpu(), context->frameLayout(), plain);
+    ASSERT_NE(frameBindings.untexturedFrameSet, frameBindings.frameSet);
+
+    // A state where the mesh or the use of material textures changes, and only there.
+    struct Draw {
+        MeshPrimitive mesh;
+        bool textured;
+    };
+    const std::vector<Draw> list{{MeshPrimitive::Cube, true},
+                                 {MeshPrimitive::Cube, true},
+                                 {MeshPrimitive::Cube, false},
+                                 {MeshPrimitive::Plane, false},
+                                 {MeshPrimitive::Plane, true}};
+    OpaquePassInputs opaque;
+    opaque.pipelines = {pipeline(ScenePipeline::Opaque), pipeline(ScenePipeline::OpaqueTwoSided),
+                        pipeline(ScenePipeline::OpaqueSkinned)};
+    opaque.bindings = frameBindings;
+    RenderGraph graph;
+    opaque.sceneColor = graph.createImage("SceneColorHDR", {Format::RGBA16_FLOAT, kSide, kSide});
+    opaque.sceneDepth = graph.createImage("SceneDepth", {context->depthFormat(), kSide, kSide});
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+        DrawItem draw = item(i, list[i].mesh);
+        draw.materialTextures = list[i].textured;
+        opaque.draws.push_back(draw);
+    }
+    addOpaquePass(graph, opaque);
+
+    GraphRuntime runtime = beginFrame();
+    const auto recorded = test::RecordingCommandList::make();
+    graph.execute(gpu::CommandListHandle(recorded.get()), runtime);
+    EXPECT_EQ(recorded->drawArguments.size(), list.size());
+    std::vector<gpu::IBindingSet*> frameSets;
+    for (const gpu::GraphicsState& state : recorded->graphicsStates) {
+        ASSERT_FALSE(state.bindings.empty());
+        frameSets.push_back(state.bindings[0]);
+    }
+    EXPECT_EQ(frameSets, (std::vector<gpu::IBindingSet*>{frameBindings.frameSet, frameBindings.untexturedFrameSet,
+                                                         frameBindings.untexturedFrameSet, frameBindings.frameSet}));
 }
 
 TEST_F(MeshPassTest, LongListsRecordInParallelFromTheThresholdOnAndDrawTheSamePicture)

@@ -374,9 +374,12 @@ TEST(InstanceMergingTest, MergesOnlyRunsOfOneMeshAndFlagsWithFollowingObjects)
     };
     std::vector<DrawItem> items = {item(&a, 0), item(&a, 1), item(&a, 2), item(&a, 4), item(&a, 5, kDrawTwoSided),
                                    item(&b, 6), item(&b, 7)};
+    items[6].materialTextures = true;
     mergeInstances(items);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].instanceCount, 3u);
+    EXPECT_FALSE(items[0].materialTextures);
+    EXPECT_TRUE(items[3].materialTextures) << "one of its objects reads a material texture";
     EXPECT_EQ(items[1].firstInstance, 4u) << "object 3 is missing: a new draw";
     EXPECT_EQ(items[1].instanceCount, 1u);
     EXPECT_EQ(items[2].flags, kDrawTwoSided);

@@ -172,6 +172,8 @@ TEST_F(SceneRendererTest, MaterialTexturesComeFromTheTextureCacheAndMakeCutOutsM
     ASSERT_EQ(draws.visible.size(), 2u) << "a masked and an opaque plane do not merge";
     EXPECT_EQ(draws.visible[0].flags, 0u);
     EXPECT_EQ(draws.visible[1].flags, kDrawAlphaMasked);
+    EXPECT_FALSE(draws.visible[0].materialTextures);
+    EXPECT_TRUE(draws.visible[1].materialTextures);
     const GpuObject& opaque = draws.objects[draws.visible[0].firstInstance];
     const GpuObject& masked = draws.objects[draws.visible[1].firstInstance];
     EXPECT_EQ(opaque.textures.x, kInvalidBindlessIndex);

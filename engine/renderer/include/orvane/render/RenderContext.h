@@ -116,6 +116,12 @@ public:
     // Linear clamp, shadow compare, material (repeat, anisotropic where the GPU
     // allows, up to 8), and linear clamp again, as the frame layout's slot 5 takes them.
     const std::array<gpu::SamplerHandle, 4>& samplers() const { return samplers_; }
+    // samplers() with a plain material sampler (repeat, not anisotropic), for draws
+    // that read no material texture: a software rasteriser runs every texture read
+    // of a shader, also those its pixels branch around, and anisotropic reads cost it
+    // a third of the surface shader's time. The same handles as samplers() where the
+    // material sampler is plain already.
+    const std::array<gpu::SamplerHandle, 4>& untexturedSamplers() const { return untexturedSamplers_; }
     gpu::ISampler* linearClampSampler() const { return samplers_[kLinearClampSampler].get(); }
     gpu::ISampler* shadowCompareSampler() const { return samplers_[kShadowCompareSampler].get(); }
     gpu::ISampler* materialSampler() const { return samplers_[kMaterialSampler].get(); }
@@ -186,6 +192,7 @@ private:
     gpu::BindingLayoutHandle passImageLayout_;
     gpu::CommandListHandle uploadList_;
     std::array<gpu::SamplerHandle, 4> samplers_;
+    std::array<gpu::SamplerHandle, 4> untexturedSamplers_;
     gpu::Format depthFormat_ = gpu::Format::D32;
     std::vector<BufferHeap> heaps_;
     // The GPU caches, made last in this order and released first in the reverse one.

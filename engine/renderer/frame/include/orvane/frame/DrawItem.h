@@ -24,6 +24,7 @@ struct DrawItem {
     std::uint64_t casterId = 0; // the entity
     std::uint64_t stateHash = 0; // the mesh level and the world matrix
     std::uint8_t flags = 0; // kDrawAlphaMasked | kDrawTwoSided; 0 for a skinned mesh
+    bool materialTextures = false; // one of its objects reads a material texture
 };
 
 } // namespace orvane::render

@@ -4,15 +4,15 @@
 // touched while that slot's previous frame is in flight: the command lists recorded
 // for the frame (reused frame after frame), the frame's completion query, the
 // image-acquisition semaphore, the per-frame data buffers the scene renderer fills,
-// the binding set of the five scene buffers, the slot's pool of render-graph images
+// the binding sets of the five scene buffers, the slot's pool of render-graph images
 // and its GPU timing. The frame driver begins a frame on
 // the slot (waits for `completion` when `inFlight`, sets `listsUsed` to 0), the
-// scene renderer writes the buffers and asks for the binding set and command lists,
+// scene renderer writes the buffers and asks for the binding sets and command lists,
 // and the frame driver submits and sets `completion` and `inFlight`.
 //
 // Everything is empty, null or zero after default construction (the frame driver
 // makes the pool and the profiler). Members are destroyed in reverse order: the
-// profiler, the pool, the binding set, the buffers from last to first, the
+// profiler, the pool, the binding sets, the buffers from last to first, the
 // semaphore, the completion query, then the command lists.
 //
 // Failures throw rhi::VulkanError: the buffers' (DynamicBuffer.h), "could not create
@@ -48,9 +48,10 @@ struct ORVANE_FRAME_API FrameResources {
     // The binding set of the scene buffers for `layout` (the render context's frame
     // layout): slot 0 frameConstants, slots 1 to 4 frameObjects, frameJoints,
     // framePointLights and frameLightGrid, 32 bytes of push constants, and the four
-    // samplers at slot 5. Made again only when one of the five buffers was replaced
-    // (a buffer grew); the layout and samplers are taken to be the same on every call.
-    // The five buffers must have been written.
+    // `samplers` at slot 5. Sets for two sampler lists (the render context's
+    // samplers() and untexturedSamplers()) are kept side by side; each is made again
+    // only when one of the five buffers was replaced (a buffer grew). The layout is
+    // taken to be the same on every call. The five buffers must have been written.
     gpu::IBindingSet* bindingSet(gpu::IDevice* device, gpu::IBindingLayout* layout,
                                  const std::array<gpu::SamplerHandle, 4>& samplers);
 
@@ -74,11 +75,17 @@ struct ORVANE_FRAME_API FrameResources {
     DynamicBuffer spriteVertices; // "SpriteVertices": vertex, at least 32 bytes
     DynamicBuffer particleVertices; // "ParticleVertices": vertex, at least 36 bytes
 
-    gpu::BindingSetHandle frameBindingSet;
-    // The buffers of frameConstants, frameObjects, frameJoints, framePointLights and
-    // frameLightGrid that frameBindingSet was made for. The set holds them, so a
-    // replaced buffer's address cannot come back while the key names it.
-    std::array<gpu::IBuffer*, 5> frameBindingKey{};
+    struct FrameBindingSet {
+        gpu::BindingSetHandle set;
+        // The buffers of frameConstants, frameObjects, frameJoints, framePointLights
+        // and frameLightGrid, and the samplers, that the set was made for. The set
+        // holds them, so a replaced buffer's address cannot come back while the key
+        // names it.
+        std::array<gpu::IBuffer*, 5> buffers{};
+        std::array<gpu::ISampler*, 4> samplers{};
+    };
+    // The last two sampler lists asked for, the most recent first.
+    std::array<FrameBindingSet, 2> frameBindingSets;
 
     std::unique_ptr<TransientImagePool> transientImages; // the slot's render-graph images
     std::unique_ptr<GpuProfiler> profiler; // the slot's GPU timing

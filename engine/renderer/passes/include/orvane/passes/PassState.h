@@ -43,6 +43,9 @@ inline constexpr std::uint32_t kLinearClampSamplerIndex = 0;
 // The frame's binding sets as every pass binds them.
 struct FrameBindings {
     gpu::IBindingSet* frameSet = nullptr; // set 0: constants, records, samplers
+    // Set 0 with a plain material sampler (RenderContext::untexturedSamplers), for
+    // draws that read no material texture; null: frameSet serves them too.
+    gpu::IBindingSet* untexturedFrameSet = nullptr;
     // Set 1: the table is taken when a pass records, since the frame's table is made
     // only when the graph executes.
     const BindlessTable* bindless = nullptr;
