@@ -7,15 +7,15 @@
 // unread or its own bytes unsent, never counts, so a busy client does not give up
 // on a host that did answer. While the host's name is looked up no host is waited
 // on; while the request to connect is unanswered the host is silent since the
-// request went out.
+// request went out. A limit that ran out is checked once more after the event loop
+// has served the socket, so that what arrived meanwhile is taken note of first.
 //
 // A host that keeps sending a byte now and then is given up on at the overall limit
 // of the attempt; when the move is the client's at that moment, after one more
 // silence limit, so that what it has yet to read may still finish the handshake.
 //
 // Calls `expired` once, with the limit that ran out, and stops; stop() ends it
-// without a call. Main thread only; the socket must outlive the deadline's run or
-// stop it by going.
+// without a call, and so does the socket's destruction. Main thread only.
 
 #include <chrono>
 #include <functional>

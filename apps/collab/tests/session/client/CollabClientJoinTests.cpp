@@ -349,7 +349,8 @@ TEST_F(CollabClientJoinTest, HostsThatNeverFinishTheHandshakeAreGivenUpOn)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         ASSERT_TRUE(watches[i]->waitOver(5'000));
-        EXPECT_EQ(watches[i]->outcome.failure, noAnswer(cases[i].port, QString::fromLatin1(cases[i].seconds)));
+        EXPECT_EQ(watches[i]->outcome.failure.value_or(QString()).toStdString(),
+                  noAnswer(cases[i].port, QString::fromLatin1(cases[i].seconds)).toStdString());
         EXPECT_GE(watches[i]->outcome.after, cases[i].limit);
     }
 }

@@ -18,8 +18,9 @@
 // stays silent for 15 s while connecting or the TLS handshake waits on it, as the
 // kernel's notes of the connection tell: time this thread spent elsewhere, with the
 // host's answer unread or its own bytes unsent, does not count against the host. A
-// host that trickles bytes is given up on 60 s into the attempt. Once the handshake
-// is done, the answer to "hello" is waited for without a limit of the client's own.
+// host that trickles bytes is given up on 60 s into the attempt (the text then says
+// 60). Once the handshake is done, the answer to "hello" is waited for without a
+// limit of the client's own.
 //
 // Every transition to Disconnected goes through one ending that emits joinFailed
 // (from Connecting) or participantsChanged and left (from Joined) with the reason.
