@@ -26,6 +26,7 @@
 #include "assets/AssetSender.h"
 #include "client/ClientMessages.h"
 #include "client/Guarded.h"
+#include "client/JoinDeadline.h"
 #include "session/MessageMembers.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -35,7 +36,9 @@ namespace orvane::collab {
 namespace {
 
 constexpr int kHeartbeatIntervalMs = 1000;
-constexpr int kJoinTimeoutMs = 15'000;
+// A host silent this long while the handshake waits on it has gone; one that trickles
+// bytes is given up on at the longer limit.
+constexpr JoinDeadline::Limits kJoinLimits{std::chrono::seconds(15), std::chrono::seconds(60)};
 
 std::string clientText(const QString& value)
 {
@@ -56,7 +59,11 @@ nlohmann::json objectMember(const nlohmann::json& message, const char* key)
 
 } // namespace
 
-CollabClient::CollabClient(QObject* parent) : QObject(parent), reader_(std::make_unique<FrameReader>())
+CollabClient::CollabClient(QObject* parent)
+    : QObject(parent),
+      reader_(std::make_unique<FrameReader>()),
+      joinDeadline_(std::make_unique<JoinDeadline>(kJoinLimits,
+                                                   [this](std::chrono::milliseconds limit) { onJoinTimeout(limit); }))
 {
     pingClock_.start();
     heartbeatTimer_.setInterval(kHeartbeatIntervalMs);
@@ -127,13 +134,8 @@ void CollabClient::connectTo(const Address& address, const QString& name, const 
         return;
     }
     log::info("Collab", "connecting to {}", clientText(formatAddress(address_)));
+    joinDeadline_->start(*socket);
     socket->connectToHostEncrypted(address_.host, address_.port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    // Precise: a coarse timer of this length may fire most of a second early.
-    QTimer::singleShot(kJoinTimeoutMs, Qt::PreciseTimer, this, [this, attempt] {
-        if (!attempt.isNull()) {
-            onJoinTimeout(attempt.data());
-        }
-    });
 }
 
 void CollabClient::disconnectFromHost()
@@ -261,6 +263,8 @@ void CollabClient::onEncrypted()
         finish(failure);
         return;
     }
+    // The answer to "hello" is waited for without a limit of the client's own.
+    joinDeadline_->stop();
     hostFingerprint_ = certificateFingerprint(socket_->peerCertificate());
     log::info("Collab", "secure connection ({}), host certificate {}", clientText(encryption()),
               clientText(formatFingerprint(hostFingerprint_, 4)));
@@ -270,18 +274,15 @@ void CollabClient::onEncrypted()
           {"password", clientText(password_)}});
 }
 
-void CollabClient::onJoinTimeout(const QSslSocket* attempt)
+void CollabClient::onJoinTimeout(std::chrono::milliseconds limit)
 {
-    if (attempt != socket_.get() || state_ != Connecting || socket_->isEncrypted()) {
-        return;
-    }
     const QString tunnel = tr("With a tunnel (%1), check that it is running and forwards TCP to the port the host "
                               "chose (7777 unless changed).")
                                .arg(QString::fromLatin1(kTunnelService.name));
     finish(tr("No answer from %1 within %2 seconds. Check that the host is still in the session and that the "
               "address is right.")
                .arg(reachableAt(address_))
-               .arg(kJoinTimeoutMs / 1000) +
+               .arg(static_cast<double>(limit.count()) / 1000) +
            QLatin1Char(' ') + tunnel);
 }
 
@@ -572,6 +573,7 @@ void CollabClient::finish(const QString& reason)
         return;
     }
     const State old = state_;
+    joinDeadline_->stop();
     // Aborted, and deleted later: this may run inside one of the socket's signals.
     QSslSocket* socket = socket_.release();
     socket->disconnect(this);

@@ -6,6 +6,21 @@
 #include <sys/socket.h>
 
 namespace orvane::collab {
+namespace {
+
+TcpPhase phaseOf(std::uint8_t state)
+{
+    switch (state) {
+    case TCP_SYN_SENT:
+        return TcpPhase::Opening;
+    case TCP_ESTABLISHED:
+        return TcpPhase::Established;
+    default:
+        return TcpPhase::Ending;
+    }
+}
+
+} // namespace
 
 std::optional<TcpTraffic> tcpTraffic(qintptr descriptor)
 {
@@ -18,6 +33,7 @@ std::optional<TcpTraffic> tcpTraffic(qintptr descriptor)
         return std::nullopt;
     }
     TcpTraffic traffic;
+    traffic.phase = phaseOf(info.tcpi_state);
     traffic.unreadBytes = unread;
     traffic.sinceReceived = std::chrono::milliseconds(info.tcpi_last_data_recv);
     traffic.sinceSent = std::chrono::milliseconds(info.tcpi_last_data_sent);

@@ -25,22 +25,6 @@ QString secondsText(milliseconds duration)
     return QString::number(static_cast<double>(duration.count()) / 1000);
 }
 
-// How long the client has been silent with the next move its own: since the last
-// data either way, or not at all while the host still holds bytes of the client's
-// unread (in the kernel or in the socket) or its own answer unsent. Without the
-// kernel's notes, the whole time since acceptance.
-milliseconds clientSilence(const QSslSocket& socket, milliseconds sinceAccepted)
-{
-    const std::optional<TcpTraffic> traffic = tcpTraffic(socket.socketDescriptor());
-    if (!traffic) {
-        return sinceAccepted;
-    }
-    const bool hostsMove = traffic->unreadBytes > 0 || socket.bytesAvailable() > 0 ||
-                           socket.encryptedBytesAvailable() > 0 || socket.bytesToWrite() > 0 ||
-                           socket.encryptedBytesToWrite() > 0;
-    return hostsMove ? milliseconds(0) : std::min(traffic->sinceReceived, traffic->sinceSent);
-}
-
 } // namespace
 
 TlsListener::TlsListener(const QSslConfiguration& configuration, Limits limits)
@@ -107,7 +91,8 @@ void TlsListener::check(QSslSocket* socket)
     }
     const auto sinceAccepted =
         std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - handshake->accepted);
-    const milliseconds silence = clientSilence(*socket, sinceAccepted);
+    // Without the kernel's notes, the whole time since acceptance.
+    const milliseconds silence = peerSilence(*socket).value_or(sinceAccepted);
     if (silence >= limits_.silence) {
         fail(socket, QStringLiteral("silent for %1 s in its TLS handshake").arg(secondsText(limits_.silence)));
         return;

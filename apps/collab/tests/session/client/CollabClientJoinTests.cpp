@@ -1,16 +1,23 @@
 #include <orvane/collab/CollabClient.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QTest>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,11 +25,14 @@
 #include <orvane/collab/CollabServer.h>
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/KnownHosts.h>
+#include <orvane/collab/TunnelService.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/LogCapture.h>
 
 #include "CollabTestEnvironment.h"
+#include "session/client/ClientTesting.h"
+#include "session/client/ThreadedHost.h"
 #include "session/client/ThrowawayAuthority.h"
 #include "session/session/SessionTestIdentity.h"
 
@@ -42,7 +52,66 @@ struct Outcome {
     std::optional<QString> failure;
     int untrusted = 0;
     QByteArray untrustedFingerprint;
+    std::chrono::milliseconds after{}; // from the watch's start to the attempt's end
 };
+
+// Notes what a client reports about its join attempt while the watch lives.
+class AttemptWatch {
+public:
+    explicit AttemptWatch(CollabClient& client)
+    {
+        clock_.start();
+        connections_[0] =
+            QObject::connect(&client, &CollabClient::joined, [this](const Json& scene, unsigned long long seq) {
+                outcome.scene = scene;
+                outcome.seq = seq;
+                ended();
+            });
+        connections_[1] = QObject::connect(&client, &CollabClient::joinFailed, [this](const QString& reason) {
+            outcome.failure = reason;
+            ended();
+        });
+        connections_[2] = QObject::connect(&client, &CollabClient::untrustedHost,
+                                           [this](const QString&, unsigned short, const QByteArray& fingerprint) {
+                                               // Reported before the attempt ends.
+                                               EXPECT_FALSE(outcome.failure.has_value());
+                                               ++outcome.untrusted;
+                                               outcome.untrustedFingerprint = fingerprint;
+                                           });
+    }
+    ~AttemptWatch()
+    {
+        for (const QMetaObject::Connection& connection : connections_) {
+            QObject::disconnect(connection);
+        }
+    }
+    AttemptWatch(const AttemptWatch&) = delete;
+    AttemptWatch& operator=(const AttemptWatch&) = delete;
+
+    bool over() const { return outcome.scene || outcome.failure; }
+    bool waitOver(int ms = 20'000) const
+    {
+        return QTest::qWaitFor([this] { return over(); }, ms);
+    }
+
+    Outcome outcome;
+
+private:
+    void ended() { outcome.after = std::chrono::milliseconds(clock_.elapsed()); }
+
+    QElapsedTimer clock_;
+    QMetaObject::Connection connections_[3];
+};
+
+// The text of a join given up on a host at `port` when `seconds` ran out.
+QString noAnswer(quint16 port, const QString& seconds)
+{
+    return QStringLiteral("No answer from 127.0.0.1:%1 within %2 seconds. Check that the host is still in the "
+                          "session and that the address is right. With a tunnel (%3), check that it is running "
+                          "and forwards TCP to the port the host chose (7777 unless changed).")
+        .arg(port)
+        .arg(seconds, QString::fromLatin1(kTunnelService.name));
+}
 
 class CollabClientJoinTest : public test::SettingsTest {
 protected:
@@ -63,27 +132,10 @@ protected:
     static Outcome attempt(CollabClient& client, const Address& address, const QString& name,
                            const QString& password = {})
     {
-        Outcome outcome;
-        const auto joined =
-            QObject::connect(&client, &CollabClient::joined, [&](const Json& scene, unsigned long long seq) {
-                outcome.scene = scene;
-                outcome.seq = seq;
-            });
-        const auto failed = QObject::connect(&client, &CollabClient::joinFailed,
-                                             [&](const QString& reason) { outcome.failure = reason; });
-        const auto untrusted = QObject::connect(&client, &CollabClient::untrustedHost,
-                                                [&](const QString&, unsigned short, const QByteArray& fingerprint) {
-                                                    // Reported before the attempt ends.
-                                                    EXPECT_FALSE(outcome.failure.has_value());
-                                                    ++outcome.untrusted;
-                                                    outcome.untrustedFingerprint = fingerprint;
-                                                });
+        const AttemptWatch watch(client);
         client.connectTo(address, name, password);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.scene || outcome.failure; }, 20'000));
-        QObject::disconnect(joined);
-        QObject::disconnect(failed);
-        QObject::disconnect(untrusted);
-        return outcome;
+        EXPECT_TRUE(watch.waitOver());
+        return watch.outcome;
     }
 
     orvane::test::LogCapture log_;
@@ -240,21 +292,67 @@ TEST_F(CollabClientJoinTest, HostsRefusalEndsTheAttempt)
     EXPECT_TRUE(attempt(client, address, "Ann", "s3cret").scene.has_value());
 }
 
-TEST_F(CollabClientJoinTest, SilentListenerGivesNoAnswerAfterFifteenSeconds)
+// The joiner's thread is held busy past the silence limit right after it asked to
+// connect, before it saw the connection up: that time was its own, and a host that
+// answers once it speaks gets it in.
+TEST_F(CollabClientJoinTest, AJoinerBusyPastTheLimitStillJoinsAHostThatAnswers)
 {
-    // Accepts TCP and never answers the TLS handshake.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    constexpr std::chrono::milliseconds kSilence(200);
+    test::ThreadedHost host;
     CollabClient client;
-    const Outcome outcome = attempt(client, {kLoopback, silent.serverPort(), {}}, "Ann");
-    ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_TRUE(outcome.failure->startsWith(
-        QStringLiteral("No answer from 127.0.0.1:%1 within 15 seconds. Check that the host is still in the session "
-                       "and that the address is right. With a tunnel (")
-            .arg(silent.serverPort())))
-        << outcome.failure->toStdString();
-    EXPECT_TRUE(outcome.failure->endsWith(
-        QStringLiteral("check that it is running and forwards TCP to the port the host chose (7777 unless changed).")));
+    CollabClientTesting::setJoinLimits(client, {kSilence, 10 * kSilence});
+    const AttemptWatch watch(client);
+    client.connectTo(host.address(), "Ann", {});
+    std::this_thread::sleep_for(kSilence * 3 / 2);
+    ASSERT_TRUE(watch.waitOver(5'000));
+    EXPECT_TRUE(watch.outcome.scene.has_value()) << watch.outcome.failure->toStdString();
+    EXPECT_EQ(client.sessionName(), "Jam");
+}
+
+// A host that takes the connection and never speaks is given up on once it has been
+// silent for the limit; one that sends a byte now and then never is, and is given up
+// on at the attempt's overall limit instead.
+TEST_F(CollabClientJoinTest, HostsThatNeverFinishTheHandshakeAreGivenUpOn)
+{
+    constexpr std::chrono::milliseconds kSilence(250);
+    constexpr std::chrono::milliseconds kOverall(600);
+    QTcpServer silent;
+    QTcpServer trickling;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(trickling.listen(QHostAddress::LocalHost, 0));
+    QTimer drip;
+    QTcpSocket* trickle = nullptr;
+    QObject::connect(&trickling, &QTcpServer::newConnection, [&] {
+        trickle = trickling.nextPendingConnection();
+        trickle->write(QByteArray("\x16\x03\x03\x02\x00", 5)); // a TLS record of 512 bytes begins
+        drip.start(kSilence / 5);
+    });
+    QObject::connect(&drip, &QTimer::timeout, [&] { trickle->write(QByteArray(1, '\0')); });
+
+    struct Case {
+        const char* name;
+        quint16 port;
+        const char* seconds;
+        std::chrono::milliseconds limit;
+    };
+    const Case cases[] = {
+        {"silent", silent.serverPort(), "0.25", kSilence},
+        {"trickling", trickling.serverPort(), "0.6", kOverall},
+    };
+    CollabClient clients[std::size(cases)];
+    std::vector<std::unique_ptr<AttemptWatch>> watches;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        CollabClientTesting::setJoinLimits(clients[i], {kSilence, kOverall});
+        watches.push_back(std::make_unique<AttemptWatch>(clients[i]));
+        clients[i].connectTo({kLoopback, cases[i].port, {}}, "Ann", {});
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(watches[i]->waitOver(5'000));
+        EXPECT_EQ(watches[i]->outcome.failure.value_or(QString()).toStdString(),
+                  noAnswer(cases[i].port, QString::fromLatin1(cases[i].seconds)).toStdString());
+        EXPECT_GE(watches[i]->outcome.after, cases[i].limit);
+    }
 }
 
 } // namespace orvane::collab::join_tests

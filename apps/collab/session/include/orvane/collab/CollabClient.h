@@ -14,6 +14,14 @@
 // from a trusted authority never skips the pin. The client never stores a
 // fingerprint.
 //
+// An attempt ends with "No answer from <host> within 15 seconds. ..." once the host
+// stays silent for 15 s while connecting or the TLS handshake waits on it, as the
+// kernel's notes of the connection tell: time this thread spent elsewhere, with the
+// host's answer unread or its own bytes unsent, does not count against the host. A
+// host that trickles bytes is given up on 60 s into the attempt (the text then says
+// 60). Once the handshake is done, the answer to "hello" is waited for without a
+// limit of the client's own.
+//
 // Every transition to Disconnected goes through one ending that emits joinFailed
 // (from Connecting) or participantsChanged and left (from Joined) with the reason.
 // Messages from the host are untrusted: one whose members have the wrong JSON type is
@@ -24,6 +32,7 @@
 // Lives on the main thread; all sockets and timers are served by its event loop.
 // The owner destroys it; the destructor sends nothing and emits nothing.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -117,7 +126,7 @@ private:
     friend struct CollabClientTesting;
 
     void onEncrypted();
-    void onJoinTimeout(const QSslSocket* attempt);
+    void onJoinTimeout(std::chrono::milliseconds limit);
     void onSslErrors(const QList<QSslError>& errors);
     void onReadable();
     void handle(const Frame& frame);
@@ -138,6 +147,7 @@ private:
     std::unique_ptr<AssetSender> assetSender_;
     std::unique_ptr<AssetReceiver> assetReceiver_;
     std::unique_ptr<FrameReader> reader_;
+    std::unique_ptr<JoinDeadline> joinDeadline_;
     State state_ = Disconnected;
     Address address_;
     QString displayName_;

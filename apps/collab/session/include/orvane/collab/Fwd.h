@@ -14,6 +14,7 @@ struct Frame;
 class FrameReader;
 class AssetSender;
 class AssetReceiver;
+class JoinDeadline;
 
 struct P256Curve;
 struct Poly1305State;
