@@ -199,12 +199,17 @@ TEST_F(CollabSessionTest, ReceivedModelsBringTheirFilesButNeverOnesOutsideConten
 TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
 {
     join();
-    CollabSessionTesting::setPresenceRefresh(*member_.session, 150);
+    // No refresh while the steps below run, however slowly the machine runs them; the
+    // idle step sets the short one it checks.
+    CollabSessionTesting::setPresenceRefresh(*member_.session, 60'000);
     CollabSession::Pose pose;
     member_.session->poseProvider = [&] { return pose; };
+    // Presence goes over the connection here, in order with chat: once the marker
+    // arrived, so has every pose the tick sent.
     const auto sentAfterTick = [&] {
         member_.session->tick();
-        QTest::qWait(20);
+        member_.client.sendChat(QStringLiteral("marker"));
+        EXPECT_TRUE(host_.inbox.take("chat", 5000).has_value());
         const std::size_t count = host_.inbox.count("presence");
         host_.inbox.clear();
         return count;
@@ -223,7 +228,12 @@ TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
         {"a real move", [&] { pose.position.x += 0.01f; }, 1},
         {"a turn", [&] { pose.forward = glm::vec3(1.0f, 0.0f, 0.0f); }, 1},
         {"another selection", [&] { pose.selection = QStringLiteral("0000000000000007"); }, 1},
-        {"idle past the refresh", [] { QTest::qWait(170); }, 1},
+        {"idle past the refresh",
+         [&] {
+             CollabSessionTesting::setPresenceRefresh(*member_.session, 150);
+             QTest::qWait(170);
+         },
+         1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
