@@ -57,6 +57,7 @@ tsan_suites=(
     "orvane_assets_tests ^Asset(Library|LibraryMaterials|Requests|Slot)\."
     "orvane_launcher_tests ^EditorInstallThreads\."
     "orvane_renderer_tests ^RenderGraph\."
+    "orvane_renderer_tests ^RenderContextHandover\."
     "orvane_renderer_tests ^Environment(Prefilter|Preparation|CacheTest)\."
     "orvane_renderer_tests ^DrawGatheringTest\."
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
