@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
@@ -40,6 +41,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
       assets_(project_.rootDir()),
       panels_(std::make_unique<WindowPanels>())
 {
+    // The renderer is made on a worker while the widgets are built; what needs it
+    // (the viewport, the profiler, the status bar) waits for it there.
+    app_.prepareRenderer();
     viewportClient_ = std::make_unique<EditorViewportClient>(context_);
     viewportClient_->assets = &assets_;
 
@@ -86,6 +90,10 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    // Asked once the widgets exist: the viewport did not wait for the renderer.
+    if (viewport_->hasFailed()) {
+        QTimer::singleShot(0, this, [this] { onRenderFailed(app_.rendererError()); });
+    }
     layout_->restoreLayout();
     scripts_->start();
 
