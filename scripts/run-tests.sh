@@ -56,6 +56,7 @@ tsan_suites=(
     "orvane_scene_tests ^(ParticleDeterminism|TerrainCache)\."
     "orvane_assets_tests ^Asset(Library|LibraryMaterials|Requests|Slot)\."
     "orvane_launcher_tests ^EditorInstallThreads\."
+    "orvane_appcommon_tests ^AppContextTest\."
     "orvane_renderer_tests ^RenderGraph\."
     "orvane_renderer_tests ^RenderContextHandover\."
     "orvane_renderer_tests ^Environment(Prefilter|Preparation|CacheTest)\."
