@@ -9,12 +9,19 @@
 //
 // Prints per run both process times; the summary gives editor start / headless render.
 //
-// bench_editor_start [runs]   (default 5)
+// Both sides run on a private D-Bus session bus of their own (dbus-run-session) when
+// none is there and the tool is installed: on a desktop a session bus always runs,
+// while without one Qt's accessibility bridge in the editor tries to start a bus
+// when its window shows and waits for that to fail, a wait no desktop user has.
+// --no-session-bus keeps the environment as it is; the output says which was used.
+//
+// bench_editor_start [runs] [--no-session-bus]   (default 5 runs)
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +32,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -96,12 +105,16 @@ std::optional<ProcessRun> runProgram(const QStringList& arguments, const std::fi
     return result;
 }
 
-int run(int runs)
+// Marks the program started again under dbus-run-session.
+constexpr std::string_view kOnPrivateBus = "--on-private-session-bus";
+
+int run(int runs, const char* sessionBus)
 {
     if (std::getenv("DISPLAY") == nullptr) {
         std::fputs("bench_editor_start needs an X display (run it under xvfb-run -a)\n", stderr);
         return 1;
     }
+    std::printf("session bus: %s\n", sessionBus);
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("orvane-bench-editor-start-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
@@ -155,6 +168,38 @@ int run(int runs)
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    return run(runs);
+    int runs = 5;
+    bool sessionBusWanted = true;
+    bool onPrivateBus = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--no-session-bus") {
+            sessionBusWanted = false;
+        } else if (argument == kOnPrivateBus) {
+            onPrivateBus = true;
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
+    if (onPrivateBus) {
+        return run(runs, "private (dbus-run-session)");
+    }
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return run(runs, "the one already running");
+    }
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (!sessionBusWanted || busRunner.isEmpty()) {
+        return run(runs, sessionBusWanted ? "none (dbus-run-session is not installed)" : "none (--no-session-bus)");
+    }
+    const std::string runner = busRunner.toStdString();
+    const std::string runCount = std::to_string(runs);
+    std::vector<char*> again{const_cast<char*>(runner.c_str()),
+                             const_cast<char*>("--"),
+                             argv[0],
+                             const_cast<char*>(runCount.c_str()),
+                             const_cast<char*>(kOnPrivateBus.data()),
+                             nullptr};
+    ::execv(runner.c_str(), again.data());
+    std::fprintf(stderr, "could not start %s; running without a session bus\n", runner.c_str());
+    return run(runs, "none (dbus-run-session failed)");
 }

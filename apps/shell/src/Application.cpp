@@ -98,6 +98,9 @@ bool Application::openEditor(const QString& projectPath)
                               QMessageBox::Ok);
         return false;
     }
+    // The window's renderer is made on a worker from here on, while the list is
+    // written and the window is built.
+    context_.prepareRenderer();
     context_.recentProjects().touch(project->descriptorPath(), project->name());
     context_.saveRecentProjects();
 

@@ -68,6 +68,7 @@ RenderContext::RenderContext(const RenderContextConfig& config) : creatingThread
         rhi::InstanceConfig instance;
         instance.validation = config.validation;
         instance.requiredExtensions = config.instanceExtensions;
+        instance.offeredExtensions = config.offeredInstanceExtensions;
         instance_ = std::make_unique<rhi::Instance>(instance);
         device_ = std::make_unique<rhi::Device>(*instance_, config.device);
         requireHdrTargets(*device_);

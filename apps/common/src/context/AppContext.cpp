@@ -1,6 +1,7 @@
 #include <orvane/appcommon/AppContext.h>
 
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include <QVulkanInstance>
@@ -31,6 +32,11 @@ AppContext::AppContext(AppOptions options)
 
 AppContext::~AppContext()
 {
+    // Objects prepared but never asked for are destroyed here, after their worker is done.
+    if (prepared_.valid()) {
+        prepared_.wait();
+        prepared_ = {};
+    }
     releaseRenderer();
     Logger::instance().removeSink(logSink_);
 }
@@ -62,6 +68,32 @@ void AppContext::saveRecentProjects()
     }
 }
 
+void AppContext::prepareRenderer()
+{
+    if (rendererAttempted_ || prepared_.valid()) {
+        return;
+    }
+    try {
+        prepared_ = std::async(std::launch::async, &AppContext::makeGpuObjects, validationEnabled(), options_.gpu);
+    } catch (const std::system_error&) {
+        // No thread to spare: the first request makes everything itself.
+    }
+}
+
+AppContext::GpuObjects AppContext::makeGpuObjects(bool validation, std::optional<std::uint32_t> gpu)
+{
+    render::RenderContextConfig config;
+    config.validation = validation;
+    config.device.index = gpu;
+    config.device.requirePresent = true;
+    config.offeredInstanceExtensions = rhi::Instance::availableExtensions();
+    config.instanceExtensions = surfaceExtensions(*config.offeredInstanceExtensions);
+    GpuObjects made;
+    made.renderContext = std::make_unique<render::RenderContext>(config);
+    made.renderer = std::make_unique<render::Renderer>(*made.renderContext);
+    return made;
+}
+
 bool AppContext::initRenderer()
 {
     if (rendererAttempted_) {
@@ -69,13 +101,11 @@ bool AppContext::initRenderer()
     }
     rendererAttempted_ = true;
     try {
-        render::RenderContextConfig config;
-        config.validation = validationEnabled();
-        config.device.index = options_.gpu;
-        config.device.requirePresent = true;
-        config.instanceExtensions = surfaceExtensions(rhi::Instance::availableExtensions());
-        renderContext_ = std::make_unique<render::RenderContext>(config);
-        renderer_ = std::make_unique<render::Renderer>(*renderContext_);
+        GpuObjects made = prepared_.valid() ? prepared_.get() : makeGpuObjects(validationEnabled(), options_.gpu);
+        renderContext_ = std::move(made.renderContext);
+        renderer_ = std::move(made.renderer);
+        // From here on this thread records frames and uploads, also when a worker made them.
+        renderContext_->adoptCallingThread();
         vulkanInstance_ = std::make_unique<QVulkanInstance>();
         // Qt wraps the engine's instance rather than making a second one.
         vulkanInstance_->setVkInstance(renderContext_->device().instance());

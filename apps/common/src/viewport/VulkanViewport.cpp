@@ -56,10 +56,8 @@ VulkanViewport::VulkanViewport(AppContext& context, ViewportClient& client)
       vsync_(context.options().vsync.value_or(true))
 {
     setSurfaceType(QSurface::VulkanSurface);
-    if (QVulkanInstance* instance = context_.vulkanInstance()) {
-        setVulkanInstance(instance);
-    } else {
-        failed_ = true;
+    if (!context_.rendererPending()) {
+        attachInstance();
     }
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     canWarpPointer_ = !wayland;
@@ -92,6 +90,25 @@ VulkanViewport::~VulkanViewport()
     releaseTarget();
 }
 
+void VulkanViewport::attachInstance()
+{
+    if (instanceAsked_) {
+        return;
+    }
+    instanceAsked_ = true;
+    if (QVulkanInstance* instance = context_.vulkanInstance()) {
+        setVulkanInstance(instance);
+    } else {
+        failed_ = true;
+    }
+}
+
+bool VulkanViewport::hasFailed()
+{
+    attachInstance();
+    return failed_;
+}
+
 void VulkanViewport::setVsync(bool enabled)
 {
     vsync_ = enabled;
@@ -103,7 +120,7 @@ void VulkanViewport::setVsync(bool enabled)
 QImage VulkanViewport::captureFrame(QSize size)
 {
     render::Renderer* renderer = context_.renderer();
-    if (renderer == nullptr || failed_ || size.isEmpty()) {
+    if (renderer == nullptr || hasFailed() || size.isEmpty()) {
         return {};
     }
     try {
@@ -216,7 +233,7 @@ void VulkanViewport::renderFrame()
 {
     // Hiding releases the target at once, but the server's unexpose arrives later: a
     // frame queued in between must not make a new swapchain for a hidden window.
-    if (failed_ || !isVisible() || !isExposed()) {
+    if (hasFailed() || !isVisible() || !isExposed()) {
         return;
     }
     if (!ensureTarget()) {

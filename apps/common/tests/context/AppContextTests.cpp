@@ -65,31 +65,55 @@ protected:
     test::ScopedVariable configHome_{"XDG_CONFIG_HOME", config_.path().string()};
 };
 
+// Made at the first request or started on a worker before it: the same answers.
 TEST_F(AppContextTest, WithoutAVulkanDriverEveryRequestIsNullAndOneLineIsLogged)
+{
+    const test::ScopedVariable drivers("VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json");
+    const test::ScopedVariable newerDrivers("VK_DRIVER_FILES", std::nullopt);
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "started on a worker" : "made at the first request");
+        test::LogCapture log;
+        {
+            AppOptions options;
+            options.validation = true;
+            AppContext context(std::move(options));
+            if (prepared) {
+                context.prepareRenderer();
+                EXPECT_TRUE(context.rendererPending());
+            }
+            EXPECT_TRUE(context.rendererError().isEmpty()) << "nothing is reported before a request";
+            EXPECT_EQ(context.renderer(), nullptr);
+            EXPECT_FALSE(context.rendererPending());
+            EXPECT_EQ(context.renderer(), nullptr);
+            EXPECT_EQ(context.renderContext(), nullptr);
+            EXPECT_EQ(context.vulkanInstance(), nullptr);
+            EXPECT_FALSE(context.rendererError().isEmpty());
+            const auto errors = log.texts(LogLevel::Error, "Renderer");
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "Vulkan initialisation failed: " + context.rendererError().toStdString());
+            // The bridge hears the line too: its sink is registered.
+            ASSERT_FALSE(context.logBridge().history().empty());
+            EXPECT_EQ(context.logBridge().history().back().text.toStdString(), errors[0]);
+            context.prepareRenderer();
+            EXPECT_FALSE(context.rendererPending()) << "an attempt is made once";
+        }
+        // The sink is gone with its bridge: logging now must not reach freed memory.
+        log::error("App", "after the context");
+        EXPECT_EQ(log.count(LogLevel::Error, "Renderer"), 1u);
+    }
+}
+
+// A start nobody asks for reports nothing: its failure is only told to a request.
+TEST_F(AppContextTest, AStartedRendererNobodyAsksForEndsWithTheContextUnreported)
 {
     const test::ScopedVariable drivers("VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json");
     const test::ScopedVariable newerDrivers("VK_DRIVER_FILES", std::nullopt);
     test::LogCapture log;
     {
-        AppOptions options;
-        options.validation = true;
-        AppContext context(std::move(options));
-        EXPECT_TRUE(context.rendererError().isEmpty()) << "nothing is tried before a request";
-        EXPECT_EQ(context.renderer(), nullptr);
-        EXPECT_EQ(context.renderer(), nullptr);
-        EXPECT_EQ(context.renderContext(), nullptr);
-        EXPECT_EQ(context.vulkanInstance(), nullptr);
-        EXPECT_FALSE(context.rendererError().isEmpty());
-        const auto errors = log.texts(LogLevel::Error, "Renderer");
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], "Vulkan initialisation failed: " + context.rendererError().toStdString());
-        // The bridge hears the line too: its sink is registered.
-        ASSERT_FALSE(context.logBridge().history().empty());
-        EXPECT_EQ(context.logBridge().history().back().text.toStdString(), errors[0]);
+        AppContext context{AppOptions{}};
+        context.prepareRenderer();
     }
-    // The sink is gone with its bridge: logging now must not reach freed memory.
-    log::error("App", "after the context");
-    EXPECT_EQ(log.count(LogLevel::Error, "Renderer"), 1u);
+    EXPECT_EQ(log.count(LogLevel::Error, "Renderer"), 0u);
 }
 
 TEST_F(AppContextTest, ValidationFollowsTheOptionAndDefaultsToOff)

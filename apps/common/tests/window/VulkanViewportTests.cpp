@@ -81,6 +81,19 @@ TEST_F(VulkanViewportTest, DrawsTheClientsSceneAtTheScreensPace)
     EXPECT_TRUE(orvane::test::imagesMatch(screen, captured, 2));
 }
 
+// Built while the context still makes its renderer on a worker: the window is made
+// without waiting, and it draws once shown.
+TEST_F(VulkanViewportTest, BuiltWhileTheRendererIsMadeItDrawsOnceShown)
+{
+    context_.prepareRenderer();
+    VulkanViewport viewport(context_, client_);
+    EXPECT_TRUE(context_.rendererPending()) << "construction does not wait for the worker";
+    ASSERT_TRUE(showAndRender(viewport, QSize(64, 48), 3));
+    EXPECT_FALSE(context_.rendererPending());
+    const QImage screen = screenOf(viewport);
+    EXPECT_TRUE(orvane::test::imagesMatch(screen, viewport.captureFrame(QSize(64, 48)), 2));
+}
+
 TEST_F(VulkanViewportTest, HidingGivesTheSwapchainBackAndResizingDrawsAtTheNewSize)
 {
     VulkanViewport viewport(context_, client_);
@@ -184,23 +197,31 @@ TEST_F(VulkanViewportTest, SnapshotsPaintTheViewportIntoItsContainer)
 }
 
 // No Vulkan at all: the context fails once, the viewport is failed from the start and
-// says nothing of its own.
+// says nothing of its own, also when it was built while a worker was still trying.
 TEST(VulkanViewportWithoutVulkan, IsFailedFromConstructionWithoutASignal)
 {
     orvane::test::testApplication();
     const orvane::test::ScopedVariable drivers("VK_ICD_FILENAMES", "/nonexistent/orvane-missing-icd.json");
     const orvane::test::ScopedVariable newerDrivers("VK_DRIVER_FILES", std::nullopt);
-    orvane::test::LogCapture log;
-    AppContext context(validatedOptions());
-    test::ViewportTestClient client;
-    VulkanViewport viewport(context, client);
-    QSignalSpy failed(&viewport, &VulkanViewport::renderFailed);
-    EXPECT_TRUE(viewport.hasFailed());
-    EXPECT_EQ(context.renderer(), nullptr);
-    EXPECT_TRUE(viewport.captureFrame(QSize(16, 16)).isNull());
-    EXPECT_EQ(log.count(LogLevel::Error, "Renderer"), 1u);
-    EXPECT_EQ(failed.count(), 0);
-    EXPECT_TRUE(client.steps.empty());
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "built while a worker makes the renderer" : "built after the attempt");
+        orvane::test::LogCapture log;
+        AppContext context(validatedOptions());
+        if (prepared) {
+            context.prepareRenderer();
+        }
+        test::ViewportTestClient client;
+        VulkanViewport viewport(context, client);
+        EXPECT_EQ(context.rendererPending(), prepared) << "construction does not wait for the worker";
+        QSignalSpy failed(&viewport, &VulkanViewport::renderFailed);
+        EXPECT_TRUE(viewport.hasFailed());
+        EXPECT_EQ(context.renderer(), nullptr);
+        EXPECT_TRUE(viewport.captureFrame(QSize(16, 16)).isNull());
+        EXPECT_EQ(log.count(LogLevel::Error, "Renderer"), 1u);
+        EXPECT_EQ(log.count(LogLevel::Error, "Viewport"), 0u);
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_TRUE(client.steps.empty());
+    }
 }
 
 } // namespace

@@ -30,7 +30,9 @@
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/TransformGizmo.h>
 #include <orvane/project/Project.h>
+#include <orvane/render/RenderContext.h>
 #include <orvane/render/Renderer.h>
+#include <orvane/rhi/GpuCapabilities.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/project/ProjectTemplate.h>
@@ -264,6 +266,15 @@ TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnACl
         }
     }
     ASSERT_NE(viewport, nullptr);
+    // The renderer, made while the window was built, is named in the status bar and
+    // the profiler before the window shows.
+    const QString device = QString::fromStdString(app_.renderContext()->caps().name);
+    const auto statusLabels = window.statusBar()->findChildren<QLabel*>();
+    EXPECT_TRUE(
+        std::any_of(statusLabels.begin(), statusLabels.end(), [&](QLabel* label) { return label->text() == device; }));
+    auto* deviceLine = window.findChild<QLabel*>(QStringLiteral("device"));
+    ASSERT_NE(deviceLine, nullptr);
+    EXPECT_TRUE(deviceLine->text().startsWith(device + QLatin1Char('\n')));
     QSignalSpy rendered(viewport, &app::VulkanViewport::frameRendered);
     window.resize(900, 600);
     window.show();

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
@@ -12,6 +13,9 @@
 #include <orvane/core/Log.h>
 #include <orvane/panels/EditorViewportClient.h>
 #include <orvane/panels/TimelinePanel.h>
+#include <orvane/panels/ToolPanels.h>
+#include <orvane/rhi/GpuCapabilities.h>
+#include <orvane/render/RenderContext.h>
 #include <orvane/scene/Scene.h>
 
 #include "AssetPickers.h"
@@ -40,6 +44,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
       assets_(project_.rootDir()),
       panels_(std::make_unique<WindowPanels>())
 {
+    // The renderer is made on a worker while the window is built; what shows it is
+    // filled in at the end (showRenderer).
+    app_.prepareRenderer();
     viewportClient_ = std::make_unique<EditorViewportClient>(context_);
     viewportClient_->assets = &assets_;
 
@@ -91,6 +98,7 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
     sceneDocument_->loadDefault();
+    showRenderer();
     updatePlayState();
     log::info("Editor", "opened project '{}'", project_.name());
 }
@@ -109,6 +117,19 @@ EditorWindow::~EditorWindow()
     stop();
     delete takeCentralWidget();
     viewport_ = nullptr;
+}
+
+// The device in the profiler and the status bar, or in the scene tab why there is no
+// viewport: the first wait for the renderer, after everything else was built.
+void EditorWindow::showRenderer()
+{
+    if (render::RenderContext* render = app_.renderContext()) {
+        showProfilerDevice(*panels_->profiler, *render);
+        deviceLabel_->setText(QString::fromStdString(render->caps().name));
+    }
+    if (viewport_->hasFailed()) {
+        QTimer::singleShot(0, this, [this] { onRenderFailed(app_.rendererError()); });
+    }
 }
 
 WindowContext EditorWindow::topicContext()

@@ -31,8 +31,6 @@
 #include <orvane/core/ConfinedFolder.h>
 #include <orvane/panels/CreateMenu.h>
 #include <orvane/panels/EditorViewportClient.h>
-#include <orvane/render/RenderContext.h>
-#include <orvane/rhi/GpuCapabilities.h>
 
 #include "PanelTable.h"
 #include "SceneAssets.h"
@@ -307,9 +305,6 @@ void EditorWindow::buildStatusBar()
     statusBar()->insertPermanentWidget(0, sessionLabel_);
     statusLabel_->setContentsMargins(6, 0, 0, 0);
     statusBar()->addWidget(statusLabel_);
-    if (render::RenderContext* render = app_.renderContext()) {
-        deviceLabel_->setText(QString::fromStdString(render->caps().name));
-    }
 
     auto* timer = new QTimer(this);
     timer->setInterval(250);

@@ -7,7 +7,6 @@
 #include <QDockWidget>
 #include <QFrame>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -87,9 +86,6 @@ void EditorWindow::buildCentral()
     container->setFocus(Qt::OtherFocusReason);
 
     connect(viewport_, &app::VulkanViewport::renderFailed, this, &EditorWindow::onRenderFailed);
-    if (viewport_->hasFailed()) {
-        QTimer::singleShot(0, this, [this] { onRenderFailed(app_.rendererError()); });
-    }
 }
 
 void EditorWindow::onRenderFailed(const QString& message)

@@ -94,13 +94,15 @@ void connectCodeEditor(QWidget& panel, PanelSite& site)
                      [window] { window->setCodeInMainArea(!window->codeInMainArea()); });
 }
 
+// Its device line is added once the renderer, made while the window is built, is there.
 QWidget* makeProfiler(PanelSite& site)
 {
     app::AppContext* app = &site.app;
-    return makeProfilerPanel(site.viewport, site.app.renderContext(), [app]() -> const render::FrameStats* {
+    site.panels.profiler = makeProfilerPanel(site.viewport, nullptr, [app]() -> const render::FrameStats* {
         render::Renderer* renderer = app->renderer();
         return renderer != nullptr ? &renderer->stats() : nullptr;
     });
+    return site.panels.profiler;
 }
 
 QWidget* makeTimeline(PanelSite& site)

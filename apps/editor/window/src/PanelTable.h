@@ -51,6 +51,7 @@ struct WindowPanels {
     ContentBrowserPanel* content = nullptr;
     CodeEditorPanel* code = nullptr;
     TimelinePanel* timeline = nullptr;
+    QWidget* profiler = nullptr;
     collab::CollabPanel* session = nullptr;
     std::vector<std::pair<const PanelRow*, DocumentPanel*>> documents; // in row order
 };

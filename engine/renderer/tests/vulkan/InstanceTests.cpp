@@ -62,6 +62,22 @@ TEST(InstanceTest, MissingRequiredExtensionIsNamed)
     }
 }
 
+// The caller's list of what the loader offers is what the instance goes by: the
+// loader is not asked again.
+TEST(InstanceTest, AnOfferTheCallerListedIsTakenAsItIs)
+{
+    InstanceConfig config;
+    config.requiredExtensions = {"VK_KHR_surface"};
+    config.offeredExtensions = std::vector<std::string>{"VK_KHR_surface"};
+    const Instance instance(config);
+    EXPECT_EQ(instance.enabledExtensions(), std::vector<std::string>{"VK_KHR_surface"})
+        << "no debug utils: the offer leaves them out";
+
+    // The loader has it, the offer does not.
+    config.requiredExtensions.emplace_back("VK_KHR_get_surface_capabilities2");
+    EXPECT_THROW(Instance{config}, UnsupportedHardwareError);
+}
+
 TEST(InstanceTest, LoaderBelowVulkan13IsRefusedWithItsVersion)
 {
     EXPECT_NO_THROW(checkLoaderVersion(VK_MAKE_API_VERSION(0, 1, 3, 0)));

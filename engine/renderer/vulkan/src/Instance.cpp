@@ -92,7 +92,8 @@ Instance::Instance(const InstanceConfig& config)
     loaderVersion_ = queryLoaderVersion();
     checkLoaderVersion(loaderVersion_);
 
-    const std::vector<std::string> available = availableExtensions();
+    const std::vector<std::string> available =
+        config.offeredExtensions ? *config.offeredExtensions : availableExtensions();
     for (const auto& name : config.requiredExtensions) {
         if (!contains(available, name)) {
             throw UnsupportedHardwareError(fmt::format("required Vulkan instance extension {} is not available", name));

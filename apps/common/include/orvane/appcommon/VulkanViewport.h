@@ -8,7 +8,11 @@
 // the display (or vertical sync is off), else after the rest of one refresh period.
 //
 // Failure is final: without the context's Vulkan objects the viewport is failed from
-// construction (silently; AppContext::rendererError() says why); a failure while
+// construction (silently; AppContext::rendererError() says why). While the context
+// still makes them on a worker (AppContext::prepareRenderer), construction does not
+// wait: the viewport takes Qt's wrapper, or its failure, where it first needs them
+// (hasFailed, a frame, a capture), so its owner builds the widgets around it
+// meanwhile and asks hasFailed() before the window is shown. A failure while
 // running (swapchain creation, rendering, a lost device, an exception from the
 // client) is logged on "Viewport" and announced once with renderFailed, and no frame
 // follows. A hidden or unexposed window draws nothing and gives its swapchain back.
@@ -65,7 +69,8 @@ public:
     // Wait for the vertical blank (true) or present as fast as possible; an existing
     // swapchain takes the new policy when it is next recreated.
     void setVsync(bool enabled);
-    bool hasFailed() const { return failed_; }
+    // Waits for the context's GPU objects when they are still being made.
+    bool hasFailed();
     // The last frame's time step in milliseconds (0..250); 0 before the first frame.
     double frameIntervalMs() const { return lastFrameIntervalMs_; }
     const InputState& input() const { return inputState_; }
@@ -106,6 +111,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Asks the context for Qt's wrapper of its Vulkan instance, once: attached to the
+    // window when there is one, otherwise the viewport has failed, silently.
+    void attachInstance();
     bool ensureTarget();
     void releaseTarget();
     void renderFrame();
@@ -148,6 +156,7 @@ private:
     QElapsedTimer frameClock_;
     QElapsedTimer frameStart_;
     int swapchainsCreated_ = 0;
+    bool instanceAsked_ = false;
     bool failed_ = false;
     bool vsync_ = true;
     bool framePending_ = false;

@@ -89,20 +89,9 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
     memoryLabel_->setProperty(app::theme::kMuted, true);
     memoryLabel_->setWordWrap(true);
     layout->addWidget(memoryLabel_);
-
+    layout_ = layout;
     if (context != nullptr) {
-        const rhi::GpuCapabilities& caps = context->caps();
-        const auto yesNo = [this](bool value) { return value ? tr("yes") : tr("no"); };
-        auto* device =
-            new QLabel(tr("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: %5 · Mesh shaders: %6")
-                           .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
-                                QString::fromStdString(rhi::versionString(caps.apiVersion)), yesNo(caps.timestamps),
-                                yesNo(caps.rayTracingPipeline && caps.accelerationStructure), yesNo(caps.meshShader)),
-                       this);
-        device->setObjectName(QStringLiteral("device"));
-        device->setProperty(app::theme::kMuted, true);
-        device->setWordWrap(true);
-        layout->addWidget(device);
+        showDevice(*context);
     }
 
     auto* timer = new QTimer(this);
@@ -112,6 +101,22 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
 }
 
 ProfilerPanel::~ProfilerPanel() = default;
+
+void ProfilerPanel::showDevice(const render::RenderContext& context)
+{
+    const rhi::GpuCapabilities& caps = context.caps();
+    const auto yesNo = [this](bool value) { return value ? tr("yes") : tr("no"); };
+    auto* device =
+        new QLabel(tr("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: %5 · Mesh shaders: %6")
+                       .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
+                            QString::fromStdString(rhi::versionString(caps.apiVersion)), yesNo(caps.timestamps),
+                            yesNo(caps.rayTracingPipeline && caps.accelerationStructure), yesNo(caps.meshShader)),
+                   this);
+    device->setObjectName(QStringLiteral("device"));
+    device->setProperty(app::theme::kMuted, true);
+    device->setWordWrap(true);
+    layout_->addWidget(device);
+}
 
 void ProfilerPanel::onFrame(double ms)
 {
@@ -180,6 +185,13 @@ QWidget* makeProfilerPanel(app::VulkanViewport& frames, render::RenderContext* c
     QObject::connect(&frames, &app::VulkanViewport::frameRendered, profiler,
                      [profiler, &frames] { profiler->onFrame(frames.frameIntervalMs()); });
     return profiler;
+}
+
+void showProfilerDevice(QWidget& profiler, const render::RenderContext& context)
+{
+    if (auto* panel = qobject_cast<ProfilerPanel*>(&profiler)) {
+        panel->showDevice(context);
+    }
 }
 
 } // namespace orvane::editor

@@ -4,7 +4,8 @@
 // each quarter second, and, from the renderer's statistics of the last frame, the
 // CPU record and GPU frame times, the scene's draw counts and output size, the GPU
 // time of every pass and the device-local memory against its budget; with a render
-// context, one line about the device as well.
+// context, one line about the device as well, last (showDevice adds it to a panel
+// made without one).
 //
 // The owner calls onFrame once per rendered viewport frame; the panel refreshes its
 // texts four times a second from its own timer, visible or not, reading the
@@ -20,6 +21,7 @@
 
 class QLabel;
 class QProgressBar;
+class QVBoxLayout;
 class QTreeWidget;
 
 namespace orvane::editor {
@@ -37,11 +39,14 @@ public:
 
     // One rendered frame's interval, in milliseconds.
     void onFrame(double ms);
+    // Adds the line about the context's device, for a panel made without a context.
+    void showDevice(const render::RenderContext& context);
 
 private:
     void refresh();
 
     StatsSource stats_;
+    QVBoxLayout* layout_ = nullptr;
     FrameTimeGraph* graph_ = nullptr;
     QLabel* fpsLabel_ = nullptr;
     QLabel* cpuLabel_ = nullptr;

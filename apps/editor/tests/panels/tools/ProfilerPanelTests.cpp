@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -15,6 +16,7 @@
 
 #include <orvane/core/ByteUnits.h>
 #include <orvane/core/LogLevel.h>
+#include <orvane/panels/ToolPanels.h>
 #include <orvane/render/FrameStats.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/rhi/GpuCapabilities.h>
@@ -207,6 +209,7 @@ TEST_F(ProfilerTest, GraphDrawsDashedGuidesAndACurveAcrossAFullHistory)
     EXPECT_GT(curvePixels(image, image.width() / 2), 0);
 }
 
+// Made with the context, or added to a panel made before there was one: the same last line.
 TEST(ProfilerDeviceLine, NamesTheRenderContextsDevice)
 {
     orvane::test::LogCapture log;
@@ -216,9 +219,15 @@ TEST(ProfilerDeviceLine, NamesTheRenderContextsDevice)
     std::unique_ptr<render::RenderContext> context;
     ASSERT_NO_THROW(context = std::make_unique<render::RenderContext>(config));
     const rhi::GpuCapabilities& caps = context->caps();
-    {
-        ProfilerPanel panel(context.get(), {}, nullptr);
-        const QString line = panel.findChild<QLabel*>(QStringLiteral("device"))->text();
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "added later" : "made with the context");
+        ProfilerPanel panel(later ? nullptr : context.get(), {}, nullptr);
+        if (later) {
+            showProfilerDevice(panel, *context);
+        }
+        auto* device = panel.findChild<QLabel*>(QStringLiteral("device"));
+        ASSERT_NE(device, nullptr);
+        const QString line = device->text();
         const QString expected = QStringLiteral("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: no · Mesh shaders: no")
                                      .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
                                           QString::fromStdString(rhi::versionString(caps.apiVersion)),
@@ -226,6 +235,8 @@ TEST(ProfilerDeviceLine, NamesTheRenderContextsDevice)
         EXPECT_EQ(line, expected);
         EXPECT_TRUE(line.contains(QLatin1String("Vulkan 1.3."))) << line.toStdString();
         EXPECT_TRUE(QString::fromStdString(caps.name).contains(QLatin1String("llvmpipe"))) << caps.name;
+        QLayout* layout = panel.layout();
+        EXPECT_EQ(layout->itemAt(layout->count() - 1)->widget(), device) << "the last line";
     }
     context.reset();
     EXPECT_EQ(log.texts(LogLevel::Error, "Vulkan"), std::vector<std::string>{});

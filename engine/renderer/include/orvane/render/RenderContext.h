@@ -33,8 +33,10 @@
 // buffers, textures, pipelines) is released before it; destruction waits for the GPU.
 //
 // Threads: the context takes no lock. createBuffer and createTexture share the
-// upload list and placed buffers change the heap list, so they belong to the thread
-// that created the context (the thread that records frames), which assertions check.
+// upload list and placed buffers change the heap list, so they belong to the
+// context's own thread (the thread that records frames), which assertions check: the
+// thread that created it, or the one it was handed to (adoptCallingThread). A
+// context, and a renderer on it, may be made on a worker and handed over once.
 // The accessors may be called from any thread; what they return keeps its own rules.
 
 #include <array>
@@ -42,6 +44,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -68,6 +71,9 @@ struct RenderContextConfig {
     bool validation = false;
     // Extra instance extensions: the window system's surface extensions.
     std::vector<std::string> instanceExtensions;
+    // The instance extensions the loader offers, when the caller has listed them
+    // already (rhi::Instance::availableExtensions): not asked for again.
+    std::optional<std::vector<std::string>> offeredInstanceExtensions;
     rhi::DeviceSelection device;
     // Folder of the compiled shaders; empty means paths::shaderDir().
     std::filesystem::path shaderDir;
@@ -171,6 +177,11 @@ public:
 
     // Where this device's pipeline cache is kept between runs.
     const std::filesystem::path& pipelineCacheFile() const { return pipelineCacheFile_; }
+
+    // Makes the calling thread the context's own: for a context made on a worker and
+    // handed over once that worker is done with it, through something that orders the
+    // two threads (a joined thread, a future's result).
+    void adoptCallingThread() { creatingThread_ = std::this_thread::get_id(); }
 
 private:
     // Places a virtual buffer in the first heap it fits, opening a new heap when it

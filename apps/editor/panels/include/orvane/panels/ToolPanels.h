@@ -4,8 +4,8 @@
 // private to the panels. The console shows the process-wide log through `bridge`; the
 // profiler takes each frame `frames` renders and reads the renderer's statistics
 // through `stats` (empty, or returning null, when there are none) and the device line
-// from `context` (null: none). The window owns both through their docks. Nothing
-// fails. Main thread only.
+// from `context` (null: none, until showProfilerDevice adds it). The window owns both
+// through their docks. Nothing fails. Main thread only.
 
 #include <functional>
 
@@ -24,5 +24,7 @@ namespace orvane::editor {
 ORVANE_PANELS_API QWidget* makeConsolePanel(app::LogBridge& bridge);
 ORVANE_PANELS_API QWidget* makeProfilerPanel(app::VulkanViewport& frames, render::RenderContext* context,
                                              std::function<const render::FrameStats*()> stats);
+// Adds the device line to a profiler made without a context; anything else is left alone.
+ORVANE_PANELS_API void showProfilerDevice(QWidget& profiler, const render::RenderContext& context);
 
 } // namespace orvane::editor

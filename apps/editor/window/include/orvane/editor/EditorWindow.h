@@ -179,6 +179,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    void showRenderer();
     bool handleShortcut(int key, QFlags<Qt::KeyboardModifier> modifiers);
     void showControls();
     void openProjectSettings();

@@ -10,6 +10,7 @@
 // be read from any thread, and the messenger may log from any thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ struct InstanceConfig {
     bool validation = false;
     std::vector<std::string> requiredExtensions;  // the window-surface extensions when presenting
     std::vector<std::string> optionalExtensions;
+    // What the loader offers (availableExtensions()) when the caller has asked it
+    // already: taken as it is rather than asked for again.
+    std::optional<std::vector<std::string>> offeredExtensions;
 };
 
 class ORVANE_RHI_API Instance {
