@@ -109,6 +109,25 @@ TEST(ScriptModuleLoad, ALinkAtTheCopysNameIsNeverWrittenThrough)
     EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
+// An ended process that had this process's id (ids come round again, in containers
+// at once) may have left copies at the names this one hands out next.
+TEST(ScriptModuleLoad, ACopyLeftByAnEndedProcessWithThisProcesssIdIsReplaced)
+{
+    GameBuildFolder build;
+    build.build("behaviours");
+    auto first = ScriptModule::load(build.library(), build.loadFolder());
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    const std::uint32_t number = copyNumberOf(*first);
+    first->reset();
+    const std::filesystem::path left = build.loadFolder() / copyName(platform::currentProcessId(), number + 1);
+    writeFileBytes(left, "a copy of an ended process");
+
+    const auto second = ScriptModule::load(build.library(), build.loadFolder());
+    ASSERT_TRUE(second.has_value()) << second.error().message;
+    EXPECT_EQ(copyNumberOf(*second), number + 1);
+    EXPECT_EQ(std::filesystem::file_size(left), std::filesystem::file_size(build.library()));
+}
+
 TEST(ScriptModuleLoad, ARefusedLibraryIsUnloadedAndItsCopyDeleted)
 {
     struct Case {

@@ -87,6 +87,12 @@ Result<std::shared_ptr<ScriptModule>> ScriptModule::load(const std::filesystem::
     const std::filesystem::path copy =
         loadDirectory / fmt::format("{}-{}-{}{}", library.stem().string(), platform::currentProcessId(), number,
                                     library.extension().string());
+    // A process never hands out a number twice, so a regular file at this name is a
+    // copy left by an ended process that had this process's id (ids come round again,
+    // in containers at once): it goes. Anything else there is refused below.
+    if (std::filesystem::symlink_status(copy, error).type() == std::filesystem::file_type::regular) {
+        std::filesystem::remove(copy, error);
+    }
     // A new file of the folder, written by the shared replace routine: a link or file
     // found at the name is never written through or replaced, and a copy that breaks
     // off half-way leaves nothing.
