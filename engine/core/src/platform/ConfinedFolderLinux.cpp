@@ -192,6 +192,7 @@ struct PendingReplacement::Impl {
     platform::Replacement replacement;
     std::filesystem::path path;
     bool over = false;
+    bool targetTaken = false;
 };
 
 Result<PendingReplacement> ConfinedFolder::beginReplace(std::string_view name) const
@@ -289,15 +290,7 @@ Result<void> PendingReplacement::write(std::span<const std::byte> data)
 
 Result<void> PendingReplacement::commit()
 {
-    if (impl_->over) {
-        return makeError("failed writing '{}': the replacement is over", impl_->path.string());
-    }
-    impl_->over = true;
-    const platform::ReplaceOutcome committed = impl_->replacement.commit();
-    if (!committed.done()) {
-        return std::unexpected(replaceFailure(committed, impl_->path));
-    }
-    return {};
+    return finish(false);
 }
 
 const std::filesystem::path& PendingReplacement::path() const
@@ -307,15 +300,30 @@ const std::filesystem::path& PendingReplacement::path() const
 
 Result<void> PendingReplacement::commitNew()
 {
+    return finish(true);
+}
+
+bool PendingReplacement::targetTaken() const
+{
+    return impl_->targetTaken;
+}
+
+Result<void> PendingReplacement::finish(bool keepTarget)
+{
     if (impl_->over) {
         return makeError("failed writing '{}': the replacement is over", impl_->path.string());
     }
     impl_->over = true;
-    const platform::ReplaceOutcome committed = impl_->replacement.commit(platform::AtTarget::Keep);
-    if (!committed.done()) {
-        return std::unexpected(newFileFailure(committed, impl_->path));
+    const platform::ReplaceOutcome committed =
+        impl_->replacement.commit(keepTarget ? platform::AtTarget::Keep : platform::AtTarget::Replace);
+    if (committed.done()) {
+        return {};
     }
-    return {};
+    if (!keepTarget) {
+        return std::unexpected(replaceFailure(committed, impl_->path));
+    }
+    impl_->targetTaken = committed.step == platform::ReplaceStep::Rename && committed.error == EEXIST;
+    return std::unexpected(newFileFailure(committed, impl_->path));
 }
 
 } // namespace orvane::fs

@@ -73,8 +73,10 @@ AssetReceiver::Outcome AssetReceiver::accept(const AssetChunk& chunk, QString* e
     }
 
     // Whatever stands at the target by now (a file made meanwhile, a link) is kept,
-    // and the new file goes.
-    static_cast<void>(entry.file->commitNew());
+    // and the new file goes; any other failure leaves no file, which is no success.
+    if (auto committed = entry.file->commitNew(); !committed && !entry.file->targetTaken()) {
+        return fail(chunk.path, QString::fromStdString(committed.error().message), error);
+    }
     incoming_.erase(found);
     return Outcome::Complete;
 }

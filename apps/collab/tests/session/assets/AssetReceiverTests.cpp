@@ -77,6 +77,27 @@ TEST(AssetReceiver, RefusedChunksCancelOnlyTheirOwnTransfer)
     }
 }
 
+// A file that another program removed before it was put in place fails its transfer
+// instead of being announced while nothing is there.
+TEST(AssetReceiver, AFileGoneBeforeItsPlaceFailsTheTransfer)
+{
+    const QString a = "Content/a.bin";
+    AssetTestProject project;
+    AssetReceiver receiver(project.root());
+    receiver.expect(a);
+    ASSERT_EQ(receiver.accept(chunkOf(a, 0, 20, 10)), Outcome::Pending);
+    for (const auto& entry : std::filesystem::directory_iterator(project.file(a).parent_path())) {
+        if (entry.path().filename().string().starts_with("a.bin.tmp.")) {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    QString reason;
+    EXPECT_EQ(receiver.accept(chunkOf(a, 10, 20, 10), &reason), Outcome::Failed);
+    EXPECT_TRUE(reason.startsWith(a + ": ")) << reason.toStdString();
+    EXPECT_FALSE(project.exists(a));
+    EXPECT_FALSE(receiver.expecting(a));
+}
+
 TEST(AssetReceiver, CompletionAndCancellation)
 {
     const QString path = "Content/Deep/Er/a.bin";

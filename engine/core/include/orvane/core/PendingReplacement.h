@@ -47,11 +47,15 @@ public:
     // link: otherwise "'<file>' already exists" (also for an entry made meanwhile) and
     // the new file is removed. Other errors as commit's.
     Result<void> commitNew();
+    // True once commitNew has failed for an entry standing at the target, so that
+    // a caller keeping what stands there can tell that case from a failed write.
+    bool targetTaken() const;
 
 private:
     friend class ConfinedFolder;
     struct Impl;
     explicit PendingReplacement(std::unique_ptr<Impl> impl);
+    Result<void> finish(bool keepTarget);
 
     std::unique_ptr<Impl> impl_;
 };
