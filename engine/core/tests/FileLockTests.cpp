@@ -7,6 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <orvane/test/Fifo.h>
@@ -64,6 +69,37 @@ TEST(FileLock, RefusesALinkOrAFifoAtTheLockFilesName)
     ASSERT_FALSE(piped.has_value());
     EXPECT_EQ(piped.error().message, "cannot lock '" + (dir / "piped.json").string() + "': '" +
                                          (dir / "piped.json.lock").string() + "' is not a regular file");
+}
+
+// A team member whose umask is 077 leaves a lock file only they can open: the others'
+// saves go on as they did before locks instead of failing from then on.
+TEST(FileLock, ALockFileOnlyAnotherUserCanOpenLetsTheSaveGoOn)
+{
+    constexpr uid_t kOtherUser = 65534;
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    test::writeFileBytes(dir / "Game.orvane.lock", "");
+    ASSERT_EQ(::chmod((dir / "Game.orvane.lock").c_str(), 0600), 0);
+
+    constexpr int kCannotChangeUser = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Entered before the change of user: the folders above need not let it through.
+        if (::chdir(dir.path().c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+            ::_exit(kCannotChangeUser);
+        }
+        ::_exit(fs::FileLock::acquire("Game.orvane", 50ms).has_value() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotChangeUser) {
+        GTEST_SKIP() << "this machine lets no process change its user";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the lock refused the save";
 }
 
 } // namespace

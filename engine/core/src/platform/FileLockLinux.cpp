@@ -44,6 +44,12 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& file, std::chron
     // Read access is all flock needs, so a lock file another user made (and left
     // readable) serves everyone; O_NONBLOCK keeps a FIFO at the name from stalling.
     const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) {
+        // A lock file another user left unreadable (made under a umask of 077), or a
+        // folder where this user may make none, must not stop this user's saves for
+        // good: they go on unlocked, as before locks, and fail with their own reason.
+        return FileLock(-1);
+    }
     if (fd < 0) {
         return makeError("cannot lock '{}': {}", file.string(), std::strerror(errno));
     }

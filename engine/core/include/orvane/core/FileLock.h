@@ -10,7 +10,8 @@
 // The lock file is made when missing (a link at its name is never followed, and
 // anything but a regular file there is refused) and stays in place. The wait is
 // bounded: a lock held by a stuck process fails the save with a reason instead of
-// hanging it. On a file system that offers no locks at all the lock counts as taken,
+// hanging it. On a file system that offers no locks at all, and where this user may
+// not open the lock file (another user's, made unreadable), the lock counts as taken,
 // so saves there work as they would without it. The lock goes with the object (also
 // when the process ends). Movable, not copyable; a process may hold locks on several
 // files, but must not take the same file's lock twice at once (the second waits for
