@@ -324,11 +324,20 @@ TEST(ConfinedFolder, MovesAndRemovesEntriesWithoutFollowingOrReplacing)
     EXPECT_EQ(missing.error().message, "cannot move '" + (dir / "From/a.png").string() + "' to '" +
                                            (dir / "To/b.png").string() + "': No such file or directory");
 
+    stdfs::create_directories(dir / "From/inner");
+    const auto inner = fs::ConfinedFolder::open(dir.path(), "From/inner", /*create=*/false);
+    const auto root = fs::ConfinedFolder::open(dir.path(), {}, /*create=*/false);
+    ASSERT_TRUE(inner.has_value() && root.has_value());
+    const auto intoItself = root->moveTo("From", *inner, "From");
+    ASSERT_FALSE(intoItself.has_value());
+    EXPECT_EQ(intoItself.error().message, "cannot move '" + (dir / "From").string() + "' to '" +
+                                              (dir / "From/inner/From").string() + "': Invalid argument");
+    ASSERT_TRUE(stdfs::remove(dir / "From/inner"));
+
     ASSERT_TRUE(to->remove("link").has_value());
     EXPECT_EQ(test::readFileBytes(dir / "victim"), "keep me");
     ASSERT_TRUE(to->remove("a.png").has_value());
     EXPECT_EQ(entriesOf(dir / "To"), std::vector<std::string>{"taken.png"});
-    const auto root = fs::ConfinedFolder::open(dir.path(), {}, /*create=*/false);
     ASSERT_TRUE(root->remove("From").has_value());
     const auto full = root->remove("To");
     ASSERT_FALSE(full.has_value());

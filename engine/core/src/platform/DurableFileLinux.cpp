@@ -277,13 +277,26 @@ int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder
     if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
+    const int refused = errno;
+    if (refused != EINVAL && refused != ENOSYS) {
+        return refused;
+    }
+    // Without the flag (some network file systems), a link and an unlink move a file
+    // without replacing anything. Links take no folders, so a folder keeps the
+    // rename's own answer, as does one moved into itself.
+    struct stat status {};
+    if (::fstatat(fromFolder, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode)) {
+        return refused;
     }
     if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
         return errno;
     }
-    ::unlinkat(fromFolder, from.c_str(), 0);
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        // Moved is only what stands in one place.
+        const int error = errno;
+        ::unlinkat(toFolder, to.c_str(), 0);
+        return error;
+    }
     return 0;
 }
 
