@@ -9,11 +9,7 @@
 
 namespace orvane::fs {
 
-ProjectFolder::ProjectFolder(std::filesystem::path root, std::string realRoot)
-    : root_(std::move(root)),
-      realRoot_(std::move(realRoot))
-{
-}
+ProjectFolder::ProjectFolder(std::string realRoot) : realRoot_(std::move(realRoot)) {}
 
 Result<ProjectFolder> ProjectFolder::open(const std::filesystem::path& root)
 {
@@ -21,7 +17,7 @@ Result<ProjectFolder> ProjectFolder::open(const std::filesystem::path& root)
     if (real.empty()) {
         return makeError("cannot open '{}': {}", root.string(), std::strerror(errno));
     }
-    return ProjectFolder(root, std::move(real));
+    return ProjectFolder(std::move(real));
 }
 
 Result<std::string> ProjectFolder::read(const std::filesystem::path& file, std::uint64_t maxBytes) const

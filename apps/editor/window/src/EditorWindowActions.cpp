@@ -23,7 +23,6 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ElidedLabel.h>
-#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>

@@ -143,26 +143,8 @@ Result<ConfinedFolder> ConfinedFolder::open(const std::filesystem::path& root, c
 
 bool ConfinedFolder::holds(std::string_view name, std::span<const std::byte> data) const
 {
-    const std::string file(name);
-    DescriptorGuard fd(::openat(handle_, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::uint64_t>(status.st_size) != data.size()) {
-        return false;
-    }
-    std::vector<std::byte> content(data.size());
-    std::size_t read = 0;
-    while (read < content.size()) {
-        const ssize_t n = ::read(fd.get(), content.data() + read, content.size() - read);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        read += static_cast<std::size_t>(n);
-    }
-    return std::memcmp(content.data(), data.data(), data.size()) == 0;
+    const Result<std::string> content = readFile(name, data.size());
+    return content && content->size() == data.size() && std::memcmp(content->data(), data.data(), data.size()) == 0;
 }
 
 Result<void> ConfinedFolder::replaceFile(std::string_view name, std::span<const std::byte> data) const

@@ -23,8 +23,10 @@ void recordMeshDraws(gpu::ICommandList& commandList, const gpu::GraphicsState& s
     const DrawItem* previous = nullptr;
     for (const DrawItem& item : items) {
         const GpuMesh& mesh = *item.mesh;
+        // A change between textured and untextured draws matters only where they bind
+        // different frame sets.
         if (previous == nullptr || previous->mesh != item.mesh || previous->flags != item.flags ||
-            previous->materialTextures != item.materialTextures) {
+            (untexturedFrameSet != nullptr && previous->materialTextures != item.materialTextures)) {
             state.pipeline = pipelineFor(item);
             if (untexturedFrameSet != nullptr && !state.bindings.empty()) {
                 state.bindings[0] = item.materialTextures ? standard.bindings[0] : untexturedFrameSet;

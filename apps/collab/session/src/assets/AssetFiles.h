@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QString>
 
-#include <orvane/core/ConfinedFolder.h>
 #include <orvane/core/PendingReplacement.h>
 
 namespace orvane::collab {

@@ -1,6 +1,5 @@
 #include "assets/AssetFiles.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -9,6 +8,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <orvane/core/ConfinedFolder.h>
 
 #include "assets/AssetPath.h"
 

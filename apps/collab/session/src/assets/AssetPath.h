@@ -5,7 +5,7 @@
 // isSafeAssetPath first: it must start with "Content/" (exact case, so peers never
 // reach Scripts/ or Saved/, which hold code the editor builds and loads), use forward
 // slashes only, hold no empty, "." or ".." part, no backslash, ":" or NUL, no part
-// ending in ".part" (a name reserved for unfinished downloads), and be at most 512
+// ending in ".part" (the name older peers give unfinished downloads), and be at most 512
 // UTF-16 code units long.
 //
 // The rule is textual; the sender and the receiver also refuse to go through

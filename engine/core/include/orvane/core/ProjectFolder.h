@@ -27,20 +27,16 @@ public:
     // "cannot open '<root>': <reason>".
     static Result<ProjectFolder> open(const std::filesystem::path& root);
 
-    // The whole file `file` (a path below root(), or one whose links lead below it).
+    // The whole file `file` (a path below the root, or one whose links lead below it).
     // Errors: "'<file>' leads outside the project"; "cannot open '<file>' for
     // reading" (missing, unreadable, or not a regular file, which is never opened);
     // "'<file>' is too large (<size> bytes, at most <maxBytes>)"; "failed reading
     // '<file>'".
     Result<std::string> read(const std::filesystem::path& file, std::uint64_t maxBytes) const;
 
-    // The root as it was given.
-    const std::filesystem::path& root() const { return root_; }
-
 private:
-    ProjectFolder(std::filesystem::path root, std::string realRoot);
+    explicit ProjectFolder(std::string realRoot);
 
-    std::filesystem::path root_;
     std::string realRoot_;
 };
 

@@ -38,14 +38,19 @@ inline std::map<std::string, std::string> folderSnapshot(const std::filesystem::
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         const std::filesystem::path& path = it->path();
         const std::string name = path.lexically_relative(folder).string();
-        const std::filesystem::file_type type = it->symlink_status(error).type();
+        std::error_code entryError;
+        const std::filesystem::file_type type = it->symlink_status(entryError).type();
         if (type == std::filesystem::file_type::regular) {
             entries[name] = "file: " + readFileBytes(path);
         } else if (type == std::filesystem::file_type::symlink) {
-            entries[name] = "link: " + std::filesystem::read_symlink(path, error).string();
+            entries[name] = "link: " + std::filesystem::read_symlink(path, entryError).string();
         } else {
             entries[name] = "type " + std::to_string(static_cast<int>(type));
         }
+    }
+    // A walk cut short must not compare equal to another cut at the same place.
+    if (error) {
+        entries["<walk failed>"] = error.message();
     }
     return entries;
 }
