@@ -9,8 +9,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/ElidedLabel.h>
@@ -28,7 +30,6 @@ constexpr int kCodePanelConsoleTail = 300;
 constexpr int kCodePanelEditorShare = 4;
 constexpr int kCodePanelDiagnosticsShare = 1;
 constexpr int kCodePanelShares = kCodePanelEditorShare + kCodePanelDiagnosticsShare;
-constexpr int kCodePanelScale = 100; // pixels per share before the first layout
 constexpr int kDiagnosticPathRole = Qt::UserRole;
 constexpr int kDiagnosticLineRole = Qt::UserRole + 1;
 
@@ -305,12 +306,31 @@ void CodeEditorPanel::fitDiagnostics()
     const int row = diagnostics->sizeHintForRow(0);
     const int frame = 2 * diagnostics->frameWidth();
     diagnostics->setMinimumHeight(row + frame);
-    const int total = splitter->height() > 0 ? splitter->height() : kCodePanelScale * kCodePanelShares;
+    diagnostics->show();
+    // A hidden panel (a dock tab behind another, where the first build's result
+    // usually lands) has no height of its own yet: the list is fitted once it shows.
+    fitWhenShown_ = !splitter->isVisible();
+    if (fitWhenShown_) {
+        return;
+    }
+    const int total = splitter->height();
     const int share = total * kCodePanelDiagnosticsShare / kCodePanelShares;
     const int wanted = row * diagnostics->count() + frame;
     const int height = std::max(row + frame, std::min(wanted, share));
-    diagnostics->show();
     splitter->setSizes({total - height, height});
+}
+
+void CodeEditorPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (fitWhenShown_) {
+        // After the show has laid the panel out at its real height.
+        QTimer::singleShot(0, this, [this] {
+            if (fitWhenShown_) {
+                fitDiagnostics();
+            }
+        });
+    }
 }
 
 void CodeEditorPanel::setInMainArea(bool inMainArea)

@@ -385,6 +385,17 @@ TEST_F(CodeEditorPanelTest, TheDiagnosticsListTakesOnlyTheHeightItsEntriesNeed)
         EXPECT_LE(list().height(), std::max(row + 2 * list().frameWidth(), std::min(needed, whole / 5 + 1)));
         EXPECT_EQ(tabs().height() + list().height() + splitter->handleWidth(), whole);
     }
+
+    // A result that lands before the panel was ever shown (a dock tab behind another,
+    // where a project's first build reports) is fitted once the panel shows.
+    CodeEditorPanel behind(qpath(folder_.path()));
+    behind.setBuildResult(false, QStringLiteral("a.cpp:3:1: error: nope\n"));
+    behind.resize(800, 400);
+    behind.show();
+    auto& behindList = *behind.findChild<QListWidget*>(QStringLiteral("diagnostics"));
+    const int oneRow = behindList.sizeHintForRow(0) + 2 * behindList.frameWidth();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return behindList.isVisible() && behindList.height() == oneRow; }, 2000))
+        << behindList.height() << " instead of " << oneRow;
 }
 
 TEST_F(CodeEditorPanelTest, PlacementButtonNamesWhereItMovesThePanel)

@@ -64,6 +64,9 @@ signals:
     void buildRequested();
     void placementToggled();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool closeTab(int index);
     // Emits dirtyChanged when a tab's modification or the set of tabs changed it.
@@ -78,6 +81,7 @@ private:
 
     QString projectRoot_;
     bool dirty_ = false; // isDirty() as last announced
+    bool fitWhenShown_ = false; // diagnostics arrived while the panel was hidden
     QTabWidget* tabs = nullptr;
     QSplitter* splitter = nullptr;
     QListWidget* diagnostics = nullptr;
