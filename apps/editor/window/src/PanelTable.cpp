@@ -98,7 +98,7 @@ void connectCodeEditor(QWidget& panel, PanelSite& site)
 QWidget* makeProfiler(PanelSite& site)
 {
     app::AppContext* app = &site.app;
-    site.panels.profiler = makeProfilerPanel(site.viewport, nullptr, [app]() -> const render::FrameStats* {
+    site.panels.profiler = makeProfilerPanel(site.viewport, [app]() -> const render::FrameStats* {
         render::Renderer* renderer = app->renderer();
         return renderer != nullptr ? &renderer->stats() : nullptr;
     });

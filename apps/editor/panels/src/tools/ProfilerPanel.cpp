@@ -38,9 +38,7 @@ QLabel* makeProfilerSection(const QString& title, QWidget* parent)
 
 } // namespace
 
-ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, QWidget* parent)
-    : QWidget(parent),
-      stats_(std::move(stats))
+ProfilerPanel::ProfilerPanel(StatsSource stats, QWidget* parent) : QWidget(parent), stats_(std::move(stats))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -90,9 +88,6 @@ ProfilerPanel::ProfilerPanel(render::RenderContext* context, StatsSource stats, 
     memoryLabel_->setWordWrap(true);
     layout->addWidget(memoryLabel_);
     layout_ = layout;
-    if (context != nullptr) {
-        showDevice(*context);
-    }
 
     auto* timer = new QTimer(this);
     timer->setInterval(kProfilerRefreshMs);
@@ -178,10 +173,9 @@ void ProfilerPanel::refresh()
         tr("%1 MiB used of %2 MiB budget (device-local heaps)").arg(usedMiB, 0, 'f', 1).arg(budgetMiB, 0, 'f', 0));
 }
 
-QWidget* makeProfilerPanel(app::VulkanViewport& frames, render::RenderContext* context,
-                           std::function<const render::FrameStats*()> stats)
+QWidget* makeProfilerPanel(app::VulkanViewport& frames, std::function<const render::FrameStats*()> stats)
 {
-    auto* profiler = new ProfilerPanel(context, std::move(stats));
+    auto* profiler = new ProfilerPanel(std::move(stats));
     QObject::connect(&frames, &app::VulkanViewport::frameRendered, profiler,
                      [profiler, &frames] { profiler->onFrame(frames.frameIntervalMs()); });
     return profiler;

@@ -3,9 +3,8 @@
 // The profiler: a graph of the last frame intervals, the frame rate averaged over
 // each quarter second, and, from the renderer's statistics of the last frame, the
 // CPU record and GPU frame times, the scene's draw counts and output size, the GPU
-// time of every pass and the device-local memory against its budget; with a render
-// context, one line about the device as well, last (showDevice adds it to a panel
-// made without one).
+// time of every pass and the device-local memory against its budget; and, once the
+// render context is there, one line about the device, last (showDevice).
 //
 // The owner calls onFrame once per rendered viewport frame; the panel refreshes its
 // texts four times a second from its own timer, visible or not, reading the
@@ -34,7 +33,7 @@ class ORVANE_PANELS_API ProfilerPanel : public QWidget {
 public:
     using StatsSource = std::function<const render::FrameStats*()>;
 
-    ProfilerPanel(render::RenderContext* context, StatsSource stats, QWidget* parent = nullptr);
+    explicit ProfilerPanel(StatsSource stats, QWidget* parent = nullptr);
     ~ProfilerPanel() override;
 
     // One rendered frame's interval, in milliseconds.

@@ -42,7 +42,7 @@ public:
 
     render::FrameStats stats;
     bool haveStats = true;
-    ProfilerPanel panel{nullptr, [this] { return haveStats ? &stats : nullptr; }};
+    ProfilerPanel panel{[this] { return haveStats ? &stats : nullptr; }};
 };
 
 TEST_F(ProfilerTest, FrameRateAveragesTheFramesOfOneRefreshAndKeepsItWithoutFrames)
@@ -209,7 +209,7 @@ TEST_F(ProfilerTest, GraphDrawsDashedGuidesAndACurveAcrossAFullHistory)
     EXPECT_GT(curvePixels(image, image.width() / 2), 0);
 }
 
-// Made with the context, or added to a panel made before there was one: the same last line.
+// Added once the context is there: the device as the panel's last line.
 TEST(ProfilerDeviceLine, NamesTheRenderContextsDevice)
 {
     orvane::test::LogCapture log;
@@ -219,25 +219,20 @@ TEST(ProfilerDeviceLine, NamesTheRenderContextsDevice)
     std::unique_ptr<render::RenderContext> context;
     ASSERT_NO_THROW(context = std::make_unique<render::RenderContext>(config));
     const rhi::GpuCapabilities& caps = context->caps();
-    for (const bool later : {false, true}) {
-        SCOPED_TRACE(later ? "added later" : "made with the context");
-        ProfilerPanel panel(later ? nullptr : context.get(), {}, nullptr);
-        if (later) {
-            showProfilerDevice(panel, *context);
-        }
-        auto* device = panel.findChild<QLabel*>(QStringLiteral("device"));
-        ASSERT_NE(device, nullptr);
-        const QString line = device->text();
-        const QString expected = QStringLiteral("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: no · Mesh shaders: no")
-                                     .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
-                                          QString::fromStdString(rhi::versionString(caps.apiVersion)),
-                                          caps.timestamps ? QStringLiteral("yes") : QStringLiteral("no"));
-        EXPECT_EQ(line, expected);
-        EXPECT_TRUE(line.contains(QLatin1String("Vulkan 1.3."))) << line.toStdString();
-        EXPECT_TRUE(QString::fromStdString(caps.name).contains(QLatin1String("llvmpipe"))) << caps.name;
-        QLayout* layout = panel.layout();
-        EXPECT_EQ(layout->itemAt(layout->count() - 1)->widget(), device) << "the last line";
-    }
+    ProfilerPanel panel({}, nullptr);
+    showProfilerDevice(panel, *context);
+    auto* device = panel.findChild<QLabel*>(QStringLiteral("device"));
+    ASSERT_NE(device, nullptr);
+    const QString line = device->text();
+    const QString expected = QStringLiteral("%1\n%2 · Vulkan %3\nTimestamps: %4 · RT: no · Mesh shaders: no")
+                                 .arg(QString::fromStdString(caps.name), QString::fromStdString(caps.driverName),
+                                      QString::fromStdString(rhi::versionString(caps.apiVersion)),
+                                      caps.timestamps ? QStringLiteral("yes") : QStringLiteral("no"));
+    EXPECT_EQ(line, expected);
+    EXPECT_TRUE(line.contains(QLatin1String("Vulkan 1.3."))) << line.toStdString();
+    EXPECT_TRUE(QString::fromStdString(caps.name).contains(QLatin1String("llvmpipe"))) << caps.name;
+    QLayout* layout = panel.layout();
+    EXPECT_EQ(layout->itemAt(layout->count() - 1)->widget(), device) << "the last line";
     context.reset();
     EXPECT_EQ(log.texts(LogLevel::Error, "Vulkan"), std::vector<std::string>{});
 }
