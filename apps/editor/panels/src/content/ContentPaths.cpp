@@ -32,10 +32,9 @@ bool isPlainName(const QString& name, const QString& extension)
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && !dots(name) && !dots(stem);
 }
 
-Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder)
+Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder, bool create)
 {
-    return fs::ConfinedFolder::open(app::toPath(project), app::toPath(QDir(project).relativeFilePath(folder)),
-                                    /*create=*/false);
+    return fs::ConfinedFolder::open(app::toPath(project), app::toPath(QDir(project).relativeFilePath(folder)), create);
 }
 
 bool isLaunchable(const QFileInfo& file)

@@ -28,8 +28,9 @@ bool isPlainName(const QString& name, const QString& extension = {});
 // The folder `folder` (a normalised path) of the project at `project`, opened from the
 // project folder without following links, so a folder swapped for a link after it was
 // shown cannot carry a file operation out of the project; refused for a folder
-// outside the project ("'…' climbs out of '…'") or one that is a link.
-Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder);
+// outside the project ("'…' climbs out of '…'") or one that is a link. With `create`,
+// missing folders on the way are made.
+Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder, bool create = false);
 // Whether the desktop would run the file rather than show it: executable files and
 // ".desktop" launchers.
 bool isLaunchable(const QFileInfo& file);

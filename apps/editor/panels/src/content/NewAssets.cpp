@@ -112,12 +112,9 @@ void ContentBrowserPanel::newFolder()
     }
     // Made below the current folder opened from the project folder without following
     // links; an entry already there is refused rather than opened.
-    const bool made =
-        content::isPlainName(name) && content::openProjectFolder(project_, current_) &&
-        !entryExists(QDir(current_).filePath(name)) &&
-        fs::ConfinedFolder::open(app::toPath(project_),
-                                 app::toPath(QDir(project_).relativeFilePath(QDir(current_).filePath(name))),
-                                 /*create=*/true);
+    const QString folder = QDir(current_).filePath(name);
+    const bool made = content::isPlainName(name) && !entryExists(folder) &&
+                      content::openProjectFolder(project_, folder, /*create=*/true);
     if (!made) {
         warn(tr("New Folder"), tr("Could not create the folder (does it exist already?)."));
     }
