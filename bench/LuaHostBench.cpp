@@ -335,38 +335,39 @@ end
 function M.describe(name) return "module " .. tostring(name) end
 return M
 )";
-constexpr int kModules = 200;
 
-// The folder of one run's modules of one side, below the project's Scripts folder.
-std::string moduleFolder(char side, int run)
+// The folder of one run's modules of one side and count, below the project's Scripts
+// folder.
+std::string moduleFolder(char side, int count, int run)
 {
-    return side + std::to_string(run);
+    return side + std::to_string(count) + "_" + std::to_string(run);
 }
 
-void writeModules(const std::filesystem::path& project, char side, int runs)
+void writeModules(const std::filesystem::path& project, char side, int count, int runs)
 {
     for (int run = 0; run < runs; ++run) {
-        const std::filesystem::path folder = project / "Scripts" / moduleFolder(side, run);
+        const std::filesystem::path folder = project / "Scripts" / moduleFolder(side, count, run);
         std::filesystem::create_directories(folder);
-        for (int i = 1; i <= kModules; ++i) {
+        for (int i = 1; i <= count; ++i) {
             std::ofstream(folder / ("m" + std::to_string(i) + ".lua")) << kModuleText;
         }
     }
 }
 
-double hostRequireSeconds(orvane::LuaHost& host, int run)
+double hostRequireSeconds(orvane::LuaHost& host, int count, int run)
 {
     const std::string chunk =
-        "for i = 1, " + std::to_string(kModules) + " do require('" + moduleFolder('o', run) + ".m' .. i) end";
+        "for i = 1, " + std::to_string(count) + " do require('" + moduleFolder('o', count, run) + ".m' .. i) end";
     return hostChunkSeconds(host, chunk);
 }
 
 // The peer's paths are made before the clock starts.
-double plainLoadSeconds(lua_State* state, const std::filesystem::path& project, int run)
+double plainLoadSeconds(lua_State* state, const std::filesystem::path& project, int count, int run)
 {
     std::vector<std::string> files;
-    for (int i = 1; i <= kModules; ++i) {
-        files.push_back((project / "Scripts" / moduleFolder('p', run) / ("m" + std::to_string(i) + ".lua")).string());
+    for (int i = 1; i <= count; ++i) {
+        files.push_back(
+            (project / "Scripts" / moduleFolder('p', count, run) / ("m" + std::to_string(i) + ".lua")).string());
     }
     const auto begin = Clock::now();
     lua_newtable(state);
@@ -454,18 +455,19 @@ int main()
     const std::filesystem::path modules =
         std::filesystem::temp_directory_path() /
         ("orvane-lua-require-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
-    writeModules(modules, 'o', kRuns);
-    writeModules(modules, 'p', kRuns);
-    {
+    std::printf("\nmodules | require min (ms) | luaL_loadfilex min (ms)\n");
+    for (const int count : {20, 200, 2000}) {
+        writeModules(modules, 'o', count, kRuns);
+        writeModules(modules, 'p', count, kRuns);
         orvane::LuaHost requiring(&quiet, modules);
         int ourRun = 0;
         int peerRun = 0;
         auto times = orvane::bench::timeInTurns(
-            "require of " + std::to_string(kModules) + " modules against luaL_loadfilex and a call of each", kRuns,
-            [&] { return hostRequireSeconds(requiring, ourRun++); },
-            [&] { return plainLoadSeconds(plain, modules, peerRun++); });
-        std::printf("\nmodules | require min (ms) | luaL_loadfilex min (ms)\n%7d | %16.3f | %23.3f\n", kModules,
-                    orvane::bench::minOf(times.ours) * 1e3, orvane::bench::minOf(times.peer) * 1e3);
+            "require of " + std::to_string(count) + " modules against luaL_loadfilex and a call of each", kRuns,
+            [&] { return hostRequireSeconds(requiring, count, ourRun++); },
+            [&] { return plainLoadSeconds(plain, modules, count, peerRun++); });
+        std::printf("%7d | %16.3f | %23.3f\n", count, orvane::bench::minOf(times.ours) * 1e3,
+                    orvane::bench::minOf(times.peer) * 1e3);
         lines.push_back(std::move(times.line));
     }
     std::filesystem::remove_all(modules);
