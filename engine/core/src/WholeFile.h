@@ -4,6 +4,7 @@
 // file, the cap checked before anything is allocated, then exactly that many bytes.
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <span>
@@ -15,11 +16,14 @@
 namespace orvane::fs {
 
 // Reads the open `stream` whole; messages name `file`. A closed stream is "cannot open
-// '<file>' for reading".
+// '<file>' for reading", with the system's reason when it refused a file that is there.
 template <typename Container>
 Result<Container> readWholeFile(platform::RegularFile& stream, const std::filesystem::path& file,
                                 std::uint64_t maxBytes)
 {
+    if (!stream.isOpen() && stream.openError() != 0) {
+        return makeError("cannot open '{}' for reading: {}", file.string(), std::strerror(stream.openError()));
+    }
     if (!stream.isOpen()) {
         return makeError("cannot open '{}' for reading", file.string());
     }

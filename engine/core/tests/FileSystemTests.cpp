@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/ChildProcess.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/FolderSwap.h>
@@ -238,6 +239,36 @@ TEST(ReadProjectFile, ANameSwappedForALinkNeverReadsFromOutside)
         EXPECT_GT(inside, 0);
         EXPECT_EQ(leaked, 0) << "reads returned the outside file's bytes";
     }
+}
+
+// A game in a container or a sandbox may run without /proc: its save folder and its
+// project's files are still read, and a link is still judged on where it leads.
+TEST(ReadProjectFile, ReadsAndJudgesLinksWithoutProc)
+{
+    const LinkedProject linked;
+    const int failed = test::runInChild([&] {
+        if (!test::hideProc()) {
+            return test::kChildCannotSetUp;
+        }
+        int failures = 0;
+        const auto folder = fs::ConfinedFolder::open(linked.project, "Content", /*create=*/false);
+        failures |= folder && folder->readFile("a.lua", 100).value_or("") == "inside" ? 0 : 1;
+        failures |= folder && !folder->readFile("b.lua", 100) ? 0 : 2;
+        const auto project = fs::ProjectFolder::open(linked.project);
+        failures |=
+            project && project->read(linked.project / "Content" / "b.lua", 100).value_or("") == "inside" ? 0 : 4;
+        for (const stdfs::path& path : linked.waysOut()) {
+            const auto refused = project ? project->read(path, 100) : Result<std::string>("");
+            failures |=
+                !refused && refused.error().message == "'" + path.string() + "' leads outside the project" ? 0 : 8;
+        }
+        return failures;
+    });
+    if (failed == test::kChildCannotSetUp) {
+        GTEST_SKIP() << "this machine lets no process hide /proc";
+    }
+    EXPECT_EQ(failed, 0) << "1: a file of the folder unread, 2: a link read through, 4: a link within the project "
+                            "unread, 8: a way out not refused";
 }
 
 // The write side of the same rule: a link to another file of the project stays a

@@ -3,9 +3,11 @@
 // they happen, the behaviours' HUD and debug lists, a rebuilt library reading the
 // same input, the save file, and the listener at the camera it is given.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 #include <orvane/runtime/DebugDraw.h>
 #include <orvane/runtime/GameRun.h>
 #include <orvane/runtime/HudCanvas.h>
+#include <orvane/runtime/SaveData.h>
 #include <orvane/runtime/Simulation.h>
+#include <orvane/test/LogCapture.h>
 
 #include "SimulationFixture.h"
 #include "scripting/ScriptScenes.h"
@@ -34,10 +38,14 @@ constexpr Key kNextSceneKey = Key::N;
 // screen with a HUD rectangle of the size it is told, draws one debug line, counts
 // its steps in the save data and, while N is down, asks for "Scenes/next.oscene"
 // (one entity, "arrival"); with `sound`, a spatial sound at the origin, rendered
-// offline.
+// offline; `plantSave` puts a save file in place before the run reads it.
 struct PlayedGame {
-    explicit PlayedGame(bool sound = false)
+    explicit PlayedGame(bool sound = false,
+                        const std::function<void(const std::filesystem::path& saveFile)>& plantSave = {})
     {
+        if (plantSave) {
+            plantSave(folder / "save.json");
+        }
         Scene next("next");
         next.createEntity("arrival");
         saveSceneFile(next, folder / "Scenes" / "next.oscene");
@@ -166,6 +174,31 @@ TEST(GameRun, FramesFitTheHudStepUnlessPausedAndReportTheSceneSwitch)
     auto saved = fs::readTextFile(game.folder / "save.json", 1 << 16);
     ASSERT_TRUE(saved.has_value());
     EXPECT_NE(saved->find("\"steps\""), std::string::npos) << *saved;
+}
+
+// The editor's play mode and the player run games through GameRun: a save the run
+// cannot read (here one past the size a save may have) reaches their log once with
+// its reason, however long the game plays, and is still there, unchanged, after the
+// run; the game plays on with its values in memory.
+TEST(GameRun, ASaveThatCannotBeReadIsReportedOnceAndOutlivesTheRun)
+{
+    const LogCapture log;
+    PlayedGame game(false, [](const std::filesystem::path& saveFile) {
+        fs::writeTextFileAtomic(saveFile, "{\"steps\": 9000}").value();
+        std::filesystem::resize_file(saveFile, SaveData::kMaxFileBytes + 1);
+    });
+    const auto file = game.folder / "save.json";
+    const auto modified = std::filesystem::last_write_time(file);
+    for (int frame = 0; frame < 120; ++frame) {
+        game.run->frame(1.0f / 60.0f, {64.0f, 36.0f}, 1.0f);
+    }
+    EXPECT_EQ(game.steps, 120.0) << "the game counts on from no saved value";
+    game.run.reset();
+    const std::vector<std::string> errors = log.texts(LogLevel::Error, "Save");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("is too large"), std::string::npos) << errors.front();
+    EXPECT_EQ(std::filesystem::file_size(file), SaveData::kMaxFileBytes + 1);
+    EXPECT_EQ(std::filesystem::last_write_time(file), modified);
 }
 
 TEST(GameRun, TheListenerSitsAtTheCameraItIsGiven)

@@ -70,9 +70,11 @@ public:
 
     // The whole regular file `name` of this folder, at most `maxBytes`. A link at
     // `name` is not followed and a FIFO, device or socket is never opened (both
-    // "cannot open '<path>' for reading", as for a missing file); the checks are made
-    // on the file reached, which is then opened itself. Errors otherwise: "'<path>' is too large (<size>
-    // bytes, at most <maxBytes>)", "failed reading '<path>'".
+    // "cannot open '<path>' for reading", as for a missing file); the entry is looked
+    // at first and the open must reach that same file, so no /proc is needed. A
+    // regular file the system refuses to open is "cannot open '<path>' for reading:
+    // <reason>" (no permission, no descriptors left). Errors otherwise: "'<path>' is
+    // too large (<size> bytes, at most <maxBytes>)", "failed reading '<path>'".
     Result<std::string> readFile(std::string_view name, std::uint64_t maxBytes) const;
 
     // Renames `from` to `to` within this folder; whatever stands at `to` (a link

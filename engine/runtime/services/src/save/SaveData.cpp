@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -17,8 +18,9 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kSaveCategory = "Save";
-// Far above any game's saved values; a larger file is no save file of ours.
-constexpr std::uint64_t kMaxSaveFileBytes = std::uint64_t(64) << 20;
+// How many set-aside copies of files that were no save may pile up beside the save
+// ("<file>.corrupt", "<file>.corrupt.1", ...) before a write gives up with the reason.
+constexpr int kMaxSetAsideCopies = 100;
 
 std::filesystem::file_type entryType(const std::filesystem::path& path)
 {
@@ -33,14 +35,32 @@ bool entryExists(const std::filesystem::path& path)
     return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
-// The save file as JSON, read only as a regular file of its folder.
-Result<nlohmann::json> readSaveFile(const fs::ConfinedFolder& folder, const std::string& name)
+std::string setAsideName(const std::string& name, int copy)
 {
-    const Result<std::string> text = folder.readFile(name, kMaxSaveFileBytes);
-    if (!text) {
-        return std::unexpected(text.error());
+    return copy == 0 ? name + ".corrupt" : name + ".corrupt." + std::to_string(copy);
+}
+
+// Moves the entry `name` (at `path`), which is no save, to the first free set-aside
+// name; the move never replaces anything, so a copy made meanwhile is passed over.
+Result<void> setAside(const fs::ConfinedFolder& folder, const std::string& name, const std::filesystem::path& path)
+{
+    for (int copy = 0; copy < kMaxSetAsideCopies; ++copy) {
+        const std::string kept = setAsideName(name, copy);
+        const Result<void> moved = folder.moveTo(name, folder, kept);
+        if (moved) {
+            log::error(kSaveCategory, "{} was not a save file; kept it as {} before writing new saved values",
+                       path.string(), (folder.path() / kept).string());
+            return {};
+        }
+        if (!entryExists(path)) {
+            return {}; // gone meanwhile: nothing left to keep
+        }
+        if (!entryExists(folder.path() / kept)) {
+            return makeError("cannot keep '{}', which is not a save file: {}", path.string(), moved.error().message);
+        }
     }
-    return parseJson(*text);
+    return makeError("cannot keep '{}', which is not a save file: {} to {} are all taken - move some of them away",
+                     path.string(), setAsideName(name, 0), setAsideName(name, kMaxSetAsideCopies - 1));
 }
 
 // The key as the file will hold it: bad UTF-8 sequences as U+FFFD, the way the
@@ -69,26 +89,43 @@ SaveData::SaveData(std::filesystem::path root, std::filesystem::path file, Clock
 
 SaveData::~SaveData()
 {
+    // A save kept unread was reported when it was read, not again at every write.
+    if (unreadReason_) {
+        return;
+    }
     if (auto written = flush(); !written) {
         log::error(kSaveCategory, "{}", written.error().message);
     }
 }
 
+// Only what was read whole and is no save document is set aside by the next write; a
+// save that could not be read (no permission, no descriptors left, a failing disk,
+// past the size cap) may hold the player's progress, so this run never writes over it.
 void SaveData::read()
 {
     // A folder there is no save file the game could have written: left alone.
-    if (path_.empty() || !entryExists(path_) || entryType(path_) == std::filesystem::file_type::directory) {
+    const std::filesystem::file_type type = entryType(path_);
+    if (path_.empty() || !entryExists(path_) || type == std::filesystem::file_type::directory) {
         return;
     }
     const Result<fs::ConfinedFolder> folder = fs::ConfinedFolder::open(root_, file_.parent_path(), /*create=*/false);
     if (!folder) {
-        log::warn(kSaveCategory, "{} - starting with no saved values", folder.error().message);
+        keepUnread(folder.error().message);
         return;
     }
-    const Result<nlohmann::json> document = readSaveFile(*folder, file_.filename().string());
+    // A link, FIFO, device or socket at the name is nothing the game wrote.
+    Result<nlohmann::json> document = makeError("not a regular file");
+    if (type == std::filesystem::file_type::regular) {
+        const Result<std::string> text = folder->readFile(file_.filename().string(), kMaxFileBytes);
+        if (!text) {
+            keepUnread(text.error().message);
+            return;
+        }
+        document = parseJson(*text);
+    }
     if (!document || !document->is_object()) {
         log::warn(kSaveCategory, "{} is not a save file - starting with no saved values", path_.string());
-        corruptOnDisk_ = true;
+        notASaveOnDisk_ = true;
         return;
     }
     for (const auto& [key, value] : document->items()) {
@@ -98,6 +135,15 @@ void SaveData::read()
             values_.emplace(key, value.get<double>());
         }
     }
+}
+
+void SaveData::keepUnread(std::string reason)
+{
+    log::error(kSaveCategory,
+               "{} - the save file is left as it is; this run starts with no saved values and keeps them in memory "
+               "only",
+               reason);
+    unreadReason_ = std::move(reason);
 }
 
 bool SaveData::has(std::string_view key) const
@@ -167,9 +213,10 @@ void SaveData::clear()
 }
 
 // Within the save's folder, opened from the root (created when missing, as the caller
-// named it) without following links below it. An
-// unreadable save is first renamed aside, so the player or support may still recover
-// it; the rename moves whatever stood there (a link as a link) and never copies it.
+// named it) without following links below it. A file that was no save is first moved
+// aside under a name nothing stands at, so the player or support may still recover
+// it; the move takes whatever stood there (a link as a link), never copies it, and
+// never replaces an earlier copy.
 Result<void> SaveData::write(std::string_view text)
 {
     std::error_code ignored; // the open below reports a root it cannot use
@@ -179,15 +226,11 @@ Result<void> SaveData::write(std::string_view text)
         return makeError("cannot save to '{}': {}", path_.string(), folder.error().message);
     }
     const std::string name = file_.filename().string();
-    if (corruptOnDisk_) {
-        const std::string kept = name + ".corrupt";
-        if (auto renamed = folder->renameFile(name, kept); !renamed && entryExists(path_)) {
-            return makeError("cannot keep the unreadable save file '{}': {}", path_.string(), renamed.error().message);
-        } else if (renamed) {
-            log::error(kSaveCategory, "{} could not be read; kept it as {} before writing new saved values",
-                       path_.string(), (folder->path() / kept).string());
+    if (notASaveOnDisk_) {
+        if (auto kept = setAside(*folder, name, path_); !kept) {
+            return kept;
         }
-        corruptOnDisk_ = false;
+        notASaveOnDisk_ = false;
     }
     return folder->replaceFile(name, std::as_bytes(std::span(text.data(), text.size())));
 }
@@ -196,6 +239,9 @@ Result<void> SaveData::flush()
 {
     if (!dirty_ || path_.empty()) {
         return {};
+    }
+    if (unreadReason_) {
+        return makeError("cannot save to '{}': {}", path_.string(), *unreadReason_);
     }
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
@@ -222,6 +268,11 @@ Result<void> SaveData::flush()
         return std::unexpected(text.error());
     }
     text->push_back('\n');
+    // What the read would refuse is never written: the old save stays.
+    if (text->size() > kMaxFileBytes) {
+        return makeError("cannot save to '{}': the saved values take {} bytes, more than the {} a save file may hold",
+                         path_.string(), text->size(), kMaxFileBytes);
+    }
     if (auto written = write(*text); !written) {
         return written;
     }
@@ -232,7 +283,7 @@ Result<void> SaveData::flush()
 
 void SaveData::flushIfDue()
 {
-    if (!dirty_ || (lastWrite_ && clock_() - *lastWrite_ < kWriteInterval)) {
+    if (unreadReason_ || !dirty_ || (lastWrite_ && clock_() - *lastWrite_ < kWriteInterval)) {
         return;
     }
     if (auto written = flush(); !written) {

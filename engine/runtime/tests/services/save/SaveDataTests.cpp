@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -5,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/Logger.h>
 #include <orvane/runtime/SaveData.h>
+#include <orvane/test/ChildProcess.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
@@ -178,16 +183,17 @@ TEST(SaveData, KeepsAnUnreadableFileOnceBeforeReplacingIt)
 }
 
 // What a project from elsewhere may ship in its "Saved" folder. Nothing outside the
-// project is read, copied in, changed or made: a link at the kept name is replaced, a link or
-// FIFO at the save file is moved aside (never followed or opened) and a linked folder
-// fails the save with the reason.
+// project is read, copied in, changed or made: a link at the kept name stays and the
+// next free name is taken, a link or FIFO at the save file is moved aside (never
+// followed or opened) and a linked folder fails the save with the reason.
 TEST(SaveData, PlantedLinksAndFifosNeverMakeASaveReadOrWriteOutside)
 {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path& saved, const std::filesystem::path& outside)> plant;
         bool written;
-        const char* kept; // what "GameSave.json.corrupt" holds afterwards, when anything
+        const char* keptAs; // where the file that was no save went, when anywhere
+        const char* kept;   // what it holds there
     };
     const Case cases[] = {
         {"a link at the kept name",
@@ -195,31 +201,32 @@ TEST(SaveData, PlantedLinksAndFifosNeverMakeASaveReadOrWriteOutside)
              writeFile(saved / "GameSave.json", "not a save");
              std::filesystem::create_symlink(outside / "profile", saved / "GameSave.json.corrupt");
          },
-         true, "not a save"},
+         true, "GameSave.json.corrupt.1", "not a save"},
         {"a dangling link at the kept name",
          [](const auto& saved, const auto& outside) {
              writeFile(saved / "GameSave.json", "not a save");
              std::filesystem::create_symlink(outside / "made", saved / "GameSave.json.corrupt");
          },
-         true, "not a save"},
+         true, "GameSave.json.corrupt.1", "not a save"},
         {"a link at the save file to a save",
          [](const auto& saved, const auto& outside) {
              std::filesystem::create_symlink(outside / "profile", saved / "GameSave.json");
          },
-         true, nullptr},
+         true, nullptr, nullptr},
         {"a link at the save file to a file that is no save",
          [](const auto& saved, const auto& outside) {
              std::filesystem::create_symlink(outside / "key", saved / "GameSave.json");
          },
-         true, nullptr},
+         true, nullptr, nullptr},
         {"a FIFO at the save file",
-         [](const auto& saved, const auto&) { ASSERT_TRUE(test::makeFifo(saved / "GameSave.json")); }, true, nullptr},
+         [](const auto& saved, const auto&) { ASSERT_TRUE(test::makeFifo(saved / "GameSave.json")); }, true, nullptr,
+         nullptr},
         {"a linked Saved folder",
          [](const auto& saved, const auto& outside) {
              std::filesystem::remove(saved);
              std::filesystem::create_directory_symlink(outside, saved);
          },
-         false, nullptr},
+         false, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,10 +265,10 @@ TEST(SaveData, PlantedLinksAndFifosNeverMakeASaveReadOrWriteOutside)
             EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(saved / "GameSave.json")));
             EXPECT_EQ(SaveData(project, "Saved/GameSave.json").number("coins"), 3.0);
         }
-        if (c.kept != nullptr) {
-            EXPECT_TRUE(
-                std::filesystem::is_regular_file(std::filesystem::symlink_status(saved / "GameSave.json.corrupt")));
-            EXPECT_EQ(fileText(saved / "GameSave.json.corrupt"), c.kept);
+        if (c.keptAs != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(saved / c.keptAs)));
+            EXPECT_EQ(fileText(saved / c.keptAs), c.kept);
+            EXPECT_TRUE(std::filesystem::is_symlink(saved / "GameSave.json.corrupt")) << "the planted link stays";
         }
     }
 }
@@ -327,6 +334,187 @@ TEST(SaveData, KeysThatMeetOnceRepairedKeepTheValidKeysValue)
         ASSERT_NE(member, std::string::npos) << text;
         EXPECT_EQ(text.find('"' + valid + '"', member + 1), std::string::npos) << text;
     }
+}
+
+// What tells a file's bytes apart without reading 64 MiB: which file stands at the
+// name, its size, its last change of content or state (a write, a rename, new rights
+// all set it) and its first bytes.
+std::string fileState(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        return "<missing>";
+    }
+    std::string head(4096, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return fmt::format("inode {} size {} changed {}.{} modified {}.{} starts {}", status.st_ino, status.st_size,
+                       status.st_ctim.tv_sec, status.st_ctim.tv_nsec, status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
+                       head);
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save the run cannot read may hold the player's progress: whatever keeps it from
+// being read, it stays byte for byte as it was through the run's saves, the run keeps
+// its values in memory, and the reason reaches the log once, not at every step.
+TEST(SaveData, ASaveThatCannotBeReadIsLeftAsItIsAndReportedOnce)
+{
+    const std::string progress = "{\n  \"coins\": 250.0\n}\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& file)> plant;
+        // What the run's process gives up (root reads any file); false: refused.
+        std::function<bool()> enterRun;
+        const char* reason; // how the logged reason ends
+    };
+    const Case cases[] = {
+        {"no permission to read it",
+         [&](const auto& file) {
+             writeFile(file, progress);
+             std::filesystem::permissions(file, std::filesystem::perms::none);
+         },
+         test::dropAccessOverride, "for reading: Permission denied"},
+        {"larger than a save file may be",
+         [&](const auto& file) {
+             writeFile(file, progress);
+             std::filesystem::resize_file(file, SaveData::kMaxFileBytes + 1);
+         },
+         [] { return true; }, "is too large (67108865 bytes, at most 67108864)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto file = dir / "Saved" / "GameSave.json";
+        std::filesystem::create_directories(file.parent_path());
+        c.plant(file);
+        const std::string before = fileState(file);
+
+        const int failed = test::runInChild([&] {
+            if (!c.enterRun()) {
+                return test::kChildCannotSetUp;
+            }
+            const test::LogCapture log;
+            ManualClock clock;
+            int failures = 0;
+            {
+                SaveData save(dir.path(), "Saved/GameSave.json", clock.function());
+                failures |= save.has("coins") ? 1 : 0;
+                for (int step = 0; step < 180; ++step) {
+                    save.setNumber("step", step);
+                    save.flushIfDue();
+                    clock.now += std::chrono::nanoseconds(1s) / 60;
+                }
+                const Result<void> flushed = save.flush();
+                failures |= flushed || !flushed.error().message.ends_with(c.reason) ? 2 : 0;
+                failures |= save.number("step") == 179.0 ? 0 : 4;
+            }
+            const std::vector<std::string> errors = log.texts(LogLevel::Error, "Save");
+            failures |= errors.size() == 1 && errors[0].find(c.reason) != std::string::npos ? 0 : 8;
+            return failures;
+        });
+        if (failed == test::kChildCannotSetUp) {
+            GTEST_SKIP() << "this machine lets no process give up its rights";
+        }
+        EXPECT_EQ(failed, 0) << "1: values read, 2: the save did not fail with the reason, 4: values not kept in "
+                                "memory, 8: the reason not logged once";
+        EXPECT_EQ(fileState(file), before) << "the save changed";
+        EXPECT_EQ(entriesOf(file.parent_path()), std::vector<std::string>{"GameSave.json"});
+    }
+}
+
+// Where /proc is missing (a container, a sandbox), the save is still read, so the run
+// carries the player's progress on instead of starting over.
+TEST(SaveData, ReadsAndWritesInAProcessWithoutProc)
+{
+    test::TempDir dir;
+    const auto file = dir / "Saved" / "GameSave.json";
+    std::filesystem::create_directories(file.parent_path());
+    writeFile(file, "{\"coins\": 250}");
+    const int failed = test::runInChild([&] {
+        if (!test::hideProc()) {
+            return test::kChildCannotSetUp;
+        }
+        SaveData save(dir.path(), "Saved/GameSave.json");
+        int failures = save.number("coins") == 250.0 ? 0 : 1;
+        save.setNumber("level", 2.0);
+        failures |= save.flush() ? 0 : 2;
+        return failures;
+    });
+    if (failed == test::kChildCannotSetUp) {
+        GTEST_SKIP() << "this machine lets no process hide /proc";
+    }
+    EXPECT_EQ(failed, 0) << "1: the save was not read, 2: the write failed";
+    EXPECT_EQ(fileText(file), "{\n  \"coins\": 250.0,\n  \"level\": 2.0\n}\n");
+    EXPECT_EQ(entriesOf(file.parent_path()), std::vector<std::string>{"GameSave.json"});
+}
+
+// Each file that was no save is kept under a name of its own: a second one never
+// replaces the first copy, an entry planted at a name is passed over, and once every
+// name is taken the write fails with the reason and the file stays.
+TEST(SaveData, FilesThatAreNoSaveAreKeptUnderNamesThatNeverReplaceAnEarlierCopy)
+{
+    test::TempDir dir;
+    const auto file = dir / "save.json";
+    const auto run = [&](const std::string& bad) {
+        writeFile(file, bad);
+        SaveData save(dir.path(), "save.json");
+        save.setText("run", bad);
+        return save.flush();
+    };
+    ASSERT_TRUE(run("first"));
+    ASSERT_TRUE(run("second"));
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "save.json.corrupt.2");
+    ASSERT_TRUE(run("third"));
+    EXPECT_EQ(fileText(dir / "save.json.corrupt"), "first");
+    EXPECT_EQ(fileText(dir / "save.json.corrupt.1"), "second");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "save.json.corrupt.2"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    EXPECT_EQ(fileText(dir / "save.json.corrupt.3"), "third");
+    EXPECT_EQ(SaveData(dir.path(), "save.json").text("run"), "third");
+
+    for (int copy = 4; copy < 100; ++copy) {
+        writeFile(dir / ("save.json.corrupt." + std::to_string(copy)), "older");
+    }
+    const test::LogCapture log;
+    const Result<void> refused = run("fourth");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "cannot keep '" + file.string() +
+                                           "', which is not a save file: save.json.corrupt to save.json.corrupt.99 "
+                                           "are all taken - move some of them away");
+    EXPECT_EQ(fileText(file), "fourth");
+    EXPECT_EQ(fileText(dir / "save.json.corrupt"), "first");
+}
+
+// What the read would refuse as too large is never written: the write fails with the
+// reason and the old save stays, so the next run still has the player's progress.
+TEST(SaveData, ASaveLargerThanTheReadTakesIsRefusedAndTheOldSaveKept)
+{
+    test::TempDir dir;
+    const auto file = dir / "save.json";
+    writeFile(file, "{\"coins\": 250}");
+    const std::string before = fileText(file);
+    SaveData save(dir.path(), "save.json");
+    save.setText("log", std::string(SaveData::kMaxFileBytes, 'x'));
+    const Result<void> refused = save.flush();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message.starts_with("cannot save to '" + file.string() + "': the saved values take "));
+    EXPECT_TRUE(refused.error().message.ends_with(" bytes, more than the 67108864 a save file may hold"));
+    EXPECT_EQ(fileText(file), before);
+
+    save.erase("log");
+    save.setNumber("coins", 300.0);
+    ASSERT_TRUE(save.flush());
+    EXPECT_EQ(SaveData(dir.path(), "save.json").number("coins"), 300.0);
 }
 
 } // namespace

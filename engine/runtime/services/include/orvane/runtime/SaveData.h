@@ -15,10 +15,18 @@
 // read or write outside: a linked folder fails the save with the reason, a link at
 // the file is replaced. An empty root or file keeps the store in memory only.
 //
-// A key holds a number or a text, never both. A save file that cannot be read or
-// parsed (a link or FIFO at its name included) gives an empty store with a warning;
-// before the first write replaces it, it is renamed to "<file>.corrupt" within its
-// folder (whatever stands at that name is replaced, never written through). A
+// A key holds a number or a text, never both. A save file that was read and is no
+// save document (it does not parse, is no JSON object, or a link, FIFO or other
+// special file stands at its name) gives an empty store with a warning; before the
+// first write replaces it, it is moved to the first free name of "<file>.corrupt",
+// "<file>.corrupt.1", ... within its folder, never replacing an earlier copy (the
+// write fails with the reason when 100 copies are there). A save file that cannot be
+// read (no permission, no descriptors left, a read error, larger than kMaxFileBytes,
+// its folder not opened) is left as it is: the store starts empty, the reason is
+// logged once as an error, and no write of this run replaces the file (flush fails
+// with the reason; flushIfDue and destruction write nothing and log nothing more),
+// since that file may hold the player's progress. A write never makes a file larger
+// than kMaxFileBytes: flush fails with the reason and the old file stays. Any other
 // failed write keeps the values in memory and is retried at the next flushIfDue.
 // Keys and texts that are not valid UTF-8 are written with U+FFFD in place of the
 // bad bytes; when that makes two keys one, the key that was valid keeps its value
@@ -26,6 +34,7 @@
 // Nothing throws. Not thread-safe: the simulation's thread uses it.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,6 +55,8 @@ public:
     using Clock = std::function<TimePoint()>;
 
     static constexpr std::chrono::nanoseconds kWriteInterval = std::chrono::seconds(1);
+    // The largest save file read or written; far above any game's saved values.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(64) << 20;
 
     // The file `file` (relative, without "..") below `root`, read now when it is
     // there. An empty clock means the steady clock.
@@ -78,6 +89,8 @@ private:
     using Value = std::variant<double, std::string>;
 
     void read();
+    // Logs why the file at the path could not be read and keeps every write off it.
+    void keepUnread(std::string reason);
     Result<void> write(std::string_view text);
 
     std::filesystem::path root_;
@@ -88,9 +101,10 @@ private:
     // None until the first successful write, so the first write is never held back.
     std::optional<TimePoint> lastWrite_;
     Clock clock_;
-    // An entry at the file's name could not be read as a save file and has not been
-    // kept yet.
-    bool corruptOnDisk_ = false;
+    // An entry at the file's name was no save file and has not been set aside yet.
+    bool notASaveOnDisk_ = false;
+    // Why the file at the path could not be read; while set, nothing is written.
+    std::optional<std::string> unreadReason_;
 };
 
 } // namespace orvane
