@@ -33,10 +33,11 @@ public:
 
     // `file` with its links followed, only when the file it reaches lies below the
     // folder whose real path (links resolved, as realPathOf gives it) is `realRoot`.
-    // The path is walked one component at a time from open folders, links followed by
-    // the walk itself, and the file is then opened from the last folder without
-    // following a link: so a link swapped in on the way is caught, a device outside is
-    // never opened, and no /proc is needed. `outside` tells a refusal for lying
+    // The place the system reached is read from /proc; without /proc the path is
+    // walked one component at a time from open folders, links followed by the walk
+    // itself, and the file opened from the last folder without following a link.
+    // Either way a link swapped in on the way is caught and a device outside is never
+    // opened. `outside` tells a refusal for lying
     // elsewhere from a file that is not there.
     static RegularFile openBelow(const std::filesystem::path& file, std::string_view realRoot, bool& outside);
 
@@ -55,8 +56,13 @@ public:
     std::int64_t readAt(std::uint64_t offset, std::span<std::byte> out);
 
 private:
+    // openBelow for a process without /proc.
+    static RegularFile walkAndOpenBelow(const std::filesystem::path& file, std::string_view realRoot, bool& outside);
     // Takes `fd` when it is a regular file, else closes it.
     void adopt(int fd);
+    // Opens for reading what the O_PATH descriptor `reached` leads to, when that is a
+    // regular file.
+    void openReached(int reached);
     int fd_ = -1;
     std::int64_t size_ = -1;
     int openError_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <utility>
@@ -22,6 +23,27 @@ constexpr int kMaxLinks = 40;
 // swapping names without pause wins many rounds in a row, yet the bound keeps a
 // read from being held for more than a few milliseconds.
 constexpr int kMaxSwapRetries = 1000;
+
+// The name under which /proc shows what an open descriptor leads to.
+std::array<char, 32> descriptorLink(int fd)
+{
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "/proc/self/fd/%d", fd);
+    return name;
+}
+
+// Where the open descriptor leads, as the system resolved it when it was opened;
+// empty with errno ENOENT where the process has no /proc.
+std::string realPathOfDescriptor(int fd)
+{
+    std::array<char, PATH_MAX> path{};
+    const ssize_t length = ::readlink(descriptorLink(fd).data(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        errno = length < 0 ? errno : ENAMETOOLONG;
+        return {};
+    }
+    return std::string(path.data(), static_cast<std::size_t>(length));
+}
 
 // Whether `path` names something below `root` (both real paths), by whole components.
 bool liesBelow(std::string_view path, std::string_view root)
@@ -279,6 +301,45 @@ RegularFile::RegularFile(int folder, const std::string& name)
 RegularFile RegularFile::openBelow(const std::filesystem::path& file, std::string_view realRoot, bool& outside)
 {
     outside = false;
+    // Where /proc shows open descriptors, the system resolves the path in one call and
+    // the place it reached is read back; the walk below, many calls a component, is
+    // for processes without /proc.
+    const int reached = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (reached < 0) {
+        return {};
+    }
+    const std::string real = realPathOfDescriptor(reached);
+    if (!real.empty()) {
+        RegularFile opened;
+        if (liesBelow(real, realRoot)) {
+            opened.openReached(reached);
+        } else {
+            outside = true;
+        }
+        ::close(reached);
+        return opened;
+    }
+    ::close(reached);
+    return walkAndOpenBelow(file, realRoot, outside);
+}
+
+void RegularFile::openReached(int reached)
+{
+    struct stat status {};
+    if (::fstat(reached, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    // Opened again through the descriptor: the very file that was checked.
+    fd_ = ::open(descriptorLink(reached).data(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        openError_ = errno;
+        return;
+    }
+    size_ = status.st_size >= 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+}
+
+RegularFile RegularFile::walkAndOpenBelow(const std::filesystem::path& file, std::string_view realRoot, bool& outside)
+{
     // A file swapped for a link between the walk and the open (or back) is walked
     // again, so the link is judged like one found there.
     for (int attempt = 0; attempt < kMaxSwapRetries; ++attempt) {
@@ -362,6 +423,15 @@ std::int64_t RegularFile::readAt(std::uint64_t offset, std::span<std::byte> out)
 
 std::string realPathOf(const std::filesystem::path& folder)
 {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string real = realPathOfDescriptor(fd);
+    ::close(fd);
+    if (!real.empty()) {
+        return real;
+    }
     PathWalk walk;
     return walk.walk(folder.empty() ? std::filesystem::path(".") : folder, /*folder=*/true) ? walk.realPath()
                                                                                             : std::string();

@@ -7,8 +7,8 @@
 // waits), the place the system reached is compared with the project's real root, and
 // only then is that very file opened for reading. A link inside the project may lead
 // to another file of the project; a link, or a folder swapped for one meanwhile, that
-// leads elsewhere is refused. The path is walked one folder at a time, the walk
-// following links itself, so where a file lies is known without /proc.
+// leads elsewhere is refused. Where a file lies is read from /proc; a process without
+// /proc walks the path one folder at a time, following links itself.
 //
 // Holds no open handle; copyable. Safe to use from several threads at once.
 
