@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QHostAddress>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,10 +85,10 @@ TEST_F(LiveSessionObjectTest, HostingAloneStopsPlayFirstAndLeavingTakesEverythin
     EXPECT_TRUE(enabled("session.join"));
     EXPECT_FALSE(enabled("session.leave"));
 
+    // No name given: the host is listed as the host, not as a guest.
     SessionHostOptions options;
     options.port = 0;
     options.localOnly = true;
-    options.displayName = QStringLiteral("Host");
     ASSERT_TRUE(session_->startHosting(options).has_value());
     // Hosting starts before its own join is admitted: play stops at once and again as
     // the session begins, and the window hears of the session only then.
@@ -99,6 +100,9 @@ TEST_F(LiveSessionObjectTest, HostingAloneStopsPlayFirstAndLeavingTakesEverythin
     EXPECT_EQ(session_->chipText(), "● HOSTING · 1 person(s)");
     EXPECT_EQ(chips_.back(), session_->chipText());
     EXPECT_EQ(window_.statusBar()->currentMessage(), "Hosting a live session.");
+    auto* participants = panel_->findChild<QListWidget*>(QStringLiteral("collabParticipants"));
+    ASSERT_EQ(participants->count(), 1);
+    EXPECT_EQ(participants->item(0)->text(), "Host (you)");
     EXPECT_TRUE(enabled("session.leave"));
     EXPECT_FALSE(enabled("session.join"));
 
@@ -190,6 +194,32 @@ TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
     EXPECT_EQ(messages, QStringList{"Joined the live session."});
     EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● LIVE · 2 person(s)"; }, kSessionWaitMs))
         << session_->chipText().toStdString();
+}
+
+// The welcome's scene replaces a guest's own: what the window holds then is the
+// host's scene as the host has it, unmodified, with no steps to undo into the scene
+// that was replaced, until the guest edits it.
+TEST_F(LiveSessionObjectTest, AJoinedSceneIsUnmodifiedUntilEdited)
+{
+    TopicWindow other(dir_.path() / "Other", ProjectTemplate::Empty);
+    auto* otherPanel = new collab::CollabPanel(&other.window);
+    const std::unique_ptr<LiveSession> otherSession = std::make_unique<LiveSession>(
+        other.where(), *otherPanel,
+        LiveSession::Hooks{
+            .editScene = [&other] { return other.edit.get(); }, .beforeSession = [] {}, .began = [] {}, .join = [] {}});
+    hostOnLoopback(*otherSession);
+    JoinedClient joined = joinSession(*otherSession->server(), QStringLiteral("Guest"));
+
+    const Uuid before = top_.edit->uuidOf(top_.context.createEntity(QStringLiteral("Before joining"), {}, false));
+    ASSERT_TRUE(top_.context.isDirty());
+    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+    ASSERT_TRUE(session_->active());
+    EXPECT_FALSE(top_.context.isDirty());
+    EXPECT_FALSE(top_.context.undoStack().canUndo());
+    EXPECT_TRUE(isNull(top_.edit->findByUuid(before))) << "the host's scene replaced the guest's";
+
+    top_.context.createEntity(QStringLiteral("Guest's own"), {}, false);
+    EXPECT_TRUE(top_.context.isDirty());
 }
 
 } // namespace
