@@ -4,6 +4,7 @@
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
 // host identity, and when a joined client is handed over while hosting.
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -50,6 +51,26 @@ void hostOnLoopback(LiveSession& session)
     ASSERT_TRUE(started.has_value()) << started.error().message;
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
 }
+
+// Another project's window hosting alone on 127.0.0.1, for a client to join.
+struct OtherHost {
+    explicit OtherHost(const std::filesystem::path& folder)
+        : window(folder, ProjectTemplate::Empty),
+          panel(new collab::CollabPanel(&window.window)),
+          session(std::make_unique<LiveSession>(window.where(), *panel,
+                                                LiveSession::Hooks{.editScene = [this] { return window.edit.get(); },
+                                                                   .beforeSession = [] {},
+                                                                   .began = [] {},
+                                                                   .join = [] {}}))
+    {
+        hostOnLoopback(*session);
+    }
+
+    TopicWindow window;
+    collab::CollabPanel* panel;
+    // Deleted before the panel, as the fixture's session is.
+    std::unique_ptr<LiveSession> session;
+};
 
 class LiveSessionObjectTest : public orvane::test::WindowTest {
 protected:
@@ -172,15 +193,8 @@ TEST_F(LiveSessionObjectTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingB
 TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
 {
     hostOnLoopback(*session_);
-    TopicWindow other(dir_.path() / "Other", ProjectTemplate::Empty);
-    auto* otherPanel = new collab::CollabPanel(&other.window);
-    // Deleted before the panel, as the fixture's session is.
-    const std::unique_ptr<LiveSession> otherSession = std::make_unique<LiveSession>(
-        other.where(), *otherPanel,
-        LiveSession::Hooks{
-            .editScene = [&other] { return other.edit.get(); }, .beforeSession = [] {}, .began = [] {}, .join = [] {}});
-    hostOnLoopback(*otherSession);
-    JoinedClient joined = joinSession(*otherSession->server(), QStringLiteral("First"));
+    const OtherHost other(dir_.path() / "Other");
+    JoinedClient joined = joinSession(*other.session->server(), QStringLiteral("First"));
 
     QStringList messages;
     QObject::connect(window_.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
@@ -201,14 +215,8 @@ TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
 // that was replaced, until the guest edits it.
 TEST_F(LiveSessionObjectTest, AJoinedSceneIsUnmodifiedUntilEdited)
 {
-    TopicWindow other(dir_.path() / "Other", ProjectTemplate::Empty);
-    auto* otherPanel = new collab::CollabPanel(&other.window);
-    const std::unique_ptr<LiveSession> otherSession = std::make_unique<LiveSession>(
-        other.where(), *otherPanel,
-        LiveSession::Hooks{
-            .editScene = [&other] { return other.edit.get(); }, .beforeSession = [] {}, .began = [] {}, .join = [] {}});
-    hostOnLoopback(*otherSession);
-    JoinedClient joined = joinSession(*otherSession->server(), QStringLiteral("Guest"));
+    const OtherHost other(dir_.path() / "Other");
+    JoinedClient joined = joinSession(*other.session->server(), QStringLiteral("Guest"));
 
     const Uuid before = top_.edit->uuidOf(top_.context.createEntity(QStringLiteral("Before joining"), {}, false));
     ASSERT_TRUE(top_.context.isDirty());
