@@ -31,11 +31,11 @@ namespace {
 using ThemeTest = orvane::test::WindowTest;
 
 const QStringList kGeneralIcons = {
-    "file",     "warning",  "entity", "animation", "navigation", "play",   "sparkle", "plus",   "hierarchy", "undo",
-    "info",     "clock",    "code",   "logo",      "more",       "close",  "open",    "move",   "console",   "back",
-    "cylinder", "ui",       "scale",  "plane",     "search",     "chart",  "trash",   "rotate", "save",      "grid",
-    "error",    "mountain", "sun",    "folder",    "audio",      "stop",   "cube",    "redo",   "settings",  "scene",
-    "sphere",   "camera",   "users",  "pause",     "light",      "physics"};
+    "file",     "warning",  "entity", "animation", "navigation", "play",    "sparkle", "plus",   "hierarchy", "undo",
+    "info",     "clock",    "code",   "logo",      "more",       "close",   "open",    "move",   "console",   "back",
+    "cylinder", "ui",       "scale",  "plane",     "search",     "chart",   "trash",   "rotate", "save",      "grid",
+    "error",    "mountain", "sun",    "folder",    "audio",      "stop",    "cube",    "redo",   "settings",  "scene",
+    "sphere",   "camera",   "users",  "pause",     "light",      "physics", "lock"};
 const QStringList kSceneBadges = {"speaker", "spot", "badge-selected", "sun", "badge", "bulb", "camera", "sparkles"};
 
 int opaquePixels(const QImage& image)

@@ -27,7 +27,6 @@
 namespace orvane::collab::panel_tests {
 
 const QString kSeparator = QStringLiteral("  \u00b7  ");
-const QString kPadlock = QString::fromUcs4(U"\U0001F512");
 
 std::vector<InterfaceRecord> oneLanInterface()
 {
@@ -147,7 +146,8 @@ TEST_F(CollabPanelTest, HostingShowsTheAddressesToShare)
         }
         EXPECT_EQ(!box->isHidden(), !c.rows.isEmpty() || c.hint);
         EXPECT_EQ(child<QLabel>("collabTitle")->text(), "<b>Hosting</b> ");
-        EXPECT_TRUE(chatText().startsWith(QStringLiteral("Session started. Share an address below.")));
+        // The addresses stand above the chat.
+        EXPECT_TRUE(chatText().startsWith(QStringLiteral("Session started. Share an address above.")));
     }
 
     // The first row: labelled "LAN", and Copy puts exactly the address on the clipboard.
@@ -270,12 +270,11 @@ TEST_F(CollabPanelTest, JoinedSessionShowsParticipantsStatusAndChat)
     EXPECT_EQ(chatText(), "Connected.");
     EXPECT_EQ(participantTexts(), (QStringList{"Ann (you)", "Bo"}));
 
-    const QStringList status = child<QLabel>("collabStatus")->text().split(kSeparator);
-    ASSERT_EQ(status.size(), 4);
-    EXPECT_EQ(status[0], "2 person(s)");
-    EXPECT_EQ(status[1], "cameras via TCP");
-    EXPECT_TRUE(status[2].startsWith(kPadlock + QStringLiteral(" TLS")));
-    EXPECT_EQ(status[3], "host certificate " + formatFingerprint(test::sessionTestIdentity().fingerprint, 4));
+    EXPECT_EQ(child<QLabel>("collabStatus")->text(), QStringLiteral("2 person(s)") + kSeparator + "cameras via TCP");
+    const QStringList security = child<QLabel>("collabSecurity")->text().split(kSeparator);
+    ASSERT_EQ(security.size(), 2);
+    EXPECT_TRUE(security[0].startsWith(QStringLiteral("TLS")));
+    EXPECT_EQ(security[1], "host certificate " + formatFingerprint(test::sessionTestIdentity().fingerprint, 4));
 
     // Selections that the owner resolves are shown; others leave the name alone.
     host.send({{"t", "presence"}, {"id", 2}, {"s", "00000000000000ff"}});
@@ -307,13 +306,47 @@ TEST_F(CollabPanelTest, JoinedSessionShowsParticipantsStatusAndChat)
     EXPECT_EQ(host.inbox.count("chat"), 0u);
 }
 
-TEST_F(CollabPanelTest, StatusOfAClientWithoutConnectionHasThreeParts)
+TEST_F(CollabPanelTest, StatusOfAClientWithoutConnectionHasTwoPartsAndItsProtection)
 {
     CollabClient client;
     panel_.attach(&client, std::nullopt);
-    EXPECT_EQ(child<QLabel>("collabStatus")->text(), QStringLiteral("0 person(s)") + kSeparator +
-                                                         QStringLiteral("cameras via TCP") + kSeparator + kPadlock +
-                                                         QStringLiteral(" not encrypted"));
+    EXPECT_EQ(child<QLabel>("collabStatus")->text(),
+              QStringLiteral("0 person(s)") + kSeparator + QStringLiteral("cameras via TCP"));
+    EXPECT_EQ(child<QLabel>("collabSecurity")->text(), QStringLiteral("not encrypted"));
+}
+
+// Where no emoji font is installed an emoji shows as a box: the padlock is the owner's
+// icon, drawn as a picture before the protection line, and no text of the panel holds
+// a character outside the fonts every system has.
+TEST_F(CollabPanelTest, ThePadlockIsTheOwnersIconAndNoTextHoldsAnEmoji)
+{
+    panel_.resize(320, 480);
+    panel_.show();
+    auto* lock = child<QLabel>("collabLock");
+    EXPECT_TRUE(lock->isHidden()) << "no icon given, no padlock";
+
+    QPixmap drawing(16, 16);
+    drawing.fill(Qt::yellow);
+    panel_.setLockIcon(QIcon(drawing));
+    setInterfaceSource(oneLanInterface);
+    CollabClient client;
+    panel_.attach(&client, CollabPanel::HostInfo{7777, {}, QByteArray(64, 'a')});
+    EXPECT_TRUE(lock->isVisible());
+    const QPixmap shown = lock->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::yellow));
+    EXPECT_LE(lock->geometry().right(), child<QLabel>("collabSecurity")->geometry().left());
+
+    QStringList texts{chatText(), child<QLineEdit>("collabMessage")->placeholderText()};
+    for (const QLabel* label : panel_.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        for (const char32_t code : text.toUcs4()) {
+            EXPECT_LT(code, 0x2600u) << "U+" << std::hex << static_cast<unsigned>(code);
+        }
+    }
 }
 
 TEST_F(CollabPanelTest, DetachAndAttachAgain)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <orvane/collab/CollabPreferences.h>
+#include <orvane/collab/JoinSessionDialog.h>
+#include <orvane/test/ScopedVariable.h>
 
 #include "ui/DialogTest.h"
 
@@ -111,6 +113,30 @@ TEST_F(HostSessionDialogTest, AcceptSavesNamePortAndAddressButNotThePassword)
     for (const QString& key : settings.allKeys()) {
         EXPECT_FALSE(key.contains("pa55") || settings.value(key).toString().contains("pa55")) << key.toStdString();
     }
+}
+
+// A host that gives no name, with no account name to go by, is the host, never a
+// guest; the preferences keep no name, so joining later is as a guest again.
+TEST_F(HostSessionDialogTest, NoNameGivenHostsAsHostAndJoinsAsGuest)
+{
+    const orvane::test::ScopedVariable user("USER", std::nullopt);
+    const orvane::test::ScopedVariable userName("USERNAME", std::nullopt);
+    HostSessionDialog host("Demo", nullptr);
+    host.show();
+    auto* hostName = child<QLineEdit>(host, "name");
+    EXPECT_EQ(hostName->text(), "");
+    EXPECT_EQ(hostName->placeholderText(), "Host");
+    hostName->setText(" \t ");
+    press(host, QDialogButtonBox::Ok);
+    EXPECT_EQ(host.result(), QDialog::Accepted);
+    EXPECT_EQ(host.displayName(), "Host");
+    EXPECT_EQ(CollabPreferences::load().name, "");
+
+    JoinSessionDialog join;
+    auto* joinName = child<QLineEdit>(join, "name");
+    EXPECT_EQ(joinName->text(), "");
+    EXPECT_EQ(joinName->placeholderText(), "Guest");
+    EXPECT_EQ(join.displayName(), "Guest");
 }
 
 TEST_F(HostSessionDialogTest, EmptyPublicAddressIsSavedEmpty)

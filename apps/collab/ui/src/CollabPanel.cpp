@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,6 +145,19 @@ CollabPanel::CollabPanel(QWidget* parent) : QWidget(parent)
     status_ = narrowable(hintLabel({}));
     status_->setObjectName(QStringLiteral("collabStatus"));
     sessionLayout->addWidget(status_);
+    // The connection's protection on a line of its own, after the padlock of the
+    // owner's icon set: a padlock character would need an emoji font to show.
+    auto* security = new QWidget;
+    auto* securityLayout = new QHBoxLayout(security);
+    securityLayout->setContentsMargins(0, 0, 0, 0);
+    lock_ = new QLabel;
+    lock_->setObjectName(QStringLiteral("collabLock"));
+    lock_->hide();
+    securityLayout->addWidget(lock_, 0, Qt::AlignTop);
+    security_ = narrowable(hintLabel({}));
+    security_->setObjectName(QStringLiteral("collabSecurity"));
+    securityLayout->addWidget(security_, 1);
+    sessionLayout->addWidget(security);
     addressBox_ = new QWidget;
     addressBox_->setObjectName(QStringLiteral("collabAddresses"));
     addressLayout_ = new QVBoxLayout(addressBox_);
@@ -200,7 +214,7 @@ void CollabPanel::attach(CollabClient* client, std::optional<HostInfo> host)
     const QString session = client_ ? client_->sessionName().toHtmlEscaped() : QString();
     if (host_) {
         title_->setText(tr("<b>Hosting</b> %1").arg(session));
-        appendNote(tr("Session started. Share an address below."));
+        appendNote(tr("Session started. Share an address above."));
     } else {
         title_->setText(tr("<b>Joined</b> %1").arg(session));
         appendNote(tr("Connected."));
@@ -306,11 +320,21 @@ void CollabPanel::refreshStatus()
     if (const auto latency = client_->latencyMs()) {
         parts << tr("%1 ms").arg(*latency);
     }
-    parts << QString::fromUcs4(U"\U0001F512") + QLatin1Char(' ') + client_->encryption();
-    if (!client_->hostFingerprint().isEmpty()) {
-        parts << tr("host certificate %1").arg(formatFingerprint(client_->hostFingerprint(), 4));
-    }
     status_->setText(parts.join(kPartSeparator));
+
+    QStringList security{client_->encryption().toHtmlEscaped()};
+    if (!client_->hostFingerprint().isEmpty()) {
+        security << tr("host certificate %1").arg(formatFingerprint(client_->hostFingerprint(), 4));
+    }
+    security_->setText(security.join(kPartSeparator));
+}
+
+void CollabPanel::setLockIcon(const QIcon& icon)
+{
+    // As tall as a line of the text it stands before.
+    const int side = security_->fontMetrics().height();
+    lock_->setPixmap(icon.pixmap(QSize(side, side), devicePixelRatioF()));
+    lock_->setVisible(!icon.isNull());
 }
 
 void CollabPanel::onChat(int from, const QString& text)

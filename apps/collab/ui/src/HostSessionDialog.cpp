@@ -37,7 +37,7 @@ HostSessionDialog::HostSessionDialog(const QString& projectName, QWidget* parent
                                    "other's cameras. Imported models and textures are sent to whoever lacks them.")
                                     .arg(projectName.toHtmlEscaped())));
 
-    nameEdit_ = nameField(preferences.name);
+    nameEdit_ = nameField(preferences.name, kHostName);
     portSpin_ = new QSpinBox;
     portSpin_->setObjectName(QStringLiteral("port"));
     portSpin_->setRange(kLowestHostPort, 65535);
@@ -88,7 +88,7 @@ HostSessionDialog::HostSessionDialog(const QString& projectName, QWidget* parent
 
 QString HostSessionDialog::displayName() const
 {
-    return sanitizeName(nameEdit_->text());
+    return sanitizeName(nameEdit_->text(), kHostName);
 }
 
 QString HostSessionDialog::password() const
@@ -117,7 +117,8 @@ void HostSessionDialog::accept()
         return;
     }
     CollabPreferences preferences = CollabPreferences::load();
-    preferences.name = displayName();
+    // An empty name is kept empty, not as "Host": joining reads the same name.
+    preferences.name = sanitizeName(nameEdit_->text(), {});
     preferences.port = port();
     preferences.publicAddress = publicAddress();
     preferences.save();

@@ -34,7 +34,7 @@ JoinSessionDialog::JoinSessionDialog(QWidget* parent) : QDialog(parent)
     addressBox_->addItems(preferences.recentAddresses);
     addressBox_->setCurrentText(preferences.recentAddresses.value(0));
     addressBox_->lineEdit()->setPlaceholderText(QStringLiteral("host:port"));
-    nameEdit_ = nameField(preferences.name);
+    nameEdit_ = nameField(preferences.name, kGuestName);
     passwordEdit_ = passwordField(tr("if the host set one"));
     auto* form = new QFormLayout;
     form->addRow(tr("Address"), addressBox_);
@@ -73,7 +73,8 @@ void JoinSessionDialog::accept()
         return;
     }
     CollabPreferences preferences = CollabPreferences::load();
-    preferences.name = displayName();
+    // An empty name is kept empty, not as "Guest": hosting reads the same name.
+    preferences.name = sanitizeName(nameEdit_->text(), {});
     preferences.rememberAddress(formatAddress(*parsed));
     preferences.save();
     QDialog::accept();

@@ -32,10 +32,11 @@ QLabel* errorLabel()
     return label;
 }
 
-QLineEdit* nameField(const QString& text)
+QLineEdit* nameField(const QString& text, QStringView whenEmpty)
 {
     auto* field = new QLineEdit(text);
     field->setObjectName(QStringLiteral("name"));
+    field->setPlaceholderText(whenEmpty.toString());
     field->setMaxLength(kMaxNameLength);
     return field;
 }

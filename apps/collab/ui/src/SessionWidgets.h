@@ -6,6 +6,7 @@
 // must be HTML-escaped before they are put into a hint label.
 
 #include <QString>
+#include <QStringView>
 
 class QBoxLayout;
 class QDialog;
@@ -19,8 +20,8 @@ QLabel* hintLabel(const QString& text);
 // Hidden until a dialog shows why it stays open.
 QLabel* errorLabel();
 
-// At most kMaxNameLength characters.
-QLineEdit* nameField(const QString& text);
+// At most kMaxNameLength characters; left empty, it shows the name given instead.
+QLineEdit* nameField(const QString& text, QStringView whenEmpty);
 
 // Masked.
 QLineEdit* passwordField(const QString& placeholder);

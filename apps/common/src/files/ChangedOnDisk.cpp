@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/core/Log.h>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,6 +88,11 @@ bool saveDocument(QWidget* parent, const std::filesystem::path& file, const orva
         break;
     }
     return false;
+}
+
+void logFailedSave(const std::filesystem::path& file, std::string_view reason)
+{
+    log::error("Editor", "could not save '{}': {}", file.string(), reason);
 }
 
 } // namespace orvane::app

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <orvane/test/Fifo.h>
 #include <orvane/test/FileWriterChecks.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -237,7 +239,16 @@ TEST_F(EditorFileSafetyTest, SceneAndPrefabSavesReplaceLinksAndKeepTheOldFileWhe
                  noError.emplace();
              }
              makeDirty(*window);
-             return window->saveScene();
+             const orvane::test::LogCapture log;
+             const bool saved = window->saveScene();
+             // The box goes away; the log keeps which file could not be saved and why.
+             const std::vector<std::string> logged = log.texts(LogLevel::Error, "Editor");
+             const std::string failure = "could not save '" + defaultScene_.string() + "': ";
+             EXPECT_EQ(logged.size(), failureExpected ? 1u : 0u);
+             for (const std::string& line : logged) {
+                 EXPECT_TRUE(line.starts_with(failure) && line.size() > failure.size()) << line;
+             }
+             return saved;
          }},
         {"prefab", prefab,
          [&](bool failureExpected) {

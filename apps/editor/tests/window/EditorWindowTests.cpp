@@ -264,6 +264,34 @@ TEST_F(EditorWindowTest, ViewportControlsListsEveryControlInOneTable)
     EXPECT_EQ(buttons, 1);
 }
 
+// The status bar draws a message from its left edge up to the first permanent widget it
+// shows. The scene's path stays readable beside a message, whether the message came
+// before the window was shown (as a joining guest's does) or after.
+TEST_F(EditorWindowTest, StatusMessagesLeaveTheScenePathReadable)
+{
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    window->resize(1280, 720);
+    QLabel* path = nullptr;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) {
+        path = label->text().endsWith(QStringLiteral(".oscene")) ? label : path;
+    }
+    ASSERT_NE(path, nullptr);
+    const QString message = QStringLiteral("Joined the live session.");
+    const int messageEnd = 6 + window->statusBar()->fontMetrics().horizontalAdvance(message);
+    window->statusBar()->showMessage(message, 60000);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const char* when : {"shown before the window", "shown after"}) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(window->statusBar()->currentMessage(), message);
+        EXPECT_TRUE(path->isVisible());
+        EXPECT_LT(messageEnd, path->geometry().left());
+        window->statusBar()->clearMessage();
+        window->statusBar()->showMessage(message, 60000);
+        QCoreApplication::processEvents();
+    }
+}
+
 // Clearing deletes the play mode's save file and nothing beside it, never through a
 // Saved folder that leads out of the project.
 TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
@@ -299,7 +327,9 @@ TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
         SCOPED_TRACE(c.name);
         c.prepare();
         window->statusBar()->clearMessage();
+        auto yes = orvane::test::answerMessageBox(QStringLiteral("Delete"));
         clear->trigger();
+        EXPECT_TRUE(yes.answered());
         EXPECT_EQ(window->statusBar()->currentMessage(), "Saved game data cleared");
         EXPECT_FALSE(fs::exists(fs::symlink_status(save)));
         for (const fs::path& file : neighbours) {
@@ -312,6 +342,7 @@ TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
     fs::create_directory_symlink(outside, root / "Saved");
     window->statusBar()->clearMessage();
     {
+        auto yes = orvane::test::answerMessageBox(QStringLiteral("Delete"));
         auto refusal =
             orvane::test::answerMessageBox("Clear Saved Game Data", QMessageBox::Ok,
                                            QString::fromStdString("Nothing was deleted: '" + (root / "Saved").string() +
@@ -321,6 +352,51 @@ TEST_F(EditorWindowTest, ClearSavedGameDataDeletesOnlyTheSaveFile)
     }
     EXPECT_TRUE(fs::exists(outside / "GameSave.json"));
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+}
+
+// What a game saved cannot be had back: clearing asks first, and only its Delete button
+// deletes; Cancel, Return on the default button and Escape keep the save.
+TEST_F(EditorWindowTest, ClearSavedGameDataAsksFirstAndCancelKeepsTheSave)
+{
+    namespace fs = std::filesystem;
+    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
+    const fs::path save = window->project().rootDir() / "Saved" / "GameSave.json";
+    fs::create_directories(save.parent_path());
+    orvane::test::writeFileBytes(save, "{\"level\": 3}");
+    QAction* clear = action(*window, "Clear Saved Game Data");
+    ASSERT_NE(clear, nullptr);
+
+    const auto pressReturn = [] {
+        return orvane::test::DialogAnswer("the question, answered with Return",
+                                          orvane::test::DialogAnswer::Source::Modal, [](QWidget& widget) {
+                                              QTest::keyClick(&widget, Qt::Key_Return);
+                                              return std::string();
+                                          });
+    };
+    struct Case {
+        const char* name;
+        std::function<orvane::test::DialogAnswer()> answer;
+    };
+    const Case keeping[] = {
+        {"Cancel", [] { return orvane::test::answerMessageBox("Clear Saved Game Data", QMessageBox::Cancel); }},
+        {"Return on the default button", pressReturn},
+        {"Escape", [] { return orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Escape); }},
+    };
+    for (const Case& c : keeping) {
+        SCOPED_TRACE(c.name);
+        window->statusBar()->clearMessage();
+        auto answer = c.answer();
+        clear->trigger();
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(orvane::test::readFileBytes(save), "{\"level\": 3}");
+        EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    }
+
+    auto yes = orvane::test::answerMessageBox(QStringLiteral("Delete"));
+    clear->trigger();
+    EXPECT_TRUE(yes.answered());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(save)));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Saved game data cleared");
 }
 
 // Another program swaps the Saved folder with a link to a folder outside while the
@@ -339,15 +415,26 @@ TEST_F(EditorWindowTest, ClearingTheSaveNeverDeletesOutsideWhileSavedIsSwappedFo
     QAction* clear = action(*window, "Clear Saved Game Data");
     ASSERT_NE(clear, nullptr);
 
-    // Whether a step is refused depends on the race: every box is answered as it comes.
+    // Each clearing is asked about first, and whether it is refused depends on the race:
+    // every box is answered as it comes.
     int refusals = 0;
     QTimer answerer;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            EXPECT_TRUE(box->text().startsWith("Nothing was deleted: ")) << box->text().toStdString();
-            ++refusals;
-            box->button(QMessageBox::Ok)->click();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
         }
+        if (box->button(QMessageBox::Cancel) != nullptr) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == "Delete") {
+                    button->click();
+                }
+            }
+            return;
+        }
+        EXPECT_TRUE(box->text().startsWith("Nothing was deleted: ")) << box->text().toStdString();
+        ++refusals;
+        box->button(QMessageBox::Ok)->click();
     });
     answerer.start(0);
     int cleared = 0;

@@ -4,6 +4,7 @@
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
 // host identity, and when a joined client is handed over while hosting.
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QHostAddress>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +52,26 @@ void hostOnLoopback(LiveSession& session)
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
 }
 
+// Another project's window hosting alone on 127.0.0.1, for a client to join.
+struct OtherHost {
+    explicit OtherHost(const std::filesystem::path& folder)
+        : window(folder, ProjectTemplate::Empty),
+          panel(new collab::CollabPanel(&window.window)),
+          session(std::make_unique<LiveSession>(window.where(), *panel,
+                                                LiveSession::Hooks{.editScene = [this] { return window.edit.get(); },
+                                                                   .beforeSession = [] {},
+                                                                   .began = [] {},
+                                                                   .join = [] {}}))
+    {
+        hostOnLoopback(*session);
+    }
+
+    TopicWindow window;
+    collab::CollabPanel* panel;
+    // Deleted before the panel, as the fixture's session is.
+    std::unique_ptr<LiveSession> session;
+};
+
 class LiveSessionObjectTest : public orvane::test::WindowTest {
 protected:
     LiveSessionObjectTest()
@@ -84,10 +106,10 @@ TEST_F(LiveSessionObjectTest, HostingAloneStopsPlayFirstAndLeavingTakesEverythin
     EXPECT_TRUE(enabled("session.join"));
     EXPECT_FALSE(enabled("session.leave"));
 
+    // No name given: the host is listed as the host, not as a guest.
     SessionHostOptions options;
     options.port = 0;
     options.localOnly = true;
-    options.displayName = QStringLiteral("Host");
     ASSERT_TRUE(session_->startHosting(options).has_value());
     // Hosting starts before its own join is admitted: play stops at once and again as
     // the session begins, and the window hears of the session only then.
@@ -99,6 +121,9 @@ TEST_F(LiveSessionObjectTest, HostingAloneStopsPlayFirstAndLeavingTakesEverythin
     EXPECT_EQ(session_->chipText(), "● HOSTING · 1 person(s)");
     EXPECT_EQ(chips_.back(), session_->chipText());
     EXPECT_EQ(window_.statusBar()->currentMessage(), "Hosting a live session.");
+    auto* participants = panel_->findChild<QListWidget*>(QStringLiteral("collabParticipants"));
+    ASSERT_EQ(participants->count(), 1);
+    EXPECT_EQ(participants->item(0)->text(), "Host (you)");
     EXPECT_TRUE(enabled("session.leave"));
     EXPECT_FALSE(enabled("session.join"));
 
@@ -168,15 +193,8 @@ TEST_F(LiveSessionObjectTest, APortHeldByAnotherListenerIsNamedAndLeavesNothingB
 TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
 {
     hostOnLoopback(*session_);
-    TopicWindow other(dir_.path() / "Other", ProjectTemplate::Empty);
-    auto* otherPanel = new collab::CollabPanel(&other.window);
-    // Deleted before the panel, as the fixture's session is.
-    const std::unique_ptr<LiveSession> otherSession = std::make_unique<LiveSession>(
-        other.where(), *otherPanel,
-        LiveSession::Hooks{
-            .editScene = [&other] { return other.edit.get(); }, .beforeSession = [] {}, .began = [] {}, .join = [] {}});
-    hostOnLoopback(*otherSession);
-    JoinedClient joined = joinSession(*otherSession->server(), QStringLiteral("First"));
+    const OtherHost other(dir_.path() / "Other");
+    JoinedClient joined = joinSession(*other.session->server(), QStringLiteral("First"));
 
     QStringList messages;
     QObject::connect(window_.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
@@ -190,6 +208,26 @@ TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
     EXPECT_EQ(messages, QStringList{"Joined the live session."});
     EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● LIVE · 2 person(s)"; }, kSessionWaitMs))
         << session_->chipText().toStdString();
+}
+
+// The welcome's scene replaces a guest's own: what the window holds then is the
+// host's scene as the host has it, unmodified, with no steps to undo into the scene
+// that was replaced, until the guest edits it.
+TEST_F(LiveSessionObjectTest, AJoinedSceneIsUnmodifiedUntilEdited)
+{
+    const OtherHost other(dir_.path() / "Other");
+    JoinedClient joined = joinSession(*other.session->server(), QStringLiteral("Guest"));
+
+    const Uuid before = top_.edit->uuidOf(top_.context.createEntity(QStringLiteral("Before joining"), {}, false));
+    ASSERT_TRUE(top_.context.isDirty());
+    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+    ASSERT_TRUE(session_->active());
+    EXPECT_FALSE(top_.context.isDirty());
+    EXPECT_FALSE(top_.context.undoStack().canUndo());
+    EXPECT_TRUE(isNull(top_.edit->findByUuid(before))) << "the host's scene replaced the guest's";
+
+    top_.context.createEntity(QStringLiteral("Guest's own"), {}, false);
+    EXPECT_TRUE(top_.context.isDirty());
 }
 
 } // namespace

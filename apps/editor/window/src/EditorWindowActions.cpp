@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -302,8 +303,13 @@ void EditorWindow::buildStatusBar()
     sessionLabel_->setObjectName(QStringLiteral("sessionChip"));
     sessionLabel_->hide();
     statusBar()->insertPermanentWidget(0, sessionLabel_);
+    // Messages are drawn left of the first permanent widget: the scene's path is one,
+    // so a message never covers it and both stay readable. (A plain widget there is
+    // hidden while a message shows, but not when the message came before the window
+    // was shown, and the two were then drawn over each other.)
+    statusLabel_->setObjectName(QStringLiteral("scenePath"));
     statusLabel_->setContentsMargins(6, 0, 0, 0);
-    statusBar()->addWidget(statusLabel_);
+    statusBar()->insertPermanentWidget(0, statusLabel_);
 
     auto* timer = new QTimer(this);
     timer->setInterval(250);
@@ -421,6 +427,17 @@ void EditorWindow::openProjectSettings()
 
 void EditorWindow::clearSavedGameData()
 {
+    // What a game saved cannot be had back: the user says so first, and Cancel, the
+    // default, Escape and the close button keep it.
+    QMessageBox question(QMessageBox::Question, tr("Clear Saved Game Data"),
+                         tr("Delete the game's saved data? It cannot be undone."), QMessageBox::Cancel, this);
+    QPushButton* remove = question.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.setEscapeButton(QMessageBox::Cancel);
+    question.exec();
+    if (question.clickedButton() != remove) {
+        return;
+    }
     // A project from elsewhere may link its Saved folder anywhere: the save is removed
     // within the Saved folder opened from the project root without following links, so
     // a linked Saved folder, or one swapped for a link meanwhile, fails the removal

@@ -23,6 +23,7 @@
 #include <orvane/collab/CollabSession.h>
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/HostSessionDialog.h>
+#include <orvane/collab/ParticipantName.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/core/Log.h>
 #include <orvane/editor/EditorContext.h>
@@ -171,7 +172,8 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
                            [this, reason] { QMessageBox::warning(&where_.window, tr("Cannot Host Session"), reason); });
     });
     const collab::Address self{QStringLiteral("127.0.0.1"), server_->port(), identity->fingerprint};
-    client_->connectTo(self, options.displayName, options.password);
+    // A host that gave no name (none typed, none in the preferences) is the host, not a guest.
+    client_->connectTo(self, collab::sanitizeName(options.displayName, collab::kHostName), options.password);
     log::info("Editor", "hosting live session '{}' on port {}", serverOptions.sessionName.toStdString(),
               server_->port());
     changed();
@@ -229,6 +231,11 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
     connect(client_.get(), &collab::CollabClient::left, this, &LiveSession::leave);
 
     session_->begin(scene, sequence);
+    if (!hosting) {
+        // A guest's scene is now the host's, as the host has it: unmodified until edited
+        // here, and the steps recorded before describe a scene that is gone.
+        where_.context.resetHistory();
+    }
 
     std::optional<collab::CollabPanel::HostInfo> host;
     if (hosting && server_) {

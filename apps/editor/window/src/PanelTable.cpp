@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/collab/CollabPanel.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorContext.h>
@@ -125,6 +126,7 @@ void connectGraphEditor(QWidget& panel, PanelSite& site)
 QWidget* makeSession(PanelSite& site)
 {
     auto* panel = new collab::CollabPanel();
+    panel->setLockIcon(app::theme::icon(QStringLiteral("lock")));
     // Always the edit scene: a guest's selection names what they edit, never a play copy.
     const EditorWindow* window = &site.window;
     panel->selectionName = [window](const QString& text) {

@@ -296,6 +296,7 @@ bool SceneDocument::save()
     const std::filesystem::path file = localPath(path_);
     const bool inProject = !isOutsideProject(project_.relativePath(file));
     if (inProject && !staysInside(file.parent_path(), project_.rootDir())) {
+        app::logFailedSave(file, "it leads outside the project");
         QMessageBox::critical(&window_, tr("Save failed"), tr("%1 leads outside the project.").arg(path_));
         return false;
     }
@@ -314,6 +315,7 @@ bool SceneDocument::write(const std::filesystem::path& file, bool inProject)
     const Result<void> written =
         inProject ? SceneSerializer::save(*scene_, project_.rootDir(), file) : SceneSerializer::save(*scene_, file);
     if (!written) {
+        app::logFailedSave(file, written.error().message);
         QMessageBox::critical(&window_, tr("Save failed"), QString::fromStdString(written.error().message));
         return false;
     }

@@ -18,10 +18,10 @@ QString defaultName()
     for (const char* variable : {"USER", "USERNAME"}) {
         const QString value = qEnvironmentVariable(variable);
         if (!value.isEmpty()) {
-            return sanitizeName(value);
+            return sanitizeName(value, {});
         }
     }
-    return QStringLiteral("Guest");
+    return {};
 }
 
 } // namespace
@@ -30,7 +30,8 @@ CollabPreferences CollabPreferences::load()
 {
     const QSettings settings;
     CollabPreferences preferences;
-    preferences.name = settings.contains(kNameKey) ? sanitizeName(settings.value(kNameKey).toString()) : defaultName();
+    preferences.name =
+        settings.contains(kNameKey) ? sanitizeName(settings.value(kNameKey).toString(), {}) : defaultName();
     // A value that is not a number reads as 0 and, like any port outside 1 to 65535,
     // leaves the default.
     const uint port = settings.value(kPortKey, uint{kDefaultSessionPort}).toUInt();

@@ -2,7 +2,7 @@
 
 namespace orvane::collab {
 
-QString sanitizeName(const QString& name)
+QString sanitizeName(const QString& name, QStringView whenEmpty)
 {
     const QString trimmed = name.trimmed();
     QString kept;
@@ -17,7 +17,7 @@ QString sanitizeName(const QString& name)
             kept.append(unit);
         }
     }
-    return kept.isEmpty() ? QStringLiteral("Guest") : kept;
+    return kept.isEmpty() ? whenEmpty.toString() : kept;
 }
 
 } // namespace orvane::collab

@@ -30,8 +30,8 @@ TEST_F(CollabPreferencesTest, DefaultsAndNameFromEnvironment)
         {"USER trimmed", "  Ada Lovelace ", "Bob", "Ada Lovelace"},
         {"USERNAME when USER is unset", std::nullopt, "Bob", "Bob"},
         {"USERNAME when USER is empty", "", "Bob", "Bob"},
-        {"Guest when both are unset", std::nullopt, std::nullopt, "Guest"},
-        {"Guest when both are empty", "", "", "Guest"},
+        {"no name when both are unset", std::nullopt, std::nullopt, ""},
+        {"no name when both are empty", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +74,7 @@ TEST_F(CollabPreferencesTest, StoredValues)
 
     settings.setValue("collab/name", " \t ");
     settings.sync();
-    EXPECT_EQ(CollabPreferences::load().name, "Guest") << "a stored name takes precedence over USER";
+    EXPECT_EQ(CollabPreferences::load().name, "") << "a stored name, even none, takes precedence over USER";
 }
 
 TEST_F(CollabPreferencesTest, SaveWritesTheFourKeys)

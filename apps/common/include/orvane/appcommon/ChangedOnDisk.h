@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include <QString>
 
@@ -48,5 +49,10 @@ struct DocumentSaveSteps {
 // Overwrite and Save Here both writing. Returns that step's result; false for Cancel.
 ORVANE_APPCOMMON_API bool saveDocument(QWidget* parent, const std::filesystem::path& file,
                                        const orvane::fs::FileStamp& read, const DocumentSaveSteps& steps);
+
+// Logs that a document could not be written to `file` and why, on the "Editor"
+// category: every write that fails a save calls it, so the log keeps what the user's
+// box said after the box is gone.
+ORVANE_APPCOMMON_API void logFailedSave(const std::filesystem::path& file, std::string_view reason);
 
 } // namespace orvane::app

@@ -188,6 +188,7 @@ bool CodeEdit::write()
     const Result<void> written = fs::writeProjectFile(app::toPath(projectRoot_), app::toPath(path_),
                                                       std::string_view(bytes.constData(), bytes.size()));
     if (!written) {
+        app::logFailedSave(app::toPath(path_), written.error().message);
         saveError_ = QString::fromStdString(written.error().message);
         return false;
     }

@@ -63,9 +63,7 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     saveButton->setToolTip(tr("Save the open file (Ctrl+S); saving a script rebuilds the game"));
     auto* buildButton = new QPushButton(tr("Build Scripts"), this);
     buildButton->setObjectName(QStringLiteral("build"));
-    statusLabel =
-        new app::ElidedLabel(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."),
-                             Qt::ElideRight, this);
+    statusLabel = new app::ElidedLabel({}, Qt::ElideRight, this);
     statusLabel->setObjectName(QStringLiteral("status"));
     statusLabel->setProperty(app::theme::kMuted, true);
     placementButton = new QPushButton(this);
@@ -106,6 +104,8 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     connect(buildButton, &QPushButton::clicked, this, &CodeEditorPanel::buildScripts);
     connect(placementButton, &QPushButton::clicked, this, &CodeEditorPanel::placementToggled);
     connect(tabs, &QTabWidget::tabCloseRequested, this, &CodeEditorPanel::closeTab);
+    connect(tabs, &QTabWidget::currentChanged, this, &CodeEditorPanel::followShownTab);
+    followShownTab();
     connect(diagnostics, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QString path = item->data(kDiagnosticPathRole).toString();
         if (!path.isEmpty()) {
@@ -134,27 +134,51 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
     auto* editor = new CodeEdit(absolute, projectRoot_);
     if (const QString error = editor->openError(); !error.isEmpty()) {
         delete editor;
-        statusLabel->setText(error);
+        setStatus(error);
         QMessageBox::warning(this, tr("Open"), error);
         return nullptr;
     }
     const int index = tabs->addTab(editor, codeFileName(absolute));
     tabs->setTabToolTip(index, absolute);
     tabs->setCurrentIndex(index);
-    connect(editor->document(), &QTextDocument::modificationChanged, this, [this, editor] {
+    connect(editor->document(), &QTextDocument::modificationChanged, this, [this, editor](bool modified) {
         updateTabTitle(editor);
         refreshDirty();
+        // Edited again, the file no longer holds what the line says was saved.
+        if (modified && savedShown_ == editor) {
+            setStatus({});
+        }
     });
     connect(editor, &CodeEdit::saved, this, [this, editor](const QString& saved) {
         // Saved under another name, the tab names the file it now edits.
         tabs->setTabToolTip(tabs->indexOf(editor), saved);
         updateTabTitle(editor);
-        statusLabel->setText(tr("Saved %1").arg(codeFileName(saved)));
+        setStatus(tr("Saved %1").arg(codeFileName(saved)), editor);
     });
     if (line >= 1) {
         editor->goToLine(line, 1);
     }
     return editor;
+}
+
+void CodeEditorPanel::setStatus(const QString& text, CodeEdit* saved)
+{
+    statusLabel->setText(text);
+    savedShown_ = saved;
+}
+
+void CodeEditorPanel::followShownTab()
+{
+    if (tabs->count() == 0) {
+        setStatus(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."));
+        hintShown_ = true;
+        return;
+    }
+    // The hint is for an empty panel, and a save is told about beside its own tab.
+    if (hintShown_ || (savedShown_ != nullptr && savedShown_ != current())) {
+        setStatus({});
+    }
+    hintShown_ = false;
 }
 
 void CodeEditorPanel::updateTabTitle(CodeEdit* editor)
@@ -189,6 +213,9 @@ bool CodeEditorPanel::closeTab(int index)
         } else if (answer != QMessageBox::Discard) {
             return false; // Cancel, or the box closed without an answer
         }
+    }
+    if (savedShown_ == editor) {
+        setStatus({});
     }
     tabs->removeTab(index);
     delete editor;
@@ -264,7 +291,7 @@ int CodeEditorPanel::diagnosticCount() const
 
 void CodeEditorPanel::setBuilding()
 {
-    statusLabel->setText(tr("Building scripts\u2026"));
+    setStatus(tr("Building scripts\u2026"));
 }
 
 void CodeEditorPanel::setBuildResult(bool ok, const QString& log)
@@ -282,15 +309,15 @@ void CodeEditorPanel::setBuildResult(bool ok, const QString& log)
         errors += diagnostic.error ? 1 : 0;
     }
     if (!ok && errors > 0) {
-        statusLabel->setText(tr("Build failed: %n error(s)", nullptr, errors));
+        setStatus(tr("Build failed: %n error(s)", nullptr, errors));
     } else if (!ok) {
-        statusLabel->setText(tr("Build failed - see the Console"));
+        setStatus(tr("Build failed - see the Console"));
         new QListWidgetItem(app::theme::icon(QStringLiteral("error")), log.trimmed().right(kCodePanelConsoleTail),
                             diagnostics);
     } else if (diagnostics->count() == 0) {
-        statusLabel->setText(tr("Scripts built and loaded"));
+        setStatus(tr("Scripts built and loaded"));
     } else {
-        statusLabel->setText(tr("Scripts built (%n warning(s))", nullptr, diagnostics->count()));
+        setStatus(tr("Scripts built (%n warning(s))", nullptr, diagnostics->count()));
     }
     fitDiagnostics();
 }

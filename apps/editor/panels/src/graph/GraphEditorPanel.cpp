@@ -382,7 +382,7 @@ bool GraphEditorPanel::save()
     const json doc = document();
     const Result<std::string> text = graphdoc::fileText(doc);
     if (!text) {
-        log::warn("Editor", "could not write the visual script {}: {}", path_.toStdString(), text.error().message);
+        app::logFailedSave(app::toPath(path_), text.error().message);
         warnUser(tr("Could not write %1: %2").arg(path_, QString::fromStdString(text.error().message)));
         return false;
     }
@@ -390,8 +390,7 @@ bool GraphEditorPanel::save()
     const auto writeTo = [&](const QString& target) {
         const Result<void> written = fs::writeProjectFile(app::toPath(projectFolder_), app::toPath(target), *text);
         if (!written) {
-            log::warn("Editor", "could not write the visual script {}: {}", target.toStdString(),
-                      written.error().message);
+            app::logFailedSave(app::toPath(target), written.error().message);
             warnUser(tr("Could not write %1: %2").arg(target, QString::fromStdString(written.error().message)));
             return false;
         }

@@ -268,6 +268,7 @@ bool TimelinePanel::save()
     const auto writeTo = [this](const QString& file) {
         const Result<void> written = saveTimeline(timeline_, app::toPath(projectRoot_), app::toPath(file));
         if (!written) {
+            app::logFailedSave(app::toPath(file), written.error().message);
             QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
             return false;
         }

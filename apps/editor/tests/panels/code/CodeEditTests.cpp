@@ -22,6 +22,7 @@
 
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -191,12 +192,14 @@ TEST_F(CodeEditTest, SaveKeysSaveTheFileBeforeAWindowShortcut)
     EXPECT_EQ(windowSaves.count(), 0);
 }
 
-TEST_F(CodeEditTest, AFailedSaveWarnsAndChangesNothing)
+// The box goes away; the log keeps which file could not be saved and why.
+TEST_F(CodeEditTest, AFailedSaveWarnsLogsWhyAndChangesNothing)
 {
     auto editor = open("a.cpp", "int a = 1;\n");
     QSignalSpy saves(editor.get(), &CodeEdit::saved);
     QTest::keyClicks(editor.get(), QStringLiteral("int b = 2; // and a longer line"));
     test::SeenBox warning;
+    const test::LogCapture log;
     {
         auto answer = test::answerMessageBox(QMessageBox::Ok, warning);
         const codetest::UnwritableFolder readOnly(folder_.path());
@@ -205,6 +208,10 @@ TEST_F(CodeEditTest, AFailedSaveWarnsAndChangesNothing)
     }
     EXPECT_EQ(warning.title, QStringLiteral("Save"));
     EXPECT_TRUE(warning.text.startsWith(QStringLiteral("Could not save a.cpp.\n")));
+    const std::string reason = warning.text.section(QLatin1Char('\n'), 1).toStdString();
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(log.texts(LogLevel::Error, "Editor"),
+              std::vector<std::string>{"could not save '" + (folder_ / "a.cpp").string() + "': " + reason});
     EXPECT_EQ(test::readFileBytes(folder_ / "a.cpp"), "int a = 1;\n");
     EXPECT_TRUE(editor->document()->isModified());
     EXPECT_EQ(saves.count(), 0);

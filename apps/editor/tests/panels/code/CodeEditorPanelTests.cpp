@@ -90,6 +90,38 @@ TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
     EXPECT_FALSE(panel_.isDirty());
 }
 
+// The status line speaks of what is shown: how to open a script only while none is
+// open, and a save only until the file is edited again or another tab is shown.
+TEST_F(CodeEditorPanelTest, TheStatusLineFollowsTheOpenScript)
+{
+    const QString hint =
+        QStringLiteral("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour.");
+    EXPECT_EQ(status(), hint);
+    CodeEdit* player = panel_.openFile(file("Player.lua"), 0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(status(), QString());
+
+    QTest::keyClicks(player, QStringLiteral("x"));
+    click("save");
+    EXPECT_EQ(status(), QStringLiteral("Saved Player.lua"));
+    QTest::keyClicks(player, QStringLiteral("y"));
+    EXPECT_EQ(tabs().tabText(tabs().indexOf(player)), QStringLiteral("Player.lua *"));
+    EXPECT_EQ(status(), QString());
+
+    click("save");
+    EXPECT_EQ(status(), QStringLiteral("Saved Player.lua"));
+    CodeEdit* enemy = panel_.openFile(file("Enemy.lua"), 0);
+    EXPECT_EQ(status(), QString());
+    tabs().setCurrentWidget(player);
+    EXPECT_EQ(status(), QString());
+
+    for (CodeEdit* editor : {enemy, player}) {
+        emit tabs().tabCloseRequested(tabs().indexOf(editor));
+    }
+    EXPECT_EQ(panel_.openFileCount(), 0);
+    EXPECT_EQ(status(), hint);
+}
+
 // What the text widget cannot show as a script opens no tab but a warning that says
 // why, at once: binary bytes, a size or a line it would take seconds to lay out, a FIFO
 // that would block the read, a link to a device outside the project.

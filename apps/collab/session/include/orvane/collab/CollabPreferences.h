@@ -9,8 +9,8 @@
 //
 // A value is a snapshot: load() copies the stored state and changes stay in the value
 // until save(). Nothing fails: missing keys and unusable values (a port outside 1 to
-// 65535, a name empty after cleaning) fall back to the defaults. Main thread; each
-// call opens its own settings object.
+// 65535) fall back to the defaults. Main thread; each call opens its own settings
+// object.
 
 #include <cstdint>
 
@@ -30,8 +30,10 @@ struct ORVANE_COLLAB_API CollabPreferences {
     QString publicAddress;        // normalised host:port[#fingerprint], or empty
     QStringList recentAddresses;  // formatted addresses
 
-    // The name defaults to the environment's USER, else USERNAME, else "Guest", and
-    // always passes sanitizeName. The recent list is loaded whole, however long.
+    // The name defaults to the environment's USER, else USERNAME, and always passes
+    // sanitizeName; empty when no name was given, so each side of a session names
+    // itself as it goes unnamed (a guest, the host). The recent list is loaded whole,
+    // however long.
     static CollabPreferences load();
     // Writes all four keys.
     void save() const;

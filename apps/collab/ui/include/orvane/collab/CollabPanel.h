@@ -2,11 +2,12 @@
 
 // The live-session panel of the editor's "Session" dock. Idle, it offers to host or
 // join a session; attached to a session client, it shows who hosts or what was
-// joined, a one-line connection status, the addresses to share (the hosting side's
-// own, or the host's address on a guest's side), the participants with their colours
-// and selections, a chat with a message field, and a leave button. It never acts on
-// the session itself: its three signals ask the owner to. It neither creates nor owns
-// the client and notices when it is destroyed.
+// joined, a one-line connection status, a line on the connection's protection
+// (encryption and host certificate, after the owner's padlock icon), the addresses to
+// share (the hosting side's own, or the host's address on a guest's side), the
+// participants with their colours and selections, a chat with a message field, and a
+// leave button. It never acts on the session itself: its three signals ask the owner
+// to. It neither creates nor owns the client and notices when it is destroyed.
 //
 // Nothing it shows widens it: addresses are elided in the middle (whole in their tool
 // tips and copied whole), other texts wrap at the width the dock gives. Texts from
@@ -25,6 +26,7 @@
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/Export.h>
 
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -54,6 +56,9 @@ public:
     void attach(CollabClient* client, std::optional<HostInfo> host);
     // Forgets the client and shows the idle page with the reason.
     void detach(const QString& reason);
+    // The padlock drawn before the connection's encryption, from the owner's icon set;
+    // without one, none is drawn.
+    void setLockIcon(const QIcon& icon);
 
 signals:
     void hostRequested();
@@ -78,6 +83,8 @@ private:
     QLabel* note_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* lock_ = nullptr;
+    QLabel* security_ = nullptr;
     QWidget* addressBox_ = nullptr;
     QVBoxLayout* addressLayout_ = nullptr;
     QListWidget* participantList_ = nullptr;

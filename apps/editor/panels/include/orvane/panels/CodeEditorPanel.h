@@ -5,15 +5,17 @@
 // name and " *" while modified), and the errors and warnings of the last script build,
 // each opening its file at its line when activated. The list shows only while it holds
 // entries and takes the height they need, up to a fifth, so that the editors keep the
-// rest of a short dock; the status line elides rather than widen the panel. Build
-// Scripts saves every modified tab first and asks for the build only when all of them
-// were written; a failed save is shown, never built around. A file is open in one tab
-// at most, whatever path (relative, through a link) names it. The owner builds on
-// buildRequested, feeds back setBuilding and setBuildResult, and moves the panel on
-// placementToggled. A file that cannot be edited as text (binary, too large or with too
-// long a line, not a regular file of the project) opens no tab: a warning says why.
-// Main thread only.
+// rest of a short dock. The status line elides rather than widen the panel; it tells
+// how to open a script while none is open, and tells of a save until the file saved is
+// edited again or another tab is shown. Build Scripts saves every modified tab first
+// and asks for the build only when all of them were written; a failed save is shown,
+// never built around. A file is open in one tab at most, whatever path (relative,
+// through a link) names it. The owner builds on buildRequested, feeds back setBuilding
+// and setBuildResult, and moves the panel on placementToggled. A file that cannot be
+// edited as text (binary, too large or with too long a line, not a regular file of the
+// project) opens no tab: a warning says why. Main thread only.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -72,6 +74,11 @@ private:
     // Emits dirtyChanged when a tab's modification or the set of tabs changed it.
     void refreshDirty();
     CodeEdit* current() const;
+    // `saved`: the tab whose save the line tells of, until it is edited again.
+    void setStatus(const QString& text, CodeEdit* saved = nullptr);
+    // The status line after the tab shown changed: how to open a script while none is
+    // open, and no save told of beside another tab.
+    void followShownTab();
     void updateTabTitle(CodeEdit* editor);
     // Saves the modified tabs; the names of those that could not be written.
     QStringList saveModified();
@@ -86,6 +93,8 @@ private:
     QSplitter* splitter = nullptr;
     QListWidget* diagnostics = nullptr;
     QLabel* statusLabel = nullptr;
+    QPointer<CodeEdit> savedShown_;
+    bool hintShown_ = false;
     QPushButton* placementButton = nullptr;
 };
 
