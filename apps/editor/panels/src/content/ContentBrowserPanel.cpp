@@ -276,7 +276,11 @@ QList<QString> ContentBrowserPanel::selectedPaths() const
 {
     QList<QString> paths;
     for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
-        paths.append(files_->filePath(index));
+        // Selecting all takes in every column of each row, and the rows the list hides
+        // (lock files) too.
+        if (index.column() == list_->modelColumn() && !list_->isRowHidden(index.row())) {
+            paths.append(files_->filePath(index));
+        }
     }
     return paths;
 }

@@ -214,6 +214,22 @@ TEST_F(ContentBrowserTest, TheListLeavesOutLockFiles)
     waitForList(*panel);
     EXPECT_FALSE(hidden("Content/Level.oscene"));
     EXPECT_TRUE(hidden("Content/Level.oscene.lock"));
+
+    // Nor does selecting everything take it along: Models, Saved and the scene, once each.
+    list(*panel).selectAll();
+    {
+        orvane::test::DialogAnswer answer("the delete question", orvane::test::DialogAnswer::Source::Modal,
+                                          [](QWidget& widget) -> std::string {
+                                              auto* box = qobject_cast<QMessageBox*>(&widget);
+                                              if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
+                                                  return "asked: " + (box ? box->text().toStdString() : "");
+                                              }
+                                              box->button(QMessageBox::No)->click();
+                                              return {};
+                                          });
+        key(*panel, Qt::Key_Delete);
+        EXPECT_TRUE(answer.answered());
+    }
     EXPECT_FALSE(hidden("Content/Models"));
 }
 
