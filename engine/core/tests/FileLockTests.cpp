@@ -122,9 +122,11 @@ TEST(FileLock, TellsLockFilesByTheirName)
 }
 
 constexpr int kCannotChangeUser = 77;
+constexpr int kUnreachable = 78;
 
 // Runs `work` in a child process as `user`, whose private folder is `runtime` (empty:
-// none): its exit code, or kCannotChangeUser.
+// none): its exit code, kCannotChangeUser, or kUnreachable where the user cannot
+// reach `runtime`.
 int asUser(uid_t user, const stdfs::path& folder, const stdfs::path& runtime, const std::function<int()>& work)
 {
     const pid_t child = ::fork();
@@ -133,6 +135,9 @@ int asUser(uid_t user, const stdfs::path& folder, const stdfs::path& runtime, co
         if (::chdir(folder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
             ::setresuid(user, user, user) != 0) {
             ::_exit(kCannotChangeUser);
+        }
+        if (!runtime.empty() && ::access(runtime.c_str(), X_OK) != 0) {
+            ::_exit(kUnreachable);
         }
         if (runtime.empty()) {
             ::unsetenv("XDG_RUNTIME_DIR");
@@ -158,7 +163,9 @@ TEST(FileLock, ALockFileOnlyAnotherUserCanOpenGivesWayToALockOfTheirOwn)
     }
     constexpr uid_t kOwner = 4242;
     constexpr uid_t kUser = 4344;
-    test::TempDir dir;
+    // In memory where the system has it: a temporary folder below one only root may
+    // enter would hide the private folder from the user.
+    const test::TempDir dir(test::TempDir::inMemoryBase());
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const stdfs::path lockFile = dir / "Game.orvane.lock";
     test::writeFileBytes(lockFile, "");
@@ -185,6 +192,9 @@ TEST(FileLock, ALockFileOnlyAnotherUserCanOpenGivesWayToALockOfTheirOwn)
     });
     if (waited == kCannotChangeUser) {
         GTEST_SKIP() << "this machine lets no process change its user";
+    }
+    if (waited == kUnreachable) {
+        GTEST_SKIP() << "other users cannot reach the temporary folder";
     }
     EXPECT_EQ(waited, 0) << "1: the lock was refused, 2: the second program did not wait";
 

@@ -143,7 +143,7 @@ TEST(ConcurrentSaves, AnotherUsersUnreadableLockFileLosesNoChange)
     }
     constexpr uid_t kLockOwner = 4242;
     constexpr uid_t kUser = 4344;
-    constexpr int kCannotChangeUser = 77;
+    constexpr int kCannotActAsTheUser = 77;
     const TempDir dir(TempDir::inMemoryBase());
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::filesystem::path descriptor = dir / "Game.orvane";
@@ -159,13 +159,14 @@ TEST(ConcurrentSaves, AnotherUsersUnreadableLockFileLosesNoChange)
 
     const auto failures = failuresInChildren([&](int process) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
-            ::setresuid(kUser, kUser, kUser) != 0 || ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1) != 0) {
-            return kCannotChangeUser;
+            ::setresuid(kUser, kUser, kUser) != 0 || ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1) != 0 ||
+            ::access(runtime.c_str(), X_OK) != 0) {
+            return kCannotActAsTheUser;
         }
         return changeDescriptor(descriptor, process);
     });
-    if (std::ranges::find(failures, kCannotChangeUser) != failures.end()) {
-        GTEST_SKIP() << "this machine lets no process change its user";
+    if (std::ranges::find(failures, kCannotActAsTheUser) != failures.end()) {
+        GTEST_SKIP() << "this machine lets no process change its user, or the user cannot reach the temporary folder";
     }
     EXPECT_EQ(failures, std::vector<int>(kProcesses, 0));
     expectEveryChange(descriptor);
