@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -20,15 +19,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sched.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <orvane/test/Accounts.h>
+#include <orvane/test/ChildProcess.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
@@ -184,27 +182,6 @@ TEST(AccessLists, ASaveKeepsTheListAndTheUsersAttributes)
     }
 }
 
-constexpr int kCannotSetUp = 77;
-
-// Runs `body` in a child process and gives its exit code, or kCannotSetUp.
-int inChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    const bool ended = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status);
-    return ended ? WEXITSTATUS(status) : -1;
-}
-
-bool writeWhole(const char* file, const std::string& text)
-{
-    std::ofstream out(file);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
 // A list the system will not set (in a container that cannot name the list's users
 // it reads them as the overflow id, which it then refuses) leaves bits that give no
 // one more than the list did: the group keeps its read-only entry, not the mask.
@@ -216,20 +193,15 @@ TEST(AccessLists, AListTheSystemRefusesLeavesTheGroupItsOwnRights)
     if (const std::string refused = giveAttributes(file, kSharedList); !refused.empty()) {
         GTEST_SKIP() << refused;
     }
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const int failed = inChild([&] {
+    const int failed = test::runInChild([&] {
         // Only this process's own user and group are known inside.
-        if (::unshare(CLONE_NEWUSER) != 0 ||
-            !writeWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !writeWhole("/proc/self/setgroups", "deny") ||
-            !writeWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
-            return kCannotSetUp;
+        if (!test::enterOwnUserNamespace()) {
+            return test::kChildCannotSetUp;
         }
         const auto folder = fs::ConfinedFolder::open(dir.path(), {}, /*create=*/false);
         return folder && folder->replaceFile("Level.oscene", std::as_bytes(std::span("new", 3))) ? 0 : 1;
     });
-    if (failed == kCannotSetUp) {
+    if (failed == test::kChildCannotSetUp) {
         GTEST_SKIP() << "this machine lets no process make a user namespace";
     }
     ASSERT_EQ(failed, 0) << "the save failed";
@@ -263,15 +235,15 @@ TEST(AccessLists, ATeammatesSaveLeavesTheOwnerTheirRights)
     const auto folder = fs::ConfinedFolder::open(shared, {}, /*create=*/false);
     ASSERT_TRUE(folder.has_value()) << folder.error().message;
 
-    const int failed = inChild([&] {
+    const int failed = test::runInChild([&] {
         const gid_t groups[] = {kTeamGroup};
         if (::setgroups(1, groups) != 0 || ::setresgid(kMembersOwnGroup, kMembersOwnGroup, kMembersOwnGroup) != 0 ||
             ::setresuid(kTeamMember, kTeamMember, kTeamMember) != 0) {
-            return kCannotSetUp;
+            return test::kChildCannotSetUp;
         }
         return folder->replaceFile("Level.oscene", std::as_bytes(std::span("new", 3))) ? 0 : 1;
     });
-    if (failed == kCannotSetUp) {
+    if (failed == test::kChildCannotSetUp) {
         GTEST_SKIP() << "this machine lets no process change its user";
     }
     ASSERT_EQ(failed, 0) << "the save failed";

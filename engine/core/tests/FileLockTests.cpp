@@ -10,11 +10,11 @@
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/ChildProcess.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
@@ -121,23 +121,21 @@ TEST(FileLock, TellsLockFilesByTheirName)
     EXPECT_FALSE(fs::FileLock::isLockFile("/p/Game/Content/lock.png"));
 }
 
-constexpr int kCannotChangeUser = 77;
 constexpr int kUnreachable = 78;
 
 // Runs `work` in a child process as `user`, whose private folder is `runtime` (empty:
-// none): its exit code, kCannotChangeUser, or kUnreachable where the user cannot
-// reach `runtime`.
+// none): its exit code, test::kChildCannotSetUp, or kUnreachable where the user
+// cannot reach `runtime`.
 int asUser(uid_t user, const stdfs::path& folder, const stdfs::path& runtime, const std::function<int()>& work)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return test::runInChild([&] {
         // Entered before the change of user: the folders above need not let it through.
         if (::chdir(folder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
             ::setresuid(user, user, user) != 0) {
-            ::_exit(kCannotChangeUser);
+            return test::kChildCannotSetUp;
         }
         if (!runtime.empty() && ::access(runtime.c_str(), X_OK) != 0) {
-            ::_exit(kUnreachable);
+            return kUnreachable;
         }
         if (runtime.empty()) {
             ::unsetenv("XDG_RUNTIME_DIR");
@@ -145,11 +143,8 @@ int asUser(uid_t user, const stdfs::path& folder, const stdfs::path& runtime, co
         } else {
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         }
-        ::_exit(work());
-    }
-    int status = 0;
-    const bool ended = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status);
-    return ended ? WEXITSTATUS(status) : -1;
+        return work();
+    });
 }
 
 // A team member whose umask is 077 leaves a lock file only they can open: another
@@ -182,15 +177,12 @@ TEST(FileLock, ALockFileOnlyAnotherUserCanOpenGivesWayToALockOfTheirOwn)
         if (!held) {
             return 1;
         }
-        const pid_t second = ::fork();
-        if (second == 0) {
+        return test::runInChild([] {
             const auto refused = fs::FileLock::acquire("Game.orvane", 50ms);
-            ::_exit(!refused && refused.error().message.starts_with("'Game.orvane' is being saved") ? 0 : 2);
-        }
-        int status = 0;
-        return ::waitpid(second, &status, 0) == second && WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+            return !refused && refused.error().message.starts_with("'Game.orvane' is being saved") ? 0 : 2;
+        });
     });
-    if (waited == kCannotChangeUser) {
+    if (waited == test::kChildCannotSetUp) {
         GTEST_SKIP() << "this machine lets no process change its user";
     }
     if (waited == kUnreachable) {
