@@ -16,6 +16,9 @@ Error replaceFailure(const platform::ReplaceOutcome& outcome, const std::filesys
     case platform::ReplaceStep::Write:
         // The reason tells a full disk from a file-size limit or a failing device.
         return makeError("failed writing '{}': {}", file.string(), std::strerror(outcome.error)).error();
+    case platform::ReplaceStep::KeepRights:
+        return makeError("cannot keep the access rights of '{}': {}", file.string(), std::strerror(outcome.error))
+            .error();
     case platform::ReplaceStep::Done:
     case platform::ReplaceStep::Rename:
         break;

@@ -15,6 +15,7 @@ namespace orvane::fs {
 //   "'<file>' is not a regular file", "'<file>' is read-only",
 //   "cannot create a file beside '<file>': <reason>",
 //   "failed writing '<file>': <reason>" (also syncing it to the disk),
+//   "cannot keep the access rights of '<file>': <reason>",
 //   "cannot replace '<file>'".
 Error replaceFailure(const platform::ReplaceOutcome& outcome, const std::filesystem::path& file);
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/Accounts.h>
 #include <orvane/test/ChildProcess.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
@@ -347,12 +348,11 @@ Ownership ownershipOf(const stdfs::path& file)
     return {status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)};
 }
 
-// Ids no account of the test machine needs to have.
-constexpr uid_t kOtherUser = 4242;
-constexpr gid_t kTeamGroup = 4343;
-constexpr uid_t kTeamMember = 4344;
-constexpr gid_t kMembersOwnGroup = 4345;
-constexpr gid_t kForeignGroup = 4346;
+using test::kForeignGroup;
+using test::kMembersOwnGroup;
+using test::kOtherUser;
+using test::kTeamGroup;
+using test::kTeamMember;
 
 // Root (CI runs the tests as root) saving another user's file must leave it theirs:
 // made root's, its owner could no longer write it, and a set-user-ID program would

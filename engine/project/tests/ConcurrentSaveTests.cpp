@@ -7,10 +7,14 @@
 #include <orvane/project/ProjectRegistry.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,31 +96,80 @@ TEST(ConcurrentSaves, TwoProcessesSavingTheRecentListLoseNoEntry)
     EXPECT_EQ(names, expected);
 }
 
-TEST(ConcurrentSaves, TwoProcessesChangingTheDescriptorKeepEachOthersChanges)
+// Adds the process's mark to the descriptor's description kRounds times, each a save
+// of its own: the count of failed saves.
+int changeDescriptor(const std::filesystem::path& descriptor, int process)
 {
-    const TempDir dir(TempDir::inMemoryBase());
-    writeFileBytes(dir / "Game.orvane", R"({"format": "orvane.project", "name": "Game"})");
-    const auto failures = failuresInChildren([&](int process) {
-        Result<Project> project = Project::load(dir / "Game.orvane");
-        if (!project) {
-            return kRounds;
-        }
-        int failed = 0;
-        const char mark = static_cast<char>('a' + process);
-        for (int round = 0; round < kRounds; ++round) {
-            const auto saved =
-                project->saveChanges([&](Project& current) { current.setDescription(current.description() + mark); });
-            failed += saved ? 0 : 1;
-        }
-        return failed;
-    });
-    EXPECT_EQ(failures, std::vector<int>(kProcesses, 0));
+    Result<Project> project = Project::load(descriptor);
+    if (!project) {
+        return kRounds;
+    }
+    int failed = 0;
+    const char mark = static_cast<char>('a' + process);
+    for (int round = 0; round < kRounds; ++round) {
+        const auto saved =
+            project->saveChanges([&](Project& current) { current.setDescription(current.description() + mark); });
+        failed += saved ? 0 : 1;
+    }
+    return failed;
+}
 
-    const Result<Project> written = Project::load(dir / "Game.orvane");
+void expectEveryChange(const std::filesystem::path& descriptor)
+{
+    const Result<Project> written = Project::load(descriptor);
     ASSERT_TRUE(written) << written.error().message;
     std::string marks = written->description();
     std::sort(marks.begin(), marks.end());
     EXPECT_EQ(marks, std::string(kRounds, 'a') + std::string(kRounds, 'b'));
+}
+
+TEST(ConcurrentSaves, TwoProcessesChangingTheDescriptorKeepEachOthersChanges)
+{
+    const TempDir dir(TempDir::inMemoryBase());
+    writeFileBytes(dir / "Game.orvane", R"({"format": "orvane.project", "name": "Game"})");
+    const auto failures =
+        failuresInChildren([&](int process) { return changeDescriptor(dir / "Game.orvane", process); });
+    EXPECT_EQ(failures, std::vector<int>(kProcesses, 0));
+    expectEveryChange(dir / "Game.orvane");
+}
+
+// A team member whose umask is 077 left the descriptor's lock file unreadable to the
+// others: two programs of another user saving the descriptor at once must still keep
+// each other's changes.
+TEST(ConcurrentSaves, AnotherUsersUnreadableLockFileLosesNoChange)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as other users takes root";
+    }
+    constexpr uid_t kLockOwner = 4242;
+    constexpr uid_t kUser = 4344;
+    constexpr int kCannotActAsTheUser = 77;
+    const TempDir dir(TempDir::inMemoryBase());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::filesystem::path descriptor = dir / "Game.orvane";
+    writeFileBytes(descriptor, R"({"format": "orvane.project", "name": "Game"})");
+    ASSERT_EQ(::chown(descriptor.c_str(), kUser, kUser), 0);
+    writeFileBytes(dir / "Game.orvane.lock", "");
+    ASSERT_EQ(::chown((dir / "Game.orvane.lock").c_str(), kLockOwner, kLockOwner), 0);
+    ASSERT_EQ(::chmod((dir / "Game.orvane.lock").c_str(), 0600), 0);
+    const std::filesystem::path runtime = dir / "run";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chown(runtime.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+
+    const auto failures = failuresInChildren([&](int process) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+            ::setresuid(kUser, kUser, kUser) != 0 || ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1) != 0 ||
+            ::access(runtime.c_str(), X_OK) != 0) {
+            return kCannotActAsTheUser;
+        }
+        return changeDescriptor(descriptor, process);
+    });
+    if (std::ranges::find(failures, kCannotActAsTheUser) != failures.end()) {
+        GTEST_SKIP() << "this machine lets no process change its user, or the user cannot reach the temporary folder";
+    }
+    EXPECT_EQ(failures, std::vector<int>(kProcesses, 0));
+    expectEveryChange(descriptor);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/core/FileLock.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
 
@@ -42,19 +43,21 @@ bool isSameOrInside(const fs::path& inner, const fs::path& outer)
     return true;
 }
 
-// Leaves out Saved and .git at the top, and in Scripts everything but folders and
-// Lua files. Only the first component counts: deeper "Saved" folders are content.
+// Leaves out Saved and .git at the top, in Scripts everything but folders and Lua
+// files, and lock files (the descriptor's) anywhere. Only the first component counts
+// for the folders: deeper "Saved" folders are content.
 bool leftOutOfGame(const fs::path& projectRoot, const fs::path& relative)
 {
     const fs::path first = *relative.begin();
     if (first == "Saved" || first == ".git") {
         return true;
     }
-    if (first == "Scripts") {
-        std::error_code error;
-        return !fs::is_directory(fs::symlink_status(projectRoot / relative, error)) && relative.extension() != ".lua";
+    std::error_code error;
+    const bool folder = fs::is_directory(fs::symlink_status(projectRoot / relative, error));
+    if (!folder && orvane::fs::FileLock::isLockFile(relative)) {
+        return true;
     }
-    return false;
+    return first == "Scripts" && !folder && relative.extension() != ".lua";
 }
 
 bool hasCppSources(const fs::path& scripts)

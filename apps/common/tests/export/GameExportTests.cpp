@@ -71,6 +71,7 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
     put(project / "Saved" / "ScriptBuild" / "build" / "CMakeCache.txt");
     put(project / ".git" / "config");
     put(project / "Content" / "Deep" / "Saved" / "kept.txt");
+    put(project / "Game.orvane.lock", "");
     put(project / "Scripts" / "Player.cpp");
     put(project / "Scripts" / "notes.txt");
     put(project / "Scripts" / "AI" / "enemy.lua");

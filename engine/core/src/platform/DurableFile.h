@@ -14,12 +14,14 @@ namespace orvane::platform {
 
 // The access rights the new file gets.
 enum class NewFileRights {
-    // The replaced regular file's bits, owner and group, or the defaults for a new
-    // file (0666 less the umask, the process's owner). A target that may not be
-    // written (its mode has no write bit at all, or the system refuses the user write
-    // access) is refused. Where the owner cannot be kept (a user saving someone
-    // else's group-writable file), the set-user-ID and set-group-ID bits are dropped
-    // as the system drops them when another user writes a file.
+    // The replaced regular file's bits, owner, group, access list and extended
+    // attributes, or the defaults for a new file (0666 less the umask, the process's
+    // owner). A target that may not be written (its mode has no write bit at all, or
+    // the system refuses the user write access) is refused, and one whose rights
+    // cannot be read or kept fails (KeepRights). Where the owner cannot be kept (a
+    // user saving someone else's group-writable file), the set-user-ID and
+    // set-group-ID bits are dropped as the system drops them when another user writes
+    // a file, and an access list gives the former owner and group their own entries.
     LikeTarget,
     // Only the owner may read or write it, from its creation on, whatever was there.
     OwnerOnly,
@@ -34,7 +36,7 @@ enum class AtTarget {
 };
 
 // The step that failed, or Done.
-enum class ReplaceStep { Done, NotRegular, ReadOnly, Create, Write, Rename };
+enum class ReplaceStep { Done, NotRegular, ReadOnly, Create, Write, KeepRights, Rename };
 
 struct ReplaceOutcome {
     ReplaceStep step = ReplaceStep::Done;

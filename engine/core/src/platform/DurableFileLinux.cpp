@@ -14,6 +14,8 @@
 
 #include <orvane/core/Platform.h>
 
+#include "platform/FileAttributes.h"
+
 namespace orvane::platform {
 namespace {
 
@@ -103,6 +105,34 @@ mode_t keptMode(mode_t mode, OwnerKept kept)
         mode &= ~mode_t{S_ISGID};
     }
     return mode;
+}
+
+// Gives the new file `fd` the owner, group, bits and attributes of the file `target`
+// at `name`: 0, or the system's error number.
+int keepRights(int folder, const std::string& name, int fd, const Target& target)
+{
+    // Read from the file itself, opened without following a link or waiting on a FIFO
+    // swapped in meanwhile; one removed meanwhile leaves nothing to keep.
+    const int from = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0 && errno != ENOENT) {
+        return errno;
+    }
+    // The bits after the owner (a change of owner clears set-user-ID) and after the
+    // bytes (another user's write clears it too); the attributes last, as a change of
+    // owner or a write drops some of them.
+    const OwnerKept kept = keepOwner(fd, target);
+    const mode_t mode = keptMode(target.mode, kept);
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0 && from >= 0) {
+        error = copyAttributes(from, fd,
+                               {.formerOwner = kept.owner ? std::nullopt : std::optional(target.owner),
+                                .formerGroup = kept.group ? std::nullopt : std::optional(target.group),
+                                .mode = mode});
+    }
+    if (from >= 0) {
+        ::close(from);
+    }
+    return error;
 }
 
 bool writeAll(int fd, std::span<const std::byte> data)
@@ -205,9 +235,11 @@ ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights ri
         return refused;
     }
     // Created no more open than it will end up (the umask may narrow it further), and
-    // handed to the replaced file's owner and group before any byte is written.
+    // handed to the replaced file's owner and group before any byte is written. A
+    // replaced file's group and others get their rights at commit, with its access
+    // list: its group bits may be the list's mask, wider than the group's own rights.
     const bool likeTarget = rights_ == NewFileRights::LikeTarget && target && target->regular;
-    const mode_t createMode = rights_ == NewFileRights::OwnerOnly ? 0600 : likeTarget ? target->mode & 0777 : 0666;
+    const mode_t createMode = rights_ == NewFileRights::OwnerOnly ? 0600 : likeTarget ? target->mode & 0700 : 0666;
     fd_ = createTemporary(folder_, name_, createMode, temporary_);
     if (fd_ < 0) {
         const int error = errno;
@@ -246,11 +278,10 @@ ReplaceOutcome Replacement::commit(AtTarget atTarget)
         discard();
         return refused;
     }
-    // The bits last, after the owner (a change of owner clears set-user-ID) and after
-    // the bytes (another user's write clears it too).
-    if (rights_ == NewFileRights::LikeTarget && target && target->regular &&
-        ::fchmod(fd_, keptMode(target->mode, keepOwner(fd_, *target))) != 0) {
-        return fail(ReplaceStep::Write, errno);
+    if (rights_ == NewFileRights::LikeTarget && target && target->regular) {
+        if (const int error = keepRights(folder_, name_, fd_, *target); error != 0) {
+            return fail(ReplaceStep::KeepRights, error);
+        }
     }
     if (::fsync(fd_) != 0) {
         return fail(ReplaceStep::Write, errno);

@@ -19,7 +19,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/core/FileLock.h>
 #include <orvane/panels/ThumbnailCache.h>
 
 #include "ContentKinds.h"
@@ -27,6 +29,22 @@
 #include "ContentPaths.h"
 
 namespace orvane::editor {
+namespace {
+
+// Lock files hold nothing of the project (every save of the descriptor makes one
+// beside it): the list leaves out those among the rows first..last of its folder.
+void hideLockFiles(QListView& list, const QFileSystemModel& files, int first, int last)
+{
+    const QModelIndex folder = list.rootIndex();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = files.index(row, 0, folder);
+        if (!files.isDir(index) && fs::FileLock::isLockFile(app::toPath(files.fileName(index)))) {
+            list.setRowHidden(row, true);
+        }
+    }
+}
+
+} // namespace
 
 using app::theme::icon;
 
@@ -122,6 +140,11 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
             tree_->expand(treeFilter_->mapFromSource(files_->index(folder)));
         }
     });
+    connect(files_, &QFileSystemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent == list_->rootIndex()) {
+            hideLockFiles(*list_, *files_, first, last);
+        }
+    });
     connect(list_, &QListView::customContextMenuRequested, this, &ContentBrowserPanel::showContextMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid()) {
@@ -156,6 +179,8 @@ void ContentBrowserPanel::navigate(const QString& folder)
     }
     current_ = path;
     list_->setRootIndex(files_->index(path));
+    // A new folder of the list shows every row again.
+    hideLockFiles(*list_, *files_, 0, files_->rowCount(list_->rootIndex()) - 1);
     up_->setEnabled(path != project_);
     const QModelIndex treeIndex = treeFilter_->mapFromSource(files_->index(path));
     tree_->setCurrentIndex(treeIndex);
@@ -251,7 +276,11 @@ QList<QString> ContentBrowserPanel::selectedPaths() const
 {
     QList<QString> paths;
     for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
-        paths.append(files_->filePath(index));
+        // Selecting all takes in every column of each row, and the rows the list hides
+        // (lock files) too.
+        if (index.column() == list_->modelColumn() && !list_->isRowHidden(index.row())) {
+            paths.append(files_->filePath(index));
+        }
     }
     return paths;
 }

@@ -190,6 +190,49 @@ TEST_F(ContentBrowserTest, TheTreeHidesTopLevelSavedAndDotFoldersOnly)
     EXPECT_TRUE(indexOf(*panel, at("Saved")).isValid());
 }
 
+// The descriptor's lock file holds nothing of the project: the list leaves it out,
+// whether it was there when the folder was shown or made by a save meanwhile.
+TEST_F(ContentBrowserTest, TheListLeavesOutLockFiles)
+{
+    write("Game.orvane", "{}");
+    write("Game.orvane.lock", "");
+    auto panel = makePanel();
+    panel->navigate(root());
+    waitForList(*panel);
+    const auto hidden = [&](const QString& relative) {
+        const QModelIndex index = indexOf(*panel, at(relative));
+        EXPECT_TRUE(index.isValid()) << relative.toStdString();
+        return list(*panel).isRowHidden(index.row());
+    };
+    EXPECT_FALSE(hidden("Game.orvane"));
+    EXPECT_TRUE(hidden("Game.orvane.lock"));
+
+    write("Content/Level.oscene", "{}");
+    panel->navigate(at("Content"));
+    waitForList(*panel);
+    write("Content/Level.oscene.lock", "");
+    waitForList(*panel);
+    EXPECT_FALSE(hidden("Content/Level.oscene"));
+    EXPECT_TRUE(hidden("Content/Level.oscene.lock"));
+
+    // Nor does selecting everything take it along: Models, Saved and the scene, once each.
+    list(*panel).selectAll();
+    {
+        orvane::test::DialogAnswer answer("the delete question", orvane::test::DialogAnswer::Source::Modal,
+                                          [](QWidget& widget) -> std::string {
+                                              auto* box = qobject_cast<QMessageBox*>(&widget);
+                                              if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
+                                                  return "asked: " + (box ? box->text().toStdString() : "");
+                                              }
+                                              box->button(QMessageBox::No)->click();
+                                              return {};
+                                          });
+        key(*panel, Qt::Key_Delete);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_FALSE(hidden("Content/Models"));
+}
+
 TEST_F(ContentBrowserTest, ActivationOpensEachKindItsOwnWay)
 {
     const QString scene = write("Content/Level.OSCENE");

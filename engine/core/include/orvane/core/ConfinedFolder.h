@@ -54,12 +54,15 @@ public:
     // Writes `data` to a new file beside `name` under a unique name (created
     // exclusively: nothing found there is opened or followed), makes it durable and
     // renames it over `name`: a link at `name` is replaced, not written through. A
-    // replaced file's access rights, owner and group carry over (where the system
-    // lets this user keep them). Refused without writing: a FIFO, device or socket at
-    // `name` ("'<path>' is not a regular file") and a file that may not be written
-    // ("'<path>' is read-only"). Other errors: "cannot create a file beside '<path>':
-    // <reason>", "failed writing '<path>': <reason>" (a full disk, a file-size limit),
-    // "cannot replace '<path>'"; the new file does not stay behind.
+    // replaced file's access rights (its bits and access list), extended attributes,
+    // owner and group carry over (where the system lets this user keep them; an access
+    // list the system will not set leaves bits that give no one more than it did).
+    // Refused without writing: a FIFO, device or socket at `name` ("'<path>' is not a
+    // regular file") and a file that may not be written ("'<path>' is read-only").
+    // Other errors: "cannot create a file beside '<path>': <reason>", "failed writing
+    // '<path>': <reason>" (a full disk, a file-size limit), "cannot keep the access
+    // rights of '<path>': <reason>", "cannot replace '<path>'"; the new file does not
+    // stay behind.
     Result<void> replaceFile(std::string_view name, std::span<const std::byte> data) const;
 
     // The same replacement for data that arrives in pieces: the new file is made now

@@ -7,18 +7,24 @@
 // The data file itself is never locked, since every save replaces it by a rename.
 // Only programs that take the lock are kept out; they wait for each other.
 //
-// The lock file is made when missing (a link at its name is never followed, and
-// anything but a regular file there is refused) and stays in place. The wait is
-// bounded: a lock held by a stuck process fails the save with a reason instead of
-// hanging it. On a file system that offers no locks at all, and where this user may
-// not open the lock file (another user's, made unreadable), the lock counts as taken,
-// so saves there work as they would without it. The lock goes with the object (also
-// when the process ends). Movable, not copyable; a process may hold locks on several
-// files, but must not take the same file's lock twice at once (the second waits for
-// the first).
+// The lock file is made when missing, readable by everyone whatever the umask (a
+// read descriptor is all a lock needs, so every user of a shared project can take
+// it), and stays in place; a link at its name is never followed, and anything but a
+// regular file there is refused with the advice to remove it. Where this user may
+// not open the lock file (another user made it unreadable), the lock is taken on a
+// file of this user's own instead, named by the lock file's device and inode in
+// this user's private folder ($XDG_RUNTIME_DIR, else "Locks" in the user's cache
+// folder), so this user's programs still wait for each other; with no such folder
+// the save fails with the reason. The wait is bounded: a lock held by a stuck
+// process fails the save with a reason instead of hanging it. On a file system that
+// offers no locks at all the lock counts as taken, so saves there work as they would
+// without it. The lock goes with the object (also when the process ends). Movable,
+// not copyable; a process may hold locks on several files, but must not take the
+// same file's lock twice at once (the second waits for the first).
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include <orvane/core/Error.h>
 #include <orvane/core/Export.h>
@@ -29,11 +35,20 @@ class ORVANE_CORE_API FileLock {
 public:
     // How long a save waits for another program's save of the same file by default.
     static constexpr std::chrono::milliseconds kDefaultWait{5000};
+    // What a lock file's name adds to its data file's.
+    static constexpr std::string_view kSuffix = ".lock";
+
+    // Whether `file` is named as a lock file ("<name>.lock"): such files hold nothing
+    // of a project, so exports and file lists leave them out.
+    static bool isLockFile(const std::filesystem::path& file);
 
     // Takes the lock of `file`, waiting up to `wait` for another holder. Errors:
-    // "cannot lock '<file>': <reason>" (the lock file cannot be made or opened, is a
-    // link or is no regular file), "'<file>' is being saved by another program (its
-    // lock '<file>.lock' was not released within <seconds> s)".
+    // "cannot lock '<file>': '<file>.lock' is a link, not a lock file; remove it"
+    // (also "... is not a regular file; remove it"), "cannot lock '<file>': cannot
+    // open '<lock file>': <reason>", "cannot lock '<file>': '<file>.lock' may not be
+    // read by this user, and there is no private folder for a lock of their own",
+    // "'<file>' is being saved by another program (its lock '<lock file>' was not
+    // released within <seconds> s)".
     static Result<FileLock> acquire(const std::filesystem::path& file, std::chrono::milliseconds wait = kDefaultWait);
 
     FileLock(FileLock&& other) noexcept;

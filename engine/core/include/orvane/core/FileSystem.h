@@ -38,7 +38,8 @@ ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path&
 // Writes a new file beside the target under a unique name (created exclusively, so a
 // FIFO, link or stale file found at any name is never opened), then renames it over
 // the target within the opened folder. Missing parent folders are created. A replaced
-// file's access rights, owner and group carry over to its replacement, as far as the
+// file's access rights (its bits and access list), extended attributes, owner and
+// group carry over to its replacement, as far as the
 // system lets this user keep them (root keeps both; another user keeps the group when
 // they belong to it, and a file that changes hands loses set-user-ID as it would on
 // their write); a new file gets the platform's defaults. A link at the target is
@@ -47,7 +48,9 @@ ORVANE_CORE_API Result<std::string> readProjectFile(const std::filesystem::path&
 // is not a regular file") and a target the user may not write or whose mode has no
 // write bit at all, as chmod a-w leaves it ("'<file>' is read-only"; honoured even
 // for root). A write that fails names the system's reason: "failed writing '<file>':
-// No space left on device" (or "File too large" past the file-size limit). On any
+// No space left on device" (or "File too large" past the file-size limit); a target
+// whose rights cannot be read fails with "cannot keep the access rights of '<file>':
+// <reason>". On any
 // failure the target keeps its old contents and no temporary file stays behind.
 ORVANE_CORE_API Result<void> writeFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> data);
 // The same for a file that only its owner may read or write (keys, credentials): the

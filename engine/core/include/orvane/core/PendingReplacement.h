@@ -36,7 +36,8 @@ public:
 
     // Replaces the target with what was written. Errors: "'<file>' is not a regular
     // file" and "'<file>' is read-only" when the target became one meanwhile,
-    // "failed writing '<file>': <reason>", "cannot replace '<file>'"; the target
+    // "failed writing '<file>': <reason>", "cannot keep the access rights of
+    // '<file>': <reason>", "cannot replace '<file>'"; the target
     // then keeps its old contents. A second commit, or a commit after a failure, fails.
     Result<void> commit();
 

@@ -94,25 +94,32 @@ inline bool writeSystemFile(const char* path, std::string_view text)
 
 } // namespace detail
 
+// In a child: enters a user namespace of its own (with `more`, further namespaces
+// such as CLONE_NEWNS) that knows only this user's and group's ids, as a container
+// does: files of other users read as owned by the overflow id. False when the
+// machine refuses.
+inline bool enterOwnUserNamespace(int more = 0)
+{
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWUSER | more) != 0) {
+        return false;
+    }
+    const std::string users = std::to_string(user) + " " + std::to_string(user) + " 1";
+    const std::string groups = std::to_string(group) + " " + std::to_string(group) + " 1";
+    return detail::writeSystemFile("/proc/self/setgroups", "deny") &&
+           detail::writeSystemFile("/proc/self/uid_map", users) &&
+           detail::writeSystemFile("/proc/self/gid_map", groups);
+}
+
 // In a child: lays an empty file system over /proc in a mount namespace of its own
 // (entered as root, else within a user namespace of its own that keeps this user's
 // ids), as a process in a container or sandbox without /proc runs. Mounts made in the
 // child never reach the rest of the machine. False when the machine refuses.
 inline bool hideProc()
 {
-    const uid_t user = ::geteuid();
-    const gid_t group = ::getegid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return false;
-        }
-        const std::string users = std::to_string(user) + " " + std::to_string(user) + " 1";
-        const std::string groups = std::to_string(group) + " " + std::to_string(group) + " 1";
-        if (!detail::writeSystemFile("/proc/self/setgroups", "deny") ||
-            !detail::writeSystemFile("/proc/self/uid_map", users) ||
-            !detail::writeSystemFile("/proc/self/gid_map", groups)) {
-            return false;
-        }
+    if (::unshare(CLONE_NEWNS) != 0 && !enterOwnUserNamespace(CLONE_NEWNS)) {
+        return false;
     }
     // Private first: a mount made in a namespace whose mounts are shared would be
     // seen by every process of the machine.
