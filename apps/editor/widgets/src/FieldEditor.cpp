@@ -22,6 +22,8 @@
 #include <orvane/widgets/LongText.h>
 #include <orvane/widgets/ScrubLabel.h>
 
+#include "NumberBox.h"
+
 namespace orvane::editor {
 
 namespace {
@@ -62,7 +64,7 @@ int decimalsFor(const FieldDesc& desc)
 
 QDoubleSpinBox* makeSpinBox(const FieldDesc& desc)
 {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new NumberBox();
     // Decimals first: setting them later would round the range and value again.
     box->setDecimals(desc.kind == FieldKind::Int ? 0 : decimalsFor(desc));
     const double minimum = desc.min <= -kOpenBound ? -kOpenRange : static_cast<double>(desc.min);
@@ -72,7 +74,6 @@ QDoubleSpinBox* makeSpinBox(const FieldDesc& desc)
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setKeyboardTracking(false);
     box->setAccelerated(true);
-    box->setMinimumWidth(48);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }
@@ -183,6 +184,7 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     std::array<QDoubleSpinBox*, 3> boxes{};
     for (int i = 0; i < 3; ++i) {
         boxes[i] = makeSpinBox(desc);
+        boxes[i]->setProperty(app::theme::kCompact, true);
         boxes[i]->setValue(value[i]);
         auto* label = new ScrubLabel(QString::fromLatin1(axes[i]), boxes[i], row);
         label->setFixedWidth(16);
