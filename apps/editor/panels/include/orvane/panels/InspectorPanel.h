@@ -53,7 +53,10 @@ public:
 private:
     void rebuild();
     void refreshValues();
-    void clearContent();
+    void startContent();
+    void showContent();
+    // Scrolls the section of the component to view, when the entity has one.
+    void showSection(const QString& componentKey);
     void buildEntity();
     void buildEnvironment();
     void buildMaterialAsset();
