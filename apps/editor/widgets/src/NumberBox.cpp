@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
@@ -22,8 +23,25 @@ constexpr int kLineEditMargin = 2;
 
 NumberBox::NumberBox()
 {
-    // The smallest width follows the value shown (see minimumSizeHint).
-    connect(this, &QDoubleSpinBox::valueChanged, this, [this] { updateGeometry(); });
+    connect(this, &QDoubleSpinBox::valueChanged, this, &NumberBox::followValueWidth);
+}
+
+void NumberBox::showValue(double value)
+{
+    {
+        const QSignalBlocker quiet(this);
+        setValue(value);
+    }
+    followValueWidth();
+}
+
+void NumberBox::followValueWidth()
+{
+    const int width = lineEdit()->fontMetrics().horizontalAdvance(textFromValue(value()));
+    if (width != valueWidth_) {
+        valueWidth_ = width;
+        updateGeometry();
+    }
 }
 
 std::optional<double> NumberBox::number(const QString& text) const

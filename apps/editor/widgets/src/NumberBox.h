@@ -17,16 +17,23 @@ class NumberBox : public QDoubleSpinBox {
 public:
     NumberBox();
 
+    // Shows `value` without signalling a change, as a refresh does.
+    void showValue(double value);
+
     QValidator::State validate(QString& input, int& position) const override;
     void fixup(QString& input) const override;
     double valueFromText(const QString& text) const override;
     QSize minimumSizeHint() const override;
 
 private:
+    // Asks for a new layout when the value shown needs another width.
+    void followValueWidth();
     // The number `text` reads as, when it is a whole number.
     std::optional<double> number(const QString& text) const;
     // The longest start of `text` that reads as a number ("1e-" reads as 1).
     std::optional<double> numberBegun(const QString& text) const;
+
+    int valueWidth_ = -1;
 };
 
 } // namespace orvane::editor

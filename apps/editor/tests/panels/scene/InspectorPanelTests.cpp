@@ -588,26 +588,36 @@ TEST_F(InspectorLayoutTest, RowsHaveTheirFinalGeometryWhenFirstDrawn)
     }
 }
 
-// Each box of Scale holds the text it shows whole, and lies inside the panel.
+// Each box of Scale holds the text it shows whole, and lies inside the panel: as the
+// entity is selected and once a wider value has arrived.
 TEST_F(InspectorLayoutTest, VectorBoxesHoldTheirValuesAtTheStartingWidth)
 {
-    scene.registry().get<TransformComponent>(a).scale = glm::vec3(-2.5f, 1.0f, 10.25f);
+    // How much wider than the room its line edit leaves for text each box's text is.
+    const auto overflows = [this] {
+        std::vector<int> result;
+        for (QDoubleSpinBox* box :
+             row(QStringLiteral("Transform"), QStringLiteral("Scale"))->findChildren<QDoubleSpinBox*>()) {
+            const auto* edit = box->findChild<QLineEdit*>();
+            QStyleOptionFrame frame;
+            frame.initFrom(edit);
+            frame.lineWidth = 0;
+            const QRect room = edit->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
+                                   .marginsRemoved(edit->textMargins())
+                                   .adjusted(2, 0, -2, 0); // the line edit's own margin either side
+            result.push_back(edit->fontMetrics().horizontalAdvance(box->text()) - room.width());
+            EXPECT_TRUE(viewport()->rect().contains(inViewport(box))) << box->text().toStdString();
+        }
+        return result;
+    };
+    const auto fit = [&] { return std::ranges::all_of(overflows(), [](int over) { return over <= 0; }); };
+
     context.select(id(a));
-    QCoreApplication::processEvents();
-    const auto boxes = row(QStringLiteral("Transform"), QStringLiteral("Scale"))->findChildren<QDoubleSpinBox*>();
-    ASSERT_EQ(boxes.size(), 3);
-    for (QDoubleSpinBox* box : boxes) {
-        SCOPED_TRACE(box->text().toStdString());
-        const auto* edit = box->findChild<QLineEdit*>();
-        QStyleOptionFrame frame;
-        frame.initFrom(edit);
-        frame.lineWidth = 0;
-        const QRect room = edit->style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
-                               .marginsRemoved(edit->textMargins())
-                               .adjusted(2, 0, -2, 0); // the line edit's own margin either side
-        EXPECT_LE(edit->fontMetrics().horizontalAdvance(box->text()), room.width());
-        EXPECT_TRUE(viewport()->rect().contains(inViewport(box)));
+    const FieldDesc& scale = *component("Transform").findField("scale");
+    for (const glm::vec3& value : {glm::vec3(1.0f), glm::vec3(-2.5f, 1.0f, 10.25f)}) {
+        SCOPED_TRACE(testing::Message() << value.x << ", " << value.y << ", " << value.z);
+        context.setField(id(a), component("Transform"), scale, FieldValue(value));
+        EXPECT_TRUE(QTest::qWaitFor(fit, 2000)) << testing::PrintToString(overflows()) << " px too wide";
     }
 }
 
