@@ -1,7 +1,7 @@
 // The field editors offscreen: which widget each kind and range gets, what the setter
-// receives (a vector or colour edit keeps the components the user left alone exactly),
-// refreshes that leave a user's typing alone, scrubbing, the colour dialog, the asset
-// row and the collapsible section.
+// receives (a vector or colour edit keeps the components the user left alone exactly;
+// a typed number is fitted into the range), refreshes that leave a user's typing
+// alone, scrubbing, the colour dialog, the asset row and the collapsible section.
 
 #include <limits>
 #include <memory>

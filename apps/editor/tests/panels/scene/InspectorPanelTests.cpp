@@ -1,8 +1,10 @@
 // The inspector over a real scene, editing model and component registry, offscreen,
 // with a picker the test answers: which view shows when, component sections with
 // their add and remove, edits of several selected entities, material-driven rows and
-// the material section, material files outside the project, refreshes and the
-// merging of environment edits.
+// the material section, material files outside the project, refreshes, the merging
+// of environment edits and typed numbers fitted into a field's range; and, in the
+// product's look, rows laid out before they are first drawn, an added component
+// scrolled into view and vector boxes wide enough for their values.
 
 #include <algorithm>
 #include <chrono>
