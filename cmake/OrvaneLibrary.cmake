@@ -651,12 +651,13 @@ string(REPLACE " " ";" _orvane_tests_run_elsewhere "$ENV{ORVANE_TESTS_RUN_ELSEWH
 # asks for it.
 set(ORVANE_TEST_PROCESSES 0 CACHE STRING "Processes per test program in CTest (0: one per test)")
 
-# orvane_tests(<library> [NAME <program>] [LABEL <label>] [XVFB] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
+# orvane_tests(<library> [NAME <program>] [LABEL <label>] [XVFB [SCREEN <width>x<height>]] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
 # test registered with CTest under the library's label (or LABEL's, for a program that
 # runs in another build than the library's other tests). With XVFB the listing and
 # every test run under `xvfb-run -a`, on an X display of their own, with Qt on that
-# display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows.
+# display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows;
+# SCREEN gives that display's size (xvfb-run's own is 1280x1024).
 # With OWN_MAIN one of the SOURCES defines main() (to make the Qt application object
 # first, say) instead of GoogleTest's. THREADED lists the sources of the suites that
 # run threads and of what they need; they belong to the program like SOURCES, but the
@@ -666,7 +667,7 @@ function(orvane_tests library)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME;LABEL" "SOURCES;LINKS;ENVIRONMENT;THREADED" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;OWN_MAIN" "NAME;LABEL;SCREEN" "SOURCES;LINKS;ENVIRONMENT;THREADED" ${ARGN})
   if(ARG_THREADED AND "thread" IN_LIST ORVANE_SANITIZE)
     set(ARG_SOURCES ${ARG_THREADED})
   else()
@@ -696,7 +697,11 @@ function(orvane_tests library)
   if(ARG_XVFB)
     find_program(ORVANE_XVFB_RUN xvfb-run REQUIRED)
     # gtest_discover_tests runs the listing and the tests through the target's emulator.
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${ORVANE_XVFB_RUN} -a)
+    set(xvfb ${ORVANE_XVFB_RUN} -a)
+    if(ARG_SCREEN)
+      list(APPEND xvfb -s "-screen 0 ${ARG_SCREEN}x24")
+    endif()
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${xvfb})
     list(APPEND ARG_ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
   if(label IN_LIST _orvane_tests_run_elsewhere)

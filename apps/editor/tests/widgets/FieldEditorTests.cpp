@@ -1,7 +1,7 @@
 // The field editors offscreen: which widget each kind and range gets, what the setter
-// receives (a vector or colour edit keeps the components the user left alone exactly),
-// refreshes that leave a user's typing alone, scrubbing, the colour dialog, the asset
-// row and the collapsible section.
+// receives (a vector or colour edit keeps the components the user left alone exactly;
+// a typed number is fitted into the range), refreshes that leave a user's typing
+// alone, scrubbing, the colour dialog, the asset row and the collapsible section.
 
 #include <limits>
 #include <memory>
@@ -297,6 +297,55 @@ TEST_F(FieldEditorTest, RefreshShowsNewValuesWithoutWritingAndSkipsWhatTheUserIs
     combo->hidePopup();
     runAll();
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+// Every state on the way to a number can be typed, digits past the range and a sign
+// below it included; Return and leaving the box fit the number into the range, to the
+// nearest value it holds, and that is what the box shows and the setter received. Text
+// that is no number puts back the value from before.
+TEST_F(FieldEditorTest, TypedNumbersAreFittedIntoTheRangeOnReturnAndOnLeaving)
+{
+    struct Case {
+        const char* typed;
+        double fitted;
+    };
+    constexpr double before = 0.3;
+    const Case cases[] = {{"99", 1.0}, {"-5", 0.02},     {"0.01", 0.02}, {"1.5", 1.0},  {"0.5", 0.5}, {"0.", 0.02},
+                          {"1e", 1.0}, {"25e-3", 0.025}, {"-", before},  {".", before}, {"1e-", 1.0}};
+    const FieldDesc roughness = fieldOf(FieldKind::Float, 0.02f, 1.0f, 0.01f);
+    for (const bool byReturn : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "'" << c.typed << "' " << (byReturn ? "and Return" : "and leaving"));
+            Refreshers list;
+            FieldValue held = static_cast<float>(before);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            layout->addWidget(createFieldEditor(
+                roughness, [&] { return held; }, [&](const FieldValue& written) { held = written; }, list, {}));
+            auto* elsewhere = new QLineEdit;
+            layout->addWidget(elsewhere);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            auto* box = window.findChild<QDoubleSpinBox*>();
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            box->selectAll();
+            const QString typed = QString::fromLatin1(c.typed);
+            for (qsizetype length = 1; length <= typed.size(); ++length) {
+                QTest::keyClick(box, typed[length - 1].toLatin1());
+                EXPECT_EQ(box->text(), typed.first(length)) << "refused on the way";
+            }
+            if (byReturn) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                elsewhere->setFocus();
+                ASSERT_FALSE(box->hasFocus());
+            }
+            EXPECT_EQ(box->value(), c.fitted);
+            EXPECT_EQ(box->text(), box->locale().toString(c.fitted, 'f', box->decimals()));
+            EXPECT_EQ(held, FieldValue(static_cast<float>(c.fitted)));
+        }
+    }
 }
 
 TEST_F(FieldEditorTest, DraggingAnAxisLabelScrubsItsBox)

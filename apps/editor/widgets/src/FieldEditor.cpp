@@ -22,6 +22,8 @@
 #include <orvane/widgets/LongText.h>
 #include <orvane/widgets/ScrubLabel.h>
 
+#include "NumberBox.h"
+
 namespace orvane::editor {
 
 namespace {
@@ -60,9 +62,9 @@ int decimalsFor(const FieldDesc& desc)
     return static_cast<int>(std::clamp(digits, 2.0f, 4.0f));
 }
 
-QDoubleSpinBox* makeSpinBox(const FieldDesc& desc)
+NumberBox* makeSpinBox(const FieldDesc& desc)
 {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new NumberBox();
     // Decimals first: setting them later would round the range and value again.
     box->setDecimals(desc.kind == FieldKind::Int ? 0 : decimalsFor(desc));
     const double minimum = desc.min <= -kOpenBound ? -kOpenRange : static_cast<double>(desc.min);
@@ -72,7 +74,6 @@ QDoubleSpinBox* makeSpinBox(const FieldDesc& desc)
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setKeyboardTracking(false);
     box->setAccelerated(true);
-    box->setMinimumWidth(48);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }
@@ -118,7 +119,7 @@ void setQuietly(Widget* widget, const auto& apply)
 QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const FieldSetter& setter,
                       Refreshers& refreshers)
 {
-    QDoubleSpinBox* box = makeSpinBox(desc);
+    NumberBox* box = makeSpinBox(desc);
     const bool isInt = desc.kind == FieldKind::Int;
     const auto read = [getter, isInt] {
         const FieldValue value = getter();
@@ -134,7 +135,7 @@ QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     });
     refreshers.emplace_back([box, read] {
         if (!isBeingEdited(box)) {
-            setQuietly(box, [&](QDoubleSpinBox* b) { b->setValue(read()); });
+            box->showValue(read());
         }
     });
     if (!wantsSlider(desc)) {
@@ -180,9 +181,10 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const glm::vec3 value = valueAs<glm::vec3>(getter());
-    std::array<QDoubleSpinBox*, 3> boxes{};
+    std::array<NumberBox*, 3> boxes{};
     for (int i = 0; i < 3; ++i) {
         boxes[i] = makeSpinBox(desc);
+        boxes[i]->setProperty(app::theme::kCompact, true);
         boxes[i]->setValue(value[i]);
         auto* label = new ScrubLabel(QString::fromLatin1(axes[i]), boxes[i], row);
         label->setFixedWidth(16);
@@ -204,7 +206,7 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
         const glm::vec3 current = valueAs<glm::vec3>(getter());
         for (int i = 0; i < 3; ++i) {
             if (!isBeingEdited(boxes[i])) {
-                setQuietly(boxes[i], [&](QDoubleSpinBox* b) { b->setValue(current[i]); });
+                boxes[i]->showValue(current[i]);
             }
         }
     });

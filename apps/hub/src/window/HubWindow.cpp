@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +32,8 @@
 
 namespace orvane::app {
 namespace {
+
+constexpr QSize kDefaultSize(1240, 780);
 
 // `text` as a part of a wrapped line that stays on one line: its spaces do not
 // break, nor does a hyphen (a version's "0.1.0-beta.3").
@@ -54,7 +57,9 @@ HubWindow::HubWindow(AppContext& context, launcher::ReleaseSource source, QWidge
 {
     setWindowTitle(tr("Orvane Hub"));
     setWindowIcon(theme::icon(QStringLiteral("logo")));
-    resize(1240, 780);
+    // A screen smaller than the usual size (a laptop's) gets a window that fits it.
+    const QScreen* place = screen();
+    resize(place != nullptr ? kDefaultSize.boundedTo(place->availableSize()) : kDefaultSize);
     setMinimumSize(900, 600);
     setObjectName(QStringLiteral("hubRoot"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -43,6 +43,8 @@ inline constexpr char kError[] = "error";
 inline constexpr char kSuccess[] = "success";
 // Label: a note that asks for care, in amber.
 inline constexpr char kWarning[] = "warning";
+// Spin box: narrow side padding, for boxes that share a row (a vector's X, Y and Z).
+inline constexpr char kCompact[] = "compact";
 
 // The colours of what widgets paint themselves. The style sheet writes the same
 // values where both show one thing (kText is the sheet's text colour, kAccent its

@@ -118,6 +118,7 @@ void InspectorPanel::buildEntity()
         }
         auto* section = new Section(QString::fromStdString(component.displayName),
                                     app::theme::icon(componentIconName(component.key)), component.removable, nullptr);
+        section->setObjectName(QString::fromStdString(component.key));
         QFormLayout* form = makeFieldForm(section->body());
         const MeshRendererComponent* mesh =
             component.key == "MeshRenderer" ? scene.registry().tryGet<MeshRendererComponent>(entity) : nullptr;
@@ -168,6 +169,7 @@ void InspectorPanel::buildEntity()
     connect(menu, &AddComponentMenu::chosen, this, [this, id](const QString& key) {
         if (const ComponentDesc* component = ComponentRegistry::builtin().find(key.toStdString())) {
             context_.addComponent(id, *component);
+            showSection(key);
         }
     });
     contentLayout_->addSpacing(6);

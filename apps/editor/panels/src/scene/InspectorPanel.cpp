@@ -39,7 +39,8 @@ InspectorPanel::InspectorPanel(EditorContext& context, AssetPicker pickAsset, QW
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows never narrower than their values: a panel narrower than that scrolls.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(scroll_);
 
     refreshTimer_ = new QTimer(this);
@@ -80,26 +81,35 @@ void InspectorPanel::showAsset(const QString& path)
     }
 }
 
-void InspectorPanel::clearContent()
+void InspectorPanel::startContent()
 {
     // The callbacks point into the old widgets: gone before they are.
     refreshers_.clear();
     nameEdit_ = nullptr;
-    auto* content = new QWidget();
-    contentLayout_ = new QVBoxLayout(content);
+    // Filled hidden, and shown once whole (see showContent).
+    content_ = new QWidget(scroll_->viewport());
+    contentLayout_ = new QVBoxLayout(content_);
     contentLayout_->setContentsMargins(8, 8, 8, 8);
     contentLayout_->setSpacing(6);
+}
+
+void InspectorPanel::showContent()
+{
     // Later, not now: a rebuild may run inside a signal of a widget of the old content.
     if (QWidget* old = scroll_->takeWidget()) {
         old->deleteLater();
     }
-    scroll_->setWidget(content);
-    content_ = content;
+    // Polished before the scroll area sizes it, so that it is sized on the sizes the
+    // style gives its rows and every row is drawn first where it stays; widgets added
+    // to a shown content would be shown, polished and laid out only over later turns of
+    // the event loop, each of which may wait for a frame of the viewport.
+    content_->ensurePolished();
+    scroll_->setWidget(content_);
 }
 
 void InspectorPanel::rebuild()
 {
-    clearContent();
+    startContent();
     if (!shownAsset_.isEmpty()) {
         buildMaterialAsset();
     } else if (context_.scene() == nullptr) {
@@ -112,6 +122,16 @@ void InspectorPanel::rebuild()
         buildEnvironment();
     }
     contentLayout_->addStretch(1);
+    showContent();
+}
+
+void InspectorPanel::showSection(const QString& componentKey)
+{
+    if (auto* section = content_->findChild<Section*>(componentKey)) {
+        // As much of the section as fits, its header always.
+        scroll_->ensureWidgetVisible(section, 0, 0);
+        scroll_->ensureWidgetVisible(section->titleButton(), 0, 0);
+    }
 }
 
 void InspectorPanel::refreshValues()

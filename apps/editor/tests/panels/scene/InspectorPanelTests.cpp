@@ -1,12 +1,16 @@
 // The inspector over a real scene, editing model and component registry, offscreen,
 // with a picker the test answers: which view shows when, component sections with
 // their add and remove, edits of several selected entities, material-driven rows and
-// the material section, material files outside the project, refreshes and the
-// merging of environment edits.
+// the material section, material files outside the project, refreshes, the merging
+// of environment edits and typed numbers fitted into a field's range; and, in the
+// product's look, rows laid out before they are first drawn, an added component
+// scrolled into view and vector boxes wide enough for their values.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,13 +22,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOptionFrame>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/assets/MaterialAsset.h>
 #include <orvane/editor/EditorContext.h>
@@ -33,7 +41,10 @@
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
+#include <orvane/test/ApplicationLook.h>
 #include <orvane/test/TempDir.h>
+#include <orvane/test/TestApplication.h>
 #include <orvane/test/WindowTest.h>
 #include <orvane/widgets/MaterialEditor.h>
 #include <orvane/widgets/Section.h>
@@ -475,6 +486,141 @@ TEST_F(InspectorTest, ExposureEditsUnderASecondApartAreOneStep)
     context.undoStack().setIndex(0);
     EXPECT_FLOAT_EQ(scene.environment().exposure, 0.9f);
     EXPECT_EQ(exposure->value(), 0.9) << "undo shows at once";
+}
+
+// What a user types past Roughness's range (0.02 to 1) ends in the scene fitted into it.
+TEST_F(InspectorTest, NumbersTypedPastAFieldsRangeAreFittedIntoItInTheScene)
+{
+    context.select(id(a));
+    QApplication::setActiveWindow(&panel);
+    auto* box = row(QStringLiteral("Mesh Renderer"), QStringLiteral("Roughness"))->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(box, nullptr);
+    for (const auto& [typed, fitted] : {std::pair{"-5", 0.02f}, {"99", 1.0f}, {"0.01", 0.02f}}) {
+        SCOPED_TRACE(typed);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_FLOAT_EQ(meshOf(a).roughness, fitted);
+        EXPECT_EQ(box->text(), box->locale().toString(fitted, 'f', box->decimals()));
+    }
+}
+
+// The inspector in the product's look at the dock's starting width, shorter than the
+// sections of the entity it shows.
+class InspectorLayoutTest : public InspectorTest {
+public:
+    InspectorLayoutTest()
+    {
+        app::theme::apply(orvane::test::testApplication());
+        panel.resize(360, 420);
+    }
+
+    QWidget* viewport() const { return panel.findChild<QScrollArea*>()->viewport(); }
+    // Where `widget` lies in the scroll area's viewport.
+    QRect inViewport(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(viewport(), QPoint(0, 0)), widget->size());
+    }
+    // Every field editor of every section shown.
+    std::vector<QWidget*> editors() const
+    {
+        std::vector<QWidget*> result;
+        for (Section* each : sections()) {
+            for (const auto& [label, editor] : rows(each)) {
+                result.push_back(editor);
+            }
+        }
+        return result;
+    }
+
+private:
+    orvane::test::ScopedApplicationLook look_;
+};
+
+TEST_F(InspectorLayoutTest, AnAddedComponentIsScrolledIntoView)
+{
+    context.select(id(a));
+    QCoreApplication::processEvents();
+    emit qobject_cast<AddComponentMenu*>(addButton()->menu())->chosen(QStringLiteral("Light"));
+    QCoreApplication::processEvents();
+    Section* light = section(QStringLiteral("Light"));
+    ASSERT_NE(light, nullptr);
+    ASSERT_GT(light->mapTo(panel.content(), QPoint(0, 0)).y(), viewport()->height()) << "below the first view";
+    const QRect header = inViewport(light->titleButton());
+    EXPECT_TRUE(viewport()->rect().contains(header))
+        << "header at " << header.y() << " in a viewport " << viewport()->height() << " px high";
+}
+
+// The rows of a newly selected entity are drawn first where they stay, never squeezed
+// into strips that later grow.
+TEST_F(InspectorLayoutTest, RowsHaveTheirFinalGeometryWhenFirstDrawn)
+{
+    // The geometry of each watched widget when it was first painted.
+    struct FirstPaint : QObject {
+        std::map<const QObject*, QRect> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                seen.try_emplace(watched, static_cast<QWidget*>(watched)->geometry());
+            }
+            return false;
+        }
+    } first;
+    context.select(id(a));
+    const std::vector<QWidget*> shown = editors();
+    ASSERT_FALSE(shown.empty());
+    for (QWidget* editor : shown) {
+        editor->installEventFilter(&first);
+    }
+    // Every row the viewport shows has been drawn.
+    const auto drawn = [&] {
+        return std::ranges::all_of(shown, [&](QWidget* editor) {
+            return editor->isVisible() &&
+                   (!viewport()->rect().intersects(inViewport(editor)) || first.seen.contains(editor));
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(drawn, 5000));
+    ASSERT_GE(first.seen.size(), 4U);
+    for (const auto& [editor, geometry] : first.seen) {
+        const auto* widget = static_cast<const QWidget*>(editor);
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(geometry, widget->geometry());
+        EXPECT_GE(geometry.height(), std::min(widget->minimumSizeHint().height(), widget->maximumHeight()));
+    }
+}
+
+// Each box of Scale holds the text it shows whole, and lies inside the panel: as the
+// entity is selected and once a wider value has arrived.
+TEST_F(InspectorLayoutTest, VectorBoxesHoldTheirValuesAtTheStartingWidth)
+{
+    // How much wider than the room its line edit leaves for text each box's text is.
+    const auto overflows = [this] {
+        std::vector<int> result;
+        for (QDoubleSpinBox* box :
+             row(QStringLiteral("Transform"), QStringLiteral("Scale"))->findChildren<QDoubleSpinBox*>()) {
+            const auto* edit = box->findChild<QLineEdit*>();
+            QStyleOptionFrame frame;
+            frame.initFrom(edit);
+            frame.lineWidth = 0;
+            const QRect room = edit->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
+                                   .marginsRemoved(edit->textMargins())
+                                   .adjusted(2, 0, -2, 0); // the line edit's own margin either side
+            result.push_back(edit->fontMetrics().horizontalAdvance(box->text()) - room.width());
+            EXPECT_TRUE(viewport()->rect().contains(inViewport(box))) << box->text().toStdString();
+        }
+        return result;
+    };
+    const auto fit = [&] { return std::ranges::all_of(overflows(), [](int over) { return over <= 0; }); };
+
+    context.select(id(a));
+    const FieldDesc& scale = *component("Transform").findField("scale");
+    for (const glm::vec3& value : {glm::vec3(1.0f), glm::vec3(-2.5f, 1.0f, 10.25f)}) {
+        SCOPED_TRACE(testing::Message() << value.x << ", " << value.y << ", " << value.z);
+        context.setField(id(a), component("Transform"), scale, FieldValue(value));
+        EXPECT_TRUE(QTest::qWaitFor(fit, 2000)) << testing::PrintToString(overflows()) << " px too wide";
+    }
 }
 
 } // namespace

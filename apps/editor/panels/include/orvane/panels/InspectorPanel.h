@@ -11,7 +11,9 @@
 // the component; renaming and adding or removing components act on the primary.
 // Values refresh every 100 ms while visible and when another panel reports changed
 // values; structure, selection and scene changes rebuild the view (the old content is
-// deleted later, never inside the signal that asked for the rebuild). Main thread only.
+// deleted later, never inside the signal that asked for the rebuild), which is laid
+// out whole before it is first drawn; a component added from the view is scrolled
+// into sight. Main thread only.
 
 #include <QString>
 #include <QWidget>
@@ -53,7 +55,10 @@ public:
 private:
     void rebuild();
     void refreshValues();
-    void clearContent();
+    void startContent();
+    void showContent();
+    // Scrolls the section of the component to view, when the entity has one.
+    void showSection(const QString& componentKey);
     void buildEntity();
     void buildEnvironment();
     void buildMaterialAsset();

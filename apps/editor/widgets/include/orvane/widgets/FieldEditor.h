@@ -3,6 +3,8 @@
 // The widget that edits one reflected field, chosen by the field's kind: a check box,
 // a number box (with a slider for a float range inside 0..1), an X/Y/Z row of number
 // boxes with scrub labels, a colour swatch, a text line, a choice box or an asset row.
+// A number box takes whatever number is typed and, on Return or on leaving it, fits
+// it into the field's range (the nearest value the range holds) before writing it.
 // The widgets know nothing of scenes, undo or files: they read through the getter
 // and call the setter at every user change; what a write means is the caller's.
 // A vector or colour write carries the stored value with only the components the

@@ -1,0 +1,119 @@
+#include "NumberBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
+
+namespace orvane::editor {
+
+namespace {
+
+// A width to measure the line edit's own padding on: any width gives the same.
+constexpr int kProbeWidth = 1000;
+// What QLineEdit keeps free on each side of its text.
+constexpr int kLineEditMargin = 2;
+
+} // namespace
+
+NumberBox::NumberBox()
+{
+    connect(this, &QDoubleSpinBox::valueChanged, this, &NumberBox::followValueWidth);
+}
+
+void NumberBox::showValue(double value)
+{
+    {
+        const QSignalBlocker quiet(this);
+        setValue(value);
+    }
+    followValueWidth();
+}
+
+void NumberBox::followValueWidth()
+{
+    const int width = lineEdit()->fontMetrics().horizontalAdvance(textFromValue(value()));
+    if (width != valueWidth_) {
+        valueWidth_ = width;
+        updateGeometry();
+    }
+}
+
+std::optional<double> NumberBox::number(const QString& text) const
+{
+    bool ok = false;
+    const double value = locale().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> NumberBox::numberBegun(const QString& text) const
+{
+    for (qsizetype length = text.size(); length > 0; --length) {
+        if (const std::optional<double> value = number(text.first(length))) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+QValidator::State NumberBox::validate(QString& input, int&) const
+{
+    // A sign, digits, the locale's decimal point and an exponent, each of them
+    // perhaps only begun.
+    const QRegularExpression begun(QStringLiteral("^[+-]?(\\d*)(?:%1(\\d*))?([eE][+-]?\\d*)?$")
+                                       .arg(QRegularExpression::escape(locale().decimalPoint())));
+    const QRegularExpressionMatch match = begun.match(input);
+    if (!match.hasMatch()) {
+        return QValidator::Invalid;
+    }
+    // An exponent needs digits before it.
+    if (match.capturedLength(3) > 0 && match.capturedLength(1) + match.capturedLength(2) == 0) {
+        return QValidator::Invalid;
+    }
+    const std::optional<double> value = number(input);
+    return value && *value >= minimum() && *value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void NumberBox::fixup(QString& input) const
+{
+    if (const std::optional<double> value = numberBegun(input)) {
+        input = textFromValue(std::clamp(*value, minimum(), maximum()));
+    }
+}
+
+double NumberBox::valueFromText(const QString& text) const
+{
+    return number(text).value_or(value());
+}
+
+QSize NumberBox::minimumSizeHint() const
+{
+    ensurePolished();
+    const QLineEdit* edit = lineEdit();
+    // What the line edit keeps around its text, from the style: the box draws the frame.
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.rect = QRect(0, 0, kProbeWidth, edit->height());
+    frame.lineWidth = 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+    const QMargins margins = edit->textMargins();
+    const int around = kProbeWidth - contents.width() + margins.left() + margins.right() + 2 * kLineEditMargin;
+    const int text = edit->fontMetrics().horizontalAdvance(textFromValue(value()));
+
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    QSize hint = QDoubleSpinBox::minimumSizeHint();
+    hint.setWidth(
+        style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(text + around, hint.height()), this).width());
+    return hint;
+}
+
+} // namespace orvane::editor
