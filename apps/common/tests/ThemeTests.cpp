@@ -1,25 +1,39 @@
 #include <orvane/appcommon/Theme.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <orvane/appcommon/FormPieces.h>
+#include <orvane/test/ApplicationLook.h>
 #include <orvane/test/ImageRegions.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TestApplication.h>
@@ -235,6 +249,149 @@ TEST_F(ThemeTest, MainWindowShowsThePaletteAndTheStyleHooks)
         test::regionHasColour(image, inWindow(muted, test::centreSquare(muted->rect(), 4)), QColor(0x8A, 0x90, 0x9C)));
     EXPECT_TRUE(
         test::regionHasColour(image, inWindow(plain, test::centreSquare(plain->rect(), 4)), QColor(0xD7, 0xDA, 0xE0)));
+}
+
+// The middle third of a button's left border, in `window`'s picture: where the
+// focus ring shows (the corners are rounded).
+QRect leftBorder(const QWidget& window, const QWidget& button)
+{
+    return {button.mapTo(&window, QPoint(0, button.height() / 3)), QSize(1, button.height() / 3)};
+}
+
+// The button Space presses and the one Enter presses are the same in a message box:
+// the focused one, which the dialog makes its default. It alone wears the ring, and
+// the ring follows the focus.
+TEST_F(ThemeTest, TheButtonTheKeysAnswerWearsTheFocusRing)
+{
+    const test::ScopedApplicationLook look;
+    theme::apply(test::testApplication());
+    QMessageBox box(QMessageBox::Question, "Quit", "Quit without saving?", QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QAbstractButton* yes = box.button(QMessageBox::Yes);
+    QAbstractButton* no = box.button(QMessageBox::No);
+    const QColor plainBorder(0x33, 0x38, 0x42);
+
+    ASSERT_TRUE(no->hasFocus());
+    QImage image = test::grabWidget(box);
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *no), theme::colour::kFocus, 12.0));
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *yes), plainBorder, 12.0));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(yes->hasFocus());
+    image = test::grabWidget(box);
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *yes), theme::colour::kFocus, 12.0));
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *no), plainBorder, 12.0));
+
+    // The marked button is the one Enter answers.
+    QTest::keyClick(yes, Qt::Key_Return);
+    EXPECT_EQ(box.clickedButton(), yes);
+}
+
+// In a form, Enter presses the default OK while a field has the focus: the accent
+// button wears the light ring then, and gives the mark up when Tab reaches Cancel.
+TEST_F(ThemeTest, TheDefaultAccentButtonIsMarkedUntilAnotherButtonTakesTheFocus)
+{
+    const test::ScopedApplicationLook look;
+    theme::apply(test::testApplication());
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* name = new QLineEdit;
+    layout->addWidget(name);
+    QDialogButtonBox* buttons = okCancelButtons(dialog, "Create");
+    layout->addWidget(buttons);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    name->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(name->hasFocus());
+
+    QImage image = test::grabWidget(dialog);
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *ok), theme::colour::kFocusOnAccent, 12.0));
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *cancel), QColor(0x33, 0x38, 0x42), 12.0));
+
+    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(cancel->isDefault());
+    image = test::grabWidget(dialog);
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *cancel), theme::colour::kFocus, 12.0));
+    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *ok), theme::colour::kAccent, 12.0));
+}
+
+// The largest difference of any channel of any pixel of `region` between two pictures.
+int largestDifference(const QImage& one, const QImage& other, const QRect& region)
+{
+    int largest = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            largest = std::max(
+                {largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
+// The other controls of a dialog that Space works: the box, dot or handle of the
+// focused one looks different from the same control without the focus.
+TEST_F(ThemeTest, FocusedCheckBoxesRadioButtonsAndSlidersAreMarked)
+{
+    const test::ScopedApplicationLook look;
+    theme::apply(test::testApplication());
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* elsewhere = new QLineEdit;
+    auto* unchecked = new QCheckBox("Unchecked");
+    auto* checked = new QCheckBox("Checked");
+    checked->setChecked(true);
+    auto* radio = new QRadioButton("Chosen");
+    radio->setChecked(true);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(50);
+    for (QWidget* widget : std::initializer_list<QWidget*>{elsewhere, unchecked, checked, radio, slider}) {
+        layout->addWidget(widget);
+    }
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    const auto indicator = [](QAbstractButton& button, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        return button.style()->subElementRect(element, &option, &button);
+    };
+    const auto handle = [](QSlider& control) {
+        QStyleOptionSlider option;
+        option.initFrom(&control);
+        option.orientation = control.orientation();
+        option.minimum = control.minimum();
+        option.maximum = control.maximum();
+        option.sliderPosition = control.sliderPosition();
+        option.sliderValue = control.value();
+        return control.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &control);
+    };
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QRect mark; // in the widget
+    };
+    const Case cases[] = {
+        {"unchecked box", unchecked, indicator(*unchecked, QStyle::SE_CheckBoxIndicator)},
+        {"checked box", checked, indicator(*checked, QStyle::SE_CheckBoxIndicator)},
+        {"chosen radio button", radio, indicator(*radio, QStyle::SE_RadioButtonIndicator)},
+        {"slider", slider, handle(*slider)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.mark.isEmpty());
+        elsewhere->setFocus(Qt::TabFocusReason);
+        const QImage without = test::grabWidget(*c.widget);
+        c.widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.widget->hasFocus());
+        const QImage with = test::grabWidget(*c.widget);
+        EXPECT_GE(largestDifference(without, with, c.mark), 60);
+    }
 }
 
 } // namespace

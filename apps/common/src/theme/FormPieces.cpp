@@ -1,8 +1,10 @@
 #include <orvane/appcommon/FormPieces.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <orvane/appcommon/Theme.h>
@@ -61,6 +63,19 @@ QDialogButtonBox* okCancelButtons(QDialog& dialog, const QString& okText, QDialo
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
+}
+
+void showControls(QWidget* parent, const QString& title, std::span<const std::pair<const char*, const char*>> rows,
+                  const char* context)
+{
+    QString text = QStringLiteral("<table cellspacing='6'>");
+    for (const auto& [keys, description] : rows) {
+        text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(QCoreApplication::translate(context, keys).toHtmlEscaped(),
+                         QCoreApplication::translate(context, description).toHtmlEscaped());
+    }
+    text += QStringLiteral("</table>");
+    QMessageBox::information(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 } // namespace orvane::app

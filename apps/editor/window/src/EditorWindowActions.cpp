@@ -24,6 +24,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ElidedLabel.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
@@ -406,12 +407,7 @@ void EditorWindow::showControls()
         {"F5 / F6 / Shift+F5", "Play / Pause / Stop"},
         {"F8", "Toggle scene camera in play mode"},
     };
-    QString text = QStringLiteral("<table cellspacing='6'>");
-    for (const auto& [keys, description] : rows) {
-        text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(keys), tr(description));
-    }
-    text += QStringLiteral("</table>");
-    QMessageBox::information(this, tr("Viewport Controls"), text, QMessageBox::Ok, QMessageBox::NoButton);
+    app::showControls(this, tr("Viewport Controls"), rows, staticMetaObject.className());
 }
 
 void EditorWindow::openProjectSettings()

@@ -4,9 +4,13 @@
 // group of fields, a grey explanatory label, an error line that stays hidden until
 // there is something to say, and the OK/Cancel buttons whose OK is the accent button. The widgets are returned without
 // a parent; the layout they are added to takes them. Texts are shown as plain text,
-// so outside text (names, paths) cannot inject markup.
+// so outside text (names, paths) cannot inject markup. Beside them, the box that lists
+// a view's mouse and keys.
 //
 // GUI thread only.
+
+#include <span>
+#include <utility>
 
 #include <QDialogButtonBox>
 #include <QString>
@@ -15,6 +19,7 @@
 
 class QDialog;
 class QLabel;
+class QWidget;
 
 namespace orvane::app {
 
@@ -40,5 +45,11 @@ ORVANE_APPCOMMON_API void showError(QLabel& line, const QString& text);
 ORVANE_APPCOMMON_API QDialogButtonBox*
 okCancelButtons(QDialog& dialog, const QString& okText,
                 QDialogButtonBox::StandardButton okButton = QDialogButtonBox::Ok);
+
+// A box at `parent` that lists the mouse and keys of a view, one row per control:
+// its keys in bold beside what they do, both translated in `context` (the caller's
+// class name, as its tr() does). Returns when the user closes it.
+ORVANE_APPCOMMON_API void showControls(QWidget* parent, const QString& title,
+                                       std::span<const std::pair<const char*, const char*>> rows, const char* context);
 
 } // namespace orvane::app

@@ -48,7 +48,7 @@ inline constexpr char kCompact[] = "compact";
 
 // The colours of what widgets paint themselves. The style sheet writes the same
 // values where both show one thing (kText is the sheet's text colour, kAccent its
-// accent, kError the error label's red).
+// accent, kError the error label's red, kFocus and kFocusOnAccent its focus rings).
 namespace colour {
 
 // Surfaces, lines and text.
@@ -74,6 +74,10 @@ inline constexpr QColor kHighlight{0x2b, 0x4a, 0x80};
 // The accent and the states.
 inline constexpr QColor kAccent{0x4f, 0x8c, 0xff};
 inline constexpr QColor kAccentBright{0x5b, 0x95, 0xff};
+// The ring of the control that has the keyboard focus and of the button Enter
+// presses, and the ring on a control filled with the accent, where kFocus would vanish.
+inline constexpr QColor kFocus = kAccent;
+inline constexpr QColor kFocusOnAccent = kTextBright;
 inline constexpr QColor kError{0xec, 0x6a, 0x5e};
 inline constexpr QColor kWarning{0xe8, 0xb8, 0x4a};
 inline constexpr QColor kOnWarning{0x1e, 0x18, 0x0a}; // text on a kWarning fill

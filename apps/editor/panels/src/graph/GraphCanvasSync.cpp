@@ -123,6 +123,7 @@ void GraphEditorPanel::mirrorVariables(const std::vector<graphdoc::Variable>& va
             value->setText(QString::fromStdString(variable.text));
         }
     }
+    fitTypeColumn();
     reloadAllVariables();
 }
 

@@ -22,6 +22,7 @@ inline const QColor kOutline = app::theme::colour::kBorder;
 inline const QColor kBody = app::theme::colour::withAlpha(app::theme::colour::kRaised, 235);
 inline const QColor kRerouteBody = app::theme::colour::kGraphReroute;
 inline const QColor kPinLabel = app::theme::colour::kText;
+inline const QColor kTitle = app::theme::colour::kTextBright;
 inline const QColor kGlow = app::theme::colour::kLive;
 inline const QColor kLiveLine = app::theme::colour::kLiveLine;
 inline const QColor kBadge = app::theme::colour::withAlpha(app::theme::colour::kSunken, 225);

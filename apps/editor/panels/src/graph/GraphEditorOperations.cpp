@@ -422,11 +422,18 @@ void GraphEditorPanel::addVariable(const QString& name, const QString& type)
 {
     const bool wasLoading = loading_;
     appendVariableRow(name, type);
+    fitTypeColumn();
     if (!wasLoading && !restoring_) {
         setDirty(true);
         changeTimer_->start();
     }
     reloadAllVariables();
+}
+
+// The type column fits its choosers, which a new cell widget does not ask it to do.
+void GraphEditorPanel::fitTypeColumn()
+{
+    variablesTable_->resizeColumnToContents(1);
 }
 
 void GraphEditorPanel::appendVariableRow(const QString& name, const QString& type)

@@ -1,5 +1,7 @@
 #include <orvane/panels/GraphEditorPanel.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +28,7 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FileDialogs.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/FileSystem.h>
@@ -58,6 +62,20 @@ QToolButton* graphToolButton(QWidget* parent, const char* icon, const QString& t
     button->setToolTip(tip);
     return button;
 }
+
+// Lays the type chooser over its cell's whole width: the style sheet's item padding
+// is room around text, and would cut the chooser's last letters.
+class TypeCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        editor->setGeometry(option.rect.left(), editor->y(), option.rect.width(), editor->height());
+    }
+};
 
 // Starts a drag of a variable's name from the variables table once the mouse has
 // moved far enough from the press.
@@ -171,7 +189,10 @@ void GraphEditorPanel::buildLayout()
     connect(fitButton, &QToolButton::clicked, this, &GraphEditorPanel::fitGraph);
     auto* saveButton = graphToolButton(this, "save", tr("Save"), tr("Save (Ctrl+S); a running game reloads it"));
     connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
-    for (QToolButton* button : {undoButton, redoButton, addNodeButton, commentButton, fitButton, saveButton}) {
+    auto* controlsButton = graphToolButton(this, "info", {}, tr("Mouse and keys of the canvas"));
+    connect(controlsButton, &QToolButton::clicked, this, &GraphEditorPanel::showControls);
+    for (QToolButton* button :
+         {undoButton, redoButton, addNodeButton, commentButton, fitButton, saveButton, controlsButton}) {
         toolbar->addWidget(button);
     }
     layout->addLayout(toolbar);
@@ -186,6 +207,9 @@ void GraphEditorPanel::buildLayout()
     variablesTable_ = new QTableWidget(0, 3, side);
     variablesTable_->setHorizontalHeaderLabels({tr("Name"), tr("Type"), tr("Value")});
     variablesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The type chooser keeps the width of its longest type; name and value share the rest.
+    variablesTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    variablesTable_->setItemDelegateForColumn(1, new TypeCellDelegate(variablesTable_));
     variablesTable_->verticalHeader()->hide();
     connect(variablesTable_, &QTableWidget::cellChanged, this, &GraphEditorPanel::variableCellChanged);
     variablesTable_->viewport()->installEventFilter(new GraphVariableDrag(variablesTable_));
@@ -198,15 +222,6 @@ void GraphEditorPanel::buildLayout()
     buttons->addWidget(addButton);
     buttons->addWidget(removeButton);
     column->addLayout(buttons);
-    auto* help = new QLabel(
-        tr("Drag from a pin to another pin to link them, or to empty canvas for nodes that fit. Space / "
-           "right-click: add node. Right-click a node, pin or link to delete it or cut links. Double-click a link: "
-           "reroute dot. C: comment. Ctrl+Z/C/V/D: undo, copy, paste, duplicate. Drag a variable here for Get/Set "
-           "(Ctrl: Get, Alt: Set). Middle mouse: pan, wheel: zoom."),
-        side);
-    help->setWordWrap(true);
-    help->setProperty(app::theme::kMuted, true);
-    column->addWidget(help);
     splitter->addWidget(side);
     splitter->setStretchFactor(0, 1);
     splitter->setSizes({700, 220});
@@ -215,6 +230,27 @@ void GraphEditorPanel::buildLayout()
     auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
     saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveShortcut, &QShortcut::activated, this, [this] { save(); });
+}
+
+// The canvas's mouse and keys, in a box of their own: beside the variables, a dock
+// of a laptop's height had room for two lines of them.
+void GraphEditorPanel::showControls()
+{
+    static const std::pair<const char*, const char*> rows[] = {
+        {"Drag from a pin to a pin", "Link them"},
+        {"Drag from a pin to empty canvas", "Add a node that fits, linked"},
+        {"Space / right-click the canvas", "Add a node"},
+        {"Right-click a node, pin or link", "Delete it or cut its links"},
+        {"Double-click a link", "Add a reroute dot"},
+        {"Delete", "Delete the selection"},
+        {"C", "Frame the selection in a comment"},
+        {"Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"},
+        {"Ctrl+C / Ctrl+X / Ctrl+V / Ctrl+D", "Copy, cut, paste, duplicate"},
+        {"Drag a variable onto the canvas", "Get or Set node (Ctrl: Get, Alt: Set)"},
+        {"Middle mouse or Alt + drag", "Pan"},
+        {"Wheel", "Zoom"},
+    };
+    app::showControls(this, tr("Visual Script Controls"), rows, staticMetaObject.className());
 }
 
 void GraphEditorPanel::warnUser(const QString& text)

@@ -20,6 +20,7 @@
 #include "graph/GraphChoices.h"
 #include "graph/GraphColors.h"
 #include "graph/GraphDocument.h"
+#include "graph/GraphNodeTitle.h"
 #include "graph/GraphPinItem.h"
 
 namespace orvane::editor {
@@ -99,6 +100,14 @@ GraphNodeItem::GraphNodeItem(GraphEditorPanel& panel, int id, const visual::Node
                              : QPointF(width_, kRow * static_cast<double>(i) + 39.0));
         outputs_.push_back(pin);
     }
+    if (!reroute_) {
+        new GraphNodeTitle(title(), categoryColor(def.category), width_, this);
+    }
+}
+
+QString GraphNodeItem::title() const
+{
+    return QString::fromUtf8(def_->label.data(), static_cast<qsizetype>(def_->label.size()));
 }
 
 GraphNodeItem::~GraphNodeItem()
@@ -261,7 +270,7 @@ QPainterPath GraphNodeItem::shape() const
     return path;
 }
 
-void GraphNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void GraphNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QRectF r(0.0, 0.0, width_, height_);
@@ -286,13 +295,14 @@ void GraphNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     painter->drawRoundedRect(QRectF(0.0, 0.0, width_, kRow), 6.0, 6.0);
 
     QFont font = painter->font();
-    font.setWeight(QFont::Bold);
-    painter->setFont(font);
-    painter->setPen(Qt::white);
-    painter->drawText(QRectF(10.0, 0.0, width_ - 20.0, kRow), Qt::AlignLeft | Qt::AlignVCenter,
-                      QString::fromUtf8(def_->label.data(), static_cast<qsizetype>(def_->label.size())));
-    font.setWeight(QFont::Normal);
-    painter->setFont(font);
+    if (!GraphNodeTitle::platesTitle(GraphNodeTitle::canvasZoom(widget))) {
+        font.setWeight(QFont::Bold);
+        painter->setFont(font);
+        painter->setPen(graphcolor::kTitle);
+        painter->drawText(QRectF(10.0, 0.0, width_ - 20.0, kRow), Qt::AlignLeft | Qt::AlignVCenter, title());
+        font.setWeight(QFont::Normal);
+        painter->setFont(font);
+    }
     painter->setPen(graphcolor::kPinLabel);
     for (std::size_t i = 0; i < def_->inputs.size(); ++i) {
         if (def_->inputs[i].type != PinType::exec) {

@@ -2,10 +2,11 @@
 
 // One node of the open graph on the canvas: a header coloured by the node type's
 // category, one row per pin with its label, and for each data input a small embedded
-// editor of its literal value, hidden while a link feeds the input. Reroute nodes are
-// 18 x 18 dots without editors. Editors report edits to the panel by node id, so a
-// report that arrives while the node is being deleted finds nothing. While a game
-// runs, the node shows the last values of its outputs and a glow when it ran.
+// editor of its literal value, hidden while a link feeds the input. Zoomed out, the
+// title stands on a plate that keeps it readable (GraphNodeTitle). Reroute nodes are
+// 18 x 18 dots without editors or title. Editors report edits to the panel by node
+// id, so a report that arrives while the node is being deleted finds nothing. While a
+// game runs, the node shows the last values of its outputs and a glow when it ran.
 
 #include <map>
 #include <string_view>
@@ -50,6 +51,8 @@ public:
     double height() const { return height_; }
     float glow() const { return glow_; }
     bool reroute() const { return reroute_; }
+    // The node type's label, shown in the header.
+    QString title() const;
 
     GraphPinItem* pin(std::string_view name, bool output) const;
     QString value(int outputIndex) const;

@@ -163,6 +163,7 @@ TEST_F(GraphMenus, ToolBarListsItsButtonsInOrderWithTheirKeys)
         {"Comment", "Frame the selected nodes in a comment (C)"},
         {"", "Show the whole graph"},
         {"Save", "Save (Ctrl+S); a running game reloads it"},
+        {"", "Mouse and keys of the canvas"},
     };
     ASSERT_EQ(shown, expected);
 

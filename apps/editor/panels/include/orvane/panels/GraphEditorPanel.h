@@ -201,6 +201,7 @@ private:
     void deleteItems(std::vector<QGraphicsItem*> items);
     std::vector<graphdoc::Variable> variableRows() const;
     void appendVariableRow(const QString& name, const QString& type);
+    void fitTypeColumn();
     void restore(const std::string& snapshot);
     // The compact text of a document; empty (with a log line) should it not print.
     static std::string snapshotOf(const nlohmann::json& document);
@@ -214,6 +215,7 @@ private:
     void removeVariableClicked();
     void variableCellChanged();
     void warnUser(const QString& text);
+    void showControls();
     graphdoc::Clipping selection() const;
     bool pasteClipping(const graphdoc::Clipping& clipping, std::optional<QPointF> at, int count);
     QMenu* commentMenu(GraphCommentItem* comment, QPointF scenePos, QWidget* parent);
