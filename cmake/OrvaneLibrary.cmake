@@ -655,7 +655,7 @@ set(ORVANE_TEST_PROCESSES 0 CACHE STRING "Processes per test program in CTest (0
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
 # test registered with CTest under the library's label (or LABEL's, for a program that
 # runs in another build than the library's other tests). With XVFB the listing and
-# every test run under `xvfb-run -a`, on an X display of their own, with Qt on that
+# every test run under `xvfb-run -a` (through run-under-xvfb.sh), on an X display of their own, with Qt on that
 # display (QT_QPA_PLATFORM=xcb instead of offscreen): for tests that open windows;
 # SCREEN gives that display's size (xvfb-run's own is 1280x1024).
 # With OWN_MAIN one of the SOURCES defines main() (to make the Qt application object
@@ -697,11 +697,12 @@ function(orvane_tests library)
   if(ARG_XVFB)
     find_program(ORVANE_XVFB_RUN xvfb-run REQUIRED)
     # gtest_discover_tests runs the listing and the tests through the target's emulator.
-    set(xvfb ${ORVANE_XVFB_RUN} -a)
+    set(screen default)
     if(ARG_SCREEN)
-      list(APPEND xvfb -s "-screen 0 ${ARG_SCREEN}x24")
+      set(screen ${ARG_SCREEN})
     endif()
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${xvfb})
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run-under-xvfb.sh ${ORVANE_XVFB_RUN} ${screen})
     list(APPEND ARG_ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
   if(label IN_LIST _orvane_tests_run_elsewhere)
