@@ -197,6 +197,7 @@ TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
 
 TEST_F(LiveSessionObjectTest, ConnectionsFromTheHostsOwnAddressLeaveItsOwnJoinAlone)
 {
+    const orvane::test::NoDialog noFailureBox;
     SessionHostOptions options;
     options.port = 0;
     options.localOnly = true;
@@ -226,6 +227,7 @@ TEST_F(LiveSessionObjectTest, ConnectionsFromTheHostsOwnAddressLeaveItsOwnJoinAl
 TEST_F(LiveSessionObjectTest, AnOwnJoinThatFailsIsTriedAgain)
 {
     orvane::test::LogCapture log;
+    const orvane::test::NoDialog noFailureBox;
     SessionHostOptions options;
     options.port = 0;
     options.localOnly = true;
