@@ -241,6 +241,9 @@ int main(int argc, char** argv)
     for (const std::int64_t mebibytes : {32, 256}) {
         const std::int64_t size = mebibytes << 20;
         writeRandomFile(from / kAssetPath, size);
+        // On the disk before anything is timed, so that neither side's sync also
+        // writes out the file the benchmark just made.
+        ::sync();
         // One untimed trip of each first: connections, caches and the heap warm up.
         sendThroughAssetPeers(from, to);
         checkArrived(to / kAssetPath, size);
