@@ -1,20 +1,26 @@
 // Measures an asset file's trip between two session peers over loopback: the asset
 // sender (chunk frames, paused while 512 KiB wait unsent, pumped on bytesWritten)
-// into the frame reader and the asset receiver (".part" file, checks, rename),
-// against a bare QTcpSocket that writes the same file in 256 KiB blocks under the
-// same 512 KiB rule into a bare reader that appends what arrives to a file. Both
-// ends of both sides run on one event loop, as the tests run them, on fresh
-// connections made before the clock starts. Sizes 32 MiB and 256 MiB, one warm-up and seven runs each,
-// the two sides back to back in every run.
+// into the frame reader and the asset receiver (a new file beside the target, checks,
+// fsync of the file, rename, fsync of the folder), against a bare QTcpSocket that
+// writes the same file in 256 KiB blocks under the same 512 KiB rule into a bare
+// reader that lands it as durably: it appends what arrives to a new file made
+// exclusively beside the target, then syncs it, renames it into place and syncs the
+// folder. Both ends of both sides run on one event loop, as the tests run them, on
+// fresh connections made before the clock starts. Sizes 32 MiB and 256 MiB, one
+// warm-up and five runs each, the two sides back to back in every run, who goes
+// first alternating.
 //
 // Prints MB/s of both, the ratio of our time to the peer's, and the growth of the
 // peak resident memory during each transfer, which for the sender and receiver should
 // stay near one chunk plus the pause threshold.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +38,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "RatioSummary.h"
 #include "ResidentMemory.h"
 #include "assets/AssetPath.h"
@@ -47,7 +56,7 @@ using orvane::bench::resetPeakResident;
 using orvane::bench::statusKilobytes;
 using orvane::collab::AssetReceiver;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 5;
 constexpr const char* kAssetPath = "Content/bench.bin";
 
 void writeRandomFile(const fs::path& file, std::int64_t size)
@@ -137,36 +146,69 @@ Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
     return measure;
 }
 
+[[noreturn]] void failBare(const char* step)
+{
+    std::fprintf(stderr, "the bare peer cannot %s: %s\n", step, std::strerror(errno));
+    std::exit(1);
+}
+
+void writeWhole(int fd, const QByteArray& bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+        if (n < 0 && errno != EINTR) {
+            failBare("write");
+        }
+        written += std::max<ssize_t>(n, 0);
+    }
+}
+
 Measure sendThroughBareSockets(const fs::path& from, const fs::path& to, std::int64_t size)
 {
     Connection connection;
     QFile source(QString::fromStdString((from / kAssetPath).string()));
-    QFile target(QString::fromStdString((to / kAssetPath).string()));
-    fs::create_directories((to / kAssetPath).parent_path());
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        !target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        std::fprintf(stderr, "cannot open the bare peer's files\n");
-        std::exit(1);
+    const fs::path target = to / kAssetPath;
+    fs::create_directories(target.parent_path());
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        failBare("open the file it sends");
+    }
+    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string temporary = target.filename().string() + ".landing";
+    if (folder < 0) {
+        failBare("open the target's folder");
     }
     std::int64_t received = 0;
+    int file = -1;
     const auto pump = [&] {
         while (!source.atEnd() && connection.client.bytesToWrite() < orvane::collab::kAssetPauseThreshold) {
             connection.client.write(source.read(static_cast<qint64>(orvane::collab::kAssetChunkSize)));
         }
     };
     QObject::connect(&connection.client, &QTcpSocket::bytesWritten, pump);
-    return timed([&](QEventLoop& loop) {
+    const Measure measure = timed([&](QEventLoop& loop) {
+        file = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0) {
+            failBare("create its new file");
+        }
         QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
             const QByteArray bytes = connection.peer->readAll();
-            target.write(bytes);
+            writeWhole(file, bytes);
             received += bytes.size();
             if (received == size) {
-                target.close();
+                if (::fsync(file) != 0 || ::close(file) != 0) {
+                    failBare("sync its new file");
+                }
+                if (::renameat(folder, temporary.c_str(), folder, target.filename().c_str()) != 0 ||
+                    ::fsync(folder) != 0) {
+                    failBare("put its new file in place");
+                }
                 loop.quit();
             }
         });
         pump();
     });
+    ::close(folder);
+    return measure;
 }
 
 void checkArrived(const fs::path& file, std::int64_t size)
@@ -199,12 +241,16 @@ int main(int argc, char** argv)
     for (const std::int64_t mebibytes : {32, 256}) {
         const std::int64_t size = mebibytes << 20;
         writeRandomFile(from / kAssetPath, size);
+        // On the disk before anything is timed, so that neither side's sync also
+        // writes out the file the benchmark just made.
+        ::sync();
         // One untimed trip of each first: connections, caches and the heap warm up.
         sendThroughAssetPeers(from, to);
         checkArrived(to / kAssetPath, size);
         sendThroughBareSockets(from, to, size);
         checkArrived(to / kAssetPath, size);
-        orvane::bench::RatioLine line{std::to_string(mebibytes) + " MiB, sender+receiver / bare sockets", {}};
+        orvane::bench::RatioLine line{
+            std::to_string(mebibytes) + " MiB, sender+receiver / bare sockets, both landing durably", {}};
         for (int run = 0; run < kRuns; ++run) {
             // Who goes first alternates, so neither side always meets the other's
             // writeback of the file it just wrote.

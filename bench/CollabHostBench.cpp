@@ -144,7 +144,9 @@ std::string entityText(int index)
 }
 
 // One participant on the raw wire. With a host it joins by "hello" and checks the
-// sequence numbers; with the bare relay it counts as joined once encrypted.
+// sequence numbers; with the bare relay it counts as joined once encrypted. Each
+// comes from a loopback address of its own, as from a machine of its own: the host
+// lets one address open only a few connections at once.
 class Participant {
 public:
     Participant(int index, bool host, Board& board, const Json& scene)
@@ -174,7 +176,11 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { sendPatch(); });
     }
 
-    void connectTo(quint16 port) { socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port); }
+    void connectTo(quint16 port)
+    {
+        socket_.bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + index_ / 250).arg(2 + index_ % 250)));
+        socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    }
 
     void startSending(int intervalMs, int phaseMs)
     {

@@ -2,7 +2,8 @@
 // client and session panel: what it asks of the window (stop play before a session,
 // say when one began, the join question) and what it shows (commands, chip), while
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
-// host identity, and when a joined client is handed over while hosting.
+// host identity, when a joined client is handed over while hosting, and the host's own
+// join amid other connections from its address or after it failed.
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <orvane/collab/CollabServer.h>
 #include <orvane/collab/HostSessionDialog.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
@@ -228,6 +231,53 @@ TEST_F(LiveSessionObjectTest, AJoinedSceneIsUnmodifiedUntilEdited)
 
     top_.context.createEntity(QStringLiteral("Guest's own"), {}, false);
     EXPECT_TRUE(top_.context.isDirty());
+}
+
+TEST_F(LiveSessionObjectTest, ConnectionsFromTheHostsOwnAddressLeaveItsOwnJoinAlone)
+{
+    const orvane::test::NoDialog noFailureBox;
+    SessionHostOptions options;
+    options.port = 0;
+    options.localOnly = true;
+    options.displayName = QStringLiteral("Host");
+    ASSERT_TRUE(session_->startHosting(options).has_value());
+    // Before the own join has said a word (it speaks from this thread's event loop),
+    // six connections from 127.0.0.1 send a byte each.
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int i = 0; i < 6; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, session_->server()->port());
+        ASSERT_TRUE(socket->waitForConnected(5'000));
+        socket->write("\x16", 1);
+        ASSERT_TRUE(socket->waitForBytesWritten(5'000));
+        others.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_->active(); }, kSessionWaitMs));
+    ASSERT_NE(session_->server(), nullptr);
+    EXPECT_EQ(session_->server()->clientCount(), 1);
+
+    // The port still answers.
+    JoinedClient guest = joinSession(*session_->server(), QStringLiteral("Guest"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● HOSTING · 2 person(s)"; }, kSessionWaitMs))
+        << session_->chipText().toStdString();
+}
+
+TEST_F(LiveSessionObjectTest, AnOwnJoinThatFailsIsTriedAgain)
+{
+    orvane::test::LogCapture log;
+    const orvane::test::NoDialog noFailureBox;
+    SessionHostOptions options;
+    options.port = 0;
+    options.localOnly = true;
+    options.displayName = QStringLiteral("Host");
+    ASSERT_TRUE(session_->startHosting(options).has_value());
+    // Someone else takes the way in meant for the own join, which then fails.
+    ASSERT_TRUE(session_->server()->openOwnJoin().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_->active(); }, kSessionWaitMs));
+    EXPECT_EQ(session_->server()->clientCount(), 1);
+    const auto warnings = log.texts(LogLevel::Warn, "Editor");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings.front().starts_with("the host's own join failed (")) << warnings.front();
 }
 
 } // namespace

@@ -46,6 +46,9 @@ namespace {
 constexpr int kSessionResultMs = 4000;
 constexpr int kSessionEndedMs = 6000;
 constexpr int kResyncMs = 3000;
+// The host's own join is tried this many times before hosting gives up, a moment apart.
+constexpr int kOwnJoinAttempts = 3;
+constexpr int kOwnJoinRetryMs = 1000;
 
 // What the others see of this user: where the editor camera is, where it looks and
 // what is selected.
@@ -163,17 +166,47 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
             [this, publicAddress = options.publicAddress](const nlohmann::json& joined, unsigned long long sequence) {
                 begin(true, publicAddress, joined, sequence);
             });
-    connect(client_.get(), &collab::CollabClient::joinFailed, this, [this](const QString& reason) {
+    // The own join comes in apart from other connections, with a one-time ticket for
+    // a password. Should it fail all the same, it is tried again with a new ticket
+    // before hosting gives up.
+    // A host that gave no name (none typed, none in the preferences) is the host, not a guest.
+    const auto joinOwnSession =
+        [this, name = collab::sanitizeName(options.displayName, collab::kHostName)]() -> std::expected<void, Error> {
+        auto own = server_->openOwnJoin();
+        if (!own) {
+            return std::unexpected(own.error());
+        }
+        client_->connectTo(own->address, name, own->ticket);
+        return {};
+    };
+    const auto giveUp = [this](const QString& reason) {
         retireClient();
         server_.reset();
         changed();
         // Not from inside the client's own signal: the box runs an event loop.
         QTimer::singleShot(0, this,
                            [this, reason] { QMessageBox::warning(&where_.window, tr("Cannot Host Session"), reason); });
-    });
-    const collab::Address self{QStringLiteral("127.0.0.1"), server_->port(), identity->fingerprint};
-    // A host that gave no name (none typed, none in the preferences) is the host, not a guest.
-    client_->connectTo(self, collab::sanitizeName(options.displayName, collab::kHostName), options.password);
+    };
+    connect(client_.get(), &collab::CollabClient::joinFailed, this,
+            [this, joinOwnSession, giveUp, attempts = 1](const QString& reason) mutable {
+                if (attempts >= kOwnJoinAttempts) {
+                    giveUp(reason);
+                    return;
+                }
+                ++attempts;
+                log::warn("Editor", "the host's own join failed ({}); trying again", reason.toStdString());
+                // Not from inside the client's own signal; nothing once the client is gone.
+                QTimer::singleShot(kOwnJoinRetryMs, client_.get(), [joinOwnSession, giveUp] {
+                    if (const auto joining = joinOwnSession(); !joining) {
+                        giveUp(QString::fromStdString(joining.error().message));
+                    }
+                });
+            });
+    if (auto joining = joinOwnSession(); !joining) {
+        retireClient();
+        server_.reset();
+        return std::unexpected(joining.error());
+    }
     log::info("Editor", "hosting live session '{}' on port {}", serverOptions.sessionName.toStdString(),
               server_->port());
     changed();

@@ -226,12 +226,15 @@ TEST_F(WindowedProgramTest, AnEditorJoinsTheSessionAnotherHosts)
     host.start(QString::fromUtf8(orvane::test::kEditorProgram),
                {"--editor", "Shared", "--host", QString::number(port), "--password", "s3cret-pw"});
     QString hostLog;
-    const QRegularExpression shown(QStringLiteral("connecting to (127\\.0\\.0\\.1:[0-9]+#[0-9a-f]{64})"));
+    // The host's own join pins the certificate the guest pins too; it comes in by a
+    // way of its own, so the guest takes the session's port.
+    const QRegularExpression shown(QStringLiteral("connecting to 127\\.0\\.0\\.1:[0-9]+#([0-9a-f]{64})"));
     while (!shown.match(hostLog).hasMatch() && host.waitForReadyRead(60000)) {
         hostLog += QString::fromUtf8(host.readAll());
     }
-    const QString address = shown.match(hostLog).captured(1);
-    ASSERT_FALSE(address.isEmpty()) << hostLog.toStdString();
+    const QString fingerprint = shown.match(hostLog).captured(1);
+    ASSERT_FALSE(fingerprint.isEmpty()) << hostLog.toStdString();
+    const QString address = QStringLiteral("127.0.0.1:%1#%2").arg(port).arg(fingerprint);
 
     ProgramRun guestRun;
     onThisDisplay(guestRun);

@@ -9,6 +9,7 @@
 // Opens never block on a FIFO, and files are written only by the engine's replace
 // routine.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -38,5 +39,14 @@ AssetSource openAssetForReading(const QString& root, const QString& path);
 // folder" (also for a folder that is a link or not a folder) or the writer's text
 // ("'<file>' is not a regular file" for a FIFO or device at the target, …).
 std::expected<fs::PendingReplacement, QString> beginAssetFile(const QString& root, const QString& path);
+
+// Removes what ended processes left of their downloads below "<root>/Content":
+// regular files named as the replace routine names its new files ("<name>.tmp." and
+// six letters or digits) that nothing has written to for `unused`, so a file another
+// program is writing right now stays. Folders are walked from the root without
+// following links, at most kLeftoverDepth deep, without recursion. Returns how many
+// files went.
+inline constexpr int kLeftoverDepth = 64;
+int removeLeftoverDownloads(const QString& root, std::chrono::seconds unused);
 
 } // namespace orvane::collab

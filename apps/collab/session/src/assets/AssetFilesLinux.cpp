@@ -1,10 +1,16 @@
 #include "assets/AssetFiles.h"
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +51,44 @@ bool clearNonBlocking(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// The replace routine's name for a new file beside `name`: at most 200 bytes of the
+// name, ".tmp." and six letters or digits.
+bool isReplacementTemporary(std::string_view entry)
+{
+    constexpr std::string_view kMarker = ".tmp.";
+    constexpr std::size_t kRandom = 6;
+    constexpr std::size_t kLongestBase = 200;
+    if (entry.size() < 1 + kMarker.size() + kRandom || entry.size() > kLongestBase + kMarker.size() + kRandom) {
+        return false;
+    }
+    const std::string_view random = entry.substr(entry.size() - kRandom);
+    const auto alphanumeric = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    return std::all_of(random.begin(), random.end(), alphanumeric) &&
+           entry.substr(entry.size() - kRandom - kMarker.size(), kMarker.size()) == kMarker;
+}
+
+// An open folder being listed; closes its descriptor.
+struct Listing {
+    explicit Listing(int fd) : stream(::fdopendir(fd))
+    {
+        if (stream == nullptr) {
+            ::close(fd);
+        }
+    }
+    ~Listing()
+    {
+        if (stream != nullptr) {
+            ::closedir(stream);
+        }
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    DIR* stream;
+};
+
 } // namespace
 
 AssetSource openAssetForReading(const QString& root, const QString& path)
@@ -83,6 +127,50 @@ std::expected<fs::PendingReplacement, QString> beginAssetFile(const QString& roo
         return std::unexpected(QString::fromStdString(file.error().message));
     }
     return std::move(*file);
+}
+
+int removeLeftoverDownloads(const QString& root, std::chrono::seconds unused)
+{
+    const Result<fs::ConfinedFolder> content =
+        fs::ConfinedFolder::open(QFile::encodeName(root).toStdString(), "Content", /*create=*/false);
+    if (!content) {
+        return 0;
+    }
+    const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(unused.count());
+    int removed = 0;
+    // The folders being listed, the deepest last.
+    std::vector<std::unique_ptr<Listing>> open;
+    const auto enter = [&](int fd) {
+        if (fd >= 0) {
+            if (auto listing = std::make_unique<Listing>(fd); listing->stream != nullptr) {
+                open.push_back(std::move(listing));
+            }
+        }
+    };
+    enter(::fcntl(content->handle(), F_DUPFD_CLOEXEC, 0));
+    while (!open.empty()) {
+        DIR* stream = open.back()->stream;
+        const dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            open.pop_back();
+            continue;
+        }
+        const int folder = ::dirfd(stream);
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(status.st_mode) && open.size() < static_cast<std::size_t>(kLeftoverDepth)) {
+            enter(::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        } else if (S_ISREG(status.st_mode) && status.st_mtime < before && isReplacementTemporary(entry->d_name) &&
+                   ::unlinkat(folder, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace orvane::collab

@@ -19,8 +19,11 @@ AssetReceiver::~AssetReceiver()
 
 void AssetReceiver::expect(const QString& path)
 {
-    if (isSafeAssetPath(path)) {
-        incoming_.try_emplace(path);
+    if (!isSafeAssetPath(path)) {
+        return;
+    }
+    if (const auto [entry, added] = incoming_.try_emplace(path); added) {
+        entry->second.lastHeard = Clock::now();
     }
 }
 
@@ -39,6 +42,7 @@ AssetReceiver::Outcome AssetReceiver::accept(const AssetChunk& chunk, QString* e
         return Outcome::Failed;
     }
     Incoming& entry = found->second;
+    entry.lastHeard = Clock::now();
     if (!entry.file) {
         if (chunk.offset != 0 || chunk.total > kLargestAssetFile) {
             return fail(chunk.path, QStringLiteral("invalid size"), error);
@@ -95,6 +99,20 @@ void AssetReceiver::cancelAll()
     while (!incoming_.empty()) {
         cancel(incoming_.begin()->first);
     }
+}
+
+std::vector<QString> AssetReceiver::cancelSilentSince(Clock::time_point since)
+{
+    std::vector<QString> silent;
+    for (const auto& [path, entry] : incoming_) {
+        if (entry.lastHeard < since) {
+            silent.push_back(path);
+        }
+    }
+    for (const QString& path : silent) {
+        cancel(path);
+    }
+    return silent;
 }
 
 AssetReceiver::Outcome AssetReceiver::fail(const QString& path, const QString& reason, QString* error)

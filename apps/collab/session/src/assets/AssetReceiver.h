@@ -20,12 +20,17 @@
 // shrank at the sender, and completes it at that length. No input throws or sizes an
 // allocation.
 //
-// Destroying the receiver cancels everything, so no unfinished file outlives it. Not
-// thread-safe; one receiver belongs to one connection on the main thread.
+// A transfer that receives nothing for a while can be cancelled by its owner
+// (cancelSilentSince). Destroying the receiver cancels everything, so no unfinished
+// file outlives it. Not thread-safe; one receiver belongs to one connection on the
+// main thread.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -44,10 +49,13 @@ public:
         Failed = 2,   // the chunk was refused; its transfer, if any, is cancelled
     };
 
+    using Clock = std::chrono::steady_clock;
+
     struct Incoming {
         std::optional<fs::PendingReplacement> file; // the unfinished file; none before the first chunk
         std::uint64_t total = 0;     // announced by the first chunk
         std::uint64_t received = 0;  // bytes written so far
+        Clock::time_point lastHeard; // when it was expected or its last chunk came
     };
 
     explicit AssetReceiver(QString root);
@@ -59,6 +67,8 @@ public:
     void expect(const QString& path);
     // Whether the path is expected or being received.
     bool expecting(const QString& path) const;
+    // How many paths are expected or being received.
+    std::size_t count() const { return incoming_.size(); }
 
     // Processes one received chunk; on Failed, writes the reason to `error` when given.
     Outcome accept(const AssetChunk& chunk, QString* error = nullptr);
@@ -66,6 +76,9 @@ public:
     // Forgets an expected or partly received file and removes its unfinished file.
     void cancel(const QString& path);
     void cancelAll();
+    // Cancels the transfers that heard nothing since `since` (counting from when they
+    // were expected) and names them.
+    std::vector<QString> cancelSilentSince(Clock::time_point since);
 
 private:
     Outcome fail(const QString& path, const QString& reason, QString* error);

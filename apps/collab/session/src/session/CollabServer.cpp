@@ -24,6 +24,7 @@
 #include <orvane/scene/SceneSerializer.h>
 
 #include "assets/AssetDependencies.h"
+#include "assets/AssetFiles.h"
 #include "assets/AssetPath.h"
 #include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
@@ -44,8 +45,16 @@ constexpr TlsListener::Limits kHandshakeLimits{std::chrono::seconds(10), std::ch
 constexpr int kMaxPendingConnections = 8;
 constexpr int kDigestIntervalMs = 3000;
 // Connections from one source that may wait unadmitted, so that one source cannot
-// take every slot by connecting and never saying "hello".
-constexpr int kMaxWaitingPerAddress = 4;
+// take every slot by connecting and never saying "hello", while a few people coming
+// in through one tunnel still can.
+constexpr int kMaxWaitingPerAddress = 8;
+// Files asked of one participant at once: a change naming thousands of missing files
+// holds a few unfinished files open, not thousands.
+constexpr std::size_t kUploadsAtOnce = 8;
+// Files the host awaits in all, asked or waiting to be asked.
+constexpr std::size_t kMaxPendingUploads = 1024;
+// Unfinished downloads older than this were left by a process that ended.
+constexpr std::chrono::minutes kLeftoverAge{1};
 
 std::string text(const QString& value)
 {
@@ -78,6 +87,15 @@ CollabServer::CollabServer(QObject* parent) : QObject(parent), throttle_(std::ma
             log::error("Collab", "digest failed: {}", error.what());
         }
     });
+    uploadTimer_.setTimerType(Qt::CoarseTimer);
+    uploadTimer_.setInterval(uploadSilence_ / 3);
+    connect(&uploadTimer_, &QTimer::timeout, this, [this] {
+        try {
+            endSilentUploads();
+        } catch (const std::exception& error) {
+            log::error("Collab", "ending silent uploads failed: {}", error.what());
+        }
+    });
 }
 
 CollabServer::~CollabServer()
@@ -103,12 +121,7 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
         return makeError("the session needs a host certificate");
     }
 
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(options_.certificate);
-    configuration.setPrivateKey(options_.privateKey);
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto server = std::make_unique<TlsListener>(configuration, kHandshakeLimits);
+    auto server = makeListener();
     if (!server->listen(options_.bindAddress, options_.port)) {
         return makeError("cannot listen on TCP port {}: {}", options_.port, text(server->errorString()));
     }
@@ -117,12 +130,17 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
     server->setMaxPendingConnections(kMaxPendingConnections);
     connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         try {
-            onNewConnection();
+            onNewConnection(/*own=*/false);
         } catch (const std::exception& error) {
             log::error("Collab", "accepting a connection failed: {}", error.what());
         }
     });
     tcpServer_ = std::move(server);
+    if (!options_.projectRoot.isEmpty()) {
+        if (const int removed = removeLeftoverDownloads(options_.projectRoot, kLeftoverAge); removed > 0) {
+            log::info("Collab", "removed {} unfinished downloads an ended session left", removed);
+        }
+    }
 
     auto udp = std::make_unique<QUdpSocket>();
     if (!udp->bind(options_.bindAddress, tcpServer_->serverPort())) {
@@ -154,6 +172,7 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
                 Qt::QueuedConnection);
         });
     digestTimer_.start();
+    uploadTimer_.start();
     log::info("Collab", "hosting '{}' on port {} (TLS, certificate {})", text(options_.sessionName),
               tcpServer_->serverPort(), text(formatFingerprint(options_.fingerprint, 4)));
     return {};
@@ -162,6 +181,7 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
 void CollabServer::stop()
 {
     digestTimer_.stop();
+    uploadTimer_.stop();
     digests_.reset();
     digest_.reset();
     digestPending_ = false;
@@ -176,12 +196,50 @@ void CollabServer::stop()
     }
     pendingAssets_.clear();
     retired_.clear();
+    ownJoinListener_.reset();
+    ownJoinTicket_.clear();
     if (tcpServer_) {
         tcpServer_->close();
         tcpServer_.reset();
     }
     udpSocket_.reset();
     scene_.reset();
+}
+
+std::expected<CollabServer::OwnJoin, Error> CollabServer::openOwnJoin()
+{
+    if (!isRunning()) {
+        return makeError("the session is not running");
+    }
+    ownJoinTicket_.clear();
+    ownJoinListener_.reset();
+    auto listener = makeListener();
+    listener->takeOneConnection();
+    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        return makeError("cannot listen for the host's own join: {}", text(listener->errorString()));
+    }
+    listener->setMaxPendingConnections(1);
+    connect(listener.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        try {
+            onNewConnection(/*own=*/true);
+        } catch (const std::exception& error) {
+            log::error("Collab", "accepting the host's own join failed: {}", error.what());
+        }
+    });
+    const quint16 port = listener->serverPort();
+    ownJoinListener_ = std::move(listener);
+    ownJoinTicket_ = QString::fromLatin1(newSessionKey().toBase64(QByteArray::Base64UrlEncoding));
+    return OwnJoin{{QStringLiteral("127.0.0.1"), port, options_.fingerprint}, ownJoinTicket_};
+}
+
+std::unique_ptr<TlsListener> CollabServer::makeListener() const
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(options_.certificate);
+    configuration.setPrivateKey(options_.privateKey);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return std::make_unique<TlsListener>(configuration, kHandshakeLimits);
 }
 
 bool CollabServer::isRunning() const
@@ -213,25 +271,32 @@ nlohmann::json CollabServer::document() const
     return scene_ ? SceneSerializer::toJson(*scene_) : nlohmann::json();
 }
 
-void CollabServer::onNewConnection()
+void CollabServer::onNewConnection(bool own)
 {
-    while (tcpServer_ && tcpServer_->hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(tcpServer_->nextPendingConnection());
+    const auto listener = [this, own] { return own ? ownJoinListener_.get() : tcpServer_.get(); };
+    while (listener() != nullptr && listener()->hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(listener()->nextPendingConnection());
         if (socket == nullptr) {
             continue;
         }
+        // The host's now, so that a listener that goes does not take the connection.
+        socket->setParent(this);
         const QString source = sourceKey(socket->peerAddress());
         int waiting = 0;
         for (const auto& peer : peers_) {
-            waiting += peer->id == 0 && sourceKey(peer->address) == source ? 1 : 0;
+            waiting += peer->id == 0 && !peer->ownJoin && sourceKey(peer->address) == source ? 1 : 0;
         }
-        if (static_cast<int>(peers_.size()) >= options_.maxClients || waiting >= kMaxWaitingPerAddress) {
+        if (!own && (static_cast<int>(peers_.size()) >= options_.maxClients || waiting >= kMaxWaitingPerAddress)) {
             rejectAndClose(socket, sessionFullReason());
             continue;
         }
 
         peers_.push_back(std::make_unique<Peer>(socket, options_.projectRoot));
         Peer* peer = peers_.back().get();
+        peer->ownJoin = own;
+        if (own) {
+            ownJoinListener_->close(); // it takes no other connection
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, peer] {
             try {
                 onReadable(*peer);
@@ -359,7 +424,15 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
         refuse(peer, versionMismatchReason());
         return;
     }
-    if (!options_.password.isEmpty()) {
+    if (peer.ownJoin) {
+        // One attempt per ticket, whoever makes it.
+        const QString ticket = std::exchange(ownJoinTicket_, QString());
+        if (ticket.isEmpty() || !sessionPasswordMatches(ticket, *password)) {
+            log::warn("Collab", "the host's own join from {} gave a wrong ticket", text(peer.address));
+            refuse(peer, wrongPasswordReason());
+            return;
+        }
+    } else if (!options_.password.isEmpty()) {
         if (!sessionPasswordMatches(options_.password, *password)) {
             log::warn("Collab", "wrong session password from {}", text(peer.address));
             const auto delay = throttle_->wrongPassword(peer.address, AdmissionThrottle::Clock::now());
@@ -460,17 +533,70 @@ void CollabServer::applyPatch(Peer& peer, nlohmann::json&& document)
 
 void CollabServer::fetchMissingAssets(Peer& peer, const std::vector<std::string>& paths)
 {
+    std::size_t notFetched = 0;
     for (const std::string& file : paths) {
         const QString path = QString::fromStdString(file);
         if (!isSafeAssetPath(path) || pendingAssets_.contains(path) ||
             QFileInfo::exists(QDir(options_.projectRoot).filePath(path))) {
             continue;
         }
+        if (pendingAssets_.size() >= kMaxPendingUploads) {
+            ++notFetched;
+            continue;
+        }
         pendingAssets_[path] = peer.id;
+        peer.uploadsToAsk.push_back(path);
+    }
+    if (notFetched > 0) {
+        log::warn("Collab", "{} files {} refers to are not fetched: the host already awaits {}", notFetched,
+                  text(peer.name), kMaxPendingUploads);
+    }
+    askForUploads(peer);
+}
+
+void CollabServer::askForUploads(Peer& peer)
+{
+    while (peer.receiver->count() < kUploadsAtOnce && !peer.uploadsToAsk.empty()) {
+        const QString path = std::move(peer.uploadsToAsk.front());
+        peer.uploadsToAsk.pop_front();
+        const auto pending = pendingAssets_.find(path);
+        if (pending == pendingAssets_.end() || pending->second != peer.id) {
+            continue; // forgotten while it waited
+        }
         peer.receiver->expect(path);
-        send(peer, {{"t", "assetGet"}, {"path", file}});
+        send(peer, {{"t", "assetGet"}, {"path", text(path)}});
         if (peer.removed) {
             return;
+        }
+    }
+}
+
+void CollabServer::endSilentUploads()
+{
+    const auto since = AssetReceiver::Clock::now() - uploadSilence_;
+    std::vector<int> ids;
+    for (const auto& peer : peers_) {
+        if (peer->id != 0 && peer->receiver->count() > 0) {
+            ids.push_back(peer->id);
+        }
+    }
+    // Asking for the next files may drop a peer: each is looked up again.
+    for (const int id : ids) {
+        Peer* peer = findPeer(id);
+        if (peer == nullptr) {
+            continue;
+        }
+        const std::vector<QString> silent = peer->receiver->cancelSilentSince(since);
+        for (const QString& path : silent) {
+            if (const auto pending = pendingAssets_.find(path);
+                pending != pendingAssets_.end() && pending->second == id) {
+                pendingAssets_.erase(pending);
+            }
+            log::warn("Collab", "upload of {} from {} given up: nothing arrived for {:g} s", text(path),
+                      text(peer->name), std::chrono::duration<double>(uploadSilence_).count());
+        }
+        if (!silent.empty()) {
+            askForUploads(*peer);
         }
     }
 }
@@ -492,6 +618,7 @@ void CollabServer::receiveChunk(Peer& peer, const AssetChunk& chunk)
     case AssetReceiver::Outcome::Failed:
         pendingAssets_.erase(chunk.path);
         log::warn("Collab", "upload rejected: {}", text(error));
+        askForUploads(peer);
         break;
     case AssetReceiver::Outcome::Pending:
         break;
@@ -511,6 +638,7 @@ void CollabServer::forgetAsset(Peer& peer, const QString& path)
     if (pending != pendingAssets_.end() && pending->second == peer.id) {
         pendingAssets_.erase(pending);
         peer.receiver->cancel(path);
+        askForUploads(peer);
     }
 }
 

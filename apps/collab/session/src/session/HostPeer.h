@@ -3,6 +3,7 @@
 // The host's record of one accepted connection (see CollabServer.h).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include <QByteArray>
@@ -36,6 +37,8 @@ struct CollabServer::Peer {
     FrameReader reader;
     std::unique_ptr<AssetSender> sender;
     std::unique_ptr<AssetReceiver> receiver;
+    std::deque<QString> uploadsToAsk; // files to ask of it once fewer are under way
+    bool ownJoin = false; // came through the hosting editor's own way in
     int id = 0; // 0 until admitted
     QString name;
     QString color;

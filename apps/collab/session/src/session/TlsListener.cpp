@@ -1,6 +1,7 @@
 #include "session/TlsListener.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSslSocket>
 #include <QTimer>
@@ -46,8 +47,10 @@ TlsListener::Counts TlsListener::handshakes() const
 {
     Counts counts;
     counts.total = static_cast<int>(handshakes_.size());
-    counts.spoken = static_cast<int>(std::count_if(handshakes_.begin(), handshakes_.end(),
-                                                   [](const Handshake& handshake) { return handshake.spoken; }));
+    for (const Handshake& handshake : handshakes_) {
+        counts.spoken += handshake.progress != Progress::Silent ? 1 : 0;
+        counts.answered += handshake.progress == Progress::Answered ? 1 : 0;
+    }
     return counts;
 }
 
@@ -59,7 +62,11 @@ void TlsListener::incomingConnection(qintptr descriptor)
         return;
     }
     const QString source = sourceKey(socket->peerAddress());
-    makeRoomFor(source);
+    if ((takesOne_ && std::exchange(tookOne_, true)) || !admit(source)) {
+        socket->abort();
+        delete socket;
+        return;
+    }
     handshakes_.push_back({socket, source, std::chrono::steady_clock::now()});
     socket->setSslConfiguration(configuration_);
 
@@ -67,9 +74,15 @@ void TlsListener::incomingConnection(qintptr descriptor)
     // with its first bytes, which stay buffered for the TLS layer to read.
     connect(socket, &QSslSocket::readyRead, this, [this, socket] {
         Handshake* handshake = find(socket);
-        if (handshake != nullptr && !handshake->spoken) {
-            handshake->spoken = true;
+        if (handshake != nullptr && handshake->progress == Progress::Silent) {
+            handshake->progress = Progress::Spoken;
             startHandshake(socket);
+        }
+    });
+    // Until the handshake ends, what the TLS layer writes is its answer to the client.
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
+        if (Handshake* handshake = find(socket)) {
+            handshake->progress = Progress::Answered;
         }
     });
     connect(socket, &QSslSocket::encrypted, this, [this, socket] { encrypted(socket); });
@@ -110,25 +123,46 @@ void TlsListener::check(QSslSocket* socket)
     checkAfter(socket, std::min(limits_.silence - silence, limits_.handshake - sinceAccepted));
 }
 
-void TlsListener::makeRoomFor(const QString& source)
+bool TlsListener::admit(const QString& source)
 {
-    const auto pushOut = [this](auto belongs) {
-        auto chosen = std::find_if(handshakes_.begin(), handshakes_.end(),
-                                   [&](const Handshake& handshake) { return belongs(handshake) && !handshake.spoken; });
-        if (chosen == handshakes_.end()) {
-            chosen = std::find_if(handshakes_.begin(), handshakes_.end(), belongs);
-        }
-        QSslSocket* socket = chosen->socket;
-        log::debug("Collab", "connection from {} closed to make room for new ones", peerText(socket));
-        discard(socket);
-    };
+    const std::string address = source.toStdString();
+    if (!rate_.take(source, std::chrono::steady_clock::now())) {
+        log::debug("Collab", "connection from {} refused: its address opens connections too fast", address);
+        return false;
+    }
     const auto fromSource = [&](const Handshake& handshake) { return handshake.source == source; };
     if (std::count_if(handshakes_.begin(), handshakes_.end(), fromSource) >= kMaxHandshakesPerSource) {
-        pushOut(fromSource);
+        QSslSocket* chosen = oldest(source, {Progress::Silent, Progress::Spoken});
+        if (chosen == nullptr) {
+            log::debug("Collab", "connection from {} refused: its address has {} handshakes under way", address,
+                       kMaxHandshakesPerSource);
+            return false;
+        }
+        pushOut(chosen);
     }
     if (static_cast<int>(handshakes_.size()) >= kMaxHandshakes) {
-        pushOut([](const Handshake&) { return true; });
+        pushOut(oldest(QString(), {Progress::Silent, Progress::Spoken, Progress::Answered}));
     }
+    return true;
+}
+
+QSslSocket* TlsListener::oldest(const QString& source, std::initializer_list<Progress> order) const
+{
+    for (const Progress progress : order) {
+        const auto found = std::find_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
+            return handshake.progress == progress && (source.isEmpty() || handshake.source == source);
+        });
+        if (found != handshakes_.end()) {
+            return found->socket;
+        }
+    }
+    return nullptr;
+}
+
+void TlsListener::pushOut(QSslSocket* socket)
+{
+    log::debug("Collab", "connection from {} closed to make room for new ones", peerText(socket));
+    discard(socket);
 }
 
 void TlsListener::startHandshake(QSslSocket* socket)

@@ -4,13 +4,17 @@
 // that completed their TLS handshake, as pending connections of the QTcpServer.
 //
 // Connections still in their handshake are held apart from those pending, so idle
-// connections can never keep the host from accepting: at most
-// kMaxHandshakesPerSource from one source (see SourceKey.h) and kMaxHandshakes in
-// all. A new connection past either cap pushes out the oldest of that source (or of
-// all) that has not sent a byte yet, else the oldest one, so a flood of silent
-// connections only ever displaces itself while an honest client, which speaks at
-// once and finishes in milliseconds, gets through. The handshake starts when the
-// client's first bytes arrive.
+// connections can never keep the host from accepting. A source (see SourceKey.h) may
+// open connections only as fast as ConnectionRate allows; past that, a new one is
+// closed at once. At most kMaxHandshakesPerSource from one source and kMaxHandshakes
+// in all are held. A new connection past the source's cap pushes out that source's
+// oldest connection that has not spoken yet, else its oldest whose client has not
+// sent enough for the host to answer, and is itself closed when every one of them is
+// progressing, so joiners that share an address (a tunnel) never push each other out
+// and a flood from one address only ever displaces itself. Past the overall cap the
+// oldest connection goes in the same order, the oldest progressing one last, so
+// that a crowd of sources cannot shut everyone else out. The handshake starts when
+// the client's first bytes arrive.
 //
 // A connection is closed when its client stays silent for the silence limit while
 // the next move is its own, timed by the kernel's notes of the connection's traffic:
@@ -23,11 +27,12 @@
 // Logs on category "Collab": "connection from <address> (TLS handshake)" when a
 // handshake starts, "connection from <address> failed before joining: <reason>" for
 // a handshake that failed, "... silent for <n> s in its TLS handshake" or "... no TLS
-// handshake within <n> s"; a connection pushed out is logged at debug.
+// handshake within <n> s"; a connection pushed out or refused is logged at debug.
 // Main thread only.
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include <QSslConfiguration>
@@ -36,18 +41,21 @@
 
 #include <orvane/collab/Export.h>
 
+#include "session/ConnectionRate.h"
+
 class QSslSocket;
 
 namespace orvane::collab {
 
 class ORVANE_COLLAB_API TlsListener : public QTcpServer {
 public:
-    static constexpr int kMaxHandshakesPerSource = 4;
+    static constexpr int kMaxHandshakesPerSource = 8;
     static constexpr int kMaxHandshakes = 32;
 
     struct Counts {
         int total = 0;
-        int spoken = 0; // those whose client has sent something
+        int spoken = 0;   // those whose client has sent something
+        int answered = 0; // those the host has answered
     };
 
     struct Limits {
@@ -62,21 +70,34 @@ public:
 
     // Applies from each connection's next check on.
     void setLimits(Limits limits) { limits_ = limits; }
+    // Refuses every connection after the next one.
+    void takeOneConnection() { takesOne_ = true; }
     Counts handshakes() const;
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    enum class Progress {
+        Silent,   // nothing received yet
+        Spoken,   // bytes received, not yet enough for an answer
+        Answered, // the host's side of the handshake has gone out
+    };
+
     struct Handshake {
         QSslSocket* socket;
         QString source;
         std::chrono::steady_clock::time_point accepted;
-        bool spoken = false;
+        Progress progress = Progress::Silent;
         bool overtime = false; // given one more silence limit past the handshake limit
     };
 
-    void makeRoomFor(const QString& source);
+    // False when the connection from `source` is to be refused.
+    bool admit(const QString& source);
+    // The oldest connection of the source (of all, for an empty one) in the first
+    // state of `order` that has one; null for none.
+    QSslSocket* oldest(const QString& source, std::initializer_list<Progress> order) const;
+    void pushOut(QSslSocket* socket);
     void checkAfter(QSslSocket* socket, std::chrono::milliseconds delay);
     void check(QSslSocket* socket);
     void startHandshake(QSslSocket* socket);
@@ -87,6 +108,9 @@ private:
 
     QSslConfiguration configuration_;
     Limits limits_;
+    ConnectionRate rate_;
+    bool takesOne_ = false;
+    bool tookOne_ = false;
     std::vector<Handshake> handshakes_; // oldest first
 };
 

@@ -32,6 +32,7 @@
 #include "RawParticipant.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
+#include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -73,6 +74,22 @@ protected:
         auto participant = std::make_unique<RawParticipant>(server_.port(), from);
         EXPECT_TRUE(participant->waitEncrypted());
         return participant;
+    }
+    // Connects from `from`, trying again while the address may not open another
+    // connection yet.
+    std::unique_ptr<RawParticipant> connectOnceAllowed(const QHostAddress& from = QHostAddress::LocalHost)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            auto participant = std::make_unique<RawParticipant>(server_.port(), from);
+            const bool settled =
+                QTest::qWaitFor([&] { return participant->socket().isEncrypted() || participant->closed(); }, 10'000);
+            if (!settled || participant->socket().isEncrypted() || clock.elapsed() > 10'000) {
+                EXPECT_TRUE(participant->socket().isEncrypted());
+                return participant;
+            }
+        }
     }
     std::unique_ptr<RawParticipant> join(const std::string& name, const std::string& password = {})
     {
@@ -294,20 +311,21 @@ TEST_F(CollabServerTest, RealHelloDeadlineIsTenSeconds)
 TEST_F(CollabServerTest, FullSessionsAndWaitingConnectionsPerAddress)
 {
     CollabServer::Options options = hostOptions();
-    options.maxClients = 6;
+    options.maxClients = 10;
     startHost(options);
     auto admitted = join("Ada");
 
-    // Four connections from one address may wait; the fifth is turned away.
+    // Eight connections from one address may wait; the next is turned away once the
+    // address may connect again.
     std::vector<std::unique_ptr<RawParticipant>> waiting;
-    for (int i = 0; i < 4; ++i) {
-        waiting.push_back(connect());
+    while (waiting.size() < 8) {
+        waiting.push_back(connectOnceAllowed(QHostAddress("127.0.0.4")));
     }
-    auto fifth = connect();
-    const auto busy = fifth->take("reject");
+    auto ninth = connectOnceAllowed(QHostAddress("127.0.0.4"));
+    const auto busy = ninth->take("reject");
     ASSERT_TRUE(busy.has_value());
     EXPECT_EQ((*busy)["reason"], "The session is full.");
-    EXPECT_TRUE(fifth->waitClosed());
+    EXPECT_TRUE(ninth->waitClosed());
 
     // Someone from elsewhere still joins and takes the last slot; then it is full.
     auto other = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.2"));
@@ -342,42 +360,122 @@ bool closedByHost(QTcpSocket& socket)
     return socket.state() == QAbstractSocket::UnconnectedState;
 }
 
-TEST_F(CollabServerTest, SilentConnectionsCannotKeepParticipantsOut)
+TEST_F(CollabServerTest, AFloodFromOneAddressIsSlowedAndCannotKeepParticipantsOut)
 {
     startHost(hostOptions());
     auto silent = silentConnections(server_.port(), 32);
-    // A participant from the same address gets through the TLS handshake and joins
-    // within the usual waits, while the silent ones occupy the host.
-    auto participant = connect();
-    participant->hello("Ada");
-    ASSERT_TRUE(participant->take("welcome").has_value());
-
-    // Only the newest few silent connections were kept; the oldest made room.
+    // Past the first few, the address's connections are closed at once; the held ones
+    // stay, as nothing pushed them out.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); }) >=
-                   32 - TlsListener::kMaxHandshakesPerSource + 1;
+            return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); }) ==
+                   32 - ConnectionRate::kBurst;
         },
         5'000));
-    EXPECT_FALSE(closedByHost(*silent.back()));
+    EXPECT_FALSE(closedByHost(*silent.front()));
+
+    // Nobody else is slowed, and a participant from the flooding address gets in as
+    // soon as the address may connect again, pushing out the oldest silent one.
+    auto other = connect(QHostAddress("127.0.0.2"));
+    other->hello("Bob");
+    ASSERT_TRUE(other->take("welcome").has_value());
+    auto participant = connectOnceAllowed();
+    participant->hello("Ada");
+    ASSERT_TRUE(participant->take("welcome").has_value());
+    EXPECT_TRUE(closedByHost(*silent.front()));
+    EXPECT_EQ(server_.clientCount(), 2);
 }
 
-TEST_F(CollabServerTest, HandshakesAreCappedOldestSilentFirstAndTimedOut)
+TEST_F(CollabServerTest, JoinersArrivingTogetherThroughOneAddressAllJoin)
 {
     startHost(hostOptions());
-    // A connection that has started its handshake outlives silent ones from its own
-    // address that came later.
+    // As five people coming in through one tunnel at once: all accepted before any
+    // has spoken.
+    std::vector<std::unique_ptr<RawParticipant>> joiners;
+    for (int i = 0; i < 5; ++i) {
+        joiners.push_back(std::make_unique<RawParticipant>(server_.port()));
+    }
+    for (std::size_t i = 0; i < joiners.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(joiners[i]->waitEncrypted());
+        joiners[i]->hello("Joiner " + std::to_string(i));
+    }
+    for (auto& joiner : joiners) {
+        EXPECT_TRUE(joiner->receives("welcome", 10'000));
+    }
+    EXPECT_EQ(server_.clientCount(), 5);
+}
+
+// A TLS client's first flight, captured from a real handshake that goes no further.
+QByteArray clientHello()
+{
+    QTcpServer catcher;
+    EXPECT_TRUE(catcher.listen(QHostAddress::LocalHost, 0));
+    QSslSocket client;
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), catcher.serverPort());
+    EXPECT_TRUE(catcher.waitForNewConnection(5'000));
+    QTcpSocket* caught = catcher.nextPendingConnection();
+    QByteArray hello;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            hello += caught->readAll();
+            return hello.size() > 5 &&
+                   hello.size() >= 5 + (static_cast<quint8>(hello[3]) << 8 | static_cast<quint8>(hello[4]));
+        },
+        5'000));
+    return hello;
+}
+
+TEST_F(CollabServerTest, HandshakesThatProgressAreKeptWhenTheirAddressPassesItsCap)
+{
+    startHost(hostOptions());
+    // From one address: one whose handshake the host answered and that then stalls, one
+    // that sent the start of a record and no more, and silent ones up to the cap.
+    QTcpSocket answered;
+    answered.connectToHost(QHostAddress::LocalHost, server_.port());
+    ASSERT_TRUE(answered.waitForConnected(5'000));
+    answered.write(clientHello());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).answered == 1; }, 5'000));
+    QTcpSocket spoken;
+    spoken.connectToHost(QHostAddress::LocalHost, server_.port());
+    ASSERT_TRUE(spoken.waitForConnected(5'000));
+    spoken.write(QByteArray("\x16\x03\x01", 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).spoken == 2; }, 5'000));
+    auto silent = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource - 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CollabServerTesting::handshakes(server_).total == TlsListener::kMaxHandshakesPerSource; }, 5'000));
+
+    // Newcomers that speak push out the silent ones first, then the oldest that only
+    // spoke, never the one that progressed.
+    std::vector<std::unique_ptr<QTcpSocket>> newcomers;
+    const auto pushOutNext = [&](QTcpSocket& expected) {
+        return QTest::qWaitFor(
+            [&] {
+                auto more = silentConnections(server_.port(), 1);
+                more.front()->write(QByteArray("\x16\x03\x01", 3));
+                newcomers.push_back(std::move(more.front()));
+                return QTest::qWaitFor([&] { return closedByHost(expected) || closedByHost(*newcomers.back()); },
+                                       5'000) &&
+                       closedByHost(expected);
+            },
+            10'000);
+    };
+    for (const auto& socket : silent) {
+        ASSERT_TRUE(pushOutNext(*socket));
+    }
+    ASSERT_TRUE(pushOutNext(spoken));
+    EXPECT_FALSE(closedByHost(answered));
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).answered, 1);
+}
+
+TEST_F(CollabServerTest, ACrowdOfSourcesPushesOutTheOldestSilentHandshakesAndSomeoneNewStillJoins)
+{
+    startHost(hostOptions());
     QTcpSocket speaking;
     speaking.connectToHost(QHostAddress::LocalHost, server_.port());
     ASSERT_TRUE(speaking.waitForConnected(5'000));
     speaking.write(QByteArray("\x16\x03\x01", 3)); // the start of a TLS record, and no more
     ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).spoken == 1; }, 5'000));
-    auto sameAddress = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*sameAddress.front()); }, 5'000));
-    EXPECT_FALSE(closedByHost(speaking));
-
-    // Many sources together: past the overall cap the oldest silent ones go, the
-    // speaking one stays, and someone new still joins.
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
     for (int source = 2; crowd.size() < std::size_t{TlsListener::kMaxHandshakes}; ++source) {
         auto more = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource,
@@ -386,19 +484,58 @@ TEST_F(CollabServerTest, HandshakesAreCappedOldestSilentFirstAndTimedOut)
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return CollabServerTesting::handshakes(server_).total == TlsListener::kMaxHandshakes; }, 5'000));
-    for (const auto& socket : sameAddress) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*socket); }, 5'000));
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*crowd.front()); }, 5'000));
     EXPECT_FALSE(closedByHost(speaking));
     auto participant = connect(QHostAddress("127.0.0.200"));
     participant->hello("Bob");
     ASSERT_TRUE(participant->take("welcome").has_value());
 
-    // The silence limit still ends whoever is left.
     CollabServerTesting::setHandshakeLimits(server_, {std::chrono::milliseconds(200), std::chrono::seconds(60)});
     auto late = silentConnections(server_.port(), 1, QHostAddress("127.0.0.201"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*late.front()); }, 5'000));
     EXPECT_TRUE(warned("connection from 127.0.0.201 failed before joining: silent for 0.2 s in its TLS handshake"));
+    EXPECT_EQ(server_.clientCount(), 1);
+}
+
+TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
+{
+    CollabServer::Options options = hostOptions("s3cret");
+    options.maxClients = 2;
+    startHost(options);
+    // The session is full of connections from the host's own address.
+    auto first = connect();
+    auto second = connect();
+    auto refused = connect();
+    ASSERT_TRUE(refused->take("reject").has_value());
+
+    const auto own = server_.openOwnJoin();
+    ASSERT_TRUE(own.has_value()) << own.error().message;
+    EXPECT_EQ(own->address.host, "127.0.0.1");
+    EXPECT_NE(own->address.port, server_.port());
+    EXPECT_EQ(own->address.fingerprint, server_.fingerprint());
+    auto host = std::make_unique<RawParticipant>(own->address.port);
+    ASSERT_TRUE(host->waitEncrypted());
+    // Its way in takes no second connection.
+    QTcpSocket intruder;
+    intruder.connectToHost(QHostAddress::LocalHost, own->address.port);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(intruder); }, 5'000));
+    host->hello("Host", own->ticket.toStdString());
+    ASSERT_TRUE(host->take("welcome").has_value());
+    EXPECT_EQ(server_.clientCount(), 1);
+
+    // A ticket works once, and the session's password is no ticket.
+    for (const QString& given : {own->ticket, QStringLiteral("s3cret")}) {
+        SCOPED_TRACE(given.toStdString());
+        const auto again = server_.openOwnJoin();
+        ASSERT_TRUE(again.has_value());
+        EXPECT_NE(again->ticket, own->ticket);
+        auto other = std::make_unique<RawParticipant>(again->address.port);
+        ASSERT_TRUE(other->waitEncrypted());
+        other->hello("Mallory", given.toStdString());
+        const auto reject = other->take("reject");
+        ASSERT_TRUE(reject.has_value());
+        EXPECT_EQ((*reject)["reason"], "Wrong session password.");
+    }
     EXPECT_EQ(server_.clientCount(), 1);
 }
 
@@ -656,6 +793,122 @@ TEST_F(CollabServerTest, ChangesAndAssetsAreRelayed)
     EXPECT_TRUE(warned("upload rejected: unexpected file Content/unasked.bin"));
     EXPECT_FALSE(project.exists("Content/unasked.bin"));
     EXPECT_EQ(server_.clientCount(), 2);
+}
+
+// A change adding one entity for each of `count` missing files.
+Json patchAddingMissing(int count)
+{
+    const Scene before("Main");
+    Scene after("Main");
+    for (int i = 0; i < count; ++i) {
+        const Entity entity = after.createEntity("Clip", Uuid(static_cast<std::uint64_t>(i) + 100));
+        after.registry().emplace<MeshRendererComponent>(entity).meshAsset =
+            "Content/Audio/clip" + std::to_string(i) + ".wav";
+    }
+    return ScenePatch::between(SceneIndex::fromScene(before), SceneIndex::fromScene(after)).toJson();
+}
+
+int openDescriptors()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+int unfinishedFiles(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    return static_cast<int>(
+        std::count_if(std::filesystem::recursive_directory_iterator(folder, error), {}, [](const auto& entry) {
+            return entry.path().filename().string().find(".tmp.") != std::string::npos;
+        }));
+}
+
+TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPeerLeaves)
+{
+    test::AssetTestProject project;
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    startHost(options);
+    constexpr std::chrono::milliseconds kSilence(300);
+    CollabServerTesting::setUploadSilence(server_, kSilence);
+    auto a = join("Ada");
+    const int descriptors = openDescriptors();
+
+    // A change naming 2,000 missing files, each of whose requests gets the first 16
+    // bytes of a larger file and nothing more.
+    a->send({{"t", "patch"}, {"patch", patchAddingMissing(2'000)}});
+    std::vector<std::string> asked;
+    int mostDescriptors = 0;
+    int mostUnfinished = 0;
+    const auto answerUntil = [&](std::size_t count) {
+        return QTest::qWaitFor(
+            [&] {
+                while (const auto get = a->take("assetGet", 0)) {
+                    const std::string path = (*get)["path"];
+                    asked.push_back(path);
+                    a->sendBytes(encodeChunk({QString::fromStdString(path), 0, 1'024, QByteArray(16, 'x')}));
+                }
+                mostDescriptors = std::max(mostDescriptors, openDescriptors());
+                mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
+                return asked.size() >= count;
+            },
+            10'000);
+    };
+    ASSERT_TRUE(answerUntil(8));
+    EXPECT_TRUE(warned("976 files Ada refers to are not fetched: the host already awaits 1024"));
+    // The next ones are asked only as silent uploads are given up.
+    ASSERT_TRUE(answerUntil(24));
+    EXPECT_TRUE(warned("upload of " + asked.front() + " from Ada given up: nothing arrived for 0.3 s"));
+    EXPECT_FALSE(project.exists(QString::fromStdString(asked.front())));
+    EXPECT_LE(mostUnfinished, 8);
+    // Two descriptors per unfinished file (it and its folder), and a few of Qt's.
+    EXPECT_LE(mostDescriptors, descriptors + 2 * 8 + 4);
+
+    // A participant that leaves takes its unfinished files with it.
+    CollabServerTesting::setUploadSilence(server_, std::chrono::minutes(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 8; }, 5'000));
+    a.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 5'000));
+}
+
+TEST_F(CollabServerTest, UnfinishedDownloadsAnEndedProcessLeftGoWhenAHostStarts)
+{
+    test::AssetTestProject project;
+    struct Case {
+        const char* path;
+        bool old;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"Content/Audio/clip.wav.tmp.AbC123", true, true},    {"Content/Deep/a/b/c.png.tmp.x1Y2z3", true, true},
+        {"Content/Audio/fresh.wav.tmp.AbC123", false, false}, // may be another program's, being written
+        {"Content/Audio/clip.wav.tmp.AbC12", true, false},    {"Content/Audio/clip.wav.tmp.AbC1234", true, false},
+        {"Content/Audio/clip.wav.tmp.AbC12-", true, false},   {"Content/Audio/clip.wav", true, false},
+        {"Saved/state.json.tmp.AbC123", true, false},
+    };
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const Case& c : cases) {
+        project.write(c.path, "part");
+        if (c.old) {
+            std::filesystem::last_write_time(project.file(c.path), longAgo);
+        }
+    }
+    // Nothing is followed out through a link to a folder, nor is a link removed.
+    orvane::test::TempDir outside;
+    orvane::test::writeFileBytes(outside.path() / "y.bin.tmp.AbC123", "theirs");
+    std::filesystem::last_write_time(outside.path() / "y.bin.tmp.AbC123", longAgo);
+    std::filesystem::create_directory_symlink(outside.path(), project.file("Content/Linked"));
+    std::filesystem::create_symlink(outside.path() / "y.bin.tmp.AbC123", project.file("Content/l.bin.tmp.AbC123"));
+
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    startHost(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(project.exists(c.path), !c.goes);
+    }
+    EXPECT_TRUE(std::filesystem::exists(outside.path() / "y.bin.tmp.AbC123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(project.file("Content/l.bin.tmp.AbC123")));
 }
 
 TEST_F(CollabServerTest, ArrivedModelsBringTheirFilesFromTheirAuthor)

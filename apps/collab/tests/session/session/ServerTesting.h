@@ -1,8 +1,8 @@
 #pragma once
 
 // Reaches the host's hello deadline, its TLS handshake limits, its limit of unsent
-// bytes and its digest period, so that tests need neither wait 10 s or 3 s nor send
-// 96 MiB; counts the connections still in their TLS handshake, and tells how many
+// bytes, its digest period and how long an upload may stay silent, so that tests need
+// neither wait 10 s, 15 s or 3 s nor send 96 MiB; counts the connections still in their TLS handshake, and tells how many
 // scene digests were computed and on which thread.
 
 #include <chrono>
@@ -28,6 +28,11 @@ struct CollabServerTesting {
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
+    static void setUploadSilence(CollabServer& server, std::chrono::milliseconds silence)
+    {
+        server.uploadSilence_ = silence;
+        server.uploadTimer_.setInterval(silence / 3);
+    }
     // The host must be running.
     static int digestsComputed(const CollabServer& server) { return server.digests_->computed(); }
     static std::thread::id digestThread(const CollabServer& server) { return server.digests_->threadId(); }

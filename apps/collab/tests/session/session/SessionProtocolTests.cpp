@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "session/AdmissionThrottle.h"
+#include "session/ConnectionRate.h"
 #include "session/MessageMembers.h"
 
 namespace orvane::collab {
@@ -154,4 +155,45 @@ TEST(AdmissionThrottle, RemembersABoundedNumberOfAddresses)
 }
 
 } // namespace
+TEST(ConnectionRate, AllowsABurstThenOneConnectionPerRefillPerSource)
+{
+    using namespace std::chrono_literals;
+    ConnectionRate rate;
+    auto now = ConnectionRate::Clock::time_point{} + 1h;
+    for (int i = 0; i < ConnectionRate::kBurst; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(rate.take("192.0.2.7", now));
+    }
+    EXPECT_FALSE(rate.take("192.0.2.7", now));
+    EXPECT_TRUE(rate.take("192.0.2.8", now)); // another source is not slowed
+
+    // One more connection each refill, however many were refused meanwhile.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        now += ConnectionRate::kRefill;
+        EXPECT_TRUE(rate.take("192.0.2.7", now));
+        EXPECT_FALSE(rate.take("192.0.2.7", now));
+        EXPECT_FALSE(rate.take("192.0.2.7", now + ConnectionRate::kRefill / 2));
+    }
+
+    // A bucket left alone fills again, and its source is forgotten.
+    now += ConnectionRate::kBurst * ConnectionRate::kRefill;
+    for (int i = 0; i < ConnectionRate::kBurst; ++i) {
+        EXPECT_TRUE(rate.take("192.0.2.9", now));
+    }
+    EXPECT_EQ(rate.sourceCount(), 1u);
+    EXPECT_TRUE(rate.take("192.0.2.7", now));
+}
+
+TEST(ConnectionRate, RemembersABoundedNumberOfSources)
+{
+    using namespace std::chrono_literals;
+    ConnectionRate rate;
+    const auto now = ConnectionRate::Clock::time_point{} + 1h;
+    for (std::size_t i = 0; i < 2 * ConnectionRate::kMaxSources; ++i) {
+        EXPECT_TRUE(rate.take(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), now));
+    }
+    EXPECT_EQ(rate.sourceCount(), ConnectionRate::kMaxSources);
+}
+
 } // namespace orvane::collab

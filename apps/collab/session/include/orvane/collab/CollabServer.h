@@ -15,17 +15,27 @@
 // and relayed to everyone, their author included; files a change refers to that the
 // project lacks are asked of its author, and announced to all once they arrived; a
 // glTF model that arrived brings the buffers and images it names the same way.
+// At most 8 files are asked of one participant at once, the rest as those arrive, and
+// at most 1,024 are awaited in all: names past that are logged and not fetched (the
+// change still applies). An upload that sends nothing for 15 s is given up and its
+// unfinished file removed, as are those of a participant that leaves; unfinished
+// files left in "Content" by an ended host go when a host starts there.
 // Files are served on request, presence is checked, stripped to "p", "f" and "s" and
 // relayed to the others, chat lines are trimmed and relayed, "resync" gets the scene,
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
 //
-// Peers are untrusted: at most a few connections per source and a few tens in all
-// may be in their TLS handshake (newcomers push out the oldest silent ones), each is
+// The hosting editor joins its own session apart from everyone else (openOwnJoin), so
+// no other connection can push it out or take its place.
+//
+// Peers are untrusted: a source opens connections only as fast as a short burst and
+// then one each half second allows, at most a few per source and a few tens in all
+// may be in their TLS handshake (newcomers push out the oldest that are not
+// progressing, see TlsListener.h), each is
 // cut off once it stays silent for 10 s when the move is its own (time the host's
 // thread spent elsewhere, leaving its bytes unread, does not count) and after 60 s in
 // all, however it trickles; a "hello" whose members have the wrong JSON type is
 // dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
-// /64) are refused ever more slowly after the fifth; at most four connections per
+// /64) are refused ever more slowly after the fifth; at most eight connections per
 // source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped
 // ("send buffer overflow"); no handler lets an exception escape.
 //
@@ -53,6 +63,7 @@
 #include <QTimer>
 #include <nlohmann/json_fwd.hpp>
 
+#include <orvane/collab/Address.h>
 #include <orvane/collab/Export.h>
 #include <orvane/core/Error.h>
 
@@ -91,6 +102,16 @@ public:
 
     struct Peer; // one per accepted connection
 
+    // How the hosting editor's own participant joins: through a listener of its own
+    // on 127.0.0.1 that takes one connection, with a one-time ticket as the password
+    // of its "hello" (sent only inside TLS, to the pinned certificate). Its handshake
+    // and admission never compete with other connections', and it takes a place even
+    // in a full session.
+    struct OwnJoin {
+        Address address; // 127.0.0.1, the listener's port and the host's fingerprint
+        QString ticket;
+    };
+
     explicit CollabServer(QObject* parent = nullptr);
     ~CollabServer() override;
     CollabServer(const CollabServer&) = delete;
@@ -103,6 +124,10 @@ public:
     std::expected<void, Error> start(const Options& options, const nlohmann::json& scene);
     // Cuts every connection without a message and stops listening.
     void stop();
+    // Opens a new way in for the own join, ending any earlier one and its ticket.
+    // Errors: "the session is not running", "cannot listen for the host's own join:
+    // <text>".
+    std::expected<OwnJoin, Error> openOwnJoin();
 
     bool isRunning() const;
     unsigned short port() const;   // the TCP server's port; 0 when stopped
@@ -120,7 +145,8 @@ signals:
 private:
     friend struct CollabServerTesting;
 
-    void onNewConnection();
+    std::unique_ptr<TlsListener> makeListener() const;
+    void onNewConnection(bool own);
     void onReadable(Peer& peer);
     void handle(Peer& peer, Frame& frame);
     void admit(Peer& peer, const nlohmann::json& hello);
@@ -130,6 +156,8 @@ private:
     void receiveChunk(Peer& peer, const AssetChunk& chunk);
     void serveAsset(Peer& peer, const QString& path);
     void forgetAsset(Peer& peer, const QString& path);
+    void askForUploads(Peer& peer);
+    void endSilentUploads();
     void onDatagrams();
     void sendDatagram(Peer& peer, nlohmann::json message);
     void relayPresence(const Peer& author);
@@ -147,14 +175,18 @@ private:
 
     Options options_;
     std::unique_ptr<TlsListener> tcpServer_;
+    std::unique_ptr<TlsListener> ownJoinListener_;
+    QString ownJoinTicket_; // empty once used
     std::unique_ptr<QUdpSocket> udpSocket_;
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<std::unique_ptr<Peer>> retired_;
     std::unique_ptr<Scene> scene_;
     std::uint64_t sequence_ = 0;
     int nextId_ = 1;
-    std::map<QString, int> pendingAssets_;
+    std::map<QString, int> pendingAssets_; // asked or waiting to be asked
     QTimer digestTimer_;
+    QTimer uploadTimer_; // looks for uploads that went silent
+    std::chrono::milliseconds uploadSilence_{15'000};
     // The digest is computed on a thread of its own from a copy of the scene; the
     // last one is kept and sent again while the scene stays unchanged.
     struct Digest {
