@@ -112,13 +112,27 @@ TEST(FileLock, TheLockFileIsReadableByEveryone)
     }
 }
 
-TEST(FileLock, TellsLockFilesByTheirName)
+TEST(FileLock, TellsLockFilesByTheirNameBesideTheirDataFile)
 {
-    EXPECT_TRUE(fs::FileLock::isLockFile("/p/Game/Game.orvane.lock"));
-    EXPECT_TRUE(fs::FileLock::isLockFile("recent_projects.json.lock"));
-    EXPECT_FALSE(fs::FileLock::isLockFile("/p/Game/Game.orvane"));
-    EXPECT_FALSE(fs::FileLock::isLockFile("/p/Game/.lock"));
-    EXPECT_FALSE(fs::FileLock::isLockFile("/p/Game/Content/lock.png"));
+    const orvane::test::TempDir dir;
+    for (const char* name : {"Game.orvane", "Game.orvane.lock", "notes.lock", ".lock", "lock.png"}) {
+        std::ofstream(dir / name) << "";
+    }
+    stdfs::create_directory(dir / "Folder");
+    std::ofstream(dir / "Folder.lock") << "";
+    const struct {
+        const char* name;
+        bool lockFile;
+    } cases[] = {
+        {"Game.orvane.lock", true}, {"Game.orvane", false},
+        {"notes.lock", false}, // no "notes" beside it: a user's file
+        {"Folder.lock", false},     {".lock", false},
+        {"lock.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::FileLock::isLockFile(dir / c.name), c.lockFile);
+    }
 }
 
 constexpr int kUnreachable = 78;

@@ -54,7 +54,7 @@ bool leftOutOfGame(const fs::path& projectRoot, const fs::path& relative)
     }
     std::error_code error;
     const bool folder = fs::is_directory(fs::symlink_status(projectRoot / relative, error));
-    if (!folder && orvane::fs::FileLock::isLockFile(relative)) {
+    if (!folder && orvane::fs::FileLock::isLockFile(projectRoot / relative)) {
         return true;
     }
     return first == "Scripts" && !folder && relative.extension() != ".lua";

@@ -72,6 +72,7 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
     put(project / ".git" / "config");
     put(project / "Content" / "Deep" / "Saved" / "kept.txt");
     put(project / "Game.orvane.lock", "");
+    put(project / "Content" / "notes.lock"); // no "notes" beside it: the user's own
     put(project / "Scripts" / "Player.cpp");
     put(project / "Scripts" / "notes.txt");
     put(project / "Scripts" / "AI" / "enemy.lua");
@@ -100,6 +101,7 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
                                          "Game/Content/Deep/Saved",
                                          "Game/Content/Deep/Saved/kept.txt",
                                          "Game/Content/Linked",
+                                         "Game/Content/notes.lock",
                                          "Game/Scripts",
                                          "Game/Scripts/AI",
                                          "Game/Scripts/AI/enemy.lua",

@@ -106,7 +106,12 @@ Result<std::filesystem::path> ownLockFile(const std::filesystem::path& file, con
 bool FileLock::isLockFile(const std::filesystem::path& file)
 {
     const std::string name = file.filename().string();
-    return name.size() > kSuffix.size() && name.ends_with(kSuffix);
+    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) {
+        return false;
+    }
+    struct stat data {};
+    const std::filesystem::path dataFile = file.parent_path() / name.substr(0, name.size() - kSuffix.size());
+    return ::lstat(dataFile.c_str(), &data) == 0 && S_ISREG(data.st_mode);
 }
 
 FileLock::FileLock(int handle) : handle_(handle) {}

@@ -38,7 +38,7 @@ void hideLockFiles(QListView& list, const QFileSystemModel& files, int first, in
     const QModelIndex folder = list.rootIndex();
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = files.index(row, 0, folder);
-        if (!files.isDir(index) && fs::FileLock::isLockFile(app::toPath(files.fileName(index)))) {
+        if (!files.isDir(index) && fs::FileLock::isLockFile(app::toPath(files.filePath(index)))) {
             list.setRowHidden(row, true);
         }
     }

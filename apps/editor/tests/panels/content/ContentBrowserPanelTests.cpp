@@ -191,11 +191,13 @@ TEST_F(ContentBrowserTest, TheTreeHidesTopLevelSavedAndDotFoldersOnly)
 }
 
 // The descriptor's lock file holds nothing of the project: the list leaves it out,
-// whether it was there when the folder was shown or made by a save meanwhile.
+// whether it was there when the folder was shown or made by a save meanwhile, and
+// keeps a file of the user's that merely ends in ".lock".
 TEST_F(ContentBrowserTest, TheListLeavesOutLockFiles)
 {
     write("Game.orvane", "{}");
     write("Game.orvane.lock", "");
+    write("notes.lock", ""); // no "notes" beside it: the user's own file
     auto panel = makePanel();
     panel->navigate(root());
     waitForList(*panel);
@@ -206,6 +208,7 @@ TEST_F(ContentBrowserTest, TheListLeavesOutLockFiles)
     };
     EXPECT_FALSE(hidden("Game.orvane"));
     EXPECT_TRUE(hidden("Game.orvane.lock"));
+    EXPECT_FALSE(hidden("notes.lock"));
 
     write("Content/Level.oscene", "{}");
     panel->navigate(at("Content"));

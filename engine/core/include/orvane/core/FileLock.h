@@ -38,8 +38,9 @@ public:
     // What a lock file's name adds to its data file's.
     static constexpr std::string_view kSuffix = ".lock";
 
-    // Whether `file` is named as a lock file ("<name>.lock"): such files hold nothing
-    // of a project, so exports and file lists leave them out.
+    // Whether `file` is the lock file of a data file: "<name>.lock" with "<name>"
+    // beside it (a user's own "notes.lock" alone is a file like any other). Lock files
+    // hold nothing of a project, so exports and file lists leave them out.
     static bool isLockFile(const std::filesystem::path& file);
 
     // Takes the lock of `file`, waiting up to `wait` for another holder. Errors:
