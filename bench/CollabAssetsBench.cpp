@@ -1,14 +1,25 @@
-// Measures an asset file's trip between two session peers over loopback: the asset
-// sender (chunk frames, paused while 512 KiB wait unsent, pumped on bytesWritten)
-// into the frame reader and the asset receiver (a new file beside the target, checks,
-// fsync of the file, rename, fsync of the folder), against a bare QTcpSocket that
-// writes the same file in 256 KiB blocks under the same 512 KiB rule into a bare
-// reader that lands it as durably: it appends what arrives to a new file made
-// exclusively beside the target, then syncs it, renames it into place and syncs the
-// folder. Both ends of both sides run on one event loop, as the tests run them, on
-// fresh connections made before the clock starts. Sizes 32 MiB and 256 MiB, one
-// warm-up and five runs each, the two sides back to back in every run, who goes
-// first alternating.
+// Measures an asset file's trip between two session peers over loopback, ours against
+// a bare pair of sockets doing the same work as a plain program would write it.
+//
+// Ours: the asset sender reads the file in 256 KiB blocks, wraps each in a chunk frame
+// and writes it to the socket while less than 512 KiB wait unsent, pumped again on
+// bytesWritten; on each readyRead the receiving end takes readAll() into the frame
+// reader, as the session's host and client do, and hands every chunk to the asset
+// receiver, which writes its data to a new file made exclusively beside the target,
+// then syncs it, renames it into place and syncs the folder (the replace routine).
+//
+// Peer: a QTcpSocket writes the same file in 256 KiB blocks read from it, under the
+// same 512 KiB rule and the same bytesWritten pump, without framing; on each
+// readyRead the bare reader reads what arrived into one 256 KiB buffer of its own,
+// made before the clock starts, and writes each piece straight to a new file made
+// exclusively beside the target, then syncs, renames and syncs the folder as ours
+// does. A fresh array per readyRead, as readAll() makes, cost the bare reader a page
+// fault for much of what it received, the allocator giving the memory back between
+// reads; a plain program keeps its buffer.
+//
+// Both ends of both sides run on one event loop, as the tests run them, on fresh
+// connections made before the clock starts. Sizes 32 MiB and 256 MiB, one warm-up and
+// five runs each, the two sides back to back in every run, who goes first alternating.
 //
 // Prints MB/s of both, the ratio of our time to the peer's, and the growth of the
 // peak resident memory during each transfer, which for the sender and receiver should
@@ -152,10 +163,10 @@ Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
     std::exit(1);
 }
 
-void writeWhole(int fd, const QByteArray& bytes)
+void writeWhole(int fd, const char* bytes, qint64 size)
 {
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+    for (qint64 written = 0; written < size;) {
+        const ssize_t n = ::write(fd, bytes + written, static_cast<std::size_t>(size - written));
         if (n < 0 && errno != EINTR) {
             failBare("write");
         }
@@ -177,6 +188,7 @@ Measure sendThroughBareSockets(const fs::path& from, const fs::path& to, std::in
     if (folder < 0) {
         failBare("open the target's folder");
     }
+    std::vector<char> block(orvane::collab::kAssetChunkSize);
     std::int64_t received = 0;
     int file = -1;
     const auto pump = [&] {
@@ -191,9 +203,10 @@ Measure sendThroughBareSockets(const fs::path& from, const fs::path& to, std::in
             failBare("create its new file");
         }
         QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
-            const QByteArray bytes = connection.peer->readAll();
-            writeWhole(file, bytes);
-            received += bytes.size();
+            for (qint64 n; (n = connection.peer->read(block.data(), static_cast<qint64>(block.size()))) > 0;) {
+                writeWhole(file, block.data(), n);
+                received += n;
+            }
             if (received == size) {
                 if (::fsync(file) != 0 || ::close(file) != 0) {
                     failBare("sync its new file");
