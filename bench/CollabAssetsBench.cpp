@@ -131,7 +131,7 @@ Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
     QObject::connect(&connection.client, &QTcpSocket::bytesWritten, [&] { sender.pump(); });
     const Measure measure = timed([&](QEventLoop& loop) {
         QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
-            reader.append(connection.peer->readAll());
+            reader.appendFrom(*connection.peer);
             while (auto frame = reader.next()) {
                 QString reason;
                 const auto outcome = receiver.accept(frame->chunk, &reason);

@@ -291,7 +291,7 @@ void CollabClient::onReadable()
     if (!socket_) {
         return;
     }
-    reader_->append(socket_->readAll());
+    reader_->appendFrom(*socket_);
     const QPointer<CollabClient> alive(this);
     while (auto frame = reader_->next()) {
         handle(*frame);

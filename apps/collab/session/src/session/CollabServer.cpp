@@ -330,7 +330,7 @@ void CollabServer::onNewConnection(bool own)
 
 void CollabServer::onReadable(Peer& peer)
 {
-    peer.reader.append(peer.socket->readAll());
+    peer.reader.appendFrom(*peer.socket);
     while (auto frame = peer.reader.next()) {
         if (!peer.refusing) {
             handle(peer, *frame);

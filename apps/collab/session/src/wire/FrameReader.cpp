@@ -1,8 +1,10 @@
 #include "wire/FrameReader.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
+#include <QIODevice>
 #include <QtEndian>
 
 #include <orvane/core/JsonText.h>
@@ -49,16 +51,37 @@ std::optional<Frame> chunkFrame(const char* payload, qsizetype size)
 
 } // namespace
 
+void FrameReader::compact()
+{
+    if (consumed_ >= kCompactionThreshold && consumed_ >= buffer_.size() - consumed_) {
+        buffer_.remove(0, consumed_);
+        consumed_ = 0;
+    }
+}
+
 void FrameReader::append(const QByteArray& bytes)
 {
     if (failed()) {
         return;
     }
-    if (consumed_ >= kCompactionThreshold && consumed_ >= buffer_.size() - consumed_) {
-        buffer_.remove(0, consumed_);
-        consumed_ = 0;
-    }
+    compact();
     buffer_.append(bytes);
+}
+
+void FrameReader::appendFrom(QIODevice& device)
+{
+    const qint64 available = device.bytesAvailable();
+    if (failed() || available <= 0) {
+        device.skip(std::max<qint64>(available, 0));
+        return;
+    }
+    compact();
+    const qsizetype kept = buffer_.size();
+    // Shrinking a QByteArray keeps its capacity, so the buffer's pages stay mapped
+    // from one batch to the next.
+    buffer_.resize(kept + available);
+    const qint64 read = device.read(buffer_.data() + kept, available);
+    buffer_.resize(kept + std::max<qint64>(read, 0));
 }
 
 std::optional<Frame> FrameReader::next()

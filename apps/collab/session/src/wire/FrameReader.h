@@ -28,6 +28,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <orvane/collab/Export.h>
 
 #include "wire/Frame.h"
@@ -49,6 +51,10 @@ public:
     FrameReader& operator=(const FrameReader&) = delete;
 
     void append(const QByteArray& bytes);
+    // Appends what `device` has to read, read straight into the reader's own buffer:
+    // what a connection's reader uses, sparing the array of every batch that readAll()
+    // would make (and fault in again once the allocator gave it back).
+    void appendFrom(QIODevice& device);
     std::optional<Frame> next();
 
     bool failed() const { return !error_.isEmpty(); }
@@ -59,6 +65,8 @@ public:
 
 private:
     void fail(QString reason);
+    // Drops the consumed front once it is large.
+    void compact();
 
     QByteArray buffer_;
     qsizetype consumed_ = 0; // bytes at the front of buffer_ already handed out

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,12 @@ TEST(FrameReader, FailureIsFinal)
     EXPECT_FALSE(reader.next().has_value());
     EXPECT_EQ(reader.error(), "malformed message");
     reader.append(messageFrame(R"({"t":"c"})"));
+    // A failed reader still drains its connection's bytes, so they stop arriving.
+    QByteArray more = messageFrame(R"({"t":"c"})");
+    QBuffer device(&more);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    reader.appendFrom(device);
+    EXPECT_TRUE(device.atEnd());
     reader.setJsonLimit(1);
     EXPECT_FALSE(reader.next().has_value());
     EXPECT_FALSE(reader.next().has_value());
@@ -247,6 +254,26 @@ TEST(FrameReader, PiecesGiveWhatOneAppendGives)
     }
     expectSameFrames(pieceFrames, whole.frames);
     EXPECT_FALSE(pieceReader.failed());
+
+    // The same pieces read straight from a device, as a connection reads them; each
+    // device is read to its end.
+    random.seed(3);
+    FrameReader deviceReader;
+    std::vector<Frame> deviceFrames;
+    for (qsizetype at = 0; at < stream.size();) {
+        const qsizetype size = 1 + static_cast<qsizetype>(random() % 200'000);
+        QByteArray piece = stream.mid(at, size);
+        QBuffer device(&piece);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        deviceReader.appendFrom(device);
+        EXPECT_TRUE(device.atEnd());
+        at += size;
+        while (auto frame = deviceReader.next()) {
+            deviceFrames.push_back(std::move(*frame));
+        }
+    }
+    expectSameFrames(deviceFrames, whole.frames);
+    EXPECT_FALSE(deviceReader.failed());
 }
 
 TEST(FrameReader, TextRoundTripsAsUtf8)
