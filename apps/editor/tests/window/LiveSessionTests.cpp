@@ -24,7 +24,7 @@
 
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/collab/HostSessionDialog.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/ScopedVariable.h>

@@ -18,7 +18,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
-#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/hub/HubWindow.h>
 #include <orvane/project/Project.h>
