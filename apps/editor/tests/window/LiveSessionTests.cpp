@@ -2,15 +2,21 @@
 // client and session panel: what it asks of the window (stop play before a session,
 // say when one began, the join question) and what it shows (commands, chip), while
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
-// host identity, and when a joined client is handed over while hosting.
+// host identity, when a joined client is handed over while hosting, and while the
+// window's thread is held busy.
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -19,6 +25,7 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +56,55 @@ void hostOnLoopback(LiveSession& session)
     ASSERT_TRUE(started.has_value()) << started.error().message;
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
 }
+
+// A joiner on a thread of its own, as another program would be: its outcome is known
+// without this thread serving a single event.
+class ThreadedJoiner {
+public:
+    explicit ThreadedJoiner(const collab::Address& address)
+        : thread_(QThread::create([this, address] {
+              collab::CollabClient client;
+              QObject::connect(&client, &collab::CollabClient::joined, [this] { report(QStringLiteral("joined")); });
+              QObject::connect(&client, &collab::CollabClient::joinFailed,
+                               [this](const QString& reason) { report(reason); });
+              client.connectTo(address, QStringLiteral("Visitor"), {});
+              QEventLoop loop;
+              loop.exec(); // until the thread is told to quit
+          }))
+    {
+        thread_->start();
+    }
+    ~ThreadedJoiner()
+    {
+        thread_->quit();
+        thread_->wait();
+    }
+    ThreadedJoiner(const ThreadedJoiner&) = delete;
+    ThreadedJoiner& operator=(const ThreadedJoiner&) = delete;
+
+    // "joined" or the reason the join failed; nothing when neither came within `bound`.
+    std::optional<QString> outcome(std::chrono::milliseconds bound)
+    {
+        std::unique_lock lock(mutex_);
+        reported_.wait_for(lock, bound, [this] { return outcome_.has_value(); });
+        return outcome_;
+    }
+
+private:
+    void report(const QString& outcome)
+    {
+        const std::lock_guard lock(mutex_);
+        if (!outcome_) {
+            outcome_ = outcome;
+        }
+        reported_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable reported_;
+    std::optional<QString> outcome_;
+    std::unique_ptr<QThread> thread_;
+};
 
 class LiveSessionObjectTest : public orvane::test::WindowTest {
 protected:
@@ -189,6 +245,18 @@ TEST_F(LiveSessionObjectTest, AttachingWhileHostingEndsTheHostedSessionSilently)
     EXPECT_TRUE(session_->active());
     EXPECT_EQ(messages, QStringList{"Joined the live session."});
     EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● LIVE · 2 person(s)"; }, kSessionWaitMs))
+        << session_->chipText().toStdString();
+}
+
+// A window thread busy for seconds (a long draw, a frame it waits for) serves no
+// socket: a joiner is admitted all the same while it is held, for up to 20 s, past
+// the 15 s a joiner waits for a silent host. The window hears of it afterwards.
+TEST_F(LiveSessionObjectTest, AJoinerIsAdmittedWhileTheHostsWindowIsBusy)
+{
+    hostOnLoopback(*session_);
+    ThreadedJoiner joiner({QStringLiteral("127.0.0.1"), session_->server()->port(), session_->server()->fingerprint()});
+    EXPECT_EQ(joiner.outcome(std::chrono::seconds(20)), QStringLiteral("joined"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● HOSTING · 2 person(s)"; }, kSessionWaitMs))
         << session_->chipText().toStdString();
 }
 
