@@ -10,17 +10,20 @@
 
 #include "client/ClientConnection.h"
 #include "session/SessionThread.h"
+#include "session/TaskQueue.h"
 
 namespace orvane::collab {
 
 CollabClient::CollabClient(QObject* parent)
     : QObject(parent),
+      inbox_(std::make_unique<TaskQueue>()),
       thread_(std::make_unique<SessionThread>("session client")),
       encryption_(tr("not encrypted"))
 {
     thread_->call([this] { connection_ = std::make_unique<ClientConnection>(); });
-    ClientConnection* connection = connection_.get();
-    connect(connection, &ClientConnection::viewChanged, this, &CollabClient::apply);
+    connect(
+        connection_.get(), &ClientConnection::viewChanged, connection_.get(),
+        [this](const ClientView& view) { inbox_->push([this, view] { apply(view); }); }, Qt::DirectConnection);
     relay(&ClientConnection::joined,
           [this](const nlohmann::json& scene, unsigned long long seq) { emit joined(scene, seq); });
     relay(&ClientConnection::joinFailed, [this](const QString& reason) { emit joinFailed(reason); });
@@ -52,12 +55,18 @@ CollabClient::~CollabClient()
 template <typename Signal, typename Forward>
 void CollabClient::relay(Signal signal, Forward forward)
 {
-    // Queued: the connection emits on its own thread.
-    connect(connection_.get(), signal, this, [this, forward = std::move(forward)](const auto&... args) {
-        if (current()) {
-            forward(args...);
-        }
-    });
+    // Copied on the connection's thread into work for this one, behind the views
+    // published before it.
+    connect(
+        connection_.get(), signal, connection_.get(),
+        [this, forward = std::move(forward)](const auto&... args) {
+            inbox_->push([this, forward, args...] {
+                if (current()) {
+                    forward(args...);
+                }
+            });
+        },
+        Qt::DirectConnection);
 }
 
 void CollabClient::connectTo(const Address& address, const QString& name, const QString& password)

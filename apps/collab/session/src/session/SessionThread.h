@@ -5,17 +5,19 @@
 // message. Objects for it are made and destroyed through call(), which runs the
 // work on this thread and waits for it: the thread never waits on its owner, so the
 // wait is short and cannot deadlock. Destruction ends the loop and joins the thread;
-// the owner destroys what it made here first.
+// the owner destroys what it made here first. Every hand-over, and the thread's end,
+// goes through locks ThreadSanitizer sees (Qt's own it cannot see).
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <orvane/collab/Export.h>
 
-class QObject;
-class QThread;
-
 namespace orvane::collab {
+
+class TaskQueue;
 
 class ORVANE_COLLAB_API SessionThread {
 public:
@@ -26,13 +28,14 @@ public:
 
     // Runs `work` on this thread and returns once it ran.
     void call(const std::function<void()>& work);
-    // Runs `work` on this thread later; returns at once. Work still queued when the
-    // thread ends is dropped.
+    // Runs `work` on this thread later, after what was posted before; returns at once.
     void post(std::function<void()> work);
 
 private:
-    std::unique_ptr<QThread> thread_;
-    std::unique_ptr<QObject> context_; // lives on the thread: the target of call and post
+    class Thread;
+
+    std::unique_ptr<Thread> thread_;
+    std::unique_ptr<TaskQueue> tasks_; // lives on the thread
 };
 
 } // namespace orvane::collab

@@ -23,6 +23,7 @@
 #include <orvane/scene/SceneSerializer.h>
 
 #include "CollabTestEnvironment.h"
+#include "session/session/SessionHostTesting.h"
 #include "session/session/SessionTestIdentity.h"
 
 namespace orvane::collab::thread_tests {
@@ -46,6 +47,9 @@ public:
                 shared->changed.notify_all();
             },
             Qt::DirectConnection);
+        // Through a lock the host's thread takes, so the connection made here is ordered
+        // before its first call there.
+        SessionHostTesting::onServer(host, [](CollabServer&) {});
     }
     ~AdmissionWait() { QObject::disconnect(connection_); }
     AdmissionWait(const AdmissionWait&) = delete;

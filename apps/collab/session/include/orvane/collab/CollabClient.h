@@ -33,7 +33,7 @@
 // SessionThread), so a busy owner's thread neither stalls the handshake nor leaves
 // pings unanswered: a join whose scene waits on a busy window stays joined. The
 // owner's thread calls it and hears from it: calls are queued to the connection, its
-// signals are queued back, and what the getters return is a copy the connection
+// signals are queued back in order, and what the getters return is a copy the connection
 // published before the signal that follows from it, so a handler reads what the
 // connection saw when it emitted. Leaving (disconnectFromHost, or connectTo while
 // connected) ends the session at once on the owner's thread, with the same signals;
@@ -134,6 +134,7 @@ private:
     template <typename Signal, typename Forward>
     void relay(Signal signal, Forward forward);
 
+    std::unique_ptr<TaskQueue> inbox_; // what the connection hands this thread
     std::unique_ptr<SessionThread> thread_;
     std::unique_ptr<ClientConnection> connection_; // lives on thread_
     std::uint64_t attempt_ = 0; // of the latest connectTo or ending here

@@ -25,6 +25,7 @@ class CollabClient;
 class ClientConnection;
 struct ClientView;
 class SessionThread;
+class TaskQueue;
 class CollabServer;
 class CollabSession;
 class CollabPanel;
