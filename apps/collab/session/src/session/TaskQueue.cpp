@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QPointer>
+
 namespace orvane::collab {
 
 void TaskQueue::push(std::function<void()> work)
@@ -20,7 +22,10 @@ void TaskQueue::push(std::function<void()> work)
 
 void TaskQueue::drain()
 {
-    for (;;) {
+    // Work may destroy the queue's owner, and the queue with it (a client let go of in
+    // one of its own signals): nothing of the queue is touched after that.
+    const QPointer<TaskQueue> alive(this);
+    while (!alive.isNull()) {
         std::function<void()> work;
         {
             const std::lock_guard lock(mutex_);
