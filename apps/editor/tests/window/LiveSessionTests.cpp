@@ -255,7 +255,7 @@ TEST_F(LiveSessionObjectTest, AJoinerIsAdmittedWhileTheHostsWindowIsBusy)
 {
     hostOnLoopback(*session_);
     ThreadedJoiner joiner({QStringLiteral("127.0.0.1"), session_->server()->port(), session_->server()->fingerprint()});
-    EXPECT_EQ(joiner.outcome(std::chrono::seconds(20)), QStringLiteral("joined"));
+    EXPECT_EQ(joiner.outcome(std::chrono::seconds(20)).value_or("nothing").toStdString(), "joined");
     EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● HOSTING · 2 person(s)"; }, kSessionWaitMs))
         << session_->chipText().toStdString();
 }

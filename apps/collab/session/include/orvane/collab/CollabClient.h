@@ -24,6 +24,9 @@
 //
 // Every transition to Disconnected goes through one ending that emits joinFailed
 // (from Connecting) or participantsChanged and left (from Joined) with the reason.
+// The host closing the connection is "The host closed the session." once joined and
+// "The host ended the connection during the handshake; retry." before the welcome,
+// when a new attempt may well succeed.
 // Messages from the host are untrusted: one whose members have the wrong JSON type is
 // dropped (debug log), a wrong-typed element of "users" or "presence" is skipped, and
 // no handler lets an exception escape. Datagrams carry a rising "n" both ways; a host
@@ -33,9 +36,9 @@
 // SessionThread), so a busy owner's thread neither stalls the handshake nor leaves
 // pings unanswered: a join whose scene waits on a busy window stays joined. The
 // owner's thread calls it and hears from it: calls are queued to the connection, its
-// signals are queued back in order, and what the getters return is a copy the connection
-// published before the signal that follows from it, so a handler reads what the
-// connection saw when it emitted. Leaving (disconnectFromHost, or connectTo while
+// signals are queued back in order, and what the getters return is a copy the
+// connection published before the signal that follows from it, so a handler reads
+// what the connection saw when it emitted. Leaving (disconnectFromHost, or connectTo while
 // connected) ends the session at once on the owner's thread, with the same signals;
 // whatever the old connection still had in flight is dropped.
 // The owner destroys it; the destructor sends nothing and emits nothing, and returns
