@@ -25,6 +25,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <orvane/collab/Address.h>
+#include <orvane/collab/Export.h>
 #include <orvane/collab/Fwd.h>
 #include <orvane/collab/Participant.h>
 
@@ -55,7 +56,7 @@ struct ClientView {
     std::chrono::milliseconds udpLiveness{0};
 };
 
-class ClientConnection : public QObject {
+class ORVANE_COLLAB_API ClientConnection : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE(<nlohmann / json.hpp>)
     Q_MOC_INCLUDE(<orvane / scene / ScenePatch.h>)
