@@ -1,7 +1,8 @@
 // Joining a live session in this process: connect under a busy dialog, confirm a host
 // seen for the first time, make or reuse the local copy of the session's project and
 // hand the connection to a new editor window. The password is passed to the client
-// only; it is never logged.
+// only; it is never logged. The hub's banner waits while a join runs: its render
+// would hold this thread for seconds on a CPU renderer.
 
 #include "Application.h"
 
@@ -10,6 +11,8 @@
 
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +44,12 @@ void Application::joinSessionAt(const QString& address, const QString& displayNa
     } else {
         showHub();
     }
+    hub_->holdBanner(true);
+    const auto releaseBanner = qScopeGuard([hub = hub_] {
+        if (hub) {
+            hub->holdBanner(false);
+        }
+    });
 
     auto client = std::make_unique<collab::CollabClient>();
     QProgressDialog progress(tr("Connecting to %1…").arg(collab::formatAddress(*parsed)), tr("Cancel"), 0, 0);
@@ -103,7 +112,13 @@ void Application::joinSessionAt(const QString& address, const QString& displayNa
     if (fingerprint.isEmpty()) {
         if (!error.isEmpty()) {
             showHub();
-            QMessageBox::warning(hub_, tr("Cannot Join Session"), error, QMessageBox::Ok);
+            QMessageBox box(QMessageBox::Warning, tr("Cannot Join Session"), error, QMessageBox::Close, hub_);
+            QPushButton* retry = box.addButton(tr("Retry"), QMessageBox::AcceptRole);
+            box.setDefaultButton(retry);
+            box.exec();
+            if (box.clickedButton() == retry) {
+                afterEvents([this, address, displayName, password] { joinSessionAt(address, displayName, password); });
+            }
         }
         return;
     }

@@ -25,7 +25,7 @@
 #include <orvane/collab/Address.h>
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/EditorViewportClient.h>

@@ -2,17 +2,23 @@
 // client and session panel: what it asks of the window (stop play before a session,
 // say when one began, the join question) and what it shows (commands, chip), while
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
-// host identity, when a joined client is handed over while hosting, and the host's own
-// join amid other connections from its address or after it failed.
+// host identity, when a joined client is handed over while hosting, the host's own
+// join amid other connections from its address or after it failed, and while the
+// window's thread is held busy.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QListWidget>
 #include <QMainWindow>
@@ -23,12 +29,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/collab/HostSessionDialog.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/LogCapture.h>
@@ -73,6 +80,55 @@ struct OtherHost {
     collab::CollabPanel* panel;
     // Deleted before the panel, as the fixture's session is.
     std::unique_ptr<LiveSession> session;
+};
+
+// A joiner on a thread of its own, as another program would be: its outcome is known
+// without this thread serving a single event.
+class ThreadedJoiner {
+public:
+    explicit ThreadedJoiner(const collab::Address& address)
+        : thread_(QThread::create([this, address] {
+              collab::CollabClient client;
+              QObject::connect(&client, &collab::CollabClient::joined, [this] { report(QStringLiteral("joined")); });
+              QObject::connect(&client, &collab::CollabClient::joinFailed,
+                               [this](const QString& reason) { report(reason); });
+              client.connectTo(address, QStringLiteral("Visitor"), {});
+              QEventLoop loop;
+              loop.exec(); // until the thread is told to quit
+          }))
+    {
+        thread_->start();
+    }
+    ~ThreadedJoiner()
+    {
+        thread_->quit();
+        thread_->wait();
+    }
+    ThreadedJoiner(const ThreadedJoiner&) = delete;
+    ThreadedJoiner& operator=(const ThreadedJoiner&) = delete;
+
+    // "joined" or the reason the join failed; nothing when neither came within `bound`.
+    std::optional<QString> outcome(std::chrono::milliseconds bound)
+    {
+        std::unique_lock lock(mutex_);
+        reported_.wait_for(lock, bound, [this] { return outcome_.has_value(); });
+        return outcome_;
+    }
+
+private:
+    void report(const QString& outcome)
+    {
+        const std::lock_guard lock(mutex_);
+        if (!outcome_) {
+            outcome_ = outcome;
+        }
+        reported_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable reported_;
+    std::optional<QString> outcome_;
+    std::unique_ptr<QThread> thread_;
 };
 
 class LiveSessionObjectTest : public orvane::test::WindowTest {
@@ -241,8 +297,7 @@ TEST_F(LiveSessionObjectTest, ConnectionsFromTheHostsOwnAddressLeaveItsOwnJoinAl
     options.localOnly = true;
     options.displayName = QStringLiteral("Host");
     ASSERT_TRUE(session_->startHosting(options).has_value());
-    // Before the own join has said a word (it speaks from this thread's event loop),
-    // six connections from 127.0.0.1 send a byte each.
+    // While the own join is under way, six connections from 127.0.0.1 send a byte each.
     std::vector<std::unique_ptr<QTcpSocket>> others;
     for (int i = 0; i < 6; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
@@ -258,6 +313,18 @@ TEST_F(LiveSessionObjectTest, ConnectionsFromTheHostsOwnAddressLeaveItsOwnJoinAl
 
     // The port still answers.
     JoinedClient guest = joinSession(*session_->server(), QStringLiteral("Guest"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● HOSTING · 2 person(s)"; }, kSessionWaitMs))
+        << session_->chipText().toStdString();
+}
+
+// A window thread busy for seconds (a long draw, a frame it waits for) serves no
+// socket: a joiner is admitted all the same while it is held, for up to 20 s, past
+// the 15 s a joiner waits for a silent host. The window hears of it afterwards.
+TEST_F(LiveSessionObjectTest, AJoinerIsAdmittedWhileTheHostsWindowIsBusy)
+{
+    hostOnLoopback(*session_);
+    ThreadedJoiner joiner({QStringLiteral("127.0.0.1"), session_->server()->port(), session_->server()->fingerprint()});
+    EXPECT_EQ(joiner.outcome(std::chrono::seconds(20)).value_or("nothing").toStdString(), "joined");
     EXPECT_TRUE(QTest::qWaitFor([&] { return session_->chipText() == "● HOSTING · 2 person(s)"; }, kSessionWaitMs))
         << session_->chipText().toStdString();
 }

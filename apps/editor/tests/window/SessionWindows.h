@@ -15,7 +15,7 @@
 
 #include <orvane/collab/Address.h>
 #include <orvane/collab/CollabClient.h>
-#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/editor/EditorWindow.h>
 
 namespace orvane::editor {
@@ -42,7 +42,7 @@ struct JoinedClient {
 };
 
 // Joins the session `server` hosts as `name`, as the shell's join does.
-inline JoinedClient joinSession(const collab::CollabServer& server, const QString& name, const QString& password = {})
+inline JoinedClient joinSession(const collab::SessionHost& server, const QString& name, const QString& password = {})
 {
     JoinedClient result{std::make_unique<collab::CollabClient>(), {}, 0};
     bool joined = false;

@@ -76,7 +76,7 @@ collab::CollabClient* EditorWindow::sessionClient() const
     return liveSession_->client();
 }
 
-collab::CollabServer* EditorWindow::sessionServer() const
+collab::SessionHost* EditorWindow::sessionServer() const
 {
     return liveSession_->server();
 }

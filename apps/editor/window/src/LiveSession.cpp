@@ -24,6 +24,7 @@
 #include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/HostSessionDialog.h>
 #include <orvane/collab/ParticipantName.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/core/Log.h>
 #include <orvane/editor/EditorContext.h>
@@ -154,7 +155,7 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
     serverOptions.privateKey = identity->privateKey;
     serverOptions.fingerprint = identity->fingerprint;
 
-    auto server = std::make_unique<collab::CollabServer>();
+    auto server = std::make_unique<collab::SessionHost>();
     if (auto started = server->start(serverOptions, SceneSerializer::toJson(*scene)); !started) {
         return std::unexpected(started.error());
     }

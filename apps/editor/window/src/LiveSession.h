@@ -35,8 +35,8 @@ class Scene;
 namespace orvane::collab {
 class CollabClient;
 class CollabPanel;
-class CollabServer;
 class CollabSession;
+class SessionHost;
 }// namespace orvane::collab
 
 namespace orvane::editor {
@@ -81,7 +81,7 @@ public:
 
     bool active() const { return session_ != nullptr; }
     collab::CollabClient* client() const { return client_.get(); }
-    collab::CollabServer* server() const { return server_.get(); }
+    collab::SessionHost* server() const { return server_.get(); }
     // The status chip's text; empty while no session runs.
     QString chipText() const;
 
@@ -99,8 +99,8 @@ private:
     collab::CollabPanel& panel_;
     Hooks hooks_;
     // Dropped in reverse: the session works on the edit scene and through the client,
-    // and the server goes last.
-    std::unique_ptr<collab::CollabServer> server_;
+    // and the server (on a thread of its own) goes last.
+    std::unique_ptr<collab::SessionHost> server_;
     std::unique_ptr<collab::CollabClient> client_;
     std::unique_ptr<collab::CollabSession> session_;
     QAction* hostAction_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <glm/vec3.hpp>
@@ -216,8 +217,21 @@ void HubWindow::updateEmptyState()
     heroTitle_->setText(count > 0 ? tr("Welcome back") : tr("Welcome to Orvane"));
 }
 
+void HubWindow::holdBanner(bool held)
+{
+    heroHeld_ = held;
+    if (!held && heroDue_) {
+        heroDue_ = false;
+        QTimer::singleShot(60, this, &HubWindow::renderHero);
+    }
+}
+
 void HubWindow::renderHero()
 {
+    if (heroHeld_) {
+        heroDue_ = true;
+        return;
+    }
     render::Renderer* renderer = context_.renderer();
     if (renderer == nullptr) {
         return;

@@ -148,6 +148,24 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
     EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
 }
 
+// While a join starts the banner is held: its render, due 60 ms after the first show,
+// waits (the update check 1.5 s after it finds no picture yet) and runs once released.
+TEST_F(HubWindowShownTest, AHeldBannerRendersOnceReleased)
+{
+    publish(QStringLiteral("0.0.1"));
+    HubWindow window(context, source());
+    window.resize(window.minimumSize());
+    window.holdBanner(true);
+    ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
+    auto* hero = window.findChild<HeroBanner*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(hero->background().isNull());
+
+    window.holdBanner(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hero->background().isNull(); }, 60000))
+        << context.rendererError().toStdString();
+}
+
 TEST_F(HubWindowShownTest, ANewerHubIsOfferedUntilSkippedAndALaterOneAgain)
 {
     const NoVulkanDriver noDriver; // no banner render: only the feed is waited for

@@ -3,14 +3,21 @@
 // or "--join" would start it. The busy dialog is modal as well, so the message boxes
 // are answered by a watcher that leaves every other dialog alone.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -18,7 +25,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
-#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/hub/HubWindow.h>
 #include <orvane/project/Project.h>
@@ -59,6 +66,9 @@ public:
         });
         timer_.start(20);
     }
+
+    // The button pressed from now on.
+    void press(QString button) { button_ = std::move(button); }
 
     QStringList seen;
 
@@ -152,6 +162,72 @@ TEST_F(SessionJoinTest, AWrongPasswordReturnsToTheHubWithTheHostsReason)
     ASSERT_NE(application.hub(), nullptr);
     EXPECT_TRUE(application.hub()->isVisible());
     EXPECT_FALSE(fs::exists(toPath(Application::sessionProjectFolder("Shared Game"))));
+}
+
+// The hub's thread held from the start of the join (as a long draw would hold it)
+// until the host admitted the guest, for up to 20 s: neither side's handshake waits
+// on it, and the editor opens once it is free.
+TEST_F(SessionJoinTest, AJoinGoesOnWhileTheWindowsThreadIsHeld)
+{
+    ASSERT_NE(hostWithPassword("p"), 0);
+    collab::SessionHost& server = *host_->sessionServer();
+    const QString pinned =
+        "127.0.0.1:" + QString::number(server.port()) + "#" + QString::fromLatin1(server.fingerprint());
+    // Shared with the host's thread, which may announce a change after the test.
+    struct Admission {
+        std::mutex mutex;
+        std::condition_variable changed;
+    };
+    const auto admission = std::make_shared<Admission>();
+    // Direct: on the host's thread, while this one serves nothing.
+    const QMetaObject::Connection announced = QObject::connect(
+        &server, &collab::SessionHost::clientsChanged, &server,
+        [admission] {
+            const std::lock_guard lock(admission->mutex);
+            admission->changed.notify_all();
+        },
+        Qt::DirectConnection);
+    const auto forget = qScopeGuard([announced] { QObject::disconnect(announced); });
+    bool admittedWhileHeld = false;
+    // Runs once the join's busy dialog serves events.
+    QTimer::singleShot(0, [&] {
+        std::unique_lock lock(admission->mutex);
+        admittedWhileHeld =
+            admission->changed.wait_for(lock, std::chrono::seconds(20), [&] { return server.clientCount() == 2; });
+    });
+    Application application(context_);
+    BoxWatcher boxes("OK");
+    application.joinSessionAt(pinned, "Guest", "p");
+    EXPECT_TRUE(admittedWhileHeld);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return application.editor() != nullptr; }, kJoinWaitMs));
+    EXPECT_TRUE(application.editor()->inSession());
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+}
+
+// A host that ends the connection before the welcome cut the join short: the box says
+// so and its Retry runs the same join again.
+TEST_F(SessionJoinTest, AJoinCutShortDuringTheHandshakeIsOfferedARetry)
+{
+    QTcpServer cutter;
+    ASSERT_TRUE(cutter.listen(QHostAddress::LocalHost));
+    int attempts = 0;
+    QObject::connect(&cutter, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = cutter.nextPendingConnection();
+        ++attempts;
+        // Once the guest's first handshake bytes are in.
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
+    });
+    const QString address = "127.0.0.1:" + QString::number(cutter.serverPort()) + "#" + QString(64, 'a');
+    Application application(context_);
+    BoxWatcher boxes("Retry");
+    application.joinSessionAt(address, "Guest", "");
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen.front(), "Cannot Join Session|The host ended the connection during the handshake; retry.");
+    boxes.press("Close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.seen.size() == 2; }, kJoinWaitMs));
+    EXPECT_EQ(boxes.seen.back(), boxes.seen.front());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(application.editor(), nullptr);
 }
 
 } // namespace

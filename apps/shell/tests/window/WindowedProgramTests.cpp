@@ -1,8 +1,9 @@
 // The windowed programs end to end on this test's X display, as a user starts them:
 // the editor on the showcase scene and the hub over three recent projects, each
-// writing its UI snapshot and quitting.
+// writing its UI snapshot and quitting, and sessions hosted and joined.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,10 +21,13 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/collab/SessionHost.h>
 #include <orvane/core/Platform.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/hub/HubWindow.h>
 #include <orvane/project/ProjectRegistry.h>
+#include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/ApplicationLook.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/ImageRegions.h>
@@ -33,6 +37,9 @@
 
 #include "Application.h"
 #include "ProgramRun.h"
+#include "session/session/ServerTesting.h"
+#include "session/session/SessionHostTesting.h"
+#include "session/session/SessionTestIdentity.h"
 
 namespace orvane::app {
 namespace {
@@ -252,6 +259,45 @@ TEST_F(WindowedProgramTest, AnEditorJoinsTheSessionAnotherHosts)
     EXPECT_EQ(host.exitCode(), 0) << hostLog.toStdString();
     EXPECT_TRUE(hostLog.contains("Visitor joined from")) << hostLog.toStdString();
     EXPECT_FALSE(hostLog.contains("s3cret-pw"));
+}
+
+// A guest started with "--join" and an address with the fingerprint, through its hub,
+// joins a host that lets a joiner stay silent for 1 s only while the handshake waits
+// on it: the guest's handshake does not wait on its window's thread, which its first
+// seconds keep busy (the renderer starting, the editor opening on the joined scene).
+// The host runs on a thread of its own, which this test leaves to it.
+TEST_F(WindowedProgramTest, AGuestStartedToJoinJoinsAHostThatWaitsOnlyBriefly)
+{
+    collab::SessionHost host;
+    ASSERT_TRUE(host.start(collab::test::sessionTestHostOptions(), SceneSerializer::toJson(Scene("Main"))).has_value());
+    collab::SessionHostTesting::onServer(host, [](collab::CollabServer& server) {
+        using std::chrono::milliseconds;
+        collab::CollabServerTesting::setHandshakeLimits(server, {milliseconds(1000), milliseconds(4000)});
+        collab::CollabServerTesting::setHelloDeadline(server, milliseconds(1000));
+    });
+    const QString address =
+        QStringLiteral("127.0.0.1:%1#%2").arg(host.port()).arg(QString::fromLatin1(host.fingerprint()));
+
+    ProgramRun guestRun;
+    onThisDisplay(guestRun);
+    QProcess guest;
+    guest.setProcessEnvironment(guestRun.environment());
+    guest.setWorkingDirectory(qtPath(guestRun.work()));
+    guest.setProcessChannelMode(QProcess::MergedChannels);
+    guest.start(QString::fromUtf8(orvane::test::kEditorProgram), {"--join", address, "--user", "Visitor"});
+    QString guestLog;
+    const auto ended = [&] {
+        return guestLog.contains("] joined 'Jam' as Visitor") || guestLog.contains("could not join");
+    };
+    while (!ended() && guest.waitForReadyRead(60000)) {
+        guestLog += QString::fromUtf8(guest.readAll());
+    }
+    EXPECT_TRUE(guestLog.contains("] joined 'Jam' as Visitor")) << guestLog.toStdString();
+    EXPECT_EQ(host.clientCount(), 1);
+    guest.terminate();
+    ASSERT_TRUE(guest.waitForFinished(60000));
+    guestLog += QString::fromUtf8(guest.readAll());
+    EXPECT_FALSE(guestLog.contains("could not join")) << guestLog.toStdString();
 }
 
 TEST_F(WindowedProgramTest, TheHubShowsItsRecentProjects)

@@ -15,7 +15,7 @@
 // silence limit, so that what it has yet to read may still finish the handshake.
 //
 // Calls `expired` once, with the limit that ran out, and stops; stop() ends it
-// without a call, and so does the socket's destruction. Main thread only.
+// without a call, and so does the socket's destruction. On the socket's thread only.
 
 #include <chrono>
 #include <functional>

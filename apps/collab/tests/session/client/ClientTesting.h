@@ -2,25 +2,45 @@
 
 // Reaches the session client's timers, so tests need not wait 5 s for the UDP path to
 // lapse, 1 s per heartbeat or 15 s for a silent host, and tells whether it holds a UDP
-// socket.
+// socket. Each runs on the client's own thread, where those live.
 
 #include <QTimer>
 
 #include <orvane/collab/CollabClient.h>
 
+#include "client/ClientConnection.h"
 #include "client/JoinDeadline.h"
+#include "session/SessionThread.h"
 
 namespace orvane::collab {
 
 struct CollabClientTesting {
-    static void setHeartbeatInterval(CollabClient& client, int ms) { client.heartbeatTimer_.setInterval(ms); }
-    static void setUdpLiveness(CollabClient& client, qint64 ms) { client.udpLivenessMs_ = ms; }
+    static void setHeartbeatInterval(CollabClient& client, int ms)
+    {
+        onConnection(client, [ms](ClientConnection& connection) { connection.heartbeatTimer_.setInterval(ms); });
+    }
+    static void setUdpLiveness(CollabClient& client, qint64 ms)
+    {
+        onConnection(client, [ms](ClientConnection& connection) { connection.udpLivenessMs_ = ms; });
+    }
     // From the next check on: set it before connectTo.
     static void setJoinLimits(CollabClient& client, JoinDeadline::Limits limits)
     {
-        client.joinDeadline_->setLimits(limits);
+        onConnection(client, [limits](ClientConnection& connection) { connection.joinDeadline_->setLimits(limits); });
     }
-    static bool hasUdpSocket(const CollabClient& client) { return client.udpSocket_ != nullptr; }
+    static bool hasUdpSocket(const CollabClient& client)
+    {
+        bool has = false;
+        client.thread_->call([&] { has = client.connection_->udpSocket_ != nullptr; });
+        return has;
+    }
+
+private:
+    template <typename Work>
+    static void onConnection(CollabClient& client, Work work)
+    {
+        client.thread_->call([&] { work(*client.connection_); });
+    }
 };
 
 } // namespace orvane::collab

@@ -51,6 +51,10 @@ public:
     // recent list, saves the list and selects the project; a path that does not load
     // gets a "Not a Orvane project" warning and changes nothing.
     bool addExistingProject(const QString& path);
+    // While held the banner is not rendered: on a CPU renderer the render holds this
+    // thread for many seconds, which a join that is starting must not wait for.
+    // Released, a render that came due meanwhile runs.
+    void holdBanner(bool held);
 
 signals:
     void openProjectRequested(const QString& descriptorPath);
@@ -99,6 +103,8 @@ private:
     QLabel* countLabel_ = nullptr;
     bool devicesQueried_ = false;
     bool heroRenderScheduled_ = false;
+    bool heroHeld_ = false;
+    bool heroDue_ = false; // its render came while held
     bool updateCheckScheduled_ = false;
     EditorsPage* editorsPage_ = nullptr;
     QButtonGroup* navigation_ = nullptr;

@@ -24,13 +24,25 @@
 //
 // Every transition to Disconnected goes through one ending that emits joinFailed
 // (from Connecting) or participantsChanged and left (from Joined) with the reason.
+// The host closing the connection is "The host closed the session." once joined and
+// "The host ended the connection during the handshake; retry." before the welcome,
+// when a new attempt may well succeed.
 // Messages from the host are untrusted: one whose members have the wrong JSON type is
 // dropped (debug log), a wrong-typed element of "users" or "presence" is skipped, and
 // no handler lets an exception escape. Datagrams carry a rising "n" both ways; a host
 // datagram whose "n" is not above the last one seen is ignored.
 //
-// Lives on the main thread; all sockets and timers are served by its event loop.
-// The owner destroys it; the destructor sends nothing and emits nothing.
+// The sockets and timers live on a thread of the client's own (ClientConnection on a
+// SessionThread), so a busy owner's thread neither stalls the handshake nor leaves
+// pings unanswered: a join whose scene waits on a busy window stays joined. The
+// owner's thread calls it and hears from it: calls are queued to the connection, its
+// signals are queued back in order, and what the getters return is a copy the
+// connection published before the signal that follows from it, so a handler reads
+// what the connection saw when it emitted. Leaving (disconnectFromHost, or connectTo while
+// connected) ends the session at once on the owner's thread, with the same signals;
+// whatever the old connection still had in flight is dropped.
+// The owner destroys it; the destructor sends nothing and emits nothing, and returns
+// once the thread has ended.
 
 #include <chrono>
 #include <cstdint>
@@ -39,12 +51,8 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 
@@ -52,10 +60,6 @@
 #include <orvane/collab/Export.h>
 #include <orvane/collab/Fwd.h>
 #include <orvane/collab/Participant.h>
-
-class QSslError;
-class QSslSocket;
-class QUdpSocket;
 
 namespace orvane {
 struct ScenePatch;
@@ -125,50 +129,31 @@ signals:
 private:
     friend struct CollabClientTesting;
 
-    void onEncrypted();
-    void onJoinTimeout(std::chrono::milliseconds limit);
-    void onSslErrors(const QList<QSslError>& errors);
-    void onReadable();
-    void handle(const Frame& frame);
-    void handleJoined(const std::string& type, const nlohmann::json& message);
-    void onWelcome(const nlohmann::json& welcome);
-    void heartbeat();
-    void onDatagrams();
-    void updatePresence(const nlohmann::json& presence);
-    void serveAsset(const QString& path);
-    void finish(const QString& reason);
-    // The reason when the certificate seen is not the one expected; empty when it is.
-    QString trustFailure();
-    void send(const nlohmann::json& message);
-    void sendDatagram(nlohmann::json message);
+    void apply(const ClientView& view);
+    // Whether what arrives from the connection belongs to the latest attempt.
+    bool current() const { return heard_ == attempt_; }
+    // Ends the session as the connection would, without waiting for it.
+    void end(const QString& reason);
+    template <typename Signal, typename Forward>
+    void relay(Signal signal, Forward forward);
 
-    std::unique_ptr<QSslSocket> socket_;
-    std::unique_ptr<QUdpSocket> udpSocket_;
-    std::unique_ptr<AssetSender> assetSender_;
-    std::unique_ptr<AssetReceiver> assetReceiver_;
-    std::unique_ptr<FrameReader> reader_;
-    std::unique_ptr<JoinDeadline> joinDeadline_;
+    std::unique_ptr<TaskQueue> inbox_; // what the connection hands this thread
+    std::unique_ptr<SessionThread> thread_;
+    std::unique_ptr<ClientConnection> connection_; // lives on thread_
+    std::uint64_t attempt_ = 0; // of the latest connectTo or ending here
+    std::uint64_t heard_ = 0;   // of the last view the connection published
     State state_ = Disconnected;
     Address address_;
-    QString displayName_;
-    QString password_;
-    QString projectRoot_;
+    int id_ = 0;
+    QByteArray hostFingerprint_;
     QString sessionName_;
     QString projectName_;
-    int id_ = 0;
-    QByteArray udpKey_;
-    QByteArray hostFingerprint_;
-    bool udpOffered_ = false;
-    QHostAddress hostAddress_;
-    QElapsedTimer lastDatagram_;
-    bool presenceViaUdp_ = false;
-    std::optional<int> latency_;
-    QElapsedTimer pingClock_;
-    QTimer heartbeatTimer_;
+    QString encryption_;
     std::map<int, Participant> participants_;
-    std::uint64_t sentDatagrams_ = 0;      // the "n" of the last datagram sent
-    std::uint64_t lastHostDatagram_ = 0;   // the highest "n" of the host's datagrams
-    qint64 udpLivenessMs_ = 5'000;
+    std::optional<int> latency_;
+    bool udpSocket_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
+    std::chrono::milliseconds udpLiveness_{0};
 };
 
 } // namespace orvane::collab

@@ -39,7 +39,7 @@
 // source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped
 // ("send buffer overflow"); no handler lets an exception escape.
 //
-// Everything runs on the thread that owns the object (the main thread's event loop),
+// Everything runs on the thread that owns the object (in the editor SessionHost's),
 // except the scene digest: a thread of the host's own computes it from a copy of the
 // scene kept in step by the same patches, and only after the scene changed, so a
 // large scene never stalls the loop. Records of connections that end are destroyed

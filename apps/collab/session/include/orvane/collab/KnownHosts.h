@@ -3,7 +3,8 @@
 // The fingerprints of session hosts the user has confirmed, one per host and port, in
 // the application's Qt settings under "collab/knownHosts/" and the URL-safe Base64 of
 // "host:port" (host in lower case, so its case does not matter). Each call opens the
-// settings anew. Main thread only.
+// settings anew, so any one thread may call it at a time: the session client asks on
+// its own thread, the join's questions ask on the window's.
 
 #include <QByteArray>
 #include <QString>

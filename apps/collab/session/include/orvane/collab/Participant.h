@@ -2,7 +2,8 @@
 
 // One person of a live session as a participant sees them: the id, name and colour
 // the host announced, and the camera and selection of their last presence. A plain
-// copyable record; main-thread use like the client that fills it.
+// copyable record: the client fills it on its session thread and hands copies to
+// its owner.
 
 #include <QColor>
 #include <QString>

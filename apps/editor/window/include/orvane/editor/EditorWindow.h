@@ -55,7 +55,7 @@ class VulkanViewport;
 
 namespace orvane::collab {
 class CollabClient;
-class CollabServer;
+class SessionHost;
 }// namespace orvane::collab
 
 namespace orvane::editor {
@@ -157,7 +157,7 @@ public:
     void leaveSession(const QString& reason);
     bool inSession() const;
     collab::CollabClient* sessionClient() const;
-    collab::CollabServer* sessionServer() const;
+    collab::SessionHost* sessionServer() const;
 
     // Native scripts (ScriptBuilds.h).
     void openCode(const QString& path, int line);

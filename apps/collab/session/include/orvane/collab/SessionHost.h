@@ -1,0 +1,58 @@
+#pragma once
+
+// A session host (CollabServer) on a thread of its own: accepting, TLS handshakes and
+// every participant's messages go on while the window's thread draws or waits for a
+// frame, so a busy host drops no joiner and no participant. start() makes the server
+// there and waits for its answer; the port, fingerprint and count of participants
+// are copies the window's thread reads at any time. clientsChanged is emitted from
+// the host's thread: connect to it with the receiver's own thread as context.
+// Destruction stops the server on its thread and joins the thread.
+
+#include <atomic>
+#include <expected>
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/collab/CollabServer.h>
+#include <orvane/collab/Export.h>
+#include <orvane/collab/Fwd.h>
+#include <orvane/core/Error.h>
+
+namespace orvane::collab {
+
+class ORVANE_COLLAB_API SessionHost : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SessionHost(QObject* parent = nullptr);
+    ~SessionHost() override;
+    SessionHost(const SessionHost&) = delete;
+    SessionHost& operator=(const SessionHost&) = delete;
+
+    // CollabServer::start on the host's thread, with its errors; once only.
+    std::expected<void, Error> start(const CollabServer::Options& options, const nlohmann::json& scene);
+    // CollabServer::openOwnJoin on the host's thread, with its errors.
+    std::expected<CollabServer::OwnJoin, Error> openOwnJoin();
+
+    unsigned short port() const { return port_; } // 0 until started
+    const QByteArray& fingerprint() const { return fingerprint_; }
+    int clientCount() const { return clientCount_.load(); } // admitted participants
+
+signals:
+    // After a participant was admitted and after one was removed.
+    void clientsChanged();
+
+private:
+    friend struct SessionHostTesting;
+
+    std::unique_ptr<SessionThread> thread_;
+    std::unique_ptr<CollabServer> server_; // lives on thread_
+    unsigned short port_ = 0;
+    QByteArray fingerprint_;
+    std::atomic<int> clientCount_{0};
+};
+
+} // namespace orvane::collab

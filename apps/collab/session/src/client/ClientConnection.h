@@ -1,0 +1,153 @@
+#pragma once
+
+// The network side of a session client (CollabClient): the TLS connection to the
+// host, the trust decision on its certificate, "hello", and after the host's
+// "welcome" the exchange of patches, snapshots, digests, presence, chat, asset files
+// and ping/pong. It lives on the client's session thread; the client reaches it by
+// queued calls and hears of it through queued signals, each change of what the
+// client shows published as a ClientView before the signal that follows from it.
+// What CollabClient's header says of trust, limits and endings is done here.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include <orvane/collab/Address.h>
+#include <orvane/collab/Export.h>
+#include <orvane/collab/Fwd.h>
+#include <orvane/collab/Participant.h>
+
+class QSslError;
+class QSslSocket;
+class QUdpSocket;
+
+namespace orvane {
+struct ScenePatch;
+}
+
+namespace orvane::collab {
+
+// What the client shows of its connection, as the connection saw it when it
+// published it. `attempt` tells which connectTo it belongs to.
+struct ClientView {
+    std::uint64_t attempt = 0;
+    int state = 0; // a CollabClient::State
+    int id = 0;
+    QByteArray hostFingerprint;
+    QString sessionName;
+    QString projectName;
+    QString encryption;
+    std::map<int, Participant> participants;
+    std::optional<int> latency;
+    bool udpSocket = false;
+    std::optional<std::chrono::steady_clock::time_point> lastDatagram;
+    std::chrono::milliseconds udpLiveness{0};
+};
+
+class ORVANE_COLLAB_API ClientConnection : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE(<nlohmann / json.hpp>)
+    Q_MOC_INCLUDE(<orvane / scene / ScenePatch.h>)
+
+public:
+    enum State { Disconnected = 0, Connecting = 1, Joined = 2 };
+
+    ClientConnection();
+    ~ClientConnection() override;
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    void connectTo(const Address& address, const QString& name, const QString& password, std::uint64_t attemptNumber);
+    void disconnectFromHost();
+    void setProjectRoot(const QString& root);
+
+    void sendPatch(const ScenePatch& patch);
+    void sendPresence(const glm::vec3& position, const glm::vec3& forward, const QString& selection);
+    void sendChat(const QString& text);
+    void requestAsset(const QString& path);
+    void requestResync();
+
+signals:
+    void viewChanged(const orvane::collab::ClientView& view);
+    void joined(const nlohmann::json& scene, unsigned long long seq);
+    void joinFailed(const QString& reason);
+    void untrustedHost(const QString& host, unsigned short port, const QByteArray& fingerprint);
+    void left(const QString& reason);
+    void patchReceived(const orvane::ScenePatch& patch, int from, unsigned long long seq);
+    void snapshotReceived(const nlohmann::json& scene, unsigned long long seq);
+    void digestReceived(unsigned long long seq, const QString& digest);
+    void participantsChanged();
+    void presenceChanged(int id);
+    void chatReceived(int from, const QString& text);
+    void assetReceived(const QString& path);
+    void assetUnavailable(const QString& path);
+    void assetAvailable(const QString& path);
+    void connectionInfoChanged();
+
+private:
+    friend struct CollabClientTesting;
+
+    void publish();
+    QString encryption() const;
+    QString hostClosed() const;
+    bool udpActive() const;
+    void onEncrypted();
+    void onJoinTimeout(std::chrono::milliseconds limit);
+    void onSslErrors(const QList<QSslError>& errors);
+    void onReadable();
+    void handle(const Frame& frame);
+    void handleJoined(const std::string& type, const nlohmann::json& message);
+    void onWelcome(const nlohmann::json& welcome);
+    void heartbeat();
+    void onDatagrams();
+    void updatePresence(const nlohmann::json& presence);
+    void serveAsset(const QString& path);
+    void finish(const QString& reason);
+    // The reason when the certificate seen is not the one expected; empty when it is.
+    QString trustFailure();
+    void send(const nlohmann::json& message);
+    void sendDatagram(nlohmann::json message);
+
+    std::unique_ptr<QSslSocket> socket_;
+    std::unique_ptr<QUdpSocket> udpSocket_;
+    std::unique_ptr<AssetSender> assetSender_;
+    std::unique_ptr<AssetReceiver> assetReceiver_;
+    std::unique_ptr<FrameReader> reader_;
+    std::unique_ptr<JoinDeadline> joinDeadline_;
+    std::uint64_t attempt_ = 0;
+    State state_ = Disconnected;
+    Address address_;
+    QString displayName_;
+    QString password_;
+    QString projectRoot_;
+    QString sessionName_;
+    QString projectName_;
+    int id_ = 0;
+    QByteArray udpKey_;
+    QByteArray hostFingerprint_;
+    bool udpOffered_ = false;
+    QHostAddress hostAddress_;
+    std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
+    bool presenceViaUdp_ = false;
+    std::optional<int> latency_;
+    QElapsedTimer pingClock_;
+    QTimer heartbeatTimer_;
+    std::map<int, Participant> participants_;
+    std::uint64_t sentDatagrams_ = 0;      // the "n" of the last datagram sent
+    std::uint64_t lastHostDatagram_ = 0;   // the highest "n" of the host's datagrams
+    qint64 udpLivenessMs_ = 5'000;
+};
+
+} // namespace orvane::collab
