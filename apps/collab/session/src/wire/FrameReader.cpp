@@ -30,7 +30,11 @@ std::optional<Frame> messageFrame(const char* payload, qsizetype size)
     return frame;
 }
 
-std::optional<Frame> chunkFrame(const char* payload, qsizetype size)
+// `data` is the reader's own array for chunk data: while no earlier frame still
+// shares it, it is filled again in place, so a stream of chunks allocates (and faults
+// in) no new array per chunk; a frame kept meanwhile keeps its own bytes, as assigning
+// to a shared array detaches it first.
+std::optional<Frame> chunkFrame(const char* payload, qsizetype size, QByteArray& data)
 {
     if (size < 2) {
         return std::nullopt;
@@ -45,7 +49,9 @@ std::optional<Frame> chunkFrame(const char* payload, qsizetype size)
     frame.chunk.offset = qFromBigEndian<std::uint64_t>(payload + 2 + pathLength);
     frame.chunk.total = qFromBigEndian<std::uint64_t>(payload + 10 + pathLength);
     const qsizetype dataStart = kChunkFixedSize + pathLength;
-    frame.chunk.data = QByteArray(payload + dataStart, size - dataStart);
+    data.resize(size - dataStart);
+    std::copy_n(payload + dataStart, size - dataStart, data.data());
+    frame.chunk.data = data;
     return frame;
 }
 
@@ -119,7 +125,7 @@ std::optional<Frame> FrameReader::next()
         }
         break;
     case static_cast<std::uint8_t>(FrameKind::Chunk):
-        if (!(frame = chunkFrame(payload, payloadSize))) {
+        if (!(frame = chunkFrame(payload, payloadSize, chunkData_))) {
             reason = QStringLiteral("malformed frame");
         }
         break;

@@ -70,6 +70,7 @@ private:
 
     QByteArray buffer_;
     qsizetype consumed_ = 0; // bytes at the front of buffer_ already handed out
+    QByteArray chunkData_;   // the last chunk's data, refilled in place once unshared
     QString error_;
     std::uint32_t jsonLimit_ = kDefaultJsonLimit;
 };

@@ -158,6 +158,14 @@ TEST(FrameReader, DecodesChunkFields)
     EXPECT_EQ(encoded.frames[0].chunk.offset, big);
     EXPECT_EQ(encoded.frames[0].chunk.total, big + 1);
     EXPECT_EQ(encoded.frames[0].chunk.data, "data");
+
+    // The reader refills one array for chunk data: a frame kept while later chunks
+    // arrive keeps its own bytes.
+    const ReadOutcome kept =
+        readOnce(encodeChunk({"Content/x", 0, 8, "firs"}) + encodeChunk({"Content/x", 4, 8, "last"}));
+    ASSERT_EQ(kept.frames.size(), 2u);
+    EXPECT_EQ(kept.frames[0].chunk.data, "firs");
+    EXPECT_EQ(kept.frames[1].chunk.data, "last");
 }
 
 TEST(FrameReader, FailureIsFinal)
