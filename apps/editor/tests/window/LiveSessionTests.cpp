@@ -50,14 +50,20 @@
 namespace orvane::editor {
 namespace {
 
-// Hosts alone on a free port of 127.0.0.1 and waits until the own join was admitted.
-void hostOnLoopback(LiveSession& session)
+// A session on a free port of 127.0.0.1, hosted by "Host".
+SessionHostOptions loopbackHost()
 {
     SessionHostOptions options;
     options.port = 0;
     options.localOnly = true;
     options.displayName = QStringLiteral("Host");
-    auto started = session.startHosting(options);
+    return options;
+}
+
+// Hosts alone on a free port of 127.0.0.1 and waits until the own join was admitted.
+void hostOnLoopback(LiveSession& session)
+{
+    auto started = session.startHosting(loopbackHost());
     ASSERT_TRUE(started.has_value()) << started.error().message;
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
 }
@@ -292,11 +298,7 @@ TEST_F(LiveSessionObjectTest, AJoinedSceneIsUnmodifiedUntilEdited)
 TEST_F(LiveSessionObjectTest, ConnectionsFromTheHostsOwnAddressLeaveItsOwnJoinAlone)
 {
     const orvane::test::NoDialog noFailureBox;
-    SessionHostOptions options;
-    options.port = 0;
-    options.localOnly = true;
-    options.displayName = QStringLiteral("Host");
-    ASSERT_TRUE(session_->startHosting(options).has_value());
+    ASSERT_TRUE(session_->startHosting(loopbackHost()).has_value());
     // While the own join is under way, six connections from 127.0.0.1 send a byte each.
     std::vector<std::unique_ptr<QTcpSocket>> others;
     for (int i = 0; i < 6; ++i) {
@@ -333,11 +335,7 @@ TEST_F(LiveSessionObjectTest, AnOwnJoinThatFailsIsTriedAgain)
 {
     orvane::test::LogCapture log;
     const orvane::test::NoDialog noFailureBox;
-    SessionHostOptions options;
-    options.port = 0;
-    options.localOnly = true;
-    options.displayName = QStringLiteral("Host");
-    ASSERT_TRUE(session_->startHosting(options).has_value());
+    ASSERT_TRUE(session_->startHosting(loopbackHost()).has_value());
     // Someone else takes the way in meant for the own join, which then fails.
     ASSERT_TRUE(session_->server()->openOwnJoin().has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session_->active(); }, kSessionWaitMs));
