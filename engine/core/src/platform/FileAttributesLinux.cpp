@@ -23,39 +23,19 @@ bool unsupported(int error)
     return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// The names of `fd`'s attributes, one after the other, each ending in a zero byte.
-std::optional<std::vector<char>> attributeNames(int fd)
+// What `query` gives, asked first for its size (`query(nullptr, 0)`), then filled
+// (`query(data, size)`); asked again when it grew in between. Nothing with errno set
+// where it cannot be read.
+template <class T, class Query>
+std::optional<std::vector<T>> readSized(const Query& query)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            return unsupported(errno) ? std::optional(std::vector<char>{}) : std::nullopt;
-        }
-        std::vector<char> names(static_cast<std::size_t>(size));
-        const ssize_t listed = ::flistxattr(fd, names.data(), names.size());
-        if (listed >= 0) {
-            names.resize(static_cast<std::size_t>(listed));
-            return names;
-        }
-        if (errno != ERANGE) {
-            return std::nullopt;
-        }
-    }
-    errno = ERANGE;
-    return std::nullopt;
-}
-
-// The value of `name`; nothing with errno set where it cannot be read (ENODATA for
-// one removed meanwhile).
-std::optional<std::vector<std::byte>> attributeValue(int fd, const char* name)
-{
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        const ssize_t size = query(nullptr, 0);
         if (size < 0) {
             return std::nullopt;
         }
-        std::vector<std::byte> value(static_cast<std::size_t>(size));
-        const ssize_t read = ::fgetxattr(fd, name, value.data(), value.size());
+        std::vector<T> value(static_cast<std::size_t>(size));
+        const ssize_t read = query(value.data(), value.size());
         if (read >= 0) {
             value.resize(static_cast<std::size_t>(read));
             return value;
@@ -66,6 +46,25 @@ std::optional<std::vector<std::byte>> attributeValue(int fd, const char* name)
     }
     errno = ERANGE;
     return std::nullopt;
+}
+
+// The names of `fd`'s attributes, one after the other, each ending in a zero byte.
+std::optional<std::vector<char>> attributeNames(int fd)
+{
+    std::optional<std::vector<char>> names =
+        readSized<char>([fd](char* data, std::size_t size) { return ::flistxattr(fd, data, size); });
+    if (!names && unsupported(errno)) {
+        return std::vector<char>{};
+    }
+    return names;
+}
+
+// The value of `name`; nothing with errno set where it cannot be read (ENODATA for
+// one removed meanwhile).
+std::optional<std::vector<std::byte>> attributeValue(int fd, const char* name)
+{
+    return readSized<std::byte>(
+        [fd, name](std::byte* data, std::size_t size) { return ::fgetxattr(fd, name, data, size); });
 }
 
 // Sets the access list, with an entry for whoever the file leaves; where the system

@@ -6,7 +6,7 @@
 // with each further one up to 30 s. A right password resets the source; a count left
 // alone for 10 minutes expires. At most kMaxAddresses sources are remembered (the
 // longest idle is forgotten first), so a flood of sources cannot grow the host's
-// memory. Not thread-safe; main thread.
+// memory. Not thread-safe; the host's thread.
 
 #include <chrono>
 #include <cstddef>
