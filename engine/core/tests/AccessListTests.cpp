@@ -1,6 +1,6 @@
 // A save replaces a file with a new one: the users and groups the file's access list
 // lets in and the attributes its user gave it must carry over, and no one may gain
-// rights, also where the list cannot be carried.
+// rights, also where the list cannot be carried, nor the new contents capabilities.
 
 #include <orvane/core/ConfinedFolder.h>
 #include <orvane/core/FileSystem.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -37,6 +38,7 @@ namespace stdfs = std::filesystem;
 
 constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kUserAttribute = "user.orvane.origin";
+constexpr const char* kCapabilities = "security.capability";
 
 // One entry of the list as the kernel takes it: tag, rights (read 4, write 2,
 // execute 1) and, for a named user or group, its id.
@@ -178,6 +180,37 @@ TEST(AccessLists, ASaveKeepsTheListAndTheUsersAttributes)
         EXPECT_EQ(test::readFileBytes(file), "new");
         EXPECT_EQ(accessListOf(file), kSharedList);
         EXPECT_EQ(modeOf(file), 0660) << "the group bits are the list's mask";
+        EXPECT_EQ(attributeOf(file, kUserAttribute).value_or("(none)"), "scan-7");
+    }
+}
+
+// Capabilities are granted to the contents a file holds: the new contents of a save
+// never inherit them (as a write drops them), while the user's attributes carry over.
+TEST(AccessLists, ASaveDropsTheCapabilitiesOfTheOldContents)
+{
+    // Version 2, effective, permitting the binding of ports below 1024.
+    std::string capabilities;
+    const std::uint32_t words[] = {VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE, 1u << CAP_NET_BIND_SERVICE, 0, 0, 0};
+    for (const std::uint32_t word : words) {
+        for (int byte = 0; byte < 4; ++byte) {
+            capabilities += static_cast<char>((word >> (8 * byte)) & 0xff);
+        }
+    }
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        test::TempDir dir;
+        const stdfs::path file = dir / "Server.bin";
+        test::writeFileBytes(file, "old");
+        if (::lsetxattr(file.c_str(), kCapabilities, capabilities.data(), capabilities.size(), 0) != 0 ||
+            ::lsetxattr(file.c_str(), kUserAttribute, "scan-7", 6, 0) != 0) {
+            GTEST_SKIP() << "cannot give a file capabilities and user attributes here (" << std::strerror(errno)
+                         << "): that takes root and a temporary folder (TMPDIR) whose file system keeps them";
+        }
+        ASSERT_EQ(attributeOf(file, kCapabilities), capabilities);
+        const Result<void> saved = writer.write(dir.path(), "Server.bin");
+        ASSERT_TRUE(saved.has_value()) << saved.error().message;
+        EXPECT_EQ(test::readFileBytes(file), "new");
+        EXPECT_EQ(attributeOf(file, kCapabilities), std::nullopt);
         EXPECT_EQ(attributeOf(file, kUserAttribute).value_or("(none)"), "scan-7");
     }
 }

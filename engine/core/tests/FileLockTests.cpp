@@ -8,7 +8,9 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,27 +114,25 @@ TEST(FileLock, TheLockFileIsReadableByEveryone)
     }
 }
 
-TEST(FileLock, TellsLockFilesByTheirNameBesideTheirDataFile)
+// Editors of every version lock a file by the same lock file: a lock an older one
+// holds on "<file>.lock" keeps this one's save waiting, and the other way round.
+TEST(FileLock, EveryVersionLocksTheSameLockFile)
 {
-    const orvane::test::TempDir dir;
-    for (const char* name : {"Game.orvane", "Game.orvane.lock", "notes.lock", ".lock", "lock.png"}) {
-        std::ofstream(dir / name) << "";
+    test::TempDir dir;
+    const stdfs::path file = dir / "Game.orvane";
+    EXPECT_EQ(fs::FileLock::lockFileOf(file), dir / "Game.orvane.lock");
+    const int older = ::open((dir / "Game.orvane.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(older, 0);
+    ASSERT_EQ(::flock(older, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(fs::FileLock::acquire(file, 50ms).has_value());
+    ASSERT_EQ(::flock(older, LOCK_UN), 0);
+    {
+        const auto held = fs::FileLock::acquire(file, 50ms);
+        ASSERT_TRUE(held.has_value()) << held.error().message;
+        EXPECT_NE(::flock(older, LOCK_EX | LOCK_NB), 0);
     }
-    stdfs::create_directory(dir / "Folder");
-    std::ofstream(dir / "Folder.lock") << "";
-    const struct {
-        const char* name;
-        bool lockFile;
-    } cases[] = {
-        {"Game.orvane.lock", true}, {"Game.orvane", false},
-        {"notes.lock", false}, // no "notes" beside it: a user's file
-        {"Folder.lock", false},     {".lock", false},
-        {"lock.png", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(fs::FileLock::isLockFile(dir / c.name), c.lockFile);
-    }
+    EXPECT_EQ(::flock(older, LOCK_EX | LOCK_NB), 0);
+    ::close(older);
 }
 
 constexpr int kUnreachable = 78;

@@ -165,6 +165,19 @@ Result<void> Project::saveChanges(const std::function<void(Project&)>& change)
     return {};
 }
 
+bool Project::isDescriptorLockFile(const std::filesystem::path& root, const std::filesystem::path& relative)
+{
+    // Only the descriptors' locks: the name "<file>.lock" alone is any user's to choose.
+    const std::filesystem::path descriptor = relative.stem();
+    if (relative.has_parent_path() || descriptor.extension() != kExtension ||
+        fs::FileLock::lockFileOf(descriptor) != relative) {
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(root / relative, error)) &&
+           std::filesystem::is_regular_file(root / descriptor, error);
+}
+
 bool Project::descriptorChangedOnDisk() const
 {
     return fs::stampOf(descriptorFile_.empty() ? descriptorPath() : descriptorFile_) != descriptorStamp_;

@@ -2,6 +2,7 @@
 
 #include <orvane/project/Project.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,49 @@ TEST(ProjectDescriptor, ChangesAreWrittenOverWhatTheFileHoldsNow)
     EXPECT_FALSE(project->reloadIfChangedOnDisk());
     EXPECT_FALSE(std::filesystem::exists(dir / "Game.orvane"));
     EXPECT_EQ(project->name(), "Again");
+}
+
+// A save of the descriptor leaves its lock file beside it; that file (also one an
+// older editor left beside another descriptor) is the engine's, while a game's own
+// files named "<file>.lock" are the user's, beside "<file>" and at the top too.
+TEST(ProjectDescriptor, TellsItsLockFileFromTheGamesOwnLockFiles)
+{
+    const TempDir dir;
+    writeFileBytes(dir / "Game.orvane", R"({"format": "orvane.project", "name": "Game"})");
+    Result<Project> project = Project::load(dir.path());
+    ASSERT_TRUE(project) << project.error().message;
+    ASSERT_TRUE(project->saveChanges([](Project& current) { current.setDescription("saved"); }));
+    for (const char* file :
+         {"Old.orvane", "Old.orvane.lock", "Input.json", "Input.json.lock", "notes.lock", "Gone.orvane.lock",
+          "Content/Audio/door", "Content/Audio/door.lock", "Data/vault", "Data/vault.lock", "Content/Game.orvane",
+          "Content/Game.orvane.lock", ".orvane", ".orvane.lock", "Dir.orvane.lock", "Folder.orvane"}) {
+        std::filesystem::create_directories((dir / file).parent_path());
+        writeFileBytes(dir / file, "");
+    }
+    std::filesystem::create_directory(dir / "Dir.orvane");
+    std::filesystem::create_directory(dir / "Folder.orvane.lock");
+    struct Case {
+        const char* relative;
+        bool lockFile;
+    };
+    const Case cases[] = {
+        {"Game.orvane.lock", true},
+        {"Old.orvane.lock", true},
+        {"Game.orvane", false},
+        {"Input.json.lock", false},
+        {"notes.lock", false},
+        {"Gone.orvane.lock", false}, // no descriptor beside it
+        {"Content/Audio/door.lock", false},
+        {"Data/vault.lock", false},
+        {"Content/Game.orvane.lock", false}, // not at the project's top
+        {".orvane.lock", false},
+        {"Dir.orvane.lock", false}, // beside a folder
+        {"Folder.orvane.lock", false}, // a folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(Project::isDescriptorLockFile(dir.path(), c.relative), c.lockFile);
+    }
 }
 
 TEST(ProjectDescriptor, ADefaultSceneOutsideTheProjectIsNotInIt)

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <orvane/appcommon/PathText.h>
-#include <orvane/core/FileLock.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
 
@@ -43,20 +42,17 @@ bool isSameOrInside(const fs::path& inner, const fs::path& outer)
     return true;
 }
 
-// Leaves out Saved and .git at the top, in Scripts everything but folders and Lua
-// files, and lock files (the descriptor's) anywhere. Only the first component counts
-// for the folders: deeper "Saved" folders are content.
+// Leaves out Saved, .git and the descriptor's lock file at the top, and in Scripts
+// everything but folders and Lua files. Only the first component counts for the
+// folders: deeper "Saved" folders are content.
 bool leftOutOfGame(const fs::path& projectRoot, const fs::path& relative)
 {
     const fs::path first = *relative.begin();
-    if (first == "Saved" || first == ".git") {
+    if (first == "Saved" || first == ".git" || orvane::Project::isDescriptorLockFile(projectRoot, relative)) {
         return true;
     }
     std::error_code error;
     const bool folder = fs::is_directory(fs::symlink_status(projectRoot / relative, error));
-    if (!folder && orvane::fs::FileLock::isLockFile(projectRoot / relative)) {
-        return true;
-    }
     return first == "Scripts" && !folder && relative.extension() != ".lua";
 }
 

@@ -71,8 +71,15 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
     put(project / "Saved" / "ScriptBuild" / "build" / "CMakeCache.txt");
     put(project / ".git" / "config");
     put(project / "Content" / "Deep" / "Saved" / "kept.txt");
-    put(project / "Game.orvane.lock", "");
-    put(project / "Content" / "notes.lock"); // no "notes" beside it: the user's own
+    put(project / "Game.orvane.lock", ""); // the descriptor's, made by its saves
+    // The game's own files ship whatever their names, "<file>.lock" beside "<file>" too.
+    put(project / "Content" / "Audio" / "door");
+    put(project / "Content" / "Audio" / "door.lock");
+    put(project / "Data" / "vault");
+    put(project / "Data" / "vault.lock");
+    put(project / "Input.json");
+    put(project / "Input.json.lock");
+    put(project / "Content" / "notes.lock");
     put(project / "Scripts" / "Player.cpp");
     put(project / "Scripts" / "notes.txt");
     put(project / "Scripts" / "AI" / "enemy.lua");
@@ -102,6 +109,14 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
                                          "Game/Content/Deep/Saved/kept.txt",
                                          "Game/Content/Linked",
                                          "Game/Content/notes.lock",
+                                         "Game/Content/Audio",
+                                         "Game/Content/Audio/door",
+                                         "Game/Content/Audio/door.lock",
+                                         "Game/Data",
+                                         "Game/Data/vault",
+                                         "Game/Data/vault.lock",
+                                         "Game/Input.json",
+                                         "Game/Input.json.lock",
                                          "Game/Scripts",
                                          "Game/Scripts/AI",
                                          "Game/Scripts/AI/enemy.lua",

@@ -2,8 +2,9 @@
 
 // Carrying a file's extended attributes to the file that replaces it: its access
 // list, the user's own attributes ("user.*") and, where the system lets this user set
-// them, the security ones. Without them a save would drop the users and groups the
-// list lets in and widen the group's rights to the list's mask.
+// them, the security ones, all but its capabilities ("security.capability": granted
+// to the old contents, never to new ones). Without them a save would drop the users
+// and groups the list lets in and widen the group's rights to the list's mask.
 
 #include <optional>
 

@@ -18,6 +18,10 @@ namespace {
 // changing faster than a save can follow.
 constexpr int kReadAttempts = 8;
 
+// Capabilities granted to the replaced file's contents: the new contents must earn
+// their own (the system drops them on any write for the same reason).
+constexpr std::string_view kCapabilities = "security.capability";
+
 bool unsupported(int error)
 {
     return error == ENOTSUP || error == EOPNOTSUPP;
@@ -102,6 +106,9 @@ int copyAttributes(int from, int to, const Handover& handover)
     bool hasAccessList = false;
     for (std::size_t at = 0; at < names->size(); at += std::strlen(names->data() + at) + 1) {
         const char* name = names->data() + at;
+        if (name == kCapabilities) {
+            continue;
+        }
         const std::optional<std::vector<std::byte>> value = attributeValue(from, name);
         const bool accessList = std::string_view(name) == kAccessListAttribute;
         if (!value) {
@@ -118,8 +125,8 @@ int copyAttributes(int from, int to, const Handover& handover)
                 return error;
             }
         } else {
-            // Labels and capabilities this user may not set, or attributes the file
-            // system has no room for, give no one access: they are left out.
+            // Labels this user may not set, or attributes the file system has no room
+            // for, give no one access: they are left out.
             ::fsetxattr(to, name, value->data(), value->size(), 0);
         }
     }

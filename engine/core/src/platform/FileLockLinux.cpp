@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -29,6 +30,8 @@ constexpr mode_t kOwnMode = 0600;
 // A lock file removed between the two opens is made again; past this many tries
 // someone is removing it on purpose.
 constexpr int kOpenAttempts = 8;
+// What a lock file's name adds to its data file's.
+constexpr std::string_view kSuffix = ".lock";
 
 // Opens the lock file `path` for reading, making it when missing: a descriptor, or
 // -1 with errno set. O_NONBLOCK keeps a FIFO at the name from stalling.
@@ -97,21 +100,15 @@ Result<std::filesystem::path> ownLockFile(const std::filesystem::path& file, con
             "their own",
             file.string(), shared.string());
     }
-    return *folder / ("orvane-" + std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) +
-                      std::string(FileLock::kSuffix));
+    return *folder /
+           ("orvane-" + std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) + std::string(kSuffix));
 }
 
 } // namespace
 
-bool FileLock::isLockFile(const std::filesystem::path& file)
+std::filesystem::path FileLock::lockFileOf(const std::filesystem::path& file)
 {
-    const std::string name = file.filename().string();
-    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) {
-        return false;
-    }
-    struct stat data {};
-    const std::filesystem::path dataFile = file.parent_path() / name.substr(0, name.size() - kSuffix.size());
-    return ::lstat(dataFile.c_str(), &data) == 0 && S_ISREG(data.st_mode);
+    return file.string() + std::string(kSuffix);
 }
 
 FileLock::FileLock(int handle) : handle_(handle) {}
@@ -133,7 +130,7 @@ FileLock::~FileLock()
 
 Result<FileLock> FileLock::acquire(const std::filesystem::path& file, std::chrono::milliseconds wait)
 {
-    std::filesystem::path lockFile = file.string() + std::string(kSuffix);
+    std::filesystem::path lockFile = lockFileOf(file);
     mode_t mode = kSharedMode;
     int fd = openLockFile(lockFile, mode);
     if (fd < 0 && errno == EACCES) {

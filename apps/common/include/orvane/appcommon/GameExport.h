@@ -2,13 +2,14 @@
 
 // Exporting a project as a game that runs on its own: a copy of an editor install's
 // runtime for one platform ("bin", and "lib", "plugins" and the licence files where
-// present), the project's content as "Game" (without "Saved", ".git" and anything
-// in "Scripts" but Lua files and folders) and a start script beside them that runs
-// the player in play mode on "Game": "run.sh", or "<name>.bat" for a Windows
-// platform. C++ behaviours are built for the host only: a host export ships the
-// project's built game library, an export for another platform ships none and says
-// so in a warning. What is neither a file, a folder nor a link (pipes, sockets,
-// devices) is left out, and a warning names each entry and its kind.
+// present), the project's content as "Game" (without "Saved", ".git", the
+// descriptor's lock file at the top and anything in "Scripts" but Lua files and
+// folders) and a start script beside them that runs the player in play mode on
+// "Game": "run.sh", or "<name>.bat" for a Windows platform. C++ behaviours are
+// built for the host only: a host export ships the project's built game library, an
+// export for another platform ships none and says so in a warning. What is neither
+// a file, a folder nor a link (pipes, sockets, devices) is left out, and a warning
+// names each entry and its kind.
 //
 // The project is outside input. The game name must pass the project-name rule before
 // anything is written, so it can neither leave the output folder as a file name nor

@@ -21,8 +21,8 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/Theme.h>
-#include <orvane/core/FileLock.h>
 #include <orvane/panels/ThumbnailCache.h>
+#include <orvane/project/Project.h>
 
 #include "ContentKinds.h"
 #include "ContentModels.h"
@@ -31,14 +31,16 @@
 namespace orvane::editor {
 namespace {
 
-// Lock files hold nothing of the project (every save of the descriptor makes one
-// beside it): the list leaves out those among the rows first..last of its folder.
-void hideLockFiles(QListView& list, const QFileSystemModel& files, int first, int last)
+// The descriptor's lock file holds nothing of the project (every save of the
+// descriptor makes one beside it): the list of the project's top folder `project`
+// leaves it out among the rows first..last. Other files named "*.lock" are the
+// user's and show.
+void hideLockFiles(QListView& list, const QFileSystemModel& files, const QString& project, int first, int last)
 {
-    const QModelIndex folder = list.rootIndex();
+    const std::filesystem::path root = app::toPath(project);
     for (int row = first; row <= last; ++row) {
-        const QModelIndex index = files.index(row, 0, folder);
-        if (!files.isDir(index) && fs::FileLock::isLockFile(app::toPath(files.filePath(index)))) {
+        const QString name = files.fileName(files.index(row, 0, list.rootIndex()));
+        if (Project::isDescriptorLockFile(root, app::toPath(name))) {
             list.setRowHidden(row, true);
         }
     }
@@ -141,8 +143,8 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
         }
     });
     connect(files_, &QFileSystemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        if (parent == list_->rootIndex()) {
-            hideLockFiles(*list_, *files_, first, last);
+        if (parent == list_->rootIndex() && current_ == project_) {
+            hideLockFiles(*list_, *files_, project_, first, last);
         }
     });
     connect(list_, &QListView::customContextMenuRequested, this, &ContentBrowserPanel::showContextMenu);
@@ -180,7 +182,9 @@ void ContentBrowserPanel::navigate(const QString& folder)
     current_ = path;
     list_->setRootIndex(files_->index(path));
     // A new folder of the list shows every row again.
-    hideLockFiles(*list_, *files_, 0, files_->rowCount(list_->rootIndex()) - 1);
+    if (path == project_) {
+        hideLockFiles(*list_, *files_, project_, 0, files_->rowCount(list_->rootIndex()) - 1);
+    }
     up_->setEnabled(path != project_);
     const QModelIndex treeIndex = treeFilter_->mapFromSource(files_->index(path));
     tree_->setCurrentIndex(treeIndex);

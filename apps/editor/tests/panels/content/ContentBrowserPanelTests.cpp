@@ -191,40 +191,55 @@ TEST_F(ContentBrowserTest, TheTreeHidesTopLevelSavedAndDotFoldersOnly)
 }
 
 // The descriptor's lock file holds nothing of the project: the list leaves it out,
-// whether it was there when the folder was shown or made by a save meanwhile, and
-// keeps a file of the user's that merely ends in ".lock".
+// whether it was made by a save while the folder was shown or was there when it was
+// shown again, and shows every file of the game's own named "*.lock", also beside a
+// file of the same name.
 TEST_F(ContentBrowserTest, TheListLeavesOutLockFiles)
 {
+    for (const char* folder : {"Content/Audio", "Data"}) {
+        QDir(root()).mkpath(QString::fromLatin1(folder));
+    }
+    for (const char* file : {"Content/Audio/door", "Content/Audio/door.lock", "Data/vault", "Data/vault.lock",
+                             "Input.json", "Input.json.lock", "notes.lock"}) {
+        write(QString::fromLatin1(file));
+    }
     write("Game.orvane", "{}");
-    write("Game.orvane.lock", "");
-    write("notes.lock", ""); // no "notes" beside it: the user's own file
     auto panel = makePanel();
-    panel->navigate(root());
-    waitForList(*panel);
     const auto hidden = [&](const QString& relative) {
         const QModelIndex index = indexOf(*panel, at(relative));
         EXPECT_TRUE(index.isValid()) << relative.toStdString();
         return list(*panel).isRowHidden(index.row());
     };
-    EXPECT_FALSE(hidden("Game.orvane"));
+    panel->navigate(at("Data"));
+    waitForList(*panel);
+    EXPECT_FALSE(hidden("Data/vault"));
+    EXPECT_FALSE(hidden("Data/vault.lock"));
+    panel->navigate(at("Content/Audio"));
+    waitForList(*panel);
+    EXPECT_FALSE(hidden("Content/Audio/door"));
+    EXPECT_FALSE(hidden("Content/Audio/door.lock"));
+
+    panel->navigate(root());
+    waitForList(*panel);
+    write("Game.orvane.lock", "");
+    waitForList(*panel);
     EXPECT_TRUE(hidden("Game.orvane.lock"));
-    EXPECT_FALSE(hidden("notes.lock"));
-
-    write("Content/Level.oscene", "{}");
     panel->navigate(at("Content"));
+    panel->navigate(root());
     waitForList(*panel);
-    write("Content/Level.oscene.lock", "");
-    waitForList(*panel);
-    EXPECT_FALSE(hidden("Content/Level.oscene"));
-    EXPECT_TRUE(hidden("Content/Level.oscene.lock"));
+    EXPECT_TRUE(hidden("Game.orvane.lock"));
+    for (const char* shown : {"Game.orvane", "Input.json", "Input.json.lock", "notes.lock"}) {
+        EXPECT_FALSE(hidden(QString::fromLatin1(shown))) << shown;
+    }
 
-    // Nor does selecting everything take it along: Models, Saved and the scene, once each.
+    // Nor does selecting everything take it along: Content, Data, Saved and the four
+    // files, once each.
     list(*panel).selectAll();
     {
         orvane::test::DialogAnswer answer("the delete question", orvane::test::DialogAnswer::Source::Modal,
                                           [](QWidget& widget) -> std::string {
                                               auto* box = qobject_cast<QMessageBox*>(&widget);
-                                              if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
+                                              if (box == nullptr || box->text() != u"Move 7 items to the trash?") {
                                                   return "asked: " + (box ? box->text().toStdString() : "");
                                               }
                                               box->button(QMessageBox::No)->click();
@@ -233,7 +248,6 @@ TEST_F(ContentBrowserTest, TheListLeavesOutLockFiles)
         key(*panel, Qt::Key_Delete);
         EXPECT_TRUE(answer.answered());
     }
-    EXPECT_FALSE(hidden("Content/Models"));
 }
 
 TEST_F(ContentBrowserTest, ActivationOpensEachKindItsOwnWay)

@@ -24,7 +24,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <string_view>
 
 #include <orvane/core/Error.h>
 #include <orvane/core/Export.h>
@@ -35,13 +34,12 @@ class ORVANE_CORE_API FileLock {
 public:
     // How long a save waits for another program's save of the same file by default.
     static constexpr std::chrono::milliseconds kDefaultWait{5000};
-    // What a lock file's name adds to its data file's.
-    static constexpr std::string_view kSuffix = ".lock";
 
-    // Whether `file` is the lock file of a data file: "<name>.lock" with "<name>"
-    // beside it (a user's own "notes.lock" alone is a file like any other). Lock files
-    // hold nothing of a project, so exports and file lists leave them out.
-    static bool isLockFile(const std::filesystem::path& file);
+    // The lock file a lock on `file` takes: "<file>.lock" beside it. The name stays
+    // as it is, so programs of every version that lock `file` keep out each other.
+    // Many a user's own file has such a name too (a sound "door" beside "door.lock"):
+    // the name alone does not make a file a lock file, only its data file does.
+    static std::filesystem::path lockFileOf(const std::filesystem::path& file);
 
     // Takes the lock of `file`, waiting up to `wait` for another holder. Errors:
     // "cannot lock '<file>': '<file>.lock' is a link, not a lock file; remove it"

@@ -63,6 +63,13 @@ public:
     // again: its load error, and this project stays as it was.
     Result<void> saveChanges(const std::function<void(Project&)>& change);
 
+    // Whether `relative`, a path inside the project folder `root`, is the lock file a
+    // save of a descriptor takes: "<name>.orvane.lock", a regular file at the folder's
+    // top beside a regular "<name>.orvane" (also one an older editor left there). It
+    // holds nothing of the game, so exports and file lists leave it out; any other
+    // "<file>.lock" is the user's own, even beside "<file>".
+    static bool isDescriptorLockFile(const std::filesystem::path& root, const std::filesystem::path& relative);
+
     // Whether the descriptor's file is no longer as it was when this project read or
     // last wrote it: someone else changed, replaced or removed it.
     bool descriptorChangedOnDisk() const;
