@@ -48,11 +48,13 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
+# X11's client library: the viewport gives its window a background until it draws,
+# and the renderer's presentation tests open X windows of their own under Xvfb.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET GLOBAL xcb)
+
 if(ORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  # The renderer's presentation tests open X windows of their own under Xvfb.
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET GLOBAL xcb)
 endif()
 if(ORVANE_BUILD_BENCHMARKS)
   find_package(benchmark QUIET)

@@ -14,6 +14,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/GamepadReader.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/ViewportClient.h>
 #include <orvane/core/Log.h>
 #include <orvane/render/PresentTarget.h>
@@ -23,6 +24,7 @@
 #include <orvane/scene/Scene.h>
 
 #include "viewport/FramePacing.h"
+#include "viewport/NativeBackground.h"
 #include "viewport/WaylandPointerLock.h"
 
 namespace orvane::app {
@@ -167,9 +169,15 @@ bool VulkanViewport::event(QEvent* event)
         }
         break;
     case QEvent::PlatformSurface:
-        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+        switch (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()) {
+        case QPlatformSurfaceEvent::SurfaceCreated:
+            // The first frame can take seconds on a CPU renderer; until then the
+            // window is the theme's background, not what the screen held there.
+            setNativeBackground(*this, theme::colour::kWindow);
+            break;
+        case QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed:
             releaseTarget();
+            break;
         }
         break;
     default:

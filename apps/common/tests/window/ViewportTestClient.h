@@ -2,10 +2,11 @@
 
 // A viewport client for the frame loop's tests: a scene of one sky colour (zenith,
 // horizon and ground alike, no vignette or fog), the cheapest render settings, and a
-// tick that records its steps and throws on request.
+// tick that records its steps, runs a test's own step and throws on request.
 
 #include <glm/mat4x4.hpp>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     void viewportTick(float dt, const InputState&, bool) override
     {
         steps.push_back(dt);
+        if (onTick) {
+            onTick();
+        }
         if (throwOnTick > 0 && static_cast<int>(steps.size()) >= throwOnTick) {
             throw std::runtime_error("the client broke");
         }
@@ -49,6 +53,8 @@ public:
     }
 
     std::vector<float> steps;
+    // Runs in every tick, before the viewport draws that tick's frame.
+    std::function<void()> onTick;
     int throwOnTick = 0; // the tick (from 1) that throws, and every one after; 0 never
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
 #include <orvane/core/Logger.h>
 #include <orvane/render/Renderer.h>
@@ -194,6 +196,47 @@ TEST_F(VulkanViewportTest, SnapshotsPaintTheViewportIntoItsContainer)
     ASSERT_FALSE(frame.isNull());
     const QRect area(container->mapTo(&window, QPoint(0, 0)), QSize(64, 48));
     EXPECT_TRUE(orvane::test::imagesMatch(snapshot.copy(area), frame, 2));
+}
+
+// A viewport opening where another window was (the hub that joined a session) shows
+// the theme's background until its first frame is presented, not that window's last
+// picture, however long that first frame takes.
+TEST_F(VulkanViewportTest, UntilItsFirstFrameItShowsTheThemesBackground)
+{
+    const QRect place(0, 0, 96, 72);
+    QWidget below;
+    below.setWindowFlags(Qt::FramelessWindowHint);
+    below.setAutoFillBackground(true);
+    below.setPalette(QPalette(QColor(40, 220, 90)));
+    below.setGeometry(place);
+    below.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = orvane::test::grabWindow(*below.windowHandle());
+            return orvane::test::regionHasColour(shown, shown.rect(), QColor(40, 220, 90));
+        },
+        kFrameWaitMs));
+
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* viewportWindow = new VulkanViewport(context_, client_);
+    VulkanViewport& viewport = *viewportWindow;
+    layout->addWidget(QWidget::createWindowContainer(viewportWindow));
+    window.setGeometry(place);
+    QImage beforeFirstFrame;
+    client_.onTick = [&] {
+        if (client_.steps.size() == 1) {
+            beforeFirstFrame = orvane::test::grabWindow(viewport);
+        }
+    };
+    QSignalSpy rendered(&viewport, &VulkanViewport::frameRendered);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1 || viewport.hasFailed(); }, kFrameWaitMs));
+    ASSERT_FALSE(viewport.hasFailed());
+    ASSERT_FALSE(beforeFirstFrame.isNull());
+    EXPECT_TRUE(orvane::test::regionHasColour(beforeFirstFrame, beforeFirstFrame.rect(), theme::colour::kWindow));
 }
 
 // No Vulkan at all: the context fails once, the viewport is failed from the start and

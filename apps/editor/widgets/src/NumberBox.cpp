@@ -37,10 +37,31 @@ void NumberBox::showValue(double value)
 
 void NumberBox::followValueWidth()
 {
-    const int width = lineEdit()->fontMetrics().horizontalAdvance(textFromValue(value()));
+    // A refresh shows the same value again and again, and measuring its text costs more
+    // than the rest of the refresh: the box measures only when the text it shows changed.
+    const QString shown = lineEdit()->text();
+    if (shown == measuredText_ && valueWidth_ >= 0) {
+        return;
+    }
+    measuredText_ = shown;
+    const int width = valueTextWidth();
     if (width != valueWidth_) {
         valueWidth_ = width;
         updateGeometry();
+    }
+}
+
+int NumberBox::valueTextWidth() const
+{
+    return lineEdit()->fontMetrics().horizontalAdvance(textFromValue(value()));
+}
+
+void NumberBox::changeEvent(QEvent* event)
+{
+    QDoubleSpinBox::changeEvent(event);
+    // Another font or style gives the same text another width.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        valueWidth_ = -1;
     }
 }
 
@@ -106,7 +127,7 @@ QSize NumberBox::minimumSizeHint() const
     const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
     const QMargins margins = edit->textMargins();
     const int around = kProbeWidth - contents.width() + margins.left() + margins.right() + 2 * kLineEditMargin;
-    const int text = edit->fontMetrics().horizontalAdvance(textFromValue(value()));
+    const int text = valueTextWidth();
 
     QStyleOptionSpinBox option;
     initStyleOption(&option);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <QDoubleSpinBox>
+#include <QString>
 
 namespace orvane::editor {
 
@@ -25,14 +26,22 @@ public:
     double valueFromText(const QString& text) const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // Asks for a new layout when the value shown needs another width.
     void followValueWidth();
+    // The width of the value's text in the line edit's font.
+    int valueTextWidth() const;
     // The number `text` reads as, when it is a whole number.
     std::optional<double> number(const QString& text) const;
     // The longest start of `text` that reads as a number ("1e-" reads as 1).
     std::optional<double> numberBegun(const QString& text) const;
 
+    // The text shown when the value was last measured, and the value text's width then;
+    // -1 until measured in the current font.
+    QString measuredText_;
     int valueWidth_ = -1;
 };
 

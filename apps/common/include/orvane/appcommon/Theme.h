@@ -46,6 +46,11 @@ inline constexpr char kWarning[] = "warning";
 // Spin box: narrow side padding, for boxes that share a row (a vector's X, Y and Z).
 inline constexpr char kCompact[] = "compact";
 
+// The size of the theme's small text (captions, paths, identifiers), in points; the
+// style sheet writes the same size. Text meant to be read is never smaller on screen
+// at a view's first zoom.
+inline constexpr double kSmallPointSize = 8.0;
+
 // The colours of what widgets paint themselves. The style sheet writes the same
 // values where both show one thing (kText is the sheet's text colour, kAccent its
 // accent, kError the error label's red, kFocus and kFocusOnAccent its focus rings).

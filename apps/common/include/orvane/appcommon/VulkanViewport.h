@@ -17,7 +17,8 @@
 // client) is logged on "Viewport" and announced once with renderFailed, and no frame
 // follows. A hidden or unexposed window draws nothing and gives its swapchain back.
 // A lost surface is recreated; while it stays lost the warning is logged once and
-// the retry waits a refresh period.
+// the retry waits a refresh period. Where no frame has been drawn yet (before the
+// first, in what a resize uncovers) the window shows the theme's window colour.
 //
 // Input: keys, mouse buttons, pointer motion and wheel go into input() for the
 // client's tick; presses, moves, releases, clicks (a left press and release within

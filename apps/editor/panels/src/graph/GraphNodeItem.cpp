@@ -187,10 +187,10 @@ QGraphicsProxyWidget* GraphNodeItem::createEditor(const visual::PinDef& pin, int
         widget = line;
     }
     widget->setFixedSize(108, 22);
-    // An 11-pixel font set directly: a style sheet of its own per editor made opening
-    // a graph of a thousand nodes several times slower, for the same look.
+    // The font set directly: a style sheet of its own per editor made opening a graph
+    // of a thousand nodes several times slower, for the same look.
     QFont font = widget->font();
-    font.setPixelSize(11);
+    font.setPixelSize(kValueFontPixels);
     widget->setFont(font);
     auto* proxy = new QGraphicsProxyWidget(this);
     proxy->setWidget(widget);
@@ -327,7 +327,7 @@ void GraphNodeItem::paintValues(QPainter* painter) const
     }
     painter->save();
     QFont font = painter->font();
-    font.setPixelSize(10);
+    font.setPixelSize(kValueFontPixels);
     painter->setFont(font);
     const QFontMetricsF metrics(font);
     for (const auto& [index, text] : values_) {

@@ -35,6 +35,9 @@ public:
     static constexpr double kWidth = 300.0;
     static constexpr double kRow = 26.0;
     static constexpr double kRerouteSize = 18.0;
+    // The text of literal editors and live values, in pixels at 100 %: no smaller than
+    // the theme's small text.
+    static constexpr int kValueFontPixels = 11;
 
     GraphNodeItem(GraphEditorPanel& panel, int id, const visual::NodeDef& def, nlohmann::json literals);
     ~GraphNodeItem() override;

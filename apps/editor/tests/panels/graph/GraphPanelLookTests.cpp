@@ -1,7 +1,7 @@
 // The graph dock as a user reads it, in the product's look and at the size its panel
-// first gets in a 1,280 x 720 editor window: the variable types show whole, node
-// titles stay readable at the zoom that frames a new script, and the canvas help
-// shows every line.
+// first gets in a 1,280 x 720 editor window: the variable types show whole, a new
+// script opens with its pin labels and values readable, node titles stay readable at
+// the zoom that frames it whole, and the canvas help shows every line.
 
 #include <algorithm>
 
@@ -97,9 +97,9 @@ TEST_F(GraphPanelLook, VariableTypesShowTheirWholeName)
     }
 }
 
-// How many rows of the region hold title text: the titles are drawn in the theme's
-// bright text colour on a header of the node's category.
-int titleTextHeight(const QImage& image, const QRect& region)
+// How many rows of the region hold text: titles, pin labels and values are drawn in
+// the theme's bright text colours on darker headers, bodies and fields.
+int textHeight(const QImage& image, const QRect& region)
 {
     const QRect inside = region.intersected(image.rect());
     int top = -1;
@@ -121,7 +121,8 @@ TEST_F(GraphPanelLook, NodeTitlesStayReadableWhenZoomedOutAndGrowWhenZoomedIn)
     openText(content::visualScriptTemplate());
     show(panel);
     GraphView& view = *panel.view();
-    // A new script is framed whole when it opens: that is the zoom a user sees first.
+    // Shown whole, a new script is far out: as far as the panel itself takes a user.
+    panel.fitGraph();
     const double framed = view.transform().m11();
     ASSERT_LT(framed, 0.5);
 
@@ -144,7 +145,7 @@ TEST_F(GraphPanelLook, NodeTitlesStayReadableWhenZoomedOutAndGrowWhenZoomedIn)
         ASSERT_LE((at - QPoint(20, 60)).manhattanLength(), 2);
         const int above = std::max(40, static_cast<int>(GraphNodeItem::kRow * zoom));
         const QRect title(at.x() + 1, at.y() - above, static_cast<int>(GraphNodeItem::kWidth * zoom) - 2, above - 1);
-        const int height = titleTextHeight(test::grabWidget(*view.viewport()), title);
+        const int height = textHeight(test::grabWidget(*view.viewport()), title);
         EXPECT_GE(height, readable - 1);
         if (zoom == 1.0) {
             atOne = height;
@@ -152,6 +153,33 @@ TEST_F(GraphPanelLook, NodeTitlesStayReadableWhenZoomedOutAndGrowWhenZoomedIn)
         if (zoom == 2.0) {
             EXPECT_GE(height, atOne * 17 / 10);
         }
+    }
+}
+
+TEST_F(GraphPanelLook, ANewScriptOpensWithItsPinLabelsAndValuesAtLeastTheSmallText)
+{
+    openText(content::visualScriptTemplate());
+    show(panel);
+    GraphView& view = *panel.view();
+    // It opens where its flow begins: "On Start", the top left node, is in sight.
+    const QRect start = view.mapFromScene(panel.node(1)->sceneBoundingRect()).boundingRect();
+    EXPECT_TRUE(view.viewport()->rect().contains(start));
+
+    QFont small = QApplication::font();
+    small.setPointSizeF(app::theme::kSmallPointSize);
+    const int readable = QFontMetrics(small).capHeight();
+    // "Print": the label of its message input and the editor of the message's text.
+    const GraphNodeItem& print = *panel.node(2);
+    const QRectF label = print.mapRectToScene(QRectF(12.0, 2.0 * GraphNodeItem::kRow, 82.0, GraphNodeItem::kRow));
+    const QRectF value = print.editors().at(1)->sceneBoundingRect().adjusted(2.0, 2.0, -2.0, -2.0);
+    const double zoom = view.transform().m11();
+    for (const QRectF& text : {label, value}) {
+        SCOPED_TRACE(text == label ? "label" : "value");
+        view.centerOn(text.center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view.transform().m11(), zoom);
+        const QRect shown = view.mapFromScene(text).boundingRect();
+        EXPECT_GE(textHeight(test::grabWidget(*view.viewport()), shown), readable);
     }
 }
 
