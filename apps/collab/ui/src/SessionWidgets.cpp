@@ -52,8 +52,12 @@ QLineEdit* passwordField(const QString& placeholder)
 
 void addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(okText);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(okText);
+    // Return in a field presses OK, whatever buttons the dialog gains beside its fields;
+    // marked once inside the dialog, as a mark given before is not the dialog's.
+    ok->setDefault(true);
     // accept() is virtual: the dialog's own check runs.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -26,7 +26,8 @@ QLineEdit* nameField(const QString& text, QStringView whenEmpty);
 // Masked.
 QLineEdit* passwordField(const QString& placeholder);
 
-// OK (reading okText) runs the dialog's accept(), which may refuse; Cancel its reject().
+// OK (reading okText), the dialog's default, runs its accept(), which may refuse; Cancel
+// its reject().
 void addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText);
 
 } // namespace orvane::collab
