@@ -30,4 +30,8 @@ QLineEdit* passwordField(const QString& placeholder);
 // its reject().
 void addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText);
 
+// Keeps `dialog` at least as high as its wrapped texts need at its width, whatever the
+// screen or the user's resizing would give it; call once its layout is set.
+void keepTextsWhole(QDialog& dialog);
+
 } // namespace orvane::collab
