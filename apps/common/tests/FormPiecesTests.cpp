@@ -2,8 +2,11 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -51,6 +54,49 @@ TEST_F(FormPiecesTest, OkRunsTheDialogsCheckAndCancelRejects)
     dialog.show();
     QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A form as the dialogs build it: a field with a Browse button beside it, made
+// before the buttons, which join the layout after they were made. Return in the
+// field presses the accent button, never Browse, at the start and after Browse had
+// the focus; while the accent button is disabled, Return presses nothing.
+TEST_F(FormPiecesTest, ReturnInAFieldPressesTheAccentButtonAndNeverBrowse)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    auto* field = new QLineEdit;
+    auto* browse = new QPushButton("Browse…");
+    row->addWidget(field);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    QDialogButtonBox* buttons = okCancelButtons(dialog, "Create");
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    QSignalSpy browsed(browse, &QPushButton::clicked);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_FALSE(browse->isDefault());
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "a disabled accent button takes no Return";
+    EXPECT_EQ(browsed.count(), 0);
+
+    ok->setEnabled(true);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(browse->hasFocus());
+    field->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_TRUE(ok->isDefault()) << "given back when Browse lost the focus";
+    EXPECT_FALSE(browse->isDefault());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(browsed.count(), 0);
 }
 
 TEST_F(FormPiecesTest, ErrorLineShowsPlainTextOnlyWhenThereIsSome)

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -317,6 +318,46 @@ TEST_F(ThemeTest, TheDefaultAccentButtonIsMarkedUntilAnotherButtonTakesTheFocus)
     image = test::grabWidget(dialog);
     EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *cancel), theme::colour::kFocus, 12.0));
     EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *ok), theme::colour::kAccent, 12.0));
+}
+
+// A message box's Close button (the join error's) where the platform puts icons on a
+// dialog's buttons, as X11 desktops without a theme of their own do (the offscreen
+// platform does not: the test asks for them as those do). Its icon stands out light
+// from the dark button, not a dark smudge on it: the pixels it paints, found against
+// the same button with a blank icon of the same size, are on average well lighter
+// than the button under them.
+TEST_F(ThemeTest, TheCloseButtonsIconIsLightOnTheDarkButton)
+{
+    const test::ScopedApplicationLook look;
+    QApplication& app = test::testApplication();
+    theme::apply(app);
+    app.setStyleSheet(app.styleSheet() + "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }");
+    QMessageBox box(QMessageBox::Warning, "Cannot Join Session", "Connection refused", QMessageBox::Close);
+    box.addButton("Retry", QMessageBox::AcceptRole);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QAbstractButton* close = box.button(QMessageBox::Close);
+    ASSERT_FALSE(close->icon().isNull());
+
+    const QImage drawn = test::grabWidget(*close);
+    QPixmap blank(close->iconSize());
+    blank.fill(Qt::transparent);
+    close->setIcon(QIcon(blank));
+    const QImage bare = test::grabWidget(*close);
+    ASSERT_EQ(drawn.size(), bare.size());
+    const auto luma = [](QRgb pixel) { return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel); };
+    int painted = 0;
+    double lighter = 0.0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixel(x, y) != bare.pixel(x, y)) {
+                ++painted;
+                lighter += luma(drawn.pixel(x, y)) - luma(bare.pixel(x, y));
+            }
+        }
+    }
+    ASSERT_GT(painted, 20) << "the icon paints something";
+    EXPECT_GE(lighter / painted, 60.0) << "over " << painted << " pixels";
 }
 
 // The largest difference of any channel of any pixel of `region` between two pictures.

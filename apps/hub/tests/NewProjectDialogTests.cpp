@@ -156,6 +156,32 @@ TEST_F(NewProjectDialogTest, CreatesTheProjectWithoutAThumbnailWhenThereIsNoRend
     EXPECT_EQ(loaded->name(), "Space Game");
 }
 
+// Return in either field creates the project, as Create Project would; it never
+// opens the folder chooser of the Browse button beside the location.
+TEST_F(NewProjectDialogTest, ReturnInAFieldCreatesTheProject)
+{
+    struct Case {
+        const char* name;
+        QLineEdit* Fields::*field;
+    };
+    const Case cases[] = {{"Name", &Fields::name}, {"Location", &Fields::location}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::NoDialog noChooser;
+        NewProjectDialog dialog(context);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        const Fields f = fields(dialog);
+        f.name->setText(QString::fromLatin1(c.name));
+        QLineEdit* field = f.*c.field;
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / c.name / (std::string(c.name) + ".orvane")));
+    }
+}
+
 TEST_F(NewProjectDialogTest, AFailedCreationShowsItsErrorAndKeepsTheDialogOpen)
 {
     // Hidden files pass the dialog's check but not the project's own.

@@ -1,5 +1,6 @@
 #include <orvane/collab/HostSessionDialog.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -80,6 +81,48 @@ TEST_F(HostSessionDialogTest, UnparsablePublicAddressKeepsTheDialogOpen)
     EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(error->text().contains("host:port"));
     EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
+
+// A window counts a wrapped text at its narrowest, so it lets itself be made less
+// high than its texts need at its width; on a laptop's screen (1,280 × 720) it even
+// opens so, at most two thirds of the screen high. At either height the wrapped texts
+// (the tunnel help the longest) keep the height they need, as the dialog opens and
+// once its error line shows, nothing below covers the help, and the dialog still fits
+// that screen with its title bar.
+TEST_F(HostSessionDialogTest, ItsTextsStayWholeAndTheDialogFitsALaptopScreen)
+{
+    constexpr int kLaptopScreenHeight = 720;
+    setInterfaceSource(&twoLanInterfaces);
+    struct Case {
+        const char* name;
+        int height; // 0: as low as the dialog lets itself be made
+    };
+    for (const Case c : {Case{"opened on a laptop's screen", kLaptopScreenHeight * 2 / 3}, Case{"made smallest", 0}}) {
+        SCOPED_TRACE(c.name);
+        HostSessionDialog dialog("Demo", nullptr);
+        dialog.resize(dialog.minimumWidth(), c.height);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* help = child<QLabel>(dialog, "internetLabel");
+        auto* address = child<QLineEdit>(dialog, "publicAddress");
+        const auto expectWhole = [&] {
+            QCoreApplication::processEvents();
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->isVisible() && label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                }
+            }
+            const QRect helpArea(help->mapTo(&dialog, QPoint()), help->size());
+            EXPECT_LT(helpArea.bottom(), address->mapTo(&dialog, QPoint()).y());
+            EXPECT_LE(dialog.height() + 40, kLaptopScreenHeight);
+        };
+        expectWhole();
+        address->setText("relay.example.net:99999");
+        press(dialog, QDialogButtonBox::Ok);
+        ASSERT_TRUE(child<QLabel>(dialog, "error")->isVisible());
+        SCOPED_TRACE("with the error shown");
+        expectWhole();
+    }
 }
 
 TEST_F(HostSessionDialogTest, AcceptSavesNamePortAndAddressButNotThePassword)

@@ -81,6 +81,7 @@ HostSessionDialog::HostSessionDialog(const QString& projectName, QWidget* parent
     layout->addWidget(errorLabel_);
 
     addOkCancel(*this, *layout, tr("Start Hosting"));
+    keepTextsWhole(*this);
 
     connect(portSpin_, &QSpinBox::valueChanged, this, &HostSessionDialog::refreshAddresses);
     refreshAddresses();

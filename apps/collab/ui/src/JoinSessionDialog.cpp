@@ -46,6 +46,7 @@ JoinSessionDialog::JoinSessionDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(errorLabel_);
 
     addOkCancel(*this, *layout, tr("Join"));
+    keepTextsWhole(*this);
 }
 
 Address JoinSessionDialog::address() const

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,36 @@
 #include <orvane/collab/ParticipantName.h>
 
 namespace orvane::collab {
+namespace {
+
+// A window's layout counts a wrapped text at its narrowest, and a window opens at most
+// two thirds of the screen high: either way a dialog could be lower than its texts
+// need at its width, and they were cut by what sits below them. This keeps the
+// dialog's minimum height at what its layout needs at its present width, again on
+// every resize and whenever a text or the error line changes what it needs.
+class WholeTexts : public QObject {
+public:
+    explicit WholeTexts(QDialog& dialog) : QObject(&dialog), dialog_(dialog) { dialog.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &dialog_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+            const QLayout* layout = dialog_.layout();
+            if (layout != nullptr && layout->hasHeightForWidth()) {
+                const int needed = layout->totalHeightForWidth(dialog_.width());
+                if (needed != dialog_.minimumHeight()) {
+                    dialog_.setMinimumHeight(needed);
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QDialog& dialog_;
+};
+
+} // namespace
 
 QLabel* hintLabel(const QString& text)
 {
@@ -52,12 +83,21 @@ QLineEdit* passwordField(const QString& placeholder)
 
 void addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(okText);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(okText);
+    // Return in a field presses OK, whatever buttons the dialog gains beside its fields;
+    // marked once inside the dialog, as a mark given before is not the dialog's.
+    ok->setDefault(true);
     // accept() is virtual: the dialog's own check runs.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout.addWidget(buttons);
+}
+
+void keepTextsWhole(QDialog& dialog)
+{
+    new WholeTexts(dialog);
 }
 
 } // namespace orvane::collab

@@ -26,7 +26,12 @@ QLineEdit* nameField(const QString& text, QStringView whenEmpty);
 // Masked.
 QLineEdit* passwordField(const QString& placeholder);
 
-// OK (reading okText) runs the dialog's accept(), which may refuse; Cancel its reject().
+// OK (reading okText), the dialog's default, runs its accept(), which may refuse; Cancel
+// its reject().
 void addOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& okText);
+
+// Keeps `dialog` at least as high as its wrapped texts need at its width, whatever the
+// screen or the user's resizing would give it; call once its layout is set.
+void keepTextsWhole(QDialog& dialog);
 
 } // namespace orvane::collab

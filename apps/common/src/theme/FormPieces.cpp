@@ -58,6 +58,10 @@ QDialogButtonBox* okCancelButtons(QDialog& dialog, const QString& okText, QDialo
     QPushButton* ok = buttons->button(okButton);
     ok->setText(okText);
     ok->setProperty(theme::kAccent, true);
+    // Marked default only once inside the dialog: a button marked before it belongs
+    // to one is not the dialog's default, and the dialog then gives Return to the
+    // first button that takes the focus (a Browse… beside a field) for good.
+    buttons->setParent(&dialog);
     ok->setDefault(true);
     // accept() is virtual: the dialog's own check runs first.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

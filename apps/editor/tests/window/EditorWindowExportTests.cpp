@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -223,6 +224,30 @@ TEST_F(GameExportTest, ExportIntoAnEmptyFolderReportsTheStartScript)
     const BoxSeen failure = exportForLinux(out);
     EXPECT_EQ(failure.icon, QMessageBox::Critical);
     EXPECT_TRUE(failure.text.contains("not empty")) << failure.text.toStdString();
+}
+
+// Return in the Folder box exports, as the Export button would; the folder chooser of
+// the Browse button beside it stays shut (the report's answer would meet it instead).
+TEST_F(GameExportTest, ReturnInTheFolderBoxExports)
+{
+    const auto out = dir_.path() / "Out";
+    DialogAnswer dialog("the export dialog", DialogAnswer::Source::Modal, [&out](QWidget& widget) {
+        auto* folder = widget.findChild<QLineEdit*>("exportFolder");
+        if (folder == nullptr) {
+            return std::string("another window appeared");
+        }
+        folder->setText(QString::fromStdString(out.string()));
+        folder->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(folder, Qt::Key_Return);
+        return widget.isVisible() ? std::string("Return left the dialog open") : std::string();
+    });
+    BoxSeen report;
+    auto box = orvane::test::answerMessageBox(QMessageBox::Ok, report);
+    exportGame();
+    EXPECT_TRUE(dialog.answered());
+    EXPECT_TRUE(box.answered());
+    EXPECT_EQ(report.icon, QMessageBox::Information) << report.text.toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "Game" / "Content" / "Scenes" / "Main.oscene"));
 }
 
 TEST_F(GameExportTest, TheReportNamesWhatTheExportLeftOut)

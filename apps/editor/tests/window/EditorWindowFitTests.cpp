@@ -1,7 +1,8 @@
 // The editor window under the product's theme on a laptop's screen (1,280 × 720): its
 // smallest size fits the screen at the default layout and stays the same through a
 // session (hosting, a peer listed, a long chat line), however long the project's path;
-// and the code dock, at its default height, shows at least eight lines of a script.
+// and the code dock, at its default size, shows all of its hint while no script is
+// open and at least eight lines of a script.
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -99,7 +101,17 @@ TEST_F(EditorWindowFitTest, FitsALaptopScreenAtTheDefaultLayoutAndThroughASessio
     EXPECT_LE(withGuest.width(), atStart.width()) << "with a guest";
 }
 
-TEST_F(EditorWindowFitTest, TheCodeDockShowsEightLinesAtItsDefaultHeight)
+// Whether a label shows all of its text: wrapped, at the height the text needs at its
+// width; on one line, at the width the text needs.
+bool showsItsWholeText(const QLabel& label)
+{
+    if (label.wordWrap()) {
+        return label.height() >= label.heightForWidth(label.width());
+    }
+    return label.contentsRect().width() >= label.fontMetrics().horizontalAdvance(label.text());
+}
+
+TEST_F(EditorWindowFitTest, TheCodeDockShowsItsWholeHintAndEightLinesAtItsDefaultSize)
 {
     auto window = open();
     // One line longer than the dock is wide: its scroll bar takes a line's height too.
@@ -111,9 +123,29 @@ TEST_F(EditorWindowFitTest, TheCodeDockShowsEightLinesAtItsDefaultHeight)
     const QSize sizes[] = {window->size(), kLaptopScreen - QSize(0, kWindowFrame)};
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->openCode(QString::fromStdString(script.string()), 1);
     auto* code = window->findChild<QDockWidget*>(QStringLiteral("dock.code"));
     ASSERT_NE(code, nullptr);
+
+    // With no script open, the dock tells how to open one, all of it.
+    code->raise();
+    const QString hint =
+        QStringLiteral("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour.");
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << "hint at " << size.width() << "x" << size.height());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(code->isVisible());
+        const QLabel* shown = nullptr;
+        for (const QLabel* label : code->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == hint) {
+                shown = label;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(showsItsWholeText(*shown)) << shown->width() << "x" << shown->height() << " px";
+    }
+
+    window->openCode(QString::fromStdString(script.string()), 1);
     auto* editor = code->findChild<QPlainTextEdit*>();
     ASSERT_NE(editor, nullptr);
     for (const QSize& size : sizes) {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,11 @@ protected:
     AppContext context{validated()};
 };
 
+// The banner renders on the window's thread before the check's timer can fire, and
+// takes as long as lavapipe needs (tens of seconds under load with a cold shader
+// cache): each is waited for on its own. A later show starts neither again: a marker
+// timer started after it, due after both of their delays, fires after anything that
+// show scheduled.
 TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
 {
     publish(QStringLiteral("99.0.0"));
@@ -123,12 +129,19 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
     window.resize(window.minimumSize());
     window.show();
     window.hide();
-    ASSERT_NO_FATAL_FAILURE(showAndAwaitCheck(window));
+    window.show();
 
     auto* hero = window.findChild<HeroBanner*>();
     ASSERT_NE(hero, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hero->background().isNull(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hero->background().isNull(); }, 120000))
         << context.rendererError().toStdString();
+    const auto checked = [&] {
+        return server.requestedTargets().size() >= 2 &&
+               window.findChild<launcher::EditorInstaller*>(QString(), Qt::FindDirectChildrenOnly) == nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(checked, 30000)) << server.requestedTargets().join(u' ').toStdString();
+    EXPECT_FALSE(noticeButtons(window).isEmpty());
+
     const QImage& picture = hero->background();
     const qreal ratio = window.devicePixelRatioF();
     EXPECT_EQ(picture.devicePixelRatio(), ratio);
@@ -140,10 +153,14 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
     EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 8),
               picture.pixel(picture.width() / 2, picture.height() * 7 / 8));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeButtons(window).isEmpty(); }, 5000));
     const qint64 rendered = picture.cacheKey();
-    QTest::qWait(300); // time enough for a second render or check to have started
+    window.hide();
+    window.show();
+    bool pastItsDelays = false;
+    QTimer::singleShot(1600, [&pastItsDelays] { pastItsDelays = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pastItsDelays; }, 30000));
     EXPECT_EQ(hero->background().cacheKey(), rendered);
+    EXPECT_TRUE(checked());
     EXPECT_EQ(server.requestedTargets(), QStringList({kFeedPath, kFeedPath + ".sig"}));
     EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/ElidedLabel.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Theme.h>
 
 #include "BuildDiagnostics.h"
@@ -74,6 +75,13 @@ CodeEditorPanel::CodeEditorPanel(QString projectRoot, QWidget* parent)
     row->addWidget(statusLabel, 1);
     row->addWidget(placementButton);
     layout->addLayout(row);
+    // On a line of its own, wrapped: beside the buttons the status line is too narrow
+    // for it in a bottom dock.
+    hintLabel =
+        app::mutedLabel(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."));
+    hintLabel->setObjectName(QStringLiteral("hint"));
+    hintLabel->setWordWrap(true);
+    layout->addWidget(hintLabel);
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
@@ -169,16 +177,13 @@ void CodeEditorPanel::setStatus(const QString& text, CodeEdit* saved)
 
 void CodeEditorPanel::followShownTab()
 {
-    if (tabs->count() == 0) {
-        setStatus(tr("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."));
-        hintShown_ = true;
-        return;
-    }
-    // The hint is for an empty panel, and a save is told about beside its own tab.
-    if (hintShown_ || (savedShown_ != nullptr && savedShown_ != current())) {
+    const bool empty = tabs->count() == 0;
+    hintLabel->setVisible(empty);
+    // A save is told about beside its own tab, and nothing is left to tell about once
+    // the last tab closed.
+    if (empty || (savedShown_ != nullptr && savedShown_ != current())) {
         setStatus({});
     }
-    hintShown_ = false;
 }
 
 void CodeEditorPanel::updateTabTitle(CodeEdit* editor)

@@ -90,15 +90,18 @@ TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
     EXPECT_FALSE(panel_.isDirty());
 }
 
-// The status line speaks of what is shown: how to open a script only while none is
-// open, and a save only until the file is edited again or another tab is shown.
+// The panel speaks of what is shown: how to open a script only while none is open, and
+// a save only until the file is edited again, another tab is shown or the last closes.
 TEST_F(CodeEditorPanelTest, TheStatusLineFollowsTheOpenScript)
 {
-    const QString hint =
-        QStringLiteral("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour.");
-    EXPECT_EQ(status(), hint);
+    const auto* hint = panel_.findChild<QLabel*>(QStringLiteral("hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(),
+              QStringLiteral("Open a script from the Content Browser (Scripts folder) or Scripts > New Behaviour."));
+    EXPECT_TRUE(hint->isVisible());
     CodeEdit* player = panel_.openFile(file("Player.lua"), 0);
     ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(status(), QString());
 
     QTest::keyClicks(player, QStringLiteral("x"));
@@ -114,12 +117,16 @@ TEST_F(CodeEditorPanelTest, TheStatusLineFollowsTheOpenScript)
     EXPECT_EQ(status(), QString());
     tabs().setCurrentWidget(player);
     EXPECT_EQ(status(), QString());
+    QTest::keyClicks(player, QStringLiteral("z"));
+    click("save");
+    EXPECT_EQ(status(), QStringLiteral("Saved Player.lua"));
 
     for (CodeEdit* editor : {enemy, player}) {
         emit tabs().tabCloseRequested(tabs().indexOf(editor));
     }
     EXPECT_EQ(panel_.openFileCount(), 0);
-    EXPECT_EQ(status(), hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(status(), QString());
 }
 
 // What the text widget cannot show as a script opens no tab but a warning that says

@@ -5,9 +5,10 @@
 // name and " *" while modified), and the errors and warnings of the last script build,
 // each opening its file at its line when activated. The list shows only while it holds
 // entries and takes the height they need, up to a fifth, so that the editors keep the
-// rest of a short dock. The status line elides rather than widen the panel; it tells
-// how to open a script while none is open, and tells of a save until the file saved is
-// edited again or another tab is shown. Build Scripts saves every modified tab first
+// rest of a short dock. While no script is open, a wrapped hint below the buttons tells
+// how to open one. The status line elides rather than widen the panel; it tells of a
+// save until the file saved is edited again, another tab is shown or the last tab
+// closes, and of the last script build. Build Scripts saves every modified tab first
 // and asks for the build only when all of them were written; a failed save is shown,
 // never built around. A file is open in one tab at most, whatever path (relative,
 // through a link) names it. The owner builds on buildRequested, feeds back setBuilding
@@ -76,8 +77,8 @@ private:
     CodeEdit* current() const;
     // `saved`: the tab whose save the line tells of, until it is edited again.
     void setStatus(const QString& text, CodeEdit* saved = nullptr);
-    // The status line after the tab shown changed: how to open a script while none is
-    // open, and no save told of beside another tab.
+    // The hint while no tab is open, and no save told of beside another tab or once
+    // the last tab closed.
     void followShownTab();
     void updateTabTitle(CodeEdit* editor);
     // Saves the modified tabs; the names of those that could not be written.
@@ -93,8 +94,8 @@ private:
     QSplitter* splitter = nullptr;
     QListWidget* diagnostics = nullptr;
     QLabel* statusLabel = nullptr;
+    QLabel* hintLabel = nullptr;
     QPointer<CodeEdit> savedShown_;
-    bool hintShown_ = false;
     QPushButton* placementButton = nullptr;
 };
 
