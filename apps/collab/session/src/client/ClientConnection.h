@@ -7,6 +7,11 @@
 // queued calls and hears of it through queued signals, each change of what the
 // client shows published as a ClientView before the signal that follows from it.
 // What CollabClient's header says of trust, limits and endings is done here.
+//
+// What it hands the window goes through the client's WindowInbox: while that is full
+// the connection reads neither the TLS stream nor datagrams, until the client calls
+// resumeReading(); the host then holds what it sends, and cuts the connection once
+// that passes its own limit, which ends the session as fallen behind.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +21,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -64,7 +70,7 @@ class ORVANE_COLLAB_API ClientConnection : public QObject {
 public:
     enum State { Disconnected = 0, Connecting = 1, Joined = 2 };
 
-    ClientConnection();
+    explicit ClientConnection(WindowInbox& inbox);
     ~ClientConnection() override;
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
@@ -78,6 +84,8 @@ public:
     void sendChat(const QString& text);
     void requestAsset(const QString& path);
     void requestResync();
+    // The window has made room in the inbox: reading goes on where it stopped.
+    void resumeReading();
 
 signals:
     void viewChanged(const orvane::collab::ClientView& view);
@@ -102,6 +110,10 @@ private:
     void publish();
     QString encryption() const;
     QString hostClosed() const;
+    // Why the connection is gone, as the socket reported it.
+    QString lostReason(QAbstractSocket::SocketError error) const;
+    // Whether the window's inbox is full, so reading stops until it has room.
+    bool windowFellBehind();
     bool udpActive() const;
     void onEncrypted();
     void onJoinTimeout(std::chrono::milliseconds limit);
@@ -120,6 +132,7 @@ private:
     void send(const nlohmann::json& message);
     void sendDatagram(nlohmann::json message);
 
+    WindowInbox& inbox_;
     std::unique_ptr<QSslSocket> socket_;
     std::unique_ptr<QUdpSocket> udpSocket_;
     std::unique_ptr<AssetSender> assetSender_;
@@ -141,6 +154,7 @@ private:
     QHostAddress hostAddress_;
     std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
     bool presenceViaUdp_ = false;
+    bool windowBehind_ = false; // reading stopped until the window's inbox has room
     std::optional<int> latency_;
     QElapsedTimer pingClock_;
     QTimer heartbeatTimer_;

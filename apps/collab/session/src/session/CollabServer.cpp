@@ -756,7 +756,9 @@ void CollabServer::dropOverflowing()
 {
     for (std::size_t i = 0; i < peers_.size();) {
         Peer& peer = *peers_[i];
-        if (peer.socket->bytesToWrite() > maxUnsentBytes_) {
+        // The TLS layer moves what is written on to its encrypted buffer at once, however
+        // slowly the peer reads: both count.
+        if (peer.socket->bytesToWrite() + peer.socket->encryptedBytesToWrite() > maxUnsentBytes_) {
             drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_
         } else {
             ++i;

@@ -60,6 +60,9 @@ protected:
         connect();
         host_.welcome(1, key, udp);
         ASSERT_TRUE(QTest::qWaitFor([&] { return client_.state() == CollabClient::Joined; }, 5000));
+        // The signals of the welcome may still wait behind the state: a spy made now
+        // would count them.
+        flush();
     }
     // Everything the host sent before has been handled once this returns.
     void flush()
