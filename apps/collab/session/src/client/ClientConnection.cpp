@@ -29,6 +29,7 @@
 #include "client/JoinDeadline.h"
 #include "client/WindowInbox.h"
 #include "session/MessageMembers.h"
+#include "session/TcpTraffic.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
 #include "wire/FrameReader.h"
@@ -42,7 +43,7 @@ constexpr int kHeartbeatIntervalMs = 1000;
 constexpr JoinDeadline::Limits kJoinLimits{std::chrono::seconds(15), std::chrono::seconds(60)};
 // What the TLS socket reads ahead of the frames handled. While the window is behind,
 // no more than this waits here; the rest waits in the kernel and then at the host.
-constexpr qint64 kReadAheadBytes = 1024 * 1024;
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 std::string clientText(const QString& value)
 {
@@ -255,9 +256,23 @@ bool ClientConnection::windowFellBehind()
     return windowBehind_;
 }
 
+bool ClientConnection::endedWhileBehind() const
+{
+    if (!windowBehind_ || !socket_) {
+        return false;
+    }
+    // Unread data hides the end from the socket: the kernel knows of it already.
+    const std::optional<TcpTraffic> traffic = tcpTraffic(socket_->socketDescriptor());
+    return traffic && traffic->phase == TcpPhase::Ending;
+}
+
 void ClientConnection::resumeReading()
 {
     if (!windowBehind_ || !socket_) {
+        return;
+    }
+    if (endedWhileBehind()) {
+        finish(lostReason(QAbstractSocket::RemoteHostClosedError));
         return;
     }
     windowBehind_ = false;
@@ -577,6 +592,10 @@ void ClientConnection::onWelcome(const nlohmann::json& welcome)
 void ClientConnection::heartbeat()
 {
     if (state_ != Joined) {
+        return;
+    }
+    if (endedWhileBehind()) {
+        finish(lostReason(QAbstractSocket::RemoteHostClosedError));
         return;
     }
     send({{"t", "ping"}, {"time", static_cast<double>(pingClock_.elapsed())}});

@@ -11,7 +11,9 @@
 // What it hands the window goes through the client's WindowInbox: while that is full
 // the connection reads neither the TLS stream nor datagrams, until the client calls
 // resumeReading(); the host then holds what it sends, and cuts the connection once
-// that passes its own limit, which ends the session as fallen behind.
+// that passes its own limit. An end found while reading is stopped (by the heartbeat
+// or on resuming, from the kernel's state of the connection) ends the session as
+// fallen behind.
 
 #include <chrono>
 #include <cstdint>
@@ -114,6 +116,8 @@ private:
     QString lostReason(QAbstractSocket::SocketError error) const;
     // Whether the window's inbox is full, so reading stops until it has room.
     bool windowFellBehind();
+    // Whether the host ended the connection while reading was stopped.
+    bool endedWhileBehind() const;
     bool udpActive() const;
     void onEncrypted();
     void onJoinTimeout(std::chrono::milliseconds limit);

@@ -31,6 +31,7 @@
 #include "session/MessageMembers.h"
 #include "session/SceneDigestWorker.h"
 #include "session/SourceKey.h"
+#include "session/TcpTraffic.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -759,6 +760,8 @@ void CollabServer::dropOverflowing()
         // The TLS layer moves what is written on to its encrypted buffer at once, however
         // slowly the peer reads: both count.
         if (peer.socket->bytesToWrite() + peer.socket->encryptedBytesToWrite() > maxUnsentBytes_) {
+            // Nothing more reaches a peer this far behind, and it learns so at once.
+            resetOnClose(peer.socket->socketDescriptor());
             drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_
         } else {
             ++i;

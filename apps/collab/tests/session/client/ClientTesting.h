@@ -44,6 +44,12 @@ struct CollabClientTesting {
         client.thread_->call([&] { paused = client.connection_->windowBehind_; });
         return paused;
     }
+    static void setReceiveBuffer(CollabClient& client, int bytes)
+    {
+        onConnection(client, [bytes](ClientConnection& connection) {
+            connection.socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
+        });
+    }
     static void setWindowBound(CollabClient& client, WindowInbox::Backlog bound) { client.inbox_->setBound(bound); }
     static WindowInbox::Backlog windowBacklog(const CollabClient& client) { return client.inbox_->waiting(); }
 

@@ -3,7 +3,7 @@
 // A participant on a thread of its own that changes the scene as fast as its client
 // takes the changes, for tests that hold the test's thread as a busy window would: it
 // joins as "Flo", then renames the scene again and again, each name `nameBytes`
-// long, until it has sent what it was asked for, keeping at most 32 changes on their
+// long, until it has sent what it was asked for, keeping at most 8 changes on their
 // way to the host and back, so it goes at the host's pace and holds little itself.
 // Its thread serves its own client's events, so the host never finds it behind.
 // Waits give up after 10 s.
@@ -77,7 +77,7 @@ private:
                 loop.quit();
                 return;
             }
-            while (client.state() == CollabClient::Joined && sent_ < wanted_ && sent_ - relayed_ < 32) {
+            while (client.state() == CollabClient::Joined && sent_ < wanted_ && sent_ - relayed_ < 8) {
                 ScenePatch patch;
                 patch.name = std::to_string(sent_.load()) + std::string(nameBytes_, 'n');
                 client.sendPatch(patch);

@@ -253,14 +253,16 @@ TEST_F(SessionThreadTest, AWindowHeldPastTheHostsLimitLeavesWithTheReason)
 {
     constexpr std::size_t kNameBytes = 16 * 1024;
     startHost();
-    SessionHostTesting::onServer(host_,
-                                 [](CollabServer& server) { CollabServerTesting::setMaxUnsentBytes(server, 1 << 20); });
+    SessionHostTesting::onServer(
+        host_, [](CollabServer& server) { CollabServerTesting::setMaxUnsentBytes(server, 256 * 1024); });
     CollabClient guest;
     CollabClientTesting::setWindowBound(guest, kTestBound);
-    // Its pings find the connection gone soon after the host cut it.
+    // Its heartbeat finds the connection gone soon after the host cut it.
     CollabClientTesting::setHeartbeatInterval(guest, 100);
     QSignalSpy left(&guest, &CollabClient::left);
     join(guest, QStringLiteral("Gil"));
+    // Less for the kernel to hold for it, so the host's limit is reached sooner.
+    CollabClientTesting::setReceiveBuffer(guest, 64 * 1024);
     test::FloodingParticipant flooder(address(), kNameBytes);
     ASSERT_TRUE(flooder.waitJoined());
     ASSERT_TRUE(QTest::qWaitFor([&] { return guest.participants().size() == 2; }, 5000));
