@@ -21,9 +21,9 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>

@@ -10,13 +10,13 @@
 // lives on, which runs it in order. Each push is one message; a message carries the
 // bytes charged while the connection handled what it came from (the frame or datagram
 // as it came over the wire), so a frame that makes several hand-overs counts its bytes
-// once. full() holds from the push that reaches either bound until the window has run
-// enough work to be under half of both; crossing back under half calls `room` on the
-// window's thread, before the work that crossed it runs.
+// once. full() holds while either count is at its bound. Once what waits falls under
+// half of both bounds from half or more, `room` is called on the window's thread,
+// before the work that crossed runs: a connection that stopped goes on from there.
 //
-// Thread-safety: push, charges and the Charge scope on the connection's thread only;
-// full(), waiting() and setBound() on any thread. The work may destroy the inbox's
-// owner, and the inbox with it: nothing of the inbox is touched after a work ran.
+// Thread-safety: push() and Charge on the connection's thread only; full(), waiting()
+// and setBound() on any thread. Work may destroy the inbox's owner, and the inbox
+// with it: nothing of the inbox is touched once a work has started.
 
 #include <functional>
 #include <memory>
