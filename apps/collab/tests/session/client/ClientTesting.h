@@ -2,10 +2,12 @@
 
 // Reaches the session client's timers, so tests need not wait 5 s for the UDP path to
 // lapse, 1 s per heartbeat or 15 s for a silent host, and tells whether it holds a UDP
-// socket and whether it stopped reading for its window. Each runs on the client's own
-// thread, where those live. The window's backlog and its bound are read and set from
-// any thread, so a test can measure them while it holds the window's thread.
+// socket and whether it stopped reading for its window; shrinks its receive buffer, so
+// a host finds it behind sooner. Each runs on the client's own thread, where those
+// live. The window's backlog and its bound are read and set from any thread, so a test
+// can measure them while it holds the window's thread.
 
+#include <QSslSocket>
 #include <QTimer>
 
 #include <orvane/collab/CollabClient.h>
