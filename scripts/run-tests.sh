@@ -63,7 +63,7 @@ tsan_suites=(
     "orvane_renderer_tests ^DrawGatheringTest\."
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
     "orvane_runtime_tests ^LuaWatchdog\."
-    "orvane_collab_tests ^SessionThreadTest\."
+    "orvane_collab_tests ^(SessionThread|CollabClient[A-Za-z]*|CollabSession[A-Za-z]*)Test\."
 )
 
 # The libraries that read outside input (files, images, scenes, feeds, session

@@ -3,6 +3,8 @@
 // or "--join" would start it. The busy dialog is modal as well, so the message boxes
 // are answered by a watcher that leaves every other dialog alone.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,20 +47,21 @@ using orvane::test::ScopedVariable;
 
 constexpr int kJoinWaitMs = 60000;
 
-// Presses the button of the given text on every message box that shows, keeping
-// "title|text" of each.
+// Answers every message box that shows, keeping "title|text" of each: the n-th box
+// with the n-th of the buttons named, every later one with the last.
 class BoxWatcher {
 public:
-    explicit BoxWatcher(QString button) : button_(std::move(button))
+    explicit BoxWatcher(QStringList buttons) : buttons_(std::move(buttons))
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible()) {
                 return;
             }
+            const QString& button = buttons_.at(std::min<qsizetype>(seen.size(), buttons_.size() - 1));
             seen.append(box->windowTitle() + "|" + box->text());
             for (QAbstractButton* candidate : box->buttons()) {
-                if (candidate->text().remove('&') == button_) {
+                if (candidate->text().remove('&') == button) {
                     candidate->click();
                     return;
                 }
@@ -67,14 +71,61 @@ public:
         timer_.start(20);
     }
 
-    // The button pressed from now on.
-    void press(QString button) { button_ = std::move(button); }
-
     QStringList seen;
 
 private:
-    QString button_;
+    QStringList buttons_;
     QTimer timer_;
+};
+
+// A host on a thread of its own, as a real one is, that closes each connection once
+// the guest's first handshake bytes are in, counting the TLS handshakes it cut short.
+class HandshakeCutter {
+public:
+    HandshakeCutter()
+    {
+        thread_.reset(QThread::create([this] { run(); }));
+        thread_->start();
+        listening_.wait(false);
+    }
+    ~HandshakeCutter()
+    {
+        stop_ = true;
+        thread_->wait();
+    }
+    HandshakeCutter(const HandshakeCutter&) = delete;
+    HandshakeCutter& operator=(const HandshakeCutter&) = delete;
+
+    quint16 port() const { return port_; }
+    int handshakesCut() const { return cut_; }
+
+private:
+    void run()
+    {
+        QTcpServer listener;
+        if (listener.listen(QHostAddress::LocalHost, 0)) {
+            port_ = listener.serverPort();
+        }
+        listening_ = true;
+        listening_.notify_one();
+        while (port_ != 0 && !stop_) {
+            if (!listener.waitForNewConnection(50)) {
+                continue;
+            }
+            const std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+            // A TLS record of the handshake opens with 22.
+            if (socket->waitForReadyRead(10'000) && socket->peek(1) == QByteArray(1, '\x16')) {
+                ++cut_;
+            }
+            socket->close();
+        }
+    }
+
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> listening_{false};
+    std::atomic<quint16> port_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> cut_{0};
 };
 
 class SessionJoinTest : public orvane::test::XvfbWindowTest {
@@ -113,7 +164,7 @@ protected:
 TEST_F(SessionJoinTest, AnAddressThatDoesNotParseIsSaidAtTheHub)
 {
     Application application(context_);
-    BoxWatcher boxes("OK");
+    BoxWatcher boxes({"OK"});
     application.joinSessionAt("not an address", "Guest", "");
     EXPECT_EQ(boxes.seen, QStringList{"Cannot Join Session|'not an address' is not an address like host:port."});
     ASSERT_NE(application.hub(), nullptr);
@@ -127,7 +178,7 @@ TEST_F(SessionJoinTest, AConfirmedHostIsJoinedIntoALocalCopyOfItsProject)
     const unsigned short port = hostWithPassword("p");
     ASSERT_NE(port, 0);
     Application application(context_);
-    BoxWatcher boxes("Yes");
+    BoxWatcher boxes({"Yes"});
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
     application.joinSessionAt(address, "Guest", "p");
     ASSERT_EQ(boxes.seen.size(), 1);
@@ -153,7 +204,7 @@ TEST_F(SessionJoinTest, AWrongPasswordReturnsToTheHubWithTheHostsReason)
     const QString pinned =
         "127.0.0.1:" + QString::number(port) + "#" + QString::fromLatin1(host_->sessionServer()->fingerprint());
     Application application(context_);
-    BoxWatcher boxes("OK");
+    BoxWatcher boxes({"OK"});
     application.joinSessionAt(pinned, "Guest", "wrong");
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_TRUE(boxes.seen.front().startsWith("Cannot Join Session|")) << boxes.seen.front().toStdString();
@@ -196,7 +247,7 @@ TEST_F(SessionJoinTest, AJoinGoesOnWhileTheWindowsThreadIsHeld)
             admission->changed.wait_for(lock, std::chrono::seconds(20), [&] { return server.clientCount() == 2; });
     });
     Application application(context_);
-    BoxWatcher boxes("OK");
+    BoxWatcher boxes({"OK"});
     application.joinSessionAt(pinned, "Guest", "p");
     EXPECT_TRUE(admittedWhileHeld);
     ASSERT_TRUE(QTest::qWaitFor([&] { return application.editor() != nullptr; }, kJoinWaitMs));
@@ -208,26 +259,34 @@ TEST_F(SessionJoinTest, AJoinGoesOnWhileTheWindowsThreadIsHeld)
 // so and its Retry runs the same join again.
 TEST_F(SessionJoinTest, AJoinCutShortDuringTheHandshakeIsOfferedARetry)
 {
-    QTcpServer cutter;
-    ASSERT_TRUE(cutter.listen(QHostAddress::LocalHost));
-    int attempts = 0;
-    QObject::connect(&cutter, &QTcpServer::newConnection, [&] {
-        QTcpSocket* socket = cutter.nextPendingConnection();
-        ++attempts;
-        // Once the guest's first handshake bytes are in.
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
-    });
-    const QString address = "127.0.0.1:" + QString::number(cutter.serverPort()) + "#" + QString(64, 'a');
+    const HandshakeCutter cutter;
+    ASSERT_NE(cutter.port(), 0);
+    const QString address = "127.0.0.1:" + QString::number(cutter.port()) + "#" + QString(64, 'a');
     Application application(context_);
-    BoxWatcher boxes("Retry");
+    BoxWatcher boxes({"Retry", "Close"});
     application.joinSessionAt(address, "Guest", "");
-    ASSERT_EQ(boxes.seen.size(), 1);
-    EXPECT_EQ(boxes.seen.front(), "Cannot Join Session|The host ended the connection during the handshake; retry.");
-    boxes.press("Close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.seen.size() == 2; }, kJoinWaitMs));
+    EXPECT_EQ(boxes.seen.front(), "Cannot Join Session|The host ended the connection during the handshake; retry.");
     EXPECT_EQ(boxes.seen.back(), boxes.seen.front());
-    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(cutter.handshakesCut(), 2);
     EXPECT_EQ(application.editor(), nullptr);
+}
+
+// Nothing listens at the address: the box names it and what to check, and offers a
+// retry.
+TEST_F(SessionJoinTest, ARefusedJoinNamesTheAddressAndWhatToCheck)
+{
+    QTcpSocket holder; // holds a port on which nothing listens
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+    const QString address = "127.0.0.1:" + QString::number(holder.localPort());
+    Application application(context_);
+    BoxWatcher boxes({"Close"});
+    application.joinSessionAt(address, "Guest", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.isEmpty(); }, kJoinWaitMs));
+    EXPECT_EQ(boxes.seen.front().toStdString(),
+              ("Cannot Join Session|Cannot connect to " + address +
+               ": connection refused; is the host's session running and its port open?")
+                  .toStdString());
 }
 
 } // namespace

@@ -27,7 +27,9 @@
 #include "client/ClientMessages.h"
 #include "client/Guarded.h"
 #include "client/JoinDeadline.h"
+#include "client/WindowInbox.h"
 #include "session/MessageMembers.h"
+#include "session/TcpTraffic.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
 #include "wire/FrameReader.h"
@@ -39,6 +41,9 @@ constexpr int kHeartbeatIntervalMs = 1000;
 // A host silent this long while the handshake waits on it has gone; one that trickles
 // bytes is given up on at the longer limit.
 constexpr JoinDeadline::Limits kJoinLimits{std::chrono::seconds(15), std::chrono::seconds(60)};
+// What the TLS socket reads ahead of the frames handled. While the window is behind,
+// no more than this waits here; the rest waits in the kernel and then at the host.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 std::string clientText(const QString& value)
 {
@@ -59,8 +64,9 @@ nlohmann::json objectMember(const nlohmann::json& message, const char* key)
 
 } // namespace
 
-ClientConnection::ClientConnection()
-    : reader_(std::make_unique<FrameReader>()),
+ClientConnection::ClientConnection(WindowInbox& inbox)
+    : inbox_(inbox),
+      reader_(std::make_unique<FrameReader>()),
       joinDeadline_(std::make_unique<JoinDeadline>(kJoinLimits,
                                                    [this](std::chrono::milliseconds limit) { onJoinTimeout(limit); }))
 {
@@ -89,6 +95,7 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
     displayName_ = sanitizeName(name);
     password_ = password;
     state_ = Connecting;
+    windowBehind_ = false;
     reader_ = std::make_unique<FrameReader>();
 
     // The sender and receiver refer to the socket; they go before it does.
@@ -97,6 +104,7 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
     socket_ = std::make_unique<QSslSocket>();
     QSslSocket* socket = socket_.get();
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(kReadAheadBytes);
     QSslConfiguration configuration = socket->sslConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     socket->setSslConfiguration(configuration);
@@ -115,14 +123,12 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
             guarded("sending a file", [this] { assetSender_->pump(); });
         }
     });
-    connect(socket, &QSslSocket::disconnected, this, [this] { finish(hostClosed()); });
+    connect(socket, &QSslSocket::disconnected, this,
+            [this] { finish(lostReason(QAbstractSocket::RemoteHostClosedError)); });
     connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (!socket_) {
-            return;
+        if (socket_) {
+            finish(lostReason(error));
         }
-        // Qt reports a peer's close as an error just before "disconnected"; it is the
-        // host ending the session, not a fault of the connection.
-        finish(error == QAbstractSocket::RemoteHostClosedError ? hostClosed() : socket_->errorString());
     });
 
     const QPointer<QSslSocket> attempt(socket);
@@ -218,6 +224,61 @@ QString ClientConnection::hostClosed() const
     // Before the welcome the join itself was cut short, which a new attempt may mend.
     return state_ == Joined ? tr("The host closed the session.")
                             : tr("The host ended the connection during the handshake; retry.");
+}
+
+QString ClientConnection::lostReason(QAbstractSocket::SocketError error) const
+{
+    if (windowBehind_) {
+        // The host let go of a reader this far behind; what it said last is unread.
+        return tr("This window fell behind the session; join again.");
+    }
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+        // Qt reports a peer's close as an error just before "disconnected"; it is the
+        // host ending the session, not a fault of the connection.
+        return hostClosed();
+    case QAbstractSocket::ConnectionRefusedError:
+        return tr("Cannot connect to %1: connection refused; is the host's session running and its port open?")
+            .arg(reachableAt(address_));
+    default:
+        return socket_->errorString();
+    }
+}
+
+bool ClientConnection::windowFellBehind()
+{
+    if (!windowBehind_ && inbox_.full()) {
+        windowBehind_ = true;
+        const WindowInbox::Backlog waiting = inbox_.waiting();
+        log::debug("Collab", "reading paused: {} messages ({} bytes) wait for the window", waiting.messages,
+                   waiting.bytes);
+    }
+    return windowBehind_;
+}
+
+bool ClientConnection::endedWhileBehind() const
+{
+    if (!windowBehind_ || !socket_) {
+        return false;
+    }
+    // Unread data hides the end from the socket: the kernel knows of it already.
+    const std::optional<TcpTraffic> traffic = tcpTraffic(socket_->socketDescriptor());
+    return traffic && traffic->phase == TcpPhase::Ending;
+}
+
+void ClientConnection::resumeReading()
+{
+    if (!windowBehind_ || !socket_) {
+        return;
+    }
+    if (endedWhileBehind()) {
+        finish(lostReason(QAbstractSocket::RemoteHostClosedError));
+        return;
+    }
+    windowBehind_ = false;
+    log::debug("Collab", "reading resumed");
+    guarded("reading", [this] { onReadable(); });
+    guarded("reading datagrams", [this] { onDatagrams(); });
 }
 
 void ClientConnection::publish()
@@ -316,24 +377,35 @@ void ClientConnection::onJoinTimeout(std::chrono::milliseconds limit)
 
 void ClientConnection::onReadable()
 {
-    if (!socket_) {
+    if (!socket_ || windowBehind_) {
         return;
     }
-    reader_->appendFrom(*socket_);
     const QPointer<ClientConnection> alive(this);
-    while (auto frame = reader_->next()) {
-        handle(*frame);
-        if (alive.isNull() || !socket_) {
-            return; // the session ended (or its owner let go of it) while handling
+    // Frames left over from a pause come first, then what the socket holds.
+    for (;;) {
+        while (auto frame = reader_->next()) {
+            handle(*frame);
+            if (alive.isNull() || !socket_) {
+                return; // the session ended (or its owner let go of it) while handling
+            }
+            if (windowFellBehind()) {
+                return;
+            }
         }
-    }
-    if (reader_->failed()) {
-        finish(tr("Protocol error: %1").arg(reader_->error()));
+        if (reader_->failed()) {
+            finish(tr("Protocol error: %1").arg(reader_->error()));
+            return;
+        }
+        if (socket_->bytesAvailable() <= 0) {
+            return;
+        }
+        reader_->appendFrom(*socket_);
     }
 }
 
 void ClientConnection::handle(const Frame& frame)
 {
+    const WindowInbox::Charge charge(inbox_, frame.size);
     if (frame.kind == static_cast<std::uint8_t>(FrameKind::Chunk)) {
         if (!assetReceiver_) {
             return;
@@ -522,6 +594,10 @@ void ClientConnection::heartbeat()
     if (state_ != Joined) {
         return;
     }
+    if (endedWhileBehind()) {
+        finish(lostReason(QAbstractSocket::RemoteHostClosedError));
+        return;
+    }
     send({{"t", "ping"}, {"time", static_cast<double>(pingClock_.elapsed())}});
     if (udpSocket_) {
         sendDatagram({{"t", "hello"}});
@@ -539,8 +615,11 @@ void ClientConnection::heartbeat()
 void ClientConnection::onDatagrams()
 {
     const auto seen = lastDatagram_;
-    while (udpSocket_ && udpSocket_->hasPendingDatagrams()) {
+    // While the window is behind, datagrams wait in the kernel, which drops what
+    // does not fit: presence is sent again soon anyway.
+    while (udpSocket_ && !windowFellBehind() && udpSocket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = udpSocket_->receiveDatagram(kMaxDatagramSize);
+        const WindowInbox::Charge charge(inbox_, datagram.data().size());
         const auto message = openDatagram(datagram.data(), udpKey_);
         if (!message) {
             continue;
@@ -627,6 +706,7 @@ void ClientConnection::finish(const QString& reason)
     heartbeatTimer_.stop();
 
     state_ = Disconnected;
+    windowBehind_ = false;
     id_ = 0;
     participants_.clear();
     latency_.reset();

@@ -7,6 +7,13 @@
 // queued calls and hears of it through queued signals, each change of what the
 // client shows published as a ClientView before the signal that follows from it.
 // What CollabClient's header says of trust, limits and endings is done here.
+//
+// What it hands the window goes through the client's WindowInbox: while that is full
+// the connection reads neither the TLS stream nor datagrams, until the client calls
+// resumeReading(); the host then holds what it sends, and cuts the connection once
+// that passes its own limit. An end found while reading is stopped (by the heartbeat
+// or on resuming, from the kernel's state of the connection) ends the session as
+// fallen behind.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -64,7 +72,7 @@ class ORVANE_COLLAB_API ClientConnection : public QObject {
 public:
     enum State { Disconnected = 0, Connecting = 1, Joined = 2 };
 
-    ClientConnection();
+    explicit ClientConnection(WindowInbox& inbox);
     ~ClientConnection() override;
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
@@ -78,6 +86,8 @@ public:
     void sendChat(const QString& text);
     void requestAsset(const QString& path);
     void requestResync();
+    // The window has made room in the inbox: reading goes on where it stopped.
+    void resumeReading();
 
 signals:
     void viewChanged(const orvane::collab::ClientView& view);
@@ -102,6 +112,12 @@ private:
     void publish();
     QString encryption() const;
     QString hostClosed() const;
+    // Why the connection is gone, as the socket reported it.
+    QString lostReason(QAbstractSocket::SocketError error) const;
+    // Whether the window's inbox is full, so reading stops until it has room.
+    bool windowFellBehind();
+    // Whether the host ended the connection while reading was stopped.
+    bool endedWhileBehind() const;
     bool udpActive() const;
     void onEncrypted();
     void onJoinTimeout(std::chrono::milliseconds limit);
@@ -120,6 +136,7 @@ private:
     void send(const nlohmann::json& message);
     void sendDatagram(nlohmann::json message);
 
+    WindowInbox& inbox_;
     std::unique_ptr<QSslSocket> socket_;
     std::unique_ptr<QUdpSocket> udpSocket_;
     std::unique_ptr<AssetSender> assetSender_;
@@ -141,6 +158,7 @@ private:
     QHostAddress hostAddress_;
     std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
     bool presenceViaUdp_ = false;
+    bool windowBehind_ = false; // reading stopped until the window's inbox has room
     std::optional<int> latency_;
     QElapsedTimer pingClock_;
     QTimer heartbeatTimer_;

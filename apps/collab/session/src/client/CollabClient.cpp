@@ -10,17 +10,20 @@
 
 #include "client/ClientConnection.h"
 #include "session/SessionThread.h"
-#include "session/TaskQueue.h"
+#include "client/WindowInbox.h"
 
 namespace orvane::collab {
 
 CollabClient::CollabClient(QObject* parent)
     : QObject(parent),
-      inbox_(std::make_unique<TaskQueue>()),
+      // Once this thread has handled half of what waited for it, reading goes on.
+      inbox_(std::make_unique<WindowInbox>(
+          WindowInbox::kBound,
+          [this] { thread_->post([connection = connection_.get()] { connection->resumeReading(); }); })),
       thread_(std::make_unique<SessionThread>("session client")),
       encryption_(tr("not encrypted"))
 {
-    thread_->call([this] { connection_ = std::make_unique<ClientConnection>(); });
+    thread_->call([this] { connection_ = std::make_unique<ClientConnection>(*inbox_); });
     connect(
         connection_.get(), &ClientConnection::viewChanged, connection_.get(),
         [this](const ClientView& view) { inbox_->push([this, view] { apply(view); }); }, Qt::DirectConnection);

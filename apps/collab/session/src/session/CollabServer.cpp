@@ -31,6 +31,8 @@
 #include "session/MessageMembers.h"
 #include "session/SceneDigestWorker.h"
 #include "session/SourceKey.h"
+#include "session/TaskQueue.h"
+#include "session/TcpTraffic.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -77,7 +79,10 @@ void rejectAndClose(QTcpSocket* socket, const QString& reason)
 
 } // namespace
 
-CollabServer::CollabServer(QObject* parent) : QObject(parent), throttle_(std::make_unique<AdmissionThrottle>())
+CollabServer::CollabServer(QObject* parent)
+    : QObject(parent),
+      digestsReady_(std::make_unique<TaskQueue>()),
+      throttle_(std::make_unique<AdmissionThrottle>())
 {
     digestTimer_.setInterval(kDigestIntervalMs);
     connect(&digestTimer_, &QTimer::timeout, this, [this] {
@@ -158,19 +163,16 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
     }
 
     const std::uint64_t generation = ++digestGeneration_;
-    digests_ = std::make_unique<SceneDigestWorker>(
-        sceneDocument, [this, generation](std::uint64_t seq, const QString& digest) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, seq, digest] {
-                    try {
-                        digestReady(generation, seq, digest);
-                    } catch (const std::exception& error) {
-                        log::error("Collab", "digest failed: {}", error.what());
-                    }
-                },
-                Qt::QueuedConnection);
+    auto deliver = [this, generation](std::uint64_t seq, const QString& digest) {
+        digestsReady_->push([this, generation, seq, digest] {
+            try {
+                digestReady(generation, seq, digest);
+            } catch (const std::exception& error) {
+                log::error("Collab", "digest failed: {}", error.what());
+            }
         });
+    };
+    digests_ = std::make_unique<SceneDigestWorker>(sceneDocument, std::move(deliver));
     digestTimer_.start();
     uploadTimer_.start();
     log::info("Collab", "hosting '{}' on port {} (TLS, certificate {})", text(options_.sessionName),
@@ -756,7 +758,11 @@ void CollabServer::dropOverflowing()
 {
     for (std::size_t i = 0; i < peers_.size();) {
         Peer& peer = *peers_[i];
-        if (peer.socket->bytesToWrite() > maxUnsentBytes_) {
+        // The TLS layer moves what is written on to its encrypted buffer at once, however
+        // slowly the peer reads: both count.
+        if (peer.socket->bytesToWrite() + peer.socket->encryptedBytesToWrite() > maxUnsentBytes_) {
+            // Nothing more reaches a peer this far behind, and it learns so at once.
+            resetOnClose(peer.socket->socketDescriptor());
             drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_
         } else {
             ++i;

@@ -40,4 +40,9 @@ ORVANE_COLLAB_API std::optional<TcpTraffic> tcpTraffic(qintptr descriptor);
 // connects), or a request to connect that the peer has not answered.
 ORVANE_COLLAB_API std::optional<std::chrono::milliseconds> peerSilence(const QSslSocket& socket);
 
+// Makes closing `descriptor` reset its connection: what still waits in the kernel for
+// the peer is dropped, and the peer's kernel knows at once that the connection has
+// gone, even while the peer reads nothing.
+ORVANE_COLLAB_API void resetOnClose(qintptr descriptor);
+
 } // namespace orvane::collab

@@ -40,4 +40,10 @@ std::optional<TcpTraffic> tcpTraffic(qintptr descriptor)
     return traffic;
 }
 
+void resetOnClose(qintptr descriptor)
+{
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+}
+
 } // namespace orvane::collab

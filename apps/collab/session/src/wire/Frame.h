@@ -44,6 +44,7 @@ struct Frame {
     std::uint8_t kind = 0;
     nlohmann::json message; // the object of a kind-0 frame; null otherwise
     AssetChunk chunk;       // the chunk of a kind-1 frame; default otherwise
+    qsizetype size = 0;     // the frame's bytes on the wire, its header included
 };
 
 // A 5-byte header (length = payload size + 1, then the kind byte) and the payload.

@@ -134,6 +134,9 @@ std::optional<Frame> FrameReader::next()
         break;
     }
 
+    if (frame) {
+        frame->size = frameSize;
+    }
     consumed_ += frameSize;
     if (consumed_ == buffer_.size()) {
         buffer_.clear();

@@ -2,14 +2,19 @@
 
 // Reaches the session client's timers, so tests need not wait 5 s for the UDP path to
 // lapse, 1 s per heartbeat or 15 s for a silent host, and tells whether it holds a UDP
-// socket. Each runs on the client's own thread, where those live.
+// socket and whether it stopped reading for its window; shrinks its receive buffer, so
+// a host finds it behind sooner. Each runs on the client's own thread, where those
+// live. The window's backlog and its bound are read and set from any thread, so a test
+// can measure them while it holds the window's thread.
 
+#include <QSslSocket>
 #include <QTimer>
 
 #include <orvane/collab/CollabClient.h>
 
 #include "client/ClientConnection.h"
 #include "client/JoinDeadline.h"
+#include "client/WindowInbox.h"
 #include "session/SessionThread.h"
 
 namespace orvane::collab {
@@ -34,6 +39,21 @@ struct CollabClientTesting {
         client.thread_->call([&] { has = client.connection_->udpSocket_ != nullptr; });
         return has;
     }
+
+    static bool readingPaused(const CollabClient& client)
+    {
+        bool paused = false;
+        client.thread_->call([&] { paused = client.connection_->windowBehind_; });
+        return paused;
+    }
+    static void setReceiveBuffer(CollabClient& client, int bytes)
+    {
+        onConnection(client, [bytes](ClientConnection& connection) {
+            connection.socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
+        });
+    }
+    static void setWindowBound(CollabClient& client, WindowInbox::Backlog bound) { client.inbox_->setBound(bound); }
+    static WindowInbox::Backlog windowBacklog(const CollabClient& client) { return client.inbox_->waiting(); }
 
 private:
     template <typename Work>

@@ -1,6 +1,7 @@
 #include <orvane/collab/CollabClient.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -17,7 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -112,6 +113,61 @@ QString noAnswer(quint16 port, const QString& seconds)
         .arg(port)
         .arg(seconds, QString::fromLatin1(kTunnelService.name));
 }
+
+// A host on a thread of its own that takes one connection and, instead of finishing
+// the handshake, sends one byte of it every `drip`: never silent for long, however
+// long the test's thread is held.
+class TricklingHost {
+public:
+    explicit TricklingHost(std::chrono::milliseconds drip) : drip_(drip)
+    {
+        thread_.reset(QThread::create([this] { run(); }));
+        thread_->start();
+        listening_.wait(false);
+    }
+    ~TricklingHost()
+    {
+        stop_ = true;
+        thread_->wait();
+    }
+    TricklingHost(const TricklingHost&) = delete;
+    TricklingHost& operator=(const TricklingHost&) = delete;
+
+    quint16 port() const { return port_; }
+
+private:
+    void run()
+    {
+        QTcpServer listener;
+        if (listener.listen(QHostAddress::LocalHost, 0)) {
+            port_ = listener.serverPort();
+        }
+        listening_ = true;
+        listening_.notify_one();
+        if (port_ == 0 || !listener.waitForNewConnection(5'000)) {
+            return;
+        }
+        const std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+        socket->write(QByteArray("\x16\x03\x03\x02\x00", 5)); // a TLS record of 512 bytes begins
+        while (!stop_) {
+            if (socket->waitForReadyRead(static_cast<int>(drip_.count()))) {
+                socket->readAll(); // the client's side of the handshake
+                continue;
+            }
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                return;
+            }
+            socket->write(QByteArray(1, '\0'));
+            socket->waitForBytesWritten(1'000);
+        }
+    }
+
+    std::chrono::milliseconds drip_;
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> listening_{false};
+    std::atomic<quint16> port_{0};
+    std::atomic<bool> stop_{false};
+};
 
 class CollabClientJoinTest : public test::SettingsTest {
 protected:
@@ -316,18 +372,10 @@ TEST_F(CollabClientJoinTest, HostsThatNeverFinishTheHandshakeAreGivenUpOn)
 {
     constexpr std::chrono::milliseconds kSilence(250);
     constexpr std::chrono::milliseconds kOverall(600);
-    QTcpServer silent;
-    QTcpServer trickling;
+    QTcpServer silent; // the system accepts its connections; it never says a word
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    ASSERT_TRUE(trickling.listen(QHostAddress::LocalHost, 0));
-    QTimer drip;
-    QTcpSocket* trickle = nullptr;
-    QObject::connect(&trickling, &QTcpServer::newConnection, [&] {
-        trickle = trickling.nextPendingConnection();
-        trickle->write(QByteArray("\x16\x03\x03\x02\x00", 5)); // a TLS record of 512 bytes begins
-        drip.start(kSilence / 5);
-    });
-    QObject::connect(&drip, &QTimer::timeout, [&] { trickle->write(QByteArray(1, '\0')); });
+    const TricklingHost trickling(kSilence / 5);
+    ASSERT_NE(trickling.port(), 0);
 
     struct Case {
         const char* name;
@@ -337,7 +385,7 @@ TEST_F(CollabClientJoinTest, HostsThatNeverFinishTheHandshakeAreGivenUpOn)
     };
     const Case cases[] = {
         {"silent", silent.serverPort(), "0.25", kSilence},
-        {"trickling", trickling.serverPort(), "0.6", kOverall},
+        {"trickling", trickling.port(), "0.6", kOverall},
     };
     CollabClient clients[std::size(cases)];
     std::vector<std::unique_ptr<AttemptWatch>> watches;
@@ -353,6 +401,19 @@ TEST_F(CollabClientJoinTest, HostsThatNeverFinishTheHandshakeAreGivenUpOn)
                   noAnswer(cases[i].port, QString::fromLatin1(cases[i].seconds)).toStdString());
         EXPECT_GE(watches[i]->outcome.after, cases[i].limit);
     }
+}
+
+// Nothing listens at the address: the reason names it and what to check there.
+TEST_F(CollabClientJoinTest, ARefusedConnectionNamesTheAddressAndWhatToCheck)
+{
+    QTcpSocket holder; // holds a port on which nothing listens
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+    CollabClient client;
+    const Outcome outcome = attempt(client, {kLoopback, holder.localPort(), {}}, "Ann");
+    EXPECT_EQ(outcome.failure.value_or(QString()).toStdString(),
+              "Cannot connect to 127.0.0.1:" + std::to_string(holder.localPort()) +
+                  ": connection refused; is the host's session running and its port open?");
+    EXPECT_EQ(client.state(), CollabClient::Disconnected);
 }
 
 } // namespace orvane::collab::join_tests

@@ -60,6 +60,9 @@ protected:
         connect();
         host_.welcome(1, key, udp);
         ASSERT_TRUE(QTest::qWaitFor([&] { return client_.state() == CollabClient::Joined; }, 5000));
+        // The signals of the welcome may still wait behind the state: a spy made now
+        // would count them.
+        flush();
     }
     // Everything the host sent before has been handled once this returns.
     void flush()
@@ -106,6 +109,7 @@ TEST_F(CollabClientMessageTest, HelloCarriesNameAndPasswordAndWelcomeFillsTheSes
                                           {{"id", 3}, {"name", "Cy"}, {"color", "not a colour"}}})},
                    {"presence", Json::array({"x", {{"id", 3}, {"p", {1, 2, 3}}, {"s", "00000000000000ff"}}})}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return client_.state() == CollabClient::Joined; }, 5000));
+    flush();
     EXPECT_EQ(joinedCount_, 1);
     EXPECT_TRUE(patches_.empty());
     EXPECT_EQ(chat.size(), 0);

@@ -1,13 +1,16 @@
 // The session's network work on threads of its own: a host and a client whose
 // owner's thread is held busy, as a window drawing or waiting for a frame holds it,
-// still make the whole join, and both are destroyed cleanly in every state. These run
-// under ThreadSanitizer.
+// still make the whole join, keep what waits for the window bounded, and both are
+// destroyed cleanly in every state. These run under ThreadSanitizer.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -20,9 +23,13 @@
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/SessionHost.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
 #include "CollabTestEnvironment.h"
+#include "session/client/ClientTesting.h"
+#include "session/client/FloodingParticipant.h"
+#include "session/session/ServerTesting.h"
 #include "session/session/SessionHostTesting.h"
 #include "session/session/SessionTestIdentity.h"
 
@@ -34,7 +41,8 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 // Wakes a thread that waits, without serving its events, until the host has admitted
 // a number of participants. What the host's thread touches is shared with it: the
-// host may announce a change after the wait has gone.
+// host may announce a change after the wait has gone. Made before anyone connects,
+// so the host's thread cannot be announcing a change while the wait connects to it.
 class AdmissionWait {
 public:
     explicit AdmissionWait(SessionHost& host) : host_(host)
@@ -82,9 +90,47 @@ protected:
         ASSERT_TRUE(started.has_value()) << started.error().message;
     }
     Address address() const { return {kLoopback, host_.port(), test::sessionTestIdentity().fingerprint}; }
+    void join(CollabClient& client, const QString& name)
+    {
+        client.connectTo(address(), name, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == CollabClient::Joined; }, 5000));
+    }
 
     SessionHost host_;
 };
+
+// A bound small enough that a test reaches it with a few changes.
+constexpr WindowInbox::Backlog kTestBound{64 * 1024, 64};
+
+// Holds this thread, as a window busy drawing holds it, until `done` holds or a
+// minute passed, noting the most that waited for the guest's window meanwhile.
+template <typename Done>
+bool holdWindow(const CollabClient& guest, WindowInbox::Backlog& most, Done done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        const WindowInbox::Backlog waiting = CollabClientTesting::windowBacklog(guest);
+        most.bytes = std::max(most.bytes, waiting.bytes);
+        most.messages = std::max(most.messages, waiting.messages);
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// Past the bound by no more than the message that reached it (and the state update
+// of a heartbeat): `frameBytes` is about the largest frame of the test.
+void expectWithinBound(const WindowInbox::Backlog& most, qint64 frameBytes)
+{
+    EXPECT_TRUE(most.messages >= kTestBound.messages || most.bytes >= kTestBound.bytes)
+        << "the flood never filled the window's backlog";
+    EXPECT_LE(most.messages, kTestBound.messages + 4);
+    EXPECT_LE(most.bytes, kTestBound.bytes + frameBytes);
+}
 
 // The owner's thread is held from before the first byte until the host admitted the
 // joiner: neither side's handshake needed it. Its events then bring the welcome's
@@ -124,6 +170,7 @@ TEST_F(SessionThreadTest, AJoinCompletesWhileTheOwnersThreadIsHeld)
 TEST_F(SessionThreadTest, DestructionInEveryStateIsClean)
 {
     startHost();
+    AdmissionWait admitted(host_);
     {
         CollabClient connecting;
         connecting.connectTo(address(), QStringLiteral("Ann"), {});
@@ -133,7 +180,6 @@ TEST_F(SessionThreadTest, DestructionInEveryStateIsClean)
         joined.connectTo(address(), QStringLiteral("Bo"), {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return joined.state() == CollabClient::Joined; }, 5000));
     }
-    AdmissionWait admitted(host_);
     EXPECT_TRUE(admitted.until(0, 10s));
 
     auto host = std::make_unique<SessionHost>();
@@ -166,6 +212,71 @@ TEST_F(SessionThreadTest, AJoinCutShortDuringTheHandshakeSaysSo)
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.at(0).at(0).toString(), "The host ended the connection during the handshake; retry.");
     EXPECT_EQ(client.state(), CollabClient::Disconnected);
+}
+
+// A participant floods changes while the guest's window serves no events: the guest
+// stops reading once its window has the bound to handle, and when the window serves
+// its events again it gets every change, in order, and the session goes on.
+TEST_F(SessionThreadTest, AHeldWindowsBacklogStaysBoundedAndCatchesUp)
+{
+    constexpr int kChanges = 1000;
+    startHost();
+    CollabClient guest;
+    CollabClientTesting::setWindowBound(guest, kTestBound);
+    std::vector<unsigned long long> sequence;
+    QObject::connect(&guest, &CollabClient::patchReceived,
+                     [&](const ScenePatch&, int, unsigned long long seq) { sequence.push_back(seq); });
+    join(guest, QStringLiteral("Gil"));
+    test::FloodingParticipant flooder(address(), 200);
+    ASSERT_TRUE(flooder.waitJoined());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.participants().size() == 2; }, 5000));
+
+    flooder.send(kChanges);
+    WindowInbox::Backlog most;
+    EXPECT_TRUE(holdWindow(guest, most, [&] {
+        return flooder.relayed() == kChanges && CollabClientTesting::readingPaused(guest);
+    })) << "the guest went on reading for a held window";
+    expectWithinBound(most, 400);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sequence.size() == kChanges; }, 20'000)) << sequence.size();
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+        ASSERT_EQ(sequence[i], sequence[0] + i);
+    }
+    EXPECT_EQ(guest.state(), CollabClient::Joined);
+    EXPECT_FALSE(CollabClientTesting::readingPaused(guest));
+}
+
+// A window held for longer than the host keeps what it sends to a slow reader: the
+// host cuts the guest off, the guest's backlog stays bounded all along, and once the
+// window serves its events again it handles what had come and hears why it left.
+TEST_F(SessionThreadTest, AWindowHeldPastTheHostsLimitLeavesWithTheReason)
+{
+    constexpr std::size_t kNameBytes = 16 * 1024;
+    startHost();
+    SessionHostTesting::onServer(
+        host_, [](CollabServer& server) { CollabServerTesting::setMaxUnsentBytes(server, 256 * 1024); });
+    CollabClient guest;
+    CollabClientTesting::setWindowBound(guest, kTestBound);
+    // Its heartbeat finds the connection gone soon after the host cut it.
+    CollabClientTesting::setHeartbeatInterval(guest, 100);
+    QSignalSpy left(&guest, &CollabClient::left);
+    join(guest, QStringLiteral("Gil"));
+    // Less for the kernel to hold for it, so the host's limit is reached sooner.
+    CollabClientTesting::setReceiveBuffer(guest, 64 * 1024);
+    test::FloodingParticipant flooder(address(), kNameBytes);
+    ASSERT_TRUE(flooder.waitJoined());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.participants().size() == 2; }, 5000));
+
+    flooder.send(test::FloodingParticipant::kEndless);
+    WindowInbox::Backlog most;
+    EXPECT_TRUE(holdWindow(guest, most, [&] { return host_.clientCount() == 1; })) << "the host kept the guest";
+    flooder.stop();
+    expectWithinBound(most, kNameBytes + 200);
+    EXPECT_EQ(left.size(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left.size() == 1; }, 10'000));
+    EXPECT_EQ(left.at(0).at(0).toString().toStdString(), "This window fell behind the session; join again.");
+    EXPECT_EQ(guest.state(), CollabClient::Disconnected);
 }
 
 } // namespace orvane::collab::thread_tests

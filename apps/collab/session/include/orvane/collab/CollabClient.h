@@ -26,7 +26,9 @@
 // (from Connecting) or participantsChanged and left (from Joined) with the reason.
 // The host closing the connection is "The host closed the session." once joined and
 // "The host ended the connection during the handshake; retry." before the welcome,
-// when a new attempt may well succeed.
+// when a new attempt may well succeed. A refused connection names the address and
+// what to check: "Cannot connect to <host:port>: connection refused; is the host's
+// session running and its port open?".
 // Messages from the host are untrusted: one whose members have the wrong JSON type is
 // dropped (debug log), a wrong-typed element of "users" or "presence" is skipped, and
 // no handler lets an exception escape. Datagrams carry a rising "n" both ways; a host
@@ -38,7 +40,12 @@
 // owner's thread calls it and hears from it: calls are queued to the connection, its
 // signals are queued back in order, and what the getters return is a copy the
 // connection published before the signal that follows from it, so a handler reads
-// what the connection saw when it emitted. Leaving (disconnectFromHost, or connectTo while
+// what the connection saw when it emitted. What waits for the owner's thread is
+// bounded (8 MiB as it came over the wire, or 4,096 messages): past that the
+// connection reads nothing until the owner has handled half of it, so what the host
+// sends meanwhile waits at the host, whose limit on slow readers may then end the
+// connection; the session ends with "This window fell behind the session; join
+// again.", after the owner has had what waited. Leaving (disconnectFromHost, or connectTo while
 // connected) ends the session at once on the owner's thread, with the same signals;
 // whatever the old connection still had in flight is dropped.
 // The owner destroys it; the destructor sends nothing and emits nothing, and returns
@@ -137,7 +144,7 @@ private:
     template <typename Signal, typename Forward>
     void relay(Signal signal, Forward forward);
 
-    std::unique_ptr<TaskQueue> inbox_; // what the connection hands this thread
+    std::unique_ptr<WindowInbox> inbox_; // what the connection hands this thread
     std::unique_ptr<SessionThread> thread_;
     std::unique_ptr<ClientConnection> connection_; // lives on thread_
     std::uint64_t attempt_ = 0; // of the latest connectTo or ending here

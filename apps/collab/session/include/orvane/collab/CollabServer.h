@@ -79,6 +79,7 @@ namespace orvane::collab {
 
 class AdmissionThrottle;
 class SceneDigestWorker;
+class TaskQueue;
 class TlsListener;
 struct AssetChunk;
 struct Frame;
@@ -193,6 +194,9 @@ private:
         std::uint64_t seq;
         QString text;
     };
+    // What the worker hands this thread, through a lock ThreadSanitizer sees; made
+    // before the worker and gone after it.
+    std::unique_ptr<TaskQueue> digestsReady_;
     std::unique_ptr<SceneDigestWorker> digests_;
     std::optional<Digest> digest_;
     bool digestPending_ = false;

@@ -26,6 +26,7 @@ class ClientConnection;
 struct ClientView;
 class SessionThread;
 class TaskQueue;
+class WindowInbox;
 class CollabServer;
 class CollabSession;
 class CollabPanel;
