@@ -281,9 +281,12 @@ TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
         {"no hello within the deadline", {}, "no hello"},
     };
     auto admitted = join("Ada");
+    // Each from an address of its own: one address may open only a few connections
+    // at once and then one each half second.
+    int source = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto participant = connect();
+        auto participant = connect(QHostAddress(QStringLiteral("127.0.0.%1").arg(source++)));
         participant->sendBytes(c.bytes);
         EXPECT_TRUE(participant->waitClosed());
         EXPECT_TRUE(warned("dropping client 0 (): " + c.reason));
@@ -308,36 +311,76 @@ TEST_F(CollabServerTest, RealHelloDeadlineIsTenSeconds)
     EXPECT_TRUE(warned("dropping client 0 (): no hello"));
 }
 
-TEST_F(CollabServerTest, FullSessionsAndWaitingConnectionsPerAddress)
+// Only admitted participants take places: a full session turns newcomers away, and a
+// connection that waited while the last place went is told so at its "hello".
+TEST_F(CollabServerTest, AdmittedParticipantsFillTheSession)
 {
-    CollabServer::Options options = hostOptions();
-    options.maxClients = 10;
+    CollabServer::Options options = hostOptions("s3cret");
+    options.maxClients = 2;
     startHost(options);
-    auto admitted = join("Ada");
+    auto waiting = connect(QHostAddress("127.0.0.2"));
+    auto ada = join("Ada", "s3cret");
+    auto bob = join("Bob", "s3cret");
+    EXPECT_EQ(server_.clientCount(), 2);
 
-    // Eight connections from one address may wait; the next is turned away once the
-    // address may connect again.
-    std::vector<std::unique_ptr<RawParticipant>> waiting;
-    while (waiting.size() < 8) {
-        waiting.push_back(connectOnceAllowed(QHostAddress("127.0.0.4")));
-    }
-    auto ninth = connectOnceAllowed(QHostAddress("127.0.0.4"));
-    const auto busy = ninth->take("reject");
-    ASSERT_TRUE(busy.has_value());
-    EXPECT_EQ((*busy)["reason"], "The session is full.");
-    EXPECT_TRUE(ninth->waitClosed());
-
-    // Someone from elsewhere still joins and takes the last slot; then it is full.
-    auto other = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.2"));
-    ASSERT_TRUE(other->waitEncrypted());
-    other->hello("Bob");
-    ASSERT_TRUE(other->take("welcome").has_value());
-    auto late = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.3"));
-    ASSERT_TRUE(late->waitEncrypted());
+    auto late = connect(QHostAddress("127.0.0.3"));
     const auto full = late->take("reject");
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ((*full)["reason"], "The session is full.");
+    EXPECT_TRUE(late->waitClosed());
+
+    waiting->hello("Cy", "s3cret");
+    const auto taken = waiting->take("reject");
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ((*taken)["reason"], "The session is full.");
+    EXPECT_TRUE(waiting->waitClosed());
+    EXPECT_FALSE(waiting->receives("welcome", 0));
+
+    // A place that comes free is taken by the next joiner.
+    bob.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.clientCount() == 1; }, 5'000));
+    auto cy = connect(QHostAddress("127.0.0.3"));
+    cy->hello("Cy", "s3cret");
+    EXPECT_TRUE(cy->take("welcome").has_value());
     EXPECT_EQ(server_.clientCount(), 2);
+}
+
+// Connections that finish TLS and say nothing wait in place of no one: an honest
+// joiner pushes out the oldest of them where its address's or everyone's waiting
+// connections are at their cap, and is admitted.
+TEST_F(CollabServerTest, ConnectionsThatSayNothingAfterTlsNeverKeepAJoinerOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> silentFrom; // eight connections from each
+        bool oneIsPushedOut;
+    };
+    const Case cases[] = {
+        {"eight from the joiner's address", {"127.0.0.1"}, true},
+        {"eight from each of two other addresses", {"127.0.0.2", "127.0.0.3"}, false},
+        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost(hostOptions("s3cret")); // a new listener: no address has used its connections yet
+        std::vector<std::unique_ptr<RawParticipant>> silent;
+        for (const char* address : c.silentFrom) {
+            for (int i = 0; i < 8; ++i) {
+                silent.push_back(connect(QHostAddress(QString::fromLatin1(address))));
+            }
+        }
+        // The joiner's own address may have used up its burst of connections.
+        auto joiner = connectOnceAllowed();
+        joiner->hello("Ada", "s3cret");
+        const auto welcome = joiner->take("welcome");
+        ASSERT_TRUE(welcome.has_value());
+        EXPECT_EQ(server_.clientCount(), 1);
+        if (c.oneIsPushedOut) {
+            EXPECT_TRUE(silent.front()->waitClosed());
+            EXPECT_TRUE(warned("dropping client 0 (): no hello before a newer connection needed its place"));
+        }
+        EXPECT_FALSE(silent[1]->closed());
+    }
 }
 
 // Plain TCP connections to the host that never say a word.
@@ -502,9 +545,9 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
     CollabServer::Options options = hostOptions("s3cret");
     options.maxClients = 2;
     startHost(options);
-    // The session is full of connections from the host's own address.
-    auto first = connect();
-    auto second = connect();
+    // The session is full of participants from the host's own address.
+    auto first = join("Ada", "s3cret");
+    auto second = join("Bob", "s3cret");
     auto refused = connect();
     ASSERT_TRUE(refused->take("reject").has_value());
 
@@ -521,7 +564,7 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
     EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(intruder); }, 5'000));
     host->hello("Host", own->ticket.toStdString());
     ASSERT_TRUE(host->take("welcome").has_value());
-    EXPECT_EQ(server_.clientCount(), 1);
+    EXPECT_EQ(server_.clientCount(), 3);
 
     // A ticket works once, and the session's password is no ticket.
     for (const QString& given : {own->ticket, QStringLiteral("s3cret")}) {
@@ -536,7 +579,7 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
         ASSERT_TRUE(reject.has_value());
         EXPECT_EQ((*reject)["reason"], "Wrong session password.");
     }
-    EXPECT_EQ(server_.clientCount(), 1);
+    EXPECT_EQ(server_.clientCount(), 3);
 }
 
 // A participant on a thread of its own, so that it goes on speaking while the host's
@@ -817,9 +860,8 @@ int unfinishedFiles(const std::filesystem::path& folder)
 {
     std::error_code error;
     return static_cast<int>(
-        std::count_if(std::filesystem::recursive_directory_iterator(folder, error), {}, [](const auto& entry) {
-            return entry.path().filename().string().find(".tmp.") != std::string::npos;
-        }));
+        std::count_if(std::filesystem::recursive_directory_iterator(folder, error), {},
+                      [](const auto& entry) { return entry.path().filename().string().starts_with(kDownloadPrefix); }));
 }
 
 TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPeerLeaves)
@@ -871,22 +913,55 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 5'000));
 }
 
-TEST_F(CollabServerTest, UnfinishedDownloadsAnEndedProcessLeftGoWhenAHostStarts)
+// Files named like temporaries are the user's (a backup, a draft, a remix): a host
+// start removes only what a download left, and only once nothing has written to it
+// for a while.
+TEST_F(CollabServerTest, AHostStartRemovesTheDownloadsAnEndedHostLeftAndNoFileOfTheUsers)
 {
     test::AssetTestProject project;
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+
+    // A download under way, kept as it stood when its host ended: the unfinished file
+    // is copied aside while the upload runs and put back once the host has stopped.
+    startHost(options);
+    auto a = join("Ada");
+    a->send({{"t", "patch"}, {"patch", patchAdding(10, "Content/Audio/clip.wav", "")}});
+    ASSERT_TRUE(a->take("assetGet").has_value());
+    a->sendBytes(encodeChunk({"Content/Audio/clip.wav", 0, 1'024, QByteArray(16, 'x')}));
+    a->send({{"t", "ping"}});
+    ASSERT_TRUE(a->take("pong").has_value());
+    std::vector<std::filesystem::path> unfinished;
+    for (const auto& entry : std::filesystem::directory_iterator(project.file("Content/Audio"))) {
+        unfinished.push_back(entry.path());
+    }
+    ASSERT_EQ(unfinished.size(), 1u);
+    orvane::test::TempDir aside;
+    std::filesystem::copy_file(unfinished.front(), aside / "download");
+    server_.stop();
+    a.reset();
+    ASSERT_FALSE(std::filesystem::exists(unfinished.front()));
+    std::filesystem::copy_file(aside / "download", unfinished.front());
+    std::filesystem::last_write_time(unfinished.front(), longAgo);
+
     struct Case {
         const char* path;
         bool old;
         bool goes;
     };
     const Case cases[] = {
-        {"Content/Audio/clip.wav.tmp.AbC123", true, true},    {"Content/Deep/a/b/c.png.tmp.x1Y2z3", true, true},
-        {"Content/Audio/fresh.wav.tmp.AbC123", false, false}, // may be another program's, being written
-        {"Content/Audio/clip.wav.tmp.AbC12", true, false},    {"Content/Audio/clip.wav.tmp.AbC1234", true, false},
-        {"Content/Audio/clip.wav.tmp.AbC12-", true, false},   {"Content/Audio/clip.wav", true, false},
-        {"Saved/state.json.tmp.AbC123", true, false},
+        {"Content/level.tmp.backup", true, false},
+        {"Content/Scenes/scene.tmp.draft1", true, false},
+        {"Content/Audio/music.tmp.remix1", true, false},
+        {"Content/Audio/clip.wav.tmp.AbC123", true, false},
+        {"Content/Deep/a/b/.orvane-download.c.png.x1Y2z3", true, true},
+        {"Content/Audio/.orvane-download.fresh.wav.AbC123", false, false}, // another process's, being written
+        {"Content/Audio/.orvane-download.clip.wav.AbC12", true, false},
+        {"Content/Audio/.orvane-download.clip.wav.AbC12-", true, false},
+        {"Content/Audio/.orvane-download.AbC123", true, false},
+        {"Saved/.orvane-download.state.json.AbC123", true, false},
     };
-    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
     for (const Case& c : cases) {
         project.write(c.path, "part");
         if (c.old) {
@@ -895,20 +970,20 @@ TEST_F(CollabServerTest, UnfinishedDownloadsAnEndedProcessLeftGoWhenAHostStarts)
     }
     // Nothing is followed out through a link to a folder, nor is a link removed.
     orvane::test::TempDir outside;
-    orvane::test::writeFileBytes(outside.path() / "y.bin.tmp.AbC123", "theirs");
-    std::filesystem::last_write_time(outside.path() / "y.bin.tmp.AbC123", longAgo);
+    const std::string leftName = ".orvane-download.y.bin.AbC123";
+    orvane::test::writeFileBytes(outside / leftName, "theirs");
+    std::filesystem::last_write_time(outside / leftName, longAgo);
     std::filesystem::create_directory_symlink(outside.path(), project.file("Content/Linked"));
-    std::filesystem::create_symlink(outside.path() / "y.bin.tmp.AbC123", project.file("Content/l.bin.tmp.AbC123"));
+    std::filesystem::create_symlink(outside / leftName, project.file(QString::fromStdString("Content/" + leftName)));
 
-    CollabServer::Options options = hostOptions();
-    options.projectRoot = project.root();
     startHost(options);
+    EXPECT_FALSE(std::filesystem::exists(unfinished.front()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(project.exists(c.path), !c.goes);
     }
-    EXPECT_TRUE(std::filesystem::exists(outside.path() / "y.bin.tmp.AbC123"));
-    EXPECT_TRUE(std::filesystem::is_symlink(project.file("Content/l.bin.tmp.AbC123")));
+    EXPECT_TRUE(std::filesystem::exists(outside / leftName));
+    EXPECT_TRUE(std::filesystem::is_symlink(project.file(QString::fromStdString("Content/" + leftName))));
 }
 
 TEST_F(CollabServerTest, ArrivedModelsBringTheirFilesFromTheirAuthor)
