@@ -372,8 +372,7 @@ TEST_F(CollabServerTest, ConnectionsThatSayNothingAfterTlsNeverKeepAJoinerOut)
         // The joiner's own address may have used up its burst of connections.
         auto joiner = connectOnceAllowed();
         joiner->hello("Ada", "s3cret");
-        const auto welcome = joiner->take("welcome");
-        ASSERT_TRUE(welcome.has_value());
+        EXPECT_TRUE(joiner->receives("welcome", 10'000));
         EXPECT_EQ(server_.clientCount(), 1);
         if (c.oneIsPushedOut) {
             EXPECT_TRUE(silent.front()->waitClosed());
