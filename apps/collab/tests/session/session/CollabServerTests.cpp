@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,11 +139,19 @@ TEST_F(CollabServerTest, StartFailures)
 
 TEST_F(CollabServerTest, BusyUdpPortLeavesPresenceOnTcp)
 {
-    QUdpSocket busy;
-    ASSERT_TRUE(busy.bind(QHostAddress::LocalHost, 0));
-    CollabServer::Options options = hostOptions();
-    options.port = busy.localPort();
-    startHost(options);
+    // The system hands out UDP and TCP ports from one range, so the TCP port of the
+    // number it gave the busy UDP socket may be some connection's: then another
+    // number is tried.
+    std::unique_ptr<QUdpSocket> busy;
+    std::expected<void, Error> started;
+    for (int attempt = 0; attempt < 20 && (!busy || !started); ++attempt) {
+        busy = std::make_unique<QUdpSocket>();
+        ASSERT_TRUE(busy->bind(QHostAddress::LocalHost, 0));
+        CollabServer::Options options = hostOptions();
+        options.port = busy->localPort();
+        started = server_.start(options, sceneDocument());
+    }
+    ASSERT_TRUE(started.has_value()) << started.error().message;
     EXPECT_TRUE(server_.isRunning());
     EXPECT_FALSE(server_.udpAvailable());
     auto participant = join("Ada");
@@ -259,7 +268,6 @@ TEST_F(CollabServerTest, NinthParticipantWrapsToTheFirstColour)
 TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
 {
     startHost(hostOptions());
-    CollabServerTesting::setHelloDeadline(server_, std::chrono::milliseconds(300));
     QByteArray tooLarge(5, '\0');
     tooLarge[1] = 1; // length 65,537
     tooLarge[2] = 0;
@@ -286,13 +294,17 @@ TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
     int source = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the silent one meets a short deadline: a test thread held for a moment
+        // must not turn another case's drop into "no hello".
+        const bool silent = c.bytes.isEmpty();
+        CollabServerTesting::setHelloDeadline(server_, std::chrono::milliseconds(silent ? 300 : 10'000));
         auto participant = connect(QHostAddress(QStringLiteral("127.0.0.%1").arg(source++)));
         participant->sendBytes(c.bytes);
         EXPECT_TRUE(participant->waitClosed());
         EXPECT_TRUE(warned("dropping client 0 (): " + c.reason));
         EXPECT_FALSE(participant->receives("reject", 0));
     }
-    // The admitted participant outlived its own deadline and everyone's drops.
+    // The admitted participant outlived everyone's drops.
     EXPECT_EQ(server_.clientCount(), 1);
     admitted->send({{"t", "ping"}});
     const auto pong = admitted->take("pong");
@@ -303,12 +315,17 @@ TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
 TEST_F(CollabServerTest, RealHelloDeadlineIsTenSeconds)
 {
     startHost(hostOptions());
+    // Its deadline comes before the silent one's, and leaves it in the session.
+    auto admitted = join("Ada");
     auto silent = connect();
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(silent->waitClosed(15'000));
     EXPECT_GE(clock.elapsed(), 9'000);
     EXPECT_TRUE(warned("dropping client 0 (): no hello"));
+    admitted->send({{"t", "ping"}});
+    EXPECT_TRUE(admitted->take("pong").has_value());
+    EXPECT_EQ(server_.clientCount(), 1);
 }
 
 // Only admitted participants take places: a full session turns newcomers away, and a
@@ -880,16 +897,19 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
     std::vector<std::string> asked;
     int mostDescriptors = 0;
     int mostUnfinished = 0;
+    const auto answerAsked = [&] {
+        while (const auto get = a->take("assetGet", 0)) {
+            const std::string path = (*get)["path"];
+            asked.push_back(path);
+            a->sendBytes(encodeChunk({QString::fromStdString(path), 0, 1'024, QByteArray(16, 'x')}));
+        }
+        mostDescriptors = std::max(mostDescriptors, openDescriptors());
+        mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
+    };
     const auto answerUntil = [&](std::size_t count) {
         return QTest::qWaitFor(
             [&] {
-                while (const auto get = a->take("assetGet", 0)) {
-                    const std::string path = (*get)["path"];
-                    asked.push_back(path);
-                    a->sendBytes(encodeChunk({QString::fromStdString(path), 0, 1'024, QByteArray(16, 'x')}));
-                }
-                mostDescriptors = std::max(mostDescriptors, openDescriptors());
-                mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
+                answerAsked();
                 return asked.size() >= count;
             },
             10'000);
@@ -904,9 +924,16 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
     // Two descriptors per unfinished file (it and its folder), and a few of Qt's.
     EXPECT_LE(mostDescriptors, descriptors + 2 * 8 + 4);
 
-    // A participant that leaves takes its unfinished files with it.
+    // A participant that leaves takes its unfinished files with it. Asks the host
+    // made before uploads stopped going silent may still be on their way: answered
+    // too, they make eight unfinished files.
     CollabServerTesting::setUploadSilence(server_, std::chrono::minutes(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 8; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answerAsked();
+            return unfinishedFiles(project.file("Content")) == 8;
+        },
+        5'000));
     a.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 5'000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 5'000));
