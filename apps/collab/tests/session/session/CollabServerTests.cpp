@@ -383,19 +383,25 @@ TEST_F(CollabServerTest, ConnectionsThatSayNothingAfterTlsNeverKeepAJoinerOut)
         std::vector<std::unique_ptr<RawParticipant>> silent;
         for (const char* address : c.silentFrom) {
             for (int i = 0; i < 8; ++i) {
-                silent.push_back(connect(QHostAddress(QString::fromLatin1(address))));
+                silent.push_back(std::make_unique<RawParticipant>(server_.port(), QHostAddress(address)));
             }
         }
+        for (const auto& participant : silent) {
+            ASSERT_TRUE(participant->waitEncrypted());
+        }
+        const auto closed = [&] {
+            return std::count_if(silent.begin(), silent.end(), [](const auto& s) { return s->closed(); });
+        };
         // The joiner's own address may have used up its burst of connections.
         auto joiner = connectOnceAllowed();
         joiner->hello("Ada", "s3cret");
         EXPECT_TRUE(joiner->receives("welcome", 10'000));
         EXPECT_EQ(server_.clientCount(), 1);
         if (c.oneIsPushedOut) {
-            EXPECT_TRUE(silent.front()->waitClosed());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, 5'000));
             EXPECT_TRUE(warned("dropping client 0 (): no hello before a newer connection needed its place"));
         }
-        EXPECT_FALSE(silent[1]->closed());
+        EXPECT_EQ(closed(), c.oneIsPushedOut ? 1 : 0);
     }
 }
 
