@@ -34,10 +34,10 @@ AssetSource openAssetForReading(const QString& root, const QString& path);
 // from the root without following links, and the bytes go to a new file beside the
 // target under a unique hidden name that starts with kDownloadPrefix (the engine's
 // replace routine, so nothing found at any fixed name is opened, truncated or written
-// through). The caller writes the pieces,
-// then puts the file in place with commitNew, which keeps anything that stands at
-// the target by then; dropping it removes the new file. Errors: "cannot create
-// folder" (also for a folder that is a link or not a folder) or the writer's text
+// through). The caller writes the pieces, then puts the file in place with
+// commitNew, which keeps anything that stands at the target by then; dropping it
+// removes the new file. Errors: "cannot create folder" (also for a folder that is a
+// link or not a folder) or the writer's text
 // ("'<file>' is not a regular file" for a FIFO or device at the target, …).
 std::expected<fs::PendingReplacement, QString> beginAssetFile(const QString& root, const QString& path);
 
