@@ -31,6 +31,7 @@
 #include "session/MessageMembers.h"
 #include "session/SceneDigestWorker.h"
 #include "session/SourceKey.h"
+#include "session/TaskQueue.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -79,7 +80,10 @@ void rejectAndClose(QTcpSocket* socket, const QString& reason)
 
 } // namespace
 
-CollabServer::CollabServer(QObject* parent) : QObject(parent), throttle_(std::make_unique<AdmissionThrottle>())
+CollabServer::CollabServer(QObject* parent)
+    : QObject(parent),
+      digestInbox_(std::make_unique<TaskQueue>()),
+      throttle_(std::make_unique<AdmissionThrottle>())
 {
     digestTimer_.setInterval(kDigestIntervalMs);
     connect(&digestTimer_, &QTimer::timeout, this, [this] {
@@ -160,19 +164,17 @@ std::expected<void, Error> CollabServer::start(const Options& options, const nlo
     }
 
     const std::uint64_t generation = ++digestGeneration_;
-    digests_ = std::make_unique<SceneDigestWorker>(
-        sceneDocument, [this, generation](std::uint64_t seq, const QString& digest) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, seq, digest] {
-                    try {
-                        digestReady(generation, seq, digest);
-                    } catch (const std::exception& error) {
-                        log::error("Collab", "digest failed: {}", error.what());
-                    }
-                },
-                Qt::QueuedConnection);
+    // Called on the worker's thread.
+    auto deliver = [this, generation](std::uint64_t seq, const QString& digest) {
+        digestInbox_->push([this, generation, seq, digest] {
+            try {
+                digestReady(generation, seq, digest);
+            } catch (const std::exception& error) {
+                log::error("Collab", "digest failed: {}", error.what());
+            }
         });
+    };
+    digests_ = std::make_unique<SceneDigestWorker>(sceneDocument, std::move(deliver));
     digestTimer_.start();
     uploadTimer_.start();
     log::info("Collab", "hosting '{}' on port {} (TLS, certificate {})", text(options_.sessionName),

@@ -84,6 +84,7 @@ namespace orvane::collab {
 
 class AdmissionThrottle;
 class SceneDigestWorker;
+class TaskQueue;
 class TlsListener;
 struct AssetChunk;
 struct Frame;
@@ -202,6 +203,9 @@ private:
         std::uint64_t seq;
         QString text;
     };
+    // Takes finished digests from the worker's thread to this one, ordered by a lock
+    // that ThreadSanitizer sees (Qt's queued calls are ordered by locks it cannot see).
+    std::unique_ptr<TaskQueue> digestInbox_;
     std::unique_ptr<SceneDigestWorker> digests_;
     std::optional<Digest> digest_;
     bool digestPending_ = false;
