@@ -4,6 +4,7 @@
 #include <orvane/core/ConfinedFolder.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -221,6 +222,40 @@ TEST(PendingReplacement, TheTargetChangesOnlyAtTheCommitAndADroppedOneLeavesNoth
     }
     EXPECT_EQ(test::readFileBytes(file), "new contents in pieces");
     EXPECT_EQ(entriesOf(dir / "Saves"), std::vector<std::string>{"slot1.json"});
+}
+
+// A caller that must tell its own unfinished files from the user's names them with a
+// prefix of its own; long names are cut so the name stays within the system's limit.
+TEST(PendingReplacement, AGivenPrefixNamesTheNewFile)
+{
+    test::TempDir dir;
+    const auto folder = fs::ConfinedFolder::open(dir.path(), {}, /*create=*/false);
+    ASSERT_TRUE(folder.has_value());
+    const std::string longName(250, 'n');
+    struct Case {
+        std::string name;
+        std::string prefix;
+        std::string start; // of the new file's name, which ends in six letters or digits
+    };
+    const Case cases[] = {
+        {"clip.wav", "", "clip.wav.tmp."},
+        {"clip.wav", ".app-download.", ".app-download.clip.wav."},
+        {longName, ".app-download.", ".app-download." + std::string(200 - 14, 'n') + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto pending = folder->beginReplace(c.name, c.prefix);
+        ASSERT_TRUE(pending.has_value()) << pending.error().message;
+        const std::vector<std::string> entries = entriesOf(dir.path());
+        ASSERT_EQ(entries.size(), 1u);
+        const std::string& made = entries.front();
+        EXPECT_EQ(made.size(), c.start.size() + 6);
+        EXPECT_TRUE(made.starts_with(c.start)) << made;
+        EXPECT_TRUE(std::all_of(made.end() - 6, made.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+        })) << made;
+    }
+    EXPECT_TRUE(entriesOf(dir.path()).empty());
 }
 
 // Refused before anything is made, like a whole-buffer save: a FIFO at the target is

@@ -177,7 +177,7 @@ struct PendingReplacement::Impl {
     bool targetTaken = false;
 };
 
-Result<PendingReplacement> ConfinedFolder::beginReplace(std::string_view name) const
+Result<PendingReplacement> ConfinedFolder::beginReplace(std::string_view name, std::string_view temporaryPrefix) const
 {
     const std::string file(name);
     const int handle = ::fcntl(handle_, F_DUPFD_CLOEXEC, 0);
@@ -186,7 +186,7 @@ Result<PendingReplacement> ConfinedFolder::beginReplace(std::string_view name) c
     }
     auto impl = std::make_unique<PendingReplacement::Impl>(handle, path_ / file);
     const platform::ReplaceOutcome begun =
-        impl->replacement.begin(impl->folder, file, platform::NewFileRights::LikeTarget);
+        impl->replacement.begin(impl->folder, file, platform::NewFileRights::LikeTarget, temporaryPrefix);
     if (!begun.done()) {
         return std::unexpected(replaceFailure(begun, impl->path));
     }

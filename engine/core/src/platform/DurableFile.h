@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace orvane::platform {
@@ -63,8 +64,10 @@ public:
     Replacement& operator=(const Replacement&) = delete;
     ~Replacement();
 
-    // Checks what stands at `name` and creates the new file.
-    ReplaceOutcome begin(int folder, std::string name, NewFileRights rights);
+    // Checks what stands at `name` and creates the new file, named "<name>.tmp." or,
+    // with a prefix, "<prefix><name>." and six letters or digits (the name cut so that
+    // the whole stays within the system's limit).
+    ReplaceOutcome begin(int folder, std::string name, NewFileRights rights, std::string_view prefix = {});
     // Appends `data` to the new file. After a failure the replacement is over.
     ReplaceOutcome write(std::span<const std::byte> data);
     // Gives the new file its owner and rights, syncs it and renames it over `name`.

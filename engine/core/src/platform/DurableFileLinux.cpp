@@ -151,13 +151,23 @@ bool writeAll(int fd, std::span<const std::byte> data)
     return true;
 }
 
-// A new file beside `name`, called "<name>.tmp." plus six random characters.
+// The start of the new file's name beside `name`: "<name>.tmp.", or with a prefix
+// "<prefix><name>.", the name cut so that the whole stays within the system's limit.
+std::string temporaryBase(const std::string& name, std::string_view prefix)
+{
+    if (prefix.empty()) {
+        return name.substr(0, std::min(name.size(), kMaxBaseLength)) + ".tmp.";
+    }
+    const std::size_t room = kMaxBaseLength - std::min(prefix.size(), kMaxBaseLength);
+    return std::string(prefix) + name.substr(0, std::min(name.size(), room)) + ".";
+}
+
+// A new file beside `name`, its base (temporaryBase) plus six random characters.
 // O_EXCL makes the open fail rather than use anything already there, a link
 // included; a taken name is simply passed over.
-int createTemporary(int folder, const std::string& name, mode_t mode, std::string& temporary)
+int createTemporary(int folder, const std::string& base, mode_t mode, std::string& temporary)
 {
     static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::string base = name.substr(0, std::min(name.size(), kMaxBaseLength)) + ".tmp.";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::array<std::byte, 6> random{};
         if (!secureRandomBytes(random)) {
@@ -224,7 +234,7 @@ ReplaceOutcome Replacement::fail(ReplaceStep step, int error)
     return {step, error};
 }
 
-ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights rights)
+ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights rights, std::string_view prefix)
 {
     discard();
     folder_ = folder;
@@ -240,7 +250,7 @@ ReplaceOutcome Replacement::begin(int folder, std::string name, NewFileRights ri
     // list: its group bits may be the list's mask, wider than the group's own rights.
     const bool likeTarget = rights_ == NewFileRights::LikeTarget && target && target->regular;
     const mode_t createMode = rights_ == NewFileRights::OwnerOnly ? 0600 : likeTarget ? target->mode & 0700 : 0666;
-    fd_ = createTemporary(folder_, name_, createMode, temporary_);
+    fd_ = createTemporary(folder_, temporaryBase(name_, prefix), createMode, temporary_);
     if (fd_ < 0) {
         const int error = errno;
         temporary_.clear();

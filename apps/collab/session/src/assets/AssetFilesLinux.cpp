@@ -51,22 +51,22 @@ bool clearNonBlocking(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// The replace routine's name for a new file beside `name`: at most 200 bytes of the
-// name, ".tmp." and six letters or digits.
-bool isReplacementTemporary(std::string_view entry)
+// beginAssetFile's name for an unfinished download: the prefix, at most 200 bytes of
+// prefix and name together, "." and six letters or digits.
+bool isUnfinishedDownload(std::string_view entry)
 {
-    constexpr std::string_view kMarker = ".tmp.";
+    constexpr std::string_view kPrefix = kDownloadPrefix;
     constexpr std::size_t kRandom = 6;
     constexpr std::size_t kLongestBase = 200;
-    if (entry.size() < 1 + kMarker.size() + kRandom || entry.size() > kLongestBase + kMarker.size() + kRandom) {
+    if (!entry.starts_with(kPrefix) || entry.size() < kPrefix.size() + 1 + 1 + kRandom ||
+        entry.size() > kLongestBase + 1 + kRandom) {
         return false;
     }
     const std::string_view random = entry.substr(entry.size() - kRandom);
     const auto alphanumeric = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     };
-    return std::all_of(random.begin(), random.end(), alphanumeric) &&
-           entry.substr(entry.size() - kRandom - kMarker.size(), kMarker.size()) == kMarker;
+    return std::all_of(random.begin(), random.end(), alphanumeric) && entry[entry.size() - kRandom - 1] == '.';
 }
 
 // An open folder being listed; closes its descriptor.
@@ -122,7 +122,7 @@ std::expected<fs::PendingReplacement, QString> beginAssetFile(const QString& roo
     if (!folder) {
         return std::unexpected(QStringLiteral("cannot create folder"));
     }
-    Result<fs::PendingReplacement> file = folder->beginReplace(leafName(path));
+    Result<fs::PendingReplacement> file = folder->beginReplace(leafName(path), kDownloadPrefix);
     if (!file) {
         return std::unexpected(QString::fromStdString(file.error().message));
     }
@@ -165,7 +165,7 @@ int removeLeftoverDownloads(const QString& root, std::chrono::seconds unused)
         }
         if (S_ISDIR(status.st_mode) && open.size() < static_cast<std::size_t>(kLeftoverDepth)) {
             enter(::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        } else if (S_ISREG(status.st_mode) && status.st_mtime < before && isReplacementTemporary(entry->d_name) &&
+        } else if (S_ISREG(status.st_mode) && status.st_mtime < before && isUnfinishedDownload(entry->d_name) &&
                    ::unlinkat(folder, entry->d_name, 0) == 0) {
             ++removed;
         }

@@ -18,7 +18,8 @@ bool isSafeAssetPath(const QString& path)
     }
     for (const QStringView part : QStringView(path).split(u'/', Qt::KeepEmptyParts)) {
         if (part.isEmpty() || part == u"." || part == u".." ||
-            part.endsWith(QLatin1String(".part"), Qt::CaseSensitive)) {
+            part.endsWith(QLatin1String(".part"), Qt::CaseSensitive) ||
+            part.startsWith(QLatin1String(kDownloadPrefix), Qt::CaseSensitive)) {
             return false;
         }
     }

@@ -5,8 +5,9 @@
 // isSafeAssetPath first: it must start with "Content/" (exact case, so peers never
 // reach Scripts/ or Saved/, which hold code the editor builds and loads), use forward
 // slashes only, hold no empty, "." or ".." part, no backslash, ":" or NUL, no part
-// ending in ".part" (the name older peers give unfinished downloads), and be at most 512
-// UTF-16 code units long.
+// ending in ".part" (the name older peers give unfinished downloads) or starting with
+// kDownloadPrefix (the name this engine gives them), and be at most 512 UTF-16 code
+// units long.
 //
 // The rule is textual; the sender and the receiver also refuse to go through
 // symbolic links below the project folder. Pure; thread-safe.
@@ -23,6 +24,10 @@ inline constexpr std::uint64_t kAssetChunkSize = 262'144;           // file data
 inline constexpr std::int64_t kAssetPauseThreshold = 524'288;       // unsent bytes that pause a sender
 inline constexpr std::uint64_t kLargestAssetFile = 1'073'741'824;   // at both ends
 inline constexpr qsizetype kLongestAssetPath = 512;                 // UTF-16 code units
+// Unfinished downloads are "<prefix><name>." and six letters or digits beside their
+// target: a hidden name no user gives a file, so that a host can remove what a crash
+// left without touching the user's own files.
+inline constexpr char kDownloadPrefix[] = ".orvane-download.";
 
 ORVANE_COLLAB_API bool isSafeAssetPath(const QString& path);
 

@@ -46,10 +46,12 @@ constexpr std::uint32_t kAdmittedJsonLimit = 67'108'864;
 constexpr TlsListener::Limits kHandshakeLimits{std::chrono::seconds(10), std::chrono::seconds(60)};
 constexpr int kMaxPendingConnections = 8;
 constexpr int kDigestIntervalMs = 3000;
-// Connections from one source that may wait unadmitted, so that one source cannot
-// take every slot by connecting and never saying "hello", while a few people coming
-// in through one tunnel still can.
+// Connections that may wait for their "hello", from one source and in all; past that
+// a newcomer pushes out the oldest that has not said it, so connections that finish
+// TLS and say nothing never keep an honest joiner out, nor take descriptors without
+// bound.
 constexpr int kMaxWaitingPerAddress = 8;
+constexpr int kMaxWaiting = 32;
 // Files asked of one participant at once: a change naming thousands of missing files
 // holds a few unfinished files open, not thousands.
 constexpr std::size_t kUploadsAtOnce = 8;
@@ -283,12 +285,7 @@ void CollabServer::onNewConnection(bool own)
         }
         // The host's now, so that a listener that goes does not take the connection.
         socket->setParent(this);
-        const QString source = sourceKey(socket->peerAddress());
-        int waiting = 0;
-        for (const auto& peer : peers_) {
-            waiting += peer->id == 0 && !peer->ownJoin && sourceKey(peer->address) == source ? 1 : 0;
-        }
-        if (!own && (static_cast<int>(peers_.size()) >= options_.maxClients || waiting >= kMaxWaitingPerAddress)) {
+        if (!own && (clientCount() >= options_.maxClients || !makeRoomToWait(sourceKey(socket->peerAddress())))) {
             rejectAndClose(socket, sessionFullReason());
             continue;
         }
@@ -328,6 +325,28 @@ void CollabServer::onNewConnection(bool own)
             }
         });
     }
+}
+
+bool CollabServer::makeRoomToWait(const QString& source)
+{
+    // A connection that said "hello" and waits for its refusal is never pushed out:
+    // that would answer a password guesser sooner than the throttle lets it.
+    for (const bool anySource : {false, true}) {
+        const auto waits = [&](const std::unique_ptr<Peer>& peer) {
+            return peer->id == 0 && !peer->ownJoin && (anySource || sourceKey(peer->address) == source);
+        };
+        if (std::count_if(peers_.begin(), peers_.end(), waits) < (anySource ? kMaxWaiting : kMaxWaitingPerAddress)) {
+            continue;
+        }
+        const auto silent = std::find_if(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
+            return waits(peer) && !peer->refusing;
+        });
+        if (silent == peers_.end()) {
+            return false;
+        }
+        drop(**silent, QStringLiteral("no hello before a newer connection needed its place"));
+    }
+    return true;
 }
 
 void CollabServer::onReadable(Peer& peer)
@@ -457,6 +476,11 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
             return;
         }
         throttle_->admitted(peer.address);
+    }
+    // Places are taken at admission: others may have been admitted since this one came.
+    if (!peer.ownJoin && clientCount() >= options_.maxClients) {
+        refuse(peer, sessionFullReason());
+        return;
     }
 
     peer.id = nextId_++;

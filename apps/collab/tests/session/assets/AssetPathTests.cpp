@@ -36,6 +36,8 @@ TEST(AssetPath, Rule)
         {"current", "Content/./a", false},
         {"temporary file", "Content/a.png.part", false},
         {"temporary folder", "Content/x.part/a.png", false},
+        {"unfinished download", "Content/Audio/.orvane-download.clip.wav.AbC123", false},
+        {"other hidden file", "Content/.thumbnail.png", true},
         {"backslash", "Content/a\\b.png", false},
         {"drive colon", "Content/C:a.png", false},
         {"NUL", QString("Content/a") + QChar(u'\0') + "b", false},

@@ -87,7 +87,7 @@ TEST(AssetReceiver, AFileGoneBeforeItsPlaceFailsTheTransfer)
     receiver.expect(a);
     ASSERT_EQ(receiver.accept(chunkOf(a, 0, 20, 10)), Outcome::Pending);
     for (const auto& entry : std::filesystem::directory_iterator(project.file(a).parent_path())) {
-        if (entry.path().filename().string().starts_with("a.bin.tmp.")) {
+        if (entry.path().filename().string().starts_with(std::string(kDownloadPrefix) + "a.bin.")) {
             std::filesystem::remove(entry.path());
         }
     }

@@ -19,6 +19,8 @@
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
 
+#include "assets/AssetPath.h"
+
 namespace orvane::collab::test {
 
 inline QByteArray randomBytes(qsizetype size, std::uint32_t seed = 1)
@@ -54,14 +56,14 @@ public:
     {
         return std::filesystem::exists(std::filesystem::symlink_status(file(path)));
     }
-    // Whether an unfinished download of the file lies beside it: a file named after it
-    // with ".tmp." and a unique ending, as the engine's replace routine makes them.
+    // Whether an unfinished download of the file lies beside it: a hidden file named
+    // after it with the download prefix and a unique ending.
     bool partExists(const QString& path) const
     {
         const std::filesystem::path target = file(path);
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
-            if (entry.path().filename().string().starts_with(target.filename().string() + ".tmp.")) {
+            if (entry.path().filename().string().starts_with(kDownloadPrefix + target.filename().string() + ".")) {
                 return true;
             }
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,11 +139,19 @@ TEST_F(CollabServerTest, StartFailures)
 
 TEST_F(CollabServerTest, BusyUdpPortLeavesPresenceOnTcp)
 {
-    QUdpSocket busy;
-    ASSERT_TRUE(busy.bind(QHostAddress::LocalHost, 0));
-    CollabServer::Options options = hostOptions();
-    options.port = busy.localPort();
-    startHost(options);
+    // The system hands out UDP and TCP ports from one range, so the TCP port of the
+    // number it gave the busy UDP socket may be some connection's: then another
+    // number is tried.
+    std::unique_ptr<QUdpSocket> busy;
+    std::expected<void, Error> started;
+    for (int attempt = 0; attempt < 20 && (!busy || !started); ++attempt) {
+        busy = std::make_unique<QUdpSocket>();
+        ASSERT_TRUE(busy->bind(QHostAddress::LocalHost, 0));
+        CollabServer::Options options = hostOptions();
+        options.port = busy->localPort();
+        started = server_.start(options, sceneDocument());
+    }
+    ASSERT_TRUE(started.has_value()) << started.error().message;
     EXPECT_TRUE(server_.isRunning());
     EXPECT_FALSE(server_.udpAvailable());
     auto participant = join("Ada");
@@ -259,7 +268,6 @@ TEST_F(CollabServerTest, NinthParticipantWrapsToTheFirstColour)
 TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
 {
     startHost(hostOptions());
-    CollabServerTesting::setHelloDeadline(server_, std::chrono::milliseconds(300));
     QByteArray tooLarge(5, '\0');
     tooLarge[1] = 1; // length 65,537
     tooLarge[2] = 0;
@@ -281,15 +289,22 @@ TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
         {"no hello within the deadline", {}, "no hello"},
     };
     auto admitted = join("Ada");
+    // Each from an address of its own: one address may open only a few connections
+    // at once and then one each half second.
+    int source = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto participant = connect();
+        // Only the silent one meets a short deadline: a test thread held for a moment
+        // must not turn another case's drop into "no hello".
+        const bool silent = c.bytes.isEmpty();
+        CollabServerTesting::setHelloDeadline(server_, std::chrono::milliseconds(silent ? 300 : 10'000));
+        auto participant = connect(QHostAddress(QStringLiteral("127.0.0.%1").arg(source++)));
         participant->sendBytes(c.bytes);
         EXPECT_TRUE(participant->waitClosed());
         EXPECT_TRUE(warned("dropping client 0 (): " + c.reason));
         EXPECT_FALSE(participant->receives("reject", 0));
     }
-    // The admitted participant outlived its own deadline and everyone's drops.
+    // The admitted participant outlived everyone's drops.
     EXPECT_EQ(server_.clientCount(), 1);
     admitted->send({{"t", "ping"}});
     const auto pong = admitted->take("pong");
@@ -300,44 +315,94 @@ TEST_F(CollabServerTest, ConnectionsThatMisbehaveBeforeHelloAreDropped)
 TEST_F(CollabServerTest, RealHelloDeadlineIsTenSeconds)
 {
     startHost(hostOptions());
+    // Its deadline comes before the silent one's, and leaves it in the session.
+    auto admitted = join("Ada");
     auto silent = connect();
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(silent->waitClosed(15'000));
     EXPECT_GE(clock.elapsed(), 9'000);
     EXPECT_TRUE(warned("dropping client 0 (): no hello"));
+    admitted->send({{"t", "ping"}});
+    EXPECT_TRUE(admitted->take("pong").has_value());
+    EXPECT_EQ(server_.clientCount(), 1);
 }
 
-TEST_F(CollabServerTest, FullSessionsAndWaitingConnectionsPerAddress)
+// Only admitted participants take places: a full session turns newcomers away, and a
+// connection that waited while the last place went is told so at its "hello".
+TEST_F(CollabServerTest, AdmittedParticipantsFillTheSession)
 {
-    CollabServer::Options options = hostOptions();
-    options.maxClients = 10;
+    CollabServer::Options options = hostOptions("s3cret");
+    options.maxClients = 2;
     startHost(options);
-    auto admitted = join("Ada");
+    auto waiting = connect(QHostAddress("127.0.0.2"));
+    auto ada = join("Ada", "s3cret");
+    auto bob = join("Bob", "s3cret");
+    EXPECT_EQ(server_.clientCount(), 2);
 
-    // Eight connections from one address may wait; the next is turned away once the
-    // address may connect again.
-    std::vector<std::unique_ptr<RawParticipant>> waiting;
-    while (waiting.size() < 8) {
-        waiting.push_back(connectOnceAllowed(QHostAddress("127.0.0.4")));
-    }
-    auto ninth = connectOnceAllowed(QHostAddress("127.0.0.4"));
-    const auto busy = ninth->take("reject");
-    ASSERT_TRUE(busy.has_value());
-    EXPECT_EQ((*busy)["reason"], "The session is full.");
-    EXPECT_TRUE(ninth->waitClosed());
-
-    // Someone from elsewhere still joins and takes the last slot; then it is full.
-    auto other = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.2"));
-    ASSERT_TRUE(other->waitEncrypted());
-    other->hello("Bob");
-    ASSERT_TRUE(other->take("welcome").has_value());
-    auto late = std::make_unique<RawParticipant>(server_.port(), QHostAddress("127.0.0.3"));
-    ASSERT_TRUE(late->waitEncrypted());
+    auto late = connect(QHostAddress("127.0.0.3"));
     const auto full = late->take("reject");
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ((*full)["reason"], "The session is full.");
+    EXPECT_TRUE(late->waitClosed());
+
+    waiting->hello("Cy", "s3cret");
+    const auto taken = waiting->take("reject");
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ((*taken)["reason"], "The session is full.");
+    EXPECT_TRUE(waiting->waitClosed());
+    EXPECT_FALSE(waiting->receives("welcome", 0));
+
+    // A place that comes free is taken by the next joiner.
+    bob.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.clientCount() == 1; }, 5'000));
+    auto cy = connect(QHostAddress("127.0.0.3"));
+    cy->hello("Cy", "s3cret");
+    EXPECT_TRUE(cy->take("welcome").has_value());
     EXPECT_EQ(server_.clientCount(), 2);
+}
+
+// Connections that finish TLS and say nothing wait in place of no one: an honest
+// joiner pushes out the oldest of them where its address's or everyone's waiting
+// connections are at their cap, and is admitted.
+TEST_F(CollabServerTest, ConnectionsThatSayNothingAfterTlsNeverKeepAJoinerOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> silentFrom; // eight connections from each
+        bool oneIsPushedOut;
+    };
+    const Case cases[] = {
+        {"eight from the joiner's address", {"127.0.0.1"}, true},
+        {"eight from each of two other addresses", {"127.0.0.2", "127.0.0.3"}, false},
+        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost(hostOptions("s3cret")); // a new listener: no address has used its connections yet
+        std::vector<std::unique_ptr<RawParticipant>> silent;
+        for (const char* address : c.silentFrom) {
+            for (int i = 0; i < 8; ++i) {
+                silent.push_back(std::make_unique<RawParticipant>(server_.port(), QHostAddress(address)));
+            }
+        }
+        for (const auto& participant : silent) {
+            ASSERT_TRUE(participant->waitEncrypted());
+        }
+        const auto closed = [&] {
+            return std::count_if(silent.begin(), silent.end(), [](const auto& s) { return s->closed(); });
+        };
+        // The joiner's own address may have used up its burst of connections.
+        auto joiner = connectOnceAllowed();
+        joiner->hello("Ada", "s3cret");
+        EXPECT_TRUE(joiner->receives("welcome", 10'000));
+        EXPECT_EQ(server_.clientCount(), 1);
+        if (c.oneIsPushedOut) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, 5'000));
+            EXPECT_TRUE(warned("dropping client 0 (): no hello before a newer connection needed its place"));
+        }
+        EXPECT_EQ(closed(), c.oneIsPushedOut ? 1 : 0);
+    }
 }
 
 // Plain TCP connections to the host that never say a word.
@@ -502,9 +567,9 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
     CollabServer::Options options = hostOptions("s3cret");
     options.maxClients = 2;
     startHost(options);
-    // The session is full of connections from the host's own address.
-    auto first = connect();
-    auto second = connect();
+    // The session is full of participants from the host's own address.
+    auto first = join("Ada", "s3cret");
+    auto second = join("Bob", "s3cret");
     auto refused = connect();
     ASSERT_TRUE(refused->take("reject").has_value());
 
@@ -521,7 +586,7 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
     EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(intruder); }, 5'000));
     host->hello("Host", own->ticket.toStdString());
     ASSERT_TRUE(host->take("welcome").has_value());
-    EXPECT_EQ(server_.clientCount(), 1);
+    EXPECT_EQ(server_.clientCount(), 3);
 
     // A ticket works once, and the session's password is no ticket.
     for (const QString& given : {own->ticket, QStringLiteral("s3cret")}) {
@@ -536,7 +601,7 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
         ASSERT_TRUE(reject.has_value());
         EXPECT_EQ((*reject)["reason"], "Wrong session password.");
     }
-    EXPECT_EQ(server_.clientCount(), 1);
+    EXPECT_EQ(server_.clientCount(), 3);
 }
 
 // A participant on a thread of its own, so that it goes on speaking while the host's
@@ -817,9 +882,8 @@ int unfinishedFiles(const std::filesystem::path& folder)
 {
     std::error_code error;
     return static_cast<int>(
-        std::count_if(std::filesystem::recursive_directory_iterator(folder, error), {}, [](const auto& entry) {
-            return entry.path().filename().string().find(".tmp.") != std::string::npos;
-        }));
+        std::count_if(std::filesystem::recursive_directory_iterator(folder, error), {},
+                      [](const auto& entry) { return entry.path().filename().string().starts_with(kDownloadPrefix); }));
 }
 
 TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPeerLeaves)
@@ -839,16 +903,19 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
     std::vector<std::string> asked;
     int mostDescriptors = 0;
     int mostUnfinished = 0;
+    const auto answerAsked = [&] {
+        while (const auto get = a->take("assetGet", 0)) {
+            const std::string path = (*get)["path"];
+            asked.push_back(path);
+            a->sendBytes(encodeChunk({QString::fromStdString(path), 0, 1'024, QByteArray(16, 'x')}));
+        }
+        mostDescriptors = std::max(mostDescriptors, openDescriptors());
+        mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
+    };
     const auto answerUntil = [&](std::size_t count) {
         return QTest::qWaitFor(
             [&] {
-                while (const auto get = a->take("assetGet", 0)) {
-                    const std::string path = (*get)["path"];
-                    asked.push_back(path);
-                    a->sendBytes(encodeChunk({QString::fromStdString(path), 0, 1'024, QByteArray(16, 'x')}));
-                }
-                mostDescriptors = std::max(mostDescriptors, openDescriptors());
-                mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
+                answerAsked();
                 return asked.size() >= count;
             },
             10'000);
@@ -863,30 +930,70 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
     // Two descriptors per unfinished file (it and its folder), and a few of Qt's.
     EXPECT_LE(mostDescriptors, descriptors + 2 * 8 + 4);
 
-    // A participant that leaves takes its unfinished files with it.
+    // A participant that leaves takes its unfinished files with it. Asks the host
+    // made before uploads stopped going silent may still be on their way: answered
+    // too, they make eight unfinished files.
     CollabServerTesting::setUploadSilence(server_, std::chrono::minutes(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 8; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answerAsked();
+            return unfinishedFiles(project.file("Content")) == 8;
+        },
+        5'000));
     a.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 5'000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 5'000));
 }
 
-TEST_F(CollabServerTest, UnfinishedDownloadsAnEndedProcessLeftGoWhenAHostStarts)
+// Files named like temporaries are the user's (a backup, a draft, a remix): a host
+// start removes only what a download left, and only once nothing has written to it
+// for a while.
+TEST_F(CollabServerTest, AHostStartRemovesTheDownloadsAnEndedHostLeftAndNoFileOfTheUsers)
 {
     test::AssetTestProject project;
+    CollabServer::Options options = hostOptions();
+    options.projectRoot = project.root();
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+
+    // A download under way, kept as it stood when its host ended: the unfinished file
+    // is copied aside while the upload runs and put back once the host has stopped.
+    startHost(options);
+    auto a = join("Ada");
+    a->send({{"t", "patch"}, {"patch", patchAdding(10, "Content/Audio/clip.wav", "")}});
+    ASSERT_TRUE(a->take("assetGet").has_value());
+    a->sendBytes(encodeChunk({"Content/Audio/clip.wav", 0, 1'024, QByteArray(16, 'x')}));
+    a->send({{"t", "ping"}});
+    ASSERT_TRUE(a->take("pong").has_value());
+    std::vector<std::filesystem::path> unfinished;
+    for (const auto& entry : std::filesystem::directory_iterator(project.file("Content/Audio"))) {
+        unfinished.push_back(entry.path());
+    }
+    ASSERT_EQ(unfinished.size(), 1u);
+    orvane::test::TempDir aside;
+    std::filesystem::copy_file(unfinished.front(), aside / "download");
+    server_.stop();
+    a.reset();
+    ASSERT_FALSE(std::filesystem::exists(unfinished.front()));
+    std::filesystem::copy_file(aside / "download", unfinished.front());
+    std::filesystem::last_write_time(unfinished.front(), longAgo);
+
     struct Case {
         const char* path;
         bool old;
         bool goes;
     };
     const Case cases[] = {
-        {"Content/Audio/clip.wav.tmp.AbC123", true, true},    {"Content/Deep/a/b/c.png.tmp.x1Y2z3", true, true},
-        {"Content/Audio/fresh.wav.tmp.AbC123", false, false}, // may be another program's, being written
-        {"Content/Audio/clip.wav.tmp.AbC12", true, false},    {"Content/Audio/clip.wav.tmp.AbC1234", true, false},
-        {"Content/Audio/clip.wav.tmp.AbC12-", true, false},   {"Content/Audio/clip.wav", true, false},
-        {"Saved/state.json.tmp.AbC123", true, false},
+        {"Content/level.tmp.backup", true, false},
+        {"Content/Scenes/scene.tmp.draft1", true, false},
+        {"Content/Audio/music.tmp.remix1", true, false},
+        {"Content/Audio/clip.wav.tmp.AbC123", true, false},
+        {"Content/Deep/a/b/.orvane-download.c.png.x1Y2z3", true, true},
+        {"Content/Audio/.orvane-download.fresh.wav.AbC123", false, false}, // another process's, being written
+        {"Content/Audio/.orvane-download.clip.wav.AbC12", true, false},
+        {"Content/Audio/.orvane-download.clip.wav.AbC12-", true, false},
+        {"Content/Audio/.orvane-download.AbC123", true, false},
+        {"Saved/.orvane-download.state.json.AbC123", true, false},
     };
-    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
     for (const Case& c : cases) {
         project.write(c.path, "part");
         if (c.old) {
@@ -895,20 +1002,20 @@ TEST_F(CollabServerTest, UnfinishedDownloadsAnEndedProcessLeftGoWhenAHostStarts)
     }
     // Nothing is followed out through a link to a folder, nor is a link removed.
     orvane::test::TempDir outside;
-    orvane::test::writeFileBytes(outside.path() / "y.bin.tmp.AbC123", "theirs");
-    std::filesystem::last_write_time(outside.path() / "y.bin.tmp.AbC123", longAgo);
+    const std::string leftName = ".orvane-download.y.bin.AbC123";
+    orvane::test::writeFileBytes(outside / leftName, "theirs");
+    std::filesystem::last_write_time(outside / leftName, longAgo);
     std::filesystem::create_directory_symlink(outside.path(), project.file("Content/Linked"));
-    std::filesystem::create_symlink(outside.path() / "y.bin.tmp.AbC123", project.file("Content/l.bin.tmp.AbC123"));
+    std::filesystem::create_symlink(outside / leftName, project.file(QString::fromStdString("Content/" + leftName)));
 
-    CollabServer::Options options = hostOptions();
-    options.projectRoot = project.root();
     startHost(options);
+    EXPECT_FALSE(std::filesystem::exists(unfinished.front()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(project.exists(c.path), !c.goes);
     }
-    EXPECT_TRUE(std::filesystem::exists(outside.path() / "y.bin.tmp.AbC123"));
-    EXPECT_TRUE(std::filesystem::is_symlink(project.file("Content/l.bin.tmp.AbC123")));
+    EXPECT_TRUE(std::filesystem::exists(outside / leftName));
+    EXPECT_TRUE(std::filesystem::is_symlink(project.file(QString::fromStdString("Content/" + leftName))));
 }
 
 TEST_F(CollabServerTest, ArrivedModelsBringTheirFilesFromTheirAuthor)

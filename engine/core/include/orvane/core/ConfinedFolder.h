@@ -69,7 +69,12 @@ public:
     // (refused like replaceFile, before anything is created), filled by write and put
     // in place by commit. Errors: "'<path>' is not a regular file", "'<path>' is
     // read-only", "cannot create a file beside '<path>': <reason>".
-    Result<PendingReplacement> beginReplace(std::string_view name) const;
+    // The new file is called "<name>.tmp." and six letters or digits. A caller that
+    // must later tell its own unfinished files from the user's (a download a crash cut
+    // short) gives a `temporaryPrefix` of its own, such as a hidden name with the
+    // program's name in it: the new file is then "<prefix><name>." and six letters or
+    // digits, `name` cut so that prefix and name take at most 200 bytes.
+    Result<PendingReplacement> beginReplace(std::string_view name, std::string_view temporaryPrefix = {}) const;
 
     // The whole regular file `name` of this folder, at most `maxBytes`. A link at
     // `name` is not followed and a FIFO, device or socket is never opened (both

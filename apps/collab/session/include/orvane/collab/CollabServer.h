@@ -19,7 +19,8 @@
 // at most 1,024 are awaited in all: names past that are logged and not fetched (the
 // change still applies). An upload that sends nothing for 15 s is given up and its
 // unfinished file removed, as are those of a participant that leaves; unfinished
-// files left in "Content" by an ended host go when a host starts there.
+// downloads an ended host or guest left in "Content" (hidden files of the download
+// naming, untouched for a minute) go when a host starts there, and no other file.
 // Files are served on request, presence is checked, stripped to "p", "f" and "s" and
 // relayed to the others, chat lines are trimmed and relayed, "resync" gets the scene,
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
@@ -36,8 +37,12 @@
 // all, however it trickles; a "hello" whose members have the wrong JSON type is
 // dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
 // /64) are refused ever more slowly after the fifth; at most eight connections per
-// source may wait unadmitted; a peer whose unsent output passes 96 MiB is dropped
-// ("send buffer overflow"); no handler lets an exception escape.
+// source and 32 in all wait for their "hello" after TLS, and a newcomer past that
+// pushes out the oldest that has not said it (one refused and waiting for its answer
+// stays), so only admitted participants fill the session ("The session is full." to
+// a newcomer, and to a "hello" that finds every place taken); a peer whose unsent
+// output passes 96 MiB is dropped ("send buffer overflow"); no handler lets an
+// exception escape.
 //
 // Everything runs on the thread that owns the object (in the editor SessionHost's),
 // except the scene digest: a thread of the host's own computes it from a copy of the
@@ -95,7 +100,7 @@ public:
         QString sessionName; // sent in "welcome" and logged
         QString projectName; // sent in "welcome"
         QString projectRoot; // assets are served from and written to this folder
-        int maxClients = 16; // connections held at once, admitted or not
+        int maxClients = 16; // admitted participants at once, the hosting editor included
         QSslCertificate certificate;
         QSslKey privateKey;
         QByteArray fingerprint; // hexadecimal, for display and logging
@@ -148,6 +153,10 @@ private:
 
     std::unique_ptr<TlsListener> makeListener() const;
     void onNewConnection(bool own);
+    // Whether a newcomer from `source` may wait for its "hello", pushing out the
+    // oldest connection that has not said it where the source's or everyone's
+    // waiting connections are at their cap.
+    bool makeRoomToWait(const QString& source);
     void onReadable(Peer& peer);
     void handle(Peer& peer, Frame& frame);
     void admit(Peer& peer, const nlohmann::json& hello);
