@@ -63,7 +63,13 @@ tsan_suites=(
     "orvane_renderer_tests ^DrawGatheringTest\."
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
     "orvane_runtime_tests ^LuaWatchdog\."
-    "orvane_collab_tests ^(SessionThread|CollabClient[A-Za-z]*|CollabSession[A-Za-z]*)Test\."
+)
+# The libraries whose whole suite runs under ThreadSanitizer (every source of their
+# test program listed under THREADED): "<library> <its test program>" (the library is
+# also its CTest label). A session's host and guests run threads of their own almost
+# everywhere.
+tsan_libraries=(
+    "orvane_collab orvane_collab_tests"
 )
 
 # The libraries that read outside input (files, images, scenes, feeds, session
@@ -93,6 +99,18 @@ for suite in "${tsan_suites[@]}"; do
     tsan_tests+=("$tests")
 done
 tsan_regex=$(IFS='|'; echo "${tsan_tests[*]}")
+tsan_whole=()
+for library in "${tsan_libraries[@]}"; do
+    read -r label target <<<"$library"
+    tsan_whole+=("$label")
+    tsan_targets+=("$target")
+done
+tsan_labels="^($(IFS='|'; echo "${tsan_whole[*]}"))\$"
+# The chosen suites by name, then the whole libraries by label.
+tsan_test() {
+    ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
+    ctest --preset tsan -j "$jobs" --output-on-failure -L "$tsan_labels"
+}
 
 asan_libraries=()
 asan_targets=()
@@ -135,7 +153,7 @@ fi
 if wanted tsan; then
     step tsan-configure cmake --preset tsan "${sanitizer_flags[@]}"
     step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
-    step tsan-test ctest --preset tsan -j "$jobs" --output-on-failure -R "$tsan_regex"
+    step tsan-test tsan_test
 fi
 
 # The sanitizer suites and the libFuzzer programs under fuzz/ (each run for a fixed
