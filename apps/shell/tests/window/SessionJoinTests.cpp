@@ -21,7 +21,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,6 +37,7 @@
 #include <orvane/test/WindowTest.h>
 
 #include "Application.h"
+#include "session/client/LoopbackHostThread.h"
 
 namespace orvane::app {
 namespace {
@@ -82,33 +82,13 @@ private:
 // the guest's first handshake bytes are in, counting the TLS handshakes it cut short.
 class HandshakeCutter {
 public:
-    HandshakeCutter()
-    {
-        thread_.reset(QThread::create([this] { run(); }));
-        thread_->start();
-        listening_.wait(false);
-    }
-    ~HandshakeCutter()
-    {
-        stop_ = true;
-        thread_->wait();
-    }
-    HandshakeCutter(const HandshakeCutter&) = delete;
-    HandshakeCutter& operator=(const HandshakeCutter&) = delete;
-
-    quint16 port() const { return port_; }
+    quint16 port() const { return host_.port(); }
     int handshakesCut() const { return cut_; }
 
 private:
-    void run()
+    void serve(QTcpServer& listener, const std::atomic<bool>& stopping)
     {
-        QTcpServer listener;
-        if (listener.listen(QHostAddress::LocalHost, 0)) {
-            port_ = listener.serverPort();
-        }
-        listening_ = true;
-        listening_.notify_one();
-        while (port_ != 0 && !stop_) {
+        while (!stopping) {
             if (!listener.waitForNewConnection(50)) {
                 continue;
             }
@@ -121,11 +101,9 @@ private:
         }
     }
 
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> listening_{false};
-    std::atomic<quint16> port_{0};
-    std::atomic<bool> stop_{false};
     std::atomic<int> cut_{0};
+    orvane::collab::test::LoopbackHostThread<> host_{
+        [this](QTcpServer& listener, const std::atomic<bool>& stopping) { serve(listener, stopping); }};
 };
 
 class SessionJoinTest : public orvane::test::XvfbWindowTest {

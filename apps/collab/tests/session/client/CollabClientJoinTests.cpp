@@ -18,7 +18,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,6 +32,7 @@
 
 #include "CollabTestEnvironment.h"
 #include "session/client/ClientTesting.h"
+#include "session/client/LoopbackHostThread.h"
 #include "session/client/ThreadedHost.h"
 #include "session/client/ThrowawayAuthority.h"
 #include "session/session/SessionTestIdentity.h"
@@ -114,43 +114,19 @@ QString noAnswer(quint16 port, const QString& seconds)
         .arg(seconds, QString::fromLatin1(kTunnelService.name));
 }
 
-// A host on a thread of its own that takes one connection and, instead of finishing
-// the handshake, sends one byte of it every `drip`: never silent for long, however
+// A host that takes one connection and, instead of finishing the handshake, sends one
+// byte of it every `drip`: on a thread of its own, it is never silent for long, however
 // long the test's thread is held.
-class TricklingHost {
-public:
-    explicit TricklingHost(std::chrono::milliseconds drip) : drip_(drip)
-    {
-        thread_.reset(QThread::create([this] { run(); }));
-        thread_->start();
-        listening_.wait(false);
-    }
-    ~TricklingHost()
-    {
-        stop_ = true;
-        thread_->wait();
-    }
-    TricklingHost(const TricklingHost&) = delete;
-    TricklingHost& operator=(const TricklingHost&) = delete;
-
-    quint16 port() const { return port_; }
-
-private:
-    void run()
-    {
-        QTcpServer listener;
-        if (listener.listen(QHostAddress::LocalHost, 0)) {
-            port_ = listener.serverPort();
-        }
-        listening_ = true;
-        listening_.notify_one();
-        if (port_ == 0 || !listener.waitForNewConnection(5'000)) {
+test::LoopbackHostThread<>::Serve tricklingHandshake(std::chrono::milliseconds drip)
+{
+    return [drip](QTcpServer& listener, const std::atomic<bool>& stopping) {
+        if (!listener.waitForNewConnection(5'000)) {
             return;
         }
         const std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
         socket->write(QByteArray("\x16\x03\x03\x02\x00", 5)); // a TLS record of 512 bytes begins
-        while (!stop_) {
-            if (socket->waitForReadyRead(static_cast<int>(drip_.count()))) {
+        while (!stopping) {
+            if (socket->waitForReadyRead(static_cast<int>(drip.count()))) {
                 socket->readAll(); // the client's side of the handshake
                 continue;
             }
@@ -160,14 +136,8 @@ private:
             socket->write(QByteArray(1, '\0'));
             socket->waitForBytesWritten(1'000);
         }
-    }
-
-    std::chrono::milliseconds drip_;
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> listening_{false};
-    std::atomic<quint16> port_{0};
-    std::atomic<bool> stop_{false};
-};
+    };
+}
 
 class CollabClientJoinTest : public test::SettingsTest {
 protected:
@@ -374,7 +344,7 @@ TEST_F(CollabClientJoinTest, HostsThatNeverFinishTheHandshakeAreGivenUpOn)
     constexpr std::chrono::milliseconds kOverall(600);
     QTcpServer silent; // the system accepts its connections; it never says a word
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    const TricklingHost trickling(kSilence / 5);
+    const test::LoopbackHostThread<> trickling(tricklingHandshake(kSilence / 5));
     ASSERT_NE(trickling.port(), 0);
 
     struct Case {

@@ -7,17 +7,15 @@
 // Every wait on the host's thread gives up after 5 s, so a failed test ends.
 
 #include <atomic>
-#include <memory>
 
-#include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include <orvane/collab/Address.h>
 
+#include "session/client/LoopbackHostThread.h"
 #include "session/session/SessionTestIdentity.h"
 #include "wire/Frame.h"
 #include "wire/FrameReader.h"
@@ -26,18 +24,7 @@ namespace orvane::collab::test {
 
 class ThreadedHost {
 public:
-    ThreadedHost()
-    {
-        (void)sessionTestIdentity(); // made once, on the test's thread
-        thread_.reset(QThread::create([this] { run(); }));
-        thread_->start();
-        listening_.wait(false);
-    }
-    ~ThreadedHost() { thread_->wait(); }
-    ThreadedHost(const ThreadedHost&) = delete;
-    ThreadedHost& operator=(const ThreadedHost&) = delete;
-
-    Address address() const { return {QStringLiteral("127.0.0.1"), port_, sessionTestIdentity().fingerprint}; }
+    Address address() const { return {QStringLiteral("127.0.0.1"), host_.port(), identity_.fingerprint}; }
 
 private:
     // Keeps the accepted connection's descriptor for a TLS socket of its own.
@@ -49,16 +36,10 @@ private:
         void incomingConnection(qintptr descriptor) override { accepted = descriptor; }
     };
 
-    void run()
+    static void serve(Listener& listener)
     {
         constexpr int kWaitMs = 5'000;
-        Listener listener;
-        if (listener.listen(QHostAddress::LocalHost, 0)) {
-            port_ = listener.serverPort();
-        }
-        listening_ = true;
-        listening_.notify_one();
-        if (port_ == 0 || !listener.waitForNewConnection(kWaitMs) || listener.accepted < 0) {
+        if (!listener.waitForNewConnection(kWaitMs) || listener.accepted < 0) {
             return;
         }
         QSslSocket socket;
@@ -102,9 +83,9 @@ private:
         }
     }
 
-    std::atomic<bool> listening_{false};
-    std::atomic<quint16> port_{0};
-    std::unique_ptr<QThread> thread_;
+    // Made once, on the test's thread, before the host's thread starts.
+    const HostIdentity& identity_ = sessionTestIdentity();
+    LoopbackHostThread<Listener> host_{[](Listener& listener, const std::atomic<bool>&) { serve(listener); }};
 };
 
 } // namespace orvane::collab::test
