@@ -650,6 +650,9 @@ string(REPLACE " " ";" _orvane_tests_run_elsewhere "$ENV{ORVANE_TESTS_RUN_ELSEWH
 # takes seconds) is paid N times per program instead of once per test. The test script
 # asks for it.
 set(ORVANE_TEST_PROCESSES 0 CACHE STRING "Processes per test program in CTest (0: one per test)")
+# Where only some programs should run that way (a build that also picks single suites
+# by test name), their labels; empty: every program.
+set(ORVANE_TEST_PROCESS_LABELS "" CACHE STRING "Labels whose programs ORVANE_TEST_PROCESSES applies to (empty: all)")
 
 # orvane_tests(<library> [NAME <program>] [LABEL <label>] [XVFB [SCREEN <width>x<height>]] [OWN_MAIN] SOURCES ... LINKS ... ENVIRONMENT ...)
 # The library's GoogleTest program (<library>_tests unless NAME gives another), each
@@ -710,13 +713,17 @@ function(orvane_tests library)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  if(ORVANE_TEST_PROCESSES GREATER 0)
+  set(processes ${ORVANE_TEST_PROCESSES})
+  if(ORVANE_TEST_PROCESS_LABELS AND NOT label IN_LIST ORVANE_TEST_PROCESS_LABELS)
+    set(processes 0)
+  endif()
+  if(processes GREATER 0)
     # GoogleTest's sharding: process <index> of <count> runs every count-th test.
-    set(environment ${ORVANE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT} GTEST_TOTAL_SHARDS=${ORVANE_TEST_PROCESSES})
-    math(EXPR last "${ORVANE_TEST_PROCESSES} - 1")
+    set(environment ${ORVANE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT} GTEST_TOTAL_SHARDS=${processes})
+    math(EXPR last "${processes} - 1")
     foreach(index RANGE ${last})
       math(EXPR number "${index} + 1")
-      set(test ${target}.${number}-of-${ORVANE_TEST_PROCESSES})
+      set(test ${target}.${number}-of-${processes})
       add_test(NAME ${test} COMMAND ${target})
       set_tests_properties(${test} PROPERTIES
         LABELS ${label}

@@ -139,8 +139,10 @@ release_env=(env ORVANE_TESTS_RUN_ELSEWHERE="${asan_libraries[*]}")
 # The release and ASan suites run each test program as two processes that share its
 # tests (ORVANE_TEST_PROCESSES), not one process per test: the start-up of a process
 # (Qt, the sanitizer's) cost more than most tests. A failure is named in the output.
-# The TSan step picks suites by test name, so its tests keep a process each.
+# The TSan step picks single suites by test name, so their tests keep a process each;
+# the libraries it runs whole share two processes per program like the others.
 per_program=(-DORVANE_TEST_PROCESSES=2)
+tsan_per_program=(-DORVANE_TEST_PROCESSES=2 "-DORVANE_TEST_PROCESS_LABELS=$(IFS=';'; echo "${tsan_whole[*]}")")
 
 if wanted release; then
     # The house style first: a file the formatter would change fails the run at once.
@@ -151,7 +153,7 @@ if wanted release; then
 fi
 
 if wanted tsan; then
-    step tsan-configure cmake --preset tsan "${sanitizer_flags[@]}"
+    step tsan-configure cmake --preset tsan "${sanitizer_flags[@]}" "${tsan_per_program[@]}"
     step tsan-build cmake --build --preset tsan -j "$jobs" --target "${tsan_targets[@]}"
     step tsan-test tsan_test
 fi
