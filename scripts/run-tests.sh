@@ -64,10 +64,9 @@ tsan_suites=(
     "orvane_renderer_tests ^ShadowCasterCullingTest\."
     "orvane_runtime_tests ^LuaWatchdog\."
 )
-# The libraries whose whole suite runs under ThreadSanitizer (every source of their
-# test program listed under THREADED): "<library> <its test program>" (the library is
-# also its CTest label). A session's host and guests run threads of their own almost
-# everywhere.
+# The libraries whose THREADED suites all run under ThreadSanitizer, picked by label
+# rather than by name: "<library> <its test program>" (the library is also its CTest
+# label). A session's hosts and guests run threads of their own in most of its suites.
 tsan_libraries=(
     "orvane_collab orvane_collab_tests"
 )
