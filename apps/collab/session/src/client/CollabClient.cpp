@@ -9,8 +9,8 @@
 #include <orvane/scene/ScenePatch.h>
 
 #include "client/ClientConnection.h"
-#include "session/SessionThread.h"
 #include "client/WindowInbox.h"
+#include "session/SessionThread.h"
 
 namespace orvane::collab {
 
