@@ -693,6 +693,10 @@ function(orvane_tests library)
   target_link_libraries(${target} PRIVATE
     ${library} ${ARG_LINKS} orvane_test_support orvane_warnings GTest::gtest GTest::gmock ${gtest_main})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(TARGET orvane_test_vulkan_anchor)
+    # Under AddressSanitizer: the Vulkan drivers stay loaded until the process ends.
+    target_link_libraries(${target} PRIVATE orvane_test_vulkan_anchor)
+  endif()
   # The tests' own code only drives the libraries under test, which keep the build's
   # optimisation: unoptimised, the assertion-heavy test sources compile about a third
   # faster (more under the sanitizers), and a sanitizer sees every access they make.

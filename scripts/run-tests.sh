@@ -74,9 +74,11 @@ tsan_libraries=(
 # The libraries that read outside input (files, images, scenes, feeds, session
 # frames), and the editor, whose undo history keeps and replays scene changes: their
 # whole suites run under AddressSanitizer and UndefinedBehaviorSanitizer and only
-# there, so the release build leaves their test programs out. One line per library:
-# "<library> <its test programs>" (the library is also its CTest label), or per
-# program that has a label of its own (orvane_tests' LABEL): "<label> <program>".
+# there, so the release build leaves their test programs out; and the test that the
+# test programs of this build keep their Vulkan drivers loaded, which only it has. One
+# line per library: "<library> <its test programs>" (the library is also its CTest
+# label), or per program that has a label of its own (orvane_tests' LABEL): "<label>
+# <program>".
 asan_suites=(
     "orvane_core orvane_core_tests orvane_core_exit_with_running_job"
     "orvane_assets orvane_assets_tests"
@@ -88,6 +90,7 @@ asan_suites=(
     "orvane_editor orvane_editor_tests"
     "orvane_appcommon_scripts orvane_appcommon_script_tests"
     "orvane_editor_scripts orvane_editor_script_tests"
+    "orvane_test_support orvane_test_vulkan_anchor_tests"
 )
 
 tsan_targets=()

@@ -19,6 +19,7 @@
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
+#include <orvane/test/TimerBounds.h>
 
 #include "scripts/FakeCMake.h"
 
@@ -287,7 +288,7 @@ TEST_F(ScriptBuilderTest, WatchingBuildsOnceAfterChangesSettleAndStopsWhenOff)
     addScript("Door.cpp");
     addScript("Door.cpp"); // saved twice in a row
     ASSERT_TRUE(waitUntil([&] { return seen.finished() == 1; }));
-    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_GE(clock.elapsed(), test::earliestFiring(std::chrono::milliseconds(400)).count());
     runEvents(700);
     EXPECT_EQ(seen.finished(), 1);
 

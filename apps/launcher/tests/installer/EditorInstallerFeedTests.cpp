@@ -16,6 +16,7 @@
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/TempDir.h>
+#include <orvane/test/TimerBounds.h>
 
 #include <orvane/test/QStringPrinter.h>
 #include "TestApplication.h"
@@ -318,7 +319,7 @@ TEST_F(EditorInstallerFeed, FailsAStalledTransferAfterThirtySecondsByDefault)
     clock.start();
     const FeedResult result = fetch(installer, server.url(QStringLiteral("/stalled")), 60s);
     EXPECT_EQ(result.error, QStringLiteral("Cannot download the release list: no data arrived for 30 s"));
-    EXPECT_GE(clock.elapsed(), 29000);
+    EXPECT_GE(clock.elapsed(), test::earliestFiring(30s).count());
 }
 
 TEST_F(EditorInstallerFeed, ReportsNothingOnceDestroyed)

@@ -6,6 +6,7 @@
 #include <orvane/launcher/ReleaseSignature.h>
 #include <orvane/launcher/ReleaseSource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include <orvane/test/Files.h>
 #include <orvane/test/TempDir.h>
+#include <orvane/test/TimerBounds.h>
 
 #include <orvane/test/QStringPrinter.h>
 #include "TestApplication.h"
@@ -171,7 +173,7 @@ TEST_F(EditorRegistryTest, KillsAnEditorThatDoesNotAnswerWithinFifteenSeconds)
     const auto result = registry.addLocalBuild(text(file));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, file.string() + " did not answer --version");
-    EXPECT_GE(clock.elapsed(), 14500);
+    EXPECT_GE(clock.elapsed(), test::earliestFiring(std::chrono::seconds(15)).count());
     EXPECT_TRUE(stored().isEmpty());
 }
 

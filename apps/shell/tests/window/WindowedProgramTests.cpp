@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -65,6 +66,31 @@ void snapshotAndQuit(ProgramRun& run, const char* delayMs)
     run.set("ORVANE_UI_SNAPSHOT", qtPath(run.work() / "shot"));
     run.set("ORVANE_UI_SNAPSHOT_DELAY_MS", delayMs);
     run.set("ORVANE_UI_SNAPSHOT_QUIT", "1");
+}
+
+// Runs `host`, which starts an editor hosting on the port it is given and returns the
+// editor's log once it hosts or says it cannot, on a port that nothing listened on a
+// moment ago. "--host" takes no port 0, so the number is picked here; any program on
+// the machine may take it first (an outgoing connection draws from the same range),
+// and then the editor says so and the host runs again on another.
+template <typename Host>
+std::pair<quint16, std::string> hostOnAFreePort(Host&& host)
+{
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any)) {
+            return {0, "no free port: " + probe.errorString().toStdString()};
+        }
+        const quint16 port = probe.serverPort();
+        probe.close();
+        std::string log = host(port);
+        const std::string taken =
+            "cannot listen on TCP port " + std::to_string(port) + ": The bound address is already in use";
+        if (attempt == kAttempts || !contains(log, taken)) {
+            return {port, std::move(log)};
+        }
+    }
 }
 
 // Where a fresh editor window on `project` shows its scene, in window coordinates: the
@@ -189,28 +215,22 @@ TEST_F(WindowedProgramTest, TheEditorHostsFromTheCommandLineAndKeepsItsWindowWhe
     ProgramRun run;
     onThisDisplay(run);
     ASSERT_EQ(run.editor({"--headless", "--create", "Hosted"}).exitCode, 0);
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::Any));
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any));
-    const quint16 freePort = probe.serverPort();
-    probe.close();
-
-    struct Case {
-        quint16 port;
-        std::string logged;
-    };
-    for (const Case& c :
-         {Case{freePort, "[Editor] hosting live session 'Hosted · Main' on port " + std::to_string(freePort)},
-          Case{taken.serverPort(), "[Collab] cannot host: "}}) {
-        SCOPED_TRACE(c.port);
+    const auto host = [&](quint16 port) {
         snapshotAndQuit(run, "3000");
-        const auto hosted = run.editor({"--editor", "Hosted", "--host", QString::number(c.port), "--password", "p"});
+        const auto hosted = run.editor({"--editor", "Hosted", "--host", QString::number(port), "--password", "p"});
         EXPECT_EQ(hosted.exitCode, 0) << hosted.err;
-        EXPECT_TRUE(contains(hosted.err, c.logged)) << hosted.err;
         EXPECT_TRUE(std::filesystem::exists(run.work() / "shot_0.png"));
         std::filesystem::remove(run.work() / "shot_0.png");
-    }
+        return hosted.err;
+    };
+    const auto [port, hosting] = hostOnAFreePort(host);
+    EXPECT_TRUE(contains(hosting, "[Editor] hosting live session 'Hosted · Main' on port " + std::to_string(port)))
+        << hosting;
+
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any));
+    const std::string refused = host(taken.serverPort());
+    EXPECT_TRUE(contains(refused, "[Collab] cannot host: ")) << refused;
 }
 
 // Two editors with homes of their own: one hosts from the command line, the other
@@ -221,24 +241,29 @@ TEST_F(WindowedProgramTest, AnEditorJoinsTheSessionAnotherHosts)
     ProgramRun hostRun;
     onThisDisplay(hostRun);
     ASSERT_EQ(hostRun.editor({"--headless", "--create", "Shared"}).exitCode, 0);
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any));
-    const quint16 port = probe.serverPort();
-    probe.close();
     snapshotAndQuit(hostRun, "45000");
     QProcess host;
     host.setProcessEnvironment(hostRun.environment());
     host.setWorkingDirectory(qtPath(hostRun.work()));
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(QString::fromUtf8(orvane::test::kEditorProgram),
-               {"--editor", "Shared", "--host", QString::number(port), "--password", "s3cret-pw"});
     QString hostLog;
     // The host's own join pins the certificate the guest pins too; it comes in by a
     // way of its own, so the guest takes the session's port.
     const QRegularExpression shown(QStringLiteral("connecting to 127\\.0\\.0\\.1:[0-9]+#([0-9a-f]{64})"));
-    while (!shown.match(hostLog).hasMatch() && host.waitForReadyRead(60000)) {
-        hostLog += QString::fromUtf8(host.readAll());
-    }
+    const auto startHost = [&](quint16 port) {
+        hostLog.clear();
+        host.start(QString::fromUtf8(orvane::test::kEditorProgram),
+                   {"--editor", "Shared", "--host", QString::number(port), "--password", "s3cret-pw"});
+        while (!shown.match(hostLog).hasMatch() && !hostLog.contains("cannot host: ") && host.waitForReadyRead(60000)) {
+            hostLog += QString::fromUtf8(host.readAll());
+        }
+        if (hostLog.contains("cannot host: ")) { // it keeps its window, with no session to join
+            host.kill();
+            host.waitForFinished();
+        }
+        return hostLog.toStdString();
+    };
+    const quint16 port = hostOnAFreePort(startHost).first;
     const QString fingerprint = shown.match(hostLog).captured(1);
     ASSERT_FALSE(fingerprint.isEmpty()) << hostLog.toStdString();
     const QString address = QStringLiteral("127.0.0.1:%1#%2").arg(port).arg(fingerprint);

@@ -1,5 +1,6 @@
 #include <orvane/collab/CollabSession.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <orvane/scene/SceneIndex.h>
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
+#include <orvane/test/TimerBounds.h>
 
 #include "CollabTestEnvironment.h"
 #include "session/client/ScriptedHost.h"
@@ -241,7 +243,8 @@ TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
         EXPECT_EQ(sentAfterTick(), step.sent);
     }
 
-    // Ticking on its own, a moving user sends at most once per 66 ms tick.
+    // Ticking on its own, a moving user sends at most once per 66 ms tick (a coarse
+    // timer's tick, which may come a little early).
     member_.session->poseProvider = [&] {
         pose.position.y += 1.0f;
         return pose;
@@ -253,7 +256,7 @@ TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
     const auto elapsed = window.elapsed();
     const auto count = static_cast<qint64>(host_.inbox.count("presence"));
     EXPECT_GE(count, 2);
-    EXPECT_LE(count, elapsed / 66 + 1);
+    EXPECT_LE(count, elapsed / orvane::test::earliestFiring(std::chrono::milliseconds(66)).count() + 1);
 }
 
 } // namespace orvane::collab::session_tests

@@ -36,8 +36,13 @@ public:
         configuration.setPrivateKey(sessionTestIdentity().privateKey);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         server_.setSslConfiguration(configuration);
-        server_.listen(QHostAddress::LocalHost, 0);
-        udp_.bind(QHostAddress::LocalHost, server_.serverPort());
+        // The system picks a free TCP port; another program may hold the UDP port of
+        // that number, and then another pair is tried.
+        for (int attempt = 0; attempt < 5 && udp_.state() != QAbstractSocket::BoundState; ++attempt) {
+            server_.close();
+            server_.listen(QHostAddress::LocalHost, 0);
+            udp_.bind(QHostAddress::LocalHost, server_.serverPort());
+        }
         QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, [this] { accept(); });
         QObject::connect(&udp_, &QUdpSocket::readyRead, [this] { readDatagrams(); });
     }
