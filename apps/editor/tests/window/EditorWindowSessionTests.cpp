@@ -218,11 +218,24 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     QAction* leave = action(*host, "Leave Session");
     const QString question = QStringLiteral("You are hosting. Leaving ends the session for everyone. Continue?");
-    {
-        auto no = answerMessageBox("End Session", QMessageBox::No, question);
-        leave->trigger();
-        EXPECT_TRUE(no.answered());
-        EXPECT_TRUE(host->inSession());
+    // Only a chosen Yes ends it for the guest: Return and Escape keep the session.
+    using orvane::test::BoxDismissal;
+    const std::pair<const char*, std::function<orvane::test::DialogAnswer(orvane::test::SeenBox&)>> keeps[] = {
+        {"No", [](auto& seen) { return answerMessageBox(QMessageBox::No, seen); }},
+        {"Return", [](auto& seen) { return orvane::test::dismissMessageBox(BoxDismissal::Return, &seen); }},
+        {"Escape", [](auto& seen) { return orvane::test::dismissMessageBox(BoxDismissal::Escape, &seen); }},
+    };
+    for (const auto& [how, keep] : keeps) {
+        SCOPED_TRACE(how);
+        orvane::test::SeenBox seen;
+        {
+            auto answer = keep(seen);
+            leave->trigger();
+            EXPECT_TRUE(answer.answered());
+        }
+        EXPECT_EQ(seen.title, "End Session");
+        EXPECT_EQ(seen.text, question);
+        ASSERT_TRUE(host->inSession());
         EXPECT_EQ(host->sessionServer()->clientCount(), 2);
     }
     {

@@ -366,20 +366,14 @@ TEST_F(EditorWindowTest, ClearSavedGameDataAsksFirstAndCancelKeepsTheSave)
     QAction* clear = action(*window, "Clear Saved Game Data");
     ASSERT_NE(clear, nullptr);
 
-    const auto pressReturn = [] {
-        return orvane::test::DialogAnswer("the question, answered with Return",
-                                          orvane::test::DialogAnswer::Source::Modal, [](QWidget& widget) {
-                                              QTest::keyClick(&widget, Qt::Key_Return);
-                                              return std::string();
-                                          });
-    };
     struct Case {
         const char* name;
         std::function<orvane::test::DialogAnswer()> answer;
     };
     const Case keeping[] = {
         {"Cancel", [] { return orvane::test::answerMessageBox("Clear Saved Game Data", QMessageBox::Cancel); }},
-        {"Return on the default button", pressReturn},
+        {"Return on the default button",
+         [] { return orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Return); }},
         {"Escape", [] { return orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Escape); }},
     };
     for (const Case& c : keeping) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/collab/Address.h>
 #include <orvane/collab/CollabClient.h>
@@ -324,8 +325,7 @@ bool LiveSession::mayEndHostedSession(const QString& question)
     if (!server_ || server_->clientCount() <= 1) {
         return true;
     }
-    return QMessageBox::question(&where_.window, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::NoButton) == QMessageBox::Yes;
+    return app::confirmDestructive(&where_.window, tr("End Session"), question);
 }
 
 void LiveSession::confirmLeave()

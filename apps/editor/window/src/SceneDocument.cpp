@@ -15,6 +15,7 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/ProjectPath.h>
@@ -57,13 +58,16 @@ bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList&
     for (const QString& name : names) {
         quoted << QStringLiteral("'%1'").arg(name);
     }
-    const auto answer =
-        QMessageBox::warning(parent, title, SceneDocument::tr("Save changes to %1?").arg(quoted.join(u", ")),
-                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Cancel) {
-        return false;
+    switch (
+        app::askSaveDiscardCancel(parent, title, SceneDocument::tr("Save changes to %1?").arg(quoted.join(u", ")))) {
+    case app::UnsavedAnswer::Save:
+        return save();
+    case app::UnsavedAnswer::Discard:
+        return true;
+    case app::UnsavedAnswer::Cancel:
+        break;
     }
-    return answer != QMessageBox::Save || save();
+    return false;
 }
 
 // Start-up problems are told once the window shows, at the window.

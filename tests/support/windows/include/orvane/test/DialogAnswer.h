@@ -78,11 +78,11 @@ struct SeenBox {
 // Presses `button` of the next message box and keeps what it said in `seen`, which
 // must outlive the answer.
 [[nodiscard]] DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen);
-// How a user leaves a message box without pressing one of its buttons: Escape, or the
-// close button of its title bar. Either gives the box's escape answer; a box that has
-// none stays open, which fails the test.
-enum class BoxDismissal { Escape, CloseButton };
-// Leaves the next message box as `how` says and keeps what it said in `seen`, when
+// How a user answers a message box without pointing at one of its buttons: Escape or
+// the close button of its title bar (either gives the box's escape answer), or Return
+// (its default button). A box that has no such answer stays open, which fails the test.
+enum class BoxDismissal { Escape, CloseButton, Return };
+// Answers the next message box as `how` says and keeps what it said in `seen`, when
 // given, which must outlive the answer.
 [[nodiscard]] DialogAnswer dismissMessageBox(BoxDismissal how, SeenBox* seen = nullptr);
 // Enters `value` into the next input dialog (text, number or list choice) and accepts
