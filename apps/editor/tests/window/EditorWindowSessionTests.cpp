@@ -252,6 +252,47 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     EXPECT_TRUE(guest->viewportClient().remoteMarkers.empty());
 }
 
+// The host saves its scene under another name while neither it nor (by the dirty flag)
+// its guest would show a change: both name the new scene at once, the guest's next
+// save going to a file of that name in its own copy. A host's scene name that is no
+// file name leaves the guest's file as it was.
+TEST_F(SessionWindowTest, SaveAsOnTheHostNamesTheSceneEverywhereAtOnce)
+{
+    auto host = open("Host");
+    hostOnLoopback(*host);
+    auto guest = open("Guest");
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    ASSERT_FALSE(host->context().isDirty());
+    guest->context().setDirty(true);
+
+    // The title, the tool bar's scene and the status bar's path.
+    const auto naming = [](EditorWindow& window) {
+        return QStringList{window.windowTitle(), window.findChild<QLabel*>("toolbarScene")->text(),
+                           window.findChild<QLabel*>("scenePath")->text()}
+            .join(" | ")
+            .toStdString();
+    };
+    const std::filesystem::path copy = host->project().scenesDir() / "Copy.oscene";
+    {
+        auto answer = orvane::test::answerFileDialog(QString::fromStdString(copy.string()));
+        ASSERT_TRUE(host->saveSceneAs());
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(naming(*host), "Copy — Demo — Orvane Editor | Copy | Content/Scenes/Copy.oscene");
+    const std::string guestNaming = "Copy* — Demo — Orvane Editor | Copy  • | Content/Scenes/Copy.oscene";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
+    const std::string followed = (guest->project().scenesDir() / "Copy.oscene").string();
+    EXPECT_EQ(guest->scenePath().toStdString(), followed);
+
+    for (const std::string& name : {std::string("../../Outside"), std::string(".."), std::string(300, 'x')}) {
+        SCOPED_TRACE(name.substr(0, 20));
+        host->context().edit("Rename", [&](Scene& scene) { scene.setName(name); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guest->editScene()->name() == name; }, kSessionWaitMs));
+        EXPECT_EQ(guest->scenePath().toStdString(), followed);
+    }
+}
+
 TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)
 {
     auto window = open("Host");

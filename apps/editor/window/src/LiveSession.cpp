@@ -247,6 +247,9 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
     connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
         where_.context.setDirty(true);
         updateRemoteMarkers();
+        if (!server_) {
+            hooks_.hostSceneChanged();
+        }
     });
     connect(session_.get(), &collab::CollabSession::assetsArrived, this, [this] {
         // Files that just arrived load on their next use.
@@ -270,6 +273,7 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
         // A guest's scene is now the host's, as the host has it: unmodified until edited
         // here, and the steps recorded before describe a scene that is gone.
         where_.context.resetHistory();
+        hooks_.hostSceneChanged();
     }
 
     std::optional<collab::CollabPanel::HostInfo> host;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/FileDialogs.h>
+#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/core/DisplayText.h>
@@ -41,6 +43,7 @@ namespace orvane::editor {
 namespace {
 
 constexpr int kDocumentStatusMs = 4000;
+constexpr qsizetype kLongestFileName = 255; // bytes, as the system counts them
 constexpr VkExtent2D kThumbnailSize{640, 360};
 const QString kSceneSuffix = QStringLiteral(".oscene");
 
@@ -384,14 +387,32 @@ bool SceneDocument::saveAs()
     const orvane::fs::FileStamp previousStamp = std::exchange(stamp_, orvane::fs::stampOf(localPath(path)));
     const std::string previousName = scene_->name();
     scene_->setName(QFileInfo(path).completeBaseName().toStdString());
-    if (save()) {
-        return true;
+    const bool saved = save();
+    if (!saved) {
+        path_ = previousPath;
+        stamp_ = previousStamp;
+        scene_->setName(previousName);
     }
-    path_ = previousPath;
-    stamp_ = previousStamp;
-    scene_->setName(previousName);
+    // The file and the name changed (or came back) whether or not the scene had
+    // unsaved changes: the title, the tool bar and the status bar follow.
     hooks_.changed();
-    return false;
+    return saved;
+}
+
+void SceneDocument::followSceneName()
+{
+    const QString fileName = QString::fromStdString(scene_->name()) + kSceneSuffix;
+    const QString path = QDir(path_.isEmpty() ? scenesFolder() : QFileInfo(path_).path()).filePath(fileName);
+    // The name comes from another editor: one that is no file name of this folder
+    // keeps the file as it is.
+    if (path == path_ || !app::isPlainFileName(fileName, kSceneSuffix) ||
+        QFile::encodeName(fileName).size() > kLongestFileName) {
+        return;
+    }
+    path_ = path;
+    // Never read here: a file already there is asked about before a save replaces it.
+    stamp_ = {};
+    hooks_.changed();
 }
 
 void SceneDocument::replace(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp)

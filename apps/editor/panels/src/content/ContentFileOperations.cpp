@@ -80,7 +80,7 @@ Result<QString> ContentBrowserPanel::rename(const QString& path, const QString& 
     if (newName == item.fileName()) {
         return from;
     }
-    if (!content::isPlainName(newName)) {
+    if (!app::isPlainFileName(newName)) {
         return makeError("'{}' is not a file name", newName.toStdString());
     }
     // The folder is opened from the project folder without following links, so one
