@@ -26,6 +26,7 @@
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/Scene.h>
@@ -145,6 +146,16 @@ TEST_F(EditorWindowKeysTest, KeysActOnTheSelectionOfThePanelThatHasTheFocus)
         expectSceneLeftAlone(count);
         EXPECT_TRUE(grid->isChecked());
     }
+
+    // Ctrl+S saves the document of the panel that has the focus.
+    orvane::test::writeFileBytes(content_ / "Rules.ograph", R"({"nodes": []})");
+    auto* graph = window_->findChild<GraphEditorPanel*>();
+    ASSERT_TRUE(graph->open(app::toQString(content_ / "Rules.ograph")));
+    graph->addVariable(QStringLiteral("score"), QStringLiteral("number"));
+    ASSERT_TRUE(graph->isDirty());
+    focus(*canvas);
+    QTest::keyClick(canvas, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(graph->isDirty());
 
     // The Hierarchy: the keys act on the scene's entities, with no question.
     const orvane::test::NoDialog noQuestion;
