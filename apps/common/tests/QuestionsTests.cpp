@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QTest>
 
@@ -43,15 +44,14 @@ struct Case {
 
 TEST_F(QuestionsTest, ADestructiveQuestionTakesOnlyAChosenYes)
 {
-    const Case keeps[] = {
-        {"Return", [] { return orvane::test::dismissMessageBox(BoxDismissal::Return); }},
-        {"Escape", [] { return orvane::test::dismissMessageBox(BoxDismissal::Escape); }},
-        {"close button", [] { return orvane::test::dismissMessageBox(BoxDismissal::CloseButton); }},
-        {"No", [] { return orvane::test::answerMessageBox(QMessageBox::No); }},
-    };
-    for (const Case& c : keeps) {
-        SCOPED_TRACE(c.name);
-        const DialogAnswer answer = c.answer();
+    std::vector<orvane::test::NamedAnswer> keeps = orvane::test::answersOtherThanYes();
+    keeps.push_back({"close button", [](orvane::test::SeenBox& seen) {
+                         return orvane::test::dismissMessageBox(BoxDismissal::CloseButton, &seen);
+                     }});
+    for (const auto& [how, keep] : keeps) {
+        SCOPED_TRACE(how);
+        orvane::test::SeenBox seen;
+        const DialogAnswer answer = keep(seen);
         EXPECT_FALSE(confirmDestructive(nullptr, "Delete", "Move a.txt to the trash?"));
         EXPECT_TRUE(answer.answered());
     }

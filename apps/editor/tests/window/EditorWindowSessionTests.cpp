@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QAction>
 #include <QLabel>
@@ -54,6 +55,17 @@ protected:
         auto project = Project::create(dir_.path() / folder, "Demo", ProjectTemplate::Empty);
         EXPECT_TRUE(project.has_value());
         return std::make_unique<EditorWindow>(app_, std::move(*project));
+    }
+
+    // A window hosting on 127.0.0.1 and another that joined its session as "Guest".
+    std::pair<std::unique_ptr<EditorWindow>, std::unique_ptr<EditorWindow>> hostWithGuest()
+    {
+        auto host = open("Host");
+        hostOnLoopback(*host);
+        auto guest = open("Guest");
+        JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+        guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+        return {std::move(host), std::move(guest)};
     }
 
     // The session chip's text while it shows, else empty.
@@ -219,13 +231,7 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     QAction* leave = action(*host, "Leave Session");
     const QString question = QStringLiteral("You are hosting. Leaving ends the session for everyone. Continue?");
     // Only a chosen Yes ends it for the guest: Return and Escape keep the session.
-    using orvane::test::BoxDismissal;
-    const std::pair<const char*, std::function<orvane::test::DialogAnswer(orvane::test::SeenBox&)>> keeps[] = {
-        {"No", [](auto& seen) { return answerMessageBox(QMessageBox::No, seen); }},
-        {"Return", [](auto& seen) { return orvane::test::dismissMessageBox(BoxDismissal::Return, &seen); }},
-        {"Escape", [](auto& seen) { return orvane::test::dismissMessageBox(BoxDismissal::Escape, &seen); }},
-    };
-    for (const auto& [how, keep] : keeps) {
+    for (const auto& [how, keep] : orvane::test::answersOtherThanYes()) {
         SCOPED_TRACE(how);
         orvane::test::SeenBox seen;
         {
@@ -258,11 +264,8 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
 // file name leaves the guest's file as it was.
 TEST_F(SessionWindowTest, SaveAsOnTheHostNamesTheSceneEverywhereAtOnce)
 {
-    auto host = open("Host");
-    hostOnLoopback(*host);
-    auto guest = open("Guest");
-    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
-    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    auto [host, guest] = hostWithGuest();
+    ASSERT_TRUE(guest->inSession());
     ASSERT_FALSE(host->context().isDirty());
     guest->context().setDirty(true);
 
@@ -397,11 +400,7 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
 
 TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
 {
-    auto host = open("Host");
-    hostOnLoopback(*host);
-    auto guest = open("Guest");
-    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
-    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    auto [host, guest] = hostWithGuest();
     JoinedClient other = joinSession(*host, QStringLiteral("Other"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 3; }, kSessionWaitMs));
     for (EditorWindow* window : {host.get(), guest.get()}) {

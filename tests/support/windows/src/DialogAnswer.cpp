@@ -292,6 +292,13 @@ DialogAnswer dismissMessageBox(BoxDismissal how, SeenBox* seen)
     });
 }
 
+std::vector<NamedAnswer> answersOtherThanYes()
+{
+    return {{"No", [](SeenBox& seen) { return answerMessageBox(QMessageBox::No, seen); }},
+            {"Return", [](SeenBox& seen) { return dismissMessageBox(BoxDismissal::Return, &seen); }},
+            {"Escape", [](SeenBox& seen) { return dismissMessageBox(BoxDismissal::Escape, &seen); }}};
+}
+
 DialogAnswer answerInputDialog(const QString& value, QStringList* items)
 {
     return inputDialogAnswer("an input dialog to answer with '" + value.toStdString() + "'",

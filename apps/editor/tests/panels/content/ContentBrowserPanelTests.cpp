@@ -3,7 +3,6 @@
 // renaming, duplicating, moving to the trash and thumbnails repainting one item.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include <QDesktopServices>
@@ -538,14 +537,8 @@ TEST_F(ContentBrowserTest, DeletingAsksFirstAndMovesToTheTrash)
     for (const QString& name : names) {
         view.selectionModel()->select(indexOf(*panel, at("Content/" + name)), QItemSelectionModel::Select);
     }
-    using orvane::test::BoxDismissal;
     // Only a chosen Yes moves anything: Return and Escape keep the files.
-    const std::pair<const char*, std::function<orvane::test::DialogAnswer(orvane::test::SeenBox&)>> keeps[] = {
-        {"No", [](auto& seen) { return orvane::test::answerMessageBox(QMessageBox::No, seen); }},
-        {"Return", [](auto& seen) { return orvane::test::dismissMessageBox(BoxDismissal::Return, &seen); }},
-        {"Escape", [](auto& seen) { return orvane::test::dismissMessageBox(BoxDismissal::Escape, &seen); }},
-    };
-    for (const auto& [how, keep] : keeps) {
+    for (const auto& [how, keep] : orvane::test::answersOtherThanYes()) {
         SCOPED_TRACE(how);
         orvane::test::SeenBox seen;
         {
