@@ -1,8 +1,9 @@
 // Live sessions between editor windows of one test process over 127.0.0.1: hosting on
 // a free port, a second window taking over a joined client, the status chip and the
 // other participants' markers, leaving with and without the host's question, the scene
-// that stays while a session runs, and the close questions of a host whose session
-// others joined.
+// that stays while a session runs, the scene's name in both windows after the host
+// saved it under another, and the close questions of a host whose session others
+// joined.
 
 #include <chrono>
 #include <filesystem>
