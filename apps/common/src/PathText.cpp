@@ -19,4 +19,11 @@ QString toQString(const std::filesystem::path& path)
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+bool isPlainFileName(const QString& name, const QString& extension)
+{
+    const auto dots = [](const QString& text) { return text == u"." || text == u".."; };
+    const QString stem = !extension.isEmpty() && name.endsWith(extension) ? name.chopped(extension.size()) : name;
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && !dots(name) && !dots(stem);
+}
+
 } // namespace orvane::app

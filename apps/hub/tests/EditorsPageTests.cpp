@@ -279,7 +279,13 @@ TEST_F(EditorsPageTest, InstallRunsBusyThenListsTheEditorAndRemoveTakesItAway)
     ASSERT_EQ(installed.size(), 1);
     EXPECT_EQ(installed[0], "Orvane 1.2.0\n" + rootPath() + "/1.2.0/bin/orvane-editor  ·  exports games for Linux");
 
-    // Remove asks from inside the row it then takes away.
+    // Remove asks from inside the row it then takes away; Return keeps the editor.
+    {
+        auto keep = test::dismissMessageBox(test::BoxDismissal::Return);
+        rowButton(page, 0, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Remove"))->click();
+        EXPECT_TRUE(keep.answered());
+    }
+    EXPECT_TRUE(std::filesystem::exists(root / "1.2.0"));
     auto yes = test::answerMessageBox(QMessageBox::Yes);
     rowButton(page, 0, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Remove"))->click();
     EXPECT_TRUE(yes.answered());

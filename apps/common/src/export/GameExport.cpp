@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/core/DownloadTemporary.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
 
@@ -42,13 +43,15 @@ bool isSameOrInside(const fs::path& inner, const fs::path& outer)
     return true;
 }
 
-// Leaves out Saved, .git and the descriptor's lock file at the top, and in Scripts
-// everything but folders and Lua files. Only the first component counts for the
-// folders: deeper "Saved" folders are content.
+// Leaves out Saved, .git and the descriptor's lock file at the top, in Scripts
+// everything but folders and Lua files, and anywhere the files a session's download
+// left unfinished. Only the first component counts for the folders: deeper "Saved"
+// folders are content.
 bool leftOutOfGame(const fs::path& projectRoot, const fs::path& relative)
 {
     const fs::path first = *relative.begin();
-    if (first == "Saved" || first == ".git" || orvane::Project::isDescriptorLockFile(projectRoot, relative)) {
+    if (first == "Saved" || first == ".git" || orvane::Project::isDescriptorLockFile(projectRoot, relative) ||
+        orvane::fs::isDownloadTemporary(relative.filename().string())) {
         return true;
     }
     std::error_code error;

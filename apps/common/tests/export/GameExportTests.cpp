@@ -80,6 +80,11 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
     put(project / "Input.json");
     put(project / "Input.json.lock");
     put(project / "Content" / "notes.lock");
+    // What a killed session host's downloads left (hidden names no user gives a file)
+    // stays out at any depth; a name that only holds the same text ships.
+    put(project / "Content" / "Audio" / ".orvane-download.door.AbC123", std::string(4096, 'x'));
+    put(project / "Content" / "Deep" / "a" / ".orvane-download.b.png.x1Y2z3");
+    put(project / "Content" / "Audio" / "my.orvane-download.txt");
     put(project / "Scripts" / "Player.cpp");
     put(project / "Scripts" / "notes.txt");
     put(project / "Scripts" / "AI" / "enemy.lua");
@@ -107,11 +112,13 @@ TEST_F(GameExportTest, ExportsTheFilteredProjectBesideTheRuntimeAndAnExecutableR
                                          "Game/Content/Deep",
                                          "Game/Content/Deep/Saved",
                                          "Game/Content/Deep/Saved/kept.txt",
+                                         "Game/Content/Deep/a",
                                          "Game/Content/Linked",
                                          "Game/Content/notes.lock",
                                          "Game/Content/Audio",
                                          "Game/Content/Audio/door",
                                          "Game/Content/Audio/door.lock",
+                                         "Game/Content/Audio/my.orvane-download.txt",
                                          "Game/Data",
                                          "Game/Data/vault",
                                          "Game/Data/vault.lock",

@@ -1,8 +1,9 @@
 // Live sessions between editor windows of one test process over 127.0.0.1: hosting on
 // a free port, a second window taking over a joined client, the status chip and the
 // other participants' markers, leaving with and without the host's question, the scene
-// that stays while a session runs, and the close questions of a host whose session
-// others joined.
+// that stays while a session runs, the scene's name in both windows after the host
+// saved it under another, and the close questions of a host whose session others
+// joined.
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QAction>
 #include <QLabel>
@@ -54,6 +56,17 @@ protected:
         auto project = Project::create(dir_.path() / folder, "Demo", ProjectTemplate::Empty);
         EXPECT_TRUE(project.has_value());
         return std::make_unique<EditorWindow>(app_, std::move(*project));
+    }
+
+    // A window hosting on 127.0.0.1 and another that joined its session as "Guest".
+    std::pair<std::unique_ptr<EditorWindow>, std::unique_ptr<EditorWindow>> hostWithGuest()
+    {
+        auto host = open("Host");
+        hostOnLoopback(*host);
+        auto guest = open("Guest");
+        JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+        guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+        return {std::move(host), std::move(guest)};
     }
 
     // The session chip's text while it shows, else empty.
@@ -218,11 +231,18 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
     QAction* leave = action(*host, "Leave Session");
     const QString question = QStringLiteral("You are hosting. Leaving ends the session for everyone. Continue?");
-    {
-        auto no = answerMessageBox("End Session", QMessageBox::No, question);
-        leave->trigger();
-        EXPECT_TRUE(no.answered());
-        EXPECT_TRUE(host->inSession());
+    // Only a chosen Yes ends it for the guest: Return and Escape keep the session.
+    for (const auto& [how, keep] : orvane::test::answersOtherThanYes()) {
+        SCOPED_TRACE(how);
+        orvane::test::SeenBox seen;
+        {
+            auto answer = keep(seen);
+            leave->trigger();
+            EXPECT_TRUE(answer.answered());
+        }
+        EXPECT_EQ(seen.title, "End Session");
+        EXPECT_EQ(seen.text, question);
+        ASSERT_TRUE(host->inSession());
         EXPECT_EQ(host->sessionServer()->clientCount(), 2);
     }
     {
@@ -237,6 +257,44 @@ TEST_F(SessionWindowTest, LeavingAsksTheHostOnlyWhileOthersAreIn)
     EXPECT_EQ(chip(*guest), QString());
     EXPECT_FALSE(guest->statusBar()->currentMessage().isEmpty());
     EXPECT_TRUE(guest->viewportClient().remoteMarkers.empty());
+}
+
+// The host saves its scene under another name while neither it nor (by the dirty flag)
+// its guest would show a change: both name the new scene at once, the guest's next
+// save going to a file of that name in its own copy. A host's scene name that is no
+// file name leaves the guest's file as it was.
+TEST_F(SessionWindowTest, SaveAsOnTheHostNamesTheSceneEverywhereAtOnce)
+{
+    auto [host, guest] = hostWithGuest();
+    ASSERT_TRUE(guest->inSession());
+    ASSERT_FALSE(host->context().isDirty());
+    guest->context().setDirty(true);
+
+    // The title, the tool bar's scene and the status bar's path.
+    const auto naming = [](EditorWindow& window) {
+        return QStringList{window.windowTitle(), window.findChild<QLabel*>("toolbarScene")->text(),
+                           window.findChild<QLabel*>("scenePath")->text()}
+            .join(" | ")
+            .toStdString();
+    };
+    const std::filesystem::path copy = host->project().scenesDir() / "Copy.oscene";
+    {
+        auto answer = orvane::test::answerFileDialog(QString::fromStdString(copy.string()));
+        ASSERT_TRUE(host->saveSceneAs());
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(naming(*host), "Copy — Demo — Orvane Editor | Copy | Content/Scenes/Copy.oscene");
+    const std::string guestNaming = "Copy* — Demo — Orvane Editor | Copy  • | Content/Scenes/Copy.oscene";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
+    const std::string followed = (guest->project().scenesDir() / "Copy.oscene").string();
+    EXPECT_EQ(guest->scenePath().toStdString(), followed);
+
+    for (const std::string& name : {std::string("../../Outside"), std::string(".."), std::string(300, 'x')}) {
+        SCOPED_TRACE(name.substr(0, 20));
+        host->context().edit("Rename", [&](Scene& scene) { scene.setName(name); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guest->editScene()->name() == name; }, kSessionWaitMs));
+        EXPECT_EQ(guest->scenePath().toStdString(), followed);
+    }
 }
 
 TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)
@@ -343,11 +401,7 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
 
 TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
 {
-    auto host = open("Host");
-    hostOnLoopback(*host);
-    auto guest = open("Guest");
-    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
-    guest->attachSession(std::move(joined.client), joined.scene, joined.sequence);
+    auto [host, guest] = hostWithGuest();
     JoinedClient other = joinSession(*host, QStringLiteral("Other"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sessionServer()->clientCount() == 3; }, kSessionWaitMs));
     for (EditorWindow* window : {host.get(), guest.get()}) {

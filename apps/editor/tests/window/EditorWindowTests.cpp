@@ -366,20 +366,14 @@ TEST_F(EditorWindowTest, ClearSavedGameDataAsksFirstAndCancelKeepsTheSave)
     QAction* clear = action(*window, "Clear Saved Game Data");
     ASSERT_NE(clear, nullptr);
 
-    const auto pressReturn = [] {
-        return orvane::test::DialogAnswer("the question, answered with Return",
-                                          orvane::test::DialogAnswer::Source::Modal, [](QWidget& widget) {
-                                              QTest::keyClick(&widget, Qt::Key_Return);
-                                              return std::string();
-                                          });
-    };
     struct Case {
         const char* name;
         std::function<orvane::test::DialogAnswer()> answer;
     };
     const Case keeping[] = {
         {"Cancel", [] { return orvane::test::answerMessageBox("Clear Saved Game Data", QMessageBox::Cancel); }},
-        {"Return on the default button", pressReturn},
+        {"Return on the default button",
+         [] { return orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Return); }},
         {"Escape", [] { return orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Escape); }},
     };
     for (const Case& c : keeping) {
@@ -562,6 +556,14 @@ protected:
     {
         window_->context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); });
     }
+    // The title, the tool bar's scene and the status bar's path.
+    std::string naming() const
+    {
+        return QStringList{window_->windowTitle(), window_->findChild<QLabel*>("toolbarScene")->text(),
+                           window_->findChild<QLabel*>("scenePath")->text()}
+            .join(" | ")
+            .toStdString();
+    }
 
     orvane::test::SettingsSandbox settings_;
     orvane::test::TempDir dir_;
@@ -582,6 +584,8 @@ TEST_F(SceneDocumentTest, SaveAsAppendsTheSceneSuffixAndCancelChangesNothing)
     EXPECT_EQ(window_->scenePath(), before);
     EXPECT_TRUE(window_->context().isDirty());
 
+    // The first from unsaved changes, the others from a clean scene: each names the
+    // new file at once everywhere.
     const std::pair<const char*, const char*> names[] = {
         {"Level", "Level.oscene"}, {"Arena.OSCENE", "Arena.OSCENE.oscene"}, {"Cave.oscene", "Cave.oscene"}};
     for (const auto& [given, written] : names) {
@@ -593,9 +597,10 @@ TEST_F(SceneDocumentTest, SaveAsAppendsTheSceneSuffixAndCancelChangesNothing)
         }
         EXPECT_EQ(window_->scenePath(), text(root_ / written));
         EXPECT_TRUE(std::filesystem::exists(root_ / written));
-        EXPECT_EQ(window_->editScene()->name(), QFileInfo(text(root_ / written)).completeBaseName().toStdString());
+        const QString name = QFileInfo(text(root_ / written)).completeBaseName();
+        EXPECT_EQ(window_->editScene()->name(), name.toStdString());
         EXPECT_FALSE(window_->context().isDirty());
-        EXPECT_FALSE(window_->windowTitle().contains('*'));
+        EXPECT_EQ(naming(), QStringList({name + " — Demo — Orvane Editor", name, written}).join(" | ").toStdString());
     }
 }
 
@@ -604,6 +609,7 @@ TEST_F(SceneDocumentTest, FailedSaveAsKeepsThePreviousFileAndName)
     const QString before = window_->scenePath();
     makeDirty();
     const std::string edited = window_->editScene()->name();
+    const std::string shown = naming();
     // A folder that is a file: no user can write there.
     std::ofstream(root_ / "plain.txt") << "x";
     auto answer = orvane::test::answerFileDialog(text(root_ / "plain.txt" / "Level"));
@@ -613,6 +619,7 @@ TEST_F(SceneDocumentTest, FailedSaveAsKeepsThePreviousFileAndName)
     EXPECT_EQ(window_->scenePath(), before);
     EXPECT_EQ(window_->editScene()->name(), edited);
     EXPECT_TRUE(window_->context().isDirty());
+    EXPECT_EQ(naming(), shown);
 }
 
 TEST_F(SceneDocumentTest, BrokenFileKeepsTheDocumentItsPathAndHistory)

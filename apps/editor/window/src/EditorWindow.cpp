@@ -97,6 +97,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     scripts_->start();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
+    // The scene's name also changes with an undo step or a session's change, whatever
+    // the dirty flag does.
+    connect(&context_, &EditorContext::structureChanged, this, [this] { updateTitle(); });
     sceneDocument_->loadDefault();
     showRenderer();
     updatePlayState();
@@ -144,10 +147,11 @@ void EditorWindow::updateTitle()
     setWindowTitle(
         tr("%1%2 — %3 — Orvane Editor")
             .arg(sceneName, dirty ? QStringLiteral("*") : QString(), QString::fromStdString(project_.name())));
-    if (sceneLabel_ != nullptr) {
+    const QString marked = sceneName + QStringLiteral("  •");
+    // Most updates (every change of the scene's structure) leave the name as it is.
+    if (sceneLabel_ != nullptr && sceneLabel_->text() != (dirty ? marked : sceneName)) {
         // The label keeps the marked name's width, so the tool bar's buttons after it
         // stay where they are when the mark comes and goes.
-        const QString marked = sceneName + QStringLiteral("  •");
         sceneLabel_->ensurePolished();
         sceneLabel_->setText(marked);
         sceneLabel_->setMinimumWidth(sceneLabel_->sizeHint().width());

@@ -22,9 +22,11 @@
 #include <orvane/panels/EditorViewportClient.h>
 
 #include "ContentWatch.h"
+#include "FieldKeys.h"
 #include "PanelTable.h"
 #include "SceneAssets.h"
 #include "SceneDocument.h"
+#include "WindowActions.h"
 #include "WindowContext.h"
 #include "WindowLayout.h"
 
@@ -147,10 +149,12 @@ void EditorWindow::buildDocks()
     }
     resizeDocks(beside, widths, Qt::Horizontal);
     resizeDocks(below, heights, Qt::Vertical);
+    auto* fieldKeys = new FieldKeys(actions_->inMenu("edit.entities"), this);
     for (const auto& [row, panel] : made) {
         if (row->connect != nullptr) {
             row->connect(*panel, site);
         }
+        fieldKeys->watch(*panel);
     }
 
     std::vector<SceneDocument::OpenDocument> documents;

@@ -7,6 +7,7 @@
 
 #include "LiveSession.h"
 #include "PanelTable.h"
+#include "SceneDocument.h"
 #include "WindowActions.h"
 #include "WindowContext.h"
 #include "WindowLayout.h"
@@ -23,6 +24,7 @@ void EditorWindow::setUpSessions()
                                             revealDock(layout_->dockOf(panels_->session));
                                             updateTitle();
                                         },
+                                    .hostSceneChanged = [this] { sceneDocument_->followSceneName(); },
                                     .join =
                                         [this] {
                                             if (!confirmLeaving()) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/collab/Address.h>
 #include <orvane/collab/CollabClient.h>
@@ -246,6 +247,9 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
     connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
         where_.context.setDirty(true);
         updateRemoteMarkers();
+        if (!server_) {
+            hooks_.hostSceneChanged();
+        }
     });
     connect(session_.get(), &collab::CollabSession::assetsArrived, this, [this] {
         // Files that just arrived load on their next use.
@@ -269,6 +273,7 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
         // A guest's scene is now the host's, as the host has it: unmodified until edited
         // here, and the steps recorded before describe a scene that is gone.
         where_.context.resetHistory();
+        hooks_.hostSceneChanged();
     }
 
     std::optional<collab::CollabPanel::HostInfo> host;
@@ -324,8 +329,7 @@ bool LiveSession::mayEndHostedSession(const QString& question)
     if (!server_ || server_->clientCount() <= 1) {
         return true;
     }
-    return QMessageBox::question(&where_.window, tr("End Session"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::NoButton) == QMessageBox::Yes;
+    return app::confirmDestructive(&where_.window, tr("End Session"), question);
 }
 
 void LiveSession::confirmLeave()

@@ -55,6 +55,9 @@ public:
         std::function<void()> beforeSession;
         // Once a session began on the (replaced) edit scene.
         std::function<void()> began;
+        // On a guest, once the host's scene came in and after each change to it: the
+        // host may have saved it under another name.
+        std::function<void()> hostSceneChanged;
         // Join Session…: the window's questions before the shell asks where to join.
         std::function<void()> join;
     };

@@ -1,8 +1,8 @@
 #include "SaveFileName.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 
+#include <orvane/appcommon/Questions.h>
 #include <orvane/editor/EditorWindow.h>
 
 namespace orvane::editor {
@@ -18,10 +18,10 @@ QString finalSaveName(QWidget* parent, const QString& title, const QString& answ
     if (!file.exists() && !file.isSymLink()) {
         return named;
     }
-    const auto choice = QMessageBox::warning(
+    const bool replace = app::confirmDestructive(
         parent, title, EditorWindow::tr("%1 already exists.\nDo you want to replace it?").arg(file.fileName()),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return choice == QMessageBox::Yes ? named : QString();
+        QMessageBox::Warning);
+    return replace ? named : QString();
 }
 
 } // namespace orvane::editor

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -14,7 +15,9 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/FileDialogs.h>
+#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectPictures.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/core/Log.h>
 #include <orvane/core/ProjectPath.h>
@@ -40,6 +43,7 @@ namespace orvane::editor {
 namespace {
 
 constexpr int kDocumentStatusMs = 4000;
+constexpr qsizetype kLongestFileName = 255; // bytes, as the system counts them
 constexpr VkExtent2D kThumbnailSize{640, 360};
 const QString kSceneSuffix = QStringLiteral(".oscene");
 
@@ -57,13 +61,16 @@ bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList&
     for (const QString& name : names) {
         quoted << QStringLiteral("'%1'").arg(name);
     }
-    const auto answer =
-        QMessageBox::warning(parent, title, SceneDocument::tr("Save changes to %1?").arg(quoted.join(u", ")),
-                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Cancel) {
-        return false;
+    switch (
+        app::askSaveDiscardCancel(parent, title, SceneDocument::tr("Save changes to %1?").arg(quoted.join(u", ")))) {
+    case app::UnsavedAnswer::Save:
+        return save();
+    case app::UnsavedAnswer::Discard:
+        return true;
+    case app::UnsavedAnswer::Cancel:
+        break;
     }
-    return answer != QMessageBox::Save || save();
+    return false;
 }
 
 // Start-up problems are told once the window shows, at the window.
@@ -380,14 +387,32 @@ bool SceneDocument::saveAs()
     const orvane::fs::FileStamp previousStamp = std::exchange(stamp_, orvane::fs::stampOf(localPath(path)));
     const std::string previousName = scene_->name();
     scene_->setName(QFileInfo(path).completeBaseName().toStdString());
-    if (save()) {
-        return true;
+    const bool saved = save();
+    if (!saved) {
+        path_ = previousPath;
+        stamp_ = previousStamp;
+        scene_->setName(previousName);
     }
-    path_ = previousPath;
-    stamp_ = previousStamp;
-    scene_->setName(previousName);
+    // The file and the name changed (or came back) whether or not the scene had
+    // unsaved changes: the title, the tool bar and the status bar follow.
     hooks_.changed();
-    return false;
+    return saved;
+}
+
+void SceneDocument::followSceneName()
+{
+    const QString fileName = QString::fromStdString(scene_->name()) + kSceneSuffix;
+    const QString path = QDir(path_.isEmpty() ? scenesFolder() : QFileInfo(path_).path()).filePath(fileName);
+    // The name comes from another editor: one that is no file name of this folder
+    // keeps the file as it is.
+    if (path == path_ || !app::isPlainFileName(fileName, kSceneSuffix) ||
+        QFile::encodeName(fileName).size() > kLongestFileName) {
+        return;
+    }
+    path_ = path;
+    // Never read here: a file already there is asked about before a save replaces it.
+    stamp_ = {};
+    hooks_.changed();
 }
 
 void SceneDocument::replace(std::unique_ptr<Scene> scene, const QString& path, orvane::fs::FileStamp stamp)

@@ -95,6 +95,10 @@ public:
     bool maybeSave();
     bool save();
     bool saveAs();
+    // Names the file after the scene, in the folder of the current one: a session's
+    // guest edits the host's scene, which the host may save under another name. A
+    // scene name that is no plain file name keeps the file.
+    void followSceneName();
     // Save, Discard or Cancel about each unsaved document of the kind; false on Cancel
     // or a failed save.
     bool askToSaveDocuments(bool withScene);

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
@@ -17,6 +16,7 @@
 
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/FormPieces.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/launcher/Channel.h>
 #include <orvane/launcher/EditorInstaller.h>
@@ -240,10 +240,9 @@ void EditorsPage::addLocalBuild()
 
 void EditorsPage::removeSupport(InstalledEditor editor, QString platform)
 {
-    if (QMessageBox::question(
+    if (!confirmDestructive(
             this, tr("Build Support"),
-            tr("Remove %1 build support from Orvane %2?").arg(launcher::platformTitle(platform), editor.version),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            tr("Remove %1 build support from Orvane %2?").arg(launcher::platformTitle(platform), editor.version))) {
         return;
     }
     if (auto removed = installer_->removePlatformSupport(editor, platform); !removed) {
@@ -257,9 +256,8 @@ void EditorsPage::removeEditor(InstalledEditor editor)
     if (isLocal(editor)) {
         registry_->removeLocalBuild(editor.executable);
     } else {
-        if (QMessageBox::question(this, tr("Remove Editor"),
-                                  tr("Remove Orvane %1 from this computer?").arg(editor.version),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        if (!confirmDestructive(this, tr("Remove Editor"),
+                                tr("Remove Orvane %1 from this computer?").arg(editor.version))) {
             return;
         }
         if (auto removed = installer_->uninstall(editor.version); !removed) {

@@ -258,26 +258,45 @@ DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen)
 
 DialogAnswer dismissMessageBox(BoxDismissal how, SeenBox* seen)
 {
-    const bool escape = how == BoxDismissal::Escape;
-    return DialogAnswer(escape ? "a message box to leave with Escape" : "a message box to leave by its close button",
-                        DialogAnswer::Source::Modal, [escape, seen](QWidget& widget) -> std::string {
-                            auto* box = qobject_cast<QMessageBox*>(&widget);
-                            if (box == nullptr) {
-                                return describe(widget) + " appeared instead";
-                            }
-                            if (seen != nullptr) {
-                                *seen = {box->windowTitle(), box->text(), box->icon()};
-                            }
-                            if (escape) {
-                                QTest::keyClick(box, Qt::Key_Escape);
-                            } else {
-                                box->close();
-                            }
-                            if (box->isVisible()) {
-                                return describe(*box) + " stayed open: it has no escape answer";
-                            }
-                            return {};
-                        });
+    const char* expected = how == BoxDismissal::Escape   ? "a message box to leave with Escape"
+                           : how == BoxDismissal::Return ? "a message box to answer with Return"
+                                                         : "a message box to leave by its close button";
+    return DialogAnswer(expected, DialogAnswer::Source::Modal, [how, seen](QWidget& widget) -> std::string {
+        auto* box = qobject_cast<QMessageBox*>(&widget);
+        if (box == nullptr) {
+            return describe(widget) + " appeared instead";
+        }
+        if (seen != nullptr) {
+            *seen = {box->windowTitle(), box->text(), box->icon()};
+        }
+        switch (how) {
+        case BoxDismissal::Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case BoxDismissal::Return: {
+            // To the button that has the focus, as a user's key goes: the box gives it
+            // to its default button when it opens.
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr && box->isAncestorOf(focus) ? focus : box, Qt::Key_Return);
+            break;
+        }
+        case BoxDismissal::CloseButton:
+            box->close();
+            break;
+        }
+        if (box->isVisible()) {
+            return describe(*box) + (how == BoxDismissal::Return ? " stayed open: Return answered nothing"
+                                                                 : " stayed open: it has no escape answer");
+        }
+        return {};
+    });
+}
+
+std::vector<NamedAnswer> answersOtherThanYes()
+{
+    return {{"No", [](SeenBox& seen) { return answerMessageBox(QMessageBox::No, seen); }},
+            {"Return", [](SeenBox& seen) { return dismissMessageBox(BoxDismissal::Return, &seen); }},
+            {"Escape", [](SeenBox& seen) { return dismissMessageBox(BoxDismissal::Escape, &seen); }}};
 }
 
 DialogAnswer answerInputDialog(const QString& value, QStringList* items)

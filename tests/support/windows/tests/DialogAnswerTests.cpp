@@ -36,6 +36,8 @@ TEST_F(DialogAnswerTest, AnswersAQuestionByButton)
         {"standard button", [] { return answerMessageBox(QMessageBox::No); }, QMessageBox::No},
         {"button text", [] { return answerMessageBox(QStringLiteral("Yes")); }, QMessageBox::Yes},
         {"text with its mnemonic", [] { return answerMessageBox(QStringLiteral("&No")); }, QMessageBox::No},
+        // A box that names no default makes Yes its default: Return answers it.
+        {"Return", [] { return dismissMessageBox(BoxDismissal::Return); }, QMessageBox::Yes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

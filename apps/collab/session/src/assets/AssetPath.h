@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <orvane/collab/Export.h>
+#include <orvane/core/DownloadTemporary.h>
 
 namespace orvane::collab {
 
@@ -24,10 +25,10 @@ inline constexpr std::uint64_t kAssetChunkSize = 262'144;           // file data
 inline constexpr std::int64_t kAssetPauseThreshold = 524'288;       // unsent bytes that pause a sender
 inline constexpr std::uint64_t kLargestAssetFile = 1'073'741'824;   // at both ends
 inline constexpr qsizetype kLongestAssetPath = 512;                 // UTF-16 code units
-// Unfinished downloads are "<prefix><name>." and six letters or digits beside their
-// target: a hidden name no user gives a file, so that a host can remove what a crash
-// left without touching the user's own files.
-inline constexpr char kDownloadPrefix[] = ".orvane-download.";
+// Unfinished downloads are named as <orvane/core/DownloadTemporary.h> says: a hidden
+// name no user gives a file, so that a host can remove what a crash left without
+// touching the user's own files, and an export leaves it out.
+using orvane::fs::kDownloadPrefix;
 
 ORVANE_COLLAB_API bool isSafeAssetPath(const QString& path);
 

@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FormPieces.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/appcommon/Theme.h>
 
 #include "BuildDiagnostics.h"
@@ -208,15 +209,17 @@ bool CodeEditorPanel::closeTab(int index)
         return false;
     }
     if (editor->document()->isModified()) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())),
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer == QMessageBox::Save) {
+        switch (
+            app::askSaveDiscardCancel(this, tr("Close"), tr("Save changes to %1?").arg(codeFileName(editor->path())))) {
+        case app::UnsavedAnswer::Save:
             if (!editor->saveOrWarn()) {
                 return false;
             }
-        } else if (answer != QMessageBox::Discard) {
-            return false; // Cancel, or the box closed without an answer
+            break;
+        case app::UnsavedAnswer::Discard:
+            break;
+        case app::UnsavedAnswer::Cancel:
+            return false;
         }
     }
     if (savedShown_ == editor) {

@@ -1,6 +1,7 @@
 #include <orvane/panels/ContentBrowserPanel.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragMoveEvent>
@@ -23,6 +24,7 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/project/Project.h>
+#include <orvane/widgets/TypedKey.h>
 
 #include "ContentKinds.h"
 #include "ContentModels.h"
@@ -161,6 +163,7 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
+    tree_->installEventFilter(this);
 
     const QString contentFolder = QDir(project_).filePath(QStringLiteral("Content"));
     navigate(QFileInfo(contentFolder).isDir() ? contentFolder : project_);
@@ -319,12 +322,13 @@ void ContentBrowserPanel::showContextMenu(const QPoint& position)
             add("cube", tr("Apply to Selected Object"), [this, path] { emit applyMaterialRequested(path); });
         }
         menu.addSeparator();
-        connect(menu.addAction(tr("Rename")), &QAction::triggered, this, [this, index] { list_->edit(index); });
+        menu.addAction(tr("Rename"), QKeySequence(Qt::Key_F2), this, [this, index] { list_->edit(index); });
         if (!file.isDir()) {
-            connect(menu.addAction(tr("Duplicate")), &QAction::triggered, this, [this, path] { duplicate(path); });
+            menu.addAction(tr("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
+                           [this, path] { duplicate(path); });
         }
-        connect(menu.addAction(icon(QStringLiteral("trash")), tr("Delete")), &QAction::triggered, this,
-                [this] { remove(selectedPaths()); });
+        menu.addAction(icon(QStringLiteral("trash")), tr("Delete"), QKeySequence(QKeySequence::Delete), this,
+                       [this] { remove(selectedPaths()); });
         menu.addSeparator();
     }
     QMenu* newMenu = menu.addMenu(icon(QStringLiteral("plus")), tr("New"));
@@ -336,16 +340,71 @@ void ContentBrowserPanel::showContextMenu(const QPoint& position)
     menu.exec(list_->viewport()->mapToGlobal(position));
 }
 
+// The keys the panel uses itself, wherever the focus is inside it: Delete, Duplicate
+// and Backspace act on its files, and the letters typed in its list or tree find a
+// file or folder by name. Taken before any shortcut, they never reach the window's
+// commands, which would act on the scene's entities instead. The name field of a
+// rename keeps its own keys.
+bool ContentBrowserPanel::usesKey(const QKeyEvent& key) const
+{
+    const QKeyCombination pressed = key.keyCombination();
+    if (key.matches(QKeySequence::Delete) || pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_D) ||
+        pressed == QKeyCombination(Qt::Key_Backspace)) {
+        return true;
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    return typesText(key) && (focus == list_ || focus == tree_);
+}
+
+bool ContentBrowserPanel::runKey(const QKeyEvent& key)
+{
+    // A name being edited in a view: the editor inside it has the focus.
+    const QWidget* focus = QApplication::focusWidget();
+    for (const QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(tree_)}) {
+        if (focus != nullptr && focus != view && view->isAncestorOf(focus)) {
+            return false;
+        }
+    }
+    if (key.matches(QKeySequence::Delete)) {
+        remove(selectedPaths());
+        return true;
+    }
+    if (key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_D)) {
+        for (const QString& path : selectedPaths()) {
+            duplicate(path);
+        }
+        return true;
+    }
+    if (key.keyCombination() == QKeyCombination(Qt::Key_Backspace) && current_ != project_) {
+        navigate(QFileInfo(current_).path());
+        return true;
+    }
+    return false;
+}
+
+bool ContentBrowserPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && usesKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// The keys that its buttons and breadcrumbs pass on.
+void ContentBrowserPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (!runKey(*event)) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
 bool ContentBrowserPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete) {
-            remove(selectedPaths());
-            return true;
-        }
-        if (key->key() == Qt::Key_Backspace && current_ != project_) {
-            navigate(QFileInfo(current_).path());
+    if ((watched == list_ || watched == tree_) && event->type() == QEvent::KeyPress) {
+        // Before the view, which would take them as letters to find a name by.
+        if (runKey(*static_cast<QKeyEvent*>(event))) {
             return true;
         }
     } else if (watched == list_->viewport()) {

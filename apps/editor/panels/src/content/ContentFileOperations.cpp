@@ -5,6 +5,7 @@
 
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/Questions.h>
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/panels/ContentBrowserPanel.h>
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QModelIndex>
 #include <QStandardPaths>
 #include <QTimer>
@@ -80,7 +80,7 @@ Result<QString> ContentBrowserPanel::rename(const QString& path, const QString& 
     if (newName == item.fileName()) {
         return from;
     }
-    if (!content::isPlainName(newName)) {
+    if (!app::isPlainFileName(newName)) {
         return makeError("'{}' is not a file name", newName.toStdString());
     }
     // The folder is opened from the project folder without following links, so one
@@ -158,10 +158,7 @@ void ContentBrowserPanel::remove(const QList<QString>& paths)
     }
     const QString subject = paths.size() == 1 ? QFileInfo(paths.front()).fileName()
                                               : tr("%n items", nullptr, static_cast<int>(paths.size()));
-    QMessageBox question(QMessageBox::Question, tr("Delete"), tr("Move %1 to the trash?").arg(subject),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::NoButton);
-    if (question.exec() != QMessageBox::Yes) {
+    if (!app::confirmDestructive(this, tr("Delete"), tr("Move %1 to the trash?").arg(subject))) {
         return;
     }
     for (const QString& path : paths) {

@@ -25,13 +25,6 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-bool isPlainName(const QString& name, const QString& extension)
-{
-    const auto dots = [](const QString& text) { return text == u"." || text == u".."; };
-    const QString stem = !extension.isEmpty() && name.endsWith(extension) ? name.chopped(extension.size()) : name;
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && !dots(name) && !dots(stem);
-}
-
 Result<fs::ConfinedFolder> openProjectFolder(const QString& project, const QString& folder, bool create)
 {
     return fs::ConfinedFolder::open(app::toPath(project), app::toPath(QDir(project).relativeFilePath(folder)), create);

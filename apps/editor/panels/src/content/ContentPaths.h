@@ -20,11 +20,6 @@ QString normalisedPath(const QString& path);
 QString locatedPath(const QString& path);
 // Whether `path` (already normalised) is `folder` or lies below it.
 bool isInside(const QString& path, const QString& folder);
-// Whether `name` is one plain file name: not empty, no '/' or NUL (the system would
-// end the name there), not "." or "..", and with `extension` taken off its end, not
-// "." or ".." either (so "..", which would become "...ograph", is refused before the
-// extension hides it).
-bool isPlainName(const QString& name, const QString& extension = {});
 // The folder `folder` (a normalised path) of the project at `project`, opened from the
 // project folder without following links, so a folder swapped for a link after it was
 // shown cannot carry a file operation out of the project; refused for a folder

@@ -113,7 +113,7 @@ void ContentBrowserPanel::newFolder()
     // Made below the current folder opened from the project folder without following
     // links; an entry already there is refused rather than opened.
     const QString folder = QDir(current_).filePath(name);
-    const bool made = content::isPlainName(name) && !entryExists(folder) &&
+    const bool made = app::isPlainFileName(name) && !entryExists(folder) &&
                       content::openProjectFolder(project_, folder, /*create=*/true);
     if (!made) {
         warn(tr("New Folder"), tr("Could not create the folder (does it exist already?)."));
@@ -129,7 +129,7 @@ void ContentBrowserPanel::newScene()
     }
     const QString name = withExtension(answer, QStringLiteral(".oscene"));
     const QString path = QDir(current_).filePath(name);
-    if (!content::isPlainName(name, QStringLiteral(".oscene"))) {
+    if (!app::isPlainFileName(name, QStringLiteral(".oscene"))) {
         warn(tr("New Scene"), tr("Could not create %1 (does it exist already?).").arg(name));
     } else if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         warn(tr("New Scene"), tr("%1 already exists.").arg(name));
@@ -159,7 +159,7 @@ void ContentBrowserPanel::newTimeline()
     const QString name = withExtension(answer, QStringLiteral(".otimeline"));
     const QString path = QDir(current_).filePath(name);
     const bool created =
-        content::isPlainName(name, QStringLiteral(".otimeline")) && writeReservedFile(project_, path, [&] {
+        app::isPlainFileName(name, QStringLiteral(".otimeline")) && writeReservedFile(project_, path, [&] {
             TimelineAsset timeline;
             timeline.duration = 5.0f;
             return saveTimeline(timeline, app::toPath(project_), app::toPath(path)).has_value();
@@ -209,7 +209,7 @@ void ContentBrowserPanel::newAnimatorController()
         return;
     }
     const QString path = QDir(current_).filePath(name);
-    if (content::isPlainName(name, QStringLiteral(".oanim")) &&
+    if (app::isPlainFileName(name, QStringLiteral(".oanim")) &&
         writeNewFile(project_, path, content::animatorControllerTemplate())) {
         emit openCodeRequested(path);
     } else {
@@ -219,7 +219,7 @@ void ContentBrowserPanel::newAnimatorController()
 
 QString ContentBrowserPanel::createMaterial(QString name)
 {
-    if (!content::isPlainName(name, QStringLiteral(".omat"))) {
+    if (!app::isPlainFileName(name, QStringLiteral(".omat"))) {
         return {};
     }
     const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".omat")));
@@ -234,7 +234,7 @@ QString ContentBrowserPanel::createMaterial(QString name)
 
 QString ContentBrowserPanel::createVisualScript(QString name)
 {
-    if (!content::isPlainName(name, QStringLiteral(".ograph"))) {
+    if (!app::isPlainFileName(name, QStringLiteral(".ograph"))) {
         return {};
     }
     const QString path = QDir(current_).filePath(withExtension(name, QStringLiteral(".ograph")));
@@ -243,7 +243,7 @@ QString ContentBrowserPanel::createVisualScript(QString name)
 
 QString ContentBrowserPanel::createLuaScript(QString name)
 {
-    if (!content::isPlainName(name, QStringLiteral(".lua"))) {
+    if (!app::isPlainFileName(name, QStringLiteral(".lua"))) {
         return {};
     }
     name = withExtension(name, QStringLiteral(".lua"));

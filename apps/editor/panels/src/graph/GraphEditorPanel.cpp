@@ -9,13 +9,13 @@
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -226,10 +226,27 @@ void GraphEditorPanel::buildLayout()
     splitter->setStretchFactor(0, 1);
     splitter->setSizes({700, 220});
     layout->addWidget(splitter, 1);
+}
 
-    auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
-    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(saveShortcut, &QShortcut::activated, this, [this] { save(); });
+// Ctrl+S saves the visual script wherever the focus is inside the panel: taken before
+// any shortcut, as a window's own Save (of its scene) would make the key ambiguous and
+// neither would save.
+bool GraphEditorPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Save)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void GraphEditorPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Save)) {
+        save();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // The canvas's mouse and keys, in a box of their own: beside the variables, a dock

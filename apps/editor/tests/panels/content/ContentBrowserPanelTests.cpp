@@ -537,27 +537,22 @@ TEST_F(ContentBrowserTest, DeletingAsksFirstAndMovesToTheTrash)
     for (const QString& name : names) {
         view.selectionModel()->select(indexOf(*panel, at("Content/" + name)), QItemSelectionModel::Select);
     }
-    const auto answerWith = [](QMessageBox::StandardButton button) {
-        return orvane::test::DialogAnswer("the delete question", orvane::test::DialogAnswer::Source::Modal,
-                                          [button](QWidget& widget) -> std::string {
-                                              auto* box = qobject_cast<QMessageBox*>(&widget);
-                                              if (box == nullptr || box->text() != u"Move 3 items to the trash?") {
-                                                  return "not the delete question";
-                                              }
-                                              box->button(button)->click();
-                                              return {};
-                                          });
-    };
-    {
-        auto answer = answerWith(QMessageBox::No);
-        key(*panel, Qt::Key_Delete);
-        EXPECT_TRUE(answer.answered());
-    }
-    for (const QString& name : names) {
-        EXPECT_TRUE(QFileInfo::exists(at("Content/" + name)));
+    // Only a chosen Yes moves anything: Return and Escape keep the files.
+    for (const auto& [how, keep] : orvane::test::answersOtherThanYes()) {
+        SCOPED_TRACE(how);
+        orvane::test::SeenBox seen;
+        {
+            auto answer = keep(seen);
+            key(*panel, Qt::Key_Delete);
+            EXPECT_TRUE(answer.answered());
+        }
+        EXPECT_EQ(seen.text, "Move 3 items to the trash?");
+        for (const QString& name : names) {
+            EXPECT_TRUE(QFileInfo::exists(at("Content/" + name)));
+        }
     }
     {
-        auto answer = answerWith(QMessageBox::Yes);
+        auto answer = orvane::test::answerMessageBox(QMessageBox::Yes);
         key(*panel, Qt::Key_Delete);
         EXPECT_TRUE(answer.answered());
     }

@@ -5,7 +5,10 @@
 // a thumbnail cache is set), breadcrumbs and tool buttons. Files open by kind through
 // request signals to the owner; the panel itself creates new assets and folders,
 // renames, duplicates, moves (drag onto a folder) and moves to the system trash.
-// Files from outside the project are handed to the owner to import.
+// Files from outside the project are handed to the owner to import. Delete, Ctrl+D
+// and Backspace act on its files and folders wherever the focus is inside it, and
+// letters typed in its views find a name: none of them reaches a shortcut of the
+// window it sits in.
 //
 // Every folder the panel shows or writes into is the project folder or lies below it
 // once links are resolved: a path leading out (a "..", a link to elsewhere) shows the
@@ -24,6 +27,7 @@
 
 class QEvent;
 class QHBoxLayout;
+class QKeyEvent;
 class QListView;
 class QMenu;
 class QModelIndex;
@@ -88,9 +92,14 @@ signals:
     void openGraphRequested(QString path);
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool usesKey(const QKeyEvent& key) const;
+    // Acts on a key the panel uses; false for any other, and while a name is edited.
+    bool runKey(const QKeyEvent& key);
     void activate(const QString& path);
     void duplicate(const QString& path);
     void remove(const QList<QString>& paths);

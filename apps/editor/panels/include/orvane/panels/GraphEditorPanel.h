@@ -39,8 +39,10 @@
 #include <orvane/panels/DocumentPanel.h>
 #include <orvane/panels/Export.h>
 
+class QEvent;
 class QGraphicsItem;
 class QGraphicsScene;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QRectF;
@@ -187,6 +189,10 @@ public:
 signals:
     // A short note for the window's status line (a refused paste).
     void statusMessage(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildLayout();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMessageBox>
 #include <QString>
@@ -78,13 +79,21 @@ struct SeenBox {
 // Presses `button` of the next message box and keeps what it said in `seen`, which
 // must outlive the answer.
 [[nodiscard]] DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen);
-// How a user leaves a message box without pressing one of its buttons: Escape, or the
-// close button of its title bar. Either gives the box's escape answer; a box that has
-// none stays open, which fails the test.
-enum class BoxDismissal { Escape, CloseButton };
-// Leaves the next message box as `how` says and keeps what it said in `seen`, when
+// How a user answers a message box without pointing at one of its buttons: Escape or
+// the close button of its title bar (either gives the box's escape answer), or Return
+// (its default button). A box that has no such answer stays open, which fails the test.
+enum class BoxDismissal { Escape, CloseButton, Return };
+// Answers the next message box as `how` says and keeps what it said in `seen`, when
 // given, which must outlive the answer.
 [[nodiscard]] DialogAnswer dismissMessageBox(BoxDismissal how, SeenBox* seen = nullptr);
+// The ways a user leaves a Yes/No question without choosing Yes, by name: its No,
+// Return and Escape. Each arms an answer that keeps what the box said in `seen`,
+// which must outlive it: for questions whose Yes deletes, discards or ends something.
+struct NamedAnswer {
+    const char* name;
+    std::function<DialogAnswer(SeenBox& seen)> arm;
+};
+[[nodiscard]] std::vector<NamedAnswer> answersOtherThanYes();
 // Enters `value` into the next input dialog (text, number or list choice) and accepts
 // it; `items`, when given, keeps the entries a list choice offered and must outlive
 // the answer.
