@@ -31,6 +31,7 @@
 #include "../assets/AssetTestProject.h"
 #include "CollabTestEnvironment.h"
 #include "RawParticipant.h"
+#include "ServerTest.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
 #include "session/ConnectionRate.h"
@@ -47,68 +48,14 @@ namespace {
 using Json = nlohmann::json;
 using test::RawParticipant;
 
-Json sceneDocument(int entities = 1)
-{
-    Scene scene("Main");
-    for (int i = 0; i < entities; ++i) {
-        scene.createEntity("Entity " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i) + 1));
-    }
-    return SceneSerializer::toJson(scene);
-}
+using test::sceneDocument;
 
 CollabServer::Options hostOptions(const QString& password = {})
 {
     return test::sessionTestHostOptions(password);
 }
 
-class CollabServerTest : public ::testing::Test {
-protected:
-    CollabServerTest() { test::ensureApplication(); }
-
-    void startHost(const CollabServer::Options& options, const Json& scene = sceneDocument())
-    {
-        const auto started = server_.start(options, scene);
-        ASSERT_TRUE(started.has_value()) << started.error().message;
-    }
-    std::unique_ptr<RawParticipant> connect(const QHostAddress& from = QHostAddress::LocalHost)
-    {
-        auto participant = std::make_unique<RawParticipant>(server_.port(), from);
-        EXPECT_TRUE(participant->waitEncrypted());
-        return participant;
-    }
-    // Connects from `from`, trying again while the address may not open another
-    // connection yet.
-    std::unique_ptr<RawParticipant> connectOnceAllowed(const QHostAddress& from = QHostAddress::LocalHost)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            auto participant = std::make_unique<RawParticipant>(server_.port(), from);
-            const bool settled =
-                QTest::qWaitFor([&] { return participant->socket().isEncrypted() || participant->closed(); }, 10'000);
-            if (!settled || participant->socket().isEncrypted() || clock.elapsed() > 10'000) {
-                EXPECT_TRUE(participant->socket().isEncrypted());
-                return participant;
-            }
-        }
-    }
-    std::unique_ptr<RawParticipant> join(const std::string& name, const std::string& password = {})
-    {
-        auto participant = connect();
-        participant->hello(name, password);
-        EXPECT_TRUE(participant->receives("welcome", 10'000));
-        return participant;
-    }
-    std::vector<std::string> warnings() const { return log_.texts(LogLevel::Warn, "Collab"); }
-    bool warned(const std::string& text) const
-    {
-        const auto all = warnings();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-    orvane::test::LogCapture log_;
-    CollabServer server_;
-};
+using CollabServerTest = test::ServerTest;
 
 TEST_F(CollabServerTest, StartFailures)
 {
