@@ -2,8 +2,8 @@
 // a bare pair of sockets doing the same work as a plain program would write it.
 //
 // Ours: the asset sender reads the file in 256 KiB blocks, wraps each in a chunk frame
-// and writes it to the socket while less than 512 KiB wait unsent, pumped again on
-// bytesWritten; on each readyRead the receiving end takes readAll() into the frame
+// and writes it to the socket while less than 512 KiB wait unsent, going on by itself
+// on bytesWritten; on each readyRead the receiving end takes readAll() into the frame
 // reader, as the session's host and client do, and hands every chunk to the asset
 // receiver, which writes its data to a new file made exclusively beside the target,
 // then syncs it, renames it into place and syncs the folder (the replace routine).
@@ -128,7 +128,6 @@ Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
     orvane::collab::AssetSender sender(connection.client, QString::fromStdString(from.string()));
     AssetReceiver receiver(QString::fromStdString(to.string()));
     orvane::collab::FrameReader reader;
-    QObject::connect(&connection.client, &QTcpSocket::bytesWritten, [&] { sender.pump(); });
     const Measure measure = timed([&](QEventLoop& loop) {
         QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
             reader.appendFrom(*connection.peer);

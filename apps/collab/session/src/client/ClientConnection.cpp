@@ -118,11 +118,6 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
             [this](const QList<QSslError>& errors) { guarded("trust decision", [&] { onSslErrors(errors); }); });
     connect(socket, &QSslSocket::encrypted, this, [this] { guarded("hello", [this] { onEncrypted(); }); });
     connect(socket, &QSslSocket::readyRead, this, [this] { guarded("reading", [this] { onReadable(); }); });
-    connect(socket, &QSslSocket::bytesWritten, this, [this] {
-        if (assetSender_) {
-            guarded("sending a file", [this] { assetSender_->pump(); });
-        }
-    });
     connect(socket, &QSslSocket::disconnected, this,
             [this] { finish(lostReason(QAbstractSocket::RemoteHostClosedError)); });
     connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {

@@ -36,6 +36,7 @@
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
+#include "wire/UnsentBytes.h"
 
 namespace orvane::collab {
 namespace {
@@ -303,11 +304,6 @@ void CollabServer::onNewConnection(bool own)
                 if (!peer->removed) {
                     drop(*peer, QString::fromStdString(error.what()));
                 }
-            }
-        });
-        connect(socket, &QTcpSocket::bytesWritten, this, [peer] {
-            if (!peer->removed) {
-                peer->sender->pump();
             }
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { remove(socket); });
@@ -782,9 +778,7 @@ void CollabServer::dropOverflowing()
 {
     for (std::size_t i = 0; i < peers_.size();) {
         Peer& peer = *peers_[i];
-        // The TLS layer moves what is written on to its encrypted buffer at once, however
-        // slowly the peer reads: both count.
-        if (peer.socket->bytesToWrite() + peer.socket->encryptedBytesToWrite() > maxUnsentBytes_) {
+        if (unsentBytes(*peer.socket) > maxUnsentBytes_) {
             // Nothing more reaches a peer this far behind, and it learns so at once.
             resetOnClose(peer.socket->socketDescriptor());
             drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_

@@ -2,16 +2,20 @@
 
 // Reaches the host's hello deadline, its TLS handshake limits, its limit of unsent
 // bytes, its digest period and how long an upload may stay silent, so that tests need
-// neither wait 10 s, 15 s or 3 s nor send 96 MiB; counts the connections still in their TLS handshake, and tells how many
-// scene digests were computed and on which thread.
+// neither wait 10 s, 15 s or 3 s nor send 96 MiB; counts the connections still in
+// their TLS handshake; fixes the kernel's send buffer of a participant; tells what
+// waits unsent for a participant, and how many scene digests were computed and on
+// which thread.
 
 #include <chrono>
 #include <thread>
 
 #include <orvane/collab/CollabServer.h>
 
+#include "session/HostPeer.h"
 #include "session/SceneDigestWorker.h"
 #include "session/TlsListener.h"
+#include "wire/UnsentBytes.h"
 
 namespace orvane::collab {
 
@@ -27,6 +31,20 @@ struct CollabServerTesting {
     }
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
+    // What waits unsent for the admitted participant, encrypted bytes included; -1
+    // when there is none of that id.
+    static qint64 unsentTo(CollabServer& server, int id)
+    {
+        const CollabServer::Peer* peer = server.findPeer(id);
+        return peer != nullptr ? unsentBytes(*peer->socket) : -1;
+    }
+    // Fixes the kernel's send buffer of the admitted participant's connection at this
+    // size: no longer grown by the kernel, it takes in little of what its peer leaves
+    // unread.
+    static void setSendBuffer(CollabServer& server, int id, int bytes)
+    {
+        server.findPeer(id)->socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
+    }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
     static void setUploadSilence(CollabServer& server, std::chrono::milliseconds silence)
     {

@@ -41,8 +41,9 @@
 // pushes out the oldest that has not said it (one refused and waiting for its answer
 // stays), so only admitted participants fill the session ("The session is full." to
 // a newcomer, and to a "hello" that finds every place taken); a peer whose unsent
-// output passes 96 MiB is dropped ("send buffer overflow"); no handler lets an
-// exception escape.
+// output (encrypted bytes included) passes 96 MiB is dropped ("send buffer
+// overflow"), which files it downloads never cause: they are sent only while less
+// than 512 KiB waits; no handler lets an exception escape.
 //
 // Everything runs on the thread that owns the object (in the editor SessionHost's),
 // except the scene digest: a thread of the host's own computes it from a copy of the
