@@ -296,6 +296,19 @@ void CollabServer::onNewConnection(bool own)
         peer->ownJoin = own;
         if (own) {
             ownJoinListener_->close(); // it takes no other connection
+            peer->catchUp = std::make_unique<OwnJoinCatchUp>();
+            const auto written = [this, peer] {
+                try {
+                    if (!peer->removed) {
+                        ownJoinWritten(*peer);
+                    }
+                } catch (const std::exception& error) {
+                    log::error("Collab", "catching up the host's own window failed: {}", error.what());
+                }
+            };
+            // Not on bytesWritten: a TLS socket reports that while the encrypted bytes
+            // are counted nowhere yet.
+            connect(socket, &QSslSocket::encryptedBytesWritten, this, written);
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, peer] {
             try {
@@ -677,7 +690,7 @@ void CollabServer::relayPresence(const Peer& author)
         if (peer->udpActive && udpSocket_) {
             sendDatagram(*peer, message);
         } else {
-            write(*peer, frame);
+            write(*peer, message, frame);
         }
     }
     dropOverflowing();
@@ -754,7 +767,7 @@ void CollabServer::digestReady(std::uint64_t generation, std::uint64_t seq, cons
 
 void CollabServer::send(Peer& peer, const nlohmann::json& message)
 {
-    write(peer, encodeMessage(message));
+    write(peer, message, encodeMessage(message));
     dropOverflowing();
 }
 
@@ -763,22 +776,52 @@ void CollabServer::broadcast(const nlohmann::json& message, const Peer* except)
     const QByteArray bytes = encodeMessage(message);
     for (const auto& peer : peers_) {
         if (peer->id != 0 && peer.get() != except) {
-            write(*peer, bytes);
+            write(*peer, message, bytes);
         }
     }
     dropOverflowing();
 }
 
-void CollabServer::write(Peer& peer, const QByteArray& bytes)
+void CollabServer::write(Peer& peer, const nlohmann::json& message, const QByteArray& bytes)
 {
+    if (peer.catchUp && peer.catchUp->behind() && peer.catchUp->hold(message)) {
+        return;
+    }
     peer.socket->write(bytes);
+}
+
+void CollabServer::ownJoinWritten(Peer& peer)
+{
+    if (unsentBytes(*peer.socket) >= ownJoinBacklog_ / 2) {
+        return;
+    }
+    if (!peer.catchUp->behind()) {
+        peer.catchUp->drained();
+        return;
+    }
+    QByteArray bytes = encodeMessage({{"t", "snapshot"}, {"seq", sequence_}, {"scene", document()}});
+    for (const nlohmann::json& message : peer.catchUp->catchUp()) {
+        bytes += encodeMessage(message);
+    }
+    peer.catchUp->wrote(bytes.size());
+    peer.socket->write(bytes);
+    log::info("Collab", "the host's own window caught up from a snapshot of the scene at {}", sequence_);
 }
 
 void CollabServer::dropOverflowing()
 {
     for (std::size_t i = 0; i < peers_.size();) {
         Peer& peer = *peers_[i];
-        if (unsentBytes(*peer.socket) > maxUnsentBytes_) {
+        const qint64 unsent = unsentBytes(*peer.socket);
+        if (peer.catchUp) {
+            // The hosting editor's own connection is part of the host: it is held back
+            // and catches up from a snapshot, never cut.
+            if (!peer.catchUp->behind() && peer.catchUp->over(unsent, ownJoinBacklog_)) {
+                peer.catchUp->fallBehind();
+                log::info("Collab", "the host's own window fell behind ({} bytes wait); holding back changes", unsent);
+            }
+            ++i;
+        } else if (unsent > maxUnsentBytes_) {
             // Nothing more reaches a peer this far behind, and it learns so at once.
             resetOnClose(peer.socket->socketDescriptor());
             drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_

@@ -1,9 +1,11 @@
 // What the host lets wait for a participant that reads slowly: a file it downloads
 // goes out only as the participant takes it, so however large, it never passes the
-// host's limit on a slow reader.
+// host's limit on a slow reader; and the hosting editor's own connection, whose
+// window fell behind, is held back and brought up to date instead of cut off.
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include <QHostAddress>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/collab/CollabServer.h>
+#include <orvane/scene/ScenePatch.h>
 
 #include "../assets/AssetTestProject.h"
 #include "RawParticipant.h"
@@ -28,6 +31,14 @@ namespace orvane::collab::backlog_tests {
 
 using test::RawParticipant;
 using HostBacklogTest = test::ServerTest;
+
+// A change that renames the scene, with a name `bytes` long that starts with `number`.
+nlohmann::json renaming(int number, std::size_t bytes)
+{
+    ScenePatch patch;
+    patch.name = std::to_string(number) + std::string(bytes, 'n');
+    return {{"t", "patch"}, {"patch", patch.toJson()}};
+}
 
 // A download that does not fit the limit on a slow reader: while the guest reads
 // nothing, what waits for it stays near the sender's pause, so neither the file nor
@@ -78,6 +89,103 @@ TEST_F(HostBacklogTest, AFileLargerThanTheSlowReaderLimitReachesAGuestThatReadsS
     }
     EXPECT_EQ(server_.clientCount(), 1);
     EXPECT_FALSE(warned("dropping client 1 (Ada): send buffer overflow"));
+}
+
+// The hosting editor's own connection stops reading, as its window does when it falls
+// behind, while a participant renames the scene again and again, twice as much as
+// would cut a guest off: the host holds back what the scene's snapshot replaces
+// instead, so what waits for it stays within its backlog (and one catch-up), and
+// once it reads again it gets the scene as it now is and what else it missed.
+TEST_F(HostBacklogTest, TheOwnJoinThatFallsBehindIsHeldBackAndCatchesUpFromASnapshot)
+{
+    constexpr qint64 kBacklog = 256 * 1024;
+    constexpr qint64 kGuestLimit = 8 * kBacklog;
+    constexpr std::size_t kNameBytes = 16 * 1024;
+    startHost(test::sessionTestHostOptions());
+    CollabServerTesting::setMaxUnsentBytes(server_, kGuestLimit);
+    CollabServerTesting::setOwnJoinBacklog(server_, kBacklog);
+    const auto own = server_.openOwnJoin();
+    ASSERT_TRUE(own.has_value()) << own.error().message;
+    RawParticipant host(own->address.port);
+    ASSERT_TRUE(host.waitEncrypted());
+    host.hello("Host", own->ticket.toStdString());
+    const auto welcome = host.take("welcome");
+    ASSERT_TRUE(welcome.has_value());
+    const int hostId = (*welcome)["id"];
+    // So that the kernel takes in little of what it leaves unread.
+    CollabServerTesting::setSendBuffer(server_, hostId, 64 * 1024);
+    auto ada = join("Ada");
+    ASSERT_TRUE(host.take("userJoined").has_value());
+    host.stopReading();
+
+    int renames = 0;
+    qint64 mostWaiting = 0;
+    const auto renameSome = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ada->send(renaming(renames++, kNameBytes));
+        }
+        while (ada->take("patch", 0)) {
+        }
+        mostWaiting = std::max(mostWaiting, CollabServerTesting::unsentTo(server_, hostId));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            renameSome(16);
+            return CollabServerTesting::ownJoinBehind(server_) || server_.clientCount() < 2;
+        },
+        30'000));
+    ASSERT_EQ(server_.clientCount(), 2) << "the host cut its own window off";
+    while (static_cast<qint64>(renames * kNameBytes) < 2 * kGuestLimit) {
+        renameSome(16);
+    }
+    const std::string line(500, 'h');
+    auto bob = join("Bob");
+    bob->send({{"t", "chat"}, {"text", line}});
+    ada->send({{"t", "presence"}, {"p", {1, 2, 3}}});
+    for (RawParticipant* participant : {ada.get(), bob.get()}) {
+        participant->send({{"t", "ping"}, {"time", 1.0}});
+        ASSERT_TRUE(participant->take("pong").has_value()); // what it sent before is handled
+    }
+    // Its backlog, and at most a catch-up (a snapshot with a long name) and the change
+    // that passed them.
+    EXPECT_LE(mostWaiting, kBacklog + 3 * static_cast<qint64>(kNameBytes));
+    EXPECT_EQ(server_.clientCount(), 3);
+
+    host.resumeReading();
+    std::optional<nlohmann::json> snapshot;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (const auto next = host.take("snapshot", 0)) {
+                snapshot = next;
+            }
+            return snapshot.has_value() && (*snapshot)["seq"] == server_.sequence();
+        },
+        20'000));
+    EXPECT_EQ((*snapshot)["scene"], server_.document());
+    const auto joined = host.take("userJoined");
+    ASSERT_TRUE(joined.has_value());
+    EXPECT_EQ((*joined)["user"]["name"], "Bob");
+    const auto chat = host.take("chat");
+    ASSERT_TRUE(chat.has_value());
+    EXPECT_EQ((*chat)["text"], line);
+    const auto presence = host.take("presence");
+    ASSERT_TRUE(presence.has_value());
+    EXPECT_EQ((*presence)["p"], nlohmann::json::array({1, 2, 3}));
+
+    // Caught up, it hears every change again.
+    renameSome(1);
+    bool latest = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (const auto patch = host.take("patch", 0)) {
+                latest = latest || (*patch)["seq"] == server_.sequence();
+            }
+            return latest;
+        },
+        10'000));
+    EXPECT_FALSE(CollabServerTesting::ownJoinBehind(server_));
+    EXPECT_FALSE(host.closed());
+    EXPECT_EQ(server_.clientCount(), 3);
 }
 
 } // namespace orvane::collab::backlog_tests

@@ -1,12 +1,13 @@
 #pragma once
 
-// Reaches the host's hello deadline, its TLS handshake limits, its limit of unsent
-// bytes, its digest period and how long an upload may stay silent, so that tests need
-// neither wait 10 s, 15 s or 3 s nor send 96 MiB; counts the connections still in
-// their TLS handshake; fixes the kernel's send buffer of a participant; tells what
-// waits unsent for a participant, and how many scene digests were computed and on
-// which thread.
+// Reaches the host's hello deadline, its TLS handshake limits, its limits of unsent
+// bytes (a slow reader's, its own window's), its digest period and how long an upload
+// may stay silent, so that tests need neither wait 10 s, 15 s or 3 s nor send 96 MiB;
+// counts the connections still in their TLS handshake; fixes the kernel's send buffer
+// of a participant; tells what waits unsent for a participant, whether the host's own
+// window is behind, and how many scene digests were computed and on which thread.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,6 +32,7 @@ struct CollabServerTesting {
     }
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
+    static void setOwnJoinBacklog(CollabServer& server, qint64 bytes) { server.ownJoinBacklog_ = bytes; }
     // What waits unsent for the admitted participant, encrypted bytes included; -1
     // when there is none of that id.
     static qint64 unsentTo(CollabServer& server, int id)
@@ -44,6 +46,11 @@ struct CollabServerTesting {
     static void setSendBuffer(CollabServer& server, int id, int bytes)
     {
         server.findPeer(id)->socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
+    }
+    static bool ownJoinBehind(const CollabServer& server)
+    {
+        return std::any_of(server.peers_.begin(), server.peers_.end(),
+                           [](const auto& peer) { return peer->catchUp && peer->catchUp->behind(); });
     }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
     static void setUploadSilence(CollabServer& server, std::chrono::milliseconds silence)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QHostAddress>
 
@@ -13,6 +15,7 @@
 #include "session/AdmissionThrottle.h"
 #include "session/ConnectionRate.h"
 #include "session/MessageMembers.h"
+#include "session/OwnJoinCatchUp.h"
 
 namespace orvane::collab {
 namespace {
@@ -194,6 +197,56 @@ TEST(ConnectionRate, RemembersABoundedNumberOfSources)
         EXPECT_TRUE(rate.take(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), now));
     }
     EXPECT_EQ(rate.sourceCount(), ConnectionRate::kMaxSources);
+}
+
+// What the own join missed while held back comes down to its net effect, in order:
+// who left, who joined (and is still here), everyone's latest presence, the last
+// chat lines, the files that arrived once each. What the snapshot replaces goes;
+// answers to its own requests are never held.
+TEST(OwnJoinCatchUp, HoldsTheNetEffectOfWhatTheOwnJoinMissed)
+{
+    const auto user = [](int id) { return Json{{"t", "userJoined"}, {"user", {{"id", id}, {"name", "P"}}}}; };
+    const auto left = [](int id) { return Json{{"t", "userLeft"}, {"id", id}}; };
+    const auto presence = [](int id, int x) { return Json{{"t", "presence"}, {"id", id}, {"p", {x, 0, 0}}}; };
+    const auto chat = [](int n) { return Json{{"t", "chat"}, {"from", 2}, {"text", std::to_string(n)}}; };
+    const auto file = [](const char* path) { return Json{{"t", "assetAvailable"}, {"path", path}}; };
+
+    OwnJoinCatchUp catchUp;
+    catchUp.fallBehind();
+    const Json held[] = {
+        {{"t", "patch"}, {"seq", 1}, {"from", 2}, {"patch", Json::object()}},
+        {{"t", "digest"}, {"seq", 1}, {"digest", "x"}},
+        {{"t", "snapshot"}, {"seq", 1}, {"scene", Json::object()}},
+        presence(2, 1),
+        user(5),
+        presence(5, 1),
+        left(3), // known before
+        user(6),
+        left(6), // came and went meanwhile
+        presence(2, 2),
+        file("Content/a.png"),
+        file("Content/a.png"),
+    };
+    for (const Json& message : held) {
+        SCOPED_TRACE(message.dump());
+        EXPECT_TRUE(catchUp.hold(message));
+    }
+    for (int n = 0; n < static_cast<int>(OwnJoinCatchUp::kChatLines) + 10; ++n) {
+        EXPECT_TRUE(catchUp.hold(chat(n)));
+    }
+    for (const Json& answer : {Json{{"t", "pong"}, {"time", 1.0}}, Json{{"t", "assetGet"}, {"path", "Content/b"}},
+                               Json{{"t", "assetMissing"}, {"path", "Content/c"}}}) {
+        EXPECT_FALSE(catchUp.hold(answer));
+    }
+
+    std::vector<Json> expected = {left(3), user(5), presence(2, 2), presence(5, 1)};
+    for (int n = 10; n < static_cast<int>(OwnJoinCatchUp::kChatLines) + 10; ++n) {
+        expected.push_back(chat(n));
+    }
+    expected.push_back(file("Content/a.png"));
+    EXPECT_EQ(catchUp.catchUp(), expected);
+    EXPECT_FALSE(catchUp.behind());
+    EXPECT_EQ(catchUp.catchUp(), std::vector<Json>());
 }
 
 } // namespace orvane::collab

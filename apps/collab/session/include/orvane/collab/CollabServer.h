@@ -26,7 +26,11 @@
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
 //
 // The hosting editor joins its own session apart from everyone else (openOwnJoin), so
-// no other connection can push it out or take its place.
+// no other connection can push it out or take its place. That connection is part of
+// the host: it is never cut off as a slow reader. Once more than 8 MiB wait unsent
+// for it (its window fell behind), the host holds back what a snapshot of the scene
+// replaces and sums up the rest (see OwnJoinCatchUp.h); once less than half that
+// waits, it sends the scene as a snapshot and what was summed up, and goes on.
 //
 // Peers are untrusted: a source opens connections only as fast as a short burst and
 // then one each half second allows, at most a few per source and a few tens in all
@@ -176,7 +180,10 @@ private:
     void digestReady(std::uint64_t generation, std::uint64_t seq, const QString& digest);
     void send(Peer& peer, const nlohmann::json& message);
     void broadcast(const nlohmann::json& message, const Peer* except);
-    void write(Peer& peer, const QByteArray& bytes);
+    // Writes the message's bytes, unless the own join is behind and holds it back.
+    void write(Peer& peer, const nlohmann::json& message, const QByteArray& bytes);
+    // The own join's bytes went out: it catches up once little waits.
+    void ownJoinWritten(Peer& peer);
     void dropOverflowing();
     void drop(Peer& peer, const QString& reason);
     void remove(QTcpSocket* socket);
@@ -216,6 +223,9 @@ private:
     // A peer that lets more than this wait unsent (the message limit plus slack) is
     // not reading; dropping it keeps the host's memory bounded.
     qint64 maxUnsentBytes_ = 96LL * 1024 * 1024;
+    // What may wait for the own join before it is held back: as much as its window's
+    // inbox holds, so its window works through no more than that before the snapshot.
+    qint64 ownJoinBacklog_ = 8LL * 1024 * 1024;
 };
 
 } // namespace orvane::collab
