@@ -287,6 +287,7 @@ void CollabServer::onNewConnection(bool own)
         // The host's now, so that a listener that goes does not take the connection.
         socket->setParent(this);
         if (!own && (clientCount() >= options_.maxClients || !makeRoomToWait(sourceKey(socket->peerAddress())))) {
+            tcpServer_->charge(socket->peerAddress());
             rejectAndClose(socket, sessionFullReason());
             continue;
         }
@@ -851,6 +852,10 @@ void CollabServer::remove(QTcpSocket* socket)
     peers_.erase(found);
     record->removed = true;
     socket->deleteLater();
+    // It took a TLS handshake and did not join.
+    if (record->id == 0 && !record->ownJoin && tcpServer_) {
+        tcpServer_->charge(record->address);
+    }
     std::erase_if(pendingAssets_, [&](const auto& entry) { return entry.second == record->id; });
     const bool admitted = record->id != 0;
     if (admitted) {

@@ -196,22 +196,30 @@ TEST_F(SessionThreadTest, DestructionInEveryStateIsClean)
 }
 
 // A host that takes the connection and closes it before the welcome cut the join
-// short: the guest is told so, and that retrying may help.
-TEST_F(SessionThreadTest, AJoinCutShortDuringTheHandshakeSaysSo)
+// short: the client tries again by itself a few times, as a host turns a connection
+// away there for a while, then tells the guest, and that retrying may help.
+TEST_F(SessionThreadTest, AJoinCutShortDuringTheHandshakeIsTriedAgainThenSaysSo)
 {
     QTcpServer cutter;
     ASSERT_TRUE(cutter.listen(QHostAddress::LocalHost));
+    int cut = 0;
     QObject::connect(&cutter, &QTcpServer::newConnection, [&] {
         QTcpSocket* socket = cutter.nextPendingConnection();
         // Once the client's first handshake bytes are in.
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&cut, socket] {
+            ++cut;
+            socket->close();
+        });
     });
     CollabClient client;
+    CollabClientTesting::setHandshakeRetryDelay(client, 50ms);
     QSignalSpy failed(&client, &CollabClient::joinFailed);
     client.connectTo({kLoopback, cutter.serverPort(), test::sessionTestIdentity().fingerprint}, QStringLiteral("Ann"),
                      {});
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.at(0).at(0).toString(), "The host ended the connection during the handshake; retry.");
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(cut, 4);
     EXPECT_EQ(client.state(), CollabClient::Disconnected);
 }
 

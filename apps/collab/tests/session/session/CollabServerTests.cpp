@@ -34,7 +34,6 @@
 #include "ServerTest.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
-#include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -372,29 +371,27 @@ bool closedByHost(QTcpSocket& socket)
     return socket.state() == QAbstractSocket::UnconnectedState;
 }
 
-TEST_F(CollabServerTest, AFloodFromOneAddressIsSlowedAndCannotKeepParticipantsOut)
+// Connections that never say a word cost their address nothing but a place: past
+// the address's few, each new one pushes out the oldest, and a participant from the
+// same address still gets in at once.
+TEST_F(CollabServerTest, AFloodOfSilentConnectionsFromOneAddressHoldsAFewPlacesAndKeepsNobodyOut)
 {
     startHost(hostOptions());
     auto silent = silentConnections(server_.port(), 32);
-    // Past the first few, the address's connections are closed at once; the held ones
-    // stay, as nothing pushed them out.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); }) ==
-                   32 - ConnectionRate::kBurst;
-        },
-        5'000));
-    EXPECT_FALSE(closedByHost(*silent.front()));
+    const auto closed = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed() == 32 - TlsListener::kMaxHandshakesPerSource; }, 5'000));
+    EXPECT_TRUE(closedByHost(*silent.front()));
+    EXPECT_FALSE(closedByHost(*silent.back()));
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).total, TlsListener::kMaxHandshakesPerSource);
 
-    // Nobody else is slowed, and a participant from the flooding address gets in as
-    // soon as the address may connect again, pushing out the oldest silent one.
     auto other = connect(QHostAddress("127.0.0.2"));
     other->hello("Bob");
     ASSERT_TRUE(other->take("welcome").has_value());
-    auto participant = connectOnceAllowed();
+    auto participant = connect();
     participant->hello("Ada");
     ASSERT_TRUE(participant->take("welcome").has_value());
-    EXPECT_TRUE(closedByHost(*silent.front()));
     EXPECT_EQ(server_.clientCount(), 2);
 }
 

@@ -3,13 +3,15 @@
 // Reaches the host's hello deadline, its TLS handshake limits, its limits of unsent
 // bytes (a slow reader's, its own window's), its digest period and how long an upload
 // may stay silent, so that tests need neither wait 10 s, 15 s or 3 s nor send 96 MiB;
-// counts the connections still in their TLS handshake; fixes the kernel's send buffer
-// of a participant; tells what waits unsent for a participant, whether the host's own
+// counts the connections still in their TLS handshake; charges an address's
+// connection rate; fixes the kernel's send buffer of a participant; tells what waits unsent for a participant, whether the host's own
 // window is behind, and how many scene digests were computed and on which thread.
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <QHostAddress>
 
 #include <orvane/collab/CollabServer.h>
 
@@ -31,6 +33,13 @@ struct CollabServerTesting {
         server.tcpServer_->setLimits(limits);
     }
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
+    // As if `count` connections from the address had ended without joining just now.
+    static void chargeRate(CollabServer& server, const QHostAddress& address, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            server.tcpServer_->charge(address);
+        }
+    }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
     static void setOwnJoinBacklog(CollabServer& server, qint64 bytes) { server.ownJoinBacklog_ = bytes; }
     // What waits unsent for the admitted participant, encrypted bytes included; -1

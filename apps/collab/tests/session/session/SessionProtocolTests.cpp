@@ -158,34 +158,44 @@ TEST(AdmissionThrottle, RemembersABoundedNumberOfAddresses)
 }
 
 } // namespace
-TEST(ConnectionRate, AllowsABurstThenOneConnectionPerRefillPerSource)
+TEST(ConnectionRate, ABurstOfChargesThenOnePerRefillPerSource)
 {
     using namespace std::chrono_literals;
     ConnectionRate rate;
     auto now = ConnectionRate::Clock::time_point{} + 1h;
+    // Asking costs nothing: only what is charged empties the bucket.
+    for (int i = 0; i < 2 * ConnectionRate::kBurst; ++i) {
+        EXPECT_TRUE(rate.allows("192.0.2.7", now));
+    }
     for (int i = 0; i < ConnectionRate::kBurst; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(rate.take("192.0.2.7", now));
+        EXPECT_TRUE(rate.allows("192.0.2.7", now));
+        rate.charge("192.0.2.7", now);
     }
-    EXPECT_FALSE(rate.take("192.0.2.7", now));
-    EXPECT_TRUE(rate.take("192.0.2.8", now)); // another source is not slowed
+    EXPECT_FALSE(rate.allows("192.0.2.7", now));
+    EXPECT_TRUE(rate.allows("192.0.2.8", now)); // another source is not slowed
 
-    // One more connection each refill, however many were refused meanwhile.
+    // One more connection each refill.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         now += ConnectionRate::kRefill;
-        EXPECT_TRUE(rate.take("192.0.2.7", now));
-        EXPECT_FALSE(rate.take("192.0.2.7", now));
-        EXPECT_FALSE(rate.take("192.0.2.7", now + ConnectionRate::kRefill / 2));
+        EXPECT_TRUE(rate.allows("192.0.2.7", now));
+        rate.charge("192.0.2.7", now);
+        EXPECT_FALSE(rate.allows("192.0.2.7", now + ConnectionRate::kRefill / 2));
     }
 
-    // A bucket left alone fills again, and its source is forgotten.
-    now += ConnectionRate::kBurst * ConnectionRate::kRefill;
-    for (int i = 0; i < ConnectionRate::kBurst; ++i) {
-        EXPECT_TRUE(rate.take("192.0.2.9", now));
+    // Connections that ended together are all charged: the source waits them off.
+    for (int i = 0; i < 3; ++i) {
+        rate.charge("192.0.2.7", now);
     }
+    EXPECT_FALSE(rate.allows("192.0.2.7", now + 3 * ConnectionRate::kRefill));
+    EXPECT_TRUE(rate.allows("192.0.2.7", now + 4 * ConnectionRate::kRefill));
+
+    // A bucket left alone fills again, and its source is forgotten.
+    now += 2 * ConnectionRate::kBurst * ConnectionRate::kRefill;
+    rate.charge("192.0.2.9", now);
     EXPECT_EQ(rate.sourceCount(), 1u);
-    EXPECT_TRUE(rate.take("192.0.2.7", now));
+    EXPECT_TRUE(rate.allows("192.0.2.7", now));
 }
 
 TEST(ConnectionRate, RemembersABoundedNumberOfSources)
@@ -194,7 +204,7 @@ TEST(ConnectionRate, RemembersABoundedNumberOfSources)
     ConnectionRate rate;
     const auto now = ConnectionRate::Clock::time_point{} + 1h;
     for (std::size_t i = 0; i < 2 * ConnectionRate::kMaxSources; ++i) {
-        EXPECT_TRUE(rate.take(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), now));
+        rate.charge(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), now);
     }
     EXPECT_EQ(rate.sourceCount(), ConnectionRate::kMaxSources);
 }

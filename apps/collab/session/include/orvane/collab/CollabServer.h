@@ -32,10 +32,12 @@
 // replaces and sums up the rest (see OwnJoinCatchUp.h); once less than half that
 // waits, it sends the scene as a snapshot and what was summed up, and goes on.
 //
-// Peers are untrusted: a source opens connections only as fast as a short burst and
-// then one each half second allows, at most a few per source and a few tens in all
-// may be in their TLS handshake (newcomers push out the oldest that are not
-// progressing, see TlsListener.h), each is
+// Peers are untrusted: a source whose connections took TLS handshakes and did not
+// join (refused, silent, cut off) opens no more than a short burst of them and then
+// one each half second allows, while connections that never say a word cost it
+// nothing; at most a few per source and a few tens in all may be in their TLS
+// handshake (newcomers push out the oldest that are not progressing, see
+// TlsListener.h), each is
 // cut off once it stays silent for 10 s when the move is its own (time the host's
 // thread spent elsewhere, leaving its bytes unread, does not count) and after 60 s in
 // all, however it trickles; a "hello" whose members have the wrong JSON type is
