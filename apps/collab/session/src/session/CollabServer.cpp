@@ -339,22 +339,28 @@ void CollabServer::onNewConnection(bool own)
 
 bool CollabServer::makeRoomToWait(const QString& source)
 {
-    // A connection that said "hello" and waits for its refusal is never pushed out:
-    // that would answer a password guesser sooner than the throttle lets it.
+    // The oldest connection that has not said "hello" makes way; failing that, the
+    // oldest waiting for a held-back wrong-password refusal, closed without it (its
+    // source's rate is charged, so a guesser that pushes out its own guesses goes no
+    // faster than that allows). One whose answer is written is on its way out.
     for (const bool anySource : {false, true}) {
         const auto waits = [&](const std::unique_ptr<Peer>& peer) {
-            return peer->id == 0 && !peer->ownJoin && (anySource || sourceKey(peer->address) == source);
+            return peer->id == 0 && !peer->ownJoin && !peer->answered &&
+                   (anySource || sourceKey(peer->address) == source);
         };
         if (std::count_if(peers_.begin(), peers_.end(), waits) < (anySource ? kMaxWaiting : kMaxWaitingPerAddress)) {
             continue;
         }
-        const auto silent = std::find_if(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
-            return waits(peer) && !peer->refusing;
-        });
-        if (silent == peers_.end()) {
+        auto chosen = std::find_if(peers_.begin(), peers_.end(),
+                                   [&](const std::unique_ptr<Peer>& peer) { return waits(peer) && !peer->refusing; });
+        if (chosen == peers_.end()) {
+            chosen = std::find_if(peers_.begin(), peers_.end(), waits);
+        }
+        if (chosen == peers_.end()) {
             return false;
         }
-        drop(**silent, QStringLiteral("no hello before a newer connection needed its place"));
+        drop(**chosen, (*chosen)->refusing ? QStringLiteral("refusal held back, closed for a newer connection")
+                                           : QStringLiteral("no hello before a newer connection needed its place"));
     }
     return true;
 }
@@ -494,6 +500,7 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
     }
 
     peer.id = nextId_++;
+    peer.answered = true;
     peer.name = sanitizeName(*name);
     peer.color = participantColor(peer.id);
     peer.udpKey = newSessionKey();
@@ -536,6 +543,7 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
 void CollabServer::refuse(Peer& peer, const QString& reason)
 {
     peer.refusing = true;
+    peer.answered = true;
     peer.socket->write(encodeMessage({{"t", "reject"}, {"reason", reason.toStdString()}}));
     peer.socket->disconnectFromHost();
 }

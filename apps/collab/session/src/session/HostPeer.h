@@ -52,7 +52,8 @@ struct CollabServer::Peer {
     nlohmann::json presence = nlohmann::json::object();
     bool removed = false;
     QHostAddress address; // where the connection came from, for the per-address limits
-    bool refusing = false; // a refusal is on its way; nothing more is read
+    bool refusing = false; // a refusal is on its way, or held back; nothing more is read
+    bool answered = false; // admitted, or its refusal written
     std::uint64_t lastDatagramNumber = 0; // the highest "n" of its datagrams so far
     std::uint64_t sentDatagrams = 0;      // the "n" of the host's last datagram to it
 };

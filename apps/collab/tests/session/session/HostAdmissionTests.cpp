@@ -1,12 +1,15 @@
-// Who gets into a session while others crowd its door: a process that keeps opening
-// connections through the joiner's own address (a tunnel), and an address whose
-// connections wasted the host's handshakes. An honest joiner gets in beside them.
+// Who gets into a session while others crowd its door: connections waiting for a
+// held-back wrong-password refusal, a process that keeps opening connections through
+// the joiner's own address (a tunnel), and an address whose connections wasted the
+// host's handshakes. An honest joiner gets in beside each of them.
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -22,6 +25,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "RawParticipant.h"
 #include "ServerTest.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
@@ -30,7 +34,12 @@
 
 namespace orvane::collab::admission_tests {
 
+using test::RawParticipant;
 using HostAdmissionTest = test::ServerTest;
+
+// Enough wrong passwords before the test that each further one from the address waits
+// for its refusal far longer than the test runs.
+constexpr int kGuessesBefore = 10;
 
 // Joins through a client of the editor's own (on its thread) and tells whether it got
 // in, with the reason when not.
@@ -47,6 +56,51 @@ using HostAdmissionTest = test::ServerTest;
         return ::testing::AssertionFailure() << failed.at(0).at(0).toString().toStdString();
     }
     return ::testing::AssertionSuccess();
+}
+
+// Connections waiting for a held-back refusal make way for a joiner like silent ones
+// do, after them: the one pushed out is closed without its refusal, and the others go
+// on waiting.
+TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> guessersFrom; // eight guessing connections from each
+    };
+    const Case cases[] = {
+        {"eight from the joiner's address", {"127.0.0.1"}},
+        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost(test::sessionTestHostOptions("s3cret"));
+        std::vector<std::unique_ptr<RawParticipant>> guessers;
+        for (const char* address : c.guessersFrom) {
+            CollabServerTesting::countWrongPasswords(server_, QHostAddress(address), kGuessesBefore);
+            for (int i = 0; i < 8; ++i) {
+                guessers.push_back(std::make_unique<RawParticipant>(server_.port(), QHostAddress(address)));
+            }
+        }
+        for (const auto& guesser : guessers) {
+            ASSERT_TRUE(guesser->waitEncrypted());
+            guesser->hello("Eve", "guess");
+        }
+        const int held = static_cast<int>(guessers.size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::heldRefusals(server_) == held; }, 10'000));
+
+        auto joiner = connect();
+        joiner->hello("Ada", "s3cret");
+        EXPECT_TRUE(joiner->receives("welcome", 10'000));
+        EXPECT_EQ(server_.clientCount(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::heldRefusals(server_) == held - 1; }, 5'000));
+        int closed = 0;
+        for (const auto& guesser : guessers) {
+            closed += guesser->closed() ? 1 : 0;
+            EXPECT_EQ(guesser->pending(), 0U) << "a guesser heard more than a close";
+        }
+        EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(warned("dropping client 0 (): refusal held back, closed for a newer connection"));
+    }
 }
 
 // Opens plain TCP connections to 127.0.0.1 on a thread of its own as fast as the host

@@ -3,9 +3,11 @@
 // Reaches the host's hello deadline, its TLS handshake limits, its limits of unsent
 // bytes (a slow reader's, its own window's), its digest period and how long an upload
 // may stay silent, so that tests need neither wait 10 s, 15 s or 3 s nor send 96 MiB;
-// counts the connections still in their TLS handshake; charges an address's
-// connection rate; fixes the kernel's send buffer of a participant; tells what waits unsent for a participant, whether the host's own
-// window is behind, and how many scene digests were computed and on which thread.
+// counts the connections still in their TLS handshake and those held for a refusal;
+// counts wrong passwords of an address and charges its connection rate; fixes the
+// kernel's send buffer of a participant; tells what waits unsent for a participant,
+// whether the host's own window is behind, and how many scene digests were computed
+// and on which thread.
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include <orvane/collab/CollabServer.h>
 
+#include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
 #include "session/SceneDigestWorker.h"
 #include "session/TlsListener.h"
@@ -60,6 +63,19 @@ struct CollabServerTesting {
     {
         return std::any_of(server.peers_.begin(), server.peers_.end(),
                            [](const auto& peer) { return peer->catchUp && peer->catchUp->behind(); });
+    }
+    // Connections whose wrong password waits for its held-back refusal.
+    static int heldRefusals(const CollabServer& server)
+    {
+        return static_cast<int>(std::count_if(server.peers_.begin(), server.peers_.end(),
+                                              [](const auto& peer) { return peer->refusing && !peer->answered; }));
+    }
+    // As if `count` wrong passwords had come from the address just now.
+    static void countWrongPasswords(CollabServer& server, const QHostAddress& address, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            server.throttle_->wrongPassword(address, AdmissionThrottle::Clock::now());
+        }
     }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
     static void setUploadSilence(CollabServer& server, std::chrono::milliseconds silence)

@@ -44,12 +44,12 @@
 // dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
 // /64) are refused ever more slowly after the fifth; at most eight connections per
 // source and 32 in all wait for their "hello" after TLS, and a newcomer past that
-// pushes out the oldest that has not said it (one refused and waiting for its answer
-// stays), so only admitted participants fill the session ("The session is full." to
-// a newcomer, and to a "hello" that finds every place taken); a peer whose unsent
-// output (encrypted bytes included) passes 96 MiB is dropped ("send buffer
-// overflow"), which files it downloads never cause: they are sent only while less
-// than 512 KiB waits; no handler lets an exception escape.
+// pushes out the oldest that has not said it, else the oldest waiting for a held-back
+// wrong-password refusal (closed without it), so only admitted participants fill the
+// session ("The session is full." to a newcomer, and to a "hello" that finds every
+// place taken); a peer whose unsent output (encrypted bytes included) passes 96 MiB
+// is dropped ("send buffer overflow"), which files it downloads never cause: they
+// are sent only while less than 512 KiB waits; no handler lets an exception escape.
 //
 // Everything runs on the thread that owns the object (in the editor SessionHost's),
 // except the scene digest: a thread of the host's own computes it from a copy of the
