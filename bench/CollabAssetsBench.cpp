@@ -2,8 +2,8 @@
 // a bare pair of sockets doing the same work as a plain program would write it.
 //
 // Ours: the asset sender reads the file in 256 KiB blocks, wraps each in a chunk frame
-// and writes it to the socket while less than 512 KiB wait unsent, pumped again on
-// bytesWritten; on each readyRead the receiving end takes readAll() into the frame
+// and writes it to the socket while less than 512 KiB wait unsent, going on by itself
+// on bytesWritten; on each readyRead the receiving end takes readAll() into the frame
 // reader, as the session's host and client do, and hands every chunk to the asset
 // receiver, which writes its data to a new file made exclusively beside the target,
 // then syncs it, renames it into place and syncs the folder (the replace routine).
@@ -25,20 +25,13 @@
 // peak resident memory during each transfer, which for the sender and receiver should
 // stay near one chunk plus the pause threshold.
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <QCoreApplication>
@@ -49,9 +42,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "CollabBenchFiles.h"
 #include "RatioSummary.h"
 #include "ResidentMemory.h"
 #include "assets/AssetPath.h"
@@ -63,27 +56,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::bench::BareLanding;
+using orvane::bench::checkArrived;
+using orvane::bench::failBare;
 using orvane::bench::resetPeakResident;
 using orvane::bench::statusKilobytes;
 using orvane::collab::AssetReceiver;
 
 constexpr int kRuns = 5;
 constexpr const char* kAssetPath = "Content/bench.bin";
-
-void writeRandomFile(const fs::path& file, std::int64_t size)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    std::mt19937_64 random(42);
-    std::vector<std::uint64_t> block(1 << 17); // 1 MiB
-    for (std::int64_t written = 0; written < size; written += 1 << 20) {
-        for (std::uint64_t& word : block) {
-            word = random();
-        }
-        out.write(reinterpret_cast<const char*>(block.data()),
-                  static_cast<std::streamsize>(std::min<std::int64_t>(size - written, 1 << 20)));
-    }
-}
 
 // One loopback connection: `client` writes, `peer` reads.
 struct Connection {
@@ -128,7 +109,6 @@ Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
     orvane::collab::AssetSender sender(connection.client, QString::fromStdString(from.string()));
     AssetReceiver receiver(QString::fromStdString(to.string()));
     orvane::collab::FrameReader reader;
-    QObject::connect(&connection.client, &QTcpSocket::bytesWritten, [&] { sender.pump(); });
     const Measure measure = timed([&](QEventLoop& loop) {
         QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
             reader.appendFrom(*connection.peer);
@@ -157,81 +137,36 @@ Measure sendThroughAssetPeers(const fs::path& from, const fs::path& to)
     return measure;
 }
 
-[[noreturn]] void failBare(const char* step)
-{
-    std::fprintf(stderr, "the bare peer cannot %s: %s\n", step, std::strerror(errno));
-    std::exit(1);
-}
-
-void writeWhole(int fd, const char* bytes, qint64 size)
-{
-    for (qint64 written = 0; written < size;) {
-        const ssize_t n = ::write(fd, bytes + written, static_cast<std::size_t>(size - written));
-        if (n < 0 && errno != EINTR) {
-            failBare("write");
-        }
-        written += std::max<ssize_t>(n, 0);
-    }
-}
-
 Measure sendThroughBareSockets(const fs::path& from, const fs::path& to, std::int64_t size)
 {
     Connection connection;
     QFile source(QString::fromStdString((from / kAssetPath).string()));
-    const fs::path target = to / kAssetPath;
-    fs::create_directories(target.parent_path());
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         failBare("open the file it sends");
     }
-    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::string temporary = target.filename().string() + ".landing";
-    if (folder < 0) {
-        failBare("open the target's folder");
-    }
+    BareLanding landing(to / kAssetPath);
     std::vector<char> block(orvane::collab::kAssetChunkSize);
     std::int64_t received = 0;
-    int file = -1;
     const auto pump = [&] {
         while (!source.atEnd() && connection.client.bytesToWrite() < orvane::collab::kAssetPauseThreshold) {
             connection.client.write(source.read(static_cast<qint64>(orvane::collab::kAssetChunkSize)));
         }
     };
     QObject::connect(&connection.client, &QTcpSocket::bytesWritten, pump);
-    const Measure measure = timed([&](QEventLoop& loop) {
-        file = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file < 0) {
-            failBare("create its new file");
-        }
+    return timed([&](QEventLoop& loop) {
+        landing.begin();
         QObject::connect(connection.peer, &QTcpSocket::readyRead, [&] {
             for (qint64 n; (n = connection.peer->read(block.data(), static_cast<qint64>(block.size()))) > 0;) {
-                writeWhole(file, block.data(), n);
+                landing.write(block.data(), n);
                 received += n;
             }
             if (received == size) {
-                if (::fsync(file) != 0 || ::close(file) != 0) {
-                    failBare("sync its new file");
-                }
-                if (::renameat(folder, temporary.c_str(), folder, target.filename().c_str()) != 0 ||
-                    ::fsync(folder) != 0) {
-                    failBare("put its new file in place");
-                }
+                landing.finish();
                 loop.quit();
             }
         });
         pump();
     });
-    ::close(folder);
-    return measure;
-}
-
-void checkArrived(const fs::path& file, std::int64_t size)
-{
-    std::error_code error;
-    if (static_cast<std::int64_t>(fs::file_size(file, error)) != size || error) {
-        std::fprintf(stderr, "%s did not arrive whole\n", file.c_str());
-        std::exit(1);
-    }
-    fs::remove(file, error);
 }
 
 } // namespace
@@ -253,7 +188,7 @@ int main(int argc, char** argv)
     std::vector<orvane::bench::RatioLine> lines;
     for (const std::int64_t mebibytes : {32, 256}) {
         const std::int64_t size = mebibytes << 20;
-        writeRandomFile(from / kAssetPath, size);
+        orvane::bench::writeRandomFile(from / kAssetPath, size);
         // On the disk before anything is timed, so that neither side's sync also
         // writes out the file the benchmark just made.
         ::sync();

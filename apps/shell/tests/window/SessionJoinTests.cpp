@@ -233,8 +233,8 @@ TEST_F(SessionJoinTest, AJoinGoesOnWhileTheWindowsThreadIsHeld)
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
 }
 
-// A host that ends the connection before the welcome cut the join short: the box says
-// so and its Retry runs the same join again.
+// A host that ends the connection before the welcome cut the join short: after the
+// client's own three tries more, the box says so and its Retry runs the same join again.
 TEST_F(SessionJoinTest, AJoinCutShortDuringTheHandshakeIsOfferedARetry)
 {
     const HandshakeCutter cutter;
@@ -246,7 +246,7 @@ TEST_F(SessionJoinTest, AJoinCutShortDuringTheHandshakeIsOfferedARetry)
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.seen.size() == 2; }, kJoinWaitMs));
     EXPECT_EQ(boxes.seen.front(), "Cannot Join Session|The host ended the connection during the handshake; retry.");
     EXPECT_EQ(boxes.seen.back(), boxes.seen.front());
-    EXPECT_EQ(cutter.handshakesCut(), 2);
+    EXPECT_EQ(cutter.handshakesCut(), 2 * 4);
     EXPECT_EQ(application.editor(), nullptr);
 }
 

@@ -1,8 +1,10 @@
 #include "assets/AssetSender.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <orvane/core/Log.h>
@@ -11,6 +13,7 @@
 #include "assets/AssetPath.h"
 #include "wire/Frame.h"
 #include "wire/FrameReader.h"
+#include "wire/UnsentBytes.h"
 
 namespace orvane::collab {
 namespace {
@@ -25,9 +28,28 @@ qsizetype chunkDataFor(const QString& path)
 
 } // namespace
 
-AssetSender::AssetSender(QTcpSocket& socket, QString root) : socket_(socket), root_(std::move(root)) {}
+AssetSender::AssetSender(QTcpSocket& socket, QString root) : socket_(socket), root_(std::move(root))
+{
+    const auto goOn = [this] {
+        try {
+            pump();
+        } catch (const std::exception& error) {
+            log::error("Collab", "sending a file failed: {}", error.what());
+        }
+    };
+    // A TLS socket reports its plain bytes written once they are encrypted, before the
+    // encrypted bytes are counted anywhere: it goes on when those have left instead.
+    if (auto* tls = qobject_cast<QSslSocket*>(&socket)) {
+        written_ = QObject::connect(tls, &QSslSocket::encryptedBytesWritten, goOn);
+    } else {
+        written_ = QObject::connect(&socket, &QTcpSocket::bytesWritten, goOn);
+    }
+}
 
-AssetSender::~AssetSender() = default;
+AssetSender::~AssetSender()
+{
+    QObject::disconnect(written_);
+}
 
 bool AssetSender::enqueue(const QString& path)
 {
@@ -48,7 +70,7 @@ bool AssetSender::enqueue(const QString& path)
 
 void AssetSender::pump()
 {
-    while (!queue_.empty() && socket_.isWritable() && socket_.bytesToWrite() < kAssetPauseThreshold) {
+    while (!queue_.empty() && socket_.isWritable() && unsentBytes(socket_) < kAssetPauseThreshold) {
         Outgoing& entry = queue_.front();
         AssetChunk chunk;
         chunk.path = entry.path;

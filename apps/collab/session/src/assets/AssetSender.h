@@ -2,9 +2,12 @@
 
 // Streams asset files to one peer as chunk frames on its connection, one file after
 // another in request order, without flooding the connection: it reads at most one
-// chunk at a time and stops while 512 KiB or more wait unsent in the socket, so JSON
-// messages written meanwhile still get through and memory stays bounded. The owner
-// calls pump() whenever the socket emits bytesWritten; enqueue() pumps too.
+// chunk at a time and stops while 512 KiB or more wait unsent (unsentBytes: on a TLS
+// socket the encrypted bytes count too, as the host's limit on a slow reader counts
+// them), so JSON messages written meanwhile still get through and memory stays
+// bounded whatever the file's size. It goes on by itself whenever the socket reports
+// bytes gone out (on a TLS socket, encrypted ones); enqueue() pumps too. A failure to
+// read on is logged, never thrown from the socket's signal.
 //
 // Only paths that pass isSafeAssetPath and name a regular file of at most 1 GiB below
 // the project folder, reached without a symbolic link from "Content" down, are sent;
@@ -22,6 +25,7 @@
 #include <memory>
 
 #include <QFile>
+#include <QMetaObject>
 #include <QString>
 
 #include <orvane/collab/Export.h>
@@ -49,13 +53,14 @@ public:
     // it cannot be sent.
     bool enqueue(const QString& path);
 
-    // Writes chunks while fewer than 512 KiB wait unsent in the socket.
+    // Writes chunks while fewer than 512 KiB wait unsent.
     void pump();
 
 private:
     QTcpSocket& socket_;
     QString root_;
     std::deque<Outgoing> queue_;
+    QMetaObject::Connection written_;
 };
 
 } // namespace orvane::collab

@@ -44,6 +44,11 @@ constexpr JoinDeadline::Limits kJoinLimits{std::chrono::seconds(15), std::chrono
 // What the TLS socket reads ahead of the frames handled. While the window is behind,
 // no more than this waits here; the rest waits in the kernel and then at the host.
 constexpr qint64 kReadAheadBytes = 256 * 1024;
+// How often a join whose connection the host ends during the TLS handshake is tried
+// again by itself. A host turns a connection away there when its address wasted too
+// many connections lately (or when it pushes it out of a crowd of handshakes), and
+// lets one more in each half second: each try waits a little longer than that.
+constexpr int kHandshakeRetries = 3;
 
 std::string clientText(const QString& value)
 {
@@ -87,7 +92,7 @@ ClientConnection::~ClientConnection()
 void ClientConnection::connectTo(const Address& address, const QString& name, const QString& password,
                                  std::uint64_t attemptNumber)
 {
-    if (socket_) {
+    if (state_ != Disconnected) {
         finish(tr("You left the session."));
     }
     attempt_ = attemptNumber;
@@ -95,6 +100,13 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
     displayName_ = sanitizeName(name);
     password_ = password;
     state_ = Connecting;
+    handshakeRetries_ = kHandshakeRetries;
+    hostFingerprint_.clear();
+    openConnection();
+}
+
+void ClientConnection::openConnection()
+{
     windowBehind_ = false;
     reader_ = std::make_unique<FrameReader>();
 
@@ -109,7 +121,6 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     socket->setSslConfiguration(configuration);
 
-    hostFingerprint_.clear();
     publish();
     assetSender_ = std::make_unique<AssetSender>(*socket, projectRoot_);
     assetReceiver_ = std::make_unique<AssetReceiver>(projectRoot_);
@@ -118,16 +129,10 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
             [this](const QList<QSslError>& errors) { guarded("trust decision", [&] { onSslErrors(errors); }); });
     connect(socket, &QSslSocket::encrypted, this, [this] { guarded("hello", [this] { onEncrypted(); }); });
     connect(socket, &QSslSocket::readyRead, this, [this] { guarded("reading", [this] { onReadable(); }); });
-    connect(socket, &QSslSocket::bytesWritten, this, [this] {
-        if (assetSender_) {
-            guarded("sending a file", [this] { assetSender_->pump(); });
-        }
-    });
-    connect(socket, &QSslSocket::disconnected, this,
-            [this] { finish(lostReason(QAbstractSocket::RemoteHostClosedError)); });
+    connect(socket, &QSslSocket::disconnected, this, [this] { ended(QAbstractSocket::RemoteHostClosedError); });
     connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (socket_) {
-            finish(lostReason(error));
+            ended(error);
         }
     });
 
@@ -148,6 +153,36 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
 void ClientConnection::disconnectFromHost()
 {
     finish(tr("You left the session."));
+}
+
+void ClientConnection::ended(QAbstractSocket::SocketError error)
+{
+    if (state_ == Connecting && error == QAbstractSocket::RemoteHostClosedError && !socket_->isEncrypted() &&
+        handshakeRetries_ > 0) {
+        --handshakeRetries_;
+        retryHandshake();
+        return;
+    }
+    finish(lostReason(error));
+}
+
+void ClientConnection::retryHandshake()
+{
+    log::info("Collab", "{} ended the connection during the handshake; trying again",
+              clientText(reachableAt(address_)));
+    joinDeadline_->stop();
+    assetSender_.reset();
+    assetReceiver_.reset();
+    // Aborted, and deleted later: this runs inside one of the socket's signals.
+    QSslSocket* socket = socket_.release();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    QTimer::singleShot(handshakeRetryDelay_, this, [this, attempt = attempt_] {
+        if (attempt == attempt_ && state_ == Connecting && !socket_) {
+            guarded("connecting", [this] { openConnection(); });
+        }
+    });
 }
 
 void ClientConnection::setProjectRoot(const QString& root)
@@ -686,16 +721,18 @@ void ClientConnection::serveAsset(const QString& path)
 
 void ClientConnection::finish(const QString& reason)
 {
-    if (!socket_) {
+    if (state_ == Disconnected) {
         return;
     }
     const State old = state_;
     joinDeadline_->stop();
-    // Aborted, and deleted later: this may run inside one of the socket's signals.
-    QSslSocket* socket = socket_.release();
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    // Aborted, and deleted later: this may run inside one of the socket's signals. A
+    // join waiting to try again has none.
+    if (QSslSocket* socket = socket_.release()) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
 
     assetSender_.reset();
     if (assetReceiver_) {

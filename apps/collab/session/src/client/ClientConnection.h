@@ -109,6 +109,12 @@ signals:
 private:
     friend struct CollabClientTesting;
 
+    // Makes the connection of the current attempt and starts its handshake.
+    void openConnection();
+    // The socket reported the connection gone: tried again when the host ended it
+    // during the handshake, else finished with the reason.
+    void ended(QAbstractSocket::SocketError error);
+    void retryHandshake();
     void publish();
     QString encryption() const;
     QString hostClosed() const;
@@ -159,6 +165,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
     bool presenceViaUdp_ = false;
     bool windowBehind_ = false; // reading stopped until the window's inbox has room
+    int handshakeRetries_ = 0;  // left to the current attempt
+    std::chrono::milliseconds handshakeRetryDelay_{600};
     std::optional<int> latency_;
     QElapsedTimer pingClock_;
     QTimer heartbeatTimer_;

@@ -36,6 +36,7 @@
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
+#include "wire/UnsentBytes.h"
 
 namespace orvane::collab {
 namespace {
@@ -286,6 +287,7 @@ void CollabServer::onNewConnection(bool own)
         // The host's now, so that a listener that goes does not take the connection.
         socket->setParent(this);
         if (!own && (clientCount() >= options_.maxClients || !makeRoomToWait(sourceKey(socket->peerAddress())))) {
+            tcpServer_->charge(socket->peerAddress());
             rejectAndClose(socket, sessionFullReason());
             continue;
         }
@@ -295,6 +297,19 @@ void CollabServer::onNewConnection(bool own)
         peer->ownJoin = own;
         if (own) {
             ownJoinListener_->close(); // it takes no other connection
+            peer->catchUp = std::make_unique<OwnJoinCatchUp>();
+            const auto written = [this, peer] {
+                try {
+                    if (!peer->removed) {
+                        ownJoinWritten(*peer);
+                    }
+                } catch (const std::exception& error) {
+                    log::error("Collab", "catching up the host's own window failed: {}", error.what());
+                }
+            };
+            // Not on bytesWritten: a TLS socket reports that while the encrypted bytes
+            // are counted nowhere yet.
+            connect(socket, &QSslSocket::encryptedBytesWritten, this, written);
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, peer] {
             try {
@@ -303,11 +318,6 @@ void CollabServer::onNewConnection(bool own)
                 if (!peer->removed) {
                     drop(*peer, QString::fromStdString(error.what()));
                 }
-            }
-        });
-        connect(socket, &QTcpSocket::bytesWritten, this, [peer] {
-            if (!peer->removed) {
-                peer->sender->pump();
             }
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { remove(socket); });
@@ -329,22 +339,28 @@ void CollabServer::onNewConnection(bool own)
 
 bool CollabServer::makeRoomToWait(const QString& source)
 {
-    // A connection that said "hello" and waits for its refusal is never pushed out:
-    // that would answer a password guesser sooner than the throttle lets it.
+    // The oldest connection that has not said "hello" makes way; failing that, the
+    // oldest waiting for a held-back wrong-password refusal, closed without it (its
+    // source's rate is charged, so a guesser that pushes out its own guesses goes no
+    // faster than that allows). One whose answer is written is on its way out.
     for (const bool anySource : {false, true}) {
         const auto waits = [&](const std::unique_ptr<Peer>& peer) {
-            return peer->id == 0 && !peer->ownJoin && (anySource || sourceKey(peer->address) == source);
+            return peer->id == 0 && !peer->ownJoin && !peer->answered &&
+                   (anySource || sourceKey(peer->address) == source);
         };
         if (std::count_if(peers_.begin(), peers_.end(), waits) < (anySource ? kMaxWaiting : kMaxWaitingPerAddress)) {
             continue;
         }
-        const auto silent = std::find_if(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
-            return waits(peer) && !peer->refusing;
-        });
-        if (silent == peers_.end()) {
+        auto chosen = std::find_if(peers_.begin(), peers_.end(),
+                                   [&](const std::unique_ptr<Peer>& peer) { return waits(peer) && !peer->refusing; });
+        if (chosen == peers_.end()) {
+            chosen = std::find_if(peers_.begin(), peers_.end(), waits);
+        }
+        if (chosen == peers_.end()) {
             return false;
         }
-        drop(**silent, QStringLiteral("no hello before a newer connection needed its place"));
+        drop(**chosen, (*chosen)->refusing ? QStringLiteral("refusal held back, closed for a newer connection")
+                                           : QStringLiteral("no hello before a newer connection needed its place"));
     }
     return true;
 }
@@ -484,6 +500,7 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
     }
 
     peer.id = nextId_++;
+    peer.answered = true;
     peer.name = sanitizeName(*name);
     peer.color = participantColor(peer.id);
     peer.udpKey = newSessionKey();
@@ -526,6 +543,7 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
 void CollabServer::refuse(Peer& peer, const QString& reason)
 {
     peer.refusing = true;
+    peer.answered = true;
     peer.socket->write(encodeMessage({{"t", "reject"}, {"reason", reason.toStdString()}}));
     peer.socket->disconnectFromHost();
 }
@@ -681,7 +699,7 @@ void CollabServer::relayPresence(const Peer& author)
         if (peer->udpActive && udpSocket_) {
             sendDatagram(*peer, message);
         } else {
-            write(*peer, frame);
+            write(*peer, message, frame);
         }
     }
     dropOverflowing();
@@ -758,7 +776,7 @@ void CollabServer::digestReady(std::uint64_t generation, std::uint64_t seq, cons
 
 void CollabServer::send(Peer& peer, const nlohmann::json& message)
 {
-    write(peer, encodeMessage(message));
+    write(peer, message, encodeMessage(message));
     dropOverflowing();
 }
 
@@ -767,24 +785,52 @@ void CollabServer::broadcast(const nlohmann::json& message, const Peer* except)
     const QByteArray bytes = encodeMessage(message);
     for (const auto& peer : peers_) {
         if (peer->id != 0 && peer.get() != except) {
-            write(*peer, bytes);
+            write(*peer, message, bytes);
         }
     }
     dropOverflowing();
 }
 
-void CollabServer::write(Peer& peer, const QByteArray& bytes)
+void CollabServer::write(Peer& peer, const nlohmann::json& message, const QByteArray& bytes)
 {
+    if (peer.catchUp && peer.catchUp->behind() && peer.catchUp->hold(message)) {
+        return;
+    }
     peer.socket->write(bytes);
+}
+
+void CollabServer::ownJoinWritten(Peer& peer)
+{
+    if (unsentBytes(*peer.socket) >= ownJoinBacklog_ / 2) {
+        return;
+    }
+    if (!peer.catchUp->behind()) {
+        peer.catchUp->drained();
+        return;
+    }
+    QByteArray bytes = encodeMessage({{"t", "snapshot"}, {"seq", sequence_}, {"scene", document()}});
+    for (const nlohmann::json& message : peer.catchUp->catchUp()) {
+        bytes += encodeMessage(message);
+    }
+    peer.catchUp->wrote(bytes.size());
+    peer.socket->write(bytes);
+    log::info("Collab", "the host's own window caught up from a snapshot of the scene at {}", sequence_);
 }
 
 void CollabServer::dropOverflowing()
 {
     for (std::size_t i = 0; i < peers_.size();) {
         Peer& peer = *peers_[i];
-        // The TLS layer moves what is written on to its encrypted buffer at once, however
-        // slowly the peer reads: both count.
-        if (peer.socket->bytesToWrite() + peer.socket->encryptedBytesToWrite() > maxUnsentBytes_) {
+        const qint64 unsent = unsentBytes(*peer.socket);
+        if (peer.catchUp) {
+            // The hosting editor's own connection is part of the host: it is held back
+            // and catches up from a snapshot, never cut.
+            if (!peer.catchUp->behind() && peer.catchUp->over(unsent, ownJoinBacklog_)) {
+                peer.catchUp->fallBehind();
+                log::info("Collab", "the host's own window fell behind ({} bytes wait); holding back changes", unsent);
+            }
+            ++i;
+        } else if (unsent > maxUnsentBytes_) {
             // Nothing more reaches a peer this far behind, and it learns so at once.
             resetOnClose(peer.socket->socketDescriptor());
             drop(peer, QStringLiteral("send buffer overflow")); // takes it out of peers_
@@ -814,6 +860,10 @@ void CollabServer::remove(QTcpSocket* socket)
     peers_.erase(found);
     record->removed = true;
     socket->deleteLater();
+    // It took a TLS handshake and did not join.
+    if (record->id == 0 && !record->ownJoin && tcpServer_) {
+        tcpServer_->charge(record->address);
+    }
     std::erase_if(pendingAssets_, [&](const auto& entry) { return entry.second == record->id; });
     const bool admitted = record->id != 0;
     if (admitted) {

@@ -4,9 +4,16 @@
 
 namespace orvane::collab {
 
-bool ConnectionRate::take(const QString& source, Clock::time_point now)
+bool ConnectionRate::allows(const QString& source, Clock::time_point now)
 {
-    std::erase_if(buckets_, [&](const auto& entry) { return entry.second.full <= now; });
+    forgetFull(now);
+    const auto found = buckets_.find(source);
+    return found == buckets_.end() || found->second.full - now <= (kBurst - 1) * kRefill;
+}
+
+void ConnectionRate::charge(const QString& source, Clock::time_point now)
+{
+    forgetFull(now);
     auto found = buckets_.find(source);
     if (found == buckets_.end()) {
         if (buckets_.size() >= kMaxSources) {
@@ -17,12 +24,12 @@ bool ConnectionRate::take(const QString& source, Clock::time_point now)
         found = buckets_.emplace(source, Bucket{now}).first;
     }
     Clock::time_point& full = found->second.full;
-    const Clock::time_point next = std::max(full, now) + kRefill;
-    if (next - now > kBurst * kRefill) {
-        return false;
-    }
-    full = next;
-    return true;
+    full = std::max(full, now) + kRefill;
+}
+
+void ConnectionRate::forgetFull(Clock::time_point now)
+{
+    std::erase_if(buckets_, [&](const auto& entry) { return entry.second.full <= now; });
 }
 
 } // namespace orvane::collab

@@ -16,6 +16,7 @@
 
 #include "assets/AssetReceiver.h"
 #include "assets/AssetSender.h"
+#include "session/OwnJoinCatchUp.h"
 #include "wire/FrameReader.h"
 
 namespace orvane::collab {
@@ -39,6 +40,8 @@ struct CollabServer::Peer {
     std::unique_ptr<AssetReceiver> receiver;
     std::deque<QString> uploadsToAsk; // files to ask of it once fewer are under way
     bool ownJoin = false; // came through the hosting editor's own way in
+    // Only for the own join: what is held back from it while it is behind.
+    std::unique_ptr<OwnJoinCatchUp> catchUp;
     int id = 0; // 0 until admitted
     QString name;
     QString color;
@@ -49,7 +52,8 @@ struct CollabServer::Peer {
     nlohmann::json presence = nlohmann::json::object();
     bool removed = false;
     QHostAddress address; // where the connection came from, for the per-address limits
-    bool refusing = false; // a refusal is on its way; nothing more is read
+    bool refusing = false; // a refusal is on its way, or held back; nothing more is read
+    bool answered = false; // admitted, or its refusal written
     std::uint64_t lastDatagramNumber = 0; // the highest "n" of its datagrams so far
     std::uint64_t sentDatagrams = 0;      // the "n" of the host's last datagram to it
 };

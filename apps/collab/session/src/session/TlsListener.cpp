@@ -1,6 +1,7 @@
 #include "session/TlsListener.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QSslSocket>
@@ -123,13 +124,21 @@ void TlsListener::check(QSslSocket* socket)
     checkAfter(socket, std::min(limits_.silence - silence, limits_.handshake - sinceAccepted));
 }
 
+void TlsListener::charge(const QHostAddress& address)
+{
+    rate_.charge(sourceKey(address), std::chrono::steady_clock::now());
+}
+
 bool TlsListener::admit(const QString& source)
 {
     const std::string address = source.toStdString();
-    if (!rate_.take(source, std::chrono::steady_clock::now())) {
-        log::debug("Collab", "connection from {} refused: its address opens connections too fast", address);
+    if (!rate_.allows(source, std::chrono::steady_clock::now())) {
+        log::debug("Collab", "connection from {} refused: its address wasted connections too fast", address);
         return false;
     }
+    // A client whose first bytes are in is not pushed out for silence it has broken:
+    // connections accepted together are looked at before their bytes are read.
+    noteWaitingBytes();
     const auto fromSource = [&](const Handshake& handshake) { return handshake.source == source; };
     if (std::count_if(handshakes_.begin(), handshakes_.end(), fromSource) >= kMaxHandshakesPerSource) {
         QSslSocket* chosen = oldest(source, {Progress::Silent, Progress::Spoken});
@@ -144,6 +153,27 @@ bool TlsListener::admit(const QString& source)
         pushOut(oldest(QString(), {Progress::Silent, Progress::Spoken, Progress::Answered}));
     }
     return true;
+}
+
+void TlsListener::noteWaitingBytes()
+{
+    std::vector<QSslSocket*> spoken;
+    for (const Handshake& handshake : handshakes_) {
+        if (handshake.progress != Progress::Silent) {
+            continue;
+        }
+        const std::optional<TcpTraffic> traffic = tcpTraffic(handshake.socket->socketDescriptor());
+        if (traffic && traffic->unreadBytes > 0) {
+            spoken.push_back(handshake.socket);
+        }
+    }
+    // Starting a handshake may end its connection: each is looked up again.
+    for (QSslSocket* socket : spoken) {
+        if (Handshake* handshake = find(socket); handshake != nullptr && handshake->progress == Progress::Silent) {
+            handshake->progress = Progress::Spoken;
+            startHandshake(socket);
+        }
+    }
 }
 
 QSslSocket* TlsListener::oldest(const QString& source, std::initializer_list<Progress> order) const
@@ -187,9 +217,13 @@ void TlsListener::fail(QSslSocket* socket, const QString& reason)
     discard(socket);
 }
 
-// Forgets the connection and closes it; safe to call for one already forgotten.
+// Forgets the connection and closes it, charging its source's rate when its
+// handshake had begun; safe to call for one already forgotten.
 void TlsListener::discard(QSslSocket* socket)
 {
+    if (const Handshake* handshake = find(socket); handshake != nullptr && handshake->progress != Progress::Silent) {
+        rate_.charge(handshake->source, std::chrono::steady_clock::now());
+    }
     std::erase_if(handshakes_, [&](const Handshake& handshake) { return handshake.socket == socket; });
     socket->disconnect(this);
     socket->abort();

@@ -4,17 +4,23 @@
 // that completed their TLS handshake, as pending connections of the QTcpServer.
 //
 // Connections still in their handshake are held apart from those pending, so idle
-// connections can never keep the host from accepting. A source (see SourceKey.h) may
-// open connections only as fast as ConnectionRate allows; past that, a new one is
-// closed at once. At most kMaxHandshakesPerSource from one source and kMaxHandshakes
-// in all are held. A new connection past the source's cap pushes out that source's
-// oldest connection that has not spoken yet, else its oldest whose client has not
-// sent enough for the host to answer, and is itself closed when every one of them is
-// progressing, so joiners that share an address (a tunnel) never push each other out
-// and a flood from one address only ever displaces itself. Past the overall cap the
-// oldest connection goes in the same order, the oldest progressing one last, so
-// that a crowd of sources cannot shut everyone else out. The handshake starts when
-// the client's first bytes arrive.
+// connections can never keep the host from accepting. At most kMaxHandshakesPerSource
+// from one source (see SourceKey.h) and kMaxHandshakes in all are held. A new
+// connection past the source's cap pushes out that source's oldest connection that
+// has not spoken yet, else its oldest whose client has not sent enough for the host
+// to answer, and is itself closed when every one of them is progressing, so joiners
+// that share an address (a tunnel) never push each other out and a flood from one
+// address only ever displaces itself. Past the overall cap the oldest connection goes
+// in the same order, the oldest progressing one last, so that a crowd of sources
+// cannot shut everyone else out. A client has spoken once its first bytes arrived,
+// read or still waiting in the kernel; the handshake starts then.
+//
+// A source whose ConnectionRate is used up has its new connections closed at once.
+// The rate is charged for each handshake that began and failed or was cut off, and
+// through charge() for what the owner counts (the host: connections that finished
+// the handshake and were not admitted). A connection that never says a word costs
+// nothing: it takes only a place that newcomers push it out of, so a process that
+// keeps opening connections cannot use up the rate of those that come to join.
 //
 // A connection is closed when its client stays silent for the silence limit while
 // the next move is its own, timed by the kernel's notes of the connection's traffic:
@@ -35,6 +41,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include <QHostAddress>
 #include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
@@ -70,6 +77,8 @@ public:
 
     // Applies from each connection's next check on.
     void setLimits(Limits limits) { limits_ = limits; }
+    // Charges a connection from `address` that ended without joining to its source's rate.
+    void charge(const QHostAddress& address);
     // Refuses every connection after the next one.
     void takeOneConnection() { takesOne_ = true; }
     Counts handshakes() const;
@@ -94,6 +103,8 @@ private:
 
     // False when the connection from `source` is to be refused.
     bool admit(const QString& source);
+    // Starts the handshakes of silent connections whose first bytes wait in the kernel.
+    void noteWaitingBytes();
     // The oldest connection of the source (of all, for an empty one) in the first
     // state of `order` that has one; null for none.
     QSslSocket* oldest(const QString& source, std::initializer_list<Progress> order) const;

@@ -52,10 +52,9 @@ protected:
         EXPECT_TRUE(client_.waitForConnected(10'000));
         EXPECT_TRUE(server_.waitForNewConnection(10'000));
         peer_ = server_.nextPendingConnection();
-        QObject::connect(&client_, &QTcpSocket::bytesWritten, [this] {
-            sender_.pump();
-            maxUnsent_ = std::max(maxUnsent_, client_.bytesToWrite());
-        });
+        // After the sender's own handler, which writes the next chunks.
+        QObject::connect(&client_, &QTcpSocket::bytesWritten,
+                         [this] { maxUnsent_ = std::max(maxUnsent_, client_.bytesToWrite()); });
         QObject::connect(peer_, &QTcpSocket::readyRead, [this] { readAvailable(); });
     }
 

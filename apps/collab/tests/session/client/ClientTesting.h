@@ -1,11 +1,14 @@
 #pragma once
 
 // Reaches the session client's timers, so tests need not wait 5 s for the UDP path to
-// lapse, 1 s per heartbeat or 15 s for a silent host, and tells whether it holds a UDP
-// socket and whether it stopped reading for its window; shrinks its receive buffer, so
-// a host finds it behind sooner. Each runs on the client's own thread, where those
-// live. The window's backlog and its bound are read and set from any thread, so a test
-// can measure them while it holds the window's thread.
+// lapse, 1 s per heartbeat, 15 s for a silent host or 0.6 s before each new try of a
+// handshake the host cut short, and tells whether it holds a UDP socket and whether it
+// stopped reading for its window; shrinks its receive buffer, so a host finds it
+// behind sooner. Each runs on the client's own thread, where those live. The window's
+// backlog and its bound are read and set from any thread, so a test can measure them
+// while it holds the window's thread.
+
+#include <chrono>
 
 #include <QSslSocket>
 #include <QTimer>
@@ -20,6 +23,10 @@
 namespace orvane::collab {
 
 struct CollabClientTesting {
+    static void setHandshakeRetryDelay(CollabClient& client, std::chrono::milliseconds delay)
+    {
+        onConnection(client, [delay](ClientConnection& connection) { connection.handshakeRetryDelay_ = delay; });
+    }
     static void setHeartbeatInterval(CollabClient& client, int ms)
     {
         onConnection(client, [ms](ClientConnection& connection) { connection.heartbeatTimer_.setInterval(ms); });

@@ -51,6 +51,7 @@ public:
     // From now on sends until `changes` were sent in all; kEndless floods until stopped.
     void send(int changes) { wanted_ = changes; }
     void stop() { wanted_ = sent_.load(); }
+    int sent() const { return sent_; }
     // Own changes the host relayed back: it has sent them to everyone else as well.
     int relayed() const { return relayed_; }
 

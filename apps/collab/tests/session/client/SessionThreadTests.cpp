@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/collab/CollabClient.h>
+#include <orvane/collab/CollabSession.h>
 #include <orvane/collab/SessionHost.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/ScenePatch.h>
@@ -195,22 +196,30 @@ TEST_F(SessionThreadTest, DestructionInEveryStateIsClean)
 }
 
 // A host that takes the connection and closes it before the welcome cut the join
-// short: the guest is told so, and that retrying may help.
-TEST_F(SessionThreadTest, AJoinCutShortDuringTheHandshakeSaysSo)
+// short: the client tries again by itself a few times, as a host turns a connection
+// away there for a while, then tells the guest, and that retrying may help.
+TEST_F(SessionThreadTest, AJoinCutShortDuringTheHandshakeIsTriedAgainThenSaysSo)
 {
     QTcpServer cutter;
     ASSERT_TRUE(cutter.listen(QHostAddress::LocalHost));
+    int cut = 0;
     QObject::connect(&cutter, &QTcpServer::newConnection, [&] {
         QTcpSocket* socket = cutter.nextPendingConnection();
         // Once the client's first handshake bytes are in.
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&cut, socket] {
+            ++cut;
+            socket->close();
+        });
     });
     CollabClient client;
+    CollabClientTesting::setHandshakeRetryDelay(client, 50ms);
     QSignalSpy failed(&client, &CollabClient::joinFailed);
     client.connectTo({kLoopback, cutter.serverPort(), test::sessionTestIdentity().fingerprint}, QStringLiteral("Ann"),
                      {});
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.at(0).at(0).toString(), "The host ended the connection during the handshake; retry.");
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(cut, 4);
     EXPECT_EQ(client.state(), CollabClient::Disconnected);
 }
 
@@ -277,6 +286,65 @@ TEST_F(SessionThreadTest, AWindowHeldPastTheHostsLimitLeavesWithTheReason)
     ASSERT_TRUE(QTest::qWaitFor([&] { return left.size() == 1; }, 10'000));
     EXPECT_EQ(left.at(0).at(0).toString().toStdString(), "This window fell behind the session; join again.");
     EXPECT_EQ(guest.state(), CollabClient::Disconnected);
+}
+
+// The host's own window is held while a participant floods changes: the host holds
+// back from its own connection instead of cutting it off as it would a guest, so it
+// stays hosting, everyone stays, and once the window serves its events again its
+// scene ends with the participant's last change.
+TEST_F(SessionThreadTest, AHostWhoseWindowIsHeldKeepsHostingAndEndsWithTheLastChange)
+{
+    constexpr std::size_t kNameBytes = 16 * 1024;
+    startHost();
+    SessionHostTesting::onServer(host_, [](CollabServer& server) {
+        CollabServerTesting::setMaxUnsentBytes(server, 256 * 1024);
+        CollabServerTesting::setOwnJoinBacklog(server, 256 * 1024);
+    });
+    // The window's side, as the editor sets it up: the scene, its client and the session.
+    Scene scene("Main");
+    CollabClient own;
+    CollabClientTesting::setWindowBound(own, kTestBound);
+    std::unique_ptr<CollabSession> session;
+    QObject::connect(&own, &CollabClient::joined, [&](const nlohmann::json& document, unsigned long long seq) {
+        session = std::make_unique<CollabSession>(own, scene, nullptr, QString());
+        session->begin(document, seq);
+    });
+    QSignalSpy left(&own, &CollabClient::left);
+    const auto ticket = host_.openOwnJoin();
+    ASSERT_TRUE(ticket.has_value()) << ticket.error().message;
+    own.connectTo(ticket->address, QStringLiteral("Host"), ticket->ticket);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session != nullptr; }, 5000));
+    // Less for the kernels to take in for it, so the host finds it behind sooner.
+    CollabClientTesting::setReceiveBuffer(own, 64 * 1024);
+    SessionHostTesting::onServer(
+        host_, [id = own.id()](CollabServer& server) { CollabServerTesting::setSendBuffer(server, id, 64 * 1024); });
+    test::FloodingParticipant guest(address(), 0); // reads, and sends nothing
+    test::FloodingParticipant flooder(address(), kNameBytes);
+    ASSERT_TRUE(guest.waitJoined());
+    ASSERT_TRUE(flooder.waitJoined());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.participants().size() == 3; }, 5000));
+
+    flooder.send(test::FloodingParticipant::kEndless);
+    WindowInbox::Backlog most;
+    bool behind = false;
+    EXPECT_TRUE(holdWindow(own, most, [&] {
+        SessionHostTesting::onServer(
+            host_, [&](CollabServer& server) { behind = CollabServerTesting::ownJoinBehind(server); });
+        return behind || host_.clientCount() < 3;
+    })) << "the host never held its own window's connection back";
+    flooder.stop();
+    expectWithinBound(most, kNameBytes + 200);
+    EXPECT_TRUE(behind);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flooder.relayed() == flooder.sent(); }, 10'000));
+    std::string last;
+    SessionHostTesting::onServer(host_, [&](CollabServer& server) { last = server.document()["name"]; });
+    EXPECT_TRUE(last.starts_with(std::to_string(flooder.sent() - 1) + "nnn"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.name() == last; }, 30'000)) << "the host's scene lost changes";
+    EXPECT_EQ(left.size(), 0);
+    EXPECT_EQ(own.state(), CollabClient::Joined);
+    EXPECT_EQ(host_.clientCount(), 3);
+    session.reset();
 }
 
 } // namespace orvane::collab::thread_tests

@@ -31,9 +31,9 @@
 #include "../assets/AssetTestProject.h"
 #include "CollabTestEnvironment.h"
 #include "RawParticipant.h"
+#include "ServerTest.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
-#include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -47,68 +47,14 @@ namespace {
 using Json = nlohmann::json;
 using test::RawParticipant;
 
-Json sceneDocument(int entities = 1)
-{
-    Scene scene("Main");
-    for (int i = 0; i < entities; ++i) {
-        scene.createEntity("Entity " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i) + 1));
-    }
-    return SceneSerializer::toJson(scene);
-}
+using test::sceneDocument;
 
 CollabServer::Options hostOptions(const QString& password = {})
 {
     return test::sessionTestHostOptions(password);
 }
 
-class CollabServerTest : public ::testing::Test {
-protected:
-    CollabServerTest() { test::ensureApplication(); }
-
-    void startHost(const CollabServer::Options& options, const Json& scene = sceneDocument())
-    {
-        const auto started = server_.start(options, scene);
-        ASSERT_TRUE(started.has_value()) << started.error().message;
-    }
-    std::unique_ptr<RawParticipant> connect(const QHostAddress& from = QHostAddress::LocalHost)
-    {
-        auto participant = std::make_unique<RawParticipant>(server_.port(), from);
-        EXPECT_TRUE(participant->waitEncrypted());
-        return participant;
-    }
-    // Connects from `from`, trying again while the address may not open another
-    // connection yet.
-    std::unique_ptr<RawParticipant> connectOnceAllowed(const QHostAddress& from = QHostAddress::LocalHost)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            auto participant = std::make_unique<RawParticipant>(server_.port(), from);
-            const bool settled =
-                QTest::qWaitFor([&] { return participant->socket().isEncrypted() || participant->closed(); }, 10'000);
-            if (!settled || participant->socket().isEncrypted() || clock.elapsed() > 10'000) {
-                EXPECT_TRUE(participant->socket().isEncrypted());
-                return participant;
-            }
-        }
-    }
-    std::unique_ptr<RawParticipant> join(const std::string& name, const std::string& password = {})
-    {
-        auto participant = connect();
-        participant->hello(name, password);
-        EXPECT_TRUE(participant->receives("welcome", 10'000));
-        return participant;
-    }
-    std::vector<std::string> warnings() const { return log_.texts(LogLevel::Warn, "Collab"); }
-    bool warned(const std::string& text) const
-    {
-        const auto all = warnings();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-    orvane::test::LogCapture log_;
-    CollabServer server_;
-};
+using CollabServerTest = test::ServerTest;
 
 TEST_F(CollabServerTest, StartFailures)
 {
@@ -425,29 +371,27 @@ bool closedByHost(QTcpSocket& socket)
     return socket.state() == QAbstractSocket::UnconnectedState;
 }
 
-TEST_F(CollabServerTest, AFloodFromOneAddressIsSlowedAndCannotKeepParticipantsOut)
+// Connections that never say a word cost their address nothing but a place: past
+// the address's few, each new one pushes out the oldest, and a participant from the
+// same address still gets in at once.
+TEST_F(CollabServerTest, AFloodOfSilentConnectionsFromOneAddressHoldsAFewPlacesAndKeepsNobodyOut)
 {
     startHost(hostOptions());
     auto silent = silentConnections(server_.port(), 32);
-    // Past the first few, the address's connections are closed at once; the held ones
-    // stay, as nothing pushed them out.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); }) ==
-                   32 - ConnectionRate::kBurst;
-        },
-        5'000));
-    EXPECT_FALSE(closedByHost(*silent.front()));
+    const auto closed = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed() == 32 - TlsListener::kMaxHandshakesPerSource; }, 5'000));
+    EXPECT_TRUE(closedByHost(*silent.front()));
+    EXPECT_FALSE(closedByHost(*silent.back()));
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).total, TlsListener::kMaxHandshakesPerSource);
 
-    // Nobody else is slowed, and a participant from the flooding address gets in as
-    // soon as the address may connect again, pushing out the oldest silent one.
     auto other = connect(QHostAddress("127.0.0.2"));
     other->hello("Bob");
     ASSERT_TRUE(other->take("welcome").has_value());
-    auto participant = connectOnceAllowed();
+    auto participant = connect();
     participant->hello("Ada");
     ASSERT_TRUE(participant->take("welcome").has_value());
-    EXPECT_TRUE(closedByHost(*silent.front()));
     EXPECT_EQ(server_.clientCount(), 2);
 }
 

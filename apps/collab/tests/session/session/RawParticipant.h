@@ -2,8 +2,11 @@
 
 // A session participant reduced to its wire: a TLS socket that trusts any host
 // certificate, a frame reader and an inbox of received messages, so tests can send
-// any message, in any order, or any bytes at all, and see what the host answers.
+// any message, in any order, or any bytes at all, and see what the host answers. It
+// hands file chunks to `onChunk`, and can stop reading, as a peer that has fallen
+// behind does, and go on again.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,13 +56,34 @@ public:
     bool closed() const { return closed_; }
     QSslSocket& socket() { return socket_; }
 
+    // Reads nothing more, with little room for the TLS layer to read ahead, until
+    // resumeReading().
+    void stopReading()
+    {
+        paused_ = true;
+        socket_.setReadBufferSize(64 * 1024);
+    }
+    void resumeReading()
+    {
+        paused_ = false;
+        socket_.setReadBufferSize(0);
+        read(); // what waited; reading also lets the socket notify again
+    }
+
+    std::function<void(const AssetChunk&)> onChunk;
+
 private:
     void read()
     {
+        if (paused_) {
+            return;
+        }
         reader_.append(socket_.readAll());
         while (auto frame = reader_.next()) {
             if (frame->kind == 0) {
                 inbox_.add(std::move(frame->message));
+            } else if (onChunk) {
+                onChunk(frame->chunk);
             }
         }
     }
@@ -68,6 +92,7 @@ private:
     FrameReader reader_;
     MessageInbox inbox_;
     bool closed_ = false;
+    bool paused_ = false;
 };
 
 } // namespace orvane::collab::test

@@ -1,17 +1,27 @@
 #pragma once
 
-// Reaches the host's hello deadline, its TLS handshake limits, its limit of unsent
-// bytes, its digest period and how long an upload may stay silent, so that tests need
-// neither wait 10 s, 15 s or 3 s nor send 96 MiB; counts the connections still in their TLS handshake, and tells how many
-// scene digests were computed and on which thread.
+// Reaches the host's hello deadline, its TLS handshake limits, its limits of unsent
+// bytes (a slow reader's, its own window's), its digest period and how long an upload
+// may stay silent, so that tests need neither wait 10 s, 15 s or 3 s nor send 96 MiB;
+// counts the connections still in their TLS handshake and those held for a refusal;
+// counts wrong passwords of an address and charges its connection rate; fixes the
+// kernel's send buffer of a participant; tells what waits unsent for a participant,
+// whether the host's own window is behind, and how many scene digests were computed
+// and on which thread.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include <QHostAddress>
+
 #include <orvane/collab/CollabServer.h>
 
+#include "session/AdmissionThrottle.h"
+#include "session/HostPeer.h"
 #include "session/SceneDigestWorker.h"
 #include "session/TlsListener.h"
+#include "wire/UnsentBytes.h"
 
 namespace orvane::collab {
 
@@ -26,7 +36,47 @@ struct CollabServerTesting {
         server.tcpServer_->setLimits(limits);
     }
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
+    // As if `count` connections from the address had ended without joining just now.
+    static void chargeRate(CollabServer& server, const QHostAddress& address, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            server.tcpServer_->charge(address);
+        }
+    }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
+    static void setOwnJoinBacklog(CollabServer& server, qint64 bytes) { server.ownJoinBacklog_ = bytes; }
+    // What waits unsent for the admitted participant, encrypted bytes included; -1
+    // when there is none of that id.
+    static qint64 unsentTo(CollabServer& server, int id)
+    {
+        const CollabServer::Peer* peer = server.findPeer(id);
+        return peer != nullptr ? unsentBytes(*peer->socket) : -1;
+    }
+    // Fixes the kernel's send buffer of the admitted participant's connection at this
+    // size: no longer grown by the kernel, it takes in little of what its peer leaves
+    // unread.
+    static void setSendBuffer(CollabServer& server, int id, int bytes)
+    {
+        server.findPeer(id)->socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
+    }
+    static bool ownJoinBehind(const CollabServer& server)
+    {
+        return std::any_of(server.peers_.begin(), server.peers_.end(),
+                           [](const auto& peer) { return peer->catchUp && peer->catchUp->behind(); });
+    }
+    // Connections whose wrong password waits for its held-back refusal.
+    static int heldRefusals(const CollabServer& server)
+    {
+        return static_cast<int>(std::count_if(server.peers_.begin(), server.peers_.end(),
+                                              [](const auto& peer) { return peer->refusing && !peer->answered; }));
+    }
+    // As if `count` wrong passwords had come from the address just now.
+    static void countWrongPasswords(CollabServer& server, const QHostAddress& address, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            server.throttle_->wrongPassword(address, AdmissionThrottle::Clock::now());
+        }
+    }
     static void setDigestInterval(CollabServer& server, int ms) { server.digestTimer_.setInterval(ms); }
     static void setUploadSilence(CollabServer& server, std::chrono::milliseconds silence)
     {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QHostAddress>
 
@@ -13,6 +15,7 @@
 #include "session/AdmissionThrottle.h"
 #include "session/ConnectionRate.h"
 #include "session/MessageMembers.h"
+#include "session/OwnJoinCatchUp.h"
 
 namespace orvane::collab {
 namespace {
@@ -155,34 +158,44 @@ TEST(AdmissionThrottle, RemembersABoundedNumberOfAddresses)
 }
 
 } // namespace
-TEST(ConnectionRate, AllowsABurstThenOneConnectionPerRefillPerSource)
+TEST(ConnectionRate, ABurstOfChargesThenOnePerRefillPerSource)
 {
     using namespace std::chrono_literals;
     ConnectionRate rate;
     auto now = ConnectionRate::Clock::time_point{} + 1h;
+    // Asking costs nothing: only what is charged empties the bucket.
+    for (int i = 0; i < 2 * ConnectionRate::kBurst; ++i) {
+        EXPECT_TRUE(rate.allows("192.0.2.7", now));
+    }
     for (int i = 0; i < ConnectionRate::kBurst; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(rate.take("192.0.2.7", now));
+        EXPECT_TRUE(rate.allows("192.0.2.7", now));
+        rate.charge("192.0.2.7", now);
     }
-    EXPECT_FALSE(rate.take("192.0.2.7", now));
-    EXPECT_TRUE(rate.take("192.0.2.8", now)); // another source is not slowed
+    EXPECT_FALSE(rate.allows("192.0.2.7", now));
+    EXPECT_TRUE(rate.allows("192.0.2.8", now)); // another source is not slowed
 
-    // One more connection each refill, however many were refused meanwhile.
+    // One more connection each refill.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         now += ConnectionRate::kRefill;
-        EXPECT_TRUE(rate.take("192.0.2.7", now));
-        EXPECT_FALSE(rate.take("192.0.2.7", now));
-        EXPECT_FALSE(rate.take("192.0.2.7", now + ConnectionRate::kRefill / 2));
+        EXPECT_TRUE(rate.allows("192.0.2.7", now));
+        rate.charge("192.0.2.7", now);
+        EXPECT_FALSE(rate.allows("192.0.2.7", now + ConnectionRate::kRefill / 2));
     }
 
-    // A bucket left alone fills again, and its source is forgotten.
-    now += ConnectionRate::kBurst * ConnectionRate::kRefill;
-    for (int i = 0; i < ConnectionRate::kBurst; ++i) {
-        EXPECT_TRUE(rate.take("192.0.2.9", now));
+    // Connections that ended together are all charged: the source waits them off.
+    for (int i = 0; i < 3; ++i) {
+        rate.charge("192.0.2.7", now);
     }
+    EXPECT_FALSE(rate.allows("192.0.2.7", now + 3 * ConnectionRate::kRefill));
+    EXPECT_TRUE(rate.allows("192.0.2.7", now + 4 * ConnectionRate::kRefill));
+
+    // A bucket left alone fills again, and its source is forgotten.
+    now += 2 * ConnectionRate::kBurst * ConnectionRate::kRefill;
+    rate.charge("192.0.2.9", now);
     EXPECT_EQ(rate.sourceCount(), 1u);
-    EXPECT_TRUE(rate.take("192.0.2.7", now));
+    EXPECT_TRUE(rate.allows("192.0.2.7", now));
 }
 
 TEST(ConnectionRate, RemembersABoundedNumberOfSources)
@@ -191,9 +204,59 @@ TEST(ConnectionRate, RemembersABoundedNumberOfSources)
     ConnectionRate rate;
     const auto now = ConnectionRate::Clock::time_point{} + 1h;
     for (std::size_t i = 0; i < 2 * ConnectionRate::kMaxSources; ++i) {
-        EXPECT_TRUE(rate.take(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), now));
+        rate.charge(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), now);
     }
     EXPECT_EQ(rate.sourceCount(), ConnectionRate::kMaxSources);
+}
+
+// What the own join missed while held back comes down to its net effect, in order:
+// who left, who joined (and is still here), everyone's latest presence, the last
+// chat lines, the files that arrived once each. What the snapshot replaces goes;
+// answers to its own requests are never held.
+TEST(OwnJoinCatchUp, HoldsTheNetEffectOfWhatTheOwnJoinMissed)
+{
+    const auto user = [](int id) { return Json{{"t", "userJoined"}, {"user", {{"id", id}, {"name", "P"}}}}; };
+    const auto left = [](int id) { return Json{{"t", "userLeft"}, {"id", id}}; };
+    const auto presence = [](int id, int x) { return Json{{"t", "presence"}, {"id", id}, {"p", {x, 0, 0}}}; };
+    const auto chat = [](int n) { return Json{{"t", "chat"}, {"from", 2}, {"text", std::to_string(n)}}; };
+    const auto file = [](const char* path) { return Json{{"t", "assetAvailable"}, {"path", path}}; };
+
+    OwnJoinCatchUp catchUp;
+    catchUp.fallBehind();
+    const Json held[] = {
+        {{"t", "patch"}, {"seq", 1}, {"from", 2}, {"patch", Json::object()}},
+        {{"t", "digest"}, {"seq", 1}, {"digest", "x"}},
+        {{"t", "snapshot"}, {"seq", 1}, {"scene", Json::object()}},
+        presence(2, 1),
+        user(5),
+        presence(5, 1),
+        left(3), // known before
+        user(6),
+        left(6), // came and went meanwhile
+        presence(2, 2),
+        file("Content/a.png"),
+        file("Content/a.png"),
+    };
+    for (const Json& message : held) {
+        SCOPED_TRACE(message.dump());
+        EXPECT_TRUE(catchUp.hold(message));
+    }
+    for (int n = 0; n < static_cast<int>(OwnJoinCatchUp::kChatLines) + 10; ++n) {
+        EXPECT_TRUE(catchUp.hold(chat(n)));
+    }
+    for (const Json& answer : {Json{{"t", "pong"}, {"time", 1.0}}, Json{{"t", "assetGet"}, {"path", "Content/b"}},
+                               Json{{"t", "assetMissing"}, {"path", "Content/c"}}}) {
+        EXPECT_FALSE(catchUp.hold(answer));
+    }
+
+    std::vector<Json> expected = {left(3), user(5), presence(2, 2), presence(5, 1)};
+    for (int n = 10; n < static_cast<int>(OwnJoinCatchUp::kChatLines) + 10; ++n) {
+        expected.push_back(chat(n));
+    }
+    expected.push_back(file("Content/a.png"));
+    EXPECT_EQ(catchUp.catchUp(), expected);
+    EXPECT_FALSE(catchUp.behind());
+    EXPECT_EQ(catchUp.catchUp(), std::vector<Json>());
 }
 
 } // namespace orvane::collab

@@ -26,23 +26,30 @@
 // "ping" a "pong", and a digest of the scene goes to everyone every 3 s.
 //
 // The hosting editor joins its own session apart from everyone else (openOwnJoin), so
-// no other connection can push it out or take its place.
+// no other connection can push it out or take its place. That connection is part of
+// the host: it is never cut off as a slow reader. Once more than 8 MiB wait unsent
+// for it (its window fell behind), the host holds back what a snapshot of the scene
+// replaces and sums up the rest (see OwnJoinCatchUp.h); once less than half that
+// waits, it sends the scene as a snapshot and what was summed up, and goes on.
 //
-// Peers are untrusted: a source opens connections only as fast as a short burst and
-// then one each half second allows, at most a few per source and a few tens in all
-// may be in their TLS handshake (newcomers push out the oldest that are not
-// progressing, see TlsListener.h), each is
+// Peers are untrusted: a source whose connections took TLS handshakes and did not
+// join (refused, silent, cut off) opens no more than a short burst of them and then
+// one each half second allows, while connections that never say a word cost it
+// nothing; at most a few per source and a few tens in all may be in their TLS
+// handshake (newcomers push out the oldest that are not progressing, see
+// TlsListener.h), each is
 // cut off once it stays silent for 10 s when the move is its own (time the host's
 // thread spent elsewhere, leaving its bytes unread, does not count) and after 60 s in
 // all, however it trickles; a "hello" whose members have the wrong JSON type is
 // dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
 // /64) are refused ever more slowly after the fifth; at most eight connections per
 // source and 32 in all wait for their "hello" after TLS, and a newcomer past that
-// pushes out the oldest that has not said it (one refused and waiting for its answer
-// stays), so only admitted participants fill the session ("The session is full." to
-// a newcomer, and to a "hello" that finds every place taken); a peer whose unsent
-// output passes 96 MiB is dropped ("send buffer overflow"); no handler lets an
-// exception escape.
+// pushes out the oldest that has not said it, else the oldest waiting for a held-back
+// wrong-password refusal (closed without it), so only admitted participants fill the
+// session ("The session is full." to a newcomer, and to a "hello" that finds every
+// place taken); a peer whose unsent output (encrypted bytes included) passes 96 MiB
+// is dropped ("send buffer overflow"), which files it downloads never cause: they
+// are sent only while less than 512 KiB waits; no handler lets an exception escape.
 //
 // Everything runs on the thread that owns the object (in the editor SessionHost's),
 // except the scene digest: a thread of the host's own computes it from a copy of the
@@ -175,7 +182,10 @@ private:
     void digestReady(std::uint64_t generation, std::uint64_t seq, const QString& digest);
     void send(Peer& peer, const nlohmann::json& message);
     void broadcast(const nlohmann::json& message, const Peer* except);
-    void write(Peer& peer, const QByteArray& bytes);
+    // Writes the message's bytes, unless the own join is behind and holds it back.
+    void write(Peer& peer, const nlohmann::json& message, const QByteArray& bytes);
+    // The own join's bytes went out: it catches up once little waits.
+    void ownJoinWritten(Peer& peer);
     void dropOverflowing();
     void drop(Peer& peer, const QString& reason);
     void remove(QTcpSocket* socket);
@@ -215,6 +225,9 @@ private:
     // A peer that lets more than this wait unsent (the message limit plus slack) is
     // not reading; dropping it keeps the host's memory bounded.
     qint64 maxUnsentBytes_ = 96LL * 1024 * 1024;
+    // What may wait for the own join before it is held back: as much as its window's
+    // inbox holds, so its window works through no more than that before the snapshot.
+    qint64 ownJoinBacklog_ = 8LL * 1024 * 1024;
 };
 
 } // namespace orvane::collab
