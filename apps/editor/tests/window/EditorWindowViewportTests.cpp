@@ -183,7 +183,10 @@ TEST_F(EditorWindowViewportTest, EveryRightButtonPressFliesWhereverTheKeyboardWa
         QTest::mouseMove(viewport, centre + QPoint(80, 0));
         ASSERT_TRUE(frames(2));
         EXPECT_NE(camera.yaw(), yaw) << "the camera turns";
-        EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(centre)) << "the pointer is recentred";
+        // The window may still settle its bars under a loaded machine: the centre is
+        // the viewport's own as it is now.
+        EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() / 2)))
+            << "the pointer is recentred";
         press(Qt::Key_Delete);
         press(Qt::Key_G);
         QCoreApplication::processEvents();
