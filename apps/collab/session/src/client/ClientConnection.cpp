@@ -173,16 +173,22 @@ void ClientConnection::retryHandshake()
     joinDeadline_->stop();
     assetSender_.reset();
     assetReceiver_.reset();
-    // Aborted, and deleted later: this runs inside one of the socket's signals.
-    QSslSocket* socket = socket_.release();
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    dropSocket();
     QTimer::singleShot(handshakeRetryDelay_, this, [this, attempt = attempt_] {
         if (attempt == attempt_ && state_ == Connecting && !socket_) {
             guarded("connecting", [this] { openConnection(); });
         }
     });
+}
+
+// Aborted, and deleted later: this may run inside one of the socket's signals.
+void ClientConnection::dropSocket()
+{
+    if (QSslSocket* socket = socket_.release()) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
 }
 
 void ClientConnection::setProjectRoot(const QString& root)
@@ -726,14 +732,7 @@ void ClientConnection::finish(const QString& reason)
     }
     const State old = state_;
     joinDeadline_->stop();
-    // Aborted, and deleted later: this may run inside one of the socket's signals. A
-    // join waiting to try again has none.
-    if (QSslSocket* socket = socket_.release()) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-
+    dropSocket(); // a join waiting to try again has none
     assetSender_.reset();
     if (assetReceiver_) {
         assetReceiver_->cancelAll();

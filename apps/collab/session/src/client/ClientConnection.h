@@ -115,6 +115,8 @@ private:
     // during the handshake, else finished with the reason.
     void ended(QAbstractSocket::SocketError error);
     void retryHandshake();
+    // Closes the current socket, if any, and lets go of it.
+    void dropSocket();
     void publish();
     QString encryption() const;
     QString hostClosed() const;

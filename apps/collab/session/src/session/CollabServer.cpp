@@ -71,6 +71,12 @@ std::string text(const QHostAddress& address)
     return address.toString().toStdString();
 }
 
+// The scene as it stands: the answer to a "resync" and the start of a catch-up.
+nlohmann::json snapshotMessage(std::uint64_t sequence, nlohmann::json scene)
+{
+    return {{"t", "snapshot"}, {"seq", sequence}, {"scene", std::move(scene)}};
+}
+
 // Writes the message and closes once it has gone out; the socket deletes itself
 // when it reports disconnected.
 void rejectAndClose(QTcpSocket* socket, const QString& reason)
@@ -441,7 +447,7 @@ void CollabServer::handle(Peer& peer, Frame& frame)
             return;
         }
     } else if (type == "resync") {
-        send(peer, {{"t", "snapshot"}, {"seq", sequence_}, {"scene", document()}});
+        send(peer, snapshotMessage(sequence_, document()));
         return;
     }
     // Unknown types, a second "hello", and members of the wrong type.
@@ -808,7 +814,7 @@ void CollabServer::ownJoinWritten(Peer& peer)
         peer.catchUp->drained();
         return;
     }
-    QByteArray bytes = encodeMessage({{"t", "snapshot"}, {"seq", sequence_}, {"scene", document()}});
+    QByteArray bytes = encodeMessage(snapshotMessage(sequence_, document()));
     for (const nlohmann::json& message : peer.catchUp->catchUp()) {
         bytes += encodeMessage(message);
     }
