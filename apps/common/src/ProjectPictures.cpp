@@ -1,11 +1,14 @@
 #include <orvane/appcommon/ProjectPictures.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QFutureWatcher>
 #include <QHashFunctions>
 #include <QImage>
 #include <QLinearGradient>
@@ -80,16 +83,26 @@ QImage loadProjectPicture(const QString& folder, const QSize& size)
     return saved->copy(QRect(QPoint(0, 0), size));
 }
 
-QFuture<QImage> loadProjectPictureLater(const QString& folder, const QSize& size)
+void loadProjectPictureLater(const QString& folder, const QSize& size, QObject* receiver,
+                             std::function<void(const QImage&)> done)
 {
+    // A watcher the receiver owns rather than QFuture::then(receiver, ...): Qt 6.4 checks
+    // that context on the loading thread, so a receiver destroyed meanwhile on its own
+    // thread is still posted to. The watcher's link to the future is cut under the
+    // future's lock when the receiver takes it along.
+    auto* watcher = new QFutureWatcher<QImage>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
+        const QImage picture = watcher->result();
+        watcher->deleteLater();
+        done(picture);
+    });
     auto promise = std::make_shared<QPromise<QImage>>();
-    QFuture<QImage> future = promise->future();
+    watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start([promise, folder, size] {
         promise->addResult(loadProjectPicture(folder, size));
         promise->finish();
     });
-    return future;
 }
 
 Result<void> saveProjectPicture(const Project& project, const QImage& picture)

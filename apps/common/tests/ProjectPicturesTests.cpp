@@ -3,11 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QObject>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +111,51 @@ TEST(ProjectPicture, CoversTheSizeFromTheTopLeftOrIsNoneForWhatIsNoPicture)
     std::filesystem::remove(file);
     std::filesystem::create_symlink("/dev/zero", file);
     EXPECT_TRUE(loadProjectPicture(root, size).isNull());
+}
+
+// Cards and panels come and go while their pictures load: one that lives gets its
+// picture through its event loop, one destroyed at any point of its load (before the
+// load starts, during it, as it ends) is never called and breaks nothing.
+TEST(ProjectPicture, ReachesAReceiverThatLivesAndNeverOneDestroyedMeanwhile)
+{
+    orvane::test::testApplication();
+    const orvane::test::TempDir folder;
+    const QString root = QString::fromStdString(folder.path().string());
+    QDir(root).mkpath("Saved");
+    QImage saved(16, 16, QImage::Format_RGB32);
+    saved.fill(Qt::green);
+    ASSERT_TRUE(saved.save(QString::fromStdString((folder.path() / "Saved" / "Thumbnail.png").string())));
+    const QSize size(8, 8);
+
+    QObject kept;
+    QImage received;
+    loadProjectPictureLater(root, size, &kept, [&](const QImage& picture) { received = picture; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isNull(); }, 10000));
+    EXPECT_EQ(received.size(), size);
+    EXPECT_EQ(QColor(received.pixel(4, 4)), QColor(Qt::green));
+
+    // Loads of a picture and of a missing one, each receiver destroyed from a few
+    // microseconds to well after its load ends, with the event loop run now and then.
+    constexpr int kLoads = 10000;
+    std::vector<char> destroyed(kLoads, 0);
+    int callsAfterDestruction = 0;
+    const QString missing = root + QStringLiteral("/missing");
+    for (int load = 0; load < kLoads; ++load) {
+        auto receiver = std::make_unique<QObject>();
+        loadProjectPictureLater(load % 2 == 0 ? root : missing, size, receiver.get(),
+                                [&, load](const QImage&) { callsAfterDestruction += destroyed[load]; });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(load % 97);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        if (load % 7 == 0) {
+            QCoreApplication::processEvents();
+        }
+        destroyed[load] = 1;
+        receiver.reset();
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callsAfterDestruction, 0);
 }
 
 TEST(RelativeTimeString, NamesTheSpanUpToAMonthThenTheDate)

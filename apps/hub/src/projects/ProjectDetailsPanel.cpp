@@ -161,7 +161,7 @@ void ProjectDetailsPanel::showProject(const QModelIndex& index)
     // The placeholder until the project's picture is read and decoded off the main thread.
     const QSize pictureSize(596, 336);
     thumbnail_->setPixmap(roundedPicture(placeholderThumbnail(name, pictureSize), thumbnail_->size()));
-    loadProjectPictureLater(folder_, pictureSize).then(this, [this, shown = folder_](const QImage& picture) {
+    loadProjectPictureLater(folder_, pictureSize, this, [this, shown = folder_](const QImage& picture) {
         if (!picture.isNull() && shown == folder_) {
             thumbnail_->setPixmap(roundedPicture(QPixmap::fromImage(picture), thumbnail_->size()));
         }

@@ -85,7 +85,7 @@ void ProjectListModel::requestPicture(std::size_t row) const
     // The model is a const view here; the picture arrives through the event loop.
     auto* self = const_cast<ProjectListModel*>(this);
     const std::uint64_t generation = generation_;
-    loadProjectPictureLater(entry.folder, kThumbnailSize).then(self, [self, row, generation](const QImage& picture) {
+    loadProjectPictureLater(entry.folder, kThumbnailSize, self, [self, row, generation](const QImage& picture) {
         if (picture.isNull() || generation != self->generation_ || row >= self->entries_.size()) {
             return;
         }

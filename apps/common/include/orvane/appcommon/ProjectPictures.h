@@ -8,11 +8,12 @@
 // The saved thumbnail is read through the checked reader (PictureFiles.h): a FIFO, a
 // device, a file above the cap or one whose links lead outside the project is no
 // picture, refused without blocking. The placeholder is a pixmap (GUI thread only;
-// an empty size gives a null pixmap); the other functions are thread-safe.
+// an empty size gives a null pixmap); a later load is asked for on its receiver's
+// thread; the other functions are thread-safe.
 
 #include <cstdint>
+#include <functional>
 
-#include <QFuture>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -20,6 +21,8 @@
 
 #include <orvane/appcommon/Export.h>
 #include <orvane/core/Error.h>
+
+class QObject;
 
 namespace orvane {
 class Project;
@@ -37,9 +40,12 @@ ORVANE_APPCOMMON_API QPixmap placeholderThumbnail(const QString& name, const QSi
 // "<folder>/Saved/Thumbnail.png" scaled smoothly to cover `size` and cut to it from
 // its top-left corner; a null image when the file is missing or no readable picture.
 ORVANE_APPCOMMON_API QImage loadProjectPicture(const QString& folder, const QSize& size);
-// The same on Qt's global thread pool: a window shows the placeholder meanwhile and
-// never decodes a project's picture on its main thread.
-ORVANE_APPCOMMON_API QFuture<QImage> loadProjectPictureLater(const QString& folder, const QSize& size);
+// The same on Qt's global thread pool, handed to `done` on `receiver`'s thread through
+// its event loop: a window shows the placeholder meanwhile and never decodes a
+// project's picture on its main thread. Call it on the receiver's thread; a receiver
+// destroyed before the picture is ready is never called, whenever that happens.
+ORVANE_APPCOMMON_API void loadProjectPictureLater(const QString& folder, const QSize& size, QObject* receiver,
+                                                  std::function<void(const QImage&)> done);
 
 // Writes `picture` as the project's PNG thumbnail (Project::thumbnailPath) through
 // the project writer (writeProjectPicture), creating "Saved" when missing. Refused
