@@ -697,6 +697,10 @@ function(orvane_tests library)
     # Under AddressSanitizer: the Vulkan drivers stay loaded until the process ends.
     target_link_libraries(${target} PRIVATE orvane_test_vulkan_anchor)
   endif()
+  if(TARGET orvane_test_crash_report)
+    # Without sanitizers: a crash names the test and prints the stack.
+    target_link_libraries(${target} PRIVATE orvane_test_crash_report)
+  endif()
   # The tests' own code only drives the libraries under test, which keep the build's
   # optimisation: unoptimised, the assertion-heavy test sources compile about a third
   # faster (more under the sanitizers), and a sanitizer sees every access they make.
