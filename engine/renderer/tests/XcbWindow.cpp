@@ -1,6 +1,7 @@
 #include "XcbWindow.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -30,9 +31,16 @@ Function instanceFunction(VkInstance instance, const char* name)
 XcbWindow::XcbWindow(std::uint32_t width, std::uint32_t height)
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
+    if (const int error = xcb_connection_has_error(connection); error != 0) {
         xcb_disconnect(connection);
-        ADD_FAILURE() << "no X display: run the presentation tests under xvfb-run -a";
+        // The display, its authority file and xcb's reason tell a missing server from
+        // one that went away or refused this client.
+        const char* display = std::getenv("DISPLAY");
+        const char* authority = std::getenv("XAUTHORITY");
+        ADD_FAILURE() << "no X display (xcb error " << error << ", DISPLAY=" << (display ? display : "unset")
+                      << ", XAUTHORITY=" << (authority ? authority : "unset")
+                      << (authority && !std::filesystem::exists(authority) ? " (missing)" : "")
+                      << "): run the presentation tests under xvfb-run -a";
         return;
     }
     connection_ = connection;
