@@ -10,7 +10,11 @@ shift 2
 if [ -n "${TMPDIR+set}" ]; then
     set -- env "TMPDIR=$TMPDIR" "$@"
 fi
-if [ "$screen" != default ]; then
-    set -- -s "-screen 0 ${screen}x24" "$@"
+# xvfb-run's own screen unless another is asked for. -noreset: by default the server
+# resets when its last client leaves, and a program that connects again while it does
+# (a test per connection, on a busy machine) is turned away.
+if [ "$screen" = default ]; then
+    screen=1280x1024
 fi
+set -- -s "-noreset -screen 0 ${screen}x24" "$@"
 exec env TMPDIR=/tmp "$xvfb_run" -a "$@"
