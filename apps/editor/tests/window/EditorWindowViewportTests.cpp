@@ -47,6 +47,11 @@ namespace {
 
 constexpr int kEditorFrameWaitMs = 60000;
 
+QPoint centreOf(const QWindow& window)
+{
+    return {window.width() / 2, window.height() / 2};
+}
+
 class EditorWindowViewportTest : public orvane::test::XvfbWindowTest {
 protected:
     static app::AppOptions validatedOptions()
@@ -105,7 +110,7 @@ TEST_F(EditorWindowViewportTest, WhileTheRightButtonTurnsTheCameraOnlyTheFlyKeys
         ASSERT_NE(focus, nullptr) << "no window has the keyboard";
         QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
     };
-    const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+    const QPoint centre = centreOf(*viewport);
     // Saved, so that an Exit that fires while flying closes at once instead of asking.
     ASSERT_TRUE(window->saveScene());
 
@@ -168,7 +173,7 @@ TEST_F(EditorWindowViewportTest, EveryRightButtonPressFliesWhereverTheKeyboardWa
         QTest::keyClick(focus, key);
     };
     const auto entityExists = [&] { return window->editScene()->findByUuid(entity) != nullEntity; };
-    const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+    const QPoint centre = centreOf(*viewport);
 
     // A click on empty ground selects nothing: the entity is selected again.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
@@ -185,8 +190,7 @@ TEST_F(EditorWindowViewportTest, EveryRightButtonPressFliesWhereverTheKeyboardWa
         EXPECT_NE(camera.yaw(), yaw) << "the camera turns";
         // The window may still settle its bars under a loaded machine: the centre is
         // the viewport's own as it is now.
-        EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() / 2)))
-            << "the pointer is recentred";
+        EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(centreOf(*viewport))) << "the pointer is recentred";
         press(Qt::Key_Delete);
         press(Qt::Key_G);
         QCoreApplication::processEvents();
