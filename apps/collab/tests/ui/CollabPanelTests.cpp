@@ -158,6 +158,10 @@ TEST_F(CollabPanelTest, HostingShowsTheAddressesToShare)
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(child<QWidget>("collabAddresses")->findChild<QToolButton*>(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lan);
+
+    // Named anew by the owner once the scene was saved under another name.
+    panel_.setSessionName(QStringLiteral("Demo \u00b7 Copy"));
+    EXPECT_EQ(child<QLabel>("collabTitle")->text(), QStringLiteral("<b>Hosting</b> Demo \u00b7 Copy"));
 }
 
 // An address is longer than the dock is wide: in a narrow panel it is elided in the
@@ -262,6 +266,9 @@ TEST_F(CollabPanelTest, JoinedSessionShowsParticipantsStatusAndChat)
 
     // The address joined is a row of its own: the title could not hold it whole.
     EXPECT_EQ(child<QLabel>("collabTitle")->text(), "<b>Joined</b> Jam");
+    // Named anew by the owner (the scene was saved under another name), as typed.
+    panel_.setSessionName(QStringLiteral("Jam <i>2</i>"));
+    EXPECT_EQ(child<QLabel>("collabTitle")->text(), "<b>Joined</b> Jam &lt;i&gt;2&lt;/i&gt;");
     EXPECT_FALSE(child<QWidget>("collabAddresses")->isHidden());
     EXPECT_EQ(child<QLabel>("collabAddress")->toolTip(),
               QStringLiteral("orvane://127.0.0.1:%1#%2")

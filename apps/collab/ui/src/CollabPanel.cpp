@@ -211,16 +211,25 @@ void CollabPanel::attach(CollabClient* client, std::optional<HostInfo> host)
     }
     rebuildAddresses();
 
-    const QString session = client_ ? client_->sessionName().toHtmlEscaped() : QString();
-    if (host_) {
-        title_->setText(tr("<b>Hosting</b> %1").arg(session));
-        appendNote(tr("Session started. Share an address above."));
-    } else {
-        title_->setText(tr("<b>Joined</b> %1").arg(session));
-        appendNote(tr("Connected."));
-    }
+    sessionName_ = client_ ? client_->sessionName() : QString();
+    showTitle();
+    appendNote(host_ ? tr("Session started. Share an address above.") : tr("Connected."));
     refreshParticipants();
     refreshStatus();
+}
+
+void CollabPanel::setSessionName(const QString& name)
+{
+    if (name != sessionName_) {
+        sessionName_ = name;
+        showTitle();
+    }
+}
+
+void CollabPanel::showTitle()
+{
+    const QString session = sessionName_.toHtmlEscaped();
+    title_->setText(host_ ? tr("<b>Hosting</b> %1").arg(session) : tr("<b>Joined</b> %1").arg(session));
 }
 
 void CollabPanel::rebuildAddresses()

@@ -1,15 +1,16 @@
 // Live sessions between editor windows of one test process over 127.0.0.1: hosting on
 // a free port, a second window taking over a joined client, the status chip and the
 // other participants' markers, leaving with and without the host's question, the scene
-// that stays while a session runs, the scene's name in both windows after the host
-// saved it under another, and the close questions of a host whose session others
-// joined.
+// that stays while a session runs, the scene's name and file in both windows after
+// either saved it under another, and the close questions of a host whose session
+// others joined.
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -35,7 +36,9 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
@@ -92,6 +95,37 @@ protected:
     static void makeDirty(EditorWindow& window)
     {
         window.context().edit("Rename", [](Scene& scene) { scene.setName("Edited"); });
+    }
+
+    // How a window names its scene: the title, the tool bar's scene, the status bar's
+    // path and the Session panel's line.
+    static std::string naming(EditorWindow& window)
+    {
+        return QStringList{window.windowTitle(), window.findChild<QLabel*>("toolbarScene")->text(),
+                           window.findChild<QLabel*>("scenePath")->text(),
+                           window.findChild<QLabel*>("collabTitle")->text()}
+            .join(" | ")
+            .toStdString();
+    }
+
+    // Saves the window's scene as `fileName` in its project's scenes folder; the file
+    // dialog's own question about a file already there is answered Yes.
+    static void saveSceneAs(EditorWindow& window, const std::string& fileName)
+    {
+        const std::filesystem::path file = window.project().scenesDir() / fileName;
+        auto answer = orvane::test::answerFileDialog(QString::fromStdString(file.string()));
+        std::optional<orvane::test::DialogAnswer> replace;
+        if (std::filesystem::exists(file)) {
+            replace.emplace(answerMessageBox(QMessageBox::Yes));
+        }
+        EXPECT_TRUE(window.saveSceneAs());
+        EXPECT_TRUE(answer.answered());
+    }
+
+    static std::string savedName(const std::filesystem::path& file)
+    {
+        auto loaded = SceneSerializer::load(file);
+        return loaded ? (*loaded)->name() : "(" + loaded.error().message + ")";
     }
 
     orvane::test::TempDir dir_;
@@ -270,21 +304,11 @@ TEST_F(SessionWindowTest, SaveAsOnTheHostNamesTheSceneEverywhereAtOnce)
     ASSERT_FALSE(host->context().isDirty());
     guest->context().setDirty(true);
 
-    // The title, the tool bar's scene and the status bar's path.
-    const auto naming = [](EditorWindow& window) {
-        return QStringList{window.windowTitle(), window.findChild<QLabel*>("toolbarScene")->text(),
-                           window.findChild<QLabel*>("scenePath")->text()}
-            .join(" | ")
-            .toStdString();
-    };
-    const std::filesystem::path copy = host->project().scenesDir() / "Copy.oscene";
-    {
-        auto answer = orvane::test::answerFileDialog(QString::fromStdString(copy.string()));
-        ASSERT_TRUE(host->saveSceneAs());
-        EXPECT_TRUE(answer.answered());
-    }
-    EXPECT_EQ(naming(*host), "Copy — Demo — Orvane Editor | Copy | Content/Scenes/Copy.oscene");
-    const std::string guestNaming = "Copy* — Demo — Orvane Editor | Copy  • | Content/Scenes/Copy.oscene";
+    saveSceneAs(*host, "Copy.oscene");
+    EXPECT_EQ(naming(*host),
+              "Copy — Demo — Orvane Editor | Copy | Content/Scenes/Copy.oscene | <b>Hosting</b> Demo · Copy");
+    const std::string guestNaming =
+        "Copy* — Demo — Orvane Editor | Copy  • | Content/Scenes/Copy.oscene | <b>Joined</b> Demo · Copy";
     EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
     const std::string followed = (guest->project().scenesDir() / "Copy.oscene").string();
     EXPECT_EQ(guest->scenePath().toStdString(), followed);
@@ -295,6 +319,59 @@ TEST_F(SessionWindowTest, SaveAsOnTheHostNamesTheSceneEverywhereAtOnce)
         EXPECT_TRUE(QTest::qWaitFor([&] { return guest->editScene()->name() == name; }, kSessionWaitMs));
         EXPECT_EQ(guest->scenePath().toStdString(), followed);
     }
+}
+
+// A guest saves the scene under another name: the host names it so everywhere and its
+// next save writes a file of that name in its own project, the file it had staying as
+// it was on disk. The host's Save As then takes the guest along the same way. A name
+// from the guest that makes no plain file there leaves the host's file alone.
+TEST_F(SessionWindowTest, SaveAsOnEitherSideNamesOneSceneAndOneFileOnBoth)
+{
+    auto [host, guest] = hostWithGuest();
+    const std::filesystem::path hostScenes = host->project().scenesDir();
+    const std::filesystem::path guestScenes = guest->project().scenesDir();
+    const std::string hostMain = orvane::test::readFileBytes(hostScenes / "Main.oscene");
+    const std::string guestMain = orvane::test::readFileBytes(guestScenes / "Main.oscene");
+
+    const Uuid crate = guest->editScene()->uuidOf(guest->context().createEntity("Crate", {}, false));
+    saveSceneAs(*guest, "GuestCopy.oscene");
+    EXPECT_EQ(naming(*guest), "GuestCopy — Demo — Orvane Editor | GuestCopy | Content/Scenes/GuestCopy.oscene | "
+                              "<b>Joined</b> Demo · GuestCopy");
+    const std::string hostNaming = "GuestCopy* — Demo — Orvane Editor | GuestCopy  • | "
+                                   "Content/Scenes/GuestCopy.oscene | <b>Hosting</b> Demo · GuestCopy";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*host) == hostNaming; }, kSessionWaitMs)) << naming(*host);
+    {
+        const orvane::test::NoDialog noQuestion;
+        ASSERT_TRUE(host->saveScene());
+    }
+    EXPECT_EQ(savedName(hostScenes / "GuestCopy.oscene"), "GuestCopy");
+    EXPECT_FALSE(isNull(host->editScene()->findByUuid(crate)));
+    EXPECT_EQ(orvane::test::readFileBytes(hostScenes / "Main.oscene"), hostMain);
+
+    saveSceneAs(*host, "HostCopy.oscene");
+    EXPECT_EQ(naming(*host), "HostCopy — Demo — Orvane Editor | HostCopy | Content/Scenes/HostCopy.oscene | "
+                             "<b>Hosting</b> Demo · HostCopy");
+    const std::string guestNaming = "HostCopy* — Demo — Orvane Editor | HostCopy  • | "
+                                    "Content/Scenes/HostCopy.oscene | <b>Joined</b> Demo · HostCopy";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
+    const std::string guestCopy = orvane::test::readFileBytes(guestScenes / "GuestCopy.oscene");
+    {
+        const orvane::test::NoDialog noQuestion;
+        ASSERT_TRUE(guest->saveScene());
+    }
+    EXPECT_EQ(savedName(guestScenes / "HostCopy.oscene"), "HostCopy");
+    EXPECT_EQ(orvane::test::readFileBytes(guestScenes / "GuestCopy.oscene"), guestCopy);
+    EXPECT_EQ(orvane::test::readFileBytes(guestScenes / "Main.oscene"), guestMain);
+
+    const auto around = orvane::test::folderSnapshot(dir_.path());
+    for (const std::string& name :
+         {std::string("../../Outside"), std::string("..\\Outside"), std::string("Two\nLines")}) {
+        SCOPED_TRACE(name);
+        guest->context().edit("Rename", [&](Scene& scene) { scene.setName(name); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host->editScene()->name() == name; }, kSessionWaitMs));
+        EXPECT_TRUE(host->scenePath().endsWith("/Content/Scenes/HostCopy.oscene")) << host->scenePath().toStdString();
+    }
+    EXPECT_EQ(orvane::test::folderSnapshot(dir_.path()), around);
 }
 
 TEST_F(SessionWindowTest, TheEditedSceneStaysWhileASessionRuns)

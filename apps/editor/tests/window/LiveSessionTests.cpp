@@ -77,7 +77,7 @@ struct OtherHost {
                                                 LiveSession::Hooks{.editScene = [this] { return window.edit.get(); },
                                                                    .beforeSession = [] {},
                                                                    .began = [] {},
-                                                                   .hostSceneChanged = [] {},
+                                                                   .remoteChange = [] {},
                                                                    .join = [] {}}))
     {
         hostOnLoopback(*session);
@@ -146,7 +146,7 @@ protected:
                                    {.editScene = [this] { return top_.edit.get(); },
                                     .beforeSession = [this] { calls_.push_back("before"); },
                                     .began = [this] { calls_.push_back("began"); },
-                                    .hostSceneChanged = [this] { calls_.push_back("host scene"); },
+                                    .remoteChange = [this] { calls_.push_back("remote change"); },
                                     .join = [this] { calls_.push_back("join"); }});
         session_->registerActions(top_.actions);
         QObject::connect(session_, &LiveSession::stateChanged, [this] { chips_.push_back(session_->chipText()); });

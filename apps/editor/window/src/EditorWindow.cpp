@@ -162,6 +162,7 @@ void EditorWindow::updateTitle()
                                                     : QString::fromStdString(displayText(
                                                           project_.relativePath(scenePath().toStdString()))));
     }
+    liveSession_->showSceneName();
 }
 
 int EditorWindow::reloadChangedIn(const QString& folder)

@@ -24,7 +24,13 @@ void EditorWindow::setUpSessions()
                                             revealDock(layout_->dockOf(panels_->session));
                                             updateTitle();
                                         },
-                                    .hostSceneChanged = [this] { sceneDocument_->followSceneName(); },
+                                    .remoteChange =
+                                        [this] {
+                                            sceneDocument_->followSceneName();
+                                            // During play the edit scene changes without the
+                                            // editing model's signals.
+                                            updateTitle();
+                                        },
                                     .join =
                                         [this] {
                                             if (!confirmLeaving()) {

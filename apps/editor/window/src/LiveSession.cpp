@@ -1,5 +1,6 @@
 #include "LiveSession.h"
 
+#include <string>
 #include <utility>
 
 #include <QAction>
@@ -51,6 +52,12 @@ constexpr int kResyncMs = 3000;
 // The host's own join is tried this many times before hosting gives up, a moment apart.
 constexpr int kOwnJoinAttempts = 3;
 constexpr int kOwnJoinRetryMs = 1000;
+
+// A session as its people know it: the project and the scene they edit.
+QString sessionName(const QString& project, const std::string& scene)
+{
+    return QStringLiteral("%1 · %2").arg(project, QString::fromStdString(displayText(scene)));
+}
 
 // What the others see of this user: where the editor camera is, where it looks and
 // what is selected.
@@ -143,8 +150,7 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
         serverOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
     }
     serverOptions.password = options.password;
-    serverOptions.sessionName = QStringLiteral("%1 · %2").arg(QString::fromStdString(where_.project.name()),
-                                                              QString::fromStdString(displayText(scene->name())));
+    serverOptions.sessionName = sessionName(QString::fromStdString(where_.project.name()), scene->name());
     serverOptions.projectName = QString::fromStdString(where_.project.name());
     serverOptions.projectRoot = root;
 
@@ -247,9 +253,7 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
     connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
         where_.context.setDirty(true);
         updateRemoteMarkers();
-        if (!server_) {
-            hooks_.hostSceneChanged();
-        }
+        hooks_.remoteChange();
     });
     connect(session_.get(), &collab::CollabSession::assetsArrived, this, [this] {
         // Files that just arrived load on their next use.
@@ -273,7 +277,7 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
         // A guest's scene is now the host's, as the host has it: unmodified until edited
         // here, and the steps recorded before describe a scene that is gone.
         where_.context.resetHistory();
-        hooks_.hostSceneChanged();
+        hooks_.remoteChange();
     }
 
     std::optional<collab::CollabPanel::HostInfo> host;
@@ -346,6 +350,13 @@ QString LiveSession::chipText() const
     }
     const int people = int(client_->participants().size());
     return server_ ? tr("● HOSTING · %n person(s)", nullptr, people) : tr("● LIVE · %n person(s)", nullptr, people);
+}
+
+void LiveSession::showSceneName()
+{
+    if (session_ && client_) {
+        panel_.setSessionName(sessionName(client_->projectName(), hooks_.editScene()->name()));
+    }
 }
 
 void LiveSession::changed()

@@ -9,7 +9,8 @@
 // Host and Join (menu "collaborate.session") and Leave ("collaborate.leave");
 // stateChanged follows every change of the session, its people and its commands. A
 // host that cannot start leaves nothing behind and says why; ending a hosted session
-// that others joined is asked first. Main thread only.
+// that others joined is asked first. A session is named after the project and its
+// scene. Main thread only.
 
 #include <cstdint>
 #include <expected>
@@ -55,9 +56,10 @@ public:
         std::function<void()> beforeSession;
         // Once a session began on the (replaced) edit scene.
         std::function<void()> began;
-        // On a guest, once the host's scene came in and after each change to it: the
-        // host may have saved it under another name.
-        std::function<void()> hostSceneChanged;
+        // On a guest once the host's scene came in, and on every side after each change
+        // another participant made to the scene: they may have saved it under another
+        // name.
+        std::function<void()> remoteChange;
         // Join Session…: the window's questions before the shell asks where to join.
         std::function<void()> join;
     };
@@ -87,6 +89,9 @@ public:
     collab::SessionHost* server() const { return server_.get(); }
     // The status chip's text; empty while no session runs.
     QString chipText() const;
+    // The Session panel's line names the project and the scene by the scene's name now,
+    // whoever saved it under another since the session began; nothing outside a session.
+    void showSceneName();
 
 signals:
     void stateChanged();

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -15,7 +14,6 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/FileDialogs.h>
-#include <orvane/appcommon/PathText.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/core/DisplayText.h>
@@ -35,6 +33,7 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 
+#include "RenamedSceneFile.h"
 #include "SaveFileName.h"
 #include "WindowActions.h"
 
@@ -43,13 +42,19 @@ namespace orvane::editor {
 namespace {
 
 constexpr int kDocumentStatusMs = 4000;
-constexpr qsizetype kLongestFileName = 255; // bytes, as the system counts them
 constexpr VkExtent2D kThumbnailSize{640, 360};
 const QString kSceneSuffix = QStringLiteral(".oscene");
 
 std::filesystem::path localPath(const QString& path)
 {
     return std::filesystem::path(path.toStdString());
+}
+
+// Anything there, a dangling link included (writing would create its target).
+bool entryExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 // Save, Discard or Cancel about the unsaved files of one document, named as the user
@@ -232,9 +237,8 @@ void SceneDocument::startUntitled()
 
 void SceneDocument::createFile(const QString& path)
 {
-    // Never over another file (a dangling link included: writing would create its
-    // target): the caller's check may be stale by now.
-    if (std::error_code error; std::filesystem::exists(std::filesystem::symlink_status(localPath(path), error))) {
+    // Never over another file: the caller's check may be stale by now.
+    if (entryExists(localPath(path))) {
         QMessageBox::critical(&window_, tr("New Scene"), tr("%1 already exists.").arg(path));
         return;
     }
@@ -307,6 +311,20 @@ bool SceneDocument::save()
         QMessageBox::critical(&window_, tr("Save failed"), tr("%1 leads outside the project.").arg(path_));
         return false;
     }
+    // The file was named after a name given elsewhere: one already there holds another
+    // scene, which only the user may give up.
+    if (followedName_ && entryExists(file)) {
+        switch (askReplaceTakenFile(&window_, QFileInfo(path_).fileName(),
+                                    QString::fromStdString(displayText(scene_->name())))) {
+        case TakenFileAnswer::Replace:
+            stamp_ = orvane::fs::stampOf(file);
+            break;
+        case TakenFileAnswer::SaveAs:
+            return saveAs();
+        case TakenFileAnswer::Cancel:
+            return false;
+        }
+    }
     // Someone else's change to the scene file since it was read or written here is
     // never silently overwritten: the user overwrites it, reloads it (dropping the edits
     // here) or keeps both as they are. A file moved or deleted meanwhile is written
@@ -327,6 +345,8 @@ bool SceneDocument::write(const std::filesystem::path& file, bool inProject)
         return false;
     }
     stamp_ = orvane::fs::stampOf(file);
+    ownFiles_[path_] = stamp_;
+    followedName_ = false;
     if (keepDescriptorCurrent(project_)) {
         hooks_.changed();
     }
@@ -385,12 +405,16 @@ bool SceneDocument::saveAs()
     // chose to replace whatever is at the new path.
     const QString previousPath = std::exchange(path_, path);
     const orvane::fs::FileStamp previousStamp = std::exchange(stamp_, orvane::fs::stampOf(localPath(path)));
+    const bool previouslyFollowed = std::exchange(followedName_, false);
     const std::string previousName = scene_->name();
     scene_->setName(QFileInfo(path).completeBaseName().toStdString());
     const bool saved = save();
-    if (!saved) {
+    if (saved) {
+        boundName_ = scene_->name();
+    } else {
         path_ = previousPath;
         stamp_ = previousStamp;
+        followedName_ = previouslyFollowed;
         scene_->setName(previousName);
     }
     // The file and the name changed (or came back) whether or not the scene had
@@ -401,17 +425,21 @@ bool SceneDocument::saveAs()
 
 void SceneDocument::followSceneName()
 {
-    const QString fileName = QString::fromStdString(scene_->name()) + kSceneSuffix;
-    const QString path = QDir(path_.isEmpty() ? scenesFolder() : QFileInfo(path_).path()).filePath(fileName);
-    // The name comes from another editor: one that is no file name of this folder
-    // keeps the file as it is.
-    if (path == path_ || !app::isPlainFileName(fileName, kSceneSuffix) ||
-        QFile::encodeName(fileName).size() > kLongestFileName) {
+    const std::string& name = scene_->name();
+    if (name == boundName_) {
         return;
     }
-    path_ = path;
-    // Never read here: a file already there is asked about before a save replaces it.
-    stamp_ = {};
+    // The name comes from another editor: one that is no file name of this folder
+    // keeps the file as it is.
+    const QString fileName = renamedSceneFile(name, kSceneSuffix);
+    if (fileName.isEmpty()) {
+        return;
+    }
+    boundName_ = name;
+    path_ = QDir(path_.isEmpty() ? scenesFolder() : QFileInfo(path_).path()).filePath(fileName);
+    const auto own = ownFiles_.find(path_);
+    followedName_ = own == ownFiles_.end();
+    stamp_ = followedName_ ? orvane::fs::FileStamp{} : own->second;
     hooks_.changed();
 }
 
@@ -423,6 +451,12 @@ void SceneDocument::replace(std::unique_ptr<Scene> scene, const QString& path, o
     std::unique_ptr<Scene> previous = std::exchange(scene_, std::move(scene));
     path_ = path;
     stamp_ = stamp;
+    boundName_ = scene_->name();
+    ownFiles_.clear();
+    if (!path.isEmpty()) {
+        ownFiles_[path] = stamp;
+    }
+    followedName_ = false;
     context_.setScene(scene_.get(), false);
     previous.reset();
     context_.resetHistory();

@@ -22,7 +22,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -95,9 +97,11 @@ public:
     bool maybeSave();
     bool save();
     bool saveAs();
-    // Names the file after the scene, in the folder of the current one: a session's
-    // guest edits the host's scene, which the host may save under another name. A
-    // scene name that is no plain file name keeps the file.
+    // Once another participant of a live session renamed the scene (saved it under
+    // another name), names the file after it, in the folder of the current one; the
+    // file the document had stays as it is on disk. A scene name that makes no plain
+    // visible file name keeps the file. A file of the new name that this document never
+    // read nor wrote is replaced only when the user says so at the next save.
     void followSceneName();
     // Save, Discard or Cancel about each unsaved document of the kind; false on Cancel
     // or a failed save.
@@ -128,6 +132,15 @@ private:
     std::vector<OpenDocument> documents_;
     QString path_;
     orvane::fs::FileStamp stamp_; // the scene file as it was read or last written
+    // The scene's name when the document was bound to its file: a session follows only
+    // a rename, never a name that differed from the file's from the start.
+    std::string boundName_;
+    // The files of this document as it read or last wrote them: following a name back
+    // to one of them is going back to this scene's own file.
+    std::map<QString, orvane::fs::FileStamp> ownFiles_;
+    // The file was named after a name given elsewhere and is none of ownFiles_: one
+    // already there holds another scene.
+    bool followedName_ = false;
 };
 
 } // namespace orvane::editor

@@ -52,8 +52,11 @@ public:
     explicit CollabPanel(QWidget* parent = nullptr);
     ~CollabPanel() override;
 
-    // Shows the session of `client`; `host` is present when this side hosts.
+    // Shows the session of `client`, by the name it was given; `host` is present when
+    // this side hosts.
     void attach(CollabClient* client, std::optional<HostInfo> host);
+    // Names the attached session anew (what it edits was saved under another name).
+    void setSessionName(const QString& name);
     // Forgets the client and shows the idle page with the reason.
     void detach(const QString& reason);
     // The padlock drawn before the connection's encryption, from the owner's icon set;
@@ -66,6 +69,7 @@ signals:
     void leaveRequested();
 
 private:
+    void showTitle();
     void appendChat(const QString& name, const QColor& colour, const QString& text);
     void appendNote(const QString& text);
     void refreshParticipants();
@@ -79,6 +83,7 @@ private:
 
     QPointer<CollabClient> client_;
     std::optional<HostInfo> host_;
+    QString sessionName_;
     QStackedWidget* pages_ = nullptr;
     QLabel* note_ = nullptr;
     QLabel* title_ = nullptr;
