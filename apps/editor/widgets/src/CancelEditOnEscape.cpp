@@ -43,17 +43,20 @@ protected:
             static_cast<QKeyEvent*>(event)->keyCombination() != QKeyCombination(Qt::Key_Escape)) {
             return QObject::eventFilter(watched, event);
         }
+        auto* line = qobject_cast<QLineEdit*>(&field_);
+        // Typed in, perhaps back to the stored text.
+        const bool typedIn = line != nullptr && line->isModified();
         const QString typed = shownText(field_);
         showStored_();
-        if (shownText(field_) == typed) {
+        if (shownText(field_) == typed && !typedIn) {
             return false;
         }
-        if (qobject_cast<QLineEdit*>(&field_) != nullptr) {
+        if (line != nullptr) {
             // A line that was typed in finishes its edit when it loses the focus, even
             // with the stored text back: losing and taking it again unheard ends that edit.
-            const QSignalBlocker unheard(&field_);
-            field_.clearFocus();
-            field_.setFocus(Qt::OtherFocusReason);
+            const QSignalBlocker unheard(line);
+            line->clearFocus();
+            line->setFocus(Qt::OtherFocusReason);
         }
         return true;
     }
