@@ -87,7 +87,7 @@ asan_suites=(
     "orvane_runtime orvane_runtime_tests"
     "orvane_launcher orvane_launcher_tests orvane_launcher_release_key_tests"
     "orvane_collab orvane_collab_tests"
-    "orvane_editor orvane_editor_tests"
+    "orvane_editor orvane_editor_tests orvane_editor_key_tests"
     "orvane_appcommon_scripts orvane_appcommon_script_tests"
     "orvane_editor_scripts orvane_editor_script_tests"
     "orvane_test_support orvane_test_vulkan_anchor_tests"

@@ -1,9 +1,12 @@
-// The window's keys in a real editor window, offscreen: each acts on the selection of
-// the panel that has the focus, and no shortcut of the window reaches past a panel's
-// own use of a key (the Content Browser's files, the Hierarchy's entities, the text of
-// a field or of the code editor).
+// The window's keys in a real editor window on the X display, with the desktop's key
+// bindings (which bind Delete to Ctrl+D as well): each acts on the selection of the
+// panel that has the focus, and no shortcut of the window reaches past a panel's own
+// use of a key (the Content Browser's files, the Hierarchy's entities, the text of a
+// field or of the code editor); the window's own keys; and Escape, which cancels an
+// edit in the Inspector.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,12 +15,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFileSystemModel>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +35,14 @@
 #include <orvane/panels/CodeEditorPanel.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/GraphEditorPanel.h>
+#include <orvane/panels/InspectorPanel.h>
+#include <orvane/panels/QuickOpenDialog.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/BehaviourComponents.h>
+#include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/FindAction.h>
 #include <orvane/test/Files.h>
@@ -44,10 +57,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EditorWindowKeysTest : public orvane::test::WindowTest {
+class EditorWindowKeysTest : public orvane::test::XvfbWindowTest {
 protected:
     void SetUp() override
     {
+        XvfbWindowTest::SetUp();
         auto project = Project::create(dir_.path() / "Demo", "Demo", ProjectTemplate::Empty);
         ASSERT_TRUE(project.has_value());
         content_ = project->rootDir() / "Content";
@@ -70,10 +84,10 @@ protected:
                 dock->raise();
             }
         }
-        // A box that closed leaves no window active on the offscreen platform.
+        // A box that closed may leave no window active.
         QApplication::setActiveWindow(window_.get());
         widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &widget; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget.hasFocus(); }, 2000));
     }
 
     std::size_t entities() const { return window_->editScene()->entityCount(); }
@@ -119,8 +133,13 @@ TEST_F(EditorWindowKeysTest, KeysActOnTheSelectionOfThePanelThatHasTheFocus)
     }
     EXPECT_TRUE(fs::exists(content_ / "gamma.txt"));
     expectSceneLeftAlone(count);
-    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
+    {
+        // Ctrl+D is the panel's Duplicate, not the desktop's second Delete key.
+        const orvane::test::NoDialog noQuestion;
+        QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
+    }
     EXPECT_TRUE(fs::exists(content_ / "gamma 2.txt"));
+    EXPECT_TRUE(fs::exists(content_ / "gamma.txt"));
     expectSceneLeftAlone(count);
 
     // A text field and the code editor keep Ctrl+D, the visual script's canvas its
@@ -168,6 +187,128 @@ TEST_F(EditorWindowKeysTest, KeysActOnTheSelectionOfThePanelThatHasTheFocus)
     window_->context().select(crate_);
     QTest::keyClick(hierarchy, Qt::Key_Delete);
     EXPECT_TRUE(isNull(window_->editScene()->findByUuid(crate_)));
+}
+
+// The window's own keys, pressed on the active window: quick open, back to the scene
+// tab, redo by either of its keys, Save As and Exit.
+TEST_F(EditorWindowKeysTest, TheWindowsOwnKeysDoWhatTheirCommandsSay)
+{
+    EditorWindow* window = window_.get();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(window, key, modifiers); };
+
+    press(Qt::Key_P, Qt::ControlModifier);
+    auto* quickOpen = window->findChild<QuickOpenDialog*>();
+    ASSERT_NE(quickOpen, nullptr);
+    EXPECT_TRUE(quickOpen->isVisible());
+    quickOpen->close();
+
+    auto* tabs = window->findChild<QTabWidget*>("mainTabs");
+    window->setDockInMainArea(window->findChild<QDockWidget*>("dock.console"), true);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    // Not in a text field, whose own Ctrl+Y would win.
+    focus(*tabs);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    const std::size_t count = entities();
+    for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                       QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+        SCOPED_TRACE(QKeySequence(redo).toString().toStdString());
+        window->context().createEntity(QStringLiteral("Box"), {}, false);
+        window->context().undoStack().undo();
+        ASSERT_EQ(entities(), count);
+        focus(*tabs);
+        press(redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(entities(), count + 1);
+        window->context().undoStack().undo();
+    }
+
+    {
+        auto cancelled = orvane::test::cancelFileDialog();
+        press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(cancelled.answered()) << "Ctrl+Shift+S opens Save As";
+    }
+
+    window->context().createEntity(QStringLiteral("Box"), {}, false);
+    QApplication::setActiveWindow(window);
+    {
+        auto unsaved = orvane::test::answerMessageBox(QMessageBox::Discard);
+        press(Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(unsaved.answered());
+    }
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Escape in one of the Inspector's fields cancels what was typed: the field shows the
+// stored value again, and neither Escape nor a click elsewhere afterwards changes the
+// scene or its history.
+TEST_F(EditorWindowKeysTest, EscapeInAnInspectorFieldCancelsTheEdit)
+{
+    EditorContext& context = window_->context();
+    for (const char* key : {"Script", "NavAgent"}) {
+        context.addComponent(crate_, *ComponentRegistry::builtin().find(key));
+    }
+    Scene& scene = *window_->editScene();
+    const Entity crate = scene.findByUuid(crate_);
+    scene.registry().get<ScriptComponent>(crate).parameters = "speed=2";
+    context.notifyStructureChanged();
+    context.markSaved();
+    context.select(crate_);
+    const int steps = context.undoStack().count();
+    auto* inspector = window_->findChild<InspectorPanel*>();
+    auto* files = window_->findChild<ContentBrowserPanel*>()->findChild<QListView*>();
+
+    // The editor of the row labelled `label` in the section of component `key`.
+    const auto row = [inspector](const char* key, const char* label) -> QWidget* {
+        auto* section = inspector->content()->findChild<QWidget*>(QString::fromLatin1(key));
+        auto* form = section != nullptr ? section->findChild<QFormLayout*>() : nullptr;
+        for (int i = 0; form != nullptr && i < form->rowCount(); ++i) {
+            if (qobject_cast<QLabel*>(form->itemAt(i, QFormLayout::LabelRole)->widget())->text() ==
+                QLatin1String(label)) {
+                return form->itemAt(i, QFormLayout::FieldRole)->widget();
+            }
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> field;
+        QString typed; // after what the field shows, or in place of a number
+        std::function<std::string()> stored;
+    };
+    const Case cases[] = {
+        {"name", [&] { return inspector->content()->findChild<QLineEdit*>(QStringLiteral("entityName")); },
+         QStringLiteral("XY"), [&] { return scene.nameOf(crate); }},
+        {"text", [&] { return row("Script", "Parameters"); }, QStringLiteral("XY"),
+         [&] { return scene.registry().get<ScriptComponent>(crate).parameters; }},
+        {"number", [&] { return row("NavAgent", "Speed"); }, QStringLiteral("42"),
+         [&] { return std::to_string(scene.registry().get<NavAgentComponent>(crate).speed); }},
+        {"vector", [&] { return row("Transform", "Position")->findChild<QDoubleSpinBox*>(); }, QStringLiteral("42"),
+         [&] { return std::to_string(scene.registry().get<TransformComponent>(crate).position.x); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* field = c.field();
+        ASSERT_NE(field, nullptr);
+        const std::string stored = c.stored();
+        const std::string shown = field->property("text").toString().toStdString();
+        focus(*field);
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(field)) {
+            box->selectAll();
+        }
+        QTest::keyClicks(field, c.typed);
+        ASSERT_NE(field->property("text").toString().toStdString(), shown);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_EQ(field->property("text").toString().toStdString(), shown);
+        EXPECT_TRUE(field->hasFocus());
+
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                          files->viewport()->rect().bottomRight() - QPoint(4, 4));
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(c.stored(), stored);
+        EXPECT_EQ(context.undoStack().count(), steps);
+        EXPECT_FALSE(context.isDirty());
+    }
 }
 
 } // namespace

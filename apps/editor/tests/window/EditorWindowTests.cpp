@@ -1,8 +1,8 @@
 // The editor window over a real project made from a template in a temporary folder,
-// offscreen: its docks and their places, the menus, the action table and the window's
-// keys, the viewport's own keys, the controls box, clearing the saved game, the status
-// chips, the start-up document, the close question for unsaved code and the code page
-// in the main area.
+// offscreen: its docks and their places, the menus, the action table, the viewport's
+// own keys, the controls box, clearing the saved game, the status chips, the start-up
+// document, the close question for unsaved code and the code page in the main area.
+// The keys pressed on the window are tested on the X display (EditorWindowKeysTests).
 
 #include <algorithm>
 #include <filesystem>
@@ -140,9 +140,15 @@ TEST_F(EditorWindowTest, DocksMenusAndActionsAreBuiltInTheirPlaces)
     if (!redoKeys.contains(QKeySequence("Ctrl+Y"))) {
         redoKeys << QKeySequence("Ctrl+Y");
     }
+    // Save As has a key of its own where the platform gives it none.
+    QList<QKeySequence> saveAsKeys = standard(QKeySequence::SaveAs);
+    if (saveAsKeys.isEmpty()) {
+        saveAsKeys << QKeySequence("Ctrl+Shift+S");
+    }
     const ActionRow actions[] = {
         {"New Scene", standard(QKeySequence::New), Qt::WindowShortcut, false, false},
         {"Save Scene", standard(QKeySequence::Save), Qt::ApplicationShortcut, false, false},
+        {"Save Scene As…", saveAsKeys, Qt::WindowShortcut, false, false},
         {"Import Model…", {QKeySequence("Ctrl+I")}, Qt::WindowShortcut, false, false},
         {"Exit", standard(QKeySequence::Quit), Qt::WindowShortcut, false, false},
         {"Redo", redoKeys, Qt::WindowShortcut, false, false},
@@ -169,49 +175,6 @@ TEST_F(EditorWindowTest, DocksMenusAndActionsAreBuiltInTheirPlaces)
         EXPECT_EQ(found->isCheckable(), row.checkable);
         EXPECT_EQ(found->isChecked(), row.checked);
     }
-}
-
-// The window's own keys, pressed on the active window: quick open, back to the scene
-// tab and redo; and Exit closing the window (its key is the platform's Quit, which the
-// offscreen platform leaves unbound).
-TEST_F(EditorWindowTest, CtrlPCtrl1CtrlYAndExitDoWhatTheirActionsSay)
-{
-    auto window = open(dir_.path() / "Demo", ProjectTemplate::Empty);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
-        QTest::keyClick(window.get(), static_cast<Qt::Key>(key), modifiers);
-    };
-
-    press(Qt::Key_P, Qt::ControlModifier);
-    auto* quickOpen = window->findChild<QuickOpenDialog*>();
-    ASSERT_NE(quickOpen, nullptr);
-    EXPECT_TRUE(quickOpen->isVisible());
-    quickOpen->close();
-    QApplication::setActiveWindow(window.get());
-
-    auto* tabs = window->findChild<QTabWidget*>("mainTabs");
-    // Not in a text field, whose own Ctrl+Y would win.
-    tabs->setFocus();
-    window->setDockInMainArea(window->findChild<QDockWidget*>("dock.console"), true);
-    ASSERT_EQ(tabs->currentIndex(), 1);
-    press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(tabs->currentIndex(), 0);
-
-    const std::size_t entities = window->editScene()->entityCount();
-    window->context().createEntity(QStringLiteral("Box"), {}, false);
-    window->context().undoStack().undo();
-    ASSERT_EQ(window->editScene()->entityCount(), entities);
-    press(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(window->editScene()->entityCount(), entities + 1);
-
-    {
-        auto unsaved = orvane::test::answerMessageBox(QMessageBox::Discard);
-        action(*window, "Exit")->trigger();
-        EXPECT_TRUE(unsaved.answered());
-    }
-    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(EditorWindowTest, ViewportControlsListsEveryControlInOneTable)

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/widgets/CancelEditOnEscape.h>
 #include <orvane/widgets/ColorButton.h>
 #include <orvane/widgets/LongText.h>
 #include <orvane/widgets/ScrubLabel.h>
@@ -126,6 +127,7 @@ QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
         return isInt ? static_cast<double>(valueAs<std::int32_t>(value)) : static_cast<double>(valueAs<float>(value));
     };
     box->setValue(read());
+    cancelEditOnEscape(*box, [box, read] { box->showValue(read()); });
     QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [setter, isInt](double value) {
         if (isInt) {
             setter(FieldValue(static_cast<std::int32_t>(std::lround(value))));
@@ -201,6 +203,7 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
             written[i] = static_cast<float>(edited);
             setter(FieldValue(written));
         });
+        cancelEditOnEscape(*boxes[i], [box = boxes[i], getter, i] { box->showValue(valueAs<glm::vec3>(getter())[i]); });
     }
     refreshers.emplace_back([getter, boxes] {
         const glm::vec3 current = valueAs<glm::vec3>(getter());
@@ -299,6 +302,7 @@ QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSette
                 setter(FieldValue(line->text().toStdString()));
             }
         });
+        cancelEditOnEscape(*line, [line, show] { setQuietly(line, [&](QLineEdit*) { show(); }); });
         refreshers.emplace_back([line, show] {
             if (!isBeingEdited(line)) {
                 setQuietly(line, [&](QLineEdit*) { show(); });

@@ -55,7 +55,6 @@ void EditorWindow::buildActions()
     layout_->registerActions(actions);
     sceneAssets_->registerActions(actions);
     sceneDocument_->registerActions(actions);
-    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
 
     actions.add({.id = "project.settings",
                  .text = tr("Project Settings…"),
@@ -78,12 +77,12 @@ void EditorWindow::buildActions()
          }});
     actions.add({.id = "app.exit",
                  .text = tr("Exit"),
-                 .keys = standard(QKeySequence::Quit),
+                 .keys = standardKey(QKeySequence::Quit),
                  .menu = "file.close",
                  .handler = [this] { close(); }});
 
     actions.adopt(context_.undoStack().createUndoAction(this, tr("Undo")),
-                  {.id = "edit.undo", .icon = "undo", .keys = standard(QKeySequence::Undo), .menu = "edit.history"});
+                  {.id = "edit.undo", .icon = "undo", .keys = standardKey(QKeySequence::Undo), .menu = "edit.history"});
     QAction* redo = actions.adopt(context_.undoStack().createRedoAction(this, tr("Redo")),
                                   {.id = "edit.redo", .icon = "redo", .menu = "edit.history"});
     // Where the platform's Redo is Ctrl+Y already (Windows), a second binding of the
@@ -101,7 +100,7 @@ void EditorWindow::buildActions()
     actions.add({.id = "edit.delete",
                  .text = tr("Delete"),
                  .icon = "trash",
-                 .keys = standard(QKeySequence::Delete),
+                 .keys = standardKey(QKeySequence::Delete),
                  .menu = "edit.entities",
                  .handler = [this] { context_.deleteSelected(); }});
     actions.add({.id = "edit.frameSelection",

@@ -131,28 +131,27 @@ SceneDocument::SceneDocument(const WindowContext& where, std::unique_ptr<Scene>&
 
 void SceneDocument::registerActions(WindowActions& actions)
 {
-    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
     actions.add({.id = "scene.new",
                  .text = tr("New Scene"),
-                 .keys = standard(QKeySequence::New),
+                 .keys = standardKey(QKeySequence::New),
                  .menu = "file.scene",
                  .handler = [this] { newScene(); }});
     actions.add({.id = "scene.open",
                  .text = tr("Open Scene…"),
                  .icon = "open",
-                 .keys = standard(QKeySequence::Open),
+                 .keys = standardKey(QKeySequence::Open),
                  .menu = "file.scene",
                  .handler = [this] { openDialog(); }});
     actions.add({.id = "scene.save",
                  .text = tr("Save Scene"),
                  .icon = "save",
-                 .keys = standard(QKeySequence::Save),
+                 .keys = standardKey(QKeySequence::Save),
                  .menu = "file.scene",
                  .handler = [this] { save(); },
                  .shortcutContext = Qt::ApplicationShortcut});
     actions.add({.id = "scene.saveAs",
                  .text = tr("Save Scene As…"),
-                 .keys = standard(QKeySequence::SaveAs),
+                 .keys = standardKey(QKeySequence::SaveAs, QKeySequence(tr("Ctrl+Shift+S"))),
                  .menu = "file.scene",
                  .handler = [this] { saveAs(); }});
 }

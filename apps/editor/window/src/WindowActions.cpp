@@ -7,6 +7,12 @@
 
 namespace orvane::editor {
 
+QKeySequence standardKey(QKeySequence::StandardKey key, const QKeySequence& otherwise)
+{
+    const QKeySequence platform(key);
+    return platform.isEmpty() ? otherwise : platform;
+}
+
 QAction* WindowActions::add(const ActionDesc& desc)
 {
     return adopt(new QAction(desc.text, &owner_), desc);

@@ -42,6 +42,10 @@ struct ActionDesc {
     std::function<void(bool on)> toggled = {};
 };
 
+// The platform's key for a standard command, or `otherwise` where the platform binds
+// none to it (Save As has a key on some Linux desktops only).
+QKeySequence standardKey(QKeySequence::StandardKey key, const QKeySequence& otherwise = {});
+
 class ORVANE_EDITOR_API WindowActions {
 public:
     explicit WindowActions(QObject& owner) : owner_(owner) {}

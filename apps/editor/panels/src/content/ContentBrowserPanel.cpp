@@ -24,6 +24,7 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/project/Project.h>
+#include <orvane/widgets/PanelKeys.h>
 #include <orvane/widgets/TypedKey.h>
 
 #include "ContentKinds.h"
@@ -46,6 +47,17 @@ void hideLockFiles(QListView& list, const QFileSystemModel& files, const QString
             list.setRowHidden(row, true);
         }
     }
+}
+
+enum class FileKey { None, Remove, Duplicate, Up };
+
+// Ctrl+D duplicates here, also where the desktop binds it to Delete as well.
+const PanelKeys<FileKey>& fileKeys()
+{
+    static const PanelKeys<FileKey> keys{{FileKey::Remove, QKeySequence::Delete},
+                                         {FileKey::Duplicate, QKeyCombination(Qt::ControlModifier, Qt::Key_D)},
+                                         {FileKey::Up, QKeyCombination(Qt::Key_Backspace)}};
+    return keys;
 }
 
 } // namespace
@@ -347,9 +359,7 @@ void ContentBrowserPanel::showContextMenu(const QPoint& position)
 // rename keeps its own keys.
 bool ContentBrowserPanel::usesKey(const QKeyEvent& key) const
 {
-    const QKeyCombination pressed = key.keyCombination();
-    if (key.matches(QKeySequence::Delete) || pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_D) ||
-        pressed == QKeyCombination(Qt::Key_Backspace)) {
+    if (fileKeys().commandOf(key)) {
         return true;
     }
     const QWidget* focus = QApplication::focusWidget();
@@ -366,19 +376,23 @@ bool ContentBrowserPanel::runKey(const QKeyEvent& key)
             return false;
         }
     }
-    if (key.matches(QKeySequence::Delete)) {
+    switch (fileKeys().commandOf(key).value_or(FileKey::None)) {
+    case FileKey::Remove:
         remove(selectedPaths());
         return true;
-    }
-    if (key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_D)) {
+    case FileKey::Duplicate:
         for (const QString& path : selectedPaths()) {
             duplicate(path);
         }
         return true;
-    }
-    if (key.keyCombination() == QKeyCombination(Qt::Key_Backspace) && current_ != project_) {
+    case FileKey::Up:
+        if (current_ == project_) {
+            return false;
+        }
         navigate(QFileInfo(current_).path());
         return true;
+    case FileKey::None:
+        break;
     }
     return false;
 }

@@ -21,6 +21,7 @@
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/RenderingComponents.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/widgets/CancelEditOnEscape.h>
 #include <orvane/widgets/LongText.h>
 #include <orvane/widgets/Section.h>
 
@@ -103,6 +104,13 @@ void InspectorPanel::buildEntity()
     connect(nameEdit, &QLineEdit::editingFinished, this, [this, id, nameEdit] {
         if (!nameEdit->isReadOnly()) {
             context_.renameEntity(id, nameEdit->text());
+        }
+    });
+    cancelEditOnEscape(*nameEdit, [this, id, nameEdit] {
+        const Scene* current = context_.scene();
+        const Entity shown = current != nullptr ? current->findByUuid(id) : Entity(nullEntity);
+        if (shown != nullEntity) {
+            nameEdit->setReadOnly(!showWholeOrCut(*nameEdit, current->nameOf(shown)));
         }
     });
 
