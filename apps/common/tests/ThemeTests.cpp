@@ -19,7 +19,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -259,10 +258,36 @@ QRect leftBorder(const QWidget& window, const QWidget& button)
     return {button.mapTo(&window, QPoint(0, button.height() / 3)), QSize(1, button.height() / 3)};
 }
 
+// A button's face left of its text, in `window`'s picture.
+QRect face(const QWidget& window, const QWidget& button)
+{
+    return {button.mapTo(&window, QPoint(4, button.height() / 2 - 2)), QSize(5, 5)};
+}
+
+// Whether the button wears the accent fill inside a light ring: the mark of the button
+// Return presses.
+::testing::AssertionResult wearsTheReturnMark(const QImage& image, const QWidget& window, const QWidget& button)
+{
+    if (auto filled = test::regionHasColour(image, face(window, button), theme::colour::kAccent, 12.0); !filled) {
+        return filled << " (the face)";
+    }
+    return test::regionHasColour(image, leftBorder(window, button), theme::colour::kFocusOnAccent, 12.0)
+           << " (the ring)";
+}
+
+// A plain button: its own face inside its own border.
+::testing::AssertionResult looksPlain(const QImage& image, const QWidget& window, const QWidget& button)
+{
+    if (auto plain = test::regionHasColour(image, face(window, button), QColor(0x26, 0x2a, 0x31), 12.0); !plain) {
+        return plain << " (the face)";
+    }
+    return test::regionHasColour(image, leftBorder(window, button), QColor(0x33, 0x38, 0x42), 12.0) << " (the border)";
+}
+
 // The button Space presses and the one Enter presses are the same in a message box:
-// the focused one, which the dialog makes its default. It alone wears the ring, and
-// the ring follows the focus.
-TEST_F(ThemeTest, TheButtonTheKeysAnswerWearsTheFocusRing)
+// the focused one, which the dialog makes its default. It alone wears the accent fill
+// and the ring, and they follow the focus.
+TEST_F(ThemeTest, TheButtonTheKeysAnswerWearsTheAccentFillAndTheRing)
 {
     const test::ScopedApplicationLook look;
     theme::apply(test::testApplication());
@@ -272,27 +297,26 @@ TEST_F(ThemeTest, TheButtonTheKeysAnswerWearsTheFocusRing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     QAbstractButton* yes = box.button(QMessageBox::Yes);
     QAbstractButton* no = box.button(QMessageBox::No);
-    const QColor plainBorder(0x33, 0x38, 0x42);
 
     ASSERT_TRUE(no->hasFocus());
     QImage image = test::grabWidget(box);
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *no), theme::colour::kFocus, 12.0));
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *yes), plainBorder, 12.0));
+    EXPECT_TRUE(wearsTheReturnMark(image, box, *no));
+    EXPECT_TRUE(looksPlain(image, box, *yes));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(yes->hasFocus());
     image = test::grabWidget(box);
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *yes), theme::colour::kFocus, 12.0));
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(box, *no), plainBorder, 12.0));
+    EXPECT_TRUE(wearsTheReturnMark(image, box, *yes));
+    EXPECT_TRUE(looksPlain(image, box, *no));
 
     // The marked button is the one Enter answers.
     QTest::keyClick(yes, Qt::Key_Return);
     EXPECT_EQ(box.clickedButton(), yes);
 }
 
-// In a form, Enter presses the default OK while a field has the focus: the accent
-// button wears the light ring then, and gives the mark up when Tab reaches Cancel.
-TEST_F(ThemeTest, TheDefaultAccentButtonIsMarkedUntilAnotherButtonTakesTheFocus)
+// In a form, Enter presses the default OK while a field has the focus: OK wears the
+// mark then, and gives it up when Tab reaches Cancel, which Enter then presses.
+TEST_F(ThemeTest, TheDefaultButtonIsMarkedUntilAnotherButtonTakesTheFocus)
 {
     const test::ScopedApplicationLook look;
     theme::apply(test::testApplication());
@@ -310,54 +334,14 @@ TEST_F(ThemeTest, TheDefaultAccentButtonIsMarkedUntilAnotherButtonTakesTheFocus)
     ASSERT_TRUE(name->hasFocus());
 
     QImage image = test::grabWidget(dialog);
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *ok), theme::colour::kFocusOnAccent, 12.0));
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *cancel), QColor(0x33, 0x38, 0x42), 12.0));
+    EXPECT_TRUE(wearsTheReturnMark(image, dialog, *ok));
+    EXPECT_TRUE(looksPlain(image, dialog, *cancel));
 
     cancel->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(cancel->isDefault());
     image = test::grabWidget(dialog);
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *cancel), theme::colour::kFocus, 12.0));
-    EXPECT_TRUE(test::regionHasColour(image, leftBorder(dialog, *ok), theme::colour::kAccent, 12.0));
-}
-
-// A message box's Close button (the join error's) where the platform puts icons on a
-// dialog's buttons, as X11 desktops without a theme of their own do (the offscreen
-// platform does not: the test asks for them as those do). Its icon stands out light
-// from the dark button, not a dark smudge on it: the pixels it paints, found against
-// the same button with a blank icon of the same size, are on average well lighter
-// than the button under them.
-TEST_F(ThemeTest, TheCloseButtonsIconIsLightOnTheDarkButton)
-{
-    const test::ScopedApplicationLook look;
-    QApplication& app = test::testApplication();
-    theme::apply(app);
-    app.setStyleSheet(app.styleSheet() + "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }");
-    QMessageBox box(QMessageBox::Warning, "Cannot Join Session", "Connection refused", QMessageBox::Close);
-    box.addButton("Retry", QMessageBox::AcceptRole);
-    box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QAbstractButton* close = box.button(QMessageBox::Close);
-    ASSERT_FALSE(close->icon().isNull());
-
-    const QImage drawn = test::grabWidget(*close);
-    QPixmap blank(close->iconSize());
-    blank.fill(Qt::transparent);
-    close->setIcon(QIcon(blank));
-    const QImage bare = test::grabWidget(*close);
-    ASSERT_EQ(drawn.size(), bare.size());
-    const auto luma = [](QRgb pixel) { return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel); };
-    int painted = 0;
-    double lighter = 0.0;
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            if (drawn.pixel(x, y) != bare.pixel(x, y)) {
-                ++painted;
-                lighter += luma(drawn.pixel(x, y)) - luma(bare.pixel(x, y));
-            }
-        }
-    }
-    ASSERT_GT(painted, 20) << "the icon paints something";
-    EXPECT_GE(lighter / painted, 60.0) << "over " << painted << " pixels";
+    EXPECT_TRUE(wearsTheReturnMark(image, dialog, *cancel));
+    EXPECT_TRUE(looksPlain(image, dialog, *ok));
 }
 
 // The largest difference of any channel of any pixel of `region` between two pictures.

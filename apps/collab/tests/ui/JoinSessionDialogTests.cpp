@@ -1,7 +1,9 @@
 #include <orvane/collab/JoinSessionDialog.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTest>
@@ -104,6 +106,32 @@ TEST_F(JoinSessionDialogTest, CancelChangesNoSetting)
     const CollabPreferences after = CollabPreferences::load();
     EXPECT_EQ(after.name, "Ada");
     EXPECT_EQ(after.recentAddresses, QStringList({"a:1", "b:2"}));
+}
+
+// Its layout counts the wrapped hint at its narrowest, which would open the dialog
+// higher than its texts need at its width, the spare height an empty band around the
+// hint. It opens as high as they need, the hint at the top, and a longer error line
+// still shows whole.
+TEST_F(JoinSessionDialogTest, OpensAsHighAsItsTextsNeedWithTheHintAtTheTop)
+{
+    JoinSessionDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto expectWhole = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
+        }
+    };
+    expectWhole();
+    child<QComboBox>(dialog, "address")->setEditText("host#123");
+    press(dialog, QDialogButtonBox::Ok);
+    ASSERT_TRUE(child<QLabel>(dialog, "error")->isVisible());
+    SCOPED_TRACE("with the error shown");
+    expectWhole();
 }
 
 } // namespace

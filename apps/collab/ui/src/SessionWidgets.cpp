@@ -17,27 +17,37 @@ namespace {
 // two thirds of the screen high: either way a dialog could be lower than its texts
 // need at its width, and they were cut by what sits below them. This keeps the
 // dialog's minimum height at what its layout needs at its present width, again on
-// every resize and whenever a text or the error line changes what it needs.
+// every resize and whenever a text or the error line changes what it needs. The same
+// narrow count made the dialog open higher than that, the spare height an empty band
+// around its first hint: it opens at the height it needs.
 class WholeTexts : public QObject {
 public:
     explicit WholeTexts(QDialog& dialog) : QObject(&dialog), dialog_(dialog) { dialog.installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &dialog_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
-            const QLayout* layout = dialog_.layout();
-            if (layout != nullptr && layout->hasHeightForWidth()) {
-                const int needed = layout->totalHeightForWidth(dialog_.width());
-                if (needed != dialog_.minimumHeight()) {
-                    dialog_.setMinimumHeight(needed);
-                }
-            }
+        const QEvent::Type type = event->type();
+        if (watched != &dialog_ || (type != QEvent::Resize && type != QEvent::LayoutRequest && type != QEvent::Show)) {
+            return false;
+        }
+        const QLayout* layout = dialog_.layout();
+        if (layout == nullptr || !layout->hasHeightForWidth()) {
+            return false;
+        }
+        const int needed = layout->totalHeightForWidth(dialog_.width());
+        if (needed != dialog_.minimumHeight()) {
+            dialog_.setMinimumHeight(needed);
+        }
+        if (type == QEvent::Show && !opened_) {
+            opened_ = true;
+            dialog_.resize(dialog_.width(), needed);
         }
         return false;
     }
 
 private:
     QDialog& dialog_;
+    bool opened_ = false;
 };
 
 } // namespace

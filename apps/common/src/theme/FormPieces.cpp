@@ -57,7 +57,6 @@ QDialogButtonBox* okCancelButtons(QDialog& dialog, const QString& okText, QDialo
     auto* buttons = new QDialogButtonBox(okButton | QDialogButtonBox::Cancel);
     QPushButton* ok = buttons->button(okButton);
     ok->setText(okText);
-    ok->setProperty(theme::kAccent, true);
     // Marked default only once inside the dialog: a button marked before it belongs
     // to one is not the dialog's default, and the dialog then gives Return to the
     // first button that takes the focus (a Browse… beside a field) for good.

@@ -1,21 +1,33 @@
-// The editor window under the product's theme on a laptop's screen (1,280 × 720): its
-// smallest size fits the screen at the default layout and stays the same through a
-// session (hosting, a peer listed, a long chat line), however long the project's path;
-// and the code dock, at its default size, shows all of its hint while no script is
-// open and at least eight lines of a script.
+// The editor window under the product's theme on a laptop's screen (1,280 × 720, the
+// size its program's X display is given): its smallest size fits the screen at the
+// default layout and stays the same through a session (hosting, a peer listed, a long
+// chat line), however long the project's path; the code dock, at its default size,
+// shows all of its hint while no script is open and at least eight lines of a script;
+// a new visual script opens in its dock with all of its nodes in view, and the node
+// search opened at the pointer near the screen's bottom and right edges lies inside
+// the screen.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +35,12 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/collab/CollabClient.h>
 #include <orvane/editor/EditorWindow.h>
+#include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/ApplicationLook.h>
+#include <orvane/test/DialogAnswer.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/TestApplication.h>
@@ -156,6 +171,98 @@ TEST_F(EditorWindowFitTest, TheCodeDockShowsItsWholeHintAndEightLinesAtItsDefaul
         ASSERT_FALSE(window->codeInMainArea());
         const int lines = editor->viewport()->height() / QFontMetrics(editor->font()).lineSpacing();
         EXPECT_GE(lines, 8) << "viewport " << editor->viewport()->height() << " px";
+    }
+}
+
+// Makes a visual script through the Content Browser's New menu, as a user does.
+void newVisualScript(EditorWindow& window)
+{
+    auto* browser = window.findChild<ContentBrowserPanel*>();
+    ASSERT_NE(browser, nullptr);
+    QMenu* menu = nullptr;
+    for (QToolButton* button : browser->findChildren<QToolButton*>()) {
+        if (button->text() == u"New") {
+            menu = button->menu();
+        }
+    }
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == u"Visual Script…") {
+            entry = action;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    const auto name = test::answerInputDialog(QStringLiteral("Logic"));
+    entry->trigger();
+    ASSERT_TRUE(name.answered());
+}
+
+TEST_F(EditorWindowFitTest, ANewVisualScriptShowsItsNodesAndTheNodeSearchOpensInsideTheScreen)
+{
+    auto window = open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QScreen* screen = window->screen();
+    ASSERT_EQ(screen->size(), kLaptopScreen) << "the program's display is not a laptop's";
+
+    newVisualScript(*window);
+    auto* graph = window->findChild<GraphEditorPanel*>();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->file().endsWith(QStringLiteral("/Logic.ograph")));
+    auto* view = graph->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QRect nodes = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();
+    EXPECT_TRUE(view->viewport()->rect().contains(nodes))
+        << "nodes at " << nodes.x() << "," << nodes.y() << " " << nodes.width() << "x" << nodes.height()
+        << " in a canvas of " << view->viewport()->width() << "x" << view->viewport()->height();
+
+    // Space opens the search at the pointer, near the screen's foot in the dock at the
+    // foot of the window, and near its right edge too once the dock is floated into
+    // the screen's bottom right corner: a list 420 pixels high has no room below there,
+    // nor one 340 pixels wide on the right.
+    auto* dock = window->findChild<QDockWidget*>(QStringLiteral("dock.graph"));
+    ASSERT_NE(dock, nullptr);
+    const QRect area = screen->availableGeometry();
+    const auto canvas = [&] { return QRect(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size()); };
+    struct Case {
+        const char* name;
+        bool floated;
+    };
+    for (const Case& c : {Case{"near the bottom", false}, Case{"near the bottom right corner", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.floated) {
+            dock->setFloating(true);
+            dock->setGeometry(QRect(area.bottomRight() - QPoint(640, 300), area.bottomRight()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return area.right() - canvas().right() < 340; }));
+        }
+        const QPoint pointer =
+            c.floated ? canvas().bottomRight() + QPoint(-10, -10) : canvas().bottomLeft() + QPoint(40, -10);
+        ASSERT_GT(pointer.y() + 420, area.bottom());
+        QCursor::setPos(screen, pointer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos(screen) == pointer; }));
+        QRect shown;
+        int rows = 0;
+        const test::DialogAnswer look("the node search", test::DialogAnswer::Source::Popup, [&](QWidget& popup) {
+            shown = popup.frameGeometry();
+            if (const auto* list = popup.findChild<QListWidget*>()) {
+                rows = list->viewport()->height() / std::max(1, list->sizeHintForRow(0));
+            }
+            QTest::keyClick(&popup, Qt::Key_Escape);
+            return std::string();
+        });
+        QTest::keyClick(view, Qt::Key_Space);
+        ASSERT_TRUE(look.answered());
+        SCOPED_TRACE(testing::Message() << "shown at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height());
+        EXPECT_TRUE(area.contains(shown));
+        // Beside the pointer, as a menu opens, not over it; with the whole list.
+        EXPECT_FALSE(shown.contains(pointer));
+        EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(pointer));
+        EXPECT_GE(rows, 12);
     }
 }
 

@@ -2,7 +2,7 @@
 
 // The pieces every dialog repeats, in the theme's look: a title, a caption over a
 // group of fields, a grey explanatory label, an error line that stays hidden until
-// there is something to say, and the OK/Cancel buttons whose OK is the accent button.
+// there is something to say, and the OK/Cancel buttons whose OK is the default.
 // The labels are returned without a parent, the buttons inside their dialog; the
 // layout they are added to takes them. Texts are shown as plain text, so outside text
 // (names, paths) cannot inject markup. Beside them, the box that lists a view's mouse
@@ -39,13 +39,13 @@ ORVANE_APPCOMMON_API QLabel* errorLine();
 // Shows `text` on an error line, or hides the line when `text` is empty.
 ORVANE_APPCOMMON_API void showError(QLabel& line, const QString& text);
 
-// OK, reading `okText` (the accent and default button), and Cancel, for the caller's
-// layout. OK is the dialog's default: Return in a field that does not take Return
-// itself presses it, whatever other push buttons (a Browse…) the dialog holds, and
-// presses nothing while OK is disabled; a button that has the focus takes Return only
-// while it has it. OK calls the dialog's accept(), which may refuse to close; Cancel
-// its reject(). `okButton` is the standard button that plays OK: Save in a dialog that
-// saves, so the platform places it as one.
+// OK, reading `okText`, and Cancel, for the caller's layout. OK is the dialog's
+// default, which the theme fills with the accent: Return in a field that does not
+// take Return itself presses it, whatever other push buttons (a Browse…) the dialog
+// holds, and presses nothing while OK is disabled; a button that has the focus takes
+// Return (and the fill) only while it has it. OK calls the dialog's accept(), which
+// may refuse to close; Cancel its reject(). `okButton` is the standard button that
+// plays OK: Save in a dialog that saves, so the platform places it as one.
 ORVANE_APPCOMMON_API QDialogButtonBox*
 okCancelButtons(QDialog& dialog, const QString& okText,
                 QDialogButtonBox::StandardButton okButton = QDialogButtonBox::Ok);

@@ -27,7 +27,8 @@ class QWidget;
 
 namespace orvane::app::theme {
 
-// Push button: the blue call to action of a form (OK, Create, Open).
+// Push button: the blue call to action of a page (Create, Open, Install). In a dialog
+// the button Return presses wears the same fill without it.
 inline constexpr char kAccent[] = "accent";
 // Push button: no frame or background until hovered.
 inline constexpr char kFlat[] = "flat";
@@ -48,7 +49,7 @@ inline constexpr char kCompact[] = "compact";
 
 // The size of the theme's small text (captions, paths, identifiers), in points; the
 // style sheet writes the same size. Text meant to be read is never smaller on screen
-// at a view's first zoom.
+// at 100 %.
 inline constexpr double kSmallPointSize = 8.0;
 
 // The colours of what widgets paint themselves. The style sheet writes the same

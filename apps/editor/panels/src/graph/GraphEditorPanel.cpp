@@ -405,7 +405,7 @@ bool GraphEditorPanel::open(const QString& path)
     savedSnapshot_ = currentSnapshot_;
     dirty_ = true;
     setDirty(false);
-    QTimer::singleShot(0, this, &GraphEditorPanel::showOpenedGraph);
+    QTimer::singleShot(0, this, &GraphEditorPanel::fitGraph);
     if (drops.total() > 0) {
         QStringList parts;
         if (drops.unknownTypes > 0) {
@@ -483,38 +483,17 @@ QList<QString> GraphEditorPanel::variableNames() const
     return names;
 }
 
-QRectF GraphEditorPanel::graphFrame() const
-{
-    return scene_->itemsBoundingRect().adjusted(-40.0, -40.0, 40.0, 40.0);
-}
-
 void GraphEditorPanel::fitGraph()
 {
     if (nodes_.empty()) {
         return;
     }
-    const QRectF r = graphFrame();
+    const QRectF r = scene_->itemsBoundingRect().adjusted(-40.0, -40.0, 40.0, 40.0);
     view_->fitInView(r, Qt::KeepAspectRatio);
     if (view_->transform().m11() > 1.0) {
         view_->resetTransform();
         view_->centerOn(r.center());
     }
-}
-
-void GraphEditorPanel::showOpenedGraph()
-{
-    if (nodes_.empty()) {
-        return;
-    }
-    // Framed whole, a graph wider than the dock shrinks its pin labels and values below
-    // reading size; at 100 % each axis is centred where the graph fits and starts at the
-    // graph's top or left edge where it does not.
-    view_->resetTransform();
-    const QRectF r = graphFrame();
-    const QSizeF port = view_->viewport()->size();
-    const double x = r.width() <= port.width() ? r.center().x() : r.left() + port.width() / 2.0;
-    const double y = r.height() <= port.height() ? r.center().y() : r.top() + port.height() / 2.0;
-    view_->centerOn(x, y);
 }
 
 } // namespace orvane::editor

@@ -4,9 +4,12 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRect>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <orvane/script/NodeCatalogue.h>
@@ -17,9 +20,28 @@ namespace orvane::editor {
 
 namespace {
 
+constexpr QSize kPickerSize(340, 420);
+
 QString pickerText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Where the picker opened at the pointer `at` lies, as a menu opens: below and right
+// of the pointer where the screen's free area has room, above or left of it where it
+// has not, and no larger than that area.
+QRect pickerPlace(QPoint at, const QRect& area)
+{
+    const QSize size = kPickerSize.boundedTo(area.size());
+    const auto along = [](int pointer, int extent, int first, int last) {
+        if (pointer + extent - 1 <= last) {
+            return pointer;
+        }
+        return std::max(first, std::min(pointer, last + 1) - extent);
+    };
+    return {QPoint(along(at.x(), size.width(), area.left(), area.right()),
+                   along(at.y(), size.height(), area.top(), area.bottom())),
+            size};
 }
 
 // Up and Down in the search field move through the list, never past its ends.
@@ -78,8 +100,11 @@ std::string pickNode(QWidget* parent, QPoint globalPos, const NodeFilter& filter
     auto* list = new QListWidget(&dialog);
     layout->addWidget(search);
     layout->addWidget(list);
-    dialog.resize(340, 420);
-    dialog.move(globalPos);
+    const QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (screen == nullptr) {
+        screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    }
+    dialog.setGeometry(pickerPlace(globalPos, screen->availableGeometry()));
 
     auto fill = [list, &filter](const QString& text) {
         list->clear();

@@ -31,7 +31,9 @@ ORVANE_PANELS_API QString pickerRow(const visual::NodeDef& def);
 // containing it, ignoring case) under `filter` (none: every type).
 ORVANE_PANELS_API bool pickerOffers(const visual::NodeDef& def, const QString& text, const NodeFilter& filter);
 
-// Runs the pop-up modally with its top-left corner at `globalPos`.
+// Runs the pop-up modally at the pointer `globalPos`: its top-left corner there where
+// the screen has room below and right of it, otherwise above or left of it, always
+// inside the screen's free area.
 ORVANE_PANELS_API std::string pickNode(QWidget* parent, QPoint globalPos, const NodeFilter& filter);
 
 } // namespace orvane::editor

@@ -1,7 +1,8 @@
 // The graph dock as a user reads it, in the product's look and at the size its panel
 // first gets in a 1,280 x 720 editor window: the variable types show whole, a new
-// script opens with its pin labels and values readable, node titles stay readable at
-// the zoom that frames it whole, and the canvas help shows every line.
+// script opens with all of its nodes in view, its pin labels and values readable at
+// 100 %, node titles stay readable at the zoom that frames it whole, and the canvas
+// help shows every line.
 
 #include <algorithm>
 
@@ -156,14 +157,14 @@ TEST_F(GraphPanelLook, NodeTitlesStayReadableWhenZoomedOutAndGrowWhenZoomedIn)
     }
 }
 
-TEST_F(GraphPanelLook, ANewScriptOpensWithItsPinLabelsAndValuesAtLeastTheSmallText)
+TEST_F(GraphPanelLook, ANewScriptOpensWholeAndAtFullSizeItsPinLabelsAndValuesAreAtLeastTheSmallText)
 {
     openText(content::visualScriptTemplate());
     show(panel);
     GraphView& view = *panel.view();
-    // It opens where its flow begins: "On Start", the top left node, is in sight.
-    const QRect start = view.mapFromScene(panel.node(1)->sceneBoundingRect()).boundingRect();
-    EXPECT_TRUE(view.viewport()->rect().contains(start));
+    QCoreApplication::processEvents();
+    const QRect nodes = view.mapFromScene(view.scene()->itemsBoundingRect()).boundingRect();
+    EXPECT_TRUE(view.viewport()->rect().contains(nodes));
 
     QFont small = QApplication::font();
     small.setPointSizeF(app::theme::kSmallPointSize);
@@ -172,12 +173,11 @@ TEST_F(GraphPanelLook, ANewScriptOpensWithItsPinLabelsAndValuesAtLeastTheSmallTe
     const GraphNodeItem& print = *panel.node(2);
     const QRectF label = print.mapRectToScene(QRectF(12.0, 2.0 * GraphNodeItem::kRow, 82.0, GraphNodeItem::kRow));
     const QRectF value = print.editors().at(1)->sceneBoundingRect().adjusted(2.0, 2.0, -2.0, -2.0);
-    const double zoom = view.transform().m11();
+    view.resetTransform();
     for (const QRectF& text : {label, value}) {
         SCOPED_TRACE(text == label ? "label" : "value");
         view.centerOn(text.center());
         QCoreApplication::processEvents();
-        ASSERT_EQ(view.transform().m11(), zoom);
         const QRect shown = view.mapFromScene(text).boundingRect();
         EXPECT_GE(textHeight(test::grabWidget(*view.viewport()), shown), readable);
     }

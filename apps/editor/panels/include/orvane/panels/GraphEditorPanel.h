@@ -83,9 +83,7 @@ public:
     GraphEditorPanel(QString projectFolder, QWidget* parent);
     ~GraphEditorPanel() override;
 
-    // Document and file. A file opens at 100 %, where pin labels and literal values
-    // are at least the theme's small text: whole and centred where it fits, otherwise
-    // from its top left corner, where its flow begins.
+    // Document and file. A file opens with all of its nodes in view (fitGraph).
     nlohmann::json document() const;
     bool open(const QString& path) override;
     bool save() override;
@@ -197,10 +195,6 @@ protected:
 private:
     void buildLayout();
     void setDirty(bool dirty);
-    // The view an opened file starts with (see open).
-    void showOpenedGraph();
-    // The scene area of every item with a margin: what fitting frames.
-    QRectF graphFrame() const;
     void loadDocument(const nlohmann::json& document);
     // Makes the canvas and the variables table show `doc`, keeping the items of nodes,
     // links and comments that are unchanged: an undo or redo touches only what it
