@@ -3,22 +3,35 @@
 // smallest size leaves room for a title bar whichever page shows, with and without a
 // project's details, and every part of it, the version card at the foot of the
 // sidebar included, lies inside the window both as it opens and at its smallest.
+// The Editors page keeps that with editors installed where a user's home puts them.
 
 #include <orvane/hub/HubWindow.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/hub/EditorsPage.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/ApplicationLook.h>
+#include <orvane/test/EditorPackage.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/TestApplication.h>
@@ -36,6 +49,22 @@ constexpr int kWindowFrame = 40;
 QRect inWindow(const QWidget& window, const QWidget& part)
 {
     return {part.mapTo(&window, QPoint(0, 0)), part.size()};
+}
+
+// The smallest size the window can be given.
+QSize smallestSize(const QWidget& window)
+{
+    return window.minimumSize().expandedTo(window.minimumSizeHint());
+}
+
+// What the label shows in its tool tip when the pointer rests on it.
+QString toolTipOf(QLabel& label)
+{
+    QHelpEvent rest(QEvent::ToolTip, label.rect().center(), label.mapToGlobal(label.rect().center()));
+    QCoreApplication::sendEvent(&label, &rest);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return shown;
 }
 
 class HubWindowFitTest : public orvane::test::XvfbWindowTest {
@@ -66,7 +95,7 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
         EXPECT_TRUE(screen->availableGeometry().contains(window.geometry()))
             << window.width() << "x" << window.height() << " at " << window.x() << "," << window.y();
 
-        const QSize smallest = window.minimumSize().expandedTo(window.minimumSizeHint());
+        const QSize smallest = smallestSize(window);
         SCOPED_TRACE(testing::Message() << "smallest " << smallest.width() << "x" << smallest.height());
         EXPECT_LE(smallest.width(), kLaptopScreen.width());
         EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
@@ -89,6 +118,81 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
                     EXPECT_TRUE(window.rect().contains(inWindow(window, *button))) << button->text().toStdString();
                 }
             }
+        }
+    }
+}
+
+TEST_F(HubWindowFitTest, EditorsPageKeepsEveryButtonInsideWithEditorsInstalled)
+{
+    // Where a user's editors go, under a home folder with a name as long as a real one.
+    const std::filesystem::path root =
+        folder_.path() / "home" / "alexandra.vandenberghe" / ".local" / "share" / "Orvane" / "Orvane" / "Editors";
+    const QString rootText = QString::fromStdString(root.string());
+    const std::vector<std::string> versions{"0.1.0-beta.3", "0.2.0", "0.3.0-alpha.1", "1.0.0"};
+    for (const std::size_t count : {std::size_t{1}, versions.size()}) {
+        SCOPED_TRACE(testing::Message() << count << " installed");
+        for (std::size_t i = 0; i < count; ++i) {
+            test::installEditor(root, versions[i]);
+        }
+        HubWindow window(context_, launcher::ReleaseSource{QString(), QByteArray(), rootText, QString()});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // As after a launch that failed: the reason names the editor's path.
+        const QString program = rootText + QStringLiteral("/0.1.0-beta.3/bin/orvane-editor");
+        window.showEditorsPage(QStringLiteral("Could not start %1: the program ended at once.").arg(program));
+        auto* page = window.findChild<EditorsPage*>();
+        auto* scroll = page->findChild<QScrollArea*>();
+
+        const QSize opening = window.size();
+        for (const QSize size : {opening, smallestSize(window)}) {
+            SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
+            window.resize(size);
+            const QWidget& viewport = *scroll->viewport();
+            const QWidget& content = *scroll->widget();
+            const auto visibleButtons = [&] {
+                QStringList texts;
+                for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+                    if (button->isVisible()) {
+                        texts.append(button->text());
+                    }
+                }
+                return texts;
+            };
+            // Laid out at this size: the rows are in, and the page is as wide as it will be.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return visibleButtons().count(QStringLiteral("Remove")) == static_cast<qsizetype>(count) &&
+                       content.width() == std::max(viewport.width(), content.minimumSizeHint().width());
+            }));
+            EXPECT_LE(content.width(), viewport.width()) << "the page is wider than its view";
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+                if (!button->isVisible()) {
+                    continue;
+                }
+                const QRect shown(button->mapTo(&viewport, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(shown.left() >= 0 && shown.right() < viewport.width()) << button->text().toStdString();
+                // One editor leaves room for all of it without scrolling down.
+                if (count == 1 && size == opening) {
+                    EXPECT_TRUE(viewport.rect().contains(shown)) << button->text().toStdString();
+                }
+            }
+            const QStringList texts = visibleButtons();
+            for (const QString text :
+                 {"Show Folder", "Build Support", "Remove", "Add Local Build…", "Refresh", "Install Latest"}) {
+                EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+            }
+
+            // Each program's path gives way, whole in its tool tip.
+            int paths = 0;
+            for (QLabel* line : page->findChildren<QLabel*>(QStringLiteral("editorsRowSubtitle"))) {
+                if (line->text().startsWith(rootText)) {
+                    ++paths;
+                    const auto* elided = dynamic_cast<const ElidedLabel*>(line);
+                    EXPECT_TRUE(elided != nullptr && elided->isElided()) << line->text().toStdString();
+                    EXPECT_EQ(toolTipOf(*line), line->text());
+                }
+            }
+            EXPECT_EQ(paths, static_cast<int>(count));
         }
     }
 }
