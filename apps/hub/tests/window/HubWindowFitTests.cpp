@@ -3,7 +3,8 @@
 // smallest size leaves room for a title bar whichever page shows, with and without a
 // project's details, and every part of it, the version card at the foot of the
 // sidebar included, lies inside the window both as it opens and at its smallest.
-// The Editors page keeps that with editors installed where a user's home puts them.
+// The Editors page keeps that with editors installed where a user's home puts them,
+// and the New Project dialog shows every template whole.
 
 #include <orvane/hub/HubWindow.h>
 
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -28,6 +31,7 @@
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/EditorsPage.h>
+#include <orvane/hub/NewProjectDialog.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/ApplicationLook.h>
@@ -195,6 +199,51 @@ TEST_F(HubWindowFitTest, EditorsPageKeepsEveryButtonInsideWithEditorsInstalled)
             EXPECT_EQ(paths, static_cast<int>(count));
         }
     }
+}
+
+TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    NewProjectDialog dialog(context_);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()))
+        << dialog.width() << "x" << dialog.height() << " at " << dialog.x() << "," << dialog.y();
+    const QSize smallest = smallestSize(dialog);
+    EXPECT_LE(smallest.width(), kLaptopScreen.width());
+    EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
+
+    auto* templates = dialog.findChild<QListWidget*>(QStringLiteral("templateList"));
+    ASSERT_GE(templates->count(), 5);
+    const auto outsideTheRow = [&] {
+        QStringList cut;
+        for (int row = 0; row < templates->count(); ++row) {
+            const QRect card = templates->visualRect(templates->model()->index(row, 0));
+            if (!templates->viewport()->rect().contains(card)) {
+                cut.append(templates->item(row)->text());
+            }
+        }
+        return cut;
+    };
+    for (const QSize size : {dialog.size(), smallest}) {
+        SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
+        dialog.resize(size);
+        // The list lays its cards out again on a later turn of the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outsideTheRow().isEmpty(); }))
+            << "cut off: " << outsideTheRow().join(", ").toStdString();
+        EXPECT_FALSE(templates->horizontalScrollBar()->isVisible());
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            EXPECT_TRUE(dialog.rect().contains(inWindow(dialog, *button))) << button->text().toStdString();
+        }
+    }
+
+    // A location as deep as a user may type: the dialog keeps its width.
+    const int width = dialog.width();
+    dialog.findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("/home/alexandra.vandenberghe") +
+                                                     QStringLiteral("/Projects/Client Work/2026").repeated(8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.width(), width);
+    EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()));
 }
 
 } // namespace
