@@ -4,7 +4,8 @@
 // project's details, and every part of it, the version card at the foot of the
 // sidebar included, lies inside the window both as it opens and at its smallest.
 // The Editors page keeps that with editors installed where a user's home puts them,
-// and the New Project dialog shows every template whole.
+// the New Project dialog shows every template whole, and the banner's text never
+// lies over the banner's picture.
 
 #include <orvane/hub/HubWindow.h>
 
@@ -17,6 +18,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -31,11 +33,13 @@
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/EditorsPage.h>
+#include <orvane/hub/HeroBanner.h>
 #include <orvane/hub/NewProjectDialog.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/ApplicationLook.h>
 #include <orvane/test/EditorPackage.h>
+#include <orvane/test/ImageRegions.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/TestApplication.h>
@@ -87,11 +91,13 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_EQ(screen->size(), kLaptopScreen) << "the program's display is not a laptop's";
     for (const bool withProject : {false, true}) {
-        SCOPED_TRACE(withProject ? "with a project" : "without projects");
-        if (withProject) {
-            auto project = Project::create(folder_.path() / "Demo", "Demo", ProjectTemplate::Empty);
+        SCOPED_TRACE(withProject ? "with projects" : "without projects");
+        // More than the grid shows at once, so that it scrolls down.
+        for (int i = 0; withProject && i < 5; ++i) {
+            const std::string name = "Demo" + std::to_string(i);
+            auto project = Project::create(folder_.path() / name, name, ProjectTemplate::Empty);
             ASSERT_TRUE(project.has_value());
-            context_.recentProjects().touch(project->descriptorPath(), "Demo");
+            context_.recentProjects().touch(project->descriptorPath(), name);
         }
         HubWindow window(context_);
         window.show();
@@ -121,6 +127,14 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
                 if (button->isVisible()) {
                     EXPECT_TRUE(window.rect().contains(inWindow(window, *button))) << button->text().toStdString();
                 }
+            }
+            // Beside the details, the grid has room for a whole card.
+            if (withProject) {
+                auto* grid = window.findChild<QListView*>(QStringLiteral("projectList"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->horizontalScrollBar()->isVisible(); }));
+                const QRect first = grid->visualRect(grid->model()->index(0, 0));
+                EXPECT_LE(first.right(), grid->viewport()->rect().right())
+                    << "a card " << first.width() << " px wide in " << grid->viewport()->width();
             }
         }
     }
@@ -244,6 +258,37 @@ TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.width(), width);
     EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()));
+}
+
+TEST_F(HubWindowFitTest, BannerTextStaysClearOfItsPicture)
+{
+    HubWindow window(context_);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* banner = window.findChild<HeroBanner*>();
+    // The banner as drawn over a picture of one colour.
+    const auto drawnOver = [&](const QColor& colour) {
+        QImage picture(800, 240, QImage::Format_RGB32);
+        picture.fill(colour);
+        banner->setBackground(picture);
+        return test::grabWidget(*banner);
+    };
+    for (const QSize size : {window.size(), smallestSize(window)}) {
+        SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
+        window.resize(size);
+        QCoreApplication::processEvents();
+        // Where the greeting, the line below it and the buttons are drawn.
+        QRect text;
+        for (const QWidget* part : banner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            text |= QRect(part->pos(), part->sizeHint().boundedTo(part->size()));
+        }
+        ASSERT_FALSE(text.isEmpty());
+        const QImage red = drawnOver(Qt::red);
+        const QImage green = drawnOver(Qt::green);
+        EXPECT_TRUE(test::imagesMatch(red.copy(text), green.copy(text), 1)) << "the picture shows behind the text";
+        const QRect beside(text.right() + 1, 0, banner->width() - text.right() - 1, banner->height());
+        EXPECT_FALSE(test::imagesMatch(red.copy(beside), green.copy(beside), 1)) << "no picture beside the text";
+    }
 }
 
 } // namespace
