@@ -4,8 +4,9 @@
 // project's details, and every part of it, the version card at the foot of the
 // sidebar included, lies inside the window both as it opens and at its smallest.
 // The Editors page keeps that with editors installed where a user's home puts them,
-// the New Project dialog shows every template whole, and the banner's text never
-// lies over the banner's picture.
+// the New Project dialog shows every template whole, the project settings of a
+// project deep in folders keep inside the screen, and the banner's text never lies
+// over the banner's picture.
 
 #include <orvane/hub/HubWindow.h>
 
@@ -31,6 +32,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ElidedLabel.h>
+#include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/EditorsPage.h>
 #include <orvane/hub/HeroBanner.h>
@@ -39,6 +41,7 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/test/ApplicationLook.h>
 #include <orvane/test/EditorPackage.h>
+#include <orvane/test/Files.h>
 #include <orvane/test/ImageRegions.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
@@ -258,6 +261,33 @@ TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.width(), width);
     EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()));
+}
+
+TEST_F(HubWindowFitTest, ProjectSettingsOfADeepProjectKeepInsideALaptopScreen)
+{
+    std::filesystem::path folder = folder_.path();
+    for (int depth = 0; depth < 6; ++depth) {
+        folder /= "Client Work - Alexandra Vandenberghe Studio";
+    }
+    auto project = Project::create(folder / "Demo", "Demo", ProjectTemplate::Empty);
+    ASSERT_TRUE(project.has_value());
+    test::writeFileBytes(project->contentDir() / "Scenes" / "Levels" / "World 1 - The Long Road Home" /
+                             "Chapter 3 - Through the Mountains at Night (final lighting pass).oscene",
+                         "{}");
+    ProjectSettingsDialog dialog(*project);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()))
+        << dialog.width() << "x" << dialog.height() << " at " << dialog.x() << "," << dialog.y();
+    // Its contents need no more than the screen: nothing is squeezed or cut.
+    const QSize smallest = smallestSize(dialog);
+    EXPECT_LE(smallest.width(), kLaptopScreen.width());
+    EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
+    EXPECT_LE(smallest.width(), dialog.width());
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(dialog.rect().contains(inWindow(dialog, *button))) << button->text().toStdString();
+    }
 }
 
 TEST_F(HubWindowFitTest, BannerTextStaysClearOfItsPicture)
