@@ -68,6 +68,18 @@ QSize smallestSize(const QWidget& window)
     return window.minimumSize().expandedTo(window.minimumSizeHint());
 }
 
+// The window lies inside the screen's available area, and its contents need no more
+// than the screen holds with a title bar: nothing in it is squeezed or cut.
+void expectInsideALaptopScreen(const QWidget& window)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.geometry()))
+        << window.width() << "x" << window.height() << " at " << window.x() << "," << window.y();
+    const QSize smallest = smallestSize(window);
+    EXPECT_LE(smallest.width(), std::min(kLaptopScreen.width(), window.width()));
+    EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
+}
+
 // What the label shows in its tool tip when the pointer rests on it.
 QString toolTipOf(QLabel& label)
 {
@@ -105,13 +117,9 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
         HubWindow window(context_);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(screen->availableGeometry().contains(window.geometry()))
-            << window.width() << "x" << window.height() << " at " << window.x() << "," << window.y();
-
+        expectInsideALaptopScreen(window);
         const QSize smallest = smallestSize(window);
         SCOPED_TRACE(testing::Message() << "smallest " << smallest.width() << "x" << smallest.height());
-        EXPECT_LE(smallest.width(), kLaptopScreen.width());
-        EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
 
         auto* card = window.findChild<QWidget*>(QStringLiteral("hubFooter"));
         ASSERT_NE(card, nullptr);
@@ -220,15 +228,10 @@ TEST_F(HubWindowFitTest, EditorsPageKeepsEveryButtonInsideWithEditorsInstalled)
 
 TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
     NewProjectDialog dialog(context_);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()))
-        << dialog.width() << "x" << dialog.height() << " at " << dialog.x() << "," << dialog.y();
-    const QSize smallest = smallestSize(dialog);
-    EXPECT_LE(smallest.width(), kLaptopScreen.width());
-    EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
+    expectInsideALaptopScreen(dialog);
 
     auto* templates = dialog.findChild<QListWidget*>(QStringLiteral("templateList"));
     ASSERT_GE(templates->count(), 5);
@@ -242,7 +245,7 @@ TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
         }
         return cut;
     };
-    for (const QSize size : {dialog.size(), smallest}) {
+    for (const QSize size : {dialog.size(), smallestSize(dialog)}) {
         SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
         dialog.resize(size);
         // The list lays its cards out again on a later turn of the event loop.
@@ -260,7 +263,7 @@ TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
                                                      QStringLiteral("/Projects/Client Work/2026").repeated(8));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.width(), width);
-    EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()));
+    expectInsideALaptopScreen(dialog);
 }
 
 TEST_F(HubWindowFitTest, ProjectSettingsOfADeepProjectKeepInsideALaptopScreen)
@@ -277,14 +280,7 @@ TEST_F(HubWindowFitTest, ProjectSettingsOfADeepProjectKeepInsideALaptopScreen)
     ProjectSettingsDialog dialog(*project);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    EXPECT_TRUE(screen->availableGeometry().contains(dialog.geometry()))
-        << dialog.width() << "x" << dialog.height() << " at " << dialog.x() << "," << dialog.y();
-    // Its contents need no more than the screen: nothing is squeezed or cut.
-    const QSize smallest = smallestSize(dialog);
-    EXPECT_LE(smallest.width(), kLaptopScreen.width());
-    EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
-    EXPECT_LE(smallest.width(), dialog.width());
+    expectInsideALaptopScreen(dialog);
     for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
         EXPECT_TRUE(dialog.rect().contains(inWindow(dialog, *button))) << button->text().toStdString();
     }
