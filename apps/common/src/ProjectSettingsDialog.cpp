@@ -22,6 +22,9 @@
 namespace orvane::app {
 namespace {
 
+// What the scene choice shows of a scene's path before the dialog is made wider.
+constexpr int kSceneCharacters = 40;
+
 // Every "*.oscene" file under Content, relative to the project with forward slashes,
 // sorted so the list reads the same on every machine. Folder links are not followed
 // and an unreadable folder ends the walk quietly: the list is a convenience.
@@ -81,6 +84,9 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
 
     defaultScene_ = new QComboBox;
     defaultScene_->setEditable(false);
+    // A scene deep in folders widens only the open list, never the dialog.
+    defaultScene_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    defaultScene_->setMinimumContentsLength(kSceneCharacters);
     defaultScene_->addItems(sceneFilesOf(project));
     const QString current = QString::fromStdString(project.defaultScene());
     // A default scene whose file is gone still shows, so saving keeps it unless the
@@ -93,6 +99,8 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
 
     QLabel* location = mutedLabel(toQString(project.rootDir()));
     location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // However deep the project lies, its path wraps (inside a folder's name too).
+    location->setWordWrap(true);
     form->addRow(tr("Location"), location);
     form->addRow(tr("Engine version"), mutedLabel(QString::fromStdString(project.engineVersion())));
     const std::int64_t created = project.createdUnix();

@@ -108,11 +108,15 @@ protected:
         QStringList texts;
         for (const QLabel* label : cards.at(card)->findChildren<QLabel*>()) {
             if (label->objectName() == QStringLiteral("editorsRowTitle")) {
-                const auto* subtitle = label->parentWidget()->findChild<QLabel*>(QStringLiteral("editorsRowSubtitle"));
                 // Feed and folder texts: shown as they are, never read as markup.
                 EXPECT_EQ(label->textFormat(), Qt::PlainText);
-                EXPECT_EQ(subtitle->textFormat(), Qt::PlainText);
-                texts.append(label->text() + u'\n' + subtitle->text());
+                QString subtitle;
+                for (const QLabel* part :
+                     label->parentWidget()->findChildren<QLabel*>(QStringLiteral("editorsRowSubtitle"))) {
+                    EXPECT_EQ(part->textFormat(), Qt::PlainText);
+                    subtitle += part->text();
+                }
+                texts.append(label->text() + u'\n' + subtitle);
             } else if (label->property("muted").toBool() &&
                        label->objectName() != QStringLiteral("editorsRowSubtitle")) {
                 texts.append(label->text());

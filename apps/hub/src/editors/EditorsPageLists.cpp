@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Questions.h>
@@ -25,6 +26,7 @@
 #include <orvane/launcher/Platforms.h>
 
 #include "editors/Megabytes.h"
+#include "editors/RowSubtitle.h"
 
 namespace orvane::app {
 namespace {
@@ -75,13 +77,13 @@ void EditorsPage::rebuildInstalled()
         if (local) {
             title += tr("  (local build)");
         }
-        QString subtitle = editor.executable;
+        QString exports;
         if (!local) {
             QStringList platforms{launcher::platformTitle(launcher::currentPlatform())};
             for (const QString& platform : launcher::EditorInstaller::platformSupport(editor)) {
                 platforms.append(launcher::platformTitle(platform));
             }
-            subtitle += tr("  ·  exports games for %1").arg(platforms.join(QStringLiteral(", ")));
+            exports = tr("  ·  exports games for %1").arg(platforms.join(QStringLiteral(", ")));
         }
 
         QList<QPushButton*> buttons;
@@ -96,7 +98,8 @@ void EditorsPage::rebuildInstalled()
         remove->setEnabled(!installer_->busy());
         connect(remove, &QPushButton::clicked, this, [this, editor] { removeEditor(editor); });
         buttons.append(remove);
-        installedList_->addWidget(row(title, subtitle, buttons));
+        // The path's middle gives way: its start and the program's name stay in sight.
+        installedList_->addWidget(row(title, new RowSubtitle(editor.executable, Qt::ElideMiddle, exports), buttons));
     }
     if (editors.empty()) {
         installedList_->addWidget(
@@ -151,7 +154,8 @@ void EditorsPage::rebuildReleases()
         if (!release->notes.isEmpty()) {
             subtitle += QStringLiteral(" · ") + release->notes;
         }
-        releaseList_->addWidget(row(tr("Orvane %1").arg(release->version), subtitle, {button}));
+        releaseList_->addWidget(
+            row(tr("Orvane %1").arg(release->version), new RowSubtitle(subtitle, Qt::ElideRight), {button}));
     }
     if (releases.empty()) {
         releaseList_->addWidget(
@@ -199,23 +203,19 @@ QPushButton* EditorsPage::supportButton(const InstalledEditor& editor)
     return button;
 }
 
-QWidget* EditorsPage::row(const QString& title, const QString& subtitle, const QList<QPushButton*>& buttons)
+QWidget* EditorsPage::row(const QString& title, QWidget* subtitle, const QList<QPushButton*>& buttons)
 {
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 2, 0, 2);
-    // Titles and subtitles hold feed and folder texts: plain text, never markup.
-    auto* titleLabel = new QLabel(title);
+    // Titles hold feed and folder texts: plain text, never markup. Neither line may
+    // widen the page past its window, so both give way to the row's buttons.
+    auto* titleLabel = new ElidedLabel(title, Qt::ElideRight);
     titleLabel->setObjectName(QStringLiteral("editorsRowTitle"));
-    titleLabel->setTextFormat(Qt::PlainText);
-    QLabel* subtitleLabel = mutedLabel(subtitle);
-    subtitleLabel->setObjectName(QStringLiteral("editorsRowSubtitle"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    for (QLabel* label : {titleLabel, subtitleLabel}) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        texts->addWidget(label);
-    }
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     for (QPushButton* button : buttons) {
         layout->addWidget(button);

@@ -1,5 +1,6 @@
 #include <orvane/hub/NewProjectDialog.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,18 +32,23 @@
 #include <orvane/scene/CameraView.h>
 #include <orvane/scene/Scene.h>
 
+#include "newproject/TemplateStrip.h"
+
 namespace orvane::app {
 namespace {
 
-const QSize kIconSize(224, 126);
-const QSize kPreviewSize(448, 252);
+// Twice a card's picture, sharp on high-density screens and as a project's thumbnail.
+const QSize kPreviewSize = 2 * TemplateStrip::kFullPicture;
+// The dialog's height when its contents would leave it shorter.
+constexpr int kDefaultHeight = 560;
+// What a desktop adds around a window: its title bar and borders.
+constexpr QSize kDesktopFrame(40, 40);
 
 } // namespace
 
 NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDialog(parent), context_(context)
 {
     setWindowTitle(tr("New Project"));
-    resize(820, 560);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(14);
@@ -49,19 +56,12 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     layout->addWidget(mutedLabel(tr("Choose a template to start from. You can change everything later.")));
     layout->addWidget(sectionLabel(tr("Templates")));
 
-    templates_ = new QListWidget;
+    templates_ = new TemplateStrip;
     templates_->setObjectName(QStringLiteral("templateList"));
-    templates_->setViewMode(QListView::IconMode);
-    templates_->setIconSize(kIconSize);
-    templates_->setGridSize(kIconSize + QSize(24, 44));
-    templates_->setMovement(QListView::Static);
-    templates_->setResizeMode(QListView::Adjust);
-    templates_->setWrapping(false);
-    templates_->setFixedHeight(kIconSize.height() + 64);
-    templates_->setSpacing(4);
     for (const ProjectTemplateInfo& info : projectTemplates()) {
         const QString title = QString::fromUtf8(info.title);
-        auto* item = new QListWidgetItem(QIcon(placeholderThumbnail(title, kIconSize)), title, templates_);
+        auto* item =
+            new QListWidgetItem(QIcon(placeholderThumbnail(title, TemplateStrip::kFullPicture)), title, templates_);
         item->setData(Qt::UserRole, static_cast<int>(info.value));
         item->setToolTip(QString::fromUtf8(info.description));
     }
@@ -89,6 +89,8 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
 
     path_ = mutedLabel(QString());
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long location wraps (inside a folder's name too) rather than widen the dialog.
+    path_->setWordWrap(true);
     layout->addWidget(path_);
     error_ = errorLine();
     layout->addWidget(error_);
@@ -107,6 +109,12 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
             location_->setText(folder);
         }
     });
+
+    // Every card at full size where the screen has room; on a narrower screen the
+    // cards shrink so that the dialog, its title bar and borders fit it.
+    const QSize wanted(sizeHint().width(), std::max(kDefaultHeight, sizeHint().height()));
+    const QScreen* place = screen();
+    resize(place != nullptr ? wanted.boundedTo(place->availableSize() - kDesktopFrame) : wanted);
 
     updateState();
     QTimer::singleShot(0, this, &NewProjectDialog::renderPreviews);
@@ -201,8 +209,8 @@ void NewProjectDialog::renderPreviews()
                    static_cast<qsizetype>(captured->width) * 4, QImage::Format_RGBA8888)
                 .copy();
         previews_[templ] = image;
-        item->setIcon(
-            QIcon(QPixmap::fromImage(image.scaled(kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        item->setIcon(QIcon(QPixmap::fromImage(
+            image.scaled(TemplateStrip::kFullPicture, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
     }
 }
 

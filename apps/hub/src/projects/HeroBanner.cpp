@@ -1,5 +1,7 @@
 #include <orvane/hub/HeroBanner.h>
 
+#include <algorithm>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,10 @@
 
 namespace orvane::app {
 namespace {
+
+// Between the text and the picture, and how wide the picture fades in.
+constexpr int kPictureGap = 24;
+constexpr int kPictureFade = 56;
 
 void paintGlow(QPainter& painter, const QRectF& area, QPointF centre, qreal radius, QColor colour)
 {
@@ -34,6 +40,13 @@ void HeroBanner::setBackground(QImage image)
     update();
 }
 
+QRect HeroBanner::pictureArea() const
+{
+    const QRect laid = childrenRect();
+    const int left = laid.isEmpty() ? 0 : std::min(width(), laid.right() + 1 + kPictureGap);
+    return {left, 0, width() - left, height()};
+}
+
 void HeroBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -43,23 +56,18 @@ void HeroBanner::paintEvent(QPaintEvent*)
     outline.addRoundedRect(area, 14, 14);
     painter.setClipPath(outline);
 
-    if (!background_.isNull()) {
-        const qreal ratio = background_.devicePixelRatio();
-        const QSizeF logical(qRound(background_.width() / ratio), qRound(background_.height() / ratio));
-        const qreal scale = std::max(area.height() / logical.height(), area.width() / logical.width());
-        QRectF target(QPointF(0, 0), logical * scale);
-        target.moveCenter(area.center());
-        painter.drawImage(target, background_, QRectF(background_.rect()));
-    } else {
-        QLinearGradient sky(area.topLeft(), area.bottomRight());
-        sky.setColorAt(0, theme::colour::kBannerSkyTop);
-        sky.setColorAt(0.55, theme::colour::kBannerSkyMiddle);
-        sky.setColorAt(1, theme::colour::kBannerSkyBottom);
-        painter.fillRect(area, sky);
-        const qreal w = area.width();
-        const qreal h = area.height();
-        paintGlow(painter, area, QPointF(0.8 * w, 0.2 * h), 0.55 * w, theme::colour::kBannerGlowNear);
-        paintGlow(painter, area, QPointF(0.95 * w, 1.0 * h), 0.45 * w, theme::colour::kBannerGlowFar);
+    QLinearGradient sky(area.topLeft(), area.bottomRight());
+    sky.setColorAt(0, theme::colour::kBannerSkyTop);
+    sky.setColorAt(0.55, theme::colour::kBannerSkyMiddle);
+    sky.setColorAt(1, theme::colour::kBannerSkyBottom);
+    painter.fillRect(area, sky);
+    const qreal w = area.width();
+    const qreal h = area.height();
+    paintGlow(painter, area, QPointF(0.8 * w, 0.2 * h), 0.55 * w, theme::colour::kBannerGlowNear);
+    paintGlow(painter, area, QPointF(0.95 * w, 1.0 * h), 0.45 * w, theme::colour::kBannerGlowFar);
+    const QRect picture = pictureArea();
+    if (!background_.isNull() && !picture.isEmpty()) {
+        painter.drawImage(QPointF(0, 0), pictureLayer(picture));
     }
 
     // The greeting sits on the left: keep that side dark, and the bottom a little.
@@ -77,6 +85,33 @@ void HeroBanner::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(theme::colour::withAlpha(Qt::white, 22), 1));
     painter.drawPath(outline);
+}
+
+QImage HeroBanner::pictureLayer(const QRect& picture) const
+{
+    const qreal screenRatio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * screenRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(screenRatio);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(picture);
+    // Scaled to cover the area, centred on it; what overflows is clipped.
+    const qreal ratio = background_.devicePixelRatio();
+    const QSizeF logical(qRound(background_.width() / ratio), qRound(background_.height() / ratio));
+    const qreal scale = std::max(picture.height() / logical.height(), picture.width() / logical.width());
+    QRectF target(QPointF(0, 0), logical * scale);
+    target.moveCenter(QRectF(picture).center());
+    painter.drawImage(target, background_, QRectF(background_.rect()));
+    if (picture.left() > 0) {
+        // Beside the text the picture fades in, rather than starting at a hard edge.
+        QLinearGradient fade(picture.left(), 0, picture.left() + kPictureFade, 0);
+        fade.setColorAt(0, Qt::transparent);
+        fade.setColorAt(1, Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(picture, fade);
+    }
+    return layer;
 }
 
 } // namespace orvane::app

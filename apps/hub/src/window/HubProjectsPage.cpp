@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,11 +89,13 @@ QWidget* HubWindow::buildProjectsPage()
     auto* heroLayout = new QVBoxLayout(hero_);
     heroLayout->setContentsMargins(30, 24, 30, 24);
     heroLayout->setSpacing(6);
+    // Each line only as wide as its text: the banner's picture starts where they end.
     heroTitle_ = namedHubLabel(tr("Welcome to Orvane"), "hubGreeting");
-    heroLayout->addWidget(heroTitle_);
+    heroLayout->addWidget(heroTitle_, 0, Qt::AlignLeft);
     heroLayout->addWidget(namedHubLabel(tr("Build photoreal worlds on a Vulkan 1.3 renderer.\n"
                                            "Create a project or pick up where you left off."),
-                                        "hubBannerText"));
+                                        "hubBannerText"),
+                          0, Qt::AlignLeft);
     heroLayout->addStretch();
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
@@ -154,6 +157,10 @@ QWidget* HubWindow::buildProjectsPage()
     list_->setFrameShape(QFrame::NoFrame);
     list_->viewport()->setAttribute(Qt::WA_Hover, true);
     list_->setItemDelegate(new ProjectCardDelegate(list_));
+    // However narrow the window, one whole card beside the details, with the scroll
+    // bar that a long list brings.
+    list_->setMinimumWidth(ProjectCardDelegate::kCardSize.width() +
+                           list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_));
     list_->setModel(filter_);
 
     auto* empty = new QWidget;
@@ -243,11 +250,13 @@ void HubWindow::renderHero()
     camera.setPosition(glm::vec3(4.6f, 1.5f, 5.4f));
     camera.lookAt(glm::vec3(0.9f, 1.05f, 0.0f));
 
-    // Device pixels, so the banner stays sharp on high-density screens; never
-    // smaller than a useful picture, which the banner then scales to cover itself.
+    // The part of the banner beside its text, in device pixels, so the banner stays
+    // sharp on high-density screens; never smaller than a useful picture, which the
+    // banner then scales to cover that part.
     const qreal ratio = devicePixelRatioF();
-    const int width = std::max(400, static_cast<int>(std::lround(hero_->width() * ratio)));
-    const int height = std::max(120, static_cast<int>(std::lround(hero_->height() * ratio)));
+    const QSize area = hero_->pictureArea().size();
+    const int width = std::max(400, static_cast<int>(std::lround(area.width() * ratio)));
+    const int height = std::max(120, static_cast<int>(std::lround(area.height() * ratio)));
     render::RenderSettings settings;
     settings.shadowDistance = 20.0f;
     try {

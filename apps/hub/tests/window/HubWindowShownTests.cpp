@@ -145,8 +145,9 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
     const QImage& picture = hero->background();
     const qreal ratio = window.devicePixelRatioF();
     EXPECT_EQ(picture.devicePixelRatio(), ratio);
-    EXPECT_EQ(picture.width(), std::max(400, qRound(hero->width() * ratio)));
-    EXPECT_EQ(picture.height(), std::max(120, qRound(hero->height() * ratio)));
+    // Made for the part of the banner beside its text.
+    EXPECT_EQ(picture.width(), std::max(400, qRound(hero->pictureArea().width() * ratio)));
+    EXPECT_EQ(picture.height(), std::max(120, qRound(hero->pictureArea().height() * ratio)));
     EXPECT_GE(picture.width(), 400);
     EXPECT_GE(picture.height(), 120);
     // A rendered scene, not one flat colour.

@@ -10,9 +10,11 @@
 // install root and drives them; the launcher does the work and its fail-closed
 // signature check decides which feeds are shown.
 //
-// Feed texts (notes, errors) and paths are shown escaped in rich-text rows. Rows are
-// deleted later, never at once, since a rebuild may run from a row's own button.
-// Main thread only.
+// Feed texts (notes, errors) and paths are shown as plain text. However long they
+// are, and however many editors are listed, the page is never wider than its
+// window: a row's lines give way to its buttons (elided, whole in their tool tips)
+// and longer texts wrap. Rows are deleted later, never at once, since a rebuild may
+// run from a row's own button. Main thread only.
 
 #include <memory>
 
@@ -72,7 +74,8 @@ private:
     void showBusy();
     void hideBusy();
     QPushButton* supportButton(const launcher::InstalledEditor& editor);
-    QWidget* row(const QString& title, const QString& subtitle, const QList<QPushButton*>& buttons);
+    // A title over the given second line, beside the buttons; takes the line over.
+    QWidget* row(const QString& title, QWidget* subtitle, const QList<QPushButton*>& buttons);
     launcher::Channel channel() const;
 
     launcher::ReleaseSource source_;

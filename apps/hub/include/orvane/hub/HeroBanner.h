@@ -1,8 +1,10 @@
 #pragma once
 
-// The banner at the top of the hub's projects page: a rendered picture scaled to
-// cover it (a drawn gradient until one arrives), darkened on the text side. GUI
-// thread only.
+// The banner at the top of the hub's projects page: a drawn gradient, darkened on
+// the text side, and a rendered picture once one arrives. The picture lies right of
+// everything laid on the banner (the greeting, its text and buttons), scaled to
+// cover that part and fading in beside the text, so the text never lies over the
+// picture's scene at any width. GUI thread only.
 
 #include <QImage>
 #include <QWidget>
@@ -21,11 +23,17 @@ public:
     void setBackground(QImage image);
     // The picture shown; null while the gradient is drawn.
     const QImage& background() const { return background_; }
+    // Where the picture shows: right of what is laid on the banner, with a gap; the
+    // whole banner when nothing is. A picture made for it is this size.
+    QRect pictureArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The picture over `picture`, the rest transparent: a layer of the banner's size.
+    QImage pictureLayer(const QRect& picture) const;
+
     QImage background_;
 };
 

@@ -9,6 +9,10 @@
 // dialog stays open. On success the chosen template's preview becomes the project's
 // "Saved/Thumbnail.png" and the dialog is accepted.
 //
+// Every template shows whole, side by side: the dialog opens wide enough for all of
+// them at full size where the screen has room, and narrower, their cards shrink
+// rather than scroll; a long location wraps rather than widen it.
+//
 // Previews are rendered once, on the next turn of the event loop after construction,
 // through the application context's renderer; without one the placeholders stay and
 // no thumbnail is written. Main thread only.

@@ -3,7 +3,8 @@
 // Editors as the release host publishes them, for tests of code that installs or
 // registers editors (the launcher, the hub): the editor is a shell script that prints
 // its version banner as a real editor answers --version, and a package is a zip of
-// it with the executable bit set.
+// it with the executable bit set; an installed editor is that program in a version's
+// folder beside its install record.
 
 #include <filesystem>
 #include <string>
@@ -38,6 +39,20 @@ inline QByteArray editorPackage(const std::filesystem::path& scratch, const std:
     writeZip(scratch, {fileEntry("bin/" + executable, editorScript(version), 0755),
                        fileEntry("data/engine.pak", "engine data of " + version)});
     return QByteArray::fromStdString(readFileBytes(scratch));
+}
+
+// An editor of that version as the installer leaves it in `root`: its folder named
+// after the version, holding bin/orvane-editor and the install record naming it.
+inline void installEditor(const std::filesystem::path& root, const std::string& version)
+{
+    const std::filesystem::path folder = root / version;
+    writeExecutable(folder / "bin" / "orvane-editor", editorScript(version));
+    writeFileBytes(folder / "orvane-install.json",
+                   R"({"executable": "bin/orvane-editor", "installedAt": "2026-03-01T12:00:00Z", "sha256": ")" +
+                       std::string(64, 'b') +
+                       R"(", "source": "https://releases.example.com/editor.zip", )"
+                       R"("update": "full", "version": ")" +
+                       version + R"("})");
 }
 
 } // namespace orvane::test
