@@ -250,9 +250,12 @@ bool SceneSync::replaceWith(const nlohmann::json& document)
         return false;
     }
     const SceneIndex current = SceneIndex::fromScene(scene_);
-    const ScenePatch patch = ScenePatch::between(current, *target);
+    ScenePatch patch = ScenePatch::between(current, *target);
+    if (!pendingKeys_.empty()) {
+        patch = mergeable(patch);
+    }
     apply(patch);
-    markSynced();
+    synced_ = SceneIndex::fromScene(scene_);
     return !patch.empty();
 }
 
