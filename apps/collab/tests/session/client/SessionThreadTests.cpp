@@ -406,8 +406,8 @@ std::optional<std::string> missingEdit(const nlohmann::json& document, int edits
 // stopped the window's scene is the host's.
 TEST_F(SessionThreadTest, TheHostsOwnEditsStayWhileItsWindowCatchesUpFromASnapshot)
 {
-    constexpr std::size_t kNameBytes = 16 * 1024;
-    constexpr int kChangesAfterSnapshot = 16;
+    constexpr std::size_t kNameBytes = 64 * 1024;
+    constexpr int kChangesAfterSnapshot = 8;
     startHost();
     OwnWindow own;
     // Each remote change costs the window a moment, as drawing it on a CPU renderer
@@ -416,6 +416,10 @@ TEST_F(SessionThreadTest, TheHostsOwnEditsStayWhileItsWindowCatchesUpFromASnapsh
         std::this_thread::sleep_for(2ms);
         (void)patch.applyTo(own.scene);
     });
+    // Changes this large keep the test short (few wait ahead of a snapshot); the
+    // participant keeps eight on their way, past the limit on a slow reader set above.
+    SessionHostTesting::onServer(
+        host_, [](CollabServer& server) { CollabServerTesting::setMaxUnsentBytes(server, 4 * 1024 * 1024); });
     test::FloodingParticipant flooder(address(), kNameBytes);
     ASSERT_TRUE(flooder.waitJoined());
     ASSERT_TRUE(QTest::qWaitFor([&] { return own.client.participants().size() == 2; }, 5000));
