@@ -251,6 +251,7 @@ bool SceneSync::replaceWith(const nlohmann::json& document)
     }
     const SceneIndex current = SceneIndex::fromScene(scene_);
     ScenePatch patch = ScenePatch::between(current, *target);
+    // Merging copies every record; with nothing pending it would keep them all.
     if (!pendingKeys_.empty()) {
         patch = mergeable(patch);
     }
