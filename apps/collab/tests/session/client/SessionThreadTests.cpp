@@ -1,7 +1,8 @@
 // The session's network work on threads of its own: a host and a client whose
 // owner's thread is held busy, as a window drawing or waiting for a frame holds it,
-// still make the whole join, keep what waits for the window bounded, and both are
-// destroyed cleanly in every state. These run under ThreadSanitizer.
+// still make the whole join, keep what waits for the window bounded (the host's own
+// window catching up without losing its user's edits), and both are destroyed
+// cleanly in every state. These run under ThreadSanitizer.
 
 #include <algorithm>
 #include <chrono>
