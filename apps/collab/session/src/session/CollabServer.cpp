@@ -799,7 +799,7 @@ void CollabServer::broadcast(const nlohmann::json& message, const Peer* except)
 
 void CollabServer::write(Peer& peer, const nlohmann::json& message, const QByteArray& bytes)
 {
-    if (peer.catchUp && peer.catchUp->behind() && peer.catchUp->hold(message)) {
+    if (peer.catchUp && peer.catchUp->behind() && peer.catchUp->hold(message, peer.id)) {
         return;
     }
     peer.socket->write(bytes);

@@ -6,10 +6,14 @@
 
 namespace orvane::collab {
 
-bool OwnJoinCatchUp::hold(const nlohmann::json& message)
+bool OwnJoinCatchUp::hold(const nlohmann::json& message, int own)
 {
     const std::string& type = message.at("t").get_ref<const std::string&>();
-    if (type == "patch" || type == "digest" || type == "snapshot") {
+    if (type == "patch") {
+        // The catch-up's snapshot replaces the others' changes, not the echoes of its own.
+        return message.at("from").get<int>() != own;
+    }
+    if (type == "digest" || type == "snapshot") {
         return true; // the catch-up's snapshot replaces them
     }
     if (type == "userJoined") {

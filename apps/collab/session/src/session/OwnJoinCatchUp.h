@@ -3,16 +3,20 @@
 // What the session host holds back from the hosting editor's own connection while it
 // has fallen behind. That connection is part of the host: it is never cut off as a
 // slow reader, and the host never ends its own session for it. Instead, while it is
-// behind, the host writes it nothing that one snapshot of the scene replaces (changes,
-// digests, snapshots) and keeps only the net effect of the rest: who joined and who
-// left, each participant's latest presence, the last kChatLines chat lines, and up to
-// kFiles files that arrived. Answers to its own requests (pong, file requests and
-// refusals) still go. Once it has caught up, the host writes it the scene as a
-// snapshot, then what catchUp() hands back, and goes on as before.
+// behind, the host writes it nothing that one snapshot of the scene replaces (others'
+// changes, digests, snapshots) and keeps only the net effect of the rest: who joined
+// and who left, each participant's latest presence, the last kChatLines chat lines,
+// and up to kFiles files that arrived. Answers to its own requests (pong, file
+// requests and refusals) still go, and so do the echoes of its own changes: its
+// window keeps a change of its own over any snapshot until the echo comes, which is
+// right only while the echo of every change a snapshot holds comes before it. Once it
+// has caught up, the host writes it the scene as a snapshot, then what catchUp()
+// hands back, and goes on as before.
 //
 // Memory stays bounded: older chat lines and further file names are dropped, and the
-// rest holds at most one entry per participant. The messages are the host's own, so
-// their members are trusted. Not thread-safe; the host's thread.
+// rest holds at most one entry per participant; the echoes that go are no more than
+// what the window itself sends. The messages are the host's own, so their members
+// are trusted. Not thread-safe; the host's thread.
 
 #include <cstddef>
 #include <deque>
@@ -39,8 +43,8 @@ public:
     bool over(qint64 unsent, qint64 backlog) const { return unsent > backlog + catchUpBytes_; }
     void fallBehind() { behind_ = true; }
     // While behind: true when the message is held back (kept in sum or replaced by the
-    // snapshot); false when it goes now.
-    bool hold(const nlohmann::json& message);
+    // snapshot); false when it goes now. `own` is the participant id of the connection.
+    bool hold(const nlohmann::json& message, int own);
     // Ends holding back: what to write after the snapshot, in order.
     std::vector<nlohmann::json> catchUp();
     // What the catch-up wrote (`bytes`, snapshot included) is on its way until drained().

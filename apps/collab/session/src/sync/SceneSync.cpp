@@ -250,9 +250,13 @@ bool SceneSync::replaceWith(const nlohmann::json& document)
         return false;
     }
     const SceneIndex current = SceneIndex::fromScene(scene_);
-    const ScenePatch patch = ScenePatch::between(current, *target);
+    ScenePatch patch = ScenePatch::between(current, *target);
+    // Merging copies every record; with nothing pending it would keep them all.
+    if (!pendingKeys_.empty()) {
+        patch = mergeable(patch);
+    }
     apply(patch);
-    markSynced();
+    synced_ = SceneIndex::fromScene(scene_);
     return !patch.empty();
 }
 

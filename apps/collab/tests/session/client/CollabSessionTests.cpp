@@ -123,19 +123,25 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     EXPECT_TRUE(host_.inbox.take("resync", 2000).has_value());
     EXPECT_FALSE(host_.inbox.receives("resync", 100));
 
-    // The snapshot first sends what is pending, then replaces the scene.
+    // The snapshot first sends what is pending. The host took the snapshot before that
+    // change, as it answered "resync" first: the scene takes the snapshot and keeps the
+    // change, which the host applies next.
     member_.scene.createEntity("Late", Uuid(9));
     deliver({{"t", "snapshot"}, {"seq", 6}, {"scene", startingScene()}});
-    EXPECT_TRUE(host_.inbox.take("patch", 2000).has_value());
+    const auto late = host_.inbox.take("patch", 2000);
+    ASSERT_TRUE(late.has_value());
     EXPECT_EQ(member_.nameOf(7), "Crate");
-    EXPECT_EQ(member_.nameOf(9), "");
+    EXPECT_EQ(member_.nameOf(9), "Late");
     EXPECT_EQ(member_.session->lastSequence(), 6u);
     EXPECT_EQ(member_.remoteChanges, 2);
+    deliver({{"t", "patch"}, {"seq", 7}, {"from", 1}, {"patch", (*late)["patch"]}});
+    EXPECT_TRUE(member_.session->sync().idle());
+    EXPECT_EQ(member_.nameOf(9), "Late");
 
     // A matching digest afterwards changes nothing; a new mismatch may ask again.
-    deliver({{"t", "digest"}, {"seq", 6}, {"digest", member_.digest().toStdString()}});
+    deliver({{"t", "digest"}, {"seq", 7}, {"digest", member_.digest().toStdString()}});
     EXPECT_EQ(resyncing.size(), 1);
-    deliver({{"t", "digest"}, {"seq", 6}, {"digest", wrong.toStdString()}});
+    deliver({{"t", "digest"}, {"seq", 7}, {"digest", wrong.toStdString()}});
     EXPECT_EQ(resyncing.size(), 2);
 }
 

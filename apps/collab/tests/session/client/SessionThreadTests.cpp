@@ -1,14 +1,17 @@
 // The session's network work on threads of its own: a host and a client whose
 // owner's thread is held busy, as a window drawing or waiting for a frame holds it,
-// still make the whole join, keep what waits for the window bounded, and both are
-// destroyed cleanly in every state. These run under ThreadSanitizer.
+// still make the whole join, keep what waits for the window bounded (the host's own
+// window catching up without losing its user's edits), and both are destroyed
+// cleanly in every state. These run under ThreadSanitizer.
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include <orvane/collab/CollabSession.h>
 #include <orvane/collab/SessionHost.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneIndex.h>
 #include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 
@@ -97,11 +101,59 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == CollabClient::Joined; }, 5000));
     }
 
+    // The host's window, as the editor sets it up: the scene, the client of the host's
+    // own join and the session glue on them, destroyed in that order.
+    struct OwnWindow {
+        Scene scene{"Main"};
+        CollabClient client;
+        std::unique_ptr<CollabSession> session;
+    };
+    // Joins the window to the host's session with everything that waits for it kept
+    // small (the host's limits, the window's backlog, both kernels' buffers), so the
+    // host finds it behind after a few changes. `applyRemote` as in CollabSession.
+    void joinOwnWindow(OwnWindow& own, std::function<void(const ScenePatch&)> applyRemote = nullptr);
+    bool ownJoinBehind()
+    {
+        bool behind = false;
+        SessionHostTesting::onServer(
+            host_, [&](CollabServer& server) { behind = CollabServerTesting::ownJoinBehind(server); });
+        return behind;
+    }
+    nlohmann::json hostDocument()
+    {
+        nlohmann::json document;
+        SessionHostTesting::onServer(host_, [&](CollabServer& server) { document = server.document(); });
+        return document;
+    }
+
     SessionHost host_;
 };
 
 // A bound small enough that a test reaches it with a few changes.
 constexpr WindowInbox::Backlog kTestBound{64 * 1024, 64};
+
+void SessionThreadTest::joinOwnWindow(OwnWindow& own, std::function<void(const ScenePatch&)> applyRemote)
+{
+    SessionHostTesting::onServer(host_, [](CollabServer& server) {
+        CollabServerTesting::setMaxUnsentBytes(server, 256 * 1024);
+        CollabServerTesting::setOwnJoinBacklog(server, 256 * 1024);
+    });
+    CollabClientTesting::setWindowBound(own.client, kTestBound);
+    QObject::connect(&own.client, &CollabClient::joined,
+                     [&own, applyRemote](const nlohmann::json& document, unsigned long long seq) {
+                         own.session = std::make_unique<CollabSession>(own.client, own.scene, applyRemote, QString());
+                         own.session->begin(document, seq);
+                     });
+    const auto ticket = host_.openOwnJoin();
+    ASSERT_TRUE(ticket.has_value()) << ticket.error().message;
+    own.client.connectTo(ticket->address, QStringLiteral("Host"), ticket->ticket);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.session != nullptr; }, 5000));
+    // Less for the kernels to take in for it, so the host finds it behind sooner.
+    CollabClientTesting::setReceiveBuffer(own.client, 64 * 1024);
+    SessionHostTesting::onServer(host_, [id = own.client.id()](CollabServer& server) {
+        CollabServerTesting::setSendBuffer(server, id, 64 * 1024);
+    });
+}
 
 // Holds this thread, as a window busy drawing holds it, until `done` holds or a
 // minute passed, noting the most that waited for the guest's window meanwhile.
@@ -296,40 +348,20 @@ TEST_F(SessionThreadTest, AHostWhoseWindowIsHeldKeepsHostingAndEndsWithTheLastCh
 {
     constexpr std::size_t kNameBytes = 16 * 1024;
     startHost();
-    SessionHostTesting::onServer(host_, [](CollabServer& server) {
-        CollabServerTesting::setMaxUnsentBytes(server, 256 * 1024);
-        CollabServerTesting::setOwnJoinBacklog(server, 256 * 1024);
-    });
-    // The window's side, as the editor sets it up: the scene, its client and the session.
-    Scene scene("Main");
-    CollabClient own;
-    CollabClientTesting::setWindowBound(own, kTestBound);
-    std::unique_ptr<CollabSession> session;
-    QObject::connect(&own, &CollabClient::joined, [&](const nlohmann::json& document, unsigned long long seq) {
-        session = std::make_unique<CollabSession>(own, scene, nullptr, QString());
-        session->begin(document, seq);
-    });
-    QSignalSpy left(&own, &CollabClient::left);
-    const auto ticket = host_.openOwnJoin();
-    ASSERT_TRUE(ticket.has_value()) << ticket.error().message;
-    own.connectTo(ticket->address, QStringLiteral("Host"), ticket->ticket);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session != nullptr; }, 5000));
-    // Less for the kernels to take in for it, so the host finds it behind sooner.
-    CollabClientTesting::setReceiveBuffer(own, 64 * 1024);
-    SessionHostTesting::onServer(
-        host_, [id = own.id()](CollabServer& server) { CollabServerTesting::setSendBuffer(server, id, 64 * 1024); });
+    OwnWindow own;
+    joinOwnWindow(own);
+    QSignalSpy left(&own.client, &CollabClient::left);
     test::FloodingParticipant guest(address(), 0); // reads, and sends nothing
     test::FloodingParticipant flooder(address(), kNameBytes);
     ASSERT_TRUE(guest.waitJoined());
     ASSERT_TRUE(flooder.waitJoined());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return own.participants().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.client.participants().size() == 3; }, 5000));
 
     flooder.send(test::FloodingParticipant::kEndless);
     WindowInbox::Backlog most;
     bool behind = false;
-    EXPECT_TRUE(holdWindow(own, most, [&] {
-        SessionHostTesting::onServer(
-            host_, [&](CollabServer& server) { behind = CollabServerTesting::ownJoinBehind(server); });
+    EXPECT_TRUE(holdWindow(own.client, most, [&] {
+        behind = ownJoinBehind();
         return behind || host_.clientCount() < 3;
     })) << "the host never held its own window's connection back";
     flooder.stop();
@@ -337,14 +369,101 @@ TEST_F(SessionThreadTest, AHostWhoseWindowIsHeldKeepsHostingAndEndsWithTheLastCh
     EXPECT_TRUE(behind);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return flooder.relayed() == flooder.sent(); }, 10'000));
-    std::string last;
-    SessionHostTesting::onServer(host_, [&](CollabServer& server) { last = server.document()["name"]; });
+    const std::string last = hostDocument()["name"];
     EXPECT_TRUE(last.starts_with(std::to_string(flooder.sent() - 1) + "nnn"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.name() == last; }, 30'000)) << "the host's scene lost changes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return own.scene.name() == last; }, 30'000)) << "the host's scene lost changes";
     EXPECT_EQ(left.size(), 0);
-    EXPECT_EQ(own.state(), CollabClient::Joined);
+    EXPECT_EQ(own.client.state(), CollabClient::Joined);
     EXPECT_EQ(host_.clientCount(), 3);
-    session.reset();
+}
+
+// The first of the user's `edits` (edit i makes entity 1000 + i and names the crate
+// "Crate i") that a scene document lacks; nothing when it holds them all.
+std::optional<std::string> missingEdit(const nlohmann::json& document, int edits)
+{
+    const auto index = SceneIndex::fromDocument(document);
+    if (!index) {
+        return "every edit: the document cannot be read";
+    }
+    for (int i = 0; i < edits; ++i) {
+        if (index->find(Uuid(1000 + i).toString()) == nullptr) {
+            return "entity " + std::to_string(1000 + i);
+        }
+    }
+    const std::string name = "Crate " + std::to_string(edits - 1);
+    const SceneIndex::Entry* crate = index->find(Uuid(7).toString());
+    if (edits > 0 && (crate == nullptr || (*crate->record)["name"] != name)) {
+        return "the crate's name " + name;
+    }
+    return std::nullopt;
+}
+
+// The host's user goes on editing while its window catches up from a snapshot of the
+// scene, an edit between each two remote changes, as a window handles the user's
+// input between the changes it draws. The edits that reach the host after it took
+// the snapshot are not in it: the window keeps them over the snapshot until their
+// echoes come, so no remote change and no snapshot ever leaves the scene (what a save
+// writes, what ending the session keeps) without one of them, and once everyone
+// stopped the window's scene is the host's.
+TEST_F(SessionThreadTest, TheHostsOwnEditsStayWhileItsWindowCatchesUpFromASnapshot)
+{
+    constexpr std::size_t kNameBytes = 64 * 1024;
+    constexpr int kChangesAfterSnapshot = 8;
+    startHost();
+    OwnWindow own;
+    // Each remote change costs the window a moment, as drawing it on a CPU renderer
+    // does, so the changes ahead of the snapshot reach it one by one.
+    joinOwnWindow(own, [&own](const ScenePatch& patch) {
+        std::this_thread::sleep_for(2ms);
+        (void)patch.applyTo(own.scene);
+    });
+    // Changes this large keep the test short (few wait ahead of a snapshot); the
+    // participant keeps eight on their way, past the limit on a slow reader set above.
+    SessionHostTesting::onServer(
+        host_, [](CollabServer& server) { CollabServerTesting::setMaxUnsentBytes(server, 4 * 1024 * 1024); });
+    test::FloodingParticipant flooder(address(), kNameBytes);
+    ASSERT_TRUE(flooder.waitJoined());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.client.participants().size() == 2; }, 5000));
+    flooder.send(test::FloodingParticipant::kEndless);
+    WindowInbox::Backlog most;
+    ASSERT_TRUE(holdWindow(own.client, most, [&] { return ownJoinBehind() || host_.clientCount() < 2; }));
+    ASSERT_EQ(host_.clientCount(), 2) << "the host cut its own window off";
+
+    int edits = 0;
+    int snapshots = 0;
+    int changesAfterSnapshot = 0;
+    std::vector<std::string> lost; // what a remote change left out, at its sequence number
+    QObject::connect(own.session.get(), &CollabSession::remoteChange, [&] {
+        if (const auto missing = missingEdit(SceneSerializer::toJson(own.scene), edits)) {
+            lost.push_back(*missing + " at " + std::to_string(own.session->lastSequence()));
+        }
+        if (snapshots > 0) {
+            ++changesAfterSnapshot;
+        }
+        if (changesAfterSnapshot < kChangesAfterSnapshot) {
+            own.scene.createEntity("Edit " + std::to_string(edits), Uuid(1000 + edits));
+            own.scene.rename(own.scene.findByUuid(Uuid(7)), "Crate " + std::to_string(edits));
+            ++edits;
+        } else {
+            // Here: while changes keep coming, the window's thread may not get back to
+            // its event loop for the wait below to look.
+            flooder.stop();
+        }
+    });
+    // After the session took the snapshot.
+    QObject::connect(&own.client, &CollabClient::snapshotReceived, [&] { ++snapshots; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changesAfterSnapshot >= kChangesAfterSnapshot; }, 60'000))
+        << snapshots << " snapshots";
+    flooder.stop();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flooder.relayed() == flooder.sent(); }, 10'000));
+    const nlohmann::json host = hostDocument();
+    EXPECT_EQ(missingEdit(host, edits), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return own.session->sync().idle() && SceneSerializer::toJson(own.scene) == host; }, 30'000))
+        << "the window's scene is not the host's";
+    EXPECT_TRUE(lost.empty()) << lost.size() << " remote changes lost an edit, the first " << lost.front();
+    EXPECT_EQ(own.client.state(), CollabClient::Joined);
 }
 
 } // namespace orvane::collab::thread_tests

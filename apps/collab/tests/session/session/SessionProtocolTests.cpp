@@ -212,7 +212,7 @@ TEST(ConnectionRate, RemembersABoundedNumberOfSources)
 // What the own join missed while held back comes down to its net effect, in order:
 // who left, who joined (and is still here), everyone's latest presence, the last
 // chat lines, the files that arrived once each. What the snapshot replaces goes;
-// answers to its own requests are never held.
+// answers to its own requests and the echoes of its own changes are never held.
 TEST(OwnJoinCatchUp, HoldsTheNetEffectOfWhatTheOwnJoinMissed)
 {
     const auto user = [](int id) { return Json{{"t", "userJoined"}, {"user", {{"id", id}, {"name", "P"}}}}; };
@@ -221,6 +221,7 @@ TEST(OwnJoinCatchUp, HoldsTheNetEffectOfWhatTheOwnJoinMissed)
     const auto chat = [](int n) { return Json{{"t", "chat"}, {"from", 2}, {"text", std::to_string(n)}}; };
     const auto file = [](const char* path) { return Json{{"t", "assetAvailable"}, {"path", path}}; };
 
+    constexpr int kOwn = 1;
     OwnJoinCatchUp catchUp;
     catchUp.fallBehind();
     const Json held[] = {
@@ -239,14 +240,16 @@ TEST(OwnJoinCatchUp, HoldsTheNetEffectOfWhatTheOwnJoinMissed)
     };
     for (const Json& message : held) {
         SCOPED_TRACE(message.dump());
-        EXPECT_TRUE(catchUp.hold(message));
+        EXPECT_TRUE(catchUp.hold(message, kOwn));
     }
     for (int n = 0; n < static_cast<int>(OwnJoinCatchUp::kChatLines) + 10; ++n) {
-        EXPECT_TRUE(catchUp.hold(chat(n)));
+        EXPECT_TRUE(catchUp.hold(chat(n), kOwn));
     }
     for (const Json& answer : {Json{{"t", "pong"}, {"time", 1.0}}, Json{{"t", "assetGet"}, {"path", "Content/b"}},
-                               Json{{"t", "assetMissing"}, {"path", "Content/c"}}}) {
-        EXPECT_FALSE(catchUp.hold(answer));
+                               Json{{"t", "assetMissing"}, {"path", "Content/c"}},
+                               Json{{"t", "patch"}, {"seq", 2}, {"from", kOwn}, {"patch", Json::object()}}}) {
+        SCOPED_TRACE(answer.dump());
+        EXPECT_FALSE(catchUp.hold(answer, kOwn));
     }
 
     std::vector<Json> expected = {left(3), user(5), presence(2, 2), presence(5, 1)};

@@ -205,7 +205,7 @@ TEST(SceneSyncTest, PendingCountsFollowTheEchoes)
     EXPECT_EQ(meshOf(*scene, 1).metallic, 0.125f);
 }
 
-TEST(SceneSyncTest, ReplacingTheSceneForgetsWhatIsPending)
+TEST(SceneSyncTest, ReplacingTheSceneMakesItEqualToTheDocument)
 {
     orvane::test::LogCapture log;
     const auto scene = makeScene();
@@ -214,18 +214,10 @@ TEST(SceneSyncTest, ReplacingTheSceneForgetsWhatIsPending)
         ++applications;
         (void)patch.applyTo(*scene);
     });
-    meshOf(*scene, 1).metallic = 0.5f;
-    const auto local = sync.takeLocalChanges();
-    ASSERT_TRUE(local.has_value());
 
-    // A document equal to the scene: nothing changes, nothing stays pending.
+    // A document equal to the scene changes nothing.
     EXPECT_FALSE(sync.replaceWith(SceneSerializer::toJson(*scene)));
     EXPECT_EQ(applications, 0);
-    EXPECT_TRUE(sync.idle());
-    sync.receive(*local, true); // a late echo
-    EXPECT_TRUE(sync.idle());
-    sync.receive(patchOf(patchJson(Json::array({metallicOf(1, 0.75)}))), false);
-    EXPECT_EQ(meshOf(*scene, 1).metallic, 0.75f);
 
     // A different document goes through the apply function and the scene ends equal.
     const auto other = makeScene();
@@ -234,15 +226,62 @@ TEST(SceneSyncTest, ReplacingTheSceneForgetsWhatIsPending)
     other->environment().fogDensity = 0.5f;
     const Json target = SceneSerializer::toJson(*other);
     EXPECT_TRUE(sync.replaceWith(target));
-    EXPECT_EQ(applications, 2);
+    EXPECT_EQ(applications, 1);
     EXPECT_EQ(SceneSerializer::toJson(*scene), target);
     EXPECT_FALSE(sync.takeLocalChanges().has_value());
+    EXPECT_TRUE(sync.idle());
 
     // A document that cannot be indexed changes nothing.
     EXPECT_FALSE(sync.replaceWith(Json::array()));
     EXPECT_FALSE(sync.replaceWith({{"name", 5}, {"entities", Json::array()}}));
     EXPECT_EQ(SceneSerializer::toJson(*scene), target);
     EXPECT_EQ(log.count(LogLevel::Warn, "Collab"), 2u);
+}
+
+// A snapshot the host took before it applied our pending change, whose echo comes
+// after it: the scene takes what others did meanwhile, keeps what the change touches
+// until the echo, and then equals the host's.
+TEST(SceneSyncTest, ASnapshotKeepsWhatIsPendingUntilItsEcho)
+{
+    const Json start = SceneSerializer::toJson(*makeScene());
+    const auto host = sceneFrom(start);
+    const auto scene = sceneFrom(start);
+    SceneSync sync(*scene, nullptr);
+
+    // Here: a field, a name, a new entity, a removal and a setting.
+    meshOf(*scene, 1).metallic = 0.5f;
+    scene->rename(entityOf(*scene, 2), "Sun");
+    scene->createEntity("Fresh", Uuid(9));
+    scene->destroyEntity(entityOf(*scene, 3));
+    scene->environment().fogDensity = 0.5f;
+    const auto local = sync.takeLocalChanges();
+    ASSERT_TRUE(local.has_value());
+    // At the host, before ours: the same parts and others.
+    meshOf(*host, 1).metallic = 0.25f;
+    meshOf(*host, 1).roughness = 0.75f;
+    host->rename(entityOf(*host, 2), "Moon");
+    host->rename(entityOf(*host, 3), "Kid");
+    host->createEntity("Other", Uuid(8), entityOf(*host, 2));
+    host->environment().fogDensity = 0.125f;
+    host->environment().exposure = 2.0f;
+    const Json snapshot = SceneSerializer::toJson(*host);
+    (void)local->applyTo(*host);
+
+    EXPECT_TRUE(sync.replaceWith(snapshot));
+    EXPECT_FALSE(sync.idle());
+    EXPECT_FALSE(sync.takeLocalChanges().has_value());
+    EXPECT_EQ(meshOf(*scene, 1).metallic, 0.5f);
+    EXPECT_EQ(scene->nameOf(entityOf(*scene, 2)), "Sun");
+    EXPECT_TRUE(scene->isValid(entityOf(*scene, 9)));
+    EXPECT_FALSE(scene->isValid(entityOf(*scene, 3)));
+    EXPECT_EQ(scene->environment().fogDensity, 0.5f);
+    EXPECT_EQ(meshOf(*scene, 1).roughness, 0.75f);
+    EXPECT_TRUE(scene->isValid(entityOf(*scene, 8)));
+    EXPECT_EQ(scene->environment().exposure, 2.0f);
+
+    sync.receive(*local, true);
+    EXPECT_TRUE(sync.idle());
+    EXPECT_EQ(SceneSerializer::toJson(*scene), SceneSerializer::toJson(*host));
 }
 
 // Orders patches as the host does: applies each to its own scene and delivers every

@@ -29,8 +29,9 @@
 // no other connection can push it out or take its place. That connection is part of
 // the host: it is never cut off as a slow reader. Once more than 8 MiB wait unsent
 // for it (its window fell behind), the host holds back what a snapshot of the scene
-// replaces and sums up the rest (see OwnJoinCatchUp.h); once less than half that
-// waits, it sends the scene as a snapshot and what was summed up, and goes on.
+// replaces and sums up the rest, but never the echoes of its own changes (see
+// OwnJoinCatchUp.h); once less than half that waits, it sends the scene as a snapshot
+// and what was summed up, and goes on.
 //
 // Peers are untrusted: a source whose connections took TLS handshakes and did not
 // join (refused, silent, cut off) opens no more than a short burst of them and then

@@ -7,8 +7,9 @@
 // participant is merged by leaving out whatever touches a pending part: the host
 // orders every patch, so one that arrives before our echo was ordered before our
 // change, and the host's scene ends with our value, which the scene already shows.
-// A whole-scene document from the host replaces everything and forgets what was
-// pending (replaceWith).
+// A whole-scene document from the host is taken the same way (replaceWith): the host
+// writes the echo of every change it applied before the document it took, so a
+// change still pending when the document arrives is one the host applies after it.
 //
 // Parts are kept apart per entity: its removal, its creation (a full record), its
 // name, its place in the hierarchy, each component's presence and each component
@@ -64,7 +65,8 @@ public:
     void receive(const ScenePatch& patch, bool own);
 
     // Makes the scene equal to a whole scene document (the host's welcome or
-    // snapshot) and forgets every pending change; true when the scene had to change.
+    // snapshot), except the parts that pending changes touch: those keep their local
+    // values and stay pending until their echoes. True when the scene had to change.
     // A document that cannot be indexed (not an object, a "name" that is not text)
     // changes nothing, is logged, and gives false.
     bool replaceWith(const nlohmann::json& document);
