@@ -25,6 +25,7 @@
 
 #include "FindButton.h"
 #include "NoVulkanDriver.h"
+#include "OfflineSource.h"
 #include "RecentProjects.h"
 
 namespace orvane::app {
@@ -34,17 +35,12 @@ class HubLookTest : public orvane::test::WindowTest {
 protected:
     HubLookTest() { theme::apply(test::testApplication()); }
 
-    // No feed: the Editors page asks no server, and its install button has nothing
-    // to install.
-    launcher::ReleaseSource offline() const
-    {
-        return {QString(), QByteArray(), QString::fromStdString((folder.path() / "editors").string()),
-                QStringLiteral("https://orvane.invalid")};
-    }
-
     test::ScopedApplicationLook look;
     NoVulkanDriver noDriver;
     test::TempDir folder;
+    // No feed: the Editors page asks no server, and its install button has nothing
+    // to install.
+    const launcher::ReleaseSource offline = offlineSource(folder.path() / "editors");
     AppContext context{AppOptions{}};
 };
 
@@ -58,7 +54,7 @@ QColor faceOf(QPushButton& button)
 
 TEST_F(HubLookTest, DisabledAccentButtonsLookDisabled)
 {
-    HubWindow window(context, offline());
+    HubWindow window(context, offline);
     NewProjectDialog dialog(context, &window);
     struct Case {
         QWidget* holder;
@@ -87,7 +83,7 @@ TEST_F(HubLookTest, DisabledAccentButtonsLookDisabled)
 
 TEST_F(HubLookTest, SidebarFooterShowsTheVersionWhole)
 {
-    HubWindow window(context, offline());
+    HubWindow window(context, offline);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QString qt = QString::fromLatin1(qVersion());

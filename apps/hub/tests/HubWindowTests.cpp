@@ -1,9 +1,10 @@
-// The hub window offscreen over a recent-projects list of its own, with projects
-// made as the new-project dialog makes them: count and greeting for 0, 1 and 2
-// projects, selection kept or restored by refresh, search and sort, the About page's
-// one device query, the Editors page on request, the signals, and the project
-// actions (drop, add, open, new, settings, remove, the cards' menu) with every box
-// they open answered. Each test has a settings file of its own.
+// The hub window offscreen over a recent-projects list and an editors folder of its
+// own, without a release feed, with projects made as the new-project dialog makes
+// them: count and greeting for 0, 1 and 2 projects, selection kept or restored by
+// refresh, search and sort, the About page's one device query, the Editors page on
+// request, the signals, and the project actions (drop, add, open, new, settings,
+// remove, the cards' menu) with every box they open answered. Each test has a
+// settings file of its own.
 
 #include <orvane/hub/HubWindow.h>
 
@@ -54,6 +55,7 @@
 #include "DesktopCatcher.h"
 #include "FindButton.h"
 #include "NoVulkanDriver.h"
+#include "OfflineSource.h"
 
 namespace orvane::app {
 namespace {
@@ -213,6 +215,9 @@ protected:
     }
 
     test::TempDir folder;
+    // The windows ask no server: the Editors page, once shown, would look up the
+    // build's feed on the internet.
+    const launcher::ReleaseSource offline = offlineSource(folder.path() / "editors");
     AppContext context{AppOptions{}};
 };
 
@@ -229,7 +234,7 @@ TEST_F(HubWindowTest, CountAndGreetingFollowTheNumberOfProjects)
         for (int i = static_cast<int>(context.recentProjects().entries().size()); i < c.projects; ++i) {
             addProject("P" + std::to_string(i));
         }
-        HubWindow window(context);
+        HubWindow window(context, offline);
         EXPECT_TRUE(hasLabel(window, QString::fromLatin1(c.count)));
         EXPECT_TRUE(hasLabel(window, QString::fromLatin1(c.greeting)));
         EXPECT_EQ(hasLabel(window, QStringLiteral("No projects yet")), c.projects == 0);
@@ -241,7 +246,7 @@ TEST_F(HubWindowTest, RefreshKeepsTheCurrentProjectOrFallsBackToTheFirstAndHides
 {
     const auto older = addProject("Older");
     const auto newer = addProject("Newer");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     ASSERT_EQ(list(window)->model()->rowCount(), 2);
     EXPECT_EQ(currentPath(window), pathText(newer));
 
@@ -270,7 +275,7 @@ TEST_F(HubWindowTest, SearchThatHidesEveryCardKeepsTheGridAndTheSortBoxOrdersByN
 {
     const auto beta = addProject("Beta");
     const auto alpha = addProject("alpha");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     EXPECT_EQ(cards(window), QStringList({pathText(alpha), pathText(beta)}));
     auto* sort = window.findChild<QComboBox*>(QStringLiteral("hubSort"));
     sort->setCurrentIndex(1);
@@ -291,7 +296,7 @@ TEST_F(HubWindowTest, SearchThatHidesEveryCardKeepsTheGridAndTheSortBoxOrdersByN
 
 TEST_F(HubWindowTest, AboutQueriesTheDevicesOnItsFirstVisitOnly)
 {
-    HubWindow window(context);
+    HubWindow window(context, offline);
     auto* devices = window.findChild<QLabel*>(QStringLiteral("hubDevices"));
     ASSERT_NE(devices, nullptr);
     for (int page : {0, 1, 2}) {
@@ -317,7 +322,7 @@ TEST_F(HubWindowTest, AboutQueriesTheDevicesOnItsFirstVisitOnly)
 TEST_F(HubWindowTest, ShowEditorsPageSwitchesAndShowsOnlyANonEmptyMessage)
 {
     const NoVulkanDriver noDriver;
-    HubWindow window(context);
+    HubWindow window(context, offline);
     window.showEditorsPage(QString());
     EXPECT_EQ(pages(window)->currentIndex(), 1);
     EXPECT_TRUE(navigation(window)->button(1)->isChecked());
@@ -331,7 +336,7 @@ TEST_F(HubWindowTest, ShowEditorsPageSwitchesAndShowsOnlyANonEmptyMessage)
 TEST_F(HubWindowTest, CardsDetailsAndJoinButtonAskTheOwner)
 {
     const QString descriptor = pathText(addProject("Alpha"));
-    HubWindow window(context);
+    HubWindow window(context, offline);
     QSignalSpy open(&window, &HubWindow::openProjectRequested);
     QSignalSpy join(&window, &HubWindow::joinSessionRequested);
 
@@ -350,7 +355,7 @@ TEST_F(HubWindowTest, ActivatingAMissingCardWarnsInsteadOfOpening)
     const auto gone = addProject("Gone");
     addProject("Here");
     std::filesystem::remove_all(gone.parent_path());
-    HubWindow window(context);
+    HubWindow window(context, offline);
     QSignalSpy open(&window, &HubWindow::openProjectRequested);
     const auto warning =
         expectBox(QStringLiteral("Project missing"), "The project was moved or deleted:\n" + pathText(gone));
@@ -365,7 +370,7 @@ TEST_F(HubWindowTest, ContextMenuOffersOnlyRemovalForMissingProjectsAndNothingOn
     const QString here = pathText(addProject("Here"));
     const auto gone = addProject("Gone");
     std::filesystem::remove_all(gone.parent_path());
-    HubWindow window(context);
+    HubWindow window(context, offline);
     showLaidOut(window);
     QListView* view = list(window);
     QSignalSpy open(&window, &HubWindow::openProjectRequested);
@@ -412,7 +417,7 @@ TEST_F(HubWindowTest, ShowInFileManagerHandsTheProjectFolderToTheDesktop)
     const NoVulkanDriver noDriver;
     const auto descriptor = addProject("Shown");
     const DesktopCatcher desktop({QStringLiteral("file")});
-    HubWindow window(context);
+    HubWindow window(context, offline);
     showLaidOut(window);
     findButton(*details(window), QStringLiteral("Show"))->click();
     QStringList entries;
@@ -431,7 +436,7 @@ TEST_F(HubWindowTest, RemovingTheSelectedSelectsTheFirstAndRemovingTheLastShowsT
     const auto first = addProject("First");
     const auto second = addProject("Second");
     const auto third = addProject("Third");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     QPushButton* remove = nullptr;
     for (QPushButton* button : details(window)->findChildren<QPushButton*>()) {
         if (button->toolTip() == "Remove from list (files stay on disk)") {
@@ -462,7 +467,7 @@ TEST_F(HubWindowTest, DroppedDescriptorAndFolderAreAddedInOrderAndAWebAddressIsI
     const auto kept = addProject("Kept");
     const auto byFile = makeProject("ByFile");
     const auto byFolder = makeProject("ByFolder");
-    HubWindow window(context);
+    HubWindow window(context, offline);
 
     // Only dragged addresses are taken.
     QMimeData plain;
@@ -487,7 +492,7 @@ TEST_F(HubWindowTest, AddingListsTheDescriptorFileThatExists)
     const auto created = makeProject("Inner");
     const auto renamed = created.parent_path() / "Outer.orvane";
     std::filesystem::rename(created, renamed);
-    HubWindow window(context);
+    HubWindow window(context, offline);
     for (const auto& path : {renamed, renamed.parent_path()}) {
         SCOPED_TRACE(path.string());
         EXPECT_TRUE(window.addExistingProject(pathText(path)));
@@ -503,7 +508,7 @@ TEST_F(HubWindowTest, DroppingWhatIsNoProjectWarnsAndAddsNothing)
     test::writeFileBytes(folder / "notes.txt", "just text");
     std::filesystem::create_directories(folder / "Empty");
     test::writeFileBytes(folder / "Broken" / "Broken.orvane", "{ not json");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     struct Case {
         std::filesystem::path path;
         std::string error; // how the message begins
@@ -537,7 +542,7 @@ TEST_F(HubWindowTest, NewProjectIsListedSelectedAndOpenedOnceAndACancelDoesNothi
     preferences.projectsDirectory = pathText(folder.path());
     preferences.save();
     addProject("Older");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     QSignalSpy open(&window, &HubWindow::openProjectRequested);
 
     {
@@ -585,7 +590,7 @@ TEST_F(HubWindowTest, NewProjectIsListedSelectedAndOpenedOnceAndACancelDoesNothi
 TEST_F(HubWindowTest, OpenFromDiskAsksTheOwnerWithoutTouchingTheList)
 {
     const auto descriptor = makeProject("OnDisk");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     QSignalSpy open(&window, &HubWindow::openProjectRequested);
     test::SeenFileDialog seen;
     {
@@ -602,7 +607,7 @@ TEST_F(HubWindowTest, OpenFromDiskAsksTheOwnerWithoutTouchingTheList)
 TEST_F(HubWindowTest, SettingsRenameKeepsTheListedFileAndAnUnreadableProjectSaysWhy)
 {
     const auto descriptor = addProject("Before");
-    HubWindow window(context);
+    HubWindow window(context, offline);
     {
         const auto rename = answerDialog<QDialog>("the project settings", [](QDialog& dialog) {
             dialog.findChild<QLineEdit*>()->setText(QStringLiteral("After"));
@@ -629,7 +634,7 @@ TEST_F(HubWindowTest, WithoutAVulkanDriverTheBannerKeepsItsGradient)
 {
     const NoVulkanDriver noDriver;
     const test::LogCapture log;
-    HubWindow window(context);
+    HubWindow window(context, offline);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !context.rendererError().isEmpty(); }, 5000));
     QTest::qWait(10);
@@ -654,7 +659,7 @@ TEST_F(HubWindowTest, PicturesThatAreNoFilesNeverHoldUpTheHub)
     ASSERT_TRUE(red.save(pathText(paintedProject.parent_path() / "Saved" / "Thumbnail.png")));
 
     const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
-    HubWindow window(context);
+    HubWindow window(context, offline);
     showLaidOut(window);
     QElapsedTimer clock;
     clock.start();

@@ -49,6 +49,7 @@
 #include <orvane/test/WindowTest.h>
 
 #include "NoVulkanDriver.h"
+#include "OfflineSource.h"
 
 namespace orvane::app {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(HubWindowFitTest, EditorsPageKeepsEveryButtonInsideWithEditorsInstalled)
         for (std::size_t i = 0; i < count; ++i) {
             test::installEditor(root, versions[i]);
         }
-        HubWindow window(context_, launcher::ReleaseSource{QString(), QByteArray(), rootText, QString()});
+        HubWindow window(context_, offlineSource(root));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         // As after a launch that failed: the reason names the editor's path.
