@@ -74,9 +74,11 @@ protected:
         deliver({{"t", "digest"}, {"seq", seq}, {"digest", digest.toStdString()}});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !CollabSessionTesting::comparingDigests(*member_.session); }, 10'000));
     }
+    // What the client asked for so far: a chat line it sends after them comes after.
     std::vector<std::string> requestedPaths()
     {
-        QTest::qWait(50);
+        member_.client.sendChat(QStringLiteral("marker"));
+        EXPECT_TRUE(host_.inbox.take("chat", 10'000).has_value());
         std::vector<std::string> paths;
         while (auto get = host_.inbox.take("assetGet", 0)) {
             paths.push_back((*get)["path"]);
@@ -263,10 +265,10 @@ TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
     CollabSessionTesting::startTicking(*member_.session);
     QElapsedTimer window;
     window.start();
-    QTest::qWait(500);
-    const auto elapsed = window.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_.inbox.count("presence") >= 2; }, 10'000));
+    // What arrived was sent meanwhile: no more than one per tick that could have fired.
     const auto count = static_cast<qint64>(host_.inbox.count("presence"));
-    EXPECT_GE(count, 2);
+    const auto elapsed = window.elapsed();
     EXPECT_LE(count, elapsed / orvane::test::earliestFiring(std::chrono::milliseconds(66)).count() + 1);
 }
 
