@@ -382,9 +382,9 @@ TEST_F(SessionThreadTest, DigestsThatWaitedTogetherForAHeldWindowReachItAsTheNew
 // keeps firing) and ends with the host's scene, without taking it for drift.
 TEST_F(SessionThreadTest, AWindowOutpacedByDigestsKeepsItsLoopAndCatchesUp)
 {
-    constexpr int kEntities = 2000;
-    constexpr int kChanges = 40;
-    constexpr std::chrono::milliseconds kFlood(2000);
+    constexpr int kEntities = 500;
+    constexpr int kChanges = 10;
+    constexpr std::chrono::milliseconds kFlood(1500);
     Scene hosted("Main");
     for (int i = 0; i < kEntities; ++i) {
         hosted.createEntity("Entity " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i) + 1));
@@ -402,10 +402,10 @@ TEST_F(SessionThreadTest, AWindowOutpacedByDigestsKeepsItsLoopAndCatchesUp)
     qint64 longestGap = 0;
     QTimer own;
     QObject::connect(&own, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceFired.restart()); });
-    // A digest every 10 ms for the flood, then every 3 s again: the host's own timer
+    // A digest every 2 ms for the flood, then every 3 s again: the host's own timer
     // ends it, whether or not this thread is free.
     SessionHostTesting::onServer(host_, [&](CollabServer& server) {
-        CollabServerTesting::setDigestInterval(server, 10);
+        CollabServerTesting::setDigestInterval(server, 2);
         QTimer::singleShot(kFlood, &server, [&server] { CollabServerTesting::setDigestInterval(server, 3000); });
     });
     QElapsedTimer flood;
