@@ -38,8 +38,19 @@ CollabClient::CollabClient(QObject* parent)
           [this](const ScenePatch& patch, int from, unsigned long long seq) { emit patchReceived(patch, from, seq); });
     relay(&ClientConnection::snapshotReceived,
           [this](const nlohmann::json& scene, unsigned long long seq) { emit snapshotReceived(scene, seq); });
-    relay(&ClientConnection::digestReceived,
-          [this](unsigned long long seq, const QString& digest) { emit digestReceived(seq, digest); });
+    // A digest describes the host's whole scene: of those waiting for this thread only
+    // the newest is worth a check, and the older ones are dropped as their turn comes.
+    connect(
+        connection_.get(), &ClientConnection::digestReceived, connection_.get(),
+        [this](unsigned long long seq, const QString& digest) {
+            const std::uint64_t number = ++digestsHandedOver_;
+            inbox_->push([this, number, seq, digest] {
+                if (current() && number == digestsHandedOver_.load()) {
+                    emit digestReceived(seq, digest);
+                }
+            });
+        },
+        Qt::DirectConnection);
     relay(&ClientConnection::participantsChanged, [this] { emit participantsChanged(); });
     relay(&ClientConnection::presenceChanged, [this](int id) { emit presenceChanged(id); });
     relay(&ClientConnection::chatReceived, [this](int from, const QString& text) { emit chatReceived(from, text); });

@@ -12,12 +12,11 @@
 #include <orvane/collab/SceneSync.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/ScenePatch.h>
-#include <orvane/scene/SceneSerializer.h>
 
 #include "assets/AssetDependencies.h"
 #include "assets/AssetPath.h"
+#include "client/DigestCheck.h"
 #include "client/Guarded.h"
-#include "wire/SceneDigest.h"
 
 namespace orvane::collab {
 namespace {
@@ -35,6 +34,10 @@ CollabSession::CollabSession(CollabClient& client, Scene& scene, std::function<v
     : QObject(parent),
       client_(&client),
       sync_(std::make_unique<SceneSync>(scene, std::move(applyRemote))),
+      digestCheck_(std::make_unique<DigestCheck>(
+          [this](unsigned long long seq, const DigestCheck::Document& document, bool same) {
+              guarded("comparing digests", [&] { onDigestCompared(seq, document, same); });
+          })),
       projectRoot_(std::move(projectRoot))
 {
     tickTimer_.setInterval(kTickIntervalMs);
@@ -134,11 +137,18 @@ void CollabSession::onDigest(unsigned long long seq, const QString& digest)
     if (resyncPending_ || seq != lastSequence_ || !sync_->idle()) {
         return;
     }
-    if (const auto patch = sync_->takeLocalChanges()) {
-        client_->sendPatch(*patch); // compared with the next digest instead
-        return;
-    }
-    if (sceneDigest(SceneSerializer::toJson(sync_->scene())) == digest) {
+    // The scene as last synchronised is the host's scene at this sequence number as
+    // this window has it; edits not taken yet are no drift. Comparing with it takes no
+    // pass over the scene here, and the hashing runs elsewhere.
+    digestCheck_->compare(seq, sync_->syncedDocument(), digest);
+}
+
+void CollabSession::onDigestCompared(unsigned long long seq, const std::shared_ptr<const nlohmann::json>& document,
+                                     bool same)
+{
+    // Once anything was synchronised since (a change taken or merged, a snapshot), the
+    // comparison was of a state that is gone.
+    if (same || resyncPending_ || document != sync_->syncedDocument()) {
         return;
     }
     log::warn("Collab", "scene drifted from the host (seq {}); reloading it", seq);

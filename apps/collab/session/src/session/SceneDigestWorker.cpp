@@ -12,94 +12,59 @@
 
 namespace orvane::collab {
 
-SceneDigestWorker::SceneDigestWorker(nlohmann::json document, Delivery deliver)
-    : deliver_(std::move(deliver)),
-      thread_([this, document = std::move(document)]() mutable { run(std::move(document)); })
+SceneDigestWorker::SceneDigestWorker(nlohmann::json document, Delivery deliver) : deliver_(std::move(deliver))
 {
+    worker_.post([this, document = std::move(document)] { build(document); });
 }
 
-SceneDigestWorker::~SceneDigestWorker()
-{
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
+SceneDigestWorker::~SceneDigestWorker() = default;
 
-void SceneDigestWorker::apply(nlohmann::json patch)
+void SceneDigestWorker::build(const nlohmann::json& document)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        jobs_.emplace_back(std::move(patch));
-    }
-    wake_.notify_one();
-}
-
-void SceneDigestWorker::request(std::uint64_t seq)
-{
-    {
-        const std::lock_guard lock(mutex_);
-        jobs_.emplace_back(DigestRequest{seq});
-    }
-    wake_.notify_one();
-}
-
-int SceneDigestWorker::computed() const
-{
-    const std::lock_guard lock(mutex_);
-    return computed_;
-}
-
-void SceneDigestWorker::run(nlohmann::json document)
-{
-    std::unique_ptr<Scene> scene;
     try {
         // The host built its own scene from the same document, so this cannot fail
         // where the host's did not.
         if (auto built = SceneSerializer::fromJson(document)) {
-            scene = std::move(*built);
+            scene_ = std::move(*built);
         } else {
             log::error("Collab", "the scene digest is unavailable: {}", built.error().message);
         }
     } catch (const std::exception& error) {
         log::error("Collab", "the scene digest is unavailable: {}", error.what());
     }
-    document = nlohmann::json();
+}
 
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) {
-                return;
-            }
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        if (!scene) {
-            continue;
+void SceneDigestWorker::apply(nlohmann::json patch)
+{
+    worker_.post([this, patch = std::move(patch)] {
+        if (!scene_) {
+            return;
         }
         try {
-            if (const auto* document = std::get_if<nlohmann::json>(&job)) {
-                // The host parsed and applied the same patch and logged the outcome.
-                if (const auto patch = ScenePatch::fromJson(*document)) {
-                    (void)patch->applyTo(*scene);
-                }
-                continue;
+            // The host parsed and applied the same patch and logged the outcome.
+            if (const auto parsed = ScenePatch::fromJson(patch)) {
+                (void)parsed->applyTo(*scene_);
             }
-            const QString digest = sceneDigest(SceneSerializer::toJson(*scene));
-            {
-                const std::lock_guard lock(mutex_);
-                ++computed_;
-            }
-            deliver_(std::get<DigestRequest>(job).seq, digest);
         } catch (const std::exception& error) {
             log::error("Collab", "computing the scene digest failed: {}", error.what());
         }
-    }
+    });
+}
+
+void SceneDigestWorker::request(std::uint64_t seq)
+{
+    worker_.post([this, seq] {
+        if (!scene_) {
+            return;
+        }
+        try {
+            const QString digest = sceneDigest(SceneSerializer::toJson(*scene_));
+            ++computed_;
+            deliver_(seq, digest);
+        } catch (const std::exception& error) {
+            log::error("Collab", "computing the scene digest failed: {}", error.what());
+        }
+    });
 }
 
 } // namespace orvane::collab

@@ -10,20 +10,18 @@
 // Patches the copy cannot apply in full log their warnings a second time, from this
 // thread, as the host's own scene does. Destruction waits for the job in hand.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <thread>
-#include <variant>
 
 #include <QString>
 #include <nlohmann/json.hpp>
 
 #include <orvane/collab/Export.h>
+
+#include "session/WorkerThread.h"
 
 namespace orvane {
 class Scene;
@@ -47,24 +45,16 @@ public:
     void request(std::uint64_t seq);
 
     // How many digests were computed so far, and on which thread.
-    int computed() const;
-    std::thread::id threadId() const { return thread_.get_id(); }
+    int computed() const { return computed_.load(); }
+    std::thread::id threadId() const { return worker_.id(); }
 
 private:
-    struct DigestRequest {
-        std::uint64_t seq;
-    };
-    using Job = std::variant<nlohmann::json, DigestRequest>;
-
-    void run(nlohmann::json document);
+    void build(const nlohmann::json& document);
 
     Delivery deliver_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    int computed_ = 0;
-    std::thread thread_; // last, so that it starts once everything else exists
+    std::unique_ptr<Scene> scene_; // on the worker's thread
+    std::atomic<int> computed_{0};
+    WorkerThread worker_; // last: it stops before the scene goes
 };
 
 } // namespace orvane::collab

@@ -1,5 +1,6 @@
 #include <orvane/collab/SceneSync.h>
 
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <orvane/core/JsonText.h>
 #include <orvane/core/Log.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneSerializer.h>
 
 namespace orvane::collab {
 namespace {
@@ -100,6 +102,21 @@ std::vector<TouchedKey> touchedKeys(const ScenePatch& patch)
     return keys;
 }
 
+// The scene's document, shared, and the index into it.
+struct IndexedScene {
+    std::shared_ptr<const Json> document;
+    SceneIndex index;
+};
+
+IndexedScene indexScene(const Scene& scene)
+{
+    auto document = std::make_shared<const Json>(SceneSerializer::toJson(scene));
+    // Built from a document kept beside it, the index refers into it. A scene's own
+    // document is always well formed.
+    SceneIndex index = SceneIndex::fromDocument(*document).value();
+    return {std::move(document), std::move(index)};
+}
+
 } // namespace
 
 SceneSync::SceneSync(Scene& scene, ApplyFunction applyFn) : scene_(scene), applyFn_(std::move(applyFn))
@@ -111,12 +128,13 @@ SceneSync::~SceneSync() = default;
 
 std::optional<ScenePatch> SceneSync::takeLocalChanges()
 {
-    SceneIndex now = SceneIndex::fromScene(scene_);
-    ScenePatch patch = ScenePatch::between(synced_, now);
+    IndexedScene now = indexScene(scene_);
+    ScenePatch patch = ScenePatch::between(synced_, now.index);
     if (patch.empty()) {
         return std::nullopt;
     }
-    synced_ = std::move(now);
+    synced_ = std::move(now.index);
+    syncedDocument_ = std::move(now.document);
     for (const TouchedKey& touched : touchedKeys(patch)) {
         ++pendingKeys_[touched.entity][touched.key];
     }
@@ -150,7 +168,7 @@ void SceneSync::receive(const ScenePatch& patch, bool own)
     }
     apply(mergeable(patch));
     // So that the remote changes are not taken for local ones at the next take.
-    synced_ = SceneIndex::fromScene(scene_);
+    syncToScene();
 }
 
 // The remote patch without every part that a local change still waiting for its
@@ -256,15 +274,22 @@ bool SceneSync::replaceWith(const nlohmann::json& document)
         patch = mergeable(patch);
     }
     apply(patch);
-    synced_ = SceneIndex::fromScene(scene_);
+    syncToScene();
     return !patch.empty();
 }
 
 void SceneSync::markSynced()
 {
-    synced_ = SceneIndex::fromScene(scene_);
+    syncToScene();
     pendingKeys_.clear();
     inFlight_ = 0;
+}
+
+void SceneSync::syncToScene()
+{
+    IndexedScene now = indexScene(scene_);
+    synced_ = std::move(now.index);
+    syncedDocument_ = std::move(now.document);
 }
 
 void SceneSync::apply(const ScenePatch& patch)

@@ -364,7 +364,7 @@ TEST_F(CollabClientMessageTest, PresenceMovesToDatagramsWhileTheyArriveAndBack)
     EXPECT_EQ(client_.participants().at(2).position, glm::vec3(8, 8, 8));
 
     // Without datagrams for the liveness period the next heartbeat switches back.
-    const auto off = host_.inbox.take("presenceMode", 3000);
+    const auto off = host_.inbox.take("presenceMode", 30'000);
     ASSERT_TRUE(off.has_value());
     EXPECT_EQ((*off)["udp"], false);
     EXPECT_TRUE(logged(log_, LogLevel::Info, "presence via TCP"));

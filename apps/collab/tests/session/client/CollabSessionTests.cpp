@@ -21,6 +21,7 @@
 #include "session/client/SessionMember.h"
 #include "session/client/SessionTesting.h"
 #include "wire/Frame.h"
+#include "wire/SceneDigest.h"
 
 namespace orvane::collab::session_tests {
 
@@ -67,9 +68,17 @@ protected:
         QSignalSpy chat(&member_.client, &CollabClient::chatReceived);
         ASSERT_TRUE(chat.wait(5000));
     }
+    // Delivers a digest and waits for the session's verdict on it.
+    void deliverDigest(unsigned long long seq, const QString& digest)
+    {
+        deliver({{"t", "digest"}, {"seq", seq}, {"digest", digest.toStdString()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !CollabSessionTesting::comparingDigests(*member_.session); }, 10'000));
+    }
+    // What the client asked for so far: a chat line it sends after them comes after.
     std::vector<std::string> requestedPaths()
     {
-        QTest::qWait(50);
+        member_.client.sendChat(QStringLiteral("marker"));
+        EXPECT_TRUE(host_.inbox.take("chat", 10'000).has_value());
         std::vector<std::string> paths;
         while (auto get = host_.inbox.take("assetGet", 0)) {
             paths.push_back((*get)["path"]);
@@ -97,19 +106,23 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     join();
     QSignalSpy resyncing(member_.session.get(), &CollabSession::resyncing);
     const QString wrong = QStringLiteral("00000000000000000000");
+    const QString welcomed = sceneDigest(startingScene());
 
     // A digest of an older state is ignored.
-    deliver({{"t", "digest"}, {"seq", 3}, {"digest", wrong.toStdString()}});
+    deliverDigest(3, wrong);
     EXPECT_FALSE(host_.inbox.receives("resync", 100));
 
-    // With a local change not yet sent, the digest sends it instead of comparing.
+    // An edit not taken yet is no drift: the host's digest describes the scene as last
+    // synchronised, and that is what it is compared with. The edit waits for a tick.
     member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Box");
-    deliver({{"t", "digest"}, {"seq", 4}, {"digest", wrong.toStdString()}});
+    deliverDigest(4, welcomed);
+    EXPECT_EQ(resyncing.size(), 0);
+    EXPECT_FALSE(host_.inbox.receives("patch", 100));
+    member_.session->tick();
     const auto sent = host_.inbox.take("patch", 2000);
     ASSERT_TRUE(sent.has_value());
-    EXPECT_FALSE(host_.inbox.receives("resync", 100));
     // Waiting for the echo, digests are ignored.
-    deliver({{"t", "digest"}, {"seq", 4}, {"digest", wrong.toStdString()}});
+    deliverDigest(4, wrong);
     EXPECT_FALSE(host_.inbox.receives("resync", 100));
     deliver({{"t", "patch"}, {"seq", 5}, {"from", 1}, {"patch", (*sent)["patch"]}});
     EXPECT_TRUE(member_.session->sync().idle());
@@ -117,8 +130,8 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     EXPECT_EQ(member_.remoteChanges, 1); // begin only: the echo is quiet
 
     // Two mismatches before the snapshot: one request, one signal.
-    deliver({{"t", "digest"}, {"seq", 5}, {"digest", wrong.toStdString()}});
-    deliver({{"t", "digest"}, {"seq", 5}, {"digest", wrong.toStdString()}});
+    deliverDigest(5, wrong);
+    deliverDigest(5, wrong);
     EXPECT_EQ(resyncing.size(), 1);
     EXPECT_TRUE(host_.inbox.take("resync", 2000).has_value());
     EXPECT_FALSE(host_.inbox.receives("resync", 100));
@@ -139,9 +152,9 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     EXPECT_EQ(member_.nameOf(9), "Late");
 
     // A matching digest afterwards changes nothing; a new mismatch may ask again.
-    deliver({{"t", "digest"}, {"seq", 7}, {"digest", member_.digest().toStdString()}});
+    deliverDigest(7, member_.digest());
     EXPECT_EQ(resyncing.size(), 1);
-    deliver({{"t", "digest"}, {"seq", 7}, {"digest", wrong.toStdString()}});
+    deliverDigest(7, wrong);
     EXPECT_EQ(resyncing.size(), 2);
 }
 
@@ -258,10 +271,10 @@ TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
     CollabSessionTesting::startTicking(*member_.session);
     QElapsedTimer window;
     window.start();
-    QTest::qWait(500);
-    const auto elapsed = window.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_.inbox.count("presence") >= 2; }, 10'000));
+    // What arrived was sent meanwhile: no more than one per tick that could have fired.
     const auto count = static_cast<qint64>(host_.inbox.count("presence"));
-    EXPECT_GE(count, 2);
+    const auto elapsed = window.elapsed();
     EXPECT_LE(count, elapsed / orvane::test::earliestFiring(std::chrono::milliseconds(66)).count() + 1);
 }
 

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,9 +35,12 @@
 #include "CollabTestEnvironment.h"
 #include "session/client/ClientTesting.h"
 #include "session/client/FloodingParticipant.h"
+#include "session/client/SessionMember.h"
+#include "session/client/ThreadedHost.h"
 #include "session/session/ServerTesting.h"
 #include "session/session/SessionHostTesting.h"
 #include "session/session/SessionTestIdentity.h"
+#include "wire/SceneDigest.h"
 
 namespace orvane::collab::thread_tests {
 
@@ -464,6 +468,90 @@ TEST_F(SessionThreadTest, TheHostsOwnEditsStayWhileItsWindowCatchesUpFromASnapsh
         << "the window's scene is not the host's";
     EXPECT_TRUE(lost.empty()) << lost.size() << " remote changes lost an edit, the first " << lost.front();
     EXPECT_EQ(own.client.state(), CollabClient::Joined);
+}
+
+// Digests that waited together for a held window reach it as one, the newest: each
+// describes the host's whole scene, so the older ones are worth no check.
+TEST_F(SessionThreadTest, DigestsThatWaitedTogetherForAHeldWindowReachItAsTheNewest)
+{
+    constexpr int kDigests = 20;
+    test::ThreadedHost host;
+    CollabClient guest;
+    QSignalSpy digests(&guest, &CollabClient::digestReceived);
+    QSignalSpy chat(&guest, &CollabClient::chatReceived);
+    guest.connectTo(host.address(), QStringLiteral("Ann"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guest.state() == CollabClient::Joined; }, 5000));
+
+    for (int seq = 1; seq <= kDigests; ++seq) {
+        host.send({{"t", "digest"}, {"seq", seq}, {"digest", std::string(20, 'a' + seq % 6)}});
+    }
+    host.send({{"t", "chat"}, {"from", 1}, {"text", "after the digests"}});
+    WindowInbox::Backlog most;
+    ASSERT_TRUE(holdWindow(guest, most, [&] {
+        return CollabClientTesting::windowBacklog(guest).messages >= kDigests + 1;
+    })) << "the digests never reached the window's backlog";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.size() == 1; }, 10'000));
+    ASSERT_EQ(digests.size(), 1);
+    EXPECT_EQ(digests.at(0).at(0).toULongLong(), static_cast<unsigned long long>(kDigests));
+}
+
+// The host's digests come far faster than a window could check each one against its
+// large scene, as they do for a window left a fraction of a core, while a participant
+// changes the scene: the window keeps going back to its event loop (a timer of its own
+// keeps firing) and ends with the host's scene, without taking it for drift.
+TEST_F(SessionThreadTest, AWindowOutpacedByDigestsKeepsItsLoopAndCatchesUp)
+{
+    constexpr int kEntities = 500;
+    constexpr int kChanges = 10;
+    constexpr std::chrono::milliseconds kFlood(1500);
+    Scene hosted("Main");
+    for (int i = 0; i < kEntities; ++i) {
+        hosted.createEntity("Entity " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i) + 1));
+    }
+    ASSERT_TRUE(host_.start(test::sessionTestHostOptions(), SceneSerializer::toJson(hosted)).has_value());
+    test::SessionMember window("Main");
+    window.connect(address(), QStringLiteral("Win"));
+    ASSERT_TRUE(window.waitJoined());
+    test::FloodingParticipant flooder(address(), 0);
+    ASSERT_TRUE(flooder.waitJoined());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.client.participants().size() == 2; }, 5000));
+
+    // Longest the window's thread went without firing its own timer.
+    QElapsedTimer sinceFired;
+    qint64 longestGap = 0;
+    QTimer own;
+    QObject::connect(&own, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceFired.restart()); });
+    // A digest every 2 ms for the flood, then every 3 s again: the host's own timer
+    // ends it, whether or not this thread is free.
+    SessionHostTesting::onServer(host_, [&](CollabServer& server) {
+        CollabServerTesting::setDigestInterval(server, 2);
+        QTimer::singleShot(kFlood, &server, [&server] { CollabServerTesting::setDigestInterval(server, 3000); });
+    });
+    QElapsedTimer flood;
+    flood.start();
+    sinceFired.start();
+    own.start(20);
+    flooder.send(kChanges);
+
+    QString hostDigest;
+    const auto caughtUp = [&] {
+        if (flood.elapsed() < kFlood.count() || flooder.relayed() < kChanges) {
+            return false;
+        }
+        unsigned long long sequence = 0;
+        SessionHostTesting::onServer(host_, [&](CollabServer& server) {
+            sequence = server.sequence();
+            hostDigest = sceneDigest(server.document());
+        });
+        return window.session->lastSequence() == sequence && window.digest() == hostDigest;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(caughtUp, 120'000)) << "the window never caught up";
+    own.stop();
+    longestGap = std::max(longestGap, sinceFired.elapsed());
+    // A check per digest would hold the thread for the whole flood and long after; what
+    // holds it now is one tick or one change over the scene at a time.
+    EXPECT_LT(longestGap, flood.elapsed() / 4) << "over " << flood.elapsed() << " ms";
+    EXPECT_EQ(window.resyncs, 0);
 }
 
 } // namespace orvane::collab::thread_tests

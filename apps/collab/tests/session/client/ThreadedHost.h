@@ -3,10 +3,14 @@
 // A session host on a thread of its own, for tests that hold the client's thread
 // busy: it goes on answering whatever that thread does. It takes one connection on
 // 127.0.0.1, makes the TLS handshake with the test identity, answers "hello" with a
-// welcome into session "Jam", and keeps the connection until the client closes it.
-// Every wait on the host's thread gives up after 5 s, so a failed test ends.
+// welcome into session "Jam", then sends what the test hands it (send, from any
+// thread) and keeps the connection until the client closes it or the host goes.
+// Every wait for the client gives up after 5 s, so a failed test ends.
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -26,7 +30,25 @@ class ThreadedHost {
 public:
     Address address() const { return {QStringLiteral("127.0.0.1"), host_.port(), identity_.fingerprint}; }
 
+    // Sent once the client is welcomed, in order.
+    void send(const nlohmann::json& message)
+    {
+        const std::lock_guard lock(outgoing_->mutex);
+        outgoing_->bytes += encodeMessage(message);
+    }
+
 private:
+    struct Outgoing {
+        std::mutex mutex;
+        QByteArray bytes;
+
+        QByteArray take()
+        {
+            const std::lock_guard lock(mutex);
+            return std::exchange(bytes, QByteArray());
+        }
+    };
+
     // Keeps the accepted connection's descriptor for a TLS socket of its own.
     class Listener : public QTcpServer {
     public:
@@ -36,7 +58,7 @@ private:
         void incomingConnection(qintptr descriptor) override { accepted = descriptor; }
     };
 
-    static void serve(Listener& listener)
+    static void serve(Listener& listener, Outgoing& outgoing, const std::atomic<bool>& stopping)
     {
         constexpr int kWaitMs = 5'000;
         if (!listener.waitForNewConnection(kWaitMs) || listener.accepted < 0) {
@@ -78,14 +100,24 @@ private:
                                     {"seq", 0},
                                     {"scene", {{"name", "Main"}}}}));
         socket.waitForBytesWritten(kWaitMs);
-        while (socket.waitForReadyRead(kWaitMs)) {
-            socket.readAll();
+        while (!stopping && socket.state() == QAbstractSocket::ConnectedState) {
+            if (const QByteArray bytes = outgoing.take(); !bytes.isEmpty()) {
+                socket.write(bytes);
+                socket.waitForBytesWritten(kWaitMs);
+            }
+            if (socket.waitForReadyRead(10)) {
+                socket.readAll();
+            }
         }
     }
 
     // Made once, on the test's thread, before the host's thread starts.
     const HostIdentity& identity_ = sessionTestIdentity();
-    LoopbackHostThread<Listener> host_{[](Listener& listener, const std::atomic<bool>&) { serve(listener); }};
+    std::unique_ptr<Outgoing> outgoing_ = std::make_unique<Outgoing>();
+    LoopbackHostThread<Listener> host_{
+        [outgoing = outgoing_.get()](Listener& listener, const std::atomic<bool>& stopping) {
+            serve(listener, *outgoing, stopping);
+        }};
 };
 
 } // namespace orvane::collab::test

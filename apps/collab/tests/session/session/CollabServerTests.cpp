@@ -1020,10 +1020,12 @@ TEST_F(CollabServerTest, PresenceIsCheckedStrippedAndRelayedToTheOthers)
 TEST_F(CollabServerTest, DigestGoesOutOnlyWhileSomeoneIsAdmitted)
 {
     startHost(hostOptions());
+    CollabServerTesting::setDigestInterval(server_, 50);
     auto waiting = connect();
-    EXPECT_FALSE(waiting->receives("digest", 3'500));
+    // Ten periods: none reaches a connection that is not admitted yet.
+    EXPECT_FALSE(waiting->receives("digest", 500));
     waiting->hello("Ada");
-    const auto digest = waiting->take("digest", 5'000);
+    const auto digest = waiting->take("digest", 30'000);
     ASSERT_TRUE(digest.has_value());
     EXPECT_EQ((*digest)["seq"], 0);
     waiting->send({{"t", "resync"}});

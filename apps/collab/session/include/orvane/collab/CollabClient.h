@@ -42,17 +42,19 @@
 // owner's thread calls it and hears from it: calls are queued to the connection, its
 // signals are queued back in order, and what the getters return is a copy the
 // connection published before the signal that follows from it, so a handler reads
-// what the connection saw when it emitted. What waits for the owner's thread is
-// bounded (8 MiB as it came over the wire, or 4,096 messages): past that the
-// connection reads nothing until the owner has handled half of it, so what the host
-// sends meanwhile waits at the host, whose limit on slow readers may then end the
-// connection; the session ends with "This window fell behind the session; join
-// again.", after the owner has had what waited. Leaving (disconnectFromHost, or connectTo while
-// connected) ends the session at once on the owner's thread, with the same signals;
-// whatever the old connection still had in flight is dropped.
+// what the connection saw when it emitted. Of the digests that wait for the owner's
+// thread together only the newest is delivered, in its place. What waits for the
+// owner's thread is bounded (8 MiB as it came over the wire, or 4,096 messages): past
+// that the connection reads nothing until the owner has handled half of it, so what
+// the host sends meanwhile waits at the host, whose limit on slow readers may then end
+// the connection; the session ends with "This window fell behind the session; join
+// again.", after the owner has had what waited. Leaving (disconnectFromHost, or
+// connectTo while connected) ends the session at once on the owner's thread, with the
+// same signals; whatever the old connection still had in flight is dropped.
 // The owner destroys it; the destructor sends nothing and emits nothing, and returns
 // once the thread has ended.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -147,6 +149,7 @@ private:
     void relay(Signal signal, Forward forward);
 
     std::unique_ptr<WindowInbox> inbox_; // what the connection hands this thread
+    std::atomic<std::uint64_t> digestsHandedOver_{0};
     std::unique_ptr<SessionThread> thread_;
     std::unique_ptr<ClientConnection> connection_; // lives on thread_
     std::uint64_t attempt_ = 0; // of the latest connectTo or ending here

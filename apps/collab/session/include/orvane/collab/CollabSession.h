@@ -7,7 +7,8 @@
 // a third of the interval, the next tick waits twice as long as this one took: the
 // window keeps two thirds of its time for everything else. It merges the host's
 // patches and snapshots into the scene through the scene synchroniser, compares the
-// host's digest with its own scene and asks for a snapshot when they drifted, and
+// host's digest with the scene as last synchronised (hashed on a thread of its own,
+// and only when it changed) and asks for a snapshot when they drifted, and
 // fetches the asset files that incoming scene data refers to and the project lacks
 // (a received ".gltf" brings its buffers and images along). Paths that leave
 // "Content/" are never asked for.
@@ -81,6 +82,7 @@ private:
     void onPatch(const ScenePatch& patch, int from, unsigned long long seq);
     void onSnapshot(const nlohmann::json& scene, unsigned long long seq);
     void onDigest(unsigned long long seq, const QString& digest);
+    void onDigestCompared(unsigned long long seq, const std::shared_ptr<const nlohmann::json>& document, bool same);
     void onAssetReceived(const QString& path);
     void onAssetUnavailable(const QString& path);
     void onAssetAvailable(const QString& path);
@@ -91,6 +93,7 @@ private:
 
     CollabClient* client_;
     std::unique_ptr<SceneSync> sync_;
+    std::unique_ptr<DigestCheck> digestCheck_;
     QString projectRoot_;
     unsigned long long lastSequence_ = 0;
     QTimer tickTimer_;

@@ -20,12 +20,18 @@
 // takeLocalChanges whose patch was sent, so no unsent local edit exists when the
 // scene is indexed again; a scene digest is compared only while idle().
 //
+// The scene document of the last synchronisation (syncedDocument) is the scene with
+// every change taken or merged so far and none since: while idle() it is what the
+// host's scene should be at the last sequence number received, so the host's digest
+// is compared with it, without a pass over the scene.
+//
 // Sends nothing, keeps no sequence numbers and never throws for odd patch shapes
 // (members of the wrong JSON type are skipped). Not thread-safe: the main thread
 // uses it.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -77,14 +83,23 @@ public:
     // No local patch is waiting for its echo.
     bool idle() const { return inFlight_ == 0; }
 
+    // The scene document the last takeLocalChanges that found a change, receive of
+    // another's patch, replaceWith or markSynced indexed. Never changed once made, so
+    // another thread may read it; each of those calls makes a new one.
+    std::shared_ptr<const nlohmann::json> syncedDocument() const { return syncedDocument_; }
+
 private:
     void apply(const ScenePatch& patch);
     bool pending(const std::string& entity, const std::string& key) const;
     ScenePatch mergeable(const ScenePatch& remote) const;
 
+    // Takes the scene as it is now as synchronised, its document and its index.
+    void syncToScene();
+
     Scene& scene_;
     ApplyFunction applyFn_;
-    SceneIndex synced_;
+    std::shared_ptr<const nlohmann::json> syncedDocument_;
+    SceneIndex synced_; // refers into syncedDocument_
     // Entity text (16 hex digits, or "#scene") → change key → local patches not yet
     // echoed that touch it; never holds a count below 1 or an empty entity entry.
     std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> pendingKeys_;
