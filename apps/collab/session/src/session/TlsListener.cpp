@@ -19,10 +19,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// What a client may send before its handshake starts: its first flight many times
-// over. The rest waits in the kernel until the TLS layer reads it.
-constexpr qint64 kBytesBeforeHandshake = 64 * 1024;
-
 std::string peerText(const QSslSocket* socket)
 {
     return socket->peerAddress().toString().toStdString();

@@ -62,6 +62,9 @@ class ORVANE_COLLAB_API TlsListener : public QTcpServer {
 public:
     static constexpr int kMaxHandshakesPerSource = 32;
     static constexpr int kMaxHandshakes = 64;
+    // What is read of a client before its handshake starts: its first flight many
+    // times over. The rest waits in the kernel until the TLS layer reads it.
+    static constexpr qint64 kBytesBeforeHandshake = 64 * 1024;
 
     struct Counts {
         int total = 0;

@@ -35,6 +35,7 @@
 #include "ServerTest.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
+#include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -473,6 +474,26 @@ TEST_F(CollabServerTest, HandshakesKeepTheirPlacesOnlyWhileTheirClientsKeepThePa
     EXPECT_FALSE(closedByHost(*first));
     EXPECT_FALSE(closedByHost(*second));
     EXPECT_FALSE(closedByHost(*speaking.back()));
+}
+
+// A connection whose handshake waits for its address's rate has no more of what it
+// sends read than its first flight needs; the rest waits in the kernel, and once its
+// turn comes the TLS layer takes it and ends the connection on it.
+TEST_F(CollabServerTest, WhatAWaitingHandshakeSendsWaitsInTheKernel)
+{
+    startHost(hostOptions());
+    CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, ConnectionRate::kBurst + 1);
+    auto flood = std::move(silentConnections(server_.port(), 1).front());
+    flood->write(clientHello() + QByteArray(4 * 1024 * 1024, '\x17'));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CollabServerTesting::bytesBeforeHandshakes(server_) >= TlsListener::kBytesBeforeHandshake; },
+        5'000));
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).waiting, 1);
+    EXPECT_EQ(CollabServerTesting::bytesBeforeHandshakes(server_), TlsListener::kBytesBeforeHandshake);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*flood); }, 10'000));
+    EXPECT_TRUE(std::ranges::any_of(warnings(), [](const std::string& line) {
+        return line.starts_with("connection from 127.0.0.1 failed before joining");
+    }));
 }
 
 TEST_F(CollabServerTest, ACrowdOfSourcesPushesOutTheOldestSilentHandshakesAndSomeoneNewStillJoins)
