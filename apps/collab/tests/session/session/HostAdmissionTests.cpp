@@ -86,26 +86,29 @@ private:
     return joiner.joined();
 }
 
-// Connections waiting for a held-back refusal make way for a joiner like silent ones
-// do, after them: the one pushed out is closed without its refusal, and the others go
-// on waiting.
+// Connections waiting for a held-back refusal make way for a joiner, before one that
+// has yet to say "hello" (as a joiner whose hello is on its way has): the one pushed
+// out is closed without its refusal, and the others go on waiting.
 TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
 {
     struct Case {
         const char* name;
-        std::vector<const char*> guessersFrom; // eight guessing connections from each
+        std::vector<const char*> guessersFrom;
+        int guessersEach;
+        bool quietFirst; // a connection from the joiner's address comes first and says nothing
     };
     const Case cases[] = {
-        {"eight from the joiner's address", {"127.0.0.1"}},
-        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}},
+        {"seven from the joiner's address after one that says nothing", {"127.0.0.1"}, 7, true},
+        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startHost(test::sessionTestHostOptions("s3cret"));
+        std::unique_ptr<RawParticipant> quiet = c.quietFirst ? connect() : nullptr;
         std::vector<std::unique_ptr<RawParticipant>> guessers;
         for (const char* address : c.guessersFrom) {
             CollabServerTesting::countWrongPasswords(server_, QHostAddress(address), kGuessesBefore);
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < c.guessersEach; ++i) {
                 guessers.push_back(std::make_unique<RawParticipant>(server_.port(), QHostAddress(address)));
             }
         }
@@ -127,6 +130,7 @@ TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
             EXPECT_EQ(guesser->pending(), 0U) << "a guesser heard more than a close";
         }
         EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(quiet == nullptr || !quiet->closed());
         EXPECT_TRUE(warned("dropping client 0 (): refusal held back, closed for a newer connection"));
     }
 }
