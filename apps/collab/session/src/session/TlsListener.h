@@ -5,18 +5,19 @@
 //
 // Connections still in their handshake are held apart from those pending, so idle
 // connections can never keep the host from accepting. At most kMaxHandshakesPerSource
-// from one source (see SourceKey.h) and kMaxHandshakes in all are held, enough for a
-// crowd of joiners through one tunnel beside a process holding a few tens more. Each
-// connection is judged by what it shows, never by what others on its address did: a
-// real client speaks as soon as it has connected and answers the host within a round
-// trip, so one that leaves its move unmade for longer than the pace limit (silent
-// since its acceptance, or unfinished since the host's last answer, however it
-// trickles bytes) makes way for a newcomer past a cap, the oldest first; failing
-// that, the oldest that has not spoken yet. A newcomer that finds every place taken
-// by connections that keep the pace, or that wait for the host, is closed; so are
-// newcomers past the overall cap, taken in the same order, so that a crowd of
-// sources cannot shut everyone else out. A client has spoken once its first bytes
-// arrived, read or still waiting in the kernel; its handshake may start then.
+// from one source (see SourceKey.h) and kMaxHandshakes in all are held: room for a
+// full session's joiners through one tunnel beside a process holding as many again.
+// Each connection is judged by what it shows, never by what others on its address
+// did: a real client speaks as soon as it has connected and answers the host within
+// a round trip, so one that leaves its move unmade for longer than the pace limit
+// (silent since its acceptance, or unfinished since the host's last answer, however
+// it trickles bytes) makes way for a newcomer past the source's cap, the oldest
+// first; failing that, the oldest that has not spoken yet. A newcomer that finds
+// every place taken by connections that keep the pace, or that wait for the host, is
+// closed. Past the overall cap the same choice is made among every source's
+// connections, so that a crowd of sources cannot shut everyone else out. A client
+// has spoken once its first bytes arrived, read or still waiting in the kernel; its
+// handshake may start then.
 //
 // Each handshake the host starts is charged to its source's ConnectionRate, and
 // refund() gives back the charge of a connection that joined. A source whose rate is
