@@ -45,9 +45,9 @@ constexpr JoinDeadline::Limits kJoinLimits{std::chrono::seconds(15), std::chrono
 // no more than this waits here; the rest waits in the kernel and then at the host.
 constexpr qint64 kReadAheadBytes = 256 * 1024;
 // How often a join whose connection the host ends during the TLS handshake is tried
-// again by itself. A host turns a connection away there when its address wasted too
-// many connections lately (or when it pushes it out of a crowd of handshakes), and
-// lets one more in each half second: each try waits a little longer than that.
+// again by itself. A host turns a connection away there when every place its address
+// has among the handshakes is taken, or pushes it out of a crowd of them; places come
+// free as others finish or idle, so each try waits a little.
 constexpr int kHandshakeRetries = 3;
 
 std::string clientText(const QString& value)

@@ -43,8 +43,10 @@ namespace {
 
 constexpr std::uint32_t kAdmittedJsonLimit = 67'108'864;
 // A TLS handshake takes a round trip or two: a client silent this long when the move
-// is its own has gone; one that trickles bytes is cut off at the longer limit.
-constexpr TlsListener::Limits kHandshakeLimits{std::chrono::seconds(10), std::chrono::seconds(60)};
+// is its own has gone; one that trickles bytes is cut off at the longer limit, and
+// makes way for a newcomer once it has left its move unmade for the shortest.
+constexpr TlsListener::Limits kHandshakeLimits{std::chrono::seconds(10), std::chrono::seconds(60),
+                                               std::chrono::seconds(3)};
 constexpr int kMaxPendingConnections = 8;
 constexpr int kDigestIntervalMs = 3000;
 // Connections that may wait for their "hello", from one source and in all; past that
@@ -293,7 +295,6 @@ void CollabServer::onNewConnection(bool own)
         // The host's now, so that a listener that goes does not take the connection.
         socket->setParent(this);
         if (!own && (clientCount() >= options_.maxClients || !makeRoomToWait(sourceKey(socket->peerAddress())))) {
-            tcpServer_->charge(socket->peerAddress());
             rejectAndClose(socket, sessionFullReason());
             continue;
         }
@@ -345,10 +346,11 @@ void CollabServer::onNewConnection(bool own)
 
 bool CollabServer::makeRoomToWait(const QString& source)
 {
-    // The oldest connection that has not said "hello" makes way; failing that, the
-    // oldest waiting for a held-back wrong-password refusal, closed without it (its
-    // source's rate is charged, so a guesser that pushes out its own guesses goes no
-    // faster than that allows). One whose answer is written is on its way out.
+    // The oldest connection waiting for a held-back wrong-password refusal makes way,
+    // closed without it (its handshake was charged to its source's rate, so a guesser
+    // that pushes out its own guesses goes no faster than that allows); failing that,
+    // the oldest that has not said "hello", which a joiner says at once. One whose
+    // answer is written is on its way out.
     for (const bool anySource : {false, true}) {
         const auto waits = [&](const std::unique_ptr<Peer>& peer) {
             return peer->id == 0 && !peer->ownJoin && !peer->answered &&
@@ -358,7 +360,7 @@ bool CollabServer::makeRoomToWait(const QString& source)
             continue;
         }
         auto chosen = std::find_if(peers_.begin(), peers_.end(),
-                                   [&](const std::unique_ptr<Peer>& peer) { return waits(peer) && !peer->refusing; });
+                                   [&](const std::unique_ptr<Peer>& peer) { return waits(peer) && peer->refusing; });
         if (chosen == peers_.end()) {
             chosen = std::find_if(peers_.begin(), peers_.end(), waits);
         }
@@ -503,6 +505,10 @@ void CollabServer::admit(Peer& peer, const nlohmann::json& hello)
     if (!peer.ownJoin && clientCount() >= options_.maxClients) {
         refuse(peer, sessionFullReason());
         return;
+    }
+    // A joiner's handshake is no waste: its address's rate counts only what is.
+    if (!peer.ownJoin && tcpServer_) {
+        tcpServer_->refund(peer.address);
     }
 
     peer.id = nextId_++;
@@ -866,10 +872,6 @@ void CollabServer::remove(QTcpSocket* socket)
     peers_.erase(found);
     record->removed = true;
     socket->deleteLater();
-    // It took a TLS handshake and did not join.
-    if (record->id == 0 && !record->ownJoin && tcpServer_) {
-        tcpServer_->charge(record->address);
-    }
     std::erase_if(pendingAssets_, [&](const auto& entry) { return entry.second == record->id; });
     const bool admitted = record->id != 0;
     if (admitted) {

@@ -6,9 +6,14 @@ namespace orvane::collab {
 
 bool ConnectionRate::allows(const QString& source, Clock::time_point now)
 {
+    return allowedFrom(source, now) <= now;
+}
+
+ConnectionRate::Clock::time_point ConnectionRate::allowedFrom(const QString& source, Clock::time_point now)
+{
     forgetFull(now);
     const auto found = buckets_.find(source);
-    return found == buckets_.end() || found->second.full - now <= (kBurst - 1) * kRefill;
+    return found == buckets_.end() ? now : found->second.full - (kBurst - 1) * kRefill;
 }
 
 void ConnectionRate::charge(const QString& source, Clock::time_point now)
@@ -25,6 +30,14 @@ void ConnectionRate::charge(const QString& source, Clock::time_point now)
     }
     Clock::time_point& full = found->second.full;
     full = std::max(full, now) + kRefill;
+}
+
+void ConnectionRate::refund(const QString& source, Clock::time_point now)
+{
+    if (const auto found = buckets_.find(source); found != buckets_.end()) {
+        found->second.full -= kRefill;
+    }
+    forgetFull(now);
 }
 
 void ConnectionRate::forgetFull(Clock::time_point now)

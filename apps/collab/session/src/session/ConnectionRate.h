@@ -1,15 +1,14 @@
 #pragma once
 
-// Bounds how fast one source (see SourceKey.h) may waste the host's connections: each
-// connection that costs the host work and ends without joining is charged to its
-// source's bucket of kBurst, which regains one each kRefill, and a source whose bucket
-// is empty may not open another connection until it has regained one. What is charged
-// is the caller's choice (the host: connections that began a TLS handshake and were
-// not admitted); connections that are never charged, such as joiners that get in,
-// never hold anyone back, so a handful of people coming in through one tunnel at once
-// connect freely. A source whose bucket is full again is forgotten, and at most
-// kMaxSources are remembered (the fullest bucket goes first), so a flood of sources
-// cannot grow the host's memory. Not thread-safe; the host's thread.
+// Bounds how fast one source (see SourceKey.h) may make the host work on connections
+// that do not join: each handshake the host starts is charged to its source's bucket
+// of kBurst, which regains one each kRefill, and a source whose bucket is empty waits
+// until it has regained one. The charge of a connection that joins is given back, so
+// the bucket counts only what costs the host or guesses the password (handshakes that
+// end without a hello, wrong passwords), and a handful of people coming in through
+// one tunnel at once connect freely. A source whose bucket is full again is forgotten,
+// and at most kMaxSources are remembered (the fullest bucket goes first), so a flood
+// of sources cannot grow the host's memory. Not thread-safe; the host's thread.
 
 #include <chrono>
 #include <cstddef>
@@ -29,11 +28,15 @@ public:
     static constexpr std::chrono::milliseconds kRefill{500};
     static constexpr std::size_t kMaxSources = 1024;
 
-    // Whether the source may open a connection now: its bucket is not empty.
+    // Whether the source may start a handshake now: its bucket is not empty.
     bool allows(const QString& source, Clock::time_point now);
-    // Takes one connection from the source's bucket, past empty if need be: the
-    // source then waits the longer.
+    // When allows() turns true for the source; `now` or earlier when it is already.
+    Clock::time_point allowedFrom(const QString& source, Clock::time_point now);
+    // Takes one from the source's bucket, past empty if need be: the source then
+    // waits the longer.
     void charge(const QString& source, Clock::time_point now);
+    // Gives back one charge of the source's, as far as its bucket has not refilled.
+    void refund(const QString& source, Clock::time_point now);
 
     std::size_t sourceCount() const { return buckets_.size(); }
 

@@ -9,8 +9,10 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <orvane/collab/Export.h>
+
 namespace orvane::collab {
 
-QString sourceKey(const QHostAddress& address);
+ORVANE_COLLAB_API QString sourceKey(const QHostAddress& address);
 
 } // namespace orvane::collab

@@ -1,6 +1,7 @@
 #include "session/TlsListener.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@ namespace orvane::collab {
 namespace {
 
 using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
 std::string peerText(const QSslSocket* socket)
 {
@@ -33,6 +35,9 @@ TlsListener::TlsListener(const QSslConfiguration& configuration, Limits limits)
     : configuration_(configuration),
       limits_(limits)
 {
+    nextStart_.setSingleShot(true);
+    nextStart_.setTimerType(Qt::PreciseTimer);
+    connect(&nextStart_, &QTimer::timeout, this, [this] { startWaiting(); });
 }
 
 TlsListener::~TlsListener()
@@ -50,6 +55,7 @@ TlsListener::Counts TlsListener::handshakes() const
     counts.total = static_cast<int>(handshakes_.size());
     for (const Handshake& handshake : handshakes_) {
         counts.spoken += handshake.progress != Progress::Silent ? 1 : 0;
+        counts.waiting += handshake.progress == Progress::Waiting ? 1 : 0;
         counts.answered += handshake.progress == Progress::Answered ? 1 : 0;
     }
     return counts;
@@ -63,27 +69,24 @@ void TlsListener::incomingConnection(qintptr descriptor)
         return;
     }
     const QString source = sourceKey(socket->peerAddress());
-    if ((takesOne_ && std::exchange(tookOne_, true)) || !admit(source)) {
+    if ((takesOne_ && std::exchange(tookOne_, true)) || !makeRoom(source)) {
         socket->abort();
         delete socket;
         return;
     }
-    handshakes_.push_back({socket, source, std::chrono::steady_clock::now()});
+    const auto now = steady_clock::now();
+    handshakes_.push_back({socket, source, now, now});
     socket->setSslConfiguration(configuration_);
+    socket->setReadBufferSize(kBytesBeforeHandshake);
 
     // Nothing is negotiated for a client that has not spoken: the handshake starts
     // with its first bytes, which stay buffered for the TLS layer to read.
-    connect(socket, &QSslSocket::readyRead, this, [this, socket] {
-        Handshake* handshake = find(socket);
-        if (handshake != nullptr && handshake->progress == Progress::Silent) {
-            handshake->progress = Progress::Spoken;
-            startHandshake(socket);
-        }
-    });
+    connect(socket, &QSslSocket::readyRead, this, [this, socket] { spoke(socket); });
     // Until the handshake ends, what the TLS layer writes is its answer to the client.
     connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
         if (Handshake* handshake = find(socket)) {
             handshake->progress = Progress::Answered;
+            handshake->clientMoveSince = steady_clock::now();
         }
     });
     connect(socket, &QSslSocket::encrypted, this, [this, socket] { encrypted(socket); });
@@ -103,8 +106,11 @@ void TlsListener::check(QSslSocket* socket)
     if (handshake == nullptr) {
         return;
     }
-    const auto sinceAccepted =
-        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - handshake->accepted);
+    if (handshake->progress == Progress::Waiting) {
+        checkAfter(socket, limits_.silence); // the host's move until its turn comes
+        return;
+    }
+    const auto sinceAccepted = std::chrono::duration_cast<milliseconds>(steady_clock::now() - handshake->accepted);
     // Without the kernel's notes, the whole time since acceptance.
     const milliseconds silence = peerSilence(*socket).value_or(sinceAccepted);
     if (silence >= limits_.silence) {
@@ -124,35 +130,82 @@ void TlsListener::check(QSslSocket* socket)
     checkAfter(socket, std::min(limits_.silence - silence, limits_.handshake - sinceAccepted));
 }
 
-void TlsListener::charge(const QHostAddress& address)
+void TlsListener::refund(const QHostAddress& address)
 {
-    rate_.charge(sourceKey(address), std::chrono::steady_clock::now());
+    rate_.refund(sourceKey(address), steady_clock::now());
+    startWaiting();
 }
 
-bool TlsListener::admit(const QString& source)
+bool TlsListener::makeRoom(const QString& source)
 {
-    const std::string address = source.toStdString();
-    if (!rate_.allows(source, std::chrono::steady_clock::now())) {
-        log::debug("Collab", "connection from {} refused: its address wasted connections too fast", address);
-        return false;
+    if (!atCap(source) && !atCap(QString())) {
+        return true;
     }
     // A client whose first bytes are in is not pushed out for silence it has broken:
     // connections accepted together are looked at before their bytes are read.
     noteWaitingBytes();
-    const auto fromSource = [&](const Handshake& handshake) { return handshake.source == source; };
-    if (std::count_if(handshakes_.begin(), handshakes_.end(), fromSource) >= kMaxHandshakesPerSource) {
-        QSslSocket* chosen = oldest(source, {Progress::Silent, Progress::Spoken});
+    for (const QString& scope : {source, QString()}) {
+        if (!atCap(scope)) {
+            continue;
+        }
+        QSslSocket* chosen = toMakeWay(scope);
         if (chosen == nullptr) {
-            log::debug("Collab", "connection from {} refused: its address has {} handshakes under way", address,
-                       kMaxHandshakesPerSource);
+            log::debug("Collab", "connection from {} refused: {} handshakes under way keep their pace or wait",
+                       source.toStdString(), scope.isEmpty() ? "all" : "its address's");
             return false;
         }
         pushOut(chosen);
     }
-    if (static_cast<int>(handshakes_.size()) >= kMaxHandshakes) {
-        pushOut(oldest(QString(), {Progress::Silent, Progress::Spoken, Progress::Answered}));
-    }
     return true;
+}
+
+bool TlsListener::atCap(const QString& source) const
+{
+    if (source.isEmpty()) {
+        return static_cast<int>(handshakes_.size()) >= kMaxHandshakes;
+    }
+    return std::count_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
+               return handshake.source == source;
+           }) >= kMaxHandshakesPerSource;
+}
+
+QSslSocket* TlsListener::toMakeWay(const QString& source) const
+{
+    const auto now = steady_clock::now();
+    const auto inScope = [&](const Handshake& handshake) { return source.isEmpty() || handshake.source == source; };
+    const auto idle = std::find_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
+        return inScope(handshake) && idles(handshake, now);
+    });
+    if (idle != handshakes_.end()) {
+        return idle->socket;
+    }
+    const auto silent = std::find_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
+        return inScope(handshake) && handshake.progress == Progress::Silent;
+    });
+    return silent != handshakes_.end() ? silent->socket : nullptr;
+}
+
+bool TlsListener::idles(const Handshake& handshake, steady_clock::time_point now) const
+{
+    if (handshake.progress == Progress::Waiting || now - handshake.clientMoveSince < limits_.pace) {
+        return false;
+    }
+    const std::optional<TcpTraffic> traffic = tcpTraffic(handshake.socket->socketDescriptor());
+    return !traffic || !ownMove(*handshake.socket, *traffic);
+}
+
+void TlsListener::spoke(QSslSocket* socket)
+{
+    Handshake* handshake = find(socket);
+    if (handshake == nullptr || handshake->progress != Progress::Silent) {
+        return;
+    }
+    handshake->progress = Progress::Waiting;
+    startWaiting();
+    if (Handshake* waiting = find(socket); waiting != nullptr && waiting->progress == Progress::Waiting) {
+        log::debug("Collab", "connection from {} waits for its TLS handshake: its address wasted handshakes",
+                   peerText(socket));
+    }
 }
 
 void TlsListener::noteWaitingBytes()
@@ -169,24 +222,38 @@ void TlsListener::noteWaitingBytes()
     }
     // Starting a handshake may end its connection: each is looked up again.
     for (QSslSocket* socket : spoken) {
-        if (Handshake* handshake = find(socket); handshake != nullptr && handshake->progress == Progress::Silent) {
-            handshake->progress = Progress::Spoken;
-            startHandshake(socket);
-        }
+        spoke(socket);
     }
 }
 
-QSslSocket* TlsListener::oldest(const QString& source, std::initializer_list<Progress> order) const
+void TlsListener::startWaiting()
 {
-    for (const Progress progress : order) {
-        const auto found = std::find_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
-            return handshake.progress == progress && (source.isEmpty() || handshake.source == source);
-        });
-        if (found != handshakes_.end()) {
-            return found->socket;
+    const auto now = steady_clock::now();
+    std::vector<QSslSocket*> starting;
+    std::optional<steady_clock::time_point> next;
+    for (Handshake& handshake : handshakes_) {
+        if (handshake.progress != Progress::Waiting) {
+            continue;
+        }
+        if (rate_.allows(handshake.source, now)) {
+            rate_.charge(handshake.source, now);
+            handshake.progress = Progress::Started;
+            handshake.clientMoveSince = now;
+            starting.push_back(handshake.socket);
+        } else {
+            const auto from = rate_.allowedFrom(handshake.source, now);
+            next = next ? std::min(*next, from) : from;
         }
     }
-    return nullptr;
+    // Starting a handshake may end its connection: each is looked up again.
+    for (QSslSocket* socket : starting) {
+        if (find(socket) != nullptr) {
+            startHandshake(socket);
+        }
+    }
+    if (next) {
+        nextStart_.start(std::max(std::chrono::ceil<milliseconds>(*next - now), milliseconds(1)));
+    }
 }
 
 void TlsListener::pushOut(QSslSocket* socket)
@@ -198,6 +265,7 @@ void TlsListener::pushOut(QSslSocket* socket)
 void TlsListener::startHandshake(QSslSocket* socket)
 {
     log::info("Collab", "connection from {} (TLS handshake)", peerText(socket));
+    socket->setReadBufferSize(0); // the TLS layer takes what it is sent
     socket->startServerEncryption();
 }
 
@@ -217,13 +285,9 @@ void TlsListener::fail(QSslSocket* socket, const QString& reason)
     discard(socket);
 }
 
-// Forgets the connection and closes it, charging its source's rate when its
-// handshake had begun; safe to call for one already forgotten.
+// Forgets the connection and closes it; safe to call for one already forgotten.
 void TlsListener::discard(QSslSocket* socket)
 {
-    if (const Handshake* handshake = find(socket); handshake != nullptr && handshake->progress != Progress::Silent) {
-        rate_.charge(handshake->source, std::chrono::steady_clock::now());
-    }
     std::erase_if(handshakes_, [&](const Handshake& handshake) { return handshake.socket == socket; });
     socket->disconnect(this);
     socket->abort();

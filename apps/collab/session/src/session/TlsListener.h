@@ -5,30 +5,35 @@
 //
 // Connections still in their handshake are held apart from those pending, so idle
 // connections can never keep the host from accepting. At most kMaxHandshakesPerSource
-// from one source (see SourceKey.h) and kMaxHandshakes in all are held. A new
-// connection past the source's cap pushes out that source's oldest connection that
-// has not spoken yet, else its oldest whose client has not sent enough for the host
-// to answer, and is itself closed when every one of them is progressing, so joiners
-// that share an address (a tunnel) never push each other out and a flood from one
-// address only ever displaces itself. Past the overall cap the oldest connection goes
-// in the same order, the oldest progressing one last, so that a crowd of sources
-// cannot shut everyone else out. A client has spoken once its first bytes arrived,
-// read or still waiting in the kernel; the handshake starts then.
+// from one source (see SourceKey.h) and kMaxHandshakes in all are held: room for a
+// full session's joiners through one tunnel beside a process holding as many again.
+// Each connection is judged by what it shows, never by what others on its address
+// did: a real client speaks as soon as it has connected and answers the host within
+// a round trip, so one that leaves its move unmade for longer than the pace limit
+// (silent since its acceptance, or unfinished since the host's last answer, however
+// it trickles bytes) makes way for a newcomer past the source's cap, the oldest
+// first; failing that, the oldest that has not spoken yet. A newcomer that finds
+// every place taken by connections that keep the pace, or that wait for the host, is
+// closed. Past the overall cap the same choice is made among every source's
+// connections, so that a crowd of sources cannot shut everyone else out. A client
+// has spoken once its first bytes arrived, read or still waiting in the kernel; its
+// handshake may start then.
 //
-// A source whose ConnectionRate is used up has its new connections closed at once.
-// The rate is charged for each handshake that began and failed or was cut off, and
-// through charge() for what the owner counts (the host: connections that finished
-// the handshake and were not admitted). A connection that never says a word costs
-// nothing: it takes only a place that newcomers push it out of, so a process that
-// keeps opening connections cannot use up the rate of those that come to join.
+// Each handshake the host starts is charged to its source's ConnectionRate, and
+// refund() gives back the charge of a connection that joined. A source whose rate is
+// used up is never turned away for it: the handshakes of its connections that have
+// spoken wait, their first bytes read and the rest left in the kernel, and start in
+// arrival order as the rate allows, so a process that wastes handshakes on a
+// joiner's address delays the joiner by its turn at most. A connection that never
+// says a word costs nothing.
 //
 // A connection is closed when its client stays silent for the silence limit while
 // the next move is its own, timed by the kernel's notes of the connection's traffic:
 // seconds in which the host's thread was busy elsewhere and left the client's bytes
-// unread, or its own answer unsent, do not count against the client. A client that
-// keeps sending a byte now and then still has to finish within the handshake limit of
-// its acceptance; past it, only bytes the host has yet to read win it one more
-// silence limit.
+// unread, or its own answer unsent, do not count against the client, nor do those in
+// which its handshake waited for its turn. A client that keeps sending a byte now and
+// then still has to finish within the handshake limit of its acceptance; past it,
+// only bytes the host has yet to read win it one more silence limit.
 //
 // Logs on category "Collab": "connection from <address> (TLS handshake)" when a
 // handshake starts, "connection from <address> failed before joining: <reason>" for
@@ -38,13 +43,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <orvane/collab/Export.h>
 
@@ -56,18 +61,23 @@ namespace orvane::collab {
 
 class ORVANE_COLLAB_API TlsListener : public QTcpServer {
 public:
-    static constexpr int kMaxHandshakesPerSource = 8;
-    static constexpr int kMaxHandshakes = 32;
+    static constexpr int kMaxHandshakesPerSource = 32;
+    static constexpr int kMaxHandshakes = 64;
+    // What is read of a client before its handshake starts: its first flight many
+    // times over. The rest waits in the kernel until the TLS layer reads it.
+    static constexpr qint64 kBytesBeforeHandshake = 64 * 1024;
 
     struct Counts {
         int total = 0;
         int spoken = 0;   // those whose client has sent something
+        int waiting = 0;  // those whose handshake waits for its source's rate
         int answered = 0; // those the host has answered
     };
 
     struct Limits {
-        std::chrono::milliseconds silence; // of a client whose move it is
+        std::chrono::milliseconds silence;   // of a client whose move it is
         std::chrono::milliseconds handshake; // from acceptance to the end of the handshake
+        std::chrono::milliseconds pace;      // a move left unmade this long makes way
     };
 
     TlsListener(const QSslConfiguration& configuration, Limits limits);
@@ -77,8 +87,8 @@ public:
 
     // Applies from each connection's next check on.
     void setLimits(Limits limits) { limits_ = limits; }
-    // Charges a connection from `address` that ended without joining to its source's rate.
-    void charge(const QHostAddress& address);
+    // Gives back the charge of a connection from `address` that joined.
+    void refund(const QHostAddress& address);
     // Refuses every connection after the next one.
     void takeOneConnection() { takesOne_ = true; }
     Counts handshakes() const;
@@ -87,9 +97,12 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    friend struct CollabServerTesting;
+
     enum class Progress {
         Silent,   // nothing received yet
-        Spoken,   // bytes received, not yet enough for an answer
+        Waiting,  // spoken; its handshake waits for the source's rate
+        Started,  // the handshake reads the client's first flight
         Answered, // the host's side of the handshake has gone out
     };
 
@@ -97,17 +110,31 @@ private:
         QSslSocket* socket;
         QString source;
         std::chrono::steady_clock::time_point accepted;
+        // Since when the next move is the client's: acceptance, the start of the
+        // handshake, the host's last answer.
+        std::chrono::steady_clock::time_point clientMoveSince;
         Progress progress = Progress::Silent;
         bool overtime = false; // given one more silence limit past the handshake limit
     };
 
-    // False when the connection from `source` is to be refused.
-    bool admit(const QString& source);
-    // Starts the handshakes of silent connections whose first bytes wait in the kernel.
+    // False when the connection from `source` is to be refused: past a cap, with no
+    // connection there to make way.
+    bool makeRoom(const QString& source);
+    // Whether the source's (everyone's, for an empty one) places are all taken.
+    bool atCap(const QString& source) const;
+    // The connection of the source (of all, for an empty one) that makes way for a
+    // newcomer; null for none.
+    QSslSocket* toMakeWay(const QString& source) const;
+    // Whether the client has left its move unmade past the pace limit, with nothing
+    // of its own waiting for the host to read.
+    bool idles(const Handshake& handshake, std::chrono::steady_clock::time_point now) const;
+    // Notes that the connection's client has spoken.
+    void spoke(QSslSocket* socket);
+    // Notes silent connections whose first bytes wait in the kernel as spoken.
     void noteWaitingBytes();
-    // The oldest connection of the source (of all, for an empty one) in the first
-    // state of `order` that has one; null for none.
-    QSslSocket* oldest(const QString& source, std::initializer_list<Progress> order) const;
+    // Starts the handshakes that wait, in arrival order, as their sources' rates
+    // allow, and times the next.
+    void startWaiting();
     void pushOut(QSslSocket* socket);
     void checkAfter(QSslSocket* socket, std::chrono::milliseconds delay);
     void check(QSslSocket* socket);
@@ -120,6 +147,7 @@ private:
     QSslConfiguration configuration_;
     Limits limits_;
     ConnectionRate rate_;
+    QTimer nextStart_; // for the next handshake that waits
     bool takesOne_ = false;
     bool tookOne_ = false;
     std::vector<Handshake> handshakes_; // oldest first

@@ -29,11 +29,13 @@
 #include <orvane/test/LogCapture.h>
 
 #include "../assets/AssetTestProject.h"
+#include "ClientHello.h"
 #include "CollabTestEnvironment.h"
 #include "RawParticipant.h"
 #include "ServerTest.h"
 #include "ServerTesting.h"
 #include "SessionTestIdentity.h"
+#include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 #include "wire/Datagram.h"
 #include "wire/Frame.h"
@@ -45,6 +47,7 @@ namespace orvane::collab {
 namespace {
 
 using Json = nlohmann::json;
+using test::clientHello;
 using test::RawParticipant;
 
 using test::sceneDocument;
@@ -55,6 +58,9 @@ CollabServer::Options hostOptions(const QString& password = {})
 }
 
 using CollabServerTest = test::ServerTest;
+
+// How long a handshake may leave its move unmade before it makes way, as at the host.
+constexpr std::chrono::seconds kPace(3);
 
 TEST_F(CollabServerTest, StartFailures)
 {
@@ -360,7 +366,8 @@ std::vector<std::unique_ptr<QTcpSocket>> silentConnections(quint16 port, int cou
         auto socket = std::make_unique<QTcpSocket>();
         socket->bind(from);
         socket->connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(socket->waitForConnected(5'000));
+        // The host takes connections on this thread: its queue of them must not fill.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5'000));
         sockets.push_back(std::move(socket));
     }
     return sockets;
@@ -372,19 +379,20 @@ bool closedByHost(QTcpSocket& socket)
 }
 
 // Connections that never say a word cost their address nothing but a place: past
-// the address's few, each new one pushes out the oldest, and a participant from the
-// same address still gets in at once.
-TEST_F(CollabServerTest, AFloodOfSilentConnectionsFromOneAddressHoldsAFewPlacesAndKeepsNobodyOut)
+// the address's places, each new one pushes out the oldest, and a participant from
+// the same address still gets in at once.
+TEST_F(CollabServerTest, AFloodOfSilentConnectionsFromOneAddressHoldsItsPlacesAndKeepsNobodyOut)
 {
     startHost(hostOptions());
-    auto silent = silentConnections(server_.port(), 32);
+    constexpr int kPlaces = TlsListener::kMaxHandshakesPerSource;
+    auto silent = silentConnections(server_.port(), 2 * kPlaces);
     const auto closed = [&] {
         return std::count_if(silent.begin(), silent.end(), [](auto& s) { return closedByHost(*s); });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed() == 32 - TlsListener::kMaxHandshakesPerSource; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed() == kPlaces; }, 5'000));
     EXPECT_TRUE(closedByHost(*silent.front()));
     EXPECT_FALSE(closedByHost(*silent.back()));
-    EXPECT_EQ(CollabServerTesting::handshakes(server_).total, TlsListener::kMaxHandshakesPerSource);
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).total, kPlaces);
 
     auto other = connect(QHostAddress("127.0.0.2"));
     other->hello("Bob");
@@ -415,66 +423,77 @@ TEST_F(CollabServerTest, JoinersArrivingTogetherThroughOneAddressAllJoin)
     EXPECT_EQ(server_.clientCount(), 5);
 }
 
-// A TLS client's first flight, captured from a real handshake that goes no further.
-QByteArray clientHello()
+// A connection that sent the start of a TLS record and no more.
+std::unique_ptr<QTcpSocket> speakingConnection(quint16 port)
 {
-    QTcpServer catcher;
-    EXPECT_TRUE(catcher.listen(QHostAddress::LocalHost, 0));
-    QSslSocket client;
-    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), catcher.serverPort());
-    EXPECT_TRUE(catcher.waitForNewConnection(5'000));
-    QTcpSocket* caught = catcher.nextPendingConnection();
-    QByteArray hello;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            hello += caught->readAll();
-            return hello.size() > 5 &&
-                   hello.size() >= 5 + (static_cast<quint8>(hello[3]) << 8 | static_cast<quint8>(hello[4]));
-        },
-        5'000));
-    return hello;
+    auto socket = std::move(silentConnections(port, 1).front());
+    socket->write(QByteArray("\x16\x03\x01", 3));
+    return socket;
 }
 
-TEST_F(CollabServerTest, HandshakesThatProgressAreKeptWhenTheirAddressPassesItsCap)
+// A place in the handshakes is kept by a client that keeps a real client's pace, or
+// waits for the host; one whose move has been its own for longer (answered and
+// stalled, however it trickles, or a first flight left unfinished) makes way for a
+// newcomer, the oldest first.
+TEST_F(CollabServerTest, HandshakesKeepTheirPlacesOnlyWhileTheirClientsKeepThePace)
 {
     startHost(hostOptions());
-    // From one address: one whose handshake the host answered and that then stalls, one
-    // that sent the start of a record and no more, and silent ones up to the cap.
+    CollabServerTesting::setHandshakeLimits(
+        server_, {std::chrono::seconds(10), std::chrono::seconds(60), std::chrono::hours(1)});
+    // From one address: one the host answered that then trickles, one that sent the
+    // start of a record and no more, and more like it up to the address's places.
     QTcpSocket answered;
     answered.connectToHost(QHostAddress::LocalHost, server_.port());
     ASSERT_TRUE(answered.waitForConnected(5'000));
     answered.write(clientHello());
     ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).answered == 1; }, 5'000));
-    QTcpSocket spoken;
-    spoken.connectToHost(QHostAddress::LocalHost, server_.port());
-    ASSERT_TRUE(spoken.waitForConnected(5'000));
-    spoken.write(QByteArray("\x16\x03\x01", 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).spoken == 2; }, 5'000));
-    auto silent = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource - 2);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return CollabServerTesting::handshakes(server_).total == TlsListener::kMaxHandshakesPerSource; }, 5'000));
-
-    // Newcomers that speak push out the silent ones first, then the oldest that only
-    // spoke, never the one that progressed.
-    std::vector<std::unique_ptr<QTcpSocket>> newcomers;
-    const auto pushOutNext = [&](QTcpSocket& expected) {
-        return QTest::qWaitFor(
-            [&] {
-                auto more = silentConnections(server_.port(), 1);
-                more.front()->write(QByteArray("\x16\x03\x01", 3));
-                newcomers.push_back(std::move(more.front()));
-                return QTest::qWaitFor([&] { return closedByHost(expected) || closedByHost(*newcomers.back()); },
-                                       5'000) &&
-                       closedByHost(expected);
-            },
-            10'000);
-    };
-    for (const auto& socket : silent) {
-        ASSERT_TRUE(pushOutNext(*socket));
+    answered.write(QByteArray("\x17\x03\x03\x40\x00", 5)); // an encrypted record of 16 KiB begins
+    std::vector<std::unique_ptr<QTcpSocket>> speaking;
+    while (speaking.size() < std::size_t{TlsListener::kMaxHandshakesPerSource} - 1) {
+        speaking.push_back(speakingConnection(server_.port()));
     }
-    ASSERT_TRUE(pushOutNext(spoken));
-    EXPECT_FALSE(closedByHost(answered));
-    EXPECT_EQ(CollabServerTesting::handshakes(server_).answered, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CollabServerTesting::handshakes(server_).spoken == TlsListener::kMaxHandshakesPerSource; },
+        5'000));
+
+    // All of them keep the pace: a newcomer finds no place.
+    auto turnedAway = speakingConnection(server_.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*turnedAway); }, 5'000));
+
+    // Once their moves have been their own past the pace, the oldest makes way: the
+    // answered one, though a byte of it came after the host's answer.
+    CollabServerTesting::setHandshakeLimits(
+        server_, {std::chrono::seconds(10), std::chrono::seconds(60), std::chrono::milliseconds(100)});
+    QTest::qWait(200);
+    answered.write(QByteArray(1, '\0'));
+    QTest::qWait(50);
+    auto first = speakingConnection(server_.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(answered); }, 5'000));
+    auto second = speakingConnection(server_.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*speaking.front()); }, 5'000));
+    EXPECT_FALSE(closedByHost(*first));
+    EXPECT_FALSE(closedByHost(*second));
+    EXPECT_FALSE(closedByHost(*speaking.back()));
+}
+
+// A connection whose handshake waits for its address's rate has no more of what it
+// sends read than its first flight needs; the rest waits in the kernel, and once its
+// turn comes the TLS layer takes it and ends the connection on it.
+TEST_F(CollabServerTest, WhatAWaitingHandshakeSendsWaitsInTheKernel)
+{
+    startHost(hostOptions());
+    CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, ConnectionRate::kBurst + 1);
+    auto flood = std::move(silentConnections(server_.port(), 1).front());
+    flood->write(clientHello() + QByteArray(4 * 1024 * 1024, '\x17'));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CollabServerTesting::bytesBeforeHandshakes(server_) >= TlsListener::kBytesBeforeHandshake; },
+        5'000));
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).waiting, 1);
+    EXPECT_EQ(CollabServerTesting::bytesBeforeHandshakes(server_), TlsListener::kBytesBeforeHandshake);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*flood); }, 10'000));
+    EXPECT_TRUE(std::ranges::any_of(warnings(), [](const std::string& line) {
+        return line.starts_with("connection from 127.0.0.1 failed before joining");
+    }));
 }
 
 TEST_F(CollabServerTest, ACrowdOfSourcesPushesOutTheOldestSilentHandshakesAndSomeoneNewStillJoins)
@@ -499,7 +518,7 @@ TEST_F(CollabServerTest, ACrowdOfSourcesPushesOutTheOldestSilentHandshakesAndSom
     participant->hello("Bob");
     ASSERT_TRUE(participant->take("welcome").has_value());
 
-    CollabServerTesting::setHandshakeLimits(server_, {std::chrono::milliseconds(200), std::chrono::seconds(60)});
+    CollabServerTesting::setHandshakeLimits(server_, {std::chrono::milliseconds(200), std::chrono::seconds(60), kPace});
     auto late = silentConnections(server_.port(), 1, QHostAddress("127.0.0.201"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*late.front()); }, 5'000));
     EXPECT_TRUE(warned("connection from 127.0.0.201 failed before joining: silent for 0.2 s in its TLS handshake"));
@@ -612,7 +631,7 @@ TEST_F(CollabServerTest, AHostBusyPastTheHandshakeLimitStillTakesTheJoinerItKept
 {
     startHost(hostOptions());
     constexpr std::chrono::milliseconds kSilence(200);
-    CollabServerTesting::setHandshakeLimits(server_, {kSilence, 10 * kSilence});
+    CollabServerTesting::setHandshakeLimits(server_, {kSilence, 10 * kSilence, kPace});
     ThreadedJoiner joiner(server_.port());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return joiner.connected() && CollabServerTesting::handshakes(server_).total == 1; }, 5'000));
@@ -631,7 +650,7 @@ TEST_F(CollabServerTest, SilentAndTricklingHandshakesAreCutOff)
     startHost(hostOptions());
     constexpr std::chrono::milliseconds kSilence(400);
     constexpr std::chrono::milliseconds kHandshake(700);
-    CollabServerTesting::setHandshakeLimits(server_, {kSilence, kHandshake});
+    CollabServerTesting::setHandshakeLimits(server_, {kSilence, kHandshake, kPace});
     QElapsedTimer clock;
     clock.start();
     auto silent = silentConnections(server_.port(), 1, QHostAddress("127.0.0.2"));

@@ -1,83 +1,114 @@
 // Who gets into a session while others crowd its door: connections waiting for a
-// held-back wrong-password refusal, a process that keeps opening connections through
-// the joiner's own address (a tunnel), and an address whose connections wasted the
-// host's handshakes. An honest joiner gets in beside each of them.
+// held-back wrong-password refusal, and a process on the joiner's own address (a
+// tunnel) that knocks, stalls, loops on handshakes, holds wrong passwords or guesses.
+// An honest joiner gets in beside each of them.
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabServer.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <orvane/collab/SessionHost.h>
 
 #include "RawParticipant.h"
 #include "ServerTest.h"
 #include "ServerTesting.h"
+#include "SessionHostTesting.h"
 #include "SessionTestIdentity.h"
+#include "TunnelAttacker.h"
 #include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 
 namespace orvane::collab::admission_tests {
 
 using test::RawParticipant;
+using test::TunnelAttacker;
 using HostAdmissionTest = test::ServerTest;
 
 // Enough wrong passwords before the test that each further one from the address waits
 // for its refusal far longer than the test runs.
 constexpr int kGuessesBefore = 10;
 
-// Joins through a client of the editor's own (on its thread) and tells whether it got
-// in, with the reason when not.
-::testing::AssertionResult joinsAsAGuest(const CollabServer& server, const QString& password = {})
+// A join through a client of the editor's own (on its thread), timed from its start
+// to its welcome or refusal.
+class Joiner {
+public:
+    Joiner(quint16 port, const QString& password)
+    {
+        QObject::connect(&client_, &CollabClient::joined, [this] { settledAfterMs_ = clock_.elapsed(); });
+        QObject::connect(&client_, &CollabClient::joinFailed, [this](const QString& reason) {
+            failure_ = reason;
+            settledAfterMs_ = clock_.elapsed();
+        });
+        clock_.start();
+        client_.connectTo({QStringLiteral("127.0.0.1"), port, test::sessionTestIdentity().fingerprint},
+                          QStringLiteral("Ada"), password);
+    }
+
+    bool settled() const { return settledAfterMs_ >= 0; }
+    qint64 settledAfterMs() const { return settledAfterMs_; }
+    // Whether it got in, with the reason when not.
+    ::testing::AssertionResult joined() const
+    {
+        if (!settled()) {
+            return ::testing::AssertionFailure() << "neither joined nor refused";
+        }
+        if (!failure_.isEmpty()) {
+            return ::testing::AssertionFailure() << failure_.toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    QElapsedTimer clock_;
+    CollabClient client_;
+    qint64 settledAfterMs_ = -1;
+    QString failure_;
+};
+
+::testing::AssertionResult joinsAsAGuest(quint16 port, const QString& password)
 {
-    CollabClient joiner;
-    QSignalSpy failed(&joiner, &CollabClient::joinFailed);
-    joiner.connectTo({QStringLiteral("127.0.0.1"), server.port(), test::sessionTestIdentity().fingerprint},
-                     QStringLiteral("Ada"), password);
-    if (!QTest::qWaitFor([&] { return joiner.state() == CollabClient::Joined || !failed.isEmpty(); }, 20'000)) {
-        return ::testing::AssertionFailure() << "neither joined nor refused";
-    }
-    if (!failed.isEmpty()) {
-        return ::testing::AssertionFailure() << failed.at(0).at(0).toString().toStdString();
-    }
-    return ::testing::AssertionSuccess();
+    Joiner joiner(port, password);
+    // joined() tells a join that never settled.
+    static_cast<void>(QTest::qWaitFor([&] { return joiner.settled(); }, 20'000));
+    return joiner.joined();
 }
 
-// Connections waiting for a held-back refusal make way for a joiner like silent ones
-// do, after them: the one pushed out is closed without its refusal, and the others go
-// on waiting.
+// Connections waiting for a held-back refusal make way for a joiner, before one that
+// has yet to say "hello" (as a joiner whose hello is on its way has): the one pushed
+// out is closed without its refusal, and the others go on waiting.
 TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
 {
     struct Case {
         const char* name;
-        std::vector<const char*> guessersFrom; // eight guessing connections from each
+        std::vector<const char*> guessersFrom;
+        int guessersEach;
+        bool quietFirst; // a connection from the joiner's address comes first and says nothing
     };
     const Case cases[] = {
-        {"eight from the joiner's address", {"127.0.0.1"}},
-        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}},
+        {"seven from the joiner's address after one that says nothing", {"127.0.0.1"}, 7, true},
+        {"eight from each of four other addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startHost(test::sessionTestHostOptions("s3cret"));
+        std::unique_ptr<RawParticipant> quiet = c.quietFirst ? connect() : nullptr;
         std::vector<std::unique_ptr<RawParticipant>> guessers;
         for (const char* address : c.guessersFrom) {
             CollabServerTesting::countWrongPasswords(server_, QHostAddress(address), kGuessesBefore);
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < c.guessersEach; ++i) {
                 guessers.push_back(std::make_unique<RawParticipant>(server_.port(), QHostAddress(address)));
             }
         }
@@ -99,88 +130,205 @@ TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
             EXPECT_EQ(guesser->pending(), 0U) << "a guesser heard more than a close";
         }
         EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(quiet == nullptr || !quiet->closed());
         EXPECT_TRUE(warned("dropping client 0 (): refusal held back, closed for a newer connection"));
     }
 }
 
-// Opens plain TCP connections to 127.0.0.1 on a thread of its own as fast as the host
-// takes them, keeping the newest 16 open, as a process looping on connect would.
-class ConnectLoop {
-public:
-    explicit ConnectLoop(quint16 port) : thread_([this, port] { run(port); }) {}
-    ~ConnectLoop()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    ConnectLoop(const ConnectLoop&) = delete;
-    ConnectLoop& operator=(const ConnectLoop&) = delete;
-
-    int opened() const { return opened_; }
-
-private:
-    void run(quint16 port)
-    {
-        sockaddr_in host{};
-        host.sin_family = AF_INET;
-        host.sin_port = htons(port);
-        host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::deque<int> open;
-        while (!stop_) {
-            const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            // A host that takes no more for now holds a connect at most this long.
-            const timeval wait{0, 200'000};
-            ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
-            if (::connect(socket, reinterpret_cast<const sockaddr*>(&host), sizeof(host)) == 0) {
-                ++opened_;
-                open.push_back(socket);
-            } else {
-                ::close(socket);
-            }
-            if (open.size() > 16) {
-                ::close(open.front());
-                open.pop_front();
-            }
-        }
-        for (const int socket : open) {
-            ::close(socket);
-        }
-    }
-
-    std::atomic<bool> stop_{false};
-    std::atomic<int> opened_{0};
-    std::thread thread_; // last: it runs on the members above
-};
-
-// Through a tunnel every joiner comes from 127.0.0.1, as does a process that keeps
-// opening connections there: those never say a word, so they use up nothing of the
-// address's rate, and hold no more than its few handshake places.
-TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideALoopOpeningConnections)
+// Handshakes of an address that wasted its rate wait their turn, in the order they
+// came, one each refill; none is closed for it, and the session client among them
+// gets in without trying again. A joiner's handshake is given back to the rate.
+TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
 {
     startHost(test::sessionTestHostOptions("s3cret"));
-    const ConnectLoop loop(server_.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.opened() > 32; }, 10'000));
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(joinsAsAGuest(server_, QStringLiteral("s3cret")));
-        EXPECT_LE(CollabServerTesting::handshakes(server_).total, TlsListener::kMaxHandshakesPerSource);
-    }
-    const int joinedAt = loop.opened();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loop.opened() > joinedAt + 32; }, 10'000)) << "the loop had stopped";
-}
+    auto ada = join("Ada", "s3cret");
+    auto bob = join("Bob", "s3cret");
+    EXPECT_EQ(CollabServerTesting::sourcesCharged(server_), 0U);
 
-// An address whose connections wasted the host's handshakes is turned away for a
-// while; its joiner's client, closed during the handshake, tries again by itself.
-TEST_F(HostAdmissionTest, AJoinTurnedAwayForItsAddressesRateIsTriedAgainByTheClient)
-{
-    startHost(test::sessionTestHostOptions());
     // Empty, and so for a little longer than one refill.
     CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, ConnectionRate::kBurst + 1);
-    EXPECT_TRUE(joinsAsAGuest(server_));
-    const auto retries = log_.texts(LogLevel::Info, "Collab");
-    const std::string tried =
-        "127.0.0.1:" + std::to_string(server_.port()) + " ended the connection during the handshake; trying again";
-    EXPECT_TRUE(std::find(retries.begin(), retries.end(), tried) != retries.end()) << "the first try got in";
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<RawParticipant>> waiting;
+    std::vector<qint64> encryptedAt;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<RawParticipant>(server_.port()));
+        QObject::connect(&waiting.back()->socket(), &QSslSocket::encrypted,
+                         [&encryptedAt, &clock] { encryptedAt.push_back(clock.elapsed()); });
+        // Each is taken in before the next comes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 5'000));
+    }
+    EXPECT_TRUE(joinsAsAGuest(server_.port(), QStringLiteral("s3cret")));
+    const auto infos = log_.texts(LogLevel::Info, "Collab");
+    EXPECT_TRUE(std::none_of(infos.begin(), infos.end(), [](const std::string& line) {
+        return line.ends_with("ended the connection during the handshake; trying again");
+    }));
+    ASSERT_EQ(encryptedAt.size(), waiting.size()) << "the joiner went before those that came first";
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(waiting[i]->closed());
+        if (i > 0) { // a refill apart at the host, give or take the round trips
+            EXPECT_GE(encryptedAt[i] - encryptedAt[i - 1], (ConnectionRate::kRefill / 2).count());
+        }
+    }
+}
+
+// How many joins each attack of the table below is given: ORVANE_ADMISSION_JOINS, or
+// one (each may wait seconds for its turn, and the suite runs under two sanitizers).
+int joinsPerAttack()
+{
+    bool set = false;
+    const int joins = qEnvironmentVariableIntValue("ORVANE_ADMISSION_JOINS", &set);
+    return set && joins > 0 ? joins : 1;
+}
+
+// The CPU time the calling thread has used, in seconds.
+double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+// This process's resident memory in megabytes, from /proc/self/status; -1 unread.
+long long residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    while (status >> name) {
+        long long kilobytes = 0;
+        if (name == "VmRSS:" && status >> kilobytes) {
+            return kilobytes / 1024;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// A session host on its own thread, as the editor runs one, with the figures of that
+// thread.
+class MeasuredHost {
+public:
+    explicit MeasuredHost(const CollabServer::Options& options)
+    {
+        const auto started = host_.start(options, test::sceneDocument());
+        EXPECT_TRUE(started.has_value()) << started.error().message;
+    }
+
+    quint16 port() const { return host_.port(); }
+    int clientCount() const { return host_.clientCount(); }
+    TlsListener::Counts handshakes()
+    {
+        TlsListener::Counts counts;
+        SessionHostTesting::onServer(host_,
+                                     [&](CollabServer& server) { counts = CollabServerTesting::handshakes(server); });
+        return counts;
+    }
+    double cpuSeconds()
+    {
+        double seconds = 0;
+        SessionHostTesting::onServer(host_, [&](CollabServer&) { seconds = threadCpuSeconds(); });
+        return seconds;
+    }
+
+private:
+    SessionHost host_;
+};
+
+// Through a tunnel every joiner comes from 127.0.0.1, and so does a process without
+// the password that holds up to 16 connections there. Whatever it does, the session
+// client with the password gets in beside it, within its own 15 s limit and with its
+// own retries; guessing goes no faster than the address's rate, however many
+// connections guess; and the host holds no more than its places for the address. The
+// attacks run side by side, each on a host of its own, and a joiner goes to each at
+// once; the figures of each are printed: the joins, the CPU time of its host's
+// thread, its guessing rate, and the resident memory of the whole process.
+TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddress)
+{
+    using Kind = TunnelAttacker::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        // The attack is under way once this count of the attacker's reaches `atLeast`:
+        // for the handshakes, once the address's burst is spent.
+        int (TunnelAttacker::*count)() const;
+        int atLeast;
+    };
+    const Case cases[] = {
+        {"silent connections", Kind::Silent, &TunnelAttacker::opened, 4 * TunnelAttacker::kConnections},
+        {"handshakes stalled after the host's answer", Kind::Stalled, &TunnelAttacker::answered,
+         ConnectionRate::kBurst},
+        {"completed handshakes closed at once", Kind::HandshakeLoop, &TunnelAttacker::answered,
+         ConnectionRate::kBurst + 1},
+        {"wrong passwords held", Kind::WrongPasswordsHeld, &TunnelAttacker::answered, ConnectionRate::kBurst + 1},
+        {"a guessing loop", Kind::Guessing, &TunnelAttacker::answered, ConnectionRate::kBurst + 1},
+    };
+    struct Attack {
+        explicit Attack(const Case& attack)
+            : c(attack),
+              cpuAtStart(host.cpuSeconds()),
+              attacker(attack.kind, host.port())
+        {
+        }
+        const Case& c;
+        MeasuredHost host{test::sessionTestHostOptions("s3cret")};
+        double cpuAtStart;
+        TunnelAttacker attacker;
+        int admitted = 0;
+        qint64 slowestMs = 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<Attack>> attacks;
+    for (const Case& c : cases) {
+        attacks.push_back(std::make_unique<Attack>(c));
+    }
+    for (const auto& attack : attacks) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, 15'000))
+            << attack->c.name;
+    }
+
+    const int joins = joinsPerAttack();
+    for (int round = 0; round < joins; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<Joiner>> joiners;
+        for (const auto& attack : attacks) {
+            joiners.push_back(std::make_unique<Joiner>(attack->host.port(), QStringLiteral("s3cret")));
+        }
+        const auto allSettled = [&] {
+            return std::ranges::all_of(joiners, [](const auto& joiner) { return joiner->settled(); });
+        };
+        static_cast<void>(QTest::qWaitFor(allSettled, 20'000)); // each joined() tells one that never settled
+        for (std::size_t i = 0; i < attacks.size(); ++i) {
+            Attack& attack = *attacks[i];
+            SCOPED_TRACE(attack.c.name);
+            EXPECT_TRUE(joiners[i]->joined());
+            EXPECT_LT(joiners[i]->settledAfterMs(), 15'000);
+            attack.admitted += joiners[i]->joined() ? 1 : 0;
+            attack.slowestMs = std::max(attack.slowestMs, joiners[i]->settledAfterMs());
+            const int movesAtJoin = attack.attacker.moves();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker.moves() > movesAtJoin; }, 10'000))
+                << "the attack had stopped";
+            EXPECT_LE(attack.host.handshakes().total, TlsListener::kMaxHandshakesPerSource);
+        }
+        joiners.clear();
+        for (const auto& attack : attacks) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.clientCount() == 0; }, 5'000));
+        }
+    }
+
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000;
+    const auto refills = std::chrono::milliseconds(clock.elapsed()) / ConnectionRate::kRefill;
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack->c.name);
+        // The joiners' own handshakes are given back to the rate; one more for rounding.
+        EXPECT_LE(attack->attacker.guesses(), ConnectionRate::kBurst + refills + 1);
+        std::printf("%s: %d of %d joined (slowest %.1f s); its host's thread %.2f s CPU in %.1f s; "
+                    "%.2f guesses/s\n",
+                    attack->c.name, attack->admitted, joins, static_cast<double>(attack->slowestMs) / 1000,
+                    attack->host.cpuSeconds() - attack->cpuAtStart, seconds, attack->attacker.guesses() / seconds);
+    }
+    std::printf("resident memory of the process: %lld MB\n", residentMegabytes());
 }
 
 } // namespace orvane::collab::admission_tests

@@ -3,11 +3,12 @@
 // Reaches the host's hello deadline, its TLS handshake limits, its limits of unsent
 // bytes (a slow reader's, its own window's), its digest period and how long an upload
 // may stay silent, so that tests need neither wait 10 s, 15 s or 3 s nor send 96 MiB;
-// counts the connections still in their TLS handshake and those held for a refusal;
-// counts wrong passwords of an address and charges its connection rate; fixes the
-// kernel's send buffer of a participant; tells what waits unsent for a participant,
-// whether the host's own window is behind, and how many scene digests were computed
-// and on which thread.
+// counts the connections still in their TLS handshake, what it read of them, and those
+// held for a refusal; counts wrong passwords of an address, charges its connection
+// rate and tells which sources it holds handshakes against; fixes the kernel's send
+// buffer of a participant; tells what waits unsent for a participant, whether the
+// host's own window is behind, and how many scene digests were computed and on which
+// thread.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "session/AdmissionThrottle.h"
 #include "session/HostPeer.h"
 #include "session/SceneDigestWorker.h"
+#include "session/SourceKey.h"
 #include "session/TlsListener.h"
 #include "wire/UnsentBytes.h"
 
@@ -36,13 +38,24 @@ struct CollabServerTesting {
         server.tcpServer_->setLimits(limits);
     }
     static TlsListener::Counts handshakes(const CollabServer& server) { return server.tcpServer_->handshakes(); }
-    // As if `count` connections from the address had ended without joining just now.
+    // What the host has read of connections whose handshakes have yet to start.
+    static qint64 bytesBeforeHandshakes(const CollabServer& server)
+    {
+        qint64 bytes = 0;
+        for (const auto& handshake : server.tcpServer_->handshakes_) {
+            bytes += handshake.socket->bytesAvailable();
+        }
+        return bytes;
+    }
+    // As if `count` handshakes from the address had been wasted just now.
     static void chargeRate(CollabServer& server, const QHostAddress& address, int count)
     {
         for (int i = 0; i < count; ++i) {
-            server.tcpServer_->charge(address);
+            server.tcpServer_->rate_.charge(sourceKey(address), ConnectionRate::Clock::now());
         }
     }
+    // Sources whose handshakes the host still holds against them.
+    static std::size_t sourcesCharged(CollabServer& server) { return server.tcpServer_->rate_.sourceCount(); }
     static void setMaxUnsentBytes(CollabServer& server, qint64 bytes) { server.maxUnsentBytes_ = bytes; }
     static void setOwnJoinBacklog(CollabServer& server, qint64 bytes) { server.ownJoinBacklog_ = bytes; }
     // What waits unsent for the admitted participant, encrypted bytes included; -1

@@ -184,12 +184,23 @@ TEST(ConnectionRate, ABurstOfChargesThenOnePerRefillPerSource)
         EXPECT_FALSE(rate.allows("192.0.2.7", now + ConnectionRate::kRefill / 2));
     }
 
-    // Connections that ended together are all charged: the source waits them off.
+    // Handshakes started together are all charged: the source waits them off, and
+    // is told until when.
     for (int i = 0; i < 3; ++i) {
         rate.charge("192.0.2.7", now);
     }
     EXPECT_FALSE(rate.allows("192.0.2.7", now + 3 * ConnectionRate::kRefill));
     EXPECT_TRUE(rate.allows("192.0.2.7", now + 4 * ConnectionRate::kRefill));
+    EXPECT_EQ(rate.allowedFrom("192.0.2.7", now), now + 4 * ConnectionRate::kRefill);
+    EXPECT_EQ(rate.allowedFrom("192.0.2.8", now), now);
+
+    // A charge given back (a joiner's) shortens the wait by one refill; one given back
+    // to a source that has refilled changes nothing.
+    rate.refund("192.0.2.7", now);
+    EXPECT_EQ(rate.allowedFrom("192.0.2.7", now), now + 3 * ConnectionRate::kRefill);
+    rate.refund("192.0.2.8", now);
+    EXPECT_EQ(rate.allowedFrom("192.0.2.8", now), now);
+    EXPECT_EQ(rate.sourceCount(), 1u);
 
     // A bucket left alone fills again, and its source is forgotten.
     now += 2 * ConnectionRate::kBurst * ConnectionRate::kRefill;

@@ -33,24 +33,29 @@
 // OwnJoinCatchUp.h); once less than half that waits, it sends the scene as a snapshot
 // and what was summed up, and goes on.
 //
-// Peers are untrusted: a source whose connections took TLS handshakes and did not
-// join (refused, silent, cut off) opens no more than a short burst of them and then
-// one each half second allows, while connections that never say a word cost it
-// nothing; at most a few per source and a few tens in all may be in their TLS
-// handshake (newcomers push out the oldest that are not progressing, see
-// TlsListener.h), each is
-// cut off once it stays silent for 10 s when the move is its own (time the host's
-// thread spent elsewhere, leaving its bytes unread, does not count) and after 60 s in
-// all, however it trickles; a "hello" whose members have the wrong JSON type is
-// dropped as "malformed message"; wrong passwords from one source (an IPv4 address or an IPv6
-// /64) are refused ever more slowly after the fifth; at most eight connections per
-// source and 32 in all wait for their "hello" after TLS, and a newcomer past that
-// pushes out the oldest that has not said it, else the oldest waiting for a held-back
-// wrong-password refusal (closed without it), so only admitted participants fill the
-// session ("The session is full." to a newcomer, and to a "hello" that finds every
-// place taken); a peer whose unsent output (encrypted bytes included) passes 96 MiB
-// is dropped ("send buffer overflow"), which files it downloads never cause: they
-// are sent only while less than 512 KiB waits; no handler lets an exception escape.
+// Peers are untrusted, and each connection is judged by what it shows, never by what
+// others on its address did (through a tunnel every joiner shares one): a "hello"
+// with the right password is admitted whenever a place among the participants is
+// free. Each TLS handshake is charged to its source's rate and given back when its
+// connection joins; a source that wasted a short burst of them (refused, silent, cut
+// off, wrong passwords) has its next handshakes wait their turn, one each half
+// second, in the order they came, and none is closed for it, while connections that
+// never say a word cost it nothing. At most 32 per source and 64 in all may be in
+// their TLS handshake; newcomers push out the oldest that left their move unmade for
+// 3 s (answered and stalled, however they trickle), else the oldest silent ones (see
+// TlsListener.h). Each is cut off once it stays silent for 10 s when the move is its
+// own (time the host's thread spent elsewhere, leaving its bytes unread, does not
+// count) and after 60 s in all, however it trickles. A "hello" whose members have
+// the wrong JSON type is dropped as "malformed message"; wrong passwords from one
+// source (an IPv4 address or an IPv6 /64) are refused ever more slowly after the
+// fifth; at most eight connections per source and 32 in all wait for their "hello"
+// after TLS, and a newcomer past that pushes out the oldest waiting for a held-back
+// wrong-password refusal (closed without it), else the oldest that has not said
+// "hello", so only admitted participants fill the session ("The session is full." to
+// a newcomer, and to a "hello" that finds every place taken); a peer whose unsent
+// output (encrypted bytes included) passes 96 MiB is dropped ("send buffer
+// overflow"), which files it downloads never cause: they are sent only while less
+// than 512 KiB waits; no handler lets an exception escape.
 //
 // Everything runs on the thread that owns the object (in the editor SessionHost's),
 // except the scene digest: a thread of the host's own computes it from a copy of the
