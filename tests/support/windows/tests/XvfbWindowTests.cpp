@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QTest>
@@ -25,6 +27,23 @@ TEST_F(XvfbTest, RunsOnItsOwnDisplayWithAPrivateRuntimeFolder)
     const auto status = std::filesystem::status(*runtime);
     EXPECT_TRUE(std::filesystem::is_directory(status));
     EXPECT_EQ(status.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+// Qt's accessibility bridge asks for the desktop's session bus. With none to find,
+// libdbus would fork a process to start one, and a fork while another thread holds
+// AddressSanitizer's allocator lock hangs that child and the program waiting for it.
+TEST_F(XvfbTest, AskingForTheDesktopsSessionBusStartsNoProcess)
+{
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &before), 0);
+    QWidget window;
+    window.resize(64, 48);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setAccessibleName(QStringLiteral("Asks for the bus"));
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &after), 0);
+    EXPECT_EQ(after.ru_minflt, before.ru_minflt) << "a child process ran and ended";
 }
 
 TEST_F(XvfbTest, ScreenGrabOfAWindowShowsWhatItDraws)

@@ -11,7 +11,8 @@
 // The platform comes from QT_QPA_PLATFORM: "offscreen" for widget tests (the test
 // environment's default), "xcb" for programs declared with the XVFB option of
 // orvane_tests, which run under xvfb-run. The process first gets a private
-// XDG_RUNTIME_DIR (mode 0700, removed at exit), as Qt wants one it owns alone.
+// XDG_RUNTIME_DIR (mode 0700, removed at exit), as Qt wants one it owns alone, and
+// a session bus address in it where nothing listens: no test reaches a desktop's bus.
 //
 // Main thread only.
 
