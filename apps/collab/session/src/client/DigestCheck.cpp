@@ -23,10 +23,7 @@ void DigestCheck::compare(unsigned long long seq, Document document, QString hos
         next_ = std::move(comparison);
         return;
     }
-    // Owner-based: a document that went and another at its address are told apart.
-    const bool hashedBefore =
-        !hashedDocument_.owner_before(comparison.document) && !comparison.document.owner_before(hashedDocument_);
-    if (hashedBefore) {
+    if (hashedDocument_.lock() == comparison.document) {
         verdict_(comparison.seq, comparison.document, comparison.hostDigest == hashedDigest_);
         return;
     }

@@ -15,14 +15,14 @@ constexpr std::chrono::milliseconds kLongestSlice(50);
 
 void TaskQueue::push(std::function<void()> work)
 {
-    bool wake = false;
+    bool first = false;
     {
         const std::lock_guard lock(mutex_);
         queued_.push_back(std::move(work));
-        wake = !std::exchange(woken_, true);
+        first = !std::exchange(woken_, true);
     }
-    if (wake) {
-        this->wake();
+    if (first) {
+        wake();
     }
 }
 

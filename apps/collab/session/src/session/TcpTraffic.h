@@ -35,7 +35,7 @@ ORVANE_COLLAB_API std::optional<TcpTraffic> tcpTraffic(qintptr descriptor);
 // Whether this side of `socket` still has something to do: bytes of the peer's unread
 // (in the kernel or in the socket), its own bytes unsent, or an end of the connection
 // the socket has not reported yet. `traffic` is the kernel's account of the socket.
-ORVANE_COLLAB_API bool ownMove(const QSslSocket& socket, const TcpTraffic& traffic);
+bool ownMove(const QSslSocket& socket, const TcpTraffic& traffic);
 
 // How long the peer of `socket` has kept silent with the next move its own: since the
 // last data either way, or zero while ownMove(). Empty when the kernel cannot tell:

@@ -235,13 +235,13 @@ void TlsListener::startWaiting()
         if (handshake.progress != Progress::Waiting) {
             continue;
         }
-        if (rate_.allows(handshake.source, now)) {
+        const auto from = rate_.allowedFrom(handshake.source, now);
+        if (from <= now) {
             rate_.charge(handshake.source, now);
             handshake.progress = Progress::Started;
             handshake.clientMoveSince = now;
             starting.push_back(handshake.socket);
         } else {
-            const auto from = rate_.allowedFrom(handshake.source, now);
             next = next ? std::min(*next, from) : from;
         }
     }

@@ -26,7 +26,6 @@ class ClientConnection;
 struct ClientView;
 class SessionThread;
 class TaskQueue;
-class WorkerThread;
 class WindowInbox;
 class CollabServer;
 class CollabSession;
