@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QString>
 
@@ -156,6 +157,36 @@ TEST_F(SceneRenameTest, AFileOfTheNewNameHoldingAnotherSceneIsReplacedOnlyWhenTh
         EXPECT_TRUE(replace.answered());
     }
     EXPECT_EQ(savedName("Taken.oscene"), "Taken");
+}
+
+// Renamed again while the user was asked about the file of the first new name: the
+// answer was about that file, and the save writes the file the scene names now.
+TEST_F(SceneRenameTest, ARenameWhileTheUserIsAskedMovesTheSaveToTheNewestName)
+{
+    orvane::test::writeFileBytes(scene("Taken.oscene"), "another scene");
+    renameElsewhere("Taken");
+    {
+        orvane::test::DialogAnswer renamedMeanwhile("the 'Save Scene' box", orvane::test::DialogAnswer::Source::Modal,
+                                                    [&](QWidget& widget) -> std::string {
+                                                        auto* box = qobject_cast<QMessageBox*>(&widget);
+                                                        if (box == nullptr || box->windowTitle() != "Save Scene") {
+                                                            return "another window appeared";
+                                                        }
+                                                        renameElsewhere("Other");
+                                                        for (QAbstractButton* button : box->buttons()) {
+                                                            if (button->text() == "Replace") {
+                                                                button->click();
+                                                                return {};
+                                                            }
+                                                        }
+                                                        return "the box has no Replace";
+                                                    });
+        EXPECT_TRUE(document_.save());
+        EXPECT_TRUE(renamedMeanwhile.answered());
+    }
+    EXPECT_EQ(document_.path(), path("Other.oscene"));
+    EXPECT_EQ(savedName("Other.oscene"), "Other");
+    EXPECT_EQ(readFileBytes(scene("Taken.oscene")), "another scene");
 }
 
 // What a peer may send as the scene's name, against the file name it gives here.

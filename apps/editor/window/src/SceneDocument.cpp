@@ -316,6 +316,11 @@ bool SceneDocument::save()
         switch (askReplaceTakenFile(&window_, QFileInfo(path_).fileName(),
                                     QString::fromStdString(displayText(scene_->name())))) {
         case TakenFileAnswer::Replace:
+            if (localPath(path_) != file) {
+                // Renamed again while the user was asked: the answer was about a file
+                // the scene no longer names.
+                return save();
+            }
             stamp_ = orvane::fs::stampOf(file);
             break;
         case TakenFileAnswer::SaveAs:
