@@ -57,6 +57,10 @@ TlsListener::Counts TlsListener::handshakes() const
         counts.spoken += handshake.progress != Progress::Silent ? 1 : 0;
         counts.waiting += handshake.progress == Progress::Waiting ? 1 : 0;
         counts.answered += handshake.progress == Progress::Answered ? 1 : 0;
+        if (handshake.progress == Progress::Started || handshake.progress == Progress::Answered) {
+            const std::optional<TcpTraffic> traffic = tcpTraffic(handshake.socket->socketDescriptor());
+            counts.hostsMove += traffic && ownMove(*handshake.socket, *traffic) ? 1 : 0;
+        }
     }
     return counts;
 }

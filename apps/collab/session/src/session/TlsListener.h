@@ -72,6 +72,7 @@ public:
         int spoken = 0;   // those whose client has sent something
         int waiting = 0;  // those whose handshake waits for its source's rate
         int answered = 0; // those the host has answered
+        int hostsMove = 0; // those under way with something of their client's to take in
     };
 
     struct Limits {

@@ -74,11 +74,17 @@ protected:
         deliver({{"t", "digest"}, {"seq", seq}, {"digest", digest.toStdString()}});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !CollabSessionTesting::comparingDigests(*member_.session); }, 10'000));
     }
-    // What the client asked for so far: a chat line it sends after them comes after.
-    std::vector<std::string> requestedPaths()
+    // Waits until the host has what the client sent so far: a chat line sent after it
+    // comes after.
+    void waitSentSoFar()
     {
         member_.client.sendChat(QStringLiteral("marker"));
         EXPECT_TRUE(host_.inbox.take("chat", 10'000).has_value());
+    }
+    // What the client asked for so far.
+    std::vector<std::string> requestedPaths()
+    {
+        waitSentSoFar();
         std::vector<std::string> paths;
         while (auto get = host_.inbox.take("assetGet", 0)) {
             paths.push_back((*get)["path"]);
@@ -229,8 +235,7 @@ TEST_F(CollabSessionTest, PresenceFollowsMovementAndRefreshesWhenIdle)
     // arrived, so has every pose the tick sent.
     const auto sentAfterTick = [&] {
         member_.session->tick();
-        member_.client.sendChat(QStringLiteral("marker"));
-        EXPECT_TRUE(host_.inbox.take("chat", 5000).has_value());
+        waitSentSoFar();
         const std::size_t count = host_.inbox.count("presence");
         host_.inbox.clear();
         return count;

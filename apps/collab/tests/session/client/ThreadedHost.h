@@ -8,7 +8,6 @@
 // Every wait for the client gives up after 5 s, so a failed test ends.
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -33,8 +32,8 @@ public:
     // Sent once the client is welcomed, in order.
     void send(const nlohmann::json& message)
     {
-        const std::lock_guard lock(outgoing_->mutex);
-        outgoing_->bytes += encodeMessage(message);
+        const std::lock_guard lock(outgoing_.mutex);
+        outgoing_.bytes += encodeMessage(message);
     }
 
 private:
@@ -113,11 +112,10 @@ private:
 
     // Made once, on the test's thread, before the host's thread starts.
     const HostIdentity& identity_ = sessionTestIdentity();
-    std::unique_ptr<Outgoing> outgoing_ = std::make_unique<Outgoing>();
-    LoopbackHostThread<Listener> host_{
-        [outgoing = outgoing_.get()](Listener& listener, const std::atomic<bool>& stopping) {
-            serve(listener, *outgoing, stopping);
-        }};
+    Outgoing outgoing_;
+    LoopbackHostThread<Listener> host_{[&outgoing = outgoing_](Listener& listener, const std::atomic<bool>& stopping) {
+        serve(listener, outgoing, stopping);
+    }};
 };
 
 } // namespace orvane::collab::test

@@ -22,6 +22,9 @@ inline QByteArray clientHello()
     client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), catcher.serverPort());
     EXPECT_TRUE(catcher.waitForNewConnection(5'000));
     QTcpSocket* caught = catcher.nextPendingConnection();
+    if (caught == nullptr) {
+        return {};
+    }
     QByteArray hello;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

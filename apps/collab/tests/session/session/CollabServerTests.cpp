@@ -344,8 +344,7 @@ TEST_F(CollabServerTest, ConnectionsThatSayNothingAfterTlsNeverKeepAJoinerOut)
         const auto closed = [&] {
             return std::count_if(silent.begin(), silent.end(), [](const auto& s) { return s->closed(); });
         };
-        // The joiner's own address may have used up its burst of connections.
-        auto joiner = connectOnceAllowed();
+        auto joiner = connect();
         joiner->hello("Ada", "s3cret");
         EXPECT_TRUE(joiner->receives("welcome", 10'000));
         EXPECT_EQ(server_.clientCount(), 1);
@@ -466,7 +465,9 @@ TEST_F(CollabServerTest, HandshakesKeepTheirPlacesOnlyWhileTheirClientsKeepThePa
         server_, {std::chrono::seconds(10), std::chrono::seconds(60), std::chrono::milliseconds(100)});
     QTest::qWait(200);
     answered.write(QByteArray(1, '\0'));
-    QTest::qWait(50);
+    ASSERT_TRUE(answered.waitForBytesWritten(5'000));
+    // Once the host has taken the byte in, the move is the client's again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).hostsMove == 0; }, 5'000));
     auto first = speakingConnection(server_.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(answered); }, 5'000));
     auto second = speakingConnection(server_.port());

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTest>
 
@@ -51,22 +50,6 @@ protected:
         auto participant = std::make_unique<RawParticipant>(server_.port(), from);
         EXPECT_TRUE(participant->waitEncrypted());
         return participant;
-    }
-    // Connects from `from`, trying again while the address may not open another
-    // connection yet.
-    std::unique_ptr<RawParticipant> connectOnceAllowed(const QHostAddress& from = QHostAddress::LocalHost)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            auto participant = std::make_unique<RawParticipant>(server_.port(), from);
-            const bool settled =
-                QTest::qWaitFor([&] { return participant->socket().isEncrypted() || participant->closed(); }, 10'000);
-            if (!settled || participant->socket().isEncrypted() || clock.elapsed() > 10'000) {
-                EXPECT_TRUE(participant->socket().isEncrypted());
-                return participant;
-            }
-        }
     }
     std::unique_ptr<RawParticipant> join(const std::string& name, const std::string& password = {})
     {
