@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -108,16 +107,11 @@ protected:
             .toStdString();
     }
 
-    // Saves the window's scene as `fileName` in its project's scenes folder; the file
-    // dialog's own question about a file already there is answered Yes.
+    // Saves the window's scene as `fileName`, a new file in its project's scenes folder.
     static void saveSceneAs(EditorWindow& window, const std::string& fileName)
     {
         const std::filesystem::path file = window.project().scenesDir() / fileName;
         auto answer = orvane::test::answerFileDialog(QString::fromStdString(file.string()));
-        std::optional<orvane::test::DialogAnswer> replace;
-        if (std::filesystem::exists(file)) {
-            replace.emplace(answerMessageBox(QMessageBox::Yes));
-        }
         EXPECT_TRUE(window.saveSceneAs());
         EXPECT_TRUE(answer.answered());
     }

@@ -29,15 +29,6 @@ namespace {
 
 using orvane::test::readFileBytes;
 
-std::string repeat(const std::string& text, int times)
-{
-    std::string repeated;
-    for (int i = 0; i < times; ++i) {
-        repeated += text;
-    }
-    return repeated;
-}
-
 class SceneRenameTest : public orvane::test::WindowTest {
 protected:
     SceneRenameTest() { document_.loadDefault(); }
@@ -203,8 +194,8 @@ TEST(RenamedSceneFileTest, OnlyANameThatMakesOnePlainVisibleFileIsFollowed)
         {std::string(248, 'x'), QString(248, u'x') + suffix}, // 255 bytes with the suffix
         {std::string(249, 'x'), {}},
         {std::string(123, '\xc3') + "\xa8", {}}, // not UTF-8
-        {repeat("\xc3\xa8", 124), QString(124, u'\u00e8') + suffix}, // 255 bytes too
-        {repeat("\xc3\xa8", 125), {}},
+        {QString(124, u'\u00e8').toStdString(), QString(124, u'\u00e8') + suffix}, // 255 bytes too
+        {QString(125, u'\u00e8').toStdString(), {}},
         {"", {}},
         {".", {}},
         {"..", {}},

@@ -172,8 +172,7 @@ void SceneDocument::loadDefault()
                           .arg(QString::fromStdString(displayText(project_.defaultScene()))));
         return;
     }
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+    if (!entryExists(file)) {
         // Nothing there yet: the first save writes the default scene where it belongs.
         log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
         replace(createTemplateScene(ProjectTemplate::Empty), path, orvane::fs::stampOf(file));

@@ -34,10 +34,7 @@ QRect pickerPlace(QPoint at, const QRect& area)
 {
     const QSize size = kPickerSize.boundedTo(area.size());
     const auto along = [](int pointer, int extent, int first, int last) {
-        if (pointer + extent - 1 <= last) {
-            return pointer;
-        }
-        return std::max(first, std::min(pointer, last + 1) - extent);
+        return std::clamp(pointer + extent - 1 <= last ? pointer : pointer - extent, first, last + 1 - extent);
     };
     return {QPoint(along(at.x(), size.width(), area.left(), area.right()),
                    along(at.y(), size.height(), area.top(), area.bottom())),
