@@ -37,6 +37,7 @@ HeroBanner::HeroBanner(QWidget* parent) : QWidget(parent)
 void HeroBanner::setBackground(QImage image)
 {
     background_ = std::move(image);
+    layer_ = QImage();
     update();
 }
 
@@ -87,13 +88,19 @@ void HeroBanner::paintEvent(QPaintEvent*)
     painter.drawPath(outline);
 }
 
-QImage HeroBanner::pictureLayer(const QRect& picture) const
+const QImage& HeroBanner::pictureLayer(const QRect& picture) const
 {
     const qreal screenRatio = devicePixelRatioF();
-    QImage layer((QSizeF(size()) * screenRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(screenRatio);
-    layer.fill(Qt::transparent);
-    QPainter painter(&layer);
+    const QSize pixels = (QSizeF(size()) * screenRatio).toSize();
+    if (!layer_.isNull() && layer_.size() == pixels && layer_.devicePixelRatio() == screenRatio &&
+        layerPicture_ == picture) {
+        return layer_;
+    }
+    layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layerPicture_ = picture;
+    layer_.setDevicePixelRatio(screenRatio);
+    layer_.fill(Qt::transparent);
+    QPainter painter(&layer_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(picture);
     // Scaled to cover the area, centred on it; what overflows is clipped.
@@ -111,7 +118,7 @@ QImage HeroBanner::pictureLayer(const QRect& picture) const
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         painter.fillRect(picture, fade);
     }
-    return layer;
+    return layer_;
 }
 
 } // namespace orvane::app

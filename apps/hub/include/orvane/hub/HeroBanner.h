@@ -31,10 +31,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The picture over `picture`, the rest transparent: a layer of the banner's size.
-    QImage pictureLayer(const QRect& picture) const;
+    // The picture over `picture`, the rest transparent: a layer of the banner's size,
+    // made again only when the picture, its area or the screen's pixel ratio changed
+    // (a hover repaints the banner often).
+    const QImage& pictureLayer(const QRect& picture) const;
 
     QImage background_;
+    mutable QImage layer_;
+    mutable QRect layerPicture_;
 };
 
 } // namespace orvane::app

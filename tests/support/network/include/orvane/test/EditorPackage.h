@@ -41,18 +41,29 @@ inline QByteArray editorPackage(const std::filesystem::path& scratch, const std:
     return QByteArray::fromStdString(readFileBytes(scratch));
 }
 
+// An install record's JSON text as an installation writes it.
+inline std::string installRecord(const std::string& version, const std::string& executable = "bin/orvane-editor")
+{
+    return R"({"executable": ")" + executable + R"(", "installedAt": "2024-05-01T12:30:00Z", "sha256": ")" +
+           std::string(64, 'b') + R"(", "source": "https://releases.example.com/)" + version +
+           R"(.zip", "update": "full", "version": ")" + version + R"("})";
+}
+
+// <root>/<folder> with `record` and bin/orvane-editor printing the folder's banner.
+inline std::filesystem::path writeInstalledEditor(const std::filesystem::path& root, const std::string& folder,
+                                                  const std::string& record)
+{
+    const std::filesystem::path dir = root / folder;
+    writeExecutable(dir / "bin" / "orvane-editor", editorScript(folder));
+    writeFileBytes(dir / "orvane-install.json", record);
+    return dir;
+}
+
 // An editor of that version as the installer leaves it in `root`: its folder named
 // after the version, holding bin/orvane-editor and the install record naming it.
 inline void installEditor(const std::filesystem::path& root, const std::string& version)
 {
-    const std::filesystem::path folder = root / version;
-    writeExecutable(folder / "bin" / "orvane-editor", editorScript(version));
-    writeFileBytes(folder / "orvane-install.json",
-                   R"({"executable": "bin/orvane-editor", "installedAt": "2026-03-01T12:00:00Z", "sha256": ")" +
-                       std::string(64, 'b') +
-                       R"(", "source": "https://releases.example.com/editor.zip", )"
-                       R"("update": "full", "version": ")" +
-                       version + R"("})");
+    writeInstalledEditor(root, version, installRecord(version));
 }
 
 } // namespace orvane::test
