@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 
 namespace orvane::app {
 
@@ -18,10 +19,9 @@ QFrame* makeCard(const QString& objectName, const QString& title, const QString&
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("hubCardTitle"));
     layout->addWidget(heading);
-    auto* explanation = new QLabel(text);
-    explanation->setTextFormat(Qt::PlainText);
+    // An explanation may name a folder (where editors are installed).
+    auto* explanation = new WrappingLabel(text);
     explanation->setProperty(theme::kMuted, true);
-    explanation->setWordWrap(true);
     layout->addWidget(explanation);
     layout->addSpacing(gap);
     layout->addLayout(body);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 
 namespace orvane::app {
 namespace {
@@ -39,9 +40,10 @@ QLabel* mutedLabel(const QString& text)
 
 QLabel* errorLine()
 {
-    QLabel* label = plainLabel(QString(), theme::kError);
+    // An error may name a file: it wraps inside a long folder name too.
+    auto* label = new WrappingLabel;
+    label->setProperty(theme::kError, true);
     label->setObjectName(QStringLiteral("error"));
-    label->setWordWrap(true);
     label->hide();
     return label;
 }

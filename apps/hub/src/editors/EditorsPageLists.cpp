@@ -19,6 +19,7 @@
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/launcher/Channel.h>
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/EditorRegistry.h>
@@ -49,10 +50,11 @@ void clearRows(QVBoxLayout& list)
     }
 }
 
+// The feed's own messages may hold an address or a path of any length.
 QLabel* mutedRowLabel(const QString& text)
 {
-    QLabel* label = mutedLabel(text);
-    label->setWordWrap(true);
+    auto* label = new WrappingLabel(text);
+    label->setProperty(theme::kMuted, true);
     return label;
 }
 

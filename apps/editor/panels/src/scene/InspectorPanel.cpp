@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/core/DisplayText.h>
@@ -157,7 +159,9 @@ void InspectorPanel::buildMaterialAsset()
     auto* title = new QLabel(QFileInfo(shownAsset_).completeBaseName());
     title->setObjectName(QStringLiteral("inspectorTitle"));
     contentLayout_->addWidget(title);
-    auto* path = new QLabel(relative);
+    // However long its folders' names, the path gives way in its middle (whole in its
+    // tool tip) rather than widen the panel.
+    auto* path = new app::ElidedLabel(relative, Qt::ElideMiddle);
     path->setProperty(app::theme::kMuted, true);
     path->setObjectName(QStringLiteral("inspectorPath"));
     contentLayout_->addWidget(path);
@@ -180,8 +184,9 @@ QWidget* InspectorPanel::materialSection(const std::string& materialPath)
     auto* layout = new QVBoxLayout(section->body());
     layout->setContentsMargins(0, 0, 0, 0);
     const bool editable = openable && materialEditable(projectRoot_, absolute);
-    auto* shared = new QLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
-    shared->setWordWrap(true);
+    // The path wraps inside a long folder name too.
+    auto* shared =
+        new app::WrappingLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
     shared->setProperty(app::theme::kMuted, true);
     shared->setContentsMargins(8, 6, 8, 0);
     layout->addWidget(shared);
