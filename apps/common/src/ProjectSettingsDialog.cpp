@@ -17,7 +17,6 @@
 
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
-#include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/project/Project.h>
 
@@ -101,9 +100,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
 
     // However deep the project lies, its path wraps (inside a folder's name too), and it
     // can be copied whole.
-    auto* location = new WrappingLabel(toQString(project.rootDir()));
-    location->setObjectName(QStringLiteral("projectLocation"));
-    location->setProperty(theme::kMuted, true);
+    WrappingLabel* location = mutedWrappingLabel(toQString(project.rootDir()));
     location->setCopyable(true);
     form->addRow(tr("Location"), location);
     form->addRow(tr("Engine version"), mutedLabel(QString::fromStdString(project.engineVersion())));

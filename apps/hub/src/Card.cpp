@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/WrappingLabel.h>
 
 namespace orvane::app {
@@ -20,9 +20,7 @@ QFrame* makeCard(const QString& objectName, const QString& title, const QString&
     heading->setObjectName(QStringLiteral("hubCardTitle"));
     layout->addWidget(heading);
     // An explanation may name a folder (where editors are installed).
-    auto* explanation = new WrappingLabel(text);
-    explanation->setProperty(theme::kMuted, true);
-    layout->addWidget(explanation);
+    layout->addWidget(mutedWrappingLabel(text));
     layout->addSpacing(gap);
     layout->addLayout(body);
     return card;

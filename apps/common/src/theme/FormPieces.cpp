@@ -38,6 +38,13 @@ QLabel* mutedLabel(const QString& text)
     return plainLabel(text, theme::kMuted);
 }
 
+WrappingLabel* mutedWrappingLabel(const QString& text)
+{
+    auto* label = new WrappingLabel(text);
+    label->setProperty(theme::kMuted, true);
+    return label;
+}
+
 QLabel* errorLine()
 {
     // An error may name a file: it wraps inside a long folder name too.

@@ -50,14 +50,6 @@ void clearRows(QVBoxLayout& list)
     }
 }
 
-// The feed's own messages may hold an address or a path of any length.
-QLabel* mutedRowLabel(const QString& text)
-{
-    auto* label = new WrappingLabel(text);
-    label->setProperty(theme::kMuted, true);
-    return label;
-}
-
 bool isLocal(const InstalledEditor& editor)
 {
     return editor.source == QStringLiteral("local");
@@ -105,7 +97,7 @@ void EditorsPage::rebuildInstalled()
     }
     if (editors.empty()) {
         installedList_->addWidget(
-            mutedRowLabel(tr("No editor installed yet - install one below, or add a local build.")));
+            mutedWrappingLabel(tr("No editor installed yet - install one below, or add a local build.")));
     }
 
     auto* addRow = new QWidget;
@@ -125,7 +117,8 @@ void EditorsPage::rebuildReleases()
     installLatest_->setEnabled(false);
     if (!manifest_) {
         if (!feedMessage_.isEmpty()) {
-            releaseList_->addWidget(mutedRowLabel(feedMessage_));
+            // The feed's own message may hold an address or a path of any length.
+            releaseList_->addWidget(mutedWrappingLabel(feedMessage_));
         }
         return;
     }
@@ -161,8 +154,8 @@ void EditorsPage::rebuildReleases()
     }
     if (releases.empty()) {
         releaseList_->addWidget(
-            mutedRowLabel(tr("No %1 releases for %2 in the feed.")
-                              .arg(channel() == Channel::Stable ? tr("stable") : tr("matching"), platform)));
+            mutedWrappingLabel(tr("No %1 releases for %2 in the feed.")
+                                   .arg(channel() == Channel::Stable ? tr("stable") : tr("matching"), platform)));
     }
 }
 

@@ -89,8 +89,7 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     layout->addLayout(grid);
 
     // A long location wraps (inside a folder's name too) rather than widen the dialog.
-    auto* path = new WrappingLabel;
-    path->setProperty(theme::kMuted, true);
+    WrappingLabel* path = mutedWrappingLabel(QString());
     path->setCopyable(true);
     path_ = path;
     layout->addWidget(path_);

@@ -12,6 +12,7 @@
 
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/Scene.h>
@@ -186,8 +187,7 @@ QWidget* InspectorPanel::materialSection(const std::string& materialPath)
     const bool editable = openable && materialEditable(projectRoot_, absolute);
     // The path wraps inside a long folder name too.
     auto* shared =
-        new app::WrappingLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
-    shared->setProperty(app::theme::kMuted, true);
+        app::mutedWrappingLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
     shared->setContentsMargins(8, 6, 8, 0);
     layout->addWidget(shared);
     if (!editable) {
