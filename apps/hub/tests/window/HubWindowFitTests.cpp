@@ -103,22 +103,38 @@ std::vector<Placement> placements(const std::filesystem::path& root)
     return {{"deep", deep}, {"through a long name", root / "downloads" / kLongName}};
 }
 
-// Every label of `window` that shows text lies inside it and has the height its
-// lines take at its width: none widens the window or loses a line.
-void expectEveryLabelWhole(const QWidget& window, const QWidget& view)
+// The labels of `window` that show text and lie outside `view` or lack the height their
+// lines take at their width: each would widen the window or lose a line.
+QStringList cutLabels(const QWidget& window, const QWidget& view)
 {
+    QStringList cut;
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         // A tool tip is a window of its own, whose label is the widget's child.
         if (!label->isVisible() || label->isWindow() || label->text().isEmpty()) {
             continue;
         }
         const QRect shown(label->mapTo(&view, QPoint(0, 0)), label->size());
-        EXPECT_TRUE(shown.left() >= 0 && shown.right() < view.width())
-            << label->text().toStdString() << ": " << shown.left() << " to " << shown.right() << " in " << view.width();
-        if (label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        if (shown.left() < 0 || shown.right() >= view.width()) {
+            cut.append(QStringLiteral("%1: %2 to %3 in %4")
+                           .arg(label->text())
+                           .arg(shown.left())
+                           .arg(shown.right())
+                           .arg(view.width()));
+        } else if (label->wordWrap() && label->height() < label->heightForWidth(label->width())) {
+            cut.append(QStringLiteral("%1: %2 px high of %3")
+                           .arg(label->text())
+                           .arg(label->height())
+                           .arg(label->heightForWidth(label->width())));
         }
     }
+    return cut;
+}
+
+// Every label whole, once the window's layouts have settled.
+void expectEveryLabelWhole(const QWidget& window, const QWidget& view)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cutLabels(window, view).isEmpty(); }))
+        << cutLabels(window, view).join(QLatin1Char('\n')).toStdString();
 }
 
 // What the label shows in its tool tip when the pointer rests on it.
