@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/project/Project.h>
 
 namespace orvane::app {
@@ -97,10 +98,10 @@ ProjectSettingsDialog::ProjectSettingsDialog(orvane::Project& project, QWidget* 
     defaultScene_->setCurrentIndex(defaultScene_->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
     form->addRow(tr("Default scene"), defaultScene_);
 
-    QLabel* location = mutedLabel(toQString(project.rootDir()));
-    location->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // However deep the project lies, its path wraps (inside a folder's name too).
-    location->setWordWrap(true);
+    // However deep the project lies, its path wraps (inside a folder's name too), and it
+    // can be copied whole.
+    WrappingLabel* location = mutedWrappingLabel(toQString(project.rootDir()));
+    location->setCopyable(true);
     form->addRow(tr("Location"), location);
     form->addRow(tr("Engine version"), mutedLabel(QString::fromStdString(project.engineVersion())));
     const std::int64_t created = project.createdUnix();

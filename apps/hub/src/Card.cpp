@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/FormPieces.h>
+#include <orvane/appcommon/WrappingLabel.h>
 
 namespace orvane::app {
 
@@ -18,11 +19,8 @@ QFrame* makeCard(const QString& objectName, const QString& title, const QString&
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("hubCardTitle"));
     layout->addWidget(heading);
-    auto* explanation = new QLabel(text);
-    explanation->setTextFormat(Qt::PlainText);
-    explanation->setProperty(theme::kMuted, true);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    // An explanation may name a folder (where editors are installed).
+    layout->addWidget(mutedWrappingLabel(text));
     layout->addSpacing(gap);
     layout->addLayout(body);
     return card;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 
 namespace orvane::app {
 namespace {
@@ -37,11 +38,19 @@ QLabel* mutedLabel(const QString& text)
     return plainLabel(text, theme::kMuted);
 }
 
+WrappingLabel* mutedWrappingLabel(const QString& text)
+{
+    auto* label = new WrappingLabel(text);
+    label->setProperty(theme::kMuted, true);
+    return label;
+}
+
 QLabel* errorLine()
 {
-    QLabel* label = plainLabel(QString(), theme::kError);
+    // An error may name a file: it wraps inside a long folder name too.
+    auto* label = new WrappingLabel;
+    label->setProperty(theme::kError, true);
     label->setObjectName(QStringLiteral("error"));
-    label->setWordWrap(true);
     label->hide();
     return label;
 }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/EditorRegistry.h>
 #include <orvane/launcher/Platforms.h>
@@ -66,10 +67,10 @@ EditorsPage::EditorsPage(launcher::ReleaseSource source, QWidget* parent)
     layout->setSpacing(16);
 
     layout->addWidget(pageTitle(tr("Editors")));
-    message_ = new QLabel;
+    // Messages name paths (a program that would not start): they wrap inside a long
+    // folder name rather than widen the page.
+    message_ = new WrappingLabel;
     message_->setObjectName(QStringLiteral("message"));
-    message_->setWordWrap(true);
-    message_->setTextFormat(Qt::PlainText);
     message_->hide();
     layout->addWidget(message_);
 

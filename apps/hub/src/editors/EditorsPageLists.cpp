@@ -19,6 +19,7 @@
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/launcher/Channel.h>
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/EditorRegistry.h>
@@ -47,13 +48,6 @@ void clearRows(QVBoxLayout& list)
         }
         delete item;
     }
-}
-
-QLabel* mutedRowLabel(const QString& text)
-{
-    QLabel* label = mutedLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 bool isLocal(const InstalledEditor& editor)
@@ -103,7 +97,7 @@ void EditorsPage::rebuildInstalled()
     }
     if (editors.empty()) {
         installedList_->addWidget(
-            mutedRowLabel(tr("No editor installed yet - install one below, or add a local build.")));
+            mutedWrappingLabel(tr("No editor installed yet - install one below, or add a local build.")));
     }
 
     auto* addRow = new QWidget;
@@ -123,7 +117,8 @@ void EditorsPage::rebuildReleases()
     installLatest_->setEnabled(false);
     if (!manifest_) {
         if (!feedMessage_.isEmpty()) {
-            releaseList_->addWidget(mutedRowLabel(feedMessage_));
+            // The feed's own message may hold an address or a path of any length.
+            releaseList_->addWidget(mutedWrappingLabel(feedMessage_));
         }
         return;
     }
@@ -159,8 +154,8 @@ void EditorsPage::rebuildReleases()
     }
     if (releases.empty()) {
         releaseList_->addWidget(
-            mutedRowLabel(tr("No %1 releases for %2 in the feed.")
-                              .arg(channel() == Channel::Stable ? tr("stable") : tr("matching"), platform)));
+            mutedWrappingLabel(tr("No %1 releases for %2 in the feed.")
+                                   .arg(channel() == Channel::Stable ? tr("stable") : tr("matching"), platform)));
     }
 }
 

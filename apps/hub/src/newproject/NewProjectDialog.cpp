@@ -23,6 +23,7 @@
 #include <orvane/appcommon/Preferences.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/core/Error.h>
 #include <orvane/core/Log.h>
 #include <orvane/project/Project.h>
@@ -87,10 +88,10 @@ NewProjectDialog::NewProjectDialog(AppContext& context, QWidget* parent) : QDial
     grid->addWidget(browse, 1, 2);
     layout->addLayout(grid);
 
-    path_ = mutedLabel(QString());
-    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long location wraps (inside a folder's name too) rather than widen the dialog.
-    path_->setWordWrap(true);
+    WrappingLabel* path = mutedWrappingLabel(QString());
+    path->setCopyable(true);
+    path_ = path;
     layout->addWidget(path_);
     error_ = errorLine();
     layout->addWidget(error_);

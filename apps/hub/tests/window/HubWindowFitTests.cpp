@@ -6,7 +6,9 @@
 // The Editors page keeps that with editors installed where a user's home puts them,
 // the New Project dialog shows every template whole, the project settings of a
 // project deep in folders keep inside the screen, and the banner's text never lies
-// over the banner's picture.
+// over the banner's picture. Paths come both deep and through a folder name too long
+// for a line, each of the test's own, so the verdict never rests on where the
+// runner's temporary folder lies.
 
 #include <orvane/hub/HubWindow.h>
 
@@ -81,6 +83,60 @@ void expectInsideALaptopScreen(const QWidget& window)
     EXPECT_LE(smallest.height() + kWindowFrame, kLaptopScreen.height());
 }
 
+// A generated folder name (a build's or a download's): no space or hyphen to break at.
+const std::string kLongName = std::string("3f9a0c27e4b18d5f6a7c9e0b1d2f3a4c5b6d7e8f") +
+                              "0a1b2c3d4e5f60718293a4b5c6d7e8f9" +
+                              "c0ffee5eed0ddba11deadbeef0123456789abcdefa5b4c3d2e1f0";
+
+// Where a path that names a folder lies: deep in folders, or through a long name.
+struct Placement {
+    const char* name;
+    std::filesystem::path under;
+};
+
+std::vector<Placement> placements(const std::filesystem::path& root)
+{
+    std::filesystem::path deep = root;
+    for (int depth = 0; depth < 6; ++depth) {
+        deep /= "Client Work - Alexandra Vandenberghe Studio";
+    }
+    return {{"deep", deep}, {"through a long name", root / "downloads" / kLongName}};
+}
+
+// The labels of `window` that show text and lie outside `view` or lack the height their
+// lines take at their width: each would widen the window or lose a line.
+QStringList cutLabels(const QWidget& window, const QWidget& view)
+{
+    QStringList cut;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        // A tool tip is a window of its own, whose label is the widget's child.
+        if (!label->isVisible() || label->isWindow() || label->text().isEmpty()) {
+            continue;
+        }
+        const QRect shown(label->mapTo(&view, QPoint(0, 0)), label->size());
+        if (shown.left() < 0 || shown.right() >= view.width()) {
+            cut.append(QStringLiteral("%1: %2 to %3 in %4")
+                           .arg(label->text())
+                           .arg(shown.left())
+                           .arg(shown.right())
+                           .arg(view.width()));
+        } else if (label->wordWrap() && label->height() < label->heightForWidth(label->width())) {
+            cut.append(QStringLiteral("%1: %2 px high of %3")
+                           .arg(label->text())
+                           .arg(label->height())
+                           .arg(label->heightForWidth(label->width())));
+        }
+    }
+    return cut;
+}
+
+// Every label whole, once the window's layouts have settled.
+void expectEveryLabelWhole(const QWidget& window, const QWidget& view)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cutLabels(window, view).isEmpty(); }))
+        << cutLabels(window, view).join(QLatin1Char('\n')).toStdString();
+}
+
 // What the label shows in its tool tip when the pointer rests on it.
 QString toolTipOf(QLabel& label)
 {
@@ -98,6 +154,11 @@ protected:
     test::ScopedApplicationLook look_;
     const NoVulkanDriver noDriver_; // the banner keeps its drawn picture
     const test::ScopedVariable noCheck_{"ORVANE_NO_UPDATE_CHECK", ""};
+    // One root's editors, `count` of `versions`, on the Editors page as it opens and at
+    // its smallest.
+    void editorsPageKeepsEveryButtonInside(const std::filesystem::path& root, const std::vector<std::string>& versions,
+                                           std::size_t count);
+
     test::TempDir folder_;
     AppContext context_{AppOptions{}};
 };
@@ -154,76 +215,89 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
 
 TEST_F(HubWindowFitTest, EditorsPageKeepsEveryButtonInsideWithEditorsInstalled)
 {
-    // Where a user's editors go, under a home folder with a name as long as a real one.
-    const std::filesystem::path root =
-        folder_.path() / "home" / "alexandra.vandenberghe" / ".local" / "share" / "Orvane" / "Orvane" / "Editors";
-    const QString rootText = QString::fromStdString(root.string());
+    // Where a user's editors go, under a home folder with a name as long as a real one,
+    // or where a build put them, under a generated name.
+    const std::filesystem::path roots[] = {
+        folder_.path() / "home" / "alexandra.vandenberghe" / ".local" / "share" / "Orvane" / "Orvane" / "Editors",
+        folder_.path() / "build" / kLongName / "Editors",
+    };
     const std::vector<std::string> versions{"0.1.0-beta.3", "0.2.0", "0.3.0-alpha.1", "1.0.0"};
-    for (const std::size_t count : {std::size_t{1}, versions.size()}) {
-        SCOPED_TRACE(testing::Message() << count << " installed");
-        for (std::size_t i = 0; i < count; ++i) {
-            test::installEditor(root, versions[i]);
+    for (const std::filesystem::path& root : roots) {
+        for (const std::size_t count : {std::size_t{1}, versions.size()}) {
+            SCOPED_TRACE(testing::Message() << count << " installed in " << root.string());
+            editorsPageKeepsEveryButtonInside(root, versions, count);
         }
-        HubWindow window(context_, offlineSource(root));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        // As after a launch that failed: the reason names the editor's path.
-        const QString program = rootText + QStringLiteral("/0.1.0-beta.3/bin/orvane-editor");
-        window.showEditorsPage(QStringLiteral("Could not start %1: the program ended at once.").arg(program));
-        auto* page = window.findChild<EditorsPage*>();
-        auto* scroll = page->findChild<QScrollArea*>();
+    }
+}
 
-        const QSize opening = window.size();
-        for (const QSize size : {opening, smallestSize(window)}) {
-            SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
-            window.resize(size);
-            const QWidget& viewport = *scroll->viewport();
-            const QWidget& content = *scroll->widget();
-            const auto visibleButtons = [&] {
-                QStringList texts;
-                for (const QPushButton* button : page->findChildren<QPushButton*>()) {
-                    if (button->isVisible()) {
-                        texts.append(button->text());
-                    }
-                }
-                return texts;
-            };
-            // Laid out at this size: the rows are in, and the page is as wide as it will be.
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                return visibleButtons().count(QStringLiteral("Remove")) == static_cast<qsizetype>(count) &&
-                       content.width() == std::max(viewport.width(), content.minimumSizeHint().width());
-            }));
-            EXPECT_LE(content.width(), viewport.width()) << "the page is wider than its view";
-            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+void HubWindowFitTest::editorsPageKeepsEveryButtonInside(const std::filesystem::path& root,
+                                                         const std::vector<std::string>& versions, std::size_t count)
+{
+    const QString rootText = QString::fromStdString(root.string());
+    for (std::size_t i = 0; i < count; ++i) {
+        test::installEditor(root, versions[i]);
+    }
+    HubWindow window(context_, offlineSource(root));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // As after a launch that failed: the reason names the editor's path.
+    const QString program = rootText + QStringLiteral("/0.1.0-beta.3/bin/orvane-editor");
+    window.showEditorsPage(QStringLiteral("Could not start %1: the program ended at once.").arg(program));
+    auto* page = window.findChild<EditorsPage*>();
+    auto* scroll = page->findChild<QScrollArea*>();
+
+    const QSize opening = window.size();
+    for (const QSize size : {opening, smallestSize(window)}) {
+        SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
+        window.resize(size);
+        const QWidget& viewport = *scroll->viewport();
+        const QWidget& content = *scroll->widget();
+        const auto visibleButtons = [&] {
+            QStringList texts;
             for (const QPushButton* button : page->findChildren<QPushButton*>()) {
-                if (!button->isVisible()) {
-                    continue;
-                }
-                const QRect shown(button->mapTo(&viewport, QPoint(0, 0)), button->size());
-                EXPECT_TRUE(shown.left() >= 0 && shown.right() < viewport.width()) << button->text().toStdString();
-                // One editor leaves room for all of it without scrolling down.
-                if (count == 1 && size == opening) {
-                    EXPECT_TRUE(viewport.rect().contains(shown)) << button->text().toStdString();
+                if (button->isVisible()) {
+                    texts.append(button->text());
                 }
             }
-            const QStringList texts = visibleButtons();
-            for (const QString text :
-                 {"Show Folder", "Build Support", "Remove", "Add Local Build…", "Refresh", "Install Latest"}) {
-                EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+            return texts;
+        };
+        // Laid out at this size: the rows are in, and the page is as wide as it will be.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return visibleButtons().count(QStringLiteral("Remove")) == static_cast<qsizetype>(count) &&
+                   content.width() == std::max(viewport.width(), content.minimumSizeHint().width());
+        }));
+        EXPECT_LE(content.width(), viewport.width()) << "the page is wider than its view";
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        // The failed start's message and the folder the editors go to among them.
+        expectEveryLabelWhole(*page, viewport);
+        for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+            if (!button->isVisible()) {
+                continue;
             }
-
-            // Each program's path gives way, whole in its tool tip.
-            int paths = 0;
-            for (QLabel* line : page->findChildren<QLabel*>(QStringLiteral("editorsRowSubtitle"))) {
-                if (line->text().startsWith(rootText)) {
-                    ++paths;
-                    const auto* elided = dynamic_cast<const ElidedLabel*>(line);
-                    EXPECT_TRUE(elided != nullptr && elided->isElided()) << line->text().toStdString();
-                    EXPECT_EQ(toolTipOf(*line), line->text());
-                }
+            const QRect shown(button->mapTo(&viewport, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(shown.left() >= 0 && shown.right() < viewport.width()) << button->text().toStdString();
+            // One editor leaves room for all of it without scrolling down.
+            if (count == 1 && size == opening) {
+                EXPECT_TRUE(viewport.rect().contains(shown)) << button->text().toStdString();
             }
-            EXPECT_EQ(paths, static_cast<int>(count));
         }
+        const QStringList texts = visibleButtons();
+        for (const QString text :
+             {"Show Folder", "Build Support", "Remove", "Add Local Build…", "Refresh", "Install Latest"}) {
+            EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+        }
+
+        // Each program's path gives way, whole in its tool tip.
+        int paths = 0;
+        for (QLabel* line : page->findChildren<QLabel*>(QStringLiteral("editorsRowSubtitle"))) {
+            if (line->text().startsWith(rootText)) {
+                ++paths;
+                const auto* elided = dynamic_cast<const ElidedLabel*>(line);
+                EXPECT_TRUE(elided != nullptr && elided->isElided()) << line->text().toStdString();
+                EXPECT_EQ(toolTipOf(*line), line->text());
+            }
+        }
+        EXPECT_EQ(paths, static_cast<int>(count));
     }
 }
 
@@ -258,32 +332,37 @@ TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
         }
     }
 
-    // A location as deep as a user may type: the dialog keeps its width.
+    // A location as deep as a user may type, or through a long name: the dialog keeps
+    // its width and shows where the project goes whole.
     const int width = dialog.width();
-    dialog.findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("/home/alexandra.vandenberghe") +
-                                                     QStringLiteral("/Projects/Client Work/2026").repeated(8));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dialog.width(), width);
-    expectInsideALaptopScreen(dialog);
+    for (const Placement& placement : placements("/home/alexandra.vandenberghe")) {
+        SCOPED_TRACE(placement.name);
+        dialog.findChildren<QLineEdit*>().at(1)->setText(QString::fromStdString(placement.under.string()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.width(), width);
+        expectInsideALaptopScreen(dialog);
+        expectEveryLabelWhole(dialog, dialog);
+    }
 }
 
 TEST_F(HubWindowFitTest, ProjectSettingsOfADeepProjectKeepInsideALaptopScreen)
 {
-    std::filesystem::path folder = folder_.path();
-    for (int depth = 0; depth < 6; ++depth) {
-        folder /= "Client Work - Alexandra Vandenberghe Studio";
-    }
-    auto project = Project::create(folder / "Demo", "Demo", ProjectTemplate::Empty);
-    ASSERT_TRUE(project.has_value());
-    test::writeFileBytes(project->contentDir() / "Scenes" / "Levels" / "World 1 - The Long Road Home" /
-                             "Chapter 3 - Through the Mountains at Night (final lighting pass).oscene",
-                         "{}");
-    ProjectSettingsDialog dialog(*project);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    expectInsideALaptopScreen(dialog);
-    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        EXPECT_TRUE(dialog.rect().contains(inWindow(dialog, *button))) << button->text().toStdString();
+    for (const Placement& placement : placements(folder_.path())) {
+        SCOPED_TRACE(placement.name);
+        auto project = Project::create(placement.under / "Demo", "Demo", ProjectTemplate::Empty);
+        ASSERT_TRUE(project.has_value());
+        test::writeFileBytes(project->contentDir() / "Scenes" / "Levels" / "World 1 - The Long Road Home" /
+                                 "Chapter 3 - Through the Mountains at Night (final lighting pass).oscene",
+                             "{}");
+        ProjectSettingsDialog dialog(*project);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        expectInsideALaptopScreen(dialog);
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            EXPECT_TRUE(dialog.rect().contains(inWindow(dialog, *button))) << button->text().toStdString();
+        }
+        // The location among them, whole.
+        expectEveryLabelWhole(dialog, dialog);
     }
 }
 

@@ -24,6 +24,8 @@ class QWidget;
 
 namespace orvane::app {
 
+class WrappingLabel;
+
 // A dialog's or page's title, large and bright.
 ORVANE_APPCOMMON_API QLabel* headingLabel(const QString& text);
 
@@ -32,6 +34,10 @@ ORVANE_APPCOMMON_API QLabel* sectionLabel(const QString& text);
 
 // Grey secondary text on one line; word wrap is the caller's choice.
 ORVANE_APPCOMMON_API QLabel* mutedLabel(const QString& text);
+
+// Grey secondary text that wraps, inside a word too long for a line as well: for texts
+// that hold a path, which must not widen their window.
+ORVANE_APPCOMMON_API WrappingLabel* mutedWrappingLabel(const QString& text);
 
 // A red, word-wrapped line named "error", hidden until showError gives it a text.
 ORVANE_APPCOMMON_API QLabel* errorLine();

@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/FormPieces.h>
+#include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/core/DisplayText.h>
@@ -157,7 +160,9 @@ void InspectorPanel::buildMaterialAsset()
     auto* title = new QLabel(QFileInfo(shownAsset_).completeBaseName());
     title->setObjectName(QStringLiteral("inspectorTitle"));
     contentLayout_->addWidget(title);
-    auto* path = new QLabel(relative);
+    // However long its folders' names, the path gives way in its middle (whole in its
+    // tool tip) rather than widen the panel.
+    auto* path = new app::ElidedLabel(relative, Qt::ElideMiddle);
     path->setProperty(app::theme::kMuted, true);
     path->setObjectName(QStringLiteral("inspectorPath"));
     contentLayout_->addWidget(path);
@@ -180,9 +185,9 @@ QWidget* InspectorPanel::materialSection(const std::string& materialPath)
     auto* layout = new QVBoxLayout(section->body());
     layout->setContentsMargins(0, 0, 0, 0);
     const bool editable = openable && materialEditable(projectRoot_, absolute);
-    auto* shared = new QLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
-    shared->setWordWrap(true);
-    shared->setProperty(app::theme::kMuted, true);
+    // The path wraps inside a long folder name too.
+    auto* shared =
+        app::mutedWrappingLabel(editable ? tr("Shared: changes apply to every object using %1.").arg(stored) : stored);
     shared->setContentsMargins(8, 6, 8, 0);
     layout->addWidget(shared);
     if (!editable) {

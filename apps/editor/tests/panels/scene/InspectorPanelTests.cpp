@@ -552,6 +552,30 @@ TEST_F(InspectorLayoutTest, AnAddedComponentIsScrolledIntoView)
         << "header at " << header.y() << " in a viewport " << viewport()->height() << " px high";
 }
 
+// A material in a folder whose name is too long for a line (a generated one) asks the
+// panel for no more width than one in a short folder, both as the selected object's
+// material and as the asset shown: its path gives way, and a line that names it wraps.
+TEST_F(InspectorLayoutTest, AMaterialInALongFolderNameAsksForNoMoreWidth)
+{
+    const std::string longName = std::string("3f9a0c27e4b18d5f6a7c9e0b1d2f3a4c5b6d7e8f").append(80, 'e');
+    const auto widthsFor = [&](const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        writeMaterial(file, 0.25f);
+        std::vector<int> widths;
+        meshOf(a).material = std::filesystem::relative(file, root()).generic_string();
+        context.select(id(b));
+        context.select(id(a));
+        QCoreApplication::processEvents();
+        widths.push_back(panel.content()->minimumSizeHint().width());
+        panel.showAsset(app::toQString(file));
+        QCoreApplication::processEvents();
+        widths.push_back(panel.content()->minimumSizeHint().width());
+        return widths;
+    };
+    const std::vector<int> inShortFolder = widthsFor(root() / "Materials" / "Red.omat");
+    EXPECT_EQ(widthsFor(root() / "Materials" / longName / "Red.omat"), inShortFolder);
+}
+
 // The rows of a newly selected entity are drawn first where they stay, never squeezed
 // into strips that later grow.
 TEST_F(InspectorLayoutTest, RowsHaveTheirFinalGeometryWhenFirstDrawn)
