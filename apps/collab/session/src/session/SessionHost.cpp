@@ -1,7 +1,5 @@
 #include <orvane/collab/SessionHost.h>
 
-#include <nlohmann/json.hpp>
-
 #include "session/SessionThread.h"
 
 namespace orvane::collab {
@@ -48,6 +46,30 @@ std::expected<CollabServer::OwnJoin, Error> SessionHost::openOwnJoin()
         }
     });
     return opened;
+}
+
+std::optional<SessionHost::HostScene> SessionHost::scene(unsigned long long known)
+{
+    std::optional<HostScene> scene;
+    thread_->call([&] {
+        if (server_ && server_->sequence() > known) {
+            scene = HostScene{server_->document(), server_->sequence()};
+        }
+    });
+    return scene;
+}
+
+std::optional<SessionHost::HostScene> SessionHost::end(unsigned long long known)
+{
+    std::optional<HostScene> scene;
+    thread_->call([&] {
+        if (server_ && server_->sequence() > known) {
+            scene = HostScene{server_->document(), server_->sequence()};
+        }
+        server_.reset();
+    });
+    clientCount_.store(0);
+    return scene;
 }
 
 } // namespace orvane::collab
