@@ -529,24 +529,40 @@ TEST_F(LiveSessionObjectTest, AGuestThatLeavesRightAfterAnEditLeavesItWithTheHos
     EXPECT_EQ(name, "Left behind?");
 }
 
-// The host ends the session before a guest's last rename went out: the guest's window
-// says that its last changes were not confirmed, in the status bar and the panel.
+// The host ends the session before a guest's last rename went out. A guest's window
+// that hears of it says that its last changes were not confirmed, in the status bar
+// and the panel; one whose user leaves at that moment, before it heard, says so in a
+// box.
 TEST_F(LiveSessionObjectTest, AGuestWhoseLastChangeTheHostNeverTookIsToldSo)
 {
     addEntities(*top_.edit, 3);
-    std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
-    ASSERT_NE(host, nullptr);
-    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
-    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
-    ASSERT_TRUE(session_->active());
+    const auto joinAndRename = [this](const QString& name) {
+        std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
+        if (host != nullptr) {
+            JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+            session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+            EXPECT_TRUE(session_->active());
+            top_.context.renameEntity(Uuid(std::uint64_t(2)), name);
+        }
+        return host;
+    };
 
-    top_.context.renameEntity(Uuid(std::uint64_t(2)), QStringLiteral("Too late"));
+    std::unique_ptr<collab::SessionHost> host = joinAndRename(QStringLiteral("Too late"));
+    ASSERT_NE(host, nullptr);
     host.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->active(); }, kSessionWaitMs));
     const QString told = window_.statusBar()->currentMessage();
     EXPECT_TRUE(told.startsWith("The host closed the session.")) << told.toStdString();
     EXPECT_TRUE(told.contains("Your last changes were not confirmed by the host")) << told.toStdString();
     EXPECT_EQ(panel_->findChild<QLabel*>(QStringLiteral("collabNote"))->text(), told.toHtmlEscaped());
+
+    host = joinAndRename(QStringLiteral("Too late again"));
+    ASSERT_NE(host, nullptr);
+    host.reset();
+    auto warned = orvane::test::answerMessageBox("Leave Session", QMessageBox::Ok);
+    session_->leave(QStringLiteral("You left the session."));
+    EXPECT_TRUE(warned.answered());
+    EXPECT_FALSE(session_->active());
 }
 
 } // namespace
