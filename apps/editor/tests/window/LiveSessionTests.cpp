@@ -4,14 +4,11 @@
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
 // host identity, when a joined client is handed over while hosting, the host's own
 // join amid other connections from its address or after it failed, and while the
-// window's thread is held busy; the end of a session on large scenes, which loses
-// nothing the host took: a host whose window is behind a guest's changes ends or
-// closes with all of them, a guest that leaves right after an edit leaves it with the
-// host, and a guest whose change the host never took is told so.
+// window's thread is held busy, and a guest whose last change the host never took.
+// Ending sessions on large scenes: LiveSessionLargeSceneTests.cpp.
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,14 +37,9 @@
 
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/collab/CollabServer.h>
-#include <orvane/collab/HostIdentity.h>
 #include <orvane/collab/HostSessionDialog.h>
 #include <orvane/collab/SessionHost.h>
 #include <orvane/core/Uuid.h>
-#include <orvane/scene/Scene.h>
-#include <orvane/scene/ScenePatch.h>
-#include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
@@ -79,20 +71,6 @@ void hostOnLoopback(LiveSession& session)
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
 }
 
-// Entities numbered from 1 as their identifiers, named "Entity <n>": scenes made
-// alike on two sides hold the same entities.
-void addEntities(Scene& scene, int count)
-{
-    for (int i = 1; i <= count; ++i) {
-        scene.createEntity("Entity " + std::to_string(i), Uuid(std::uint64_t(i)));
-    }
-}
-
-std::string nameIn(const Scene& scene, Uuid id)
-{
-    return scene.nameOf(scene.findByUuid(id));
-}
-
 // Another project's window hosting alone on 127.0.0.1, for a client to join.
 struct OtherHost {
     explicit OtherHost(const std::filesystem::path& folder)
@@ -112,62 +90,6 @@ struct OtherHost {
     collab::CollabPanel* panel;
     // Deleted before the panel, as the fixture's session is.
     std::unique_ptr<LiveSession> session;
-};
-
-// A guest on a thread of its own that renames entities, one patch each, as soon as it
-// joined, and counts the renames the host echoed. The test's thread, where a hosting
-// window lives, serves no event while it waits for them: that window falls behind by
-// every one.
-class RenamingGuest {
-public:
-    RenamingGuest(const collab::Address& address, std::vector<Uuid> entities)
-        : thread_(QThread::create([this, address, entities] {
-              collab::CollabClient client;
-              QObject::connect(&client, &collab::CollabClient::joined, [&] {
-                  for (const Uuid id : entities) {
-                      ScenePatch rename;
-                      rename.upserts.push_back({{"uuid", id.toString()}, {"name", renamed(id)}});
-                      client.sendPatch(rename);
-                  }
-              });
-              QObject::connect(&client, &collab::CollabClient::patchReceived,
-                               [&](const ScenePatch&, int from, unsigned long long) {
-                                   if (from == client.id()) {
-                                       const std::lock_guard lock(mutex_);
-                                       ++echoed_;
-                                       counted_.notify_all();
-                                   }
-                               });
-              client.connectTo(address, QStringLiteral("Guest"), {});
-              QEventLoop loop;
-              loop.exec(); // until the thread is told to quit
-          }))
-    {
-        thread_->start();
-    }
-    ~RenamingGuest()
-    {
-        thread_->quit();
-        thread_->wait();
-    }
-    RenamingGuest(const RenamingGuest&) = delete;
-    RenamingGuest& operator=(const RenamingGuest&) = delete;
-
-    static std::string renamed(Uuid id) { return "Renamed " + id.toString(); }
-
-    // The renames echoed so far, once `count` were or `bound` passed.
-    int echoed(int count, std::chrono::milliseconds bound)
-    {
-        std::unique_lock lock(mutex_);
-        counted_.wait_for(lock, bound, [&] { return echoed_ >= count; });
-        return echoed_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable counted_;
-    int echoed_ = 0;
-    std::unique_ptr<QThread> thread_;
 };
 
 // A joiner on a thread of its own, as another program would be: its outcome is known
@@ -426,107 +348,6 @@ TEST_F(LiveSessionObjectTest, AnOwnJoinThatFailsIsTriedAgain)
     const auto warnings = log.texts(LogLevel::Warn, "Editor");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings.front().starts_with("the host's own join failed (")) << warnings.front();
-}
-
-// A host on a scene of 20,000 entities whose window has yet to work through every
-// rename its guests saw echoed. Closing the window takes them in before the question
-// about saving the scene, and the session goes on; End Session, while the window is
-// behind the next guest's renames, ends with those too: the scene it saves holds all.
-TEST_F(LiveSessionObjectTest, AHostBehindItsGuestsEndsWithEveryChangeItTook)
-{
-    constexpr int kEntities = 20'000;
-    constexpr int kRenames = 20;
-    const auto spread = [](int first) {
-        std::vector<Uuid> ids;
-        for (int i = 0; i < kRenames; ++i) {
-            ids.push_back(Uuid(std::uint64_t(first + i * (kEntities / kRenames))));
-        }
-        return ids;
-    };
-    const std::vector<Uuid> beforeClosing = spread(1);
-    const std::vector<Uuid> beforeEnding = spread(2);
-    const auto holds = [this](const std::vector<Uuid>& ids) {
-        for (const Uuid id : ids) {
-            EXPECT_EQ(nameIn(*top_.edit, id), RenamingGuest::renamed(id));
-        }
-    };
-    addEntities(*top_.edit, kEntities);
-    hostOnLoopback(*session_);
-    const collab::Address address{QStringLiteral("127.0.0.1"), session_->server()->port(),
-                                  session_->server()->fingerprint()};
-
-    RenamingGuest first(address, beforeClosing);
-    ASSERT_EQ(first.echoed(kRenames, std::chrono::seconds(60)), kRenames);
-    // What closing the window does before it asks about saving the scene.
-    session_->catchUp();
-    {
-        SCOPED_TRACE("the scene the question about saving asks about");
-        holds(beforeClosing);
-    }
-    ASSERT_TRUE(session_->active());
-    EXPECT_TRUE(top_.context.isDirty());
-
-    RenamingGuest second(address, beforeEnding);
-    ASSERT_EQ(second.echoed(kRenames, std::chrono::seconds(60)), kRenames);
-    auto yes = orvane::test::answerMessageBox("End Session", QMessageBox::Yes);
-    emit panel_->leaveRequested();
-    EXPECT_TRUE(yes.answered());
-    EXPECT_FALSE(session_->active());
-    SCOPED_TRACE("the scene once the session ended");
-    holds(beforeClosing);
-    holds(beforeEnding);
-}
-
-// A session host without a window, started on `scene` in `folder`.
-std::unique_ptr<collab::SessionHost> hostWithoutWindow(const Scene& scene, const std::filesystem::path& folder)
-{
-    auto identity = collab::loadOrCreateHostIdentity(collab::defaultIdentityFolder());
-    EXPECT_TRUE(identity.has_value()) << identity.error().message;
-    if (!identity) {
-        return nullptr;
-    }
-    collab::CollabServer::Options options;
-    options.port = 0;
-    options.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    options.projectRoot = QString::fromStdString(folder.string());
-    options.certificate = identity->certificate;
-    options.privateKey = identity->privateKey;
-    options.fingerprint = identity->fingerprint;
-    auto host = std::make_unique<collab::SessionHost>();
-    const auto started = host->start(options, SceneSerializer::toJson(scene));
-    EXPECT_TRUE(started.has_value()) << started.error().message;
-    return started ? std::move(host) : nullptr;
-}
-
-// A guest on a scene of 40,000 entities, where finding the changes takes a while and
-// the tick waits longer, renames an entity and leaves before any tick: the rename
-// goes to the host, whose scene has it once the guest has left.
-TEST_F(LiveSessionObjectTest, AGuestThatLeavesRightAfterAnEditLeavesItWithTheHost)
-{
-    constexpr int kEntities = 40'000;
-    addEntities(*top_.edit, kEntities);
-    const std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
-    ASSERT_NE(host, nullptr);
-    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
-    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
-    ASSERT_TRUE(session_->active());
-
-    const Uuid edited(std::uint64_t(kEntities / 2));
-    top_.context.renameEntity(edited, QStringLiteral("Left behind?"));
-    {
-        const orvane::test::NoDialog noWarning;
-        session_->leave(QStringLiteral("You left the session."));
-    }
-    EXPECT_FALSE(session_->active());
-    const auto scene = host->scene(0);
-    ASSERT_TRUE(scene.has_value()) << "the host took no change";
-    std::string name = "(none)";
-    for (const nlohmann::json& entity : scene->document.at("entities")) {
-        if (entity.value("uuid", std::string()) == edited.toString()) {
-            name = entity.value("name", std::string());
-        }
-    }
-    EXPECT_EQ(name, "Left behind?");
 }
 
 // The host ends the session before a guest's last rename went out. A guest's window
