@@ -207,13 +207,7 @@ TEST_F(LargeSceneSessionTest, AGuestThatLeavesRightAfterAnEditLeavesItWithTheHos
     EXPECT_FALSE(session_->active());
     const auto scene = host->scene(0);
     ASSERT_TRUE(scene.has_value()) << "the host took no change";
-    std::string name = "(none)";
-    for (const nlohmann::json& entity : scene->document.at("entities")) {
-        if (entity.value("uuid", std::string()) == edited.toString()) {
-            name = entity.value("name", std::string());
-        }
-    }
-    EXPECT_EQ(name, "Left behind?");
+    EXPECT_EQ(nameInDocument(scene->document, edited), "Left behind?");
 }
 
 } // namespace

@@ -386,5 +386,24 @@ TEST_F(LiveSessionObjectTest, AGuestWhoseLastChangeTheHostNeverTookIsToldSo)
     EXPECT_FALSE(session_->active());
 }
 
+// A guest's window that goes without closing (its process quitting) right after an
+// edit still leaves the edit with the host.
+TEST_F(LiveSessionObjectTest, AGuestWindowThatGoesRightAfterAnEditLeavesItWithTheHost)
+{
+    addEntities(*top_.edit, 3);
+    const std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
+    ASSERT_NE(host, nullptr);
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+    ASSERT_TRUE(session_->active());
+
+    top_.edit->rename(top_.edit->findByUuid(Uuid(std::uint64_t(3))), "Kept");
+    delete session_;
+    session_ = nullptr;
+    const auto scene = host->scene(0);
+    ASSERT_TRUE(scene.has_value()) << "the host took no change";
+    EXPECT_EQ(nameInDocument(scene->document, Uuid(std::uint64_t(3))), "Kept");
+}
+
 } // namespace
 } // namespace orvane::editor

@@ -53,6 +53,17 @@ inline void addEntities(Scene& scene, int count)
     }
 }
 
+// The name of entity `id` in a scene document; "(none)" when it holds no such entity.
+inline std::string nameInDocument(const nlohmann::json& document, Uuid id)
+{
+    for (const nlohmann::json& entity : document.value("entities", nlohmann::json::array())) {
+        if (entity.value("uuid", std::string()) == id.toString()) {
+            return entity.value("name", std::string());
+        }
+    }
+    return "(none)";
+}
+
 // A session host without a window on a free port of 127.0.0.1, started on `scene`
 // with `folder` as its project; null, with a test failure, when it cannot start.
 inline std::unique_ptr<collab::SessionHost> hostWithoutWindow(const Scene& scene, const std::filesystem::path& folder)

@@ -376,6 +376,11 @@ void LiveSession::takeHostScene(bool ending)
 
 void LiveSession::drop()
 {
+    // A guest's last changes still go to the session; a host's scene goes with the
+    // window.
+    if (session_ && !server_ && !confirmOwnChanges()) {
+        log::warn("Editor", "the last changes of a window that went may not have reached the session");
+    }
     session_.reset();
     client_.reset();
     server_.reset();

@@ -90,8 +90,9 @@ public:
     // While hosting: the window takes the host's scene as it is now, with its own
     // changes, and the session goes on. Nothing otherwise.
     void catchUp();
-    // Drops the session at once, telling no one and showing nothing: for a window that
-    // is going away, before what the session works on goes.
+    // Drops the session, telling no one and showing nothing: for a window that is going
+    // away, before what the session works on goes. A guest sends its last changes
+    // first and waits a moment for them to be taken.
     void drop();
 
     bool active() const { return session_ != nullptr; }
