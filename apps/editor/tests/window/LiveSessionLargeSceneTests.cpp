@@ -138,8 +138,9 @@ void hostOnLoopback(LiveSession& session)
 // A host on a scene of 20,000 entities whose window has yet to work through every
 // rename its guests saw echoed. Closing the window takes them in before the question
 // about saving the scene, and the session goes on; End Session, while the window is
-// behind the next guest's renames, ends with those too: the scene it saves holds all.
-// The test's thread serves no event from the renames to the end.
+// behind the next guest's renames, ends with those too: the scene it saves holds all,
+// and the host's own renames that no tick sent. The test's thread serves no event from
+// the renames to the end.
 TEST_F(LargeSceneSessionTest, AHostBehindItsGuestsEndsWithEveryChangeItTook)
 {
     constexpr int kEntities = 20'000;
@@ -163,19 +164,23 @@ TEST_F(LargeSceneSessionTest, AHostBehindItsGuestsEndsWithEveryChangeItTook)
     const collab::Address address{QStringLiteral("127.0.0.1"), session_->server()->port(),
                                   session_->server()->fingerprint()};
 
+    const Uuid hosts(std::uint64_t(3));
     RenamingGuest first(address, beforeClosing);
     ASSERT_EQ(first.echoed(kRenames, std::chrono::seconds(60)), kRenames);
+    top_.edit->rename(top_.edit->findByUuid(hosts), "The host's own");
     // What closing the window does before it asks about saving the scene.
     session_->catchUp();
     {
         SCOPED_TRACE("the scene the question about saving asks about");
         holds(beforeClosing);
+        EXPECT_EQ(nameIn(*top_.edit, hosts), "The host's own");
     }
     ASSERT_TRUE(session_->active());
     EXPECT_TRUE(top_.context.isDirty());
 
     RenamingGuest second(address, beforeEnding);
     ASSERT_EQ(second.echoed(kRenames, std::chrono::seconds(60)), kRenames);
+    top_.edit->rename(top_.edit->findByUuid(hosts), "The host's last");
     // End Session once its question was answered (whose event loop would let the
     // window work through some of them).
     session_->leave(QStringLiteral("You left the session."));
@@ -183,6 +188,7 @@ TEST_F(LargeSceneSessionTest, AHostBehindItsGuestsEndsWithEveryChangeItTook)
     SCOPED_TRACE("the scene once the session ended");
     holds(beforeClosing);
     holds(beforeEnding);
+    EXPECT_EQ(nameIn(*top_.edit, hosts), "The host's last");
 }
 
 // A guest on a scene of 40,000 entities, where finding the changes takes a while and

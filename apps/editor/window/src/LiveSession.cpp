@@ -348,19 +348,23 @@ void LiveSession::catchUp()
 
 // The window may be far behind the host's scene, each change it has yet to work
 // through costing a pass over a large scene: it takes the host's scene in one go
-// instead. Its own changes go to the host first; once the host echoed them all, the
-// host's scene holds them in the host's order.
+// instead. Its own changes go to the host first; once the host handled them all, the
+// host's scene holds them in the host's order. That is asked of the host itself: a
+// window far enough behind reads nothing more, echoes included, until it caught up.
 void LiveSession::takeHostScene(bool ending)
 {
-    const bool echoed = confirmOwnChanges();
+    session_->sendLastChanges();
+    // A change the connection could no longer write stays this window's own.
+    const std::uint64_t sent = client_->patchesSent();
+    const bool taken = sent == session_->changesSent() && server_->waitForOwnChanges(sent, kLastChangesWait);
     // Mid-session, changes of its own whose place in the host's order is unknown
     // leave the window to catch up as it goes.
-    if (!echoed && !ending) {
+    if (!taken && !ending) {
         return;
     }
     // A window that has worked through everything up to the host's last change holds
     // the host's scene already.
-    const std::uint64_t known = echoed ? session_->lastSequence() : 0;
+    const std::uint64_t known = taken ? session_->lastSequence() : 0;
     const auto scene = ending ? server_->end(known) : server_->scene(known);
     if (!scene) {
         return;
@@ -369,7 +373,7 @@ void LiveSession::takeHostScene(bool ending)
     status.showMessage(tr("Taking in the session's last changes…"));
     status.repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_->takeHostScene(scene->document, scene->sequence, echoed);
+    session_->takeHostScene(scene->document, scene->sequence, taken);
     QApplication::restoreOverrideCursor();
     status.clearMessage();
 }

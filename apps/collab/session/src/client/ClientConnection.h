@@ -90,6 +90,8 @@ public:
     void requestResync();
     // The window has made room in the inbox: reading goes on where it stopped.
     void resumeReading();
+    // The patches written to the host since the welcome.
+    std::uint64_t patchesWritten() const { return patchesWritten_; }
     // Calls `done` with true once the host has echoed every patch this connection
     // wrote to it (at once when it has), with false when the session ends first.
     void whenEchoed(std::function<void(bool)> done);

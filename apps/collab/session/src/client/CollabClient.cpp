@@ -188,6 +188,13 @@ bool CollabClient::waitForEchoes(std::chrono::milliseconds bound)
     return answer->echoed.value_or(false);
 }
 
+std::uint64_t CollabClient::patchesSent()
+{
+    std::uint64_t sent = 0;
+    thread_->call([&] { sent = connection_->patchesWritten(); });
+    return sent;
+}
+
 QString CollabClient::encryption() const
 {
     return encryption_;

@@ -91,6 +91,7 @@ bool CollabSession::sendLastChanges()
 {
     if (const auto patch = sync_->takeLocalChanges(); patch && client_->state() == CollabClient::Joined) {
         client_->sendPatch(*patch);
+        ++changesSent_;
     }
     return !sync_->idle();
 }
@@ -113,6 +114,7 @@ void CollabSession::sendLocalChanges()
 {
     if (const auto patch = sync_->takeLocalChanges()) {
         client_->sendPatch(*patch);
+        ++changesSent_;
     }
 }
 

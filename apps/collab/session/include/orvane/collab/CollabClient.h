@@ -112,6 +112,8 @@ public:
     // Waits, at most `bound`, until the host has echoed every patch sent so far in this
     // session; false when it had not by then, or the session ended first.
     bool waitForEchoes(std::chrono::milliseconds bound);
+    // The patches written to the host so far in this session.
+    std::uint64_t patchesSent();
 
     // "<protocol>, <cipher>" of the TLS session, or "not encrypted".
     QString encryption() const;

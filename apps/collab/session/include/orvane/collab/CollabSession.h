@@ -22,6 +22,7 @@
 // number is passed over. Main thread only; sends nothing and emits nothing on
 // destruction.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,8 @@ public:
 
     SceneSync& sync() { return *sync_; }
     unsigned long long lastSequence() const { return lastSequence_; }
+    // The patches of local changes handed to the client to send.
+    std::uint64_t changesSent() const { return changesSent_; }
 
 signals:
     // The scene was changed by another participant, a snapshot or begin.
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<DigestCheck> digestCheck_;
     QString projectRoot_;
     unsigned long long lastSequence_ = 0;
+    std::uint64_t changesSent_ = 0;
     QTimer tickTimer_;
     QSet<QString> requested_;
     QSet<QString> unavailable_;

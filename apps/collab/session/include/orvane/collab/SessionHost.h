@@ -8,12 +8,18 @@
 // the host's thread: connect to it with the receiver's own thread as context.
 // The window's thread may take the host's scene as the host has it (scene), or end
 // hosting and take the scene it ended with (end): no participant's change can come
-// between the two, so whatever a participant saw echoed is in it.
+// between the two, so whatever a participant saw echoed is in it. Before that it may
+// wait for the host to handle the changes its own join sent (waitForOwnChanges),
+// which does not depend on the window reading what the host sends it.
 // Destruction stops the server on its thread and joins the thread.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QByteArray>
@@ -46,6 +52,9 @@ public:
     std::expected<void, Error> start(const CollabServer::Options& options, const nlohmann::json& scene);
     // CollabServer::openOwnJoin on the host's thread, with its errors.
     std::expected<CollabServer::OwnJoin, Error> openOwnJoin();
+    // Waits, at most `bound`, until the host has handled `count` changes from its own
+    // join; true once it has.
+    bool waitForOwnChanges(std::uint64_t count, std::chrono::milliseconds bound);
     // The scene as the host has it now, when its sequence number is past `known`;
     // nothing otherwise, before start and after end.
     std::optional<HostScene> scene(unsigned long long known);
@@ -70,6 +79,9 @@ private:
     unsigned short port_ = 0;
     QByteArray fingerprint_;
     std::atomic<int> clientCount_{0};
+    std::mutex ownChangesMutex_;
+    std::condition_variable ownChangeHandled_;
+    std::uint64_t ownChanges_ = 0; // a copy, under the mutex
 };
 
 } // namespace orvane::collab
