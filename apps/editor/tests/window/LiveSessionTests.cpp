@@ -4,7 +4,8 @@
 // hosting alone on 127.0.0.1 and after leaving, when the port is taken or there is no
 // host identity, when a joined client is handed over while hosting, the host's own
 // join amid other connections from its address or after it failed, and while the
-// window's thread is held busy.
+// window's thread is held busy, and a guest whose last change the host never took.
+// Ending sessions on large scenes: LiveSessionLargeSceneTests.cpp.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -35,8 +37,9 @@
 
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/CollabPanel.h>
-#include <orvane/collab/SessionHost.h>
 #include <orvane/collab/HostSessionDialog.h>
+#include <orvane/collab/SessionHost.h>
+#include <orvane/core/Uuid.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/LogCapture.h>
 #include <orvane/test/ScopedVariable.h>
@@ -345,6 +348,61 @@ TEST_F(LiveSessionObjectTest, AnOwnJoinThatFailsIsTriedAgain)
     const auto warnings = log.texts(LogLevel::Warn, "Editor");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings.front().starts_with("the host's own join failed (")) << warnings.front();
+}
+
+// The host ends the session before a guest's last rename went out. A guest's window
+// that hears of it says that its last changes were not confirmed, in the status bar
+// and the panel; one whose user leaves at that moment, before it heard, says so in a
+// box.
+TEST_F(LiveSessionObjectTest, AGuestWhoseLastChangeTheHostNeverTookIsToldSo)
+{
+    addEntities(*top_.edit, 3);
+    const auto joinAndRename = [this](const QString& name) {
+        std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
+        if (host != nullptr) {
+            JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+            session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+            EXPECT_TRUE(session_->active());
+            top_.context.renameEntity(Uuid(std::uint64_t(2)), name);
+        }
+        return host;
+    };
+
+    std::unique_ptr<collab::SessionHost> host = joinAndRename(QStringLiteral("Too late"));
+    ASSERT_NE(host, nullptr);
+    host.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->active(); }, kSessionWaitMs));
+    const QString told = window_.statusBar()->currentMessage();
+    EXPECT_TRUE(told.startsWith("The host closed the session.")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Your last changes were not confirmed by the host")) << told.toStdString();
+    EXPECT_EQ(panel_->findChild<QLabel*>(QStringLiteral("collabNote"))->text(), told.toHtmlEscaped());
+
+    host = joinAndRename(QStringLiteral("Too late again"));
+    ASSERT_NE(host, nullptr);
+    host.reset();
+    auto warned = orvane::test::answerMessageBox("Leave Session", QMessageBox::Ok);
+    session_->leave(QStringLiteral("You left the session."));
+    EXPECT_TRUE(warned.answered());
+    EXPECT_FALSE(session_->active());
+}
+
+// A guest's window that goes without closing (its process quitting) right after an
+// edit still leaves the edit with the host.
+TEST_F(LiveSessionObjectTest, AGuestWindowThatGoesRightAfterAnEditLeavesItWithTheHost)
+{
+    addEntities(*top_.edit, 3);
+    const std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
+    ASSERT_NE(host, nullptr);
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+    session_->attach(std::move(joined.client), joined.scene, joined.sequence);
+    ASSERT_TRUE(session_->active());
+
+    top_.edit->rename(top_.edit->findByUuid(Uuid(std::uint64_t(3))), "Kept");
+    delete session_;
+    session_ = nullptr;
+    const auto scene = host->scene(0);
+    ASSERT_TRUE(scene.has_value()) << "the host took no change";
+    EXPECT_EQ(nameInDocument(scene->document, Uuid(std::uint64_t(3))), "Kept");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "LiveSession.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QHostAddress>
 #include <QMainWindow>
@@ -52,6 +54,9 @@ constexpr int kResyncMs = 3000;
 // The host's own join is tried this many times before hosting gives up, a moment apart.
 constexpr int kOwnJoinAttempts = 3;
 constexpr int kOwnJoinRetryMs = 1000;
+// How long leaving waits for the host to echo the last changes: over a working
+// connection an echo takes milliseconds; one that takes seconds is not coming.
+constexpr std::chrono::milliseconds kLastChangesWait{3000};
 
 // A session as its people know it: the project and the scene they edit.
 QString sessionName(const QString& project, const std::string& scene)
@@ -297,19 +302,89 @@ void LiveSession::leave(const QString& reason)
     if (!client_ && !server_) {
         return;
     }
+    QString told = reason;
+    bool unconfirmed = false;
+    if (session_ && server_) {
+        takeHostScene(true);
+    } else if (session_) {
+        // Still joined, the user is the one leaving; otherwise the session ended first.
+        const bool leaving = client_->state() == collab::CollabClient::Joined;
+        if (!confirmOwnChanges()) {
+            if (leaving) {
+                unconfirmed = true;
+            } else {
+                told = tr("%1 Your last changes were not confirmed by the host and may be missing from the session.")
+                           .arg(reason);
+            }
+        }
+    }
     session_.reset();
     retireClient();
     server_.reset();
     where_.client.remoteMarkers.clear();
-    panel_.detach(reason);
-    if (!reason.isEmpty()) {
-        where_.window.statusBar()->showMessage(reason, kSessionEndedMs);
+    panel_.detach(told);
+    if (!told.isEmpty()) {
+        where_.window.statusBar()->showMessage(told, kSessionEndedMs);
     }
     changed();
+    if (unconfirmed) {
+        QMessageBox::warning(&where_.window, tr("Leave Session"),
+                             tr("Your last changes may not have reached the session: the host did not confirm them "
+                                "in time. The others may not see them."));
+    }
+}
+
+bool LiveSession::confirmOwnChanges()
+{
+    return !session_->sendLastChanges() || client_->waitForEchoes(kLastChangesWait);
+}
+
+void LiveSession::catchUp()
+{
+    if (session_ && server_) {
+        takeHostScene(false);
+    }
+}
+
+// The window may be far behind the host's scene, each change it has yet to work
+// through costing a pass over a large scene: it takes the host's scene in one go
+// instead. Its own changes go to the host first; once the host handled them all, the
+// host's scene holds them in the host's order. That is asked of the host itself: a
+// window far enough behind reads nothing more, echoes included, until it caught up.
+void LiveSession::takeHostScene(bool ending)
+{
+    session_->sendLastChanges();
+    // A change the connection could no longer write stays this window's own.
+    const std::uint64_t sent = client_->patchesSent();
+    const bool taken = sent == session_->changesSent() && server_->waitForOwnChanges(sent, kLastChangesWait);
+    // Mid-session, changes of its own whose place in the host's order is unknown
+    // leave the window to catch up as it goes.
+    if (!taken && !ending) {
+        return;
+    }
+    // A window that has worked through everything up to the host's last change holds
+    // the host's scene already.
+    const std::uint64_t known = taken ? session_->lastSequence() : 0;
+    const auto scene = ending ? server_->end(known) : server_->scene(known);
+    if (!scene) {
+        return;
+    }
+    QStatusBar& status = *where_.window.statusBar();
+    status.showMessage(tr("Taking in the session's last changes…"));
+    status.repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    session_->takeHostScene(scene->document, scene->sequence, taken);
+    QApplication::restoreOverrideCursor();
+    status.clearMessage();
 }
 
 void LiveSession::drop()
 {
+    // A guest's last changes still go to the session; a host's scene goes with the
+    // window.
+    if (session_ && !server_ && !confirmOwnChanges()) {
+        log::warn("Editor", "the last changes of a window that went may not have reached the session");
+    }
     session_.reset();
     client_.reset();
     server_.reset();

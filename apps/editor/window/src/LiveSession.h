@@ -11,6 +11,13 @@
 // host that cannot start leaves nothing behind and says why; ending a hosted session
 // that others joined is asked first. A session is named after the project and its
 // scene. Main thread only.
+//
+// Nothing the session took is lost at its end. A hosting window works through what
+// its own join brings, and may run behind the host's scene: before the session ends,
+// and before a question about unsaved changes (catchUp), it takes the host's scene as
+// the host has it, with its own changes, showing that it does. A guest that leaves
+// sends its last changes and waits a moment for the host to take them; when the host
+// did not, or ended the session first, the user is told.
 
 #include <cstdint>
 #include <expected>
@@ -80,8 +87,12 @@ public:
     // True when no one else is in this window's hosted session, or the user agrees to
     // end it for them.
     bool mayEndHostedSession(const QString& question);
-    // Drops the session at once, telling no one and showing nothing: for a window that
-    // is going away, before what the session works on goes.
+    // While hosting: the window takes the host's scene as it is now, with its own
+    // changes, and the session goes on. Nothing otherwise.
+    void catchUp();
+    // Drops the session, telling no one and showing nothing: for a window that is going
+    // away, before what the session works on goes. A guest sends its last changes
+    // first and waits a moment for them to be taken.
     void drop();
 
     bool active() const { return session_ != nullptr; }
@@ -98,6 +109,11 @@ signals:
 
 private:
     void begin(bool hosting, const QString& publicAddress, const nlohmann::json& scene, std::uint64_t sequence);
+    // Sends this user's last changes and waits a moment for the host to echo every
+    // change still unconfirmed; true once none is.
+    bool confirmOwnChanges();
+    // The host's scene into the window, at the end of hosting (`ending`) or now.
+    void takeHostScene(bool ending);
     void retireClient();
     void confirmLeave();
     void changed();

@@ -82,6 +82,7 @@ ClientConnection::ClientConnection(WindowInbox& inbox)
 
 ClientConnection::~ClientConnection()
 {
+    settleEchoWaits(false);
     if (socket_) {
         socket_->disconnect(this);
     }
@@ -202,8 +203,27 @@ void ClientConnection::setProjectRoot(const QString& root)
 
 void ClientConnection::sendPatch(const ScenePatch& patch)
 {
-    if (state_ == Joined) {
+    if (state_ == Joined && socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
         send({{"t", "patch"}, {"patch", patch.toJson()}});
+        ++patchesWritten_;
+    }
+}
+
+void ClientConnection::whenEchoed(std::function<void(bool)> done)
+{
+    if (state_ != Joined) {
+        done(false);
+    } else if (echoesHeard_ >= patchesWritten_) {
+        done(true);
+    } else {
+        echoWaits_.push_back(std::move(done));
+    }
+}
+
+void ClientConnection::settleEchoWaits(bool echoed)
+{
+    for (const auto& done : std::exchange(echoWaits_, {})) {
+        done(echoed);
     }
 }
 
@@ -499,6 +519,10 @@ void ClientConnection::handleJoined(const std::string& type, const nlohmann::jso
             } else {
                 emit patchReceived(*patch, *from, *seq);
             }
+            // The host applied it whether or not it reads well here.
+            if (*from == id_ && ++echoesHeard_ >= patchesWritten_) {
+                settleEchoWaits(true);
+            }
         }
     } else if (type == "snapshot") {
         const auto seq = jsonCountMember(message, "seq");
@@ -605,6 +629,8 @@ void ClientConnection::onWelcome(const nlohmann::json& welcome)
     state_ = Joined;
     sentDatagrams_ = 0;
     lastHostDatagram_ = 0;
+    patchesWritten_ = 0;
+    echoesHeard_ = 0;
     lastDatagram_.reset();
     if (udpOffered_) {
         hostAddress_ = socket_->peerAddress();
@@ -747,6 +773,7 @@ void ClientConnection::finish(const QString& reason)
     participants_.clear();
     latency_.reset();
     presenceViaUdp_ = false;
+    settleEchoWaits(false);
     publish();
 
     if (old == Joined) {

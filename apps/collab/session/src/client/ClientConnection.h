@@ -17,9 +17,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -88,6 +90,11 @@ public:
     void requestResync();
     // The window has made room in the inbox: reading goes on where it stopped.
     void resumeReading();
+    // The patches written to the host since the welcome.
+    std::uint64_t patchesWritten() const { return patchesWritten_; }
+    // Calls `done` with true once the host has echoed every patch this connection
+    // wrote to it (at once when it has), with false when the session ends first.
+    void whenEchoed(std::function<void(bool)> done);
 
 signals:
     void viewChanged(const orvane::collab::ClientView& view);
@@ -139,6 +146,8 @@ private:
     void updatePresence(const nlohmann::json& presence);
     void serveAsset(const QString& path);
     void finish(const QString& reason);
+    // Answers those waiting for echoes: `echoed`, or false when the session ended.
+    void settleEchoWaits(bool echoed);
     // The reason when the certificate seen is not the one expected; empty when it is.
     QString trustFailure();
     void send(const nlohmann::json& message);
@@ -174,6 +183,9 @@ private:
     QTimer heartbeatTimer_;
     std::map<int, Participant> participants_;
     std::uint64_t sentDatagrams_ = 0;      // the "n" of the last datagram sent
+    std::uint64_t patchesWritten_ = 0;     // to the host, this session
+    std::uint64_t echoesHeard_ = 0;        // of those, as the host relayed them back
+    std::vector<std::function<void(bool)>> echoWaits_;
     std::uint64_t lastHostDatagram_ = 0;   // the highest "n" of the host's datagrams
     qint64 udpLivenessMs_ = 5'000;
 };

@@ -1,6 +1,10 @@
 #include <orvane/collab/CollabClient.h>
 
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include <QPointer>
@@ -158,6 +162,37 @@ void CollabClient::requestAsset(const QString& path)
 void CollabClient::requestResync()
 {
     thread_->post([connection = connection_.get()] { connection->requestResync(); });
+}
+
+bool CollabClient::waitForEchoes(std::chrono::milliseconds bound)
+{
+    if (state_ != Joined) {
+        return false;
+    }
+    // Answered on the connection's thread, behind the patches posted before.
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable given;
+        std::optional<bool> echoed;
+    };
+    const auto answer = std::make_shared<Answer>();
+    thread_->post([connection = connection_.get(), answer] {
+        connection->whenEchoed([answer](bool echoed) {
+            const std::lock_guard lock(answer->mutex);
+            answer->echoed = echoed;
+            answer->given.notify_all();
+        });
+    });
+    std::unique_lock lock(answer->mutex);
+    answer->given.wait_for(lock, bound, [&] { return answer->echoed.has_value(); });
+    return answer->echoed.value_or(false);
+}
+
+std::uint64_t CollabClient::patchesSent()
+{
+    std::uint64_t sent = 0;
+    thread_->call([&] { sent = connection_->patchesWritten(); });
+    return sent;
 }
 
 QString CollabClient::encryption() const

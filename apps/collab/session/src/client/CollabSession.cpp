@@ -87,10 +87,34 @@ void CollabSession::tick()
     tickTimer_.setInterval(static_cast<int>(std::clamp<qint64>(2 * cost.elapsed(), kTickIntervalMs, kLongestTickMs)));
 }
 
+bool CollabSession::sendLastChanges()
+{
+    if (const auto patch = sync_->takeLocalChanges(); patch && client_->state() == CollabClient::Joined) {
+        client_->sendPatch(*patch);
+        ++changesSent_;
+    }
+    return !sync_->idle();
+}
+
+void CollabSession::takeHostScene(const nlohmann::json& scene, unsigned long long seq, bool holdsOwnChanges)
+{
+    if (holdsOwnChanges) {
+        sync_->forgetPending();
+    }
+    const bool changed = sync_->replaceWith(scene);
+    lastSequence_ = seq;
+    takenThrough_ = seq;
+    requestMissing(referencedAssetFilesOfScene(scene));
+    if (changed) {
+        emit remoteChange();
+    }
+}
+
 void CollabSession::sendLocalChanges()
 {
     if (const auto patch = sync_->takeLocalChanges()) {
         client_->sendPatch(*patch);
+        ++changesSent_;
     }
 }
 
@@ -114,6 +138,9 @@ void CollabSession::sendPresence()
 
 void CollabSession::onPatch(const ScenePatch& patch, int from, unsigned long long seq)
 {
+    if (takenThrough_ && seq <= *takenThrough_) {
+        return;
+    }
     if (from == client_->id()) {
         sync_->receive(patch, true);
         lastSequence_ = seq;
@@ -160,6 +187,9 @@ void CollabSession::onDigestCompared(unsigned long long seq, const std::shared_p
 void CollabSession::onSnapshot(const nlohmann::json& scene, unsigned long long seq)
 {
     resyncPending_ = false;
+    if (takenThrough_ && seq <= *takenThrough_) {
+        return;
+    }
     if (client_->state() == CollabClient::Joined) {
         sendLocalChanges();
         sendPresence();

@@ -412,6 +412,10 @@ void CollabServer::handle(Peer& peer, Frame& frame)
     if (type == "patch") {
         if (const auto patch = message.find("patch"); patch != message.end()) {
             applyPatch(peer, std::move(*patch));
+            if (peer.ownJoin) {
+                ++ownChanges_;
+                emit ownChangeHandled();
+            }
         }
         return;
     }

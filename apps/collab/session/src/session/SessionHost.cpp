@@ -1,7 +1,5 @@
 #include <orvane/collab/SessionHost.h>
 
-#include <nlohmann/json.hpp>
-
 #include "session/SessionThread.h"
 
 namespace orvane::collab {
@@ -31,6 +29,11 @@ std::expected<void, Error> SessionHost::start(const CollabServer::Options& optio
             clientCount_.store(host->clientCount());
             emit clientsChanged();
         });
+        connect(server.get(), &CollabServer::ownChangeHandled, server.get(), [this, host = server.get()] {
+            const std::lock_guard lock(ownChangesMutex_);
+            ownChanges_ = host->ownChanges();
+            ownChangeHandled_.notify_all();
+        });
         server_ = std::move(server);
     });
     if (started) {
@@ -48,6 +51,36 @@ std::expected<CollabServer::OwnJoin, Error> SessionHost::openOwnJoin()
         }
     });
     return opened;
+}
+
+bool SessionHost::waitForOwnChanges(std::uint64_t count, std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(ownChangesMutex_);
+    return ownChangeHandled_.wait_for(lock, bound, [&] { return ownChanges_ >= count; });
+}
+
+std::optional<SessionHost::HostScene> SessionHost::scene(unsigned long long known)
+{
+    std::optional<HostScene> scene;
+    thread_->call([&] {
+        if (server_ && server_->sequence() > known) {
+            scene = HostScene{server_->document(), server_->sequence()};
+        }
+    });
+    return scene;
+}
+
+std::optional<SessionHost::HostScene> SessionHost::end(unsigned long long known)
+{
+    std::optional<HostScene> scene;
+    thread_->call([&] {
+        if (server_ && server_->sequence() > known) {
+            scene = HostScene{server_->document(), server_->sequence()};
+        }
+        server_.reset();
+    });
+    clientCount_.store(0);
+    return scene;
 }
 
 } // namespace orvane::collab

@@ -281,6 +281,11 @@ bool SceneSync::replaceWith(const nlohmann::json& document)
 void SceneSync::markSynced()
 {
     syncToScene();
+    forgetPending();
+}
+
+void SceneSync::forgetPending()
+{
     pendingKeys_.clear();
     inFlight_ = 0;
 }

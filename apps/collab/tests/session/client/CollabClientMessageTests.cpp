@@ -1,5 +1,6 @@
 #include <orvane/collab/CollabClient.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -467,6 +468,39 @@ TEST_F(CollabClientMessageTest, OutgoingMessagesOnlyWhileJoined)
     EXPECT_EQ((*sent)["patch"], patch.toJson());
     EXPECT_TRUE(host_.inbox.take("resync").has_value());
     EXPECT_EQ(host_.inbox.count("presence"), 0u);
+}
+
+// Before leaving, the owner may wait for the host to echo what it sent: at once when
+// nothing waits, not while an echo is missing (another participant's patch is none),
+// and never once the session ended.
+TEST_F(CollabClientMessageTest, WaitingForEchoesCountsTheOwnPatchesTheHostSentBack)
+{
+    constexpr std::chrono::milliseconds kMissing{200};
+    constexpr std::chrono::milliseconds kGenerous{10'000};
+    EXPECT_FALSE(client_.waitForEchoes(kGenerous));
+    join();
+    EXPECT_TRUE(client_.waitForEchoes(kGenerous));
+
+    ScenePatch patch;
+    patch.name = "N";
+    client_.sendPatch(patch);
+    client_.sendPatch(patch);
+    ASSERT_TRUE(host_.inbox.take("patch").has_value());
+    ASSERT_TRUE(host_.inbox.take("patch").has_value());
+    EXPECT_FALSE(client_.waitForEchoes(kMissing));
+    host_.send({{"t", "patch"}, {"seq", 1}, {"from", 1}, {"patch", patch.toJson()}});
+    host_.send({{"t", "patch"}, {"seq", 2}, {"from", 2}, {"patch", patch.toJson()}});
+    flush();
+    EXPECT_FALSE(client_.waitForEchoes(kMissing));
+    host_.send({{"t", "patch"}, {"seq", 3}, {"from", 1}, {"patch", patch.toJson()}});
+    flush();
+    EXPECT_TRUE(client_.waitForEchoes(kGenerous));
+
+    client_.sendPatch(patch);
+    ASSERT_TRUE(host_.inbox.take("patch").has_value());
+    host_.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client_.state() == CollabClient::Disconnected; }, 5000));
+    EXPECT_FALSE(client_.waitForEchoes(kGenerous));
 }
 
 TEST_F(CollabClientMessageTest, ConnectingWhileJoinedLeavesFirst)

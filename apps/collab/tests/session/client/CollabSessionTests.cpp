@@ -164,6 +164,58 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     EXPECT_EQ(resyncing.size(), 2);
 }
 
+Json renaming(std::uint64_t uuid, const std::string& name)
+{
+    ScenePatch patch;
+    patch.upserts.push_back({{"uuid", Uuid(uuid).toString()}, {"name", name}});
+    return patch.toJson();
+}
+
+// A window that ends or closes takes the host's scene straight from the host, ahead
+// of what it has yet to work through. Known to hold every change of this user, the
+// host's scene wins everywhere; what still arrives from before it changes nothing,
+// and what comes after merges as ever. Not known to, the pending changes keep their
+// values, as with any snapshot.
+TEST_F(CollabSessionTest, TheHostsSceneTakenStraightFromTheHostOutranksWhatArrivesFromBefore)
+{
+    join();
+    EXPECT_FALSE(member_.session->sendLastChanges());
+    member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Box");
+    EXPECT_TRUE(member_.session->sendLastChanges());
+    const auto sent = host_.inbox.take("patch", 2000);
+    ASSERT_TRUE(sent.has_value());
+
+    // The host applied this user's rename (5) and then another's (6).
+    Scene hosts("Main");
+    hosts.registry().emplace<MeshRendererComponent>(hosts.createEntity("Crate", Uuid(7))).meshAsset =
+        "Content/crate.gltf#Crate";
+    hosts.createEntity("Other", Uuid(8));
+    member_.session->takeHostScene(SceneSerializer::toJson(hosts), 6, true);
+    EXPECT_EQ(member_.nameOf(7), "Crate");
+    EXPECT_EQ(member_.nameOf(8), "Other");
+    EXPECT_TRUE(member_.session->sync().idle());
+    EXPECT_EQ(member_.session->lastSequence(), 6u);
+    EXPECT_EQ(member_.remoteChanges, 2);
+
+    deliver({{"t", "patch"}, {"seq", 5}, {"from", 1}, {"patch", (*sent)["patch"]}});
+    deliver({{"t", "patch"}, {"seq", 6}, {"from", 2}, {"patch", renaming(7, "Crate")}});
+    deliver({{"t", "snapshot"}, {"seq", 6}, {"scene", startingScene()}});
+    EXPECT_EQ(member_.nameOf(8), "Other");
+    EXPECT_TRUE(member_.session->sync().idle());
+    EXPECT_EQ(member_.remoteChanges, 2);
+    deliver({{"t", "patch"}, {"seq", 7}, {"from", 2}, {"patch", renaming(8, "Later")}});
+    EXPECT_EQ(member_.nameOf(8), "Later");
+    EXPECT_EQ(member_.session->lastSequence(), 7u);
+
+    // Unconfirmed, this user's rename stays over the host's value.
+    member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Mine");
+    EXPECT_TRUE(member_.session->sendLastChanges());
+    member_.session->takeHostScene(SceneSerializer::toJson(hosts), 9, false);
+    EXPECT_EQ(member_.nameOf(7), "Mine");
+    EXPECT_EQ(member_.nameOf(8), "Other");
+    EXPECT_FALSE(member_.session->sync().idle());
+}
+
 TEST_F(CollabSessionTest, RemotePatchFlushesLocalChangesAndFetchesItsFiles)
 {
     member_.project.write("Content/crate.gltf", "{}");

@@ -51,6 +51,9 @@
 // again.", after the owner has had what waited. Leaving (disconnectFromHost, or
 // connectTo while connected) ends the session at once on the owner's thread, with the
 // same signals; whatever the old connection still had in flight is dropped.
+// Before leaving, an owner may wait a moment (waitForEchoes) for the host to echo the
+// changes it sent, which tells that the host took them; the owner's thread serves no
+// events meanwhile.
 // The owner destroys it; the destructor sends nothing and emits nothing, and returns
 // once the thread has ended.
 
@@ -106,6 +109,11 @@ public:
     // Ignores unsafe paths and paths already asked for.
     void requestAsset(const QString& path);
     void requestResync();
+    // Waits, at most `bound`, until the host has echoed every patch sent so far in this
+    // session; false when it had not by then, or the session ended first.
+    bool waitForEchoes(std::chrono::milliseconds bound);
+    // The patches written to the host so far in this session.
+    std::uint64_t patchesSent();
 
     // "<protocol>, <cipher>" of the TLS session, or "not encrypted".
     QString encryption() const;

@@ -153,6 +153,8 @@ public:
     int clientCount() const;       // admitted participants
     bool udpAvailable() const;
     unsigned long long sequence() const { return sequence_; }
+    // The changes the hosting editor's own join sent that the host has handled.
+    std::uint64_t ownChanges() const { return ownChanges_; }
     const QByteArray& fingerprint() const { return options_.fingerprint; }
     // The scene serializer's document of the current scene; null when there is none.
     nlohmann::json document() const;
@@ -160,6 +162,8 @@ public:
 signals:
     // After a participant was admitted and after an admitted participant was removed.
     void clientsChanged();
+    // After the host handled a change its own join sent.
+    void ownChangeHandled();
 
 private:
     friend struct CollabServerTesting;
@@ -208,6 +212,7 @@ private:
     std::vector<std::unique_ptr<Peer>> retired_;
     std::unique_ptr<Scene> scene_;
     std::uint64_t sequence_ = 0;
+    std::uint64_t ownChanges_ = 0;
     int nextId_ = 1;
     std::map<QString, int> pendingAssets_; // asked or waiting to be asked
     QTimer digestTimer_;

@@ -16,10 +16,16 @@
 // The owner creates it after the client joined, sets poseProvider, connects the
 // signals and calls begin with the welcome's scene and sequence number; it destroys
 // the session before the client. The session stops ticking when the client leaves.
-// Main thread only; sends nothing and emits nothing on destruction.
+// Before it goes, the owner sends the user's last changes (sendLastChanges); a hosting
+// owner may take its host's scene straight from the host (takeHostScene), whatever
+// its window has yet to work through: what then still waits from before that sequence
+// number is passed over. Main thread only; sends nothing and emits nothing on
+// destruction.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,9 +70,18 @@ public:
     void begin(const nlohmann::json& scene, unsigned long long seq);
     // One pass of outgoing changes and presence; does nothing unless joined.
     void tick();
+    // Takes the scene's local changes now and sends them when joined; true while any
+    // change of this user, sent or not, waits for the host's echo.
+    bool sendLastChanges();
+    // Makes the scene the host's document at `seq`, as a snapshot would. When the
+    // document holds every change of this user (the host echoed them all), it wins
+    // everywhere; otherwise the parts of changes still pending keep their values.
+    void takeHostScene(const nlohmann::json& scene, unsigned long long seq, bool holdsOwnChanges);
 
     SceneSync& sync() { return *sync_; }
     unsigned long long lastSequence() const { return lastSequence_; }
+    // The patches of local changes handed to the client to send.
+    std::uint64_t changesSent() const { return changesSent_; }
 
 signals:
     // The scene was changed by another participant, a snapshot or begin.
@@ -96,10 +111,14 @@ private:
     std::unique_ptr<DigestCheck> digestCheck_;
     QString projectRoot_;
     unsigned long long lastSequence_ = 0;
+    std::uint64_t changesSent_ = 0;
     QTimer tickTimer_;
     QSet<QString> requested_;
     QSet<QString> unavailable_;
     bool resyncPending_ = false;
+    // The sequence number of a scene taken straight from the host: patches and
+    // snapshots up to it that still arrive are in it already.
+    std::optional<unsigned long long> takenThrough_;
     Pose lastPose_;
     bool poseSent_ = false;
     QElapsedTimer presenceClock_;

@@ -79,6 +79,9 @@ public:
 
     // Takes the scene's current state as synchronised and forgets pending changes.
     void markSynced();
+    // Forgets pending changes without indexing the scene: for a document of the host
+    // known to hold them all, taken next with replaceWith.
+    void forgetPending();
 
     // No local patch is waiting for its echo.
     bool idle() const { return inFlight_ == 0; }
