@@ -49,8 +49,18 @@ public:
         return joinedChanged_.wait_for(lock, std::chrono::seconds(10), [this] { return joined_; });
     }
     // From now on sends until `changes` were sent in all; kEndless floods until stopped.
-    void send(int changes) { wanted_ = changes; }
-    void stop() { wanted_ = sent_.load(); }
+    void send(int changes)
+    {
+        const std::lock_guard lock(sending_);
+        wanted_ = changes;
+    }
+    // Once it returns, nothing more is sent and sent() counts every change handed to
+    // the client: a change the participant's thread was sending meanwhile is counted.
+    void stop()
+    {
+        const std::lock_guard lock(sending_);
+        wanted_ = sent_.load();
+    }
     int sent() const { return sent_; }
     // Own changes the host relayed back: it has sent them to everyone else as well.
     int relayed() const { return relayed_; }
@@ -78,6 +88,7 @@ private:
                 loop.quit();
                 return;
             }
+            const std::lock_guard lock(sending_);
             while (client.state() == CollabClient::Joined && sent_ < wanted_ && sent_ - relayed_ < 8) {
                 ScenePatch patch;
                 patch.name = std::to_string(sent_.load()) + std::string(nameBytes_, 'n');
@@ -94,6 +105,7 @@ private:
     std::unique_ptr<QThread> thread_;
     std::mutex mutex_;
     std::condition_variable joinedChanged_;
+    std::mutex sending_; // held while the participant's thread sends
     bool joined_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<int> wanted_{0};

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -160,16 +161,21 @@ void SessionThreadTest::joinOwnWindow(OwnWindow& own, std::function<void(const S
 }
 
 // Holds this thread, as a window busy drawing holds it, until `done` holds or a
-// minute passed, noting the most that waited for the guest's window meanwhile.
+// minute passed, noting the most that waited for the guest's window meanwhile, up to
+// and including the moment `done` held.
 template <typename Done>
 bool holdWindow(const CollabClient& guest, WindowInbox::Backlog& most, Done done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    for (;;) {
+    const auto note = [&] {
         const WindowInbox::Backlog waiting = CollabClientTesting::windowBacklog(guest);
         most.bytes = std::max(most.bytes, waiting.bytes);
         most.messages = std::max(most.messages, waiting.messages);
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        note();
         if (done()) {
+            note();
             return true;
         }
         if (std::chrono::steady_clock::now() > giveUp) {
@@ -347,7 +353,10 @@ TEST_F(SessionThreadTest, AWindowHeldPastTheHostsLimitLeavesWithTheReason)
 // The host's own window is held while a participant floods changes: the host holds
 // back from its own connection instead of cutting it off as it would a guest, so it
 // stays hosting, everyone stays, and once the window serves its events again its
-// scene ends with the participant's last change.
+// scene ends with the participant's last change. Which comes first, the host holding
+// back or the window's client pausing its reading, is the threads' race: the window
+// stays held until both happened, as the host keeps more waiting for the window than
+// its backlog holds.
 TEST_F(SessionThreadTest, AHostWhoseWindowIsHeldKeepsHostingAndEndsWithTheLastChange)
 {
     constexpr std::size_t kNameBytes = 16 * 1024;
@@ -365,8 +374,8 @@ TEST_F(SessionThreadTest, AHostWhoseWindowIsHeldKeepsHostingAndEndsWithTheLastCh
     WindowInbox::Backlog most;
     bool behind = false;
     EXPECT_TRUE(holdWindow(own.client, most, [&] {
-        behind = ownJoinBehind();
-        return behind || host_.clientCount() < 3;
+        behind = behind || ownJoinBehind();
+        return (behind && CollabClientTesting::readingPaused(own.client)) || host_.clientCount() < 3;
     })) << "the host never held its own window's connection back";
     flooder.stop();
     expectWithinBound(most, kNameBytes + 200);
@@ -499,28 +508,65 @@ TEST_F(SessionThreadTest, DigestsThatWaitedTogetherForAHeldWindowReachItAsTheNew
 // large scene, as they do for a window left a fraction of a core, while a participant
 // changes the scene: the window keeps going back to its event loop (a timer of its own
 // keeps firing) and ends with the host's scene, without taking it for drift.
+//
+// What holds the window's thread is the session's handling of each change: a pass
+// over the scene for its own edits, then the merge and a pass to take it in. A turn
+// of the loop handles messages for at most 50 ms, finishing the one it started past
+// that, and the timer, come due during a turn, fires in the next one. So between two
+// firings, what the messages took beyond the two longest stays within two turns' 50 ms
+// and the timer's interval, however little of a core the thread gets; a window that
+// handled all that waited at once would spend whole bursts of changes there. Each
+// message's handling is timed from a slot connected before the session's to one
+// connected after it.
 TEST_F(SessionThreadTest, AWindowOutpacedByDigestsKeepsItsLoopAndCatchesUp)
 {
     constexpr int kEntities = 500;
     constexpr int kChanges = 10;
     constexpr std::chrono::milliseconds kFlood(1500);
+    constexpr std::chrono::milliseconds kInterval(20);
+    constexpr std::chrono::milliseconds kLongestTurn(50);
     Scene hosted("Main");
     for (int i = 0; i < kEntities; ++i) {
         hosted.createEntity("Entity " + std::to_string(i), Uuid(static_cast<std::uint64_t>(i) + 1));
     }
     ASSERT_TRUE(host_.start(test::sessionTestHostOptions(), SceneSerializer::toJson(hosted)).has_value());
     test::SessionMember window("Main");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 handlingSince = 0;
+    const auto handling = [&] { handlingSince = clock.nsecsElapsed(); };
+    QObject::connect(&window.client, &CollabClient::patchReceived, handling);
+    QObject::connect(&window.client, &CollabClient::digestReceived, handling);
     window.connect(address(), QStringLiteral("Win"));
     ASSERT_TRUE(window.waitJoined());
+    std::vector<qint64> handledSinceFired; // nanoseconds each
+    const auto handled = [&] { handledSinceFired.push_back(clock.nsecsElapsed() - handlingSince); };
+    QObject::connect(&window.client, &CollabClient::patchReceived, handled);
+    QObject::connect(&window.client, &CollabClient::digestReceived, handled);
     test::FloodingParticipant flooder(address(), 0);
     ASSERT_TRUE(flooder.waitJoined());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.client.participants().size() == 2; }, 5000));
 
-    // Longest the window's thread went without firing its own timer.
-    QElapsedTimer sinceFired;
+    qint64 mostBeyondTheLongestTwo = 0;
+    qint64 longestHandled = 0;
     qint64 longestGap = 0;
+    qint64 firedAt = clock.elapsed();
+    const auto fired = [&] {
+        std::sort(handledSinceFired.begin(), handledSinceFired.end(), std::greater<>());
+        qint64 beyond = 0;
+        for (std::size_t i = 2; i < handledSinceFired.size(); ++i) {
+            beyond += handledSinceFired[i];
+        }
+        mostBeyondTheLongestTwo = std::max(mostBeyondTheLongestTwo, beyond / 1'000'000);
+        if (!handledSinceFired.empty()) {
+            longestHandled = std::max(longestHandled, handledSinceFired.front() / 1'000'000);
+        }
+        handledSinceFired.clear();
+        longestGap = std::max(longestGap, clock.elapsed() - firedAt);
+        firedAt = clock.elapsed();
+    };
     QTimer own;
-    QObject::connect(&own, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceFired.restart()); });
+    QObject::connect(&own, &QTimer::timeout, fired);
     // A digest every 2 ms for the flood, then every 3 s again: the host's own timer
     // ends it, whether or not this thread is free.
     SessionHostTesting::onServer(host_, [&](CollabServer& server) {
@@ -529,8 +575,8 @@ TEST_F(SessionThreadTest, AWindowOutpacedByDigestsKeepsItsLoopAndCatchesUp)
     });
     QElapsedTimer flood;
     flood.start();
-    sinceFired.start();
-    own.start(20);
+    firedAt = clock.elapsed();
+    own.start(kInterval);
     flooder.send(kChanges);
 
     QString hostDigest;
@@ -547,10 +593,10 @@ TEST_F(SessionThreadTest, AWindowOutpacedByDigestsKeepsItsLoopAndCatchesUp)
     };
     ASSERT_TRUE(QTest::qWaitFor(caughtUp, 120'000)) << "the window never caught up";
     own.stop();
-    longestGap = std::max(longestGap, sinceFired.elapsed());
-    // A check per digest would hold the thread for the whole flood and long after; what
-    // holds it now is one tick or one change over the scene at a time.
-    EXPECT_LT(longestGap, flood.elapsed() / 4) << "over " << flood.elapsed() << " ms";
+    fired();
+    // Twice the interval: a coarse timer may fire a little late.
+    EXPECT_LE(mostBeyondTheLongestTwo, (2 * (kLongestTurn + kInterval)).count())
+        << "the longest message took " << longestHandled << " ms, the longest gap was " << longestGap << " ms";
     EXPECT_EQ(window.resyncs, 0);
 }
 

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -22,20 +21,25 @@ using namespace std::chrono_literals;
 
 class TaskQueueTest : public test::SettingsTest {};
 
-// Another thread queues work faster than it runs, each a millisecond of this thread's
-// time: a timer of this thread keeps firing while it runs, instead of once it is all done.
+// Another thread queues work faster than it runs, each lasting a millisecond: a timer
+// of this thread keeps firing while it runs, instead of once it is all done. Counted
+// in works, not in time, so a thread that gets little of a core still passes: each
+// work lasts a millisecond at least, a slice ends once 50 ms have passed, and the
+// timer is due 10 ms after it fired, so the loop's turn that fires it comes within
+// about 60 works.
 TEST_F(TaskQueueTest, AFloodOfWorkLeavesTheLoopItsTurns)
 {
     constexpr int kWorks = 400;
+    constexpr int kMostWorksBetweenFirings = 100;
     TaskQueue queue;
     std::vector<int> ran;
-    QElapsedTimer sinceFired;
-    qint64 longestGap = 0;
+    std::size_t ranAtFiring = 0;
+    std::size_t mostBetweenFirings = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceFired.restart()); });
-    QElapsedTimer clock;
-    clock.start();
-    sinceFired.start();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        mostBetweenFirings = std::max(mostBetweenFirings, ran.size() - ranAtFiring);
+        ranAtFiring = ran.size();
+    });
     timer.start(10);
     std::thread producer([&] {
         for (int i = 0; i < kWorks; ++i) {
@@ -50,8 +54,8 @@ TEST_F(TaskQueueTest, AFloodOfWorkLeavesTheLoopItsTurns)
     const bool done = QTest::qWaitFor([&] { return ran.size() == kWorks; }, 60'000);
     producer.join();
     ASSERT_TRUE(done);
-    longestGap = std::max(longestGap, sinceFired.elapsed());
-    EXPECT_LT(longestGap, clock.elapsed() / 4) << "over " << clock.elapsed() << " ms";
+    mostBetweenFirings = std::max(mostBetweenFirings, ran.size() - ranAtFiring);
+    EXPECT_LE(mostBetweenFirings, kMostWorksBetweenFirings);
     for (int i = 0; i < kWorks; ++i) {
         ASSERT_EQ(ran[static_cast<std::size_t>(i)], i);
     }
