@@ -309,7 +309,7 @@ void LiveSession::leave(const QString& reason)
     } else if (session_) {
         // Still joined, the user is the one leaving; otherwise the session ended first.
         const bool leaving = client_->state() == collab::CollabClient::Joined;
-        if (!confirmOwnChanges()) {
+        if (!confirmOwnChanges(true)) {
             if (leaving) {
                 unconfirmed = true;
             } else {
@@ -334,9 +334,23 @@ void LiveSession::leave(const QString& reason)
     }
 }
 
-bool LiveSession::confirmOwnChanges()
+bool LiveSession::confirmOwnChanges(bool showing)
 {
-    return !session_->sendLastChanges() || client_->waitForEchoes(kLastChangesWait);
+    if (!session_->sendLastChanges()) {
+        return true;
+    }
+    if (!showing) {
+        return client_->waitForEchoes(kLastChangesWait);
+    }
+    // The echo usually comes in milliseconds; a slow one still shows what it waits for.
+    QStatusBar& status = *where_.window.statusBar();
+    status.showMessage(tr("Sending your last changes to the session…"));
+    status.repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool echoed = client_->waitForEchoes(kLastChangesWait);
+    QApplication::restoreOverrideCursor();
+    status.clearMessage();
+    return echoed;
 }
 
 void LiveSession::catchUp()
@@ -382,7 +396,7 @@ void LiveSession::drop()
 {
     // A guest's last changes still go to the session; a host's scene goes with the
     // window.
-    if (session_ && !server_ && !confirmOwnChanges()) {
+    if (session_ && !server_ && !confirmOwnChanges(false)) {
         log::warn("Editor", "the last changes of a window that went may not have reached the session");
     }
     session_.reset();

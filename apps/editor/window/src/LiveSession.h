@@ -110,8 +110,9 @@ signals:
 private:
     void begin(bool hosting, const QString& publicAddress, const nlohmann::json& scene, std::uint64_t sequence);
     // Sends this user's last changes and waits a moment for the host to echo every
-    // change still unconfirmed; true once none is.
-    bool confirmOwnChanges();
+    // change still unconfirmed; true once none is. `showing`: the window shows what it
+    // waits for.
+    bool confirmOwnChanges(bool showing);
     // The host's scene into the window, at the end of hosting (`ending`) or now.
     void takeHostScene(bool ending);
     void retireClient();
