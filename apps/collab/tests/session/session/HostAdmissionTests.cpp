@@ -1,7 +1,8 @@
 // Who gets into a session while others crowd its door: connections waiting for a
-// held-back wrong-password refusal, and a process on the joiner's own address (a
-// tunnel) that knocks, stalls, loops on handshakes, holds wrong passwords or guesses.
-// An honest joiner gets in beside each of them.
+// held-back wrong-password refusal, a process on the joiner's own address (a tunnel)
+// that knocks, stalls, loops on handshakes, holds wrong passwords or guesses, and one
+// on other addresses that holds every place the host has for handshakes. An honest
+// joiner gets in beside each of them.
 
 #include <algorithm>
 #include <chrono>
@@ -27,14 +28,14 @@
 #include "ServerTesting.h"
 #include "SessionHostTesting.h"
 #include "SessionTestIdentity.h"
-#include "TunnelAttacker.h"
+#include "DoorAttacker.h"
 #include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 
 namespace orvane::collab::admission_tests {
 
+using test::DoorAttacker;
 using test::RawParticipant;
-using test::TunnelAttacker;
 using HostAdmissionTest = test::ServerTest;
 
 // Enough wrong passwords before the test that each further one from the address waits
@@ -217,6 +218,11 @@ public:
 
     quint16 port() const { return host_.port(); }
     int clientCount() const { return host_.clientCount(); }
+    template <typename Work>
+    void onServer(Work work)
+    {
+        SessionHostTesting::onServer(host_, work);
+    }
     TlsListener::Counts handshakes()
     {
         TlsListener::Counts counts;
@@ -235,57 +241,68 @@ private:
     SessionHost host_;
 };
 
-// Through a tunnel every joiner comes from 127.0.0.1, and so does a process without
-// the password that holds up to 16 connections there. Whatever it does, the session
-// client with the password gets in beside it, within its own 15 s limit and with its
-// own retries; guessing goes no faster than the address's rate, however many
-// connections guess; and the host holds no more than its places for the address. The
-// attacks run side by side, each on a host of its own, and a joiner goes to each at
-// once; the figures of each are printed: the joins, the CPU time of its host's
-// thread, its guessing rate, and the resident memory of the whole process.
-TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddress)
+// An attack of the tables below: what the attacker does and from where, and how the
+// test tells that it is under way before the first join.
+struct AttackCase {
+    const char* name;
+    DoorAttacker::Kind kind;
+    std::vector<QHostAddress> from;
+    int each; // connections from each address
+    // The attack is under way once this count of the attacker's reaches `atLeast`:
+    // for the handshakes, once every address's burst is spent.
+    int (DoorAttacker::*count)() const;
+    int atLeast;
+    // Whether every address's rate is spent before the attack starts, so that its
+    // handshakes wait from the first.
+    bool rateSpent;
+    // The most handshakes the host may hold at once.
+    int places;
+    // Whether the attacker holds every place once under way.
+    bool fills;
+};
+
+// Each attack runs on a host of its own, all side by side, and a joiner from
+// 127.0.0.1 (the session client with the password, its own retries and its own 15 s
+// limit) goes to each at once, ORVANE_ADMISSION_JOINS times. Every joiner gets in;
+// guessing goes no faster than each address's rate, however many connections guess;
+// the host holds no more handshakes than its places. The figures of each attack are
+// printed: the joins, the CPU time of its host's thread, its guessing rate, and the
+// resident memory of the whole process.
+void joinBesideEachAttack(const std::vector<AttackCase>& cases)
 {
-    using Kind = TunnelAttacker::Kind;
-    struct Case {
-        const char* name;
-        Kind kind;
-        // The attack is under way once this count of the attacker's reaches `atLeast`:
-        // for the handshakes, once the address's burst is spent.
-        int (TunnelAttacker::*count)() const;
-        int atLeast;
-    };
-    const Case cases[] = {
-        {"silent connections", Kind::Silent, &TunnelAttacker::opened, 4 * TunnelAttacker::kConnections},
-        {"handshakes stalled after the host's answer", Kind::Stalled, &TunnelAttacker::answered,
-         ConnectionRate::kBurst},
-        {"completed handshakes closed at once", Kind::HandshakeLoop, &TunnelAttacker::answered,
-         ConnectionRate::kBurst + 1},
-        {"wrong passwords held", Kind::WrongPasswordsHeld, &TunnelAttacker::answered, ConnectionRate::kBurst + 1},
-        {"a guessing loop", Kind::Guessing, &TunnelAttacker::answered, ConnectionRate::kBurst + 1},
-    };
     struct Attack {
-        explicit Attack(const Case& attack)
-            : c(attack),
-              cpuAtStart(host.cpuSeconds()),
-              attacker(attack.kind, host.port())
+        explicit Attack(const AttackCase& attack) : c(attack), cpuAtStart(host.cpuSeconds())
         {
+            if (c.rateSpent) {
+                host.onServer([&](CollabServer& server) {
+                    for (const QHostAddress& address : c.from) {
+                        CollabServerTesting::chargeRate(server, address, ConnectionRate::kBurst);
+                    }
+                });
+            }
+            attacker = std::make_unique<DoorAttacker>(c.kind, host.port(), c.from, c.each);
         }
-        const Case& c;
+        const AttackCase& c;
         MeasuredHost host{test::sessionTestHostOptions("s3cret")};
         double cpuAtStart;
-        TunnelAttacker attacker;
+        std::unique_ptr<DoorAttacker> attacker;
         int admitted = 0;
         qint64 slowestMs = 0;
     };
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<Attack>> attacks;
-    for (const Case& c : cases) {
+    for (const AttackCase& c : cases) {
         attacks.push_back(std::make_unique<Attack>(c));
     }
     for (const auto& attack : attacks) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, 15'000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (*attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, 15'000))
             << attack->c.name;
+        if (attack->c.fills) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.handshakes().total == attack->c.places; }, 15'000))
+                << attack->c.name;
+        }
     }
 
     const int joins = joinsPerAttack();
@@ -306,10 +323,10 @@ TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddr
             EXPECT_LT(joiners[i]->settledAfterMs(), 15'000);
             attack.admitted += joiners[i]->joined() ? 1 : 0;
             attack.slowestMs = std::max(attack.slowestMs, joiners[i]->settledAfterMs());
-            const int movesAtJoin = attack.attacker.moves();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker.moves() > movesAtJoin; }, 10'000))
+            const int movesAtJoin = attack.attacker->moves();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker->moves() > movesAtJoin; }, 10'000))
                 << "the attack had stopped";
-            EXPECT_LE(attack.host.handshakes().total, TlsListener::kMaxHandshakesPerSource);
+            EXPECT_LE(attack.host.handshakes().total, attack.c.places);
         }
         joiners.clear();
         for (const auto& attack : attacks) {
@@ -321,14 +338,72 @@ TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddr
     const auto refills = std::chrono::milliseconds(clock.elapsed()) / ConnectionRate::kRefill;
     for (const auto& attack : attacks) {
         SCOPED_TRACE(attack->c.name);
+        const auto addresses = static_cast<int>(attack->c.from.size());
         // The joiners' own handshakes are given back to the rate; one more for rounding.
-        EXPECT_LE(attack->attacker.guesses(), ConnectionRate::kBurst + refills + 1);
+        EXPECT_LE(attack->attacker->guesses(), addresses * (ConnectionRate::kBurst + refills + 1));
         std::printf("%s: %d of %d joined (slowest %.1f s); its host's thread %.2f s CPU in %.1f s; "
-                    "%.2f guesses/s\n",
+                    "%.2f guesses/s per address\n",
                     attack->c.name, attack->admitted, joins, static_cast<double>(attack->slowestMs) / 1000,
-                    attack->host.cpuSeconds() - attack->cpuAtStart, seconds, attack->attacker.guesses() / seconds);
+                    attack->host.cpuSeconds() - attack->cpuAtStart, seconds,
+                    attack->attacker->guesses() / seconds / addresses);
     }
     std::printf("resident memory of the process: %lld MB\n", residentMegabytes());
+}
+
+// Through a tunnel every joiner comes from 127.0.0.1, and so does a process without
+// the password that holds up to 16 connections there. Whatever it does, the joiner
+// gets in beside it.
+TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddress)
+{
+    using Kind = DoorAttacker::Kind;
+    const std::vector<QHostAddress> tunnel{QHostAddress(QHostAddress::LocalHost)};
+    constexpr int kEach = DoorAttacker::kConnections;
+    constexpr int kPlaces = TlsListener::kMaxHandshakesPerSource;
+    joinBesideEachAttack({
+        {"silent connections", Kind::Silent, tunnel, kEach, &DoorAttacker::opened, 4 * kEach, false, kPlaces, false},
+        {"handshakes stalled after the host's answer", Kind::Stalled, tunnel, kEach, &DoorAttacker::answered,
+         ConnectionRate::kBurst, false, kPlaces, false},
+        {"completed handshakes closed at once", Kind::HandshakeLoop, tunnel, kEach, &DoorAttacker::answered,
+         ConnectionRate::kBurst + 1, false, kPlaces, false},
+        {"wrong passwords held", Kind::WrongPasswordsHeld, tunnel, kEach, &DoorAttacker::answered,
+         ConnectionRate::kBurst + 1, false, kPlaces, false},
+        {"a guessing loop", Kind::Guessing, tunnel, kEach, &DoorAttacker::answered, ConnectionRate::kBurst + 1, false,
+         kPlaces, false},
+    });
+}
+
+// The addresses 127.0.0.2 and on, `count` of them.
+std::vector<QHostAddress> otherAddresses(int count)
+{
+    std::vector<QHostAddress> addresses;
+    for (int i = 0; i < count; ++i) {
+        addresses.emplace_back(QStringLiteral("127.0.0.%1").arg(i + 2));
+    }
+    return addresses;
+}
+
+// A process without the password on two, or eight, addresses other than the
+// joiner's, holding all the places the host gives each of them: with handshakes
+// answered and closed at once (each address's burst spent by them), or with
+// handshakes that wait for their address's rate, spent before. Whichever, every
+// place is taken when the joiner comes, and the joiner gets in.
+TEST_F(HostAdmissionTest, AJoinerGetsInBesideEachAttackFromOtherAddressesHoldingEveryPlace)
+{
+    using Kind = DoorAttacker::Kind;
+    constexpr int kPlaces = TlsListener::kMaxHandshakes;
+    // Each address's share with `addresses` of them.
+    const auto share = [](int addresses) { return kPlaces / addresses; };
+    const auto spentBy = [](int addresses) { return addresses * (ConnectionRate::kBurst + 1); };
+    joinBesideEachAttack({
+        {"handshakes answered and closed at once from two addresses", Kind::HelloClosed, otherAddresses(2), share(2),
+         &DoorAttacker::answered, spentBy(2), false, kPlaces, true},
+        {"handshakes waiting for their rate from two addresses", Kind::HelloHeld, otherAddresses(2), share(2),
+         &DoorAttacker::opened, kPlaces, true, kPlaces, true},
+        {"handshakes answered and closed at once from eight addresses", Kind::HelloClosed, otherAddresses(8), share(8),
+         &DoorAttacker::answered, spentBy(8), false, kPlaces, true},
+        {"handshakes waiting for their rate from eight addresses", Kind::HelloHeld, otherAddresses(8), share(8),
+         &DoorAttacker::opened, kPlaces, true, kPlaces, true},
+    });
 }
 
 } // namespace orvane::collab::admission_tests
