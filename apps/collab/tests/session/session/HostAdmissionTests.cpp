@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "ServerTesting.h"
 #include "SessionHostTesting.h"
 #include "SessionTestIdentity.h"
+#include "ClientHello.h"
 #include "DoorAttacker.h"
 #include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
@@ -59,6 +61,7 @@ public:
     }
 
     bool settled() const { return settledAfterMs_ >= 0; }
+    const QString& failure() const { return failure_; }
     qint64 settledAfterMs() const { return settledAfterMs_; }
     // Whether it got in, with the reason when not.
     ::testing::AssertionResult joined() const
@@ -172,6 +175,32 @@ TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
             EXPECT_GE(encryptedAt[i] - encryptedAt[i - 1], (ConnectionRate::kRefill / 2).count());
         }
     }
+}
+
+// Every place the joiner's address has is kept by a handshake that waits for the
+// address's rate: the host turns the joiner away, and after the client's own tries
+// the user reads that the host is busy, not that a connection was cut. Those waiting
+// keep their places.
+TEST_F(HostAdmissionTest, AJoinerWithNoPlaceForItsHandshakeIsToldTheHostIsBusy)
+{
+    startHost(test::sessionTestHostOptions("s3cret"));
+    const QByteArray firstFlight = test::clientHello();
+    // Far longer than the test runs.
+    CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, 1'000);
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    for (int i = 0; i < TlsListener::kMaxHandshakesPerSource; ++i) {
+        waiting.push_back(std::make_unique<QTcpSocket>());
+        waiting.back()->connectToHost(QHostAddress::LocalHost, server_.port());
+        waiting.back()->write(firstFlight);
+        // The host takes connections on this thread: its queue of them must not fill.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 30'000));
+    }
+    Joiner joiner(server_.port(), QStringLiteral("s3cret"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joiner.settled(); }, 30'000));
+    EXPECT_EQ(joiner.failure(), "The host is busy with other connections; try again.");
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).waiting, TlsListener::kMaxHandshakesPerSource);
+    EXPECT_TRUE(std::ranges::none_of(
+        waiting, [](const auto& socket) { return socket->state() != QAbstractSocket::ConnectedState; }));
 }
 
 // How many joins each attack of the table below is given: ORVANE_ADMISSION_JOINS, or
