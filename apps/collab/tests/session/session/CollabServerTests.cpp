@@ -909,13 +909,15 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
         mostDescriptors = std::max(mostDescriptors, openDescriptors());
         mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
     };
+    // Generous: the host takes in and relays the whole change first, which under
+    // the sanitizers beside busy processes has taken more than 10 s.
     const auto answerUntil = [&](std::size_t count) {
         return QTest::qWaitFor(
             [&] {
                 answerAsked();
                 return asked.size() >= count;
             },
-            10'000);
+            60'000);
     };
     ASSERT_TRUE(answerUntil(8));
     EXPECT_TRUE(warned("976 files Ada refers to are not fetched: the host already awaits 1024"));
@@ -936,10 +938,10 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
             answerAsked();
             return unfinishedFiles(project.file("Content")) == 8;
         },
-        5'000));
+        30'000));
     a.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 5'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 30'000));
 }
 
 // Files named like temporaries are the user's (a backup, a draft, a remix): a host
