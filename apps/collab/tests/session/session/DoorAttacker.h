@@ -154,7 +154,10 @@ private:
         QObject::connect(socket, &QAbstractSocket::connected, socket, [this, socket] { socket->write(firstFlight_); });
         if (kind_ != Kind::Stalled) {
             QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, again, answered = false]() mutable {
-                socket->readAll();
+                // A handshake record, not the alert of a host that has no place for it.
+                if (!socket->readAll().startsWith('\x16')) {
+                    return;
+                }
                 if (!std::exchange(answered, true)) {
                     ++answered_;
                     ++moves_;
@@ -172,8 +175,8 @@ private:
             ++moves_;
         });
         QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, drip] {
-            socket->readAll();
-            if (!drip->isActive()) {
+            // A handshake record, not the alert of a host that has no place for it.
+            if (socket->readAll().startsWith('\x16') && !drip->isActive()) {
                 ++answered_;
                 socket->write(QByteArray("\x17\x03\x03\x40\x00", 5)); // an encrypted record of 16 KiB begins
                 drip->start();

@@ -295,8 +295,8 @@ struct AttackCase {
 // limit) goes to each at once, ORVANE_ADMISSION_JOINS times. Every joiner gets in;
 // guessing goes no faster than each address's rate, however many connections guess;
 // the host holds no more handshakes than its places. The figures of each attack are
-// printed: the joins, the CPU time of its host's thread, its guessing rate, and the
-// resident memory of the whole process.
+// printed: the joins, the CPU time of its host's thread, the rates of handshakes
+// answered and of guesses per address, and the resident memory of the whole process.
 void joinBesideEachAttack(const std::vector<AttackCase>& cases)
 {
     struct Attack {
@@ -371,9 +371,10 @@ void joinBesideEachAttack(const std::vector<AttackCase>& cases)
         // The joiners' own handshakes are given back to the rate; one more for rounding.
         EXPECT_LE(attack->attacker->guesses(), addresses * (ConnectionRate::kBurst + refills + 1));
         std::printf("%s: %d of %d joined (slowest %.1f s); its host's thread %.2f s CPU in %.1f s; "
-                    "%.2f guesses/s per address\n",
+                    "per address %.2f handshakes answered/s, %.2f guesses/s\n",
                     attack->c.name, attack->admitted, joins, static_cast<double>(attack->slowestMs) / 1000,
                     attack->host.cpuSeconds() - attack->cpuAtStart, seconds,
+                    attack->attacker->answered() / seconds / addresses,
                     attack->attacker->guesses() / seconds / addresses);
     }
     std::printf("resident memory of the process: %lld MB\n", residentMegabytes());
