@@ -165,7 +165,7 @@ TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
     EXPECT_TRUE(joinsAsAGuest(server_.port(), QStringLiteral("s3cret")));
     const auto infos = log_.texts(LogLevel::Info, "Collab");
     EXPECT_TRUE(std::none_of(infos.begin(), infos.end(), [](const std::string& line) {
-        return line.ends_with("ended the connection during the handshake; trying again");
+        return line.ends_with("; trying again"); // cut short, or told the host is busy
     }));
     ASSERT_EQ(encryptedAt.size(), waiting.size()) << "the joiner went before those that came first";
     for (std::size_t i = 0; i < waiting.size(); ++i) {
