@@ -678,7 +678,9 @@ TEST_F(CollabServerTest, AHostBusyPastTheHandshakeLimitStillTakesTheJoinerItKept
 }
 
 // A client that never speaks goes after the silence limit; one that sends a byte now
-// and then is never silent, and goes at the handshake limit instead.
+// and then is never silent, and goes at the handshake limit instead. This thread both
+// drips and hosts: where a loaded machine held it past the silence limit, the client
+// was silent in fact for that long, and going for silence is then what is right.
 TEST_F(CollabServerTest, SilentAndTricklingHandshakesAreCutOff)
 {
     startHost(hostOptions());
@@ -689,19 +691,33 @@ TEST_F(CollabServerTest, SilentAndTricklingHandshakesAreCutOff)
     clock.start();
     auto silent = silentConnections(server_.port(), 1, QHostAddress("127.0.0.2"));
     auto trickling = silentConnections(server_.port(), 1, QHostAddress("127.0.0.3"));
+    QElapsedTimer sinceDrip;
+    sinceDrip.start();
+    qint64 longestDripGap = 0;
     trickling.front()->write(QByteArray("\x16\x03\x01\x02\x00", 5)); // a TLS record of 512 bytes begins
     QTimer drip;
-    QObject::connect(&drip, &QTimer::timeout, [&] { trickling.front()->write(QByteArray(1, '\0')); });
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        longestDripGap = std::max(longestDripGap, sinceDrip.restart());
+        trickling.front()->write(QByteArray(1, '\0'));
+        trickling.front()->flush();
+    });
     // Out of step with the host's checks: a byte that arrives just as one runs waits
     // unread and wins the client one more round, which only makes the test longer.
     drip.start(kSilence / 9);
+    const auto dripHeld = [&] { return std::max(longestDripGap, sinceDrip.elapsed()) >= kSilence.count(); };
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*silent.front()); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*silent.front()); }, 30'000));
     EXPECT_TRUE(warned("connection from 127.0.0.2 failed before joining: silent for 0.4 s in its TLS handshake"));
-    EXPECT_FALSE(closedByHost(*trickling.front()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*trickling.front()); }, 5'000));
-    EXPECT_GE(clock.elapsed(), kHandshake.count());
-    EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s"));
+    EXPECT_TRUE(!closedByHost(*trickling.front()) || dripHeld());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*trickling.front()); }, 30'000));
+    if (dripHeld()) {
+        EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s") ||
+                    warned("connection from 127.0.0.3 failed before joining: silent for 0.4 s in its TLS handshake"))
+            << "the longest gap between bytes: " << longestDripGap << " ms";
+    } else {
+        EXPECT_GE(clock.elapsed(), kHandshake.count());
+        EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s"));
+    }
 }
 
 TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)

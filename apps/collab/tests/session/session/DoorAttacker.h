@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include "ClientHello.h"
+#include "session/TcpTraffic.h"
 #include "wire/Frame.h"
 
 namespace orvane::collab::test {
@@ -107,6 +108,12 @@ private:
     {
         if (QTcpSocket* old = slot.socket.release()) {
             old->disconnect();
+            // Reset, as a flood would: thousands of closed connections a second would
+            // otherwise wait out their time on this machine's ports, and other tests
+            // find none free.
+            if (old->socketDescriptor() != -1) {
+                resetOnClose(old->socketDescriptor());
+            }
             old->abort();
             old->deleteLater();
         }
