@@ -141,7 +141,9 @@ TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
 
 // Handshakes of an address that wasted its rate wait their turn, in the order they
 // came, one each refill; none is closed for it, and the session client among them
-// gets in without trying again. A joiner's handshake is given back to the rate.
+// gets in without trying again. A joiner's handshake is given back to the rate. The
+// turns are timed where the host starts each handshake: this thread, which also
+// finishes their client side, may be held on a loaded machine.
 TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
 {
     startHost(test::sessionTestHostOptions("s3cret"));
@@ -150,30 +152,43 @@ TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
     EXPECT_EQ(CollabServerTesting::sourcesCharged(server_), 0U);
 
     // Empty, and so for a little longer than one refill.
+    const auto charged = std::chrono::system_clock::now();
     CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, ConnectionRate::kBurst + 1);
-    QElapsedTimer clock;
-    clock.start();
     std::vector<std::unique_ptr<RawParticipant>> waiting;
-    std::vector<qint64> encryptedAt;
+    int encrypted = 0;
     for (int i = 0; i < 3; ++i) {
         waiting.push_back(std::make_unique<RawParticipant>(server_.port()));
-        QObject::connect(&waiting.back()->socket(), &QSslSocket::encrypted,
-                         [&encryptedAt, &clock] { encryptedAt.push_back(clock.elapsed()); });
+        QObject::connect(&waiting.back()->socket(), &QSslSocket::encrypted, [&encrypted] { ++encrypted; });
         // Each is taken in before the next comes.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 30'000));
     }
     EXPECT_TRUE(joinsAsAGuest(server_.port(), QStringLiteral("s3cret")));
     const auto infos = log_.texts(LogLevel::Info, "Collab");
     EXPECT_TRUE(std::none_of(infos.begin(), infos.end(), [](const std::string& line) {
         return line.ends_with("; trying again"); // cut short, or told the host is busy
     }));
-    ASSERT_EQ(encryptedAt.size(), waiting.size()) << "the joiner went before those that came first";
+    ASSERT_EQ(encrypted, 3) << "the joiner went before those that came first";
+    for (const auto& participant : waiting) {
+        EXPECT_FALSE(participant->closed());
+    }
+    // When the host started each handshake since the charge, in 100 ns ticks.
+    std::vector<std::int64_t> starts;
+    const std::int64_t chargedAt =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(charged.time_since_epoch()).count() / 100;
+    for (const LogMessage& message : log_.messages()) {
+        if (message.text == "connection from 127.0.0.1 (TLS handshake)" && message.time >= chargedAt) {
+            starts.push_back(message.time);
+        }
+    }
+    ASSERT_EQ(starts.size(), waiting.size() + 1); // and the joiner's
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(waiting[i]->closed());
-        if (i > 0) { // a refill apart at the host, give or take the round trips
-            EXPECT_GE(encryptedAt[i] - encryptedAt[i - 1], (ConnectionRate::kRefill / 2).count());
-        }
+        // The address's bucket was empty at the charge: the i-th handshake after it
+        // waited for at least i + 1 refills, however late the host's thread was.
+        const auto refills = static_cast<std::int64_t>(i + 1) *
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(ConnectionRate::kRefill).count() /
+                             100;
+        EXPECT_GE(starts[i] - chargedAt, refills);
     }
 }
 
