@@ -83,6 +83,13 @@ void TlsListener::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    // A connection reset before the host took it has no peer left to tell apart; it
+    // must not count as a source of its own.
+    if (socket->peerAddress().isNull()) {
+        socket->abort();
+        delete socket;
+        return;
+    }
     const QString source = sourceKey(socket->peerAddress());
     if (takesOne_ && std::exchange(tookOne_, true)) {
         socket->abort();
