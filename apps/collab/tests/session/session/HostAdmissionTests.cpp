@@ -373,8 +373,10 @@ void joinBesideEachAttack(const std::vector<AttackCase>& cases)
             EXPECT_LE(attack.host.handshakes().total, attack.c.places);
         }
         joiners.clear();
+        // Generous: under the sanitizers a host flooded with connections takes seconds
+        // to come to the joiner's close.
         for (const auto& attack : attacks) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.clientCount() == 0; }, 5'000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.clientCount() == 0; }, 30'000)) << attack->c.name;
         }
     }
 
