@@ -45,9 +45,10 @@ constexpr JoinDeadline::Limits kJoinLimits{std::chrono::seconds(15), std::chrono
 // no more than this waits here; the rest waits in the kernel and then at the host.
 constexpr qint64 kReadAheadBytes = 256 * 1024;
 // How often a join whose connection the host ends during the TLS handshake is tried
-// again by itself. A host turns a connection away there when every place its address
-// has among the handshakes is taken, or pushes it out of a crowd of them; places come
-// free as others finish or idle, so each try waits a little.
+// again by itself. A host turns a connection away there, saying it is busy, when
+// every place its address has among the handshakes is taken, or pushes it out of a
+// crowd of them; places come free as others finish or idle, so each try waits a
+// little.
 constexpr int kHandshakeRetries = 3;
 
 std::string clientText(const QString& value)
@@ -109,6 +110,7 @@ void ClientConnection::connectTo(const Address& address, const QString& name, co
 void ClientConnection::openConnection()
 {
     windowBehind_ = false;
+    hostBusy_ = false;
     reader_ = std::make_unique<FrameReader>();
 
     // The sender and receiver refer to the socket; they go before it does.
@@ -129,6 +131,10 @@ void ClientConnection::openConnection()
     connect(socket, &QSslSocket::sslErrors, this,
             [this](const QList<QSslError>& errors) { guarded("trust decision", [&] { onSslErrors(errors); }); });
     connect(socket, &QSslSocket::encrypted, this, [this] { guarded("hello", [this] { onEncrypted(); }); });
+    // The host's word, before its handshake, that it has no place for one now.
+    connect(socket, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel level, QSsl::AlertType type) {
+        hostBusy_ = hostBusy_ || (level == QSsl::AlertLevel::Fatal && type == QSsl::AlertType::InternalError);
+    });
     connect(socket, &QSslSocket::readyRead, this, [this] { guarded("reading", [this] { onReadable(); }); });
     connect(socket, &QSslSocket::disconnected, this, [this] { ended(QAbstractSocket::RemoteHostClosedError); });
     connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -158,19 +164,20 @@ void ClientConnection::disconnectFromHost()
 
 void ClientConnection::ended(QAbstractSocket::SocketError error)
 {
-    if (state_ == Connecting && error == QAbstractSocket::RemoteHostClosedError && !socket_->isEncrypted() &&
-        handshakeRetries_ > 0) {
+    const bool cutShort = state_ == Connecting && !socket_->isEncrypted() &&
+                          (error == QAbstractSocket::RemoteHostClosedError || hostBusy_);
+    if (cutShort && handshakeRetries_ > 0) {
         --handshakeRetries_;
         retryHandshake();
         return;
     }
-    finish(lostReason(error));
+    finish(cutShort && hostBusy_ ? tr("The host is busy with other connections; try again.") : lostReason(error));
 }
 
 void ClientConnection::retryHandshake()
 {
-    log::info("Collab", "{} ended the connection during the handshake; trying again",
-              clientText(reachableAt(address_)));
+    log::info("Collab", "{} {}; trying again", clientText(reachableAt(address_)),
+              hostBusy_ ? "is busy with other connections" : "ended the connection during the handshake");
     joinDeadline_->stop();
     assetSender_.reset();
     assetReceiver_.reset();

@@ -119,7 +119,7 @@ private:
     // Makes the connection of the current attempt and starts its handshake.
     void openConnection();
     // The socket reported the connection gone: tried again when the host ended it
-    // during the handshake, else finished with the reason.
+    // during the handshake or said it was busy, else finished with the reason.
     void ended(QAbstractSocket::SocketError error);
     void retryHandshake();
     // Closes the current socket, if any, and lets go of it.
@@ -176,6 +176,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
     bool presenceViaUdp_ = false;
     bool windowBehind_ = false; // reading stopped until the window's inbox has room
+    bool hostBusy_ = false;     // the host said it has no place for this handshake
     int handshakeRetries_ = 0;  // left to the current attempt
     std::chrono::milliseconds handshakeRetryDelay_{600};
     std::optional<int> latency_;

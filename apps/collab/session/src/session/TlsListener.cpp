@@ -24,6 +24,17 @@ std::string peerText(const QSslSocket* socket)
     return socket->peerAddress().toString().toStdString();
 }
 
+// A fatal TLS alert, internal_error, as a record of the handshake before the host's
+// first word: a session client takes it for a host busy with other connections, and
+// any other TLS client ends its handshake on it.
+constexpr char kBusyAlert[] = {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 80};
+
+void tellBusy(QSslSocket& socket)
+{
+    socket.write(kBusyAlert, sizeof kBusyAlert);
+    socket.flush(); // as much as the kernel takes at once: a refusal never waits
+}
+
 QString secondsText(milliseconds duration)
 {
     return QString::number(static_cast<double>(duration.count()) / 1000);
@@ -72,8 +83,21 @@ void TlsListener::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    // A connection reset before the host took it has no peer left to tell apart; it
+    // must not count as a source of its own.
+    if (socket->peerAddress().isNull()) {
+        socket->abort();
+        delete socket;
+        return;
+    }
     const QString source = sourceKey(socket->peerAddress());
-    if ((takesOne_ && std::exchange(tookOne_, true)) || !makeRoom(source)) {
+    if (takesOne_ && std::exchange(tookOne_, true)) {
+        socket->abort();
+        delete socket;
+        return;
+    }
+    if (!makeRoom(source)) {
+        tellBusy(*socket);
         socket->abort();
         delete socket;
         return;
@@ -142,20 +166,25 @@ void TlsListener::refund(const QHostAddress& address)
 
 bool TlsListener::makeRoom(const QString& source)
 {
-    if (!atCap(source) && !atCap(QString())) {
+    if (placesOf(source) < share(source) && static_cast<int>(handshakes_.size()) < kMaxHandshakes) {
         return true;
     }
     // A client whose first bytes are in is not pushed out for silence it has broken:
     // connections accepted together are looked at before their bytes are read.
     noteWaitingBytes();
-    for (const QString& scope : {source, QString()}) {
-        if (!atCap(scope)) {
-            continue;
-        }
-        QSslSocket* chosen = toMakeWay(scope);
+    if (placesOf(source) >= share(source)) {
+        QSslSocket* chosen = ownToMakeWay(source);
         if (chosen == nullptr) {
-            log::debug("Collab", "connection from {} refused: {} handshakes under way keep their pace or wait",
-                       source.toStdString(), scope.isEmpty() ? "all" : "its address's");
+            log::debug("Collab", "connection from {} refused: its address's handshakes keep their pace or wait",
+                       source.toStdString());
+            return false;
+        }
+        pushOut(chosen);
+    }
+    if (static_cast<int>(handshakes_.size()) >= kMaxHandshakes) {
+        QSslSocket* chosen = toMakeWayFor(source);
+        if (chosen == nullptr) {
+            log::debug("Collab", "connection from {} refused: every handshake keeps its pace", source.toStdString());
             return false;
         }
         pushOut(chosen);
@@ -163,30 +192,74 @@ bool TlsListener::makeRoom(const QString& source)
     return true;
 }
 
-bool TlsListener::atCap(const QString& source) const
+int TlsListener::placesOf(const QString& source) const
 {
-    if (source.isEmpty()) {
-        return static_cast<int>(handshakes_.size()) >= kMaxHandshakes;
-    }
-    return std::count_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
-               return handshake.source == source;
-           }) >= kMaxHandshakesPerSource;
+    return static_cast<int>(std::count_if(handshakes_.begin(), handshakes_.end(),
+                                          [&](const Handshake& handshake) { return handshake.source == source; }));
 }
 
-QSslSocket* TlsListener::toMakeWay(const QString& source) const
+int TlsListener::share(const QString& source) const
+{
+    std::vector<QString> sources{source};
+    for (const Handshake& handshake : handshakes_) {
+        if (std::find(sources.begin(), sources.end(), handshake.source) == sources.end()) {
+            sources.push_back(handshake.source);
+        }
+    }
+    return std::clamp(kMaxHandshakes / static_cast<int>(sources.size()), kMinShare, kMaxHandshakesPerSource);
+}
+
+template <typename Predicate>
+QSslSocket* TlsListener::oldest(const Predicate& predicate) const
+{
+    const auto found = std::find_if(handshakes_.begin(), handshakes_.end(), predicate);
+    return found != handshakes_.end() ? found->socket : nullptr;
+}
+
+QSslSocket* TlsListener::ownToMakeWay(const QString& source) const
 {
     const auto now = steady_clock::now();
-    const auto inScope = [&](const Handshake& handshake) { return source.isEmpty() || handshake.source == source; };
-    const auto idle = std::find_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
-        return inScope(handshake) && idles(handshake, now);
-    });
-    if (idle != handshakes_.end()) {
-        return idle->socket;
+    if (QSslSocket* idle = oldest([&](const Handshake& h) { return h.source == source && idles(h, now); })) {
+        return idle;
     }
-    const auto silent = std::find_if(handshakes_.begin(), handshakes_.end(), [&](const Handshake& handshake) {
-        return inScope(handshake) && handshake.progress == Progress::Silent;
-    });
-    return silent != handshakes_.end() ? silent->socket : nullptr;
+    return oldest([&](const Handshake& h) { return h.source == source && h.progress == Progress::Silent; });
+}
+
+QSslSocket* TlsListener::toMakeWayFor(const QString& source) const
+{
+    const auto now = steady_clock::now();
+    // The address holding the most places, more than the newcomer's; of several, the
+    // one whose oldest came first.
+    QString most;
+    int mostPlaces = placesOf(source);
+    for (const Handshake& handshake : handshakes_) {
+        if (const int places = placesOf(handshake.source); places > mostPlaces) {
+            most = handshake.source;
+            mostPlaces = places;
+        }
+    }
+    if (!most.isEmpty()) {
+        // What idles first, then what has cost the host nothing yet, then a handshake
+        // the host has answered.
+        if (QSslSocket* idle = oldest([&](const Handshake& h) { return h.source == most && idles(h, now); })) {
+            return idle;
+        }
+        if (QSslSocket* unstarted = oldest([&](const Handshake& h) {
+                return h.source == most && (h.progress == Progress::Silent || h.progress == Progress::Waiting);
+            })) {
+            return unstarted;
+        }
+        if (QSslSocket* answered =
+                oldest([&](const Handshake& h) { return h.source == most && h.progress == Progress::Answered; })) {
+            return answered;
+        }
+    }
+    // No address holds more than the newcomer's: one that idles, wherever it comes
+    // from, or one of the newcomer's own that has not spoken.
+    if (QSslSocket* idle = oldest([&](const Handshake& h) { return idles(h, now); })) {
+        return idle;
+    }
+    return oldest([&](const Handshake& h) { return h.source == source && h.progress == Progress::Silent; });
 }
 
 bool TlsListener::idles(const Handshake& handshake, steady_clock::time_point now) const
@@ -263,6 +336,10 @@ void TlsListener::startWaiting()
 void TlsListener::pushOut(QSslSocket* socket)
 {
     log::debug("Collab", "connection from {} closed to make room for new ones", peerText(socket));
+    if (const Handshake* handshake = find(socket);
+        handshake->progress == Progress::Silent || handshake->progress == Progress::Waiting) {
+        tellBusy(*socket); // the host has not said a word of its handshake yet
+    }
     discard(socket);
 }
 

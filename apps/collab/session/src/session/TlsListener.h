@@ -4,20 +4,45 @@
 // that completed their TLS handshake, as pending connections of the QTcpServer.
 //
 // Connections still in their handshake are held apart from those pending, so idle
-// connections can never keep the host from accepting. At most kMaxHandshakesPerSource
-// from one source (see SourceKey.h) and kMaxHandshakes in all are held: room for a
+// connections can never keep the host from accepting. Places among them are shared
+// by source (see SourceKey.h): kMaxHandshakes in all, and to each source a share of
+// kMaxHandshakes divided by the sources holding places, the newcomer's counted, at
+// most kMaxHandshakesPerSource and at least kMinShare. A source alone has room for a
 // full session's joiners through one tunnel beside a process holding as many again.
-// Each connection is judged by what it shows, never by what others on its address
-// did: a real client speaks as soon as it has connected and answers the host within
-// a round trip, so one that leaves its move unmade for longer than the pace limit
-// (silent since its acceptance, or unfinished since the host's last answer, however
-// it trickles bytes) makes way for a newcomer past the source's cap, the oldest
-// first; failing that, the oldest that has not spoken yet. A newcomer that finds
-// every place taken by connections that keep the pace, or that wait for the host, is
-// closed. Past the overall cap the same choice is made among every source's
-// connections, so that a crowd of sources cannot shut everyone else out. A client
-// has spoken once its first bytes arrived, read or still waiting in the kernel; its
-// handshake may start then.
+//
+// Within a source each connection is judged by what it shows, never by what others
+// on its address did: a real client speaks as soon as it has connected and answers
+// the host within a round trip, so one that leaves its move unmade for longer than
+// the pace limit (silent since its acceptance, or unfinished since the host's last
+// answer, however it trickles bytes) makes way for a newcomer past the source's
+// share, the oldest first; failing that, the oldest that has not spoken yet. A
+// newcomer that finds its source's places all kept by connections that keep the
+// pace, or that wait for the host, is refused.
+//
+// Past kMaxHandshakes in all, the source holding the most places, if it holds more
+// than the newcomer's, gives one up: the oldest that idles, else the oldest that has
+// not spoken or waits for its rate, else the oldest the host has answered. So a
+// handshake waiting for its source's rate holds its place only while no other source
+// needs it. Failing that, the oldest that idles from anywhere makes way, or one of
+// the newcomer's source that has not spoken; else the newcomer is refused. A
+// connection refused, or pushed out before the host said a word of its handshake, is
+// sent a TLS alert (internal_error) first, which the session client reports as a host
+// busy with other connections.
+//
+// What that leaves an attacker without the password holding k addresses: each holds
+// at most its share of places, so all of them together at most kMaxHandshakes, and
+// makes the host start at most ConnectionRate's burst and then two handshakes a
+// second per address. It cannot keep a newcomer out of a place while one of its
+// addresses holds more places than the newcomer's: below the overall cap there is
+// room, at the cap the biggest holder gives one up, and one place is all a joiner
+// needs for its round trips. It
+// can keep out joiners who share one of its addresses (a tunnel's), for as long as
+// it holds places ahead of them there. With kMaxHandshakes / kMinShare addresses or
+// more it can fill every place; its newcomers from addresses holding fewer places
+// then push out the handshakes of addresses holding more, and with more addresses
+// than places, those of addresses holding one, the oldest first: a joiner's handshake
+// must then finish before the attacker has opened about kMaxHandshakes connections.
+// Past ConnectionRate's memory of sources its addresses start with a fresh burst.
 //
 // Each handshake the host starts is charged to its source's ConnectionRate, and
 // refund() gives back the charge of a connection that joined. A source whose rate is
@@ -62,6 +87,7 @@ namespace orvane::collab {
 class ORVANE_COLLAB_API TlsListener : public QTcpServer {
 public:
     static constexpr int kMaxHandshakesPerSource = 32;
+    static constexpr int kMinShare = 4;
     static constexpr int kMaxHandshakes = 64;
     // What is read of a client before its handshake starts: its first flight many
     // times over. The rest waits in the kernel until the TLS layer reads it.
@@ -118,14 +144,21 @@ private:
         bool overtime = false; // given one more silence limit past the handshake limit
     };
 
-    // False when the connection from `source` is to be refused: past a cap, with no
-    // connection there to make way.
+    // False when the connection from `source` is to be refused: past its source's
+    // share or the overall cap, with no connection there to make way.
     bool makeRoom(const QString& source);
-    // Whether the source's (everyone's, for an empty one) places are all taken.
-    bool atCap(const QString& source) const;
-    // The connection of the source (of all, for an empty one) that makes way for a
-    // newcomer; null for none.
-    QSslSocket* toMakeWay(const QString& source) const;
+    int placesOf(const QString& source) const;
+    // The places a source may hold, with the sources holding places now.
+    int share(const QString& source) const;
+    // The source's connection that makes way for a newcomer of its own past its
+    // share; null for none.
+    QSslSocket* ownToMakeWay(const QString& source) const;
+    // The connection that makes way past the overall cap for a newcomer from
+    // `source`; null for none.
+    QSslSocket* toMakeWayFor(const QString& source) const;
+    // The oldest connection that satisfies the predicate; null for none.
+    template <typename Predicate>
+    QSslSocket* oldest(const Predicate& predicate) const;
     // Whether the client has left its move unmade past the pace limit, with nothing
     // of its own waiting for the host to read.
     bool idles(const Handshake& handshake, std::chrono::steady_clock::time_point now) const;

@@ -483,21 +483,29 @@ TEST_F(CollabServerTest, HandshakesKeepTheirPlacesOnlyWhileTheirClientsKeepThePa
 TEST_F(CollabServerTest, WhatAWaitingHandshakeSendsWaitsInTheKernel)
 {
     startHost(hostOptions());
-    CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, ConnectionRate::kBurst + 1);
-    auto flood = std::move(silentConnections(server_.port(), 1).front());
-    flood->write(clientHello() + QByteArray(4 * 1024 * 1024, '\x17'));
+    const QByteArray flood = clientHello() + QByteArray(4 * 1024 * 1024, '\x17');
+    // The address's turn comes far later than this test could take, until the rate
+    // is given back below.
+    constexpr int kWasted = 1'000;
+    CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, kWasted);
+    auto flooding = std::move(silentConnections(server_.port(), 1).front());
+    flooding->write(flood);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return CollabServerTesting::bytesBeforeHandshakes(server_) >= TlsListener::kBytesBeforeHandshake; },
-        5'000));
+        30'000));
     EXPECT_EQ(CollabServerTesting::handshakes(server_).waiting, 1);
     EXPECT_EQ(CollabServerTesting::bytesBeforeHandshakes(server_), TlsListener::kBytesBeforeHandshake);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*flood); }, 10'000));
+    CollabServerTesting::refundRate(server_, QHostAddress::LocalHost, kWasted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*flooding); }, 30'000));
     EXPECT_TRUE(std::ranges::any_of(warnings(), [](const std::string& line) {
         return line.starts_with("connection from 127.0.0.1 failed before joining");
     }));
 }
 
-TEST_F(CollabServerTest, ACrowdOfSourcesPushesOutTheOldestSilentHandshakesAndSomeoneNewStillJoins)
+// A source alone holds its places; past all the host's places the source holding the
+// most gives up its oldest silent connection to a newcomer from a source holding
+// fewer, so a crowd of sources shuts no one out, and someone new still joins.
+TEST_F(CollabServerTest, ACrowdOfSourcesTakesPlacesFromTheSourceHoldingTheMostAndSomeoneNewStillJoins)
 {
     startHost(hostOptions());
     QTcpSocket speaking;
@@ -505,19 +513,24 @@ TEST_F(CollabServerTest, ACrowdOfSourcesPushesOutTheOldestSilentHandshakesAndSom
     ASSERT_TRUE(speaking.waitForConnected(5'000));
     speaking.write(QByteArray("\x16\x03\x01", 3)); // the start of a TLS record, and no more
     ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).spoken == 1; }, 5'000));
+    constexpr int kAlone = TlsListener::kMaxHandshakesPerSource;
+    auto alone = silentConnections(server_.port(), kAlone, QHostAddress("127.0.0.2"));
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
-    for (int source = 2; crowd.size() < std::size_t{TlsListener::kMaxHandshakes}; ++source) {
-        auto more = silentConnections(server_.port(), TlsListener::kMaxHandshakesPerSource,
+    for (int source = 3; 1 + kAlone + static_cast<int>(crowd.size()) <= TlsListener::kMaxHandshakes; ++source) {
+        auto more = silentConnections(server_.port(), TlsListener::kMinShare,
                                       QHostAddress(QStringLiteral("127.0.0.%1").arg(source)));
         std::move(more.begin(), more.end(), std::back_inserter(crowd));
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return CollabServerTesting::handshakes(server_).total == TlsListener::kMaxHandshakes; }, 5'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*crowd.front()); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*alone.front()); }, 5'000));
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).total, TlsListener::kMaxHandshakes);
     EXPECT_FALSE(closedByHost(speaking));
+    EXPECT_TRUE(std::ranges::none_of(crowd, [](const auto& socket) { return closedByHost(*socket); }));
+
     auto participant = connect(QHostAddress("127.0.0.200"));
     participant->hello("Bob");
     ASSERT_TRUE(participant->take("welcome").has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*alone[1]); }, 5'000));
+    EXPECT_FALSE(closedByHost(*alone[2]));
 
     CollabServerTesting::setHandshakeLimits(server_, {std::chrono::milliseconds(200), std::chrono::seconds(60), kPace});
     auto late = silentConnections(server_.port(), 1, QHostAddress("127.0.0.201"));
@@ -569,8 +582,9 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
 }
 
 // A participant on a thread of its own, so that it goes on speaking while the host's
-// thread is busy: it connects, waits for the word, then makes its TLS handshake, says
-// "hello" and reads until "welcome" comes or the connection ends.
+// thread is busy: it connects, waits for the word, then makes its TLS handshake (its
+// first flight handed to the kernel is told by sent()), says "hello" and reads until
+// "welcome" comes or the connection ends.
 class ThreadedJoiner {
 public:
     explicit ThreadedJoiner(quint16 port) : thread_(QThread::create([this, port] { run(port); })) { thread_->start(); }
@@ -583,6 +597,7 @@ public:
     ThreadedJoiner& operator=(const ThreadedJoiner&) = delete;
 
     bool connected() const { return connected_; }
+    bool sent() const { return sent_; }
     void go()
     {
         go_ = true;
@@ -595,7 +610,7 @@ public:
 private:
     void run(quint16 port)
     {
-        constexpr int kWaitMs = 5'000;
+        constexpr int kWaitMs = 30'000;
         QSslSocket socket;
         socket.setPeerVerifyMode(QSslSocket::VerifyNone);
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -605,6 +620,8 @@ private:
         connected_ = true;
         go_.wait(false);
         socket.startClientEncryption();
+        socket.flush();
+        sent_ = true;
         if (!socket.waitForEncrypted(kWaitMs)) {
             return;
         }
@@ -621,31 +638,49 @@ private:
     }
 
     std::atomic<bool> connected_{false};
+    std::atomic<bool> sent_{false};
     std::atomic<bool> go_{false};
     std::atomic<bool> welcomed_{false};
     std::unique_ptr<QThread> thread_;
 };
 
 // The client's bytes waited unread while the host's thread was busy past the silence
-// limit: that time was the host's, not the client's, so the client gets in.
+// limit: that time was the host's, not the client's, so the client gets in. The
+// host's thread serves nothing from the joiner's acceptance until its first flight
+// has waited twice the limit, so the limit can only have run out on that wait;
+// once the host has answered, the joiner's own pace is no longer what is tested.
 TEST_F(CollabServerTest, AHostBusyPastTheHandshakeLimitStillTakesTheJoinerItKeptWaiting)
 {
     startHost(hostOptions());
     constexpr std::chrono::milliseconds kSilence(200);
-    CollabServerTesting::setHandshakeLimits(server_, {kSilence, 10 * kSilence, kPace});
+    CollabServerTesting::setHandshakeLimits(server_, {kSilence, std::chrono::minutes(1), kPace});
     ThreadedJoiner joiner(server_.port());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return joiner.connected() && CollabServerTesting::handshakes(server_).total == 1; }, 5'000));
+        [&] { return joiner.connected() && CollabServerTesting::handshakes(server_).total == 1; }, 30'000));
     joiner.go();
-    // The host's thread busy past the limit while the joiner's handshake waits unread.
+    // The host's thread busy, from here on, while the joiner's first flight waits unread.
+    const auto busySince = std::chrono::steady_clock::now();
+    while (!joiner.sent() && std::chrono::steady_clock::now() - busySince < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(joiner.sent());
     std::this_thread::sleep_for(2 * kSilence);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joiner.finished(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const TlsListener::Counts counts = CollabServerTesting::handshakes(server_);
+            return counts.answered == 1 || counts.total == 0;
+        },
+        30'000));
+    CollabServerTesting::setHandshakeLimits(server_, {std::chrono::minutes(1), std::chrono::minutes(1), kPace});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joiner.finished(); }, 60'000));
     EXPECT_TRUE(joiner.welcomed());
     EXPECT_EQ(warnings(), std::vector<std::string>{});
 }
 
 // A client that never speaks goes after the silence limit; one that sends a byte now
-// and then is never silent, and goes at the handshake limit instead.
+// and then is never silent, and goes at the handshake limit instead. This thread both
+// drips and hosts: where a loaded machine held it past the silence limit, the client
+// was silent in fact for that long, and going for silence is then what is right.
 TEST_F(CollabServerTest, SilentAndTricklingHandshakesAreCutOff)
 {
     startHost(hostOptions());
@@ -656,19 +691,33 @@ TEST_F(CollabServerTest, SilentAndTricklingHandshakesAreCutOff)
     clock.start();
     auto silent = silentConnections(server_.port(), 1, QHostAddress("127.0.0.2"));
     auto trickling = silentConnections(server_.port(), 1, QHostAddress("127.0.0.3"));
+    QElapsedTimer sinceDrip;
+    sinceDrip.start();
+    qint64 longestDripGap = 0;
     trickling.front()->write(QByteArray("\x16\x03\x01\x02\x00", 5)); // a TLS record of 512 bytes begins
     QTimer drip;
-    QObject::connect(&drip, &QTimer::timeout, [&] { trickling.front()->write(QByteArray(1, '\0')); });
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        longestDripGap = std::max(longestDripGap, sinceDrip.restart());
+        trickling.front()->write(QByteArray(1, '\0'));
+        trickling.front()->flush();
+    });
     // Out of step with the host's checks: a byte that arrives just as one runs waits
     // unread and wins the client one more round, which only makes the test longer.
     drip.start(kSilence / 9);
+    const auto dripHeld = [&] { return std::max(longestDripGap, sinceDrip.elapsed()) >= kSilence.count(); };
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*silent.front()); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*silent.front()); }, 30'000));
     EXPECT_TRUE(warned("connection from 127.0.0.2 failed before joining: silent for 0.4 s in its TLS handshake"));
-    EXPECT_FALSE(closedByHost(*trickling.front()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*trickling.front()); }, 5'000));
-    EXPECT_GE(clock.elapsed(), kHandshake.count());
-    EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s"));
+    EXPECT_TRUE(!closedByHost(*trickling.front()) || dripHeld());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*trickling.front()); }, 30'000));
+    if (dripHeld()) {
+        EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s") ||
+                    warned("connection from 127.0.0.3 failed before joining: silent for 0.4 s in its TLS handshake"))
+            << "the longest gap between bytes: " << longestDripGap << " ms";
+    } else {
+        EXPECT_GE(clock.elapsed(), kHandshake.count());
+        EXPECT_TRUE(warned("connection from 127.0.0.3 failed before joining: no TLS handshake within 0.7 s"));
+    }
 }
 
 TEST_F(CollabServerTest, WrongPasswordsAreAnsweredMoreSlowlyAfterTheFifth)
@@ -876,13 +925,15 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
         mostDescriptors = std::max(mostDescriptors, openDescriptors());
         mostUnfinished = std::max(mostUnfinished, unfinishedFiles(project.file("Content")));
     };
+    // Generous: the host takes in and relays the whole change first, which under
+    // the sanitizers beside busy processes has taken more than 10 s.
     const auto answerUntil = [&](std::size_t count) {
         return QTest::qWaitFor(
             [&] {
                 answerAsked();
                 return asked.size() >= count;
             },
-            10'000);
+            60'000);
     };
     ASSERT_TRUE(answerUntil(8));
     EXPECT_TRUE(warned("976 files Ada refers to are not fetched: the host already awaits 1024"));
@@ -903,10 +954,10 @@ TEST_F(CollabServerTest, UploadsAreAskedAFewAtATimeAndEndWhenSilentOrWhenTheirPe
             answerAsked();
             return unfinishedFiles(project.file("Content")) == 8;
         },
-        5'000));
+        30'000));
     a.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 5'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unfinishedFiles(project.file("Content")) == 0; }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() <= descriptors; }, 30'000));
 }
 
 // Files named like temporaries are the user's (a backup, a draft, a remix): a host

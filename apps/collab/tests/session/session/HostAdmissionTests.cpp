@@ -1,7 +1,8 @@
 // Who gets into a session while others crowd its door: connections waiting for a
-// held-back wrong-password refusal, and a process on the joiner's own address (a
-// tunnel) that knocks, stalls, loops on handshakes, holds wrong passwords or guesses.
-// An honest joiner gets in beside each of them.
+// held-back wrong-password refusal, a process on the joiner's own address (a tunnel)
+// that knocks, stalls, loops on handshakes, holds wrong passwords or guesses, and one
+// on other addresses that holds every place the host has for handshakes. An honest
+// joiner gets in beside each of them.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,14 +29,15 @@
 #include "ServerTesting.h"
 #include "SessionHostTesting.h"
 #include "SessionTestIdentity.h"
-#include "TunnelAttacker.h"
+#include "ClientHello.h"
+#include "DoorAttacker.h"
 #include "session/ConnectionRate.h"
 #include "session/TlsListener.h"
 
 namespace orvane::collab::admission_tests {
 
+using test::DoorAttacker;
 using test::RawParticipant;
-using test::TunnelAttacker;
 using HostAdmissionTest = test::ServerTest;
 
 // Enough wrong passwords before the test that each further one from the address waits
@@ -58,6 +61,7 @@ public:
     }
 
     bool settled() const { return settledAfterMs_ >= 0; }
+    const QString& failure() const { return failure_; }
     qint64 settledAfterMs() const { return settledAfterMs_; }
     // Whether it got in, with the reason when not.
     ::testing::AssertionResult joined() const
@@ -137,7 +141,9 @@ TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
 
 // Handshakes of an address that wasted its rate wait their turn, in the order they
 // came, one each refill; none is closed for it, and the session client among them
-// gets in without trying again. A joiner's handshake is given back to the rate.
+// gets in without trying again. A joiner's handshake is given back to the rate. The
+// turns are timed where the host starts each handshake: this thread, which also
+// finishes their client side, may be held on a loaded machine.
 TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
 {
     startHost(test::sessionTestHostOptions("s3cret"));
@@ -146,31 +152,70 @@ TEST_F(HostAdmissionTest, HandshakesOfAnAddressThatWastedItsRateWaitTheirTurn)
     EXPECT_EQ(CollabServerTesting::sourcesCharged(server_), 0U);
 
     // Empty, and so for a little longer than one refill.
+    const auto charged = std::chrono::system_clock::now();
     CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, ConnectionRate::kBurst + 1);
-    QElapsedTimer clock;
-    clock.start();
     std::vector<std::unique_ptr<RawParticipant>> waiting;
-    std::vector<qint64> encryptedAt;
+    int encrypted = 0;
     for (int i = 0; i < 3; ++i) {
         waiting.push_back(std::make_unique<RawParticipant>(server_.port()));
-        QObject::connect(&waiting.back()->socket(), &QSslSocket::encrypted,
-                         [&encryptedAt, &clock] { encryptedAt.push_back(clock.elapsed()); });
+        QObject::connect(&waiting.back()->socket(), &QSslSocket::encrypted, [&encrypted] { ++encrypted; });
         // Each is taken in before the next comes.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 30'000));
     }
     EXPECT_TRUE(joinsAsAGuest(server_.port(), QStringLiteral("s3cret")));
     const auto infos = log_.texts(LogLevel::Info, "Collab");
     EXPECT_TRUE(std::none_of(infos.begin(), infos.end(), [](const std::string& line) {
-        return line.ends_with("ended the connection during the handshake; trying again");
+        return line.ends_with("; trying again"); // cut short, or told the host is busy
     }));
-    ASSERT_EQ(encryptedAt.size(), waiting.size()) << "the joiner went before those that came first";
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(waiting[i]->closed());
-        if (i > 0) { // a refill apart at the host, give or take the round trips
-            EXPECT_GE(encryptedAt[i] - encryptedAt[i - 1], (ConnectionRate::kRefill / 2).count());
+    ASSERT_EQ(encrypted, 3) << "the joiner went before those that came first";
+    for (const auto& participant : waiting) {
+        EXPECT_FALSE(participant->closed());
+    }
+    // When the host started each handshake since the charge, in 100 ns ticks.
+    std::vector<std::int64_t> starts;
+    const std::int64_t chargedAt =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(charged.time_since_epoch()).count() / 100;
+    for (const LogMessage& message : log_.messages()) {
+        if (message.text == "connection from 127.0.0.1 (TLS handshake)" && message.time >= chargedAt) {
+            starts.push_back(message.time);
         }
     }
+    ASSERT_EQ(starts.size(), waiting.size() + 1); // and the joiner's
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The address's bucket was empty at the charge: the i-th handshake after it
+        // waited for at least i + 1 refills, however late the host's thread was.
+        const auto refills = static_cast<std::int64_t>(i + 1) *
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(ConnectionRate::kRefill).count() /
+                             100;
+        EXPECT_GE(starts[i] - chargedAt, refills);
+    }
+}
+
+// Every place the joiner's address has is kept by a handshake that waits for the
+// address's rate: the host turns the joiner away, and after the client's own tries
+// the user reads that the host is busy, not that a connection was cut. Those waiting
+// keep their places.
+TEST_F(HostAdmissionTest, AJoinerWithNoPlaceForItsHandshakeIsToldTheHostIsBusy)
+{
+    startHost(test::sessionTestHostOptions("s3cret"));
+    const QByteArray firstFlight = test::clientHello();
+    // Far longer than the test runs.
+    CollabServerTesting::chargeRate(server_, QHostAddress::LocalHost, 1'000);
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    for (int i = 0; i < TlsListener::kMaxHandshakesPerSource; ++i) {
+        waiting.push_back(std::make_unique<QTcpSocket>());
+        waiting.back()->connectToHost(QHostAddress::LocalHost, server_.port());
+        waiting.back()->write(firstFlight);
+        // The host takes connections on this thread: its queue of them must not fill.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::handshakes(server_).waiting == i + 1; }, 30'000));
+    }
+    Joiner joiner(server_.port(), QStringLiteral("s3cret"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joiner.settled(); }, 30'000));
+    EXPECT_EQ(joiner.failure(), "The host is busy with other connections; try again.");
+    EXPECT_EQ(CollabServerTesting::handshakes(server_).waiting, TlsListener::kMaxHandshakesPerSource);
+    EXPECT_TRUE(std::ranges::none_of(
+        waiting, [](const auto& socket) { return socket->state() != QAbstractSocket::ConnectedState; }));
 }
 
 // How many joins each attack of the table below is given: ORVANE_ADMISSION_JOINS, or
@@ -217,6 +262,11 @@ public:
 
     quint16 port() const { return host_.port(); }
     int clientCount() const { return host_.clientCount(); }
+    template <typename Work>
+    void onServer(Work work)
+    {
+        SessionHostTesting::onServer(host_, work);
+    }
     TlsListener::Counts handshakes()
     {
         TlsListener::Counts counts;
@@ -235,57 +285,68 @@ private:
     SessionHost host_;
 };
 
-// Through a tunnel every joiner comes from 127.0.0.1, and so does a process without
-// the password that holds up to 16 connections there. Whatever it does, the session
-// client with the password gets in beside it, within its own 15 s limit and with its
-// own retries; guessing goes no faster than the address's rate, however many
-// connections guess; and the host holds no more than its places for the address. The
-// attacks run side by side, each on a host of its own, and a joiner goes to each at
-// once; the figures of each are printed: the joins, the CPU time of its host's
-// thread, its guessing rate, and the resident memory of the whole process.
-TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddress)
+// An attack of the tables below: what the attacker does and from where, and how the
+// test tells that it is under way before the first join.
+struct AttackCase {
+    const char* name;
+    DoorAttacker::Kind kind;
+    std::vector<QHostAddress> from;
+    int each; // connections from each address
+    // The attack is under way once this count of the attacker's reaches `atLeast`:
+    // for the handshakes, once every address's burst is spent.
+    int (DoorAttacker::*count)() const;
+    int atLeast;
+    // Whether every address's rate is spent before the attack starts, so that its
+    // handshakes wait from the first.
+    bool rateSpent;
+    // The most handshakes the host may hold at once.
+    int places;
+    // Whether the attacker holds every place once under way.
+    bool fills;
+};
+
+// Each attack runs on a host of its own, all side by side, and a joiner from
+// 127.0.0.1 (the session client with the password, its own retries and its own 15 s
+// limit) goes to each at once, ORVANE_ADMISSION_JOINS times. Every joiner gets in;
+// guessing goes no faster than each address's rate, however many connections guess;
+// the host holds no more handshakes than its places. The figures of each attack are
+// printed: the joins, the CPU time of its host's thread, the rates of handshakes
+// answered and of guesses per address, and the resident memory of the whole process.
+void joinBesideEachAttack(const std::vector<AttackCase>& cases)
 {
-    using Kind = TunnelAttacker::Kind;
-    struct Case {
-        const char* name;
-        Kind kind;
-        // The attack is under way once this count of the attacker's reaches `atLeast`:
-        // for the handshakes, once the address's burst is spent.
-        int (TunnelAttacker::*count)() const;
-        int atLeast;
-    };
-    const Case cases[] = {
-        {"silent connections", Kind::Silent, &TunnelAttacker::opened, 4 * TunnelAttacker::kConnections},
-        {"handshakes stalled after the host's answer", Kind::Stalled, &TunnelAttacker::answered,
-         ConnectionRate::kBurst},
-        {"completed handshakes closed at once", Kind::HandshakeLoop, &TunnelAttacker::answered,
-         ConnectionRate::kBurst + 1},
-        {"wrong passwords held", Kind::WrongPasswordsHeld, &TunnelAttacker::answered, ConnectionRate::kBurst + 1},
-        {"a guessing loop", Kind::Guessing, &TunnelAttacker::answered, ConnectionRate::kBurst + 1},
-    };
     struct Attack {
-        explicit Attack(const Case& attack)
-            : c(attack),
-              cpuAtStart(host.cpuSeconds()),
-              attacker(attack.kind, host.port())
+        explicit Attack(const AttackCase& attack) : c(attack), cpuAtStart(host.cpuSeconds())
         {
+            if (c.rateSpent) {
+                host.onServer([&](CollabServer& server) {
+                    for (const QHostAddress& address : c.from) {
+                        CollabServerTesting::chargeRate(server, address, ConnectionRate::kBurst);
+                    }
+                });
+            }
+            attacker = std::make_unique<DoorAttacker>(c.kind, host.port(), c.from, c.each);
         }
-        const Case& c;
+        const AttackCase& c;
         MeasuredHost host{test::sessionTestHostOptions("s3cret")};
         double cpuAtStart;
-        TunnelAttacker attacker;
+        std::unique_ptr<DoorAttacker> attacker;
         int admitted = 0;
         qint64 slowestMs = 0;
     };
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<Attack>> attacks;
-    for (const Case& c : cases) {
+    for (const AttackCase& c : cases) {
         attacks.push_back(std::make_unique<Attack>(c));
     }
     for (const auto& attack : attacks) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, 15'000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (*attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, 15'000))
             << attack->c.name;
+        if (attack->c.fills) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.handshakes().total == attack->c.places; }, 15'000))
+                << attack->c.name;
+        }
     }
 
     const int joins = joinsPerAttack();
@@ -306,14 +367,16 @@ TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddr
             EXPECT_LT(joiners[i]->settledAfterMs(), 15'000);
             attack.admitted += joiners[i]->joined() ? 1 : 0;
             attack.slowestMs = std::max(attack.slowestMs, joiners[i]->settledAfterMs());
-            const int movesAtJoin = attack.attacker.moves();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker.moves() > movesAtJoin; }, 10'000))
+            const int movesAtJoin = attack.attacker->moves();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker->moves() > movesAtJoin; }, 10'000))
                 << "the attack had stopped";
-            EXPECT_LE(attack.host.handshakes().total, TlsListener::kMaxHandshakesPerSource);
+            EXPECT_LE(attack.host.handshakes().total, attack.c.places);
         }
         joiners.clear();
+        // Generous: under the sanitizers a host flooded with connections takes seconds
+        // to come to the joiner's close.
         for (const auto& attack : attacks) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.clientCount() == 0; }, 5'000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.clientCount() == 0; }, 30'000)) << attack->c.name;
         }
     }
 
@@ -321,14 +384,73 @@ TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddr
     const auto refills = std::chrono::milliseconds(clock.elapsed()) / ConnectionRate::kRefill;
     for (const auto& attack : attacks) {
         SCOPED_TRACE(attack->c.name);
+        const auto addresses = static_cast<int>(attack->c.from.size());
         // The joiners' own handshakes are given back to the rate; one more for rounding.
-        EXPECT_LE(attack->attacker.guesses(), ConnectionRate::kBurst + refills + 1);
+        EXPECT_LE(attack->attacker->guesses(), addresses * (ConnectionRate::kBurst + refills + 1));
         std::printf("%s: %d of %d joined (slowest %.1f s); its host's thread %.2f s CPU in %.1f s; "
-                    "%.2f guesses/s\n",
+                    "per address %.2f handshakes answered/s, %.2f guesses/s\n",
                     attack->c.name, attack->admitted, joins, static_cast<double>(attack->slowestMs) / 1000,
-                    attack->host.cpuSeconds() - attack->cpuAtStart, seconds, attack->attacker.guesses() / seconds);
+                    attack->host.cpuSeconds() - attack->cpuAtStart, seconds,
+                    attack->attacker->answered() / seconds / addresses,
+                    attack->attacker->guesses() / seconds / addresses);
     }
     std::printf("resident memory of the process: %lld MB\n", residentMegabytes());
+}
+
+// Through a tunnel every joiner comes from 127.0.0.1, and so does a process without
+// the password that holds up to 16 connections there. Whatever it does, the joiner
+// gets in beside it.
+TEST_F(HostAdmissionTest, AJoinerThroughATunnelGetsInBesideEachAttackFromItsAddress)
+{
+    using Kind = DoorAttacker::Kind;
+    const std::vector<QHostAddress> tunnel{QHostAddress(QHostAddress::LocalHost)};
+    constexpr int kEach = DoorAttacker::kConnections;
+    constexpr int kPlaces = TlsListener::kMaxHandshakesPerSource;
+    joinBesideEachAttack({
+        {"silent connections", Kind::Silent, tunnel, kEach, &DoorAttacker::opened, 4 * kEach, false, kPlaces, false},
+        {"handshakes stalled after the host's answer", Kind::Stalled, tunnel, kEach, &DoorAttacker::answered,
+         ConnectionRate::kBurst, false, kPlaces, false},
+        {"completed handshakes closed at once", Kind::HandshakeLoop, tunnel, kEach, &DoorAttacker::answered,
+         ConnectionRate::kBurst + 1, false, kPlaces, false},
+        {"wrong passwords held", Kind::WrongPasswordsHeld, tunnel, kEach, &DoorAttacker::answered,
+         ConnectionRate::kBurst + 1, false, kPlaces, false},
+        {"a guessing loop", Kind::Guessing, tunnel, kEach, &DoorAttacker::answered, ConnectionRate::kBurst + 1, false,
+         kPlaces, false},
+    });
+}
+
+// The addresses 127.0.0.2 and on, `count` of them.
+std::vector<QHostAddress> otherAddresses(int count)
+{
+    std::vector<QHostAddress> addresses;
+    for (int i = 0; i < count; ++i) {
+        addresses.emplace_back(QStringLiteral("127.0.0.%1").arg(i + 2));
+    }
+    return addresses;
+}
+
+// A process without the password on two, or eight, addresses other than the
+// joiner's, holding all the places the host gives each of them: with handshakes
+// answered and closed at once (each address's burst spent by them), or with
+// handshakes that wait for their address's rate, spent before. Whichever, every
+// place is taken when the joiner comes, and the joiner gets in.
+TEST_F(HostAdmissionTest, AJoinerGetsInBesideEachAttackFromOtherAddressesHoldingEveryPlace)
+{
+    using Kind = DoorAttacker::Kind;
+    constexpr int kPlaces = TlsListener::kMaxHandshakes;
+    // Each address's share with `addresses` of them.
+    const auto share = [](int addresses) { return kPlaces / addresses; };
+    const auto spentBy = [](int addresses) { return addresses * (ConnectionRate::kBurst + 1); };
+    joinBesideEachAttack({
+        {"handshakes answered and closed at once from two addresses", Kind::HelloClosed, otherAddresses(2), share(2),
+         &DoorAttacker::answered, spentBy(2), false, kPlaces, true},
+        {"handshakes waiting for their rate from two addresses", Kind::HelloHeld, otherAddresses(2), share(2),
+         &DoorAttacker::opened, kPlaces, true, kPlaces, true},
+        {"handshakes answered and closed at once from eight addresses", Kind::HelloClosed, otherAddresses(8), share(8),
+         &DoorAttacker::answered, spentBy(8), false, kPlaces, true},
+        {"handshakes waiting for their rate from eight addresses", Kind::HelloHeld, otherAddresses(8), share(8),
+         &DoorAttacker::opened, kPlaces, true, kPlaces, true},
+    });
 }
 
 } // namespace orvane::collab::admission_tests

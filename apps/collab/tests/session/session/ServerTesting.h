@@ -5,7 +5,7 @@
 // may stay silent, so that tests need neither wait 10 s, 15 s or 3 s nor send 96 MiB;
 // counts the connections still in their TLS handshake, what it read of them, and those
 // held for a refusal; counts wrong passwords of an address, charges its connection
-// rate and tells which sources it holds handshakes against; fixes the kernel's send
+// rate or gives it back, and tells which sources it holds handshakes against; fixes the kernel's send
 // buffer of a participant; tells what waits unsent for a participant, whether the
 // host's own window is behind, and how many scene digests were computed and on which
 // thread.
@@ -52,6 +52,14 @@ struct CollabServerTesting {
     {
         for (int i = 0; i < count; ++i) {
             server.tcpServer_->rate_.charge(sourceKey(address), ConnectionRate::Clock::now());
+        }
+    }
+    // Gives back `count` charges of the address, as if that many of its connections
+    // had joined; waiting handshakes start as the rate then allows.
+    static void refundRate(CollabServer& server, const QHostAddress& address, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            server.tcpServer_->refund(address);
         }
     }
     // Sources whose handshakes the host still holds against them.

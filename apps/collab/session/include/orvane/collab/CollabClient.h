@@ -26,9 +26,11 @@
 // (from Connecting) or participantsChanged and left (from Joined) with the reason.
 // The host closing the connection is "The host closed the session." once joined and
 // "The host ended the connection during the handshake; retry." before the welcome,
-// when a new attempt may well succeed. One it closes during the TLS handshake (as a
-// host does when every place its address has there is taken) is first tried again by
-// itself, three times, 0.6 s apart. A refused connection names the address and
+// when a new attempt may well succeed. One it closes during the TLS handshake is
+// first tried again by itself, three times, 0.6 s apart; a host with no place for
+// the handshake says so first (a TLS alert, internal_error, before its own part of
+// the handshake), and a join that still finds it so ends with "The host is busy with
+// other connections; try again." A refused connection names the address and
 // what to check: "Cannot connect to <host:port>: connection refused; is the host's
 // session running and its port open?".
 // Messages from the host are untrusted: one whose members have the wrong JSON type is

@@ -1,24 +1,30 @@
 #pragma once
 
-// One process on a joiner's own address, as everyone is through a tunnel, that works
-// against a session host on 127.0.0.1 without its password. It holds up to
-// kConnections connections at a time, all driven by one thread of its own, and opens
-// a new one in place of each that ends:
+// One process without a session host's password that works against the host on
+// 127.0.0.1 from one or more source addresses: the joiner's own, as everyone's is
+// through a tunnel, or others (127.0.0.x). It holds up to `each` connections at a
+// time from every address, all driven by one thread of its own, and opens a new one
+// in place of each that ends, from the same address:
 //   Silent              says nothing, and replaces each connection as soon as it is
 //                       open: a loop knocking as fast as it can
 //   Stalled             sends a TLS client's first flight and, once the host answered,
 //                       one byte of a record that never ends every 3 s
+//   HelloClosed         sends a TLS client's first flight and closes once the host
+//                       answered: handshakes that cost it nothing
+//   HelloHeld           sends a TLS client's first flight and says no more, so that
+//                       on an address whose rate is spent its handshakes wait
 //   HandshakeLoop       completes TLS handshakes and closes each at once
 //   WrongPasswordsHeld  says "hello" with a wrong password and keeps the connection
 //   Guessing            says "hello" with a wrong password, and tries again on a new
 //                       connection at the host's answer or after 300 ms without one
 // It counts connections opened, handshakes the host answered (the TLS handshake done;
-// for Stalled, the host's first flight), passwords tried, and every move it made.
-// Destruction stops its thread.
+// for those in the clear, the host's first flight), passwords tried, and every move
+// it made. Destruction stops its thread.
 
-#include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QEventLoop>
@@ -29,30 +35,34 @@
 #include <QTimer>
 
 #include "ClientHello.h"
+#include "session/TcpTraffic.h"
 #include "wire/Frame.h"
 
 namespace orvane::collab::test {
 
-class TunnelAttacker {
+class DoorAttacker {
 public:
-    enum class Kind { Silent, Stalled, HandshakeLoop, WrongPasswordsHeld, Guessing };
+    enum class Kind { Silent, Stalled, HelloClosed, HelloHeld, HandshakeLoop, WrongPasswordsHeld, Guessing };
     static constexpr int kConnections = 16;
 
-    TunnelAttacker(Kind kind, quint16 port)
+    DoorAttacker(Kind kind, quint16 port, std::vector<QHostAddress> from = {QHostAddress(QHostAddress::LocalHost)},
+                 int each = kConnections)
         : kind_(kind),
           port_(port),
-          firstFlight_(kind == Kind::Stalled ? clientHello() : QByteArray())
+          from_(std::move(from)),
+          each_(each),
+          firstFlight_(inTheClear() && kind != Kind::Silent ? clientHello() : QByteArray())
     {
         thread_.reset(QThread::create([this] { run(); }));
         thread_->start();
     }
-    ~TunnelAttacker()
+    ~DoorAttacker()
     {
         stop_ = true;
         thread_->wait();
     }
-    TunnelAttacker(const TunnelAttacker&) = delete;
-    TunnelAttacker& operator=(const TunnelAttacker&) = delete;
+    DoorAttacker(const DoorAttacker&) = delete;
+    DoorAttacker& operator=(const DoorAttacker&) = delete;
 
     int opened() const { return opened_; }
     int answered() const { return answered_; }
@@ -60,7 +70,16 @@ public:
     int moves() const { return moves_; }
 
 private:
-    using Slot = std::unique_ptr<QTcpSocket>;
+    struct Slot {
+        QHostAddress from;
+        std::unique_ptr<QTcpSocket> socket;
+    };
+
+    bool inTheClear() const
+    {
+        return kind_ == Kind::Silent || kind_ == Kind::Stalled || kind_ == Kind::HelloClosed ||
+               kind_ == Kind::HelloHeld;
+    }
 
     void run()
     {
@@ -72,7 +91,12 @@ private:
             }
         });
         stopping.start(20);
-        std::array<Slot, kConnections> connections;
+        std::vector<Slot> connections;
+        for (const QHostAddress& from : from_) {
+            for (int i = 0; i < each_; ++i) {
+                connections.push_back({from, nullptr});
+            }
+        }
         for (Slot& slot : connections) {
             open(slot);
         }
@@ -82,23 +106,30 @@ private:
     // Replaces the slot's connection with a new one.
     void open(Slot& slot)
     {
-        if (QTcpSocket* old = slot.release()) {
+        if (QTcpSocket* old = slot.socket.release()) {
             old->disconnect();
+            // Reset, as a flood would: thousands of closed connections a second would
+            // otherwise wait out their time on this machine's ports, and other tests
+            // find none free.
+            if (old->socketDescriptor() != -1) {
+                resetOnClose(old->socketDescriptor());
+            }
             old->abort();
             old->deleteLater();
         }
-        const bool tls = kind_ != Kind::Silent && kind_ != Kind::Stalled;
+        const bool tls = !inTheClear();
         if (tls) {
             auto socket = std::make_unique<QSslSocket>();
             socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-            slot = std::move(socket);
+            slot.socket = std::move(socket);
         } else {
-            slot = std::make_unique<QTcpSocket>();
+            slot.socket = std::make_unique<QTcpSocket>();
         }
-        QTcpSocket* socket = slot.get();
+        QTcpSocket* socket = slot.socket.get();
+        socket->bind(slot.from);
         const auto again = [this, &slot, socket] {
             QTimer::singleShot(0, socket, [this, &slot, socket] {
-                if (!stop_ && slot.get() == socket) {
+                if (!stop_ && slot.socket.get() == socket) {
                     open(slot);
                 }
             });
@@ -128,6 +159,22 @@ private:
             return;
         }
         QObject::connect(socket, &QAbstractSocket::connected, socket, [this, socket] { socket->write(firstFlight_); });
+        if (kind_ != Kind::Stalled) {
+            QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, again, answered = false]() mutable {
+                // A handshake record, not the alert of a host that has no place for it.
+                if (!socket->readAll().startsWith('\x16')) {
+                    return;
+                }
+                if (!std::exchange(answered, true)) {
+                    ++answered_;
+                    ++moves_;
+                }
+                if (kind_ == Kind::HelloClosed) {
+                    again();
+                }
+            });
+            return;
+        }
         auto* drip = new QTimer(socket);
         drip->setInterval(3'000);
         QObject::connect(drip, &QTimer::timeout, socket, [this, socket] {
@@ -135,8 +182,8 @@ private:
             ++moves_;
         });
         QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, drip] {
-            socket->readAll();
-            if (!drip->isActive()) {
+            // A handshake record, not the alert of a host that has no place for it.
+            if (socket->readAll().startsWith('\x16') && !drip->isActive()) {
                 ++answered_;
                 socket->write(QByteArray("\x17\x03\x03\x40\x00", 5)); // an encrypted record of 16 KiB begins
                 drip->start();
@@ -167,6 +214,8 @@ private:
 
     const Kind kind_;
     const quint16 port_;
+    const std::vector<QHostAddress> from_;
+    const int each_;
     const QByteArray firstFlight_;
     std::atomic<bool> stop_{false};
     std::atomic<int> opened_{0};
