@@ -78,6 +78,7 @@ TlsListener::Counts TlsListener::handshakes() const
 
 void TlsListener::incomingConnection(qintptr descriptor)
 {
+    countAccept();
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -331,6 +332,23 @@ void TlsListener::startWaiting()
     if (next) {
         nextStart_.start(std::max(std::chrono::ceil<milliseconds>(*next - now), milliseconds(1)));
     }
+}
+
+// QTcpServer accepts for as long as connections arrive or its pending ones reach their
+// maximum; those that finished their handshake are few, so only a maximum of none ends
+// its turn.
+void TlsListener::countAccept()
+{
+    if (++acceptedSinceTurn_ != kAcceptsPerTurn) {
+        return;
+    }
+    maxPending_ = maxPendingConnections();
+    setMaxPendingConnections(0);
+    QTimer::singleShot(0, this, [this] {
+        acceptedSinceTurn_ = 0;
+        setMaxPendingConnections(maxPending_);
+        resumeAccepting();
+    });
 }
 
 void TlsListener::pushOut(QSslSocket* socket)

@@ -92,6 +92,10 @@ public:
     // What is read of a client before its handshake starts: its first flight many
     // times over. The rest waits in the kernel until the TLS layer reads it.
     static constexpr qint64 kBytesBeforeHandshake = 64 * 1024;
+    // Connections taken from the kernel before the host's event loop gets a turn: a
+    // flood would otherwise keep the host's thread accepting, its timers and the
+    // deletion of the connections it closed held back until the flood paused.
+    static constexpr int kAcceptsPerTurn = 64;
 
     struct Counts {
         int total = 0;
@@ -170,6 +174,9 @@ private:
     // allow, and times the next.
     void startWaiting();
     void pushOut(QSslSocket* socket);
+    // Counts an accepted connection; at every kAcceptsPerTurn, accepting pauses until
+    // the event loop has had its turn.
+    void countAccept();
     void checkAfter(QSslSocket* socket, std::chrono::milliseconds delay);
     void check(QSslSocket* socket);
     void startHandshake(QSslSocket* socket);
@@ -185,6 +192,8 @@ private:
     bool takesOne_ = false;
     bool tookOne_ = false;
     std::vector<Handshake> handshakes_; // oldest first
+    int acceptedSinceTurn_ = 0;
+    int maxPending_ = 0; // while accepting pauses
 };
 
 } // namespace orvane::collab
