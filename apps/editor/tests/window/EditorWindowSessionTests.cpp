@@ -6,11 +6,13 @@
 // others joined.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <QAction>
@@ -35,6 +37,7 @@
 #include <orvane/project/ProjectTemplate.h>
 #include <orvane/scene/FlyCameraController.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/ScenePatch.h>
 #include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
@@ -468,6 +471,59 @@ TEST_F(SessionWindowTest, EveryWayOutOfAHostWithAGuestAsksTheSameQuestionsInOrde
     EXPECT_EQ(window->sessionServer(), nullptr);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return guest.client->state() == collab::CollabClient::Disconnected; }, kSessionWaitMs));
+}
+
+// A guest renames the crate while the host's window asks whether to save the scene,
+// and the host took the rename once the window had saved: closing ends the session
+// with it and asks about the scene again, so the file the window leaves holds it.
+TEST_F(SessionWindowTest, AHostClosingAsksAgainAboutChangesTakenAfterItsSave)
+{
+    auto window = open("Host");
+    const Uuid crateId(std::uint64_t(42));
+    window->context().edit("Add", [&](Scene& scene) { scene.createEntity("Crate", crateId); });
+    hostOnLoopback(*window);
+    JoinedClient guest = joinSession(*window, QStringLiteral("Guest"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
+    const std::filesystem::path sceneFile = window->scenePath().toStdString();
+
+    const std::string renamed = "Renamed during the question";
+    auto endSession = answerMessageBox("End Session", QMessageBox::Yes);
+    // The window serves no event from the rename to its save: the host has the rename,
+    // the window not yet.
+    orvane::test::DialogAnswer renameThenSave(
+        "the first 'Unsaved changes' box", orvane::test::DialogAnswer::Source::Modal,
+        [&](QWidget& widget) -> std::string {
+            auto* box = qobject_cast<QMessageBox*>(&widget);
+            if (box == nullptr || box->windowTitle() != "Unsaved changes") {
+                return "another dialog appeared";
+            }
+            ScenePatch rename;
+            rename.upserts.push_back({{"uuid", crateId.toString()}, {"name", renamed}});
+            guest.client->sendPatch(rename);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto hostHasIt = [&] {
+                const auto scene = window->sessionServer()->scene(0);
+                return scene && nameInDocument(scene->document, crateId) == renamed;
+            };
+            while (!hostHasIt()) {
+                if (std::chrono::steady_clock::now() > until) {
+                    return "the host never took the rename";
+                }
+                std::this_thread::yield();
+            }
+            box->button(QMessageBox::Save)->click();
+            return {};
+        });
+    auto saveAgain = answerMessageBox("Unsaved changes", QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(endSession.answered());
+    EXPECT_TRUE(renameThenSave.answered());
+    EXPECT_TRUE(saveAgain.answered());
+    EXPECT_FALSE(window->inSession());
+    EXPECT_FALSE(window->context().isDirty());
+    const auto saved = SceneSerializer::load(sceneFile);
+    ASSERT_TRUE(saved.has_value()) << saved.error().message;
+    EXPECT_EQ((*saved)->nameOf((*saved)->findByUuid(crateId)), renamed);
 }
 
 TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)

@@ -182,11 +182,10 @@ QStringList EditorWindow::watchedFolders() const
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (!confirmLeaving()) {
+    if (!confirmLeaving() || !leaveSessionOnClosing()) {
         event->ignore();
         return;
     }
-    leaveSession(QString());
     stop();
     layout_->saveLayout();
     event->accept();

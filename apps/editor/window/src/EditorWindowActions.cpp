@@ -67,10 +67,9 @@ void EditorWindow::buildActions()
          }});
     actions.add(
         {.id = "project.close", .text = tr("Close Project"), .icon = "back", .menu = "file.close", .handler = [this] {
-             if (!confirmLeaving()) {
+             if (!confirmLeaving() || !leaveSessionOnClosing()) {
                  return;
              }
-             leaveSession(QString());
              stop();
              layout_->saveLayout();
              emit closeProjectRequested();

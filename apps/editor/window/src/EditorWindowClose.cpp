@@ -1,5 +1,7 @@
 #include <orvane/editor/EditorWindow.h>
 
+#include <cstdint>
+
 #include "LiveSession.h"
 #include "SceneDocument.h"
 
@@ -18,6 +20,18 @@ bool EditorWindow::confirmLeaving()
     }
     liveSession_->catchUp();
     return sceneDocument_->maybeSave() && sceneDocument_->askToSaveDocuments(false);
+}
+
+// After confirmLeaving, on the way out of the window. Ending, a host takes the changes
+// its guests made after the question about the scene; the scene it took them into is
+// asked about again, or they would go with the window. False on Cancel: the window
+// stays, outside the session, with those changes.
+bool EditorWindow::leaveSessionOnClosing()
+{
+    const bool hosting = liveSession_->server() != nullptr;
+    const std::uint64_t taken = liveSession_->remoteChangesTaken();
+    leaveSession(QString());
+    return !hosting || liveSession_->remoteChangesTaken() == taken || sceneDocument_->maybeSaveScene();
 }
 
 } // namespace orvane::editor

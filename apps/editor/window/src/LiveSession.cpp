@@ -256,6 +256,7 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
     session_->poseProvider = [this] { return sessionPose(where_.client.camera(), where_.context.selectedUuid()); };
 
     connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
+        ++remoteChangesTaken_;
         where_.context.setDirty(true);
         updateRemoteMarkers();
         hooks_.remoteChange();

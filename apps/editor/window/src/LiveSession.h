@@ -98,6 +98,9 @@ public:
     bool active() const { return session_ != nullptr; }
     collab::CollabClient* client() const { return client_.get(); }
     collab::SessionHost* server() const { return server_.get(); }
+    // How many times the session changed the scene: ending tells whether it took
+    // changes since a question about saving the scene.
+    std::uint64_t remoteChangesTaken() const { return remoteChangesTaken_; }
     // The status chip's text; empty while no session runs.
     QString chipText() const;
     // The Session panel's line names the project and the scene by the scene's name now,
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<collab::SessionHost> server_;
     std::unique_ptr<collab::CollabClient> client_;
     std::unique_ptr<collab::CollabSession> session_;
+    std::uint64_t remoteChangesTaken_ = 0;
     QAction* hostAction_ = nullptr;
     QAction* joinAction_ = nullptr;
     QAction* leaveAction_ = nullptr;

@@ -284,9 +284,11 @@ bool SceneDocument::open(const QString& path, bool askToSave)
 
 bool SceneDocument::maybeSave()
 {
-    if (!askToSaveDocuments(true)) {
-        return false;
-    }
+    return askToSaveDocuments(true) && maybeSaveScene();
+}
+
+bool SceneDocument::maybeSaveScene()
+{
     if (!context_.isDirty()) {
         return true;
     }

@@ -95,6 +95,9 @@ public:
     bool open(const QString& path, bool askToSave);
     // Asks about the unsaved documents that go with the scene, then the scene.
     bool maybeSave();
+    // Save, Discard or Cancel about the scene alone, when it has unsaved changes; false
+    // on Cancel or a failed save.
+    bool maybeSaveScene();
     bool save();
     bool saveAs();
     // Once another participant of a live session renamed the scene (saved it under

@@ -188,6 +188,7 @@ private:
     void onRenderFailed(const QString& message);
     void updateTitle();
     bool confirmLeaving();
+    bool leaveSessionOnClosing();
 
     app::AppContext& app_;
     Project project_;
