@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <glm/geometric.hpp>
@@ -57,6 +58,21 @@ constexpr int kOwnJoinRetryMs = 1000;
 // How long leaving waits for the host to echo the last changes: over a working
 // connection an echo takes milliseconds; one that takes seconds is not coming.
 constexpr std::chrono::milliseconds kLastChangesWait{3000};
+
+// Runs `work` with `message` in the status bar and the wait cursor: the window serves
+// no event meanwhile, yet shows what it waits for.
+template <typename Work>
+auto showingWait(QStatusBar& status, const QString& message, Work work)
+{
+    status.showMessage(message);
+    status.repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto shown = qScopeGuard([&] {
+        QApplication::restoreOverrideCursor();
+        status.clearMessage();
+    });
+    return work();
+}
 
 // A session as its people know it: the project and the scene they edit.
 QString sessionName(const QString& project, const std::string& scene)
@@ -344,14 +360,8 @@ bool LiveSession::confirmOwnChanges(bool showing)
         return client_->waitForEchoes(kLastChangesWait);
     }
     // The echo usually comes in milliseconds; a slow one still shows what it waits for.
-    QStatusBar& status = *where_.window.statusBar();
-    status.showMessage(tr("Sending your last changes to the session…"));
-    status.repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool echoed = client_->waitForEchoes(kLastChangesWait);
-    QApplication::restoreOverrideCursor();
-    status.clearMessage();
-    return echoed;
+    return showingWait(*where_.window.statusBar(), tr("Sending your last changes to the session…"),
+                       [this] { return client_->waitForEchoes(kLastChangesWait); });
 }
 
 void LiveSession::catchUp()
@@ -384,13 +394,8 @@ void LiveSession::takeHostScene(bool ending)
     if (!scene) {
         return;
     }
-    QStatusBar& status = *where_.window.statusBar();
-    status.showMessage(tr("Taking in the session's last changes…"));
-    status.repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_->takeHostScene(scene->document, scene->sequence, taken);
-    QApplication::restoreOverrideCursor();
-    status.clearMessage();
+    showingWait(*where_.window.statusBar(), tr("Taking in the session's last changes…"),
+                [&] { session_->takeHostScene(scene->document, scene->sequence, taken); });
 }
 
 void LiveSession::drop()
