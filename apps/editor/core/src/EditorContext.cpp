@@ -171,6 +171,11 @@ void EditorContext::resetHistory()
     setDirty(false);
 }
 
+void EditorContext::finishPendingEdits()
+{
+    emit finishingEdits();
+}
+
 void EditorContext::onCleanChanged(bool clean)
 {
     // The running copy's edits are not recorded; its clean state says nothing.

@@ -526,6 +526,84 @@ TEST_F(SessionWindowTest, AHostClosingAsksAgainAboutChangesTakenAfterItsSave)
     EXPECT_EQ((*saved)->nameOf((*saved)->findByUuid(crateId)), renamed);
 }
 
+// A host with a script's edits unsaved closes (or closes the project) while a guest
+// renames, the guest pausing before the host answers the question about the code: the
+// window took every rename in during that question, after its save, so it asks about
+// the scene again and the file it leaves holds each rename the guest saw echoed.
+TEST_F(SessionWindowTest, AHostWithUnsavedCodeKeepsWhatItTookDuringTheCodeQuestion)
+{
+    constexpr int kEntities = 3;
+    const auto renamed = [](int i) { return "Guest's " + std::to_string(i); };
+    const std::pair<const char*, std::function<bool(EditorWindow&)>> paths[] = {
+        {"close", [](EditorWindow& window) { return window.close(); }},
+        {"Close Project",
+         [](EditorWindow& window) {
+             bool closed = false;
+             const auto connection =
+                 QObject::connect(&window, &EditorWindow::closeProjectRequested, [&] { closed = true; });
+             action(window, "Close Project")->trigger();
+             QObject::disconnect(connection);
+             return closed;
+         }},
+    };
+    for (const auto& [name, leave] : paths) {
+        SCOPED_TRACE(name);
+        auto window = open(name);
+        const std::filesystem::path script = window->project().rootDir() / "Player.cpp";
+        std::ofstream(script) << "int x;\n";
+        CodeEdit* edit = window->findChild<CodeEditorPanel*>()->openFile(QString::fromStdString(script.string()), 0);
+        ASSERT_NE(edit, nullptr);
+        edit->insertPlainText("// changed\n");
+        window->context().edit("Add", [&](Scene& scene) { addEntities(scene, kEntities); });
+        const std::filesystem::path sceneFile = window->scenePath().toStdString();
+        hostOnLoopback(*window);
+        JoinedClient guest = joinSession(*window, QStringLiteral("Guest"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->sessionServer()->clientCount() == 2; }, kSessionWaitMs));
+
+        auto endSession = answerMessageBox("End Session", QMessageBox::Yes);
+        auto save = answerMessageBox("Unsaved changes", QMessageBox::Save);
+        orvane::test::DialogAnswer renamesThenDiscard(
+            "the 'Unsaved Code' box", orvane::test::DialogAnswer::Source::Modal, [&](QWidget& widget) -> std::string {
+                auto* box = qobject_cast<QMessageBox*>(&widget);
+                if (box == nullptr || box->windowTitle() != "Unsaved Code") {
+                    return "another dialog appeared";
+                }
+                for (int i = 1; i <= kEntities; ++i) {
+                    ScenePatch rename;
+                    rename.upserts.push_back({{"uuid", Uuid(std::uint64_t(i)).toString()}, {"name", renamed(i)}});
+                    guest.client->sendPatch(rename);
+                }
+                if (!guest.client->waitForEchoes(std::chrono::milliseconds(kSessionWaitMs))) {
+                    return "the host never echoed the guest's renames";
+                }
+                // The guest pauses; the window takes in what it saw while the box is open.
+                const Scene& scene = *window->editScene();
+                if (!QTest::qWaitFor(
+                        [&] {
+                            return scene.nameOf(scene.findByUuid(Uuid(std::uint64_t(kEntities)))) == renamed(kEntities);
+                        },
+                        kSessionWaitMs)) {
+                    return "the window never took the renames in";
+                }
+                box->button(QMessageBox::Discard)->click();
+                return {};
+            });
+        auto saveAgain = answerMessageBox("Unsaved changes", QMessageBox::Save);
+        EXPECT_TRUE(leave(*window));
+        EXPECT_TRUE(endSession.answered());
+        EXPECT_TRUE(save.answered());
+        EXPECT_TRUE(renamesThenDiscard.answered());
+        EXPECT_TRUE(saveAgain.answered());
+        EXPECT_FALSE(window->inSession());
+        EXPECT_FALSE(window->context().isDirty());
+        const auto saved = SceneSerializer::load(sceneFile);
+        ASSERT_TRUE(saved.has_value()) << saved.error().message;
+        for (int i = 1; i <= kEntities; ++i) {
+            EXPECT_EQ((*saved)->nameOf((*saved)->findByUuid(Uuid(std::uint64_t(i)))), renamed(i));
+        }
+    }
+}
+
 TEST_F(SessionWindowTest, WindowsPlayingInASessionAreDestroyedCleanly)
 {
     auto [host, guest] = hostWithGuest();

@@ -182,7 +182,7 @@ QStringList EditorWindow::watchedFolders() const
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (!confirmLeaving() || !leaveSessionOnClosing()) {
+    if (!confirmClosing()) {
         event->ignore();
         return;
     }

@@ -67,7 +67,7 @@ void EditorWindow::buildActions()
          }});
     actions.add(
         {.id = "project.close", .text = tr("Close Project"), .icon = "back", .menu = "file.close", .handler = [this] {
-             if (!confirmLeaving() || !leaveSessionOnClosing()) {
+             if (!confirmClosing()) {
                  return;
              }
              stop();

@@ -433,6 +433,8 @@ bool LiveSession::mayEndHostedSession(const QString& question)
 
 void LiveSession::confirmLeave()
 {
+    // An edit the user made before choosing to leave is one of the last changes.
+    where_.context.finishPendingEdits();
     if (mayEndHostedSession(tr("You are hosting. Leaving ends the session for everyone. Continue?"))) {
         leave(tr("You left the session."));
     }

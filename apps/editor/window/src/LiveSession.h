@@ -16,8 +16,9 @@
 // its own join brings, and may run behind the host's scene: before the session ends,
 // and before a question about unsaved changes (catchUp), it takes the host's scene as
 // the host has it, with its own changes, showing that it does. A guest that leaves
-// sends its last changes and waits a moment for the host to take them; when the host
-// did not, or ended the session first, the user is told.
+// sends its last changes, an edit a panel still held for the event loop included, and
+// waits a moment for the host to take them; when the host did not, or ended the
+// session first, the user is told.
 
 #include <cstdint>
 #include <expected>

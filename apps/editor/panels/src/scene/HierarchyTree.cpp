@@ -225,6 +225,26 @@ void HierarchyTree::mouseDoubleClickEvent(QMouseEvent* event)
     QTreeView::mouseDoubleClickEvent(event);
 }
 
+bool HierarchyTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTreeView::edit(index, trigger, event)) {
+        return false;
+    }
+    editing_ = index;
+    return true;
+}
+
+void HierarchyTree::commitEditing()
+{
+    if (state() != EditingState || !editing_.isValid()) {
+        return;
+    }
+    if (QWidget* editor = indexWidget(editing_)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void HierarchyTree::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();

@@ -16,6 +16,7 @@
 // Main thread only; exported for the tests.
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
@@ -38,10 +39,16 @@ public:
     explicit HierarchyTree(QWidget* parent = nullptr);
     ~HierarchyTree() override;
 
+    using QTreeView::edit;
+
     // The row's entity; null for no row.
     static Uuid uuidOf(const QModelIndex& index);
     // Where the expander of a row at `depth` sits within the row's rectangle.
     static QRect expanderRect(const QRect& row, int depth);
+
+    // Commits the name being typed in a row, if any, and closes its editor: the view
+    // commits a Return itself only from the event loop, after what already waited there.
+    void commitEditing();
 
 signals:
     void reparentRequested(orvane::Uuid child, orvane::Uuid parent, int index);
@@ -56,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     HierarchyModel* hierarchy() const;
@@ -64,6 +72,7 @@ private:
     // Expands or collapses the row of `index` when it has children; false when not.
     bool toggle(const QModelIndex& index);
 
+    QPersistentModelIndex editing_; // the row an editor was last opened on
     Uuid pressed_;      // the entity under the press that may start a drag; null when none
     QPoint pressPoint_; // where that press was, in the viewport
 };

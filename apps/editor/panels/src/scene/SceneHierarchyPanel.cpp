@@ -60,11 +60,18 @@ SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent
     connect(search_, &QLineEdit::textChanged, this, &SceneHierarchyPanel::applyFilter);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SceneHierarchyPanel::selectionToModel);
-    // Queued: the rename rebuilds the rows, which must not happen while the tree's
-    // editor is still committing into one.
-    connect(
-        model_, &HierarchyModel::renameRequested, this,
-        [this](Uuid id, const QString& name) { context_->renameEntity(id, name); }, Qt::QueuedConnection);
+    // A rename rebuilds the rows, which must not happen while the tree's editor is still
+    // committing into one: it waits for the event loop. Events already waiting there (a
+    // click on Leave Session) may take the scene first, so the editing model can ask for
+    // the name being typed or committed now.
+    connect(model_, &HierarchyModel::renameRequested, this, [this](Uuid id, const QString& name) {
+        pendingRenames_.emplace_back(id, name);
+        QMetaObject::invokeMethod(this, &SceneHierarchyPanel::applyPendingRenames, Qt::QueuedConnection);
+    });
+    connect(context_, &EditorContext::finishingEdits, this, [this] {
+        tree_->commitEditing();
+        applyPendingRenames();
+    });
     connect(tree_, &HierarchyTree::reparentRequested, this,
             [this](Uuid child, Uuid parent, int index) { context_->reparent(child, parent, index); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &SceneHierarchyPanel::showContextMenu);
@@ -76,6 +83,13 @@ SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent
 }
 
 SceneHierarchyPanel::~SceneHierarchyPanel() = default;
+
+void SceneHierarchyPanel::applyPendingRenames()
+{
+    for (const auto& [id, name] : std::exchange(pendingRenames_, {})) {
+        context_->renameEntity(id, name);
+    }
+}
 
 void SceneHierarchyPanel::applyFilter()
 {

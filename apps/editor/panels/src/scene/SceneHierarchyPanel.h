@@ -9,7 +9,12 @@
 // dragged in from outside are reported by filesDropped. Every change goes through the
 // model; the rows are rebuilt on each structure change, without recursion on the
 // hierarchy's depth, and keep the entities the user collapsed collapsed. Names are
-// shown cut to what a row can hold (the stored names stay whole). Main thread only.
+// shown cut to what a row can hold (the stored names stay whole). A name typed in
+// place reaches the scene from the event loop, or at once when the editing model
+// finishes pending edits. Main thread only.
+
+#include <utility>
+#include <vector>
 
 #include <QList>
 #include <QString>
@@ -41,6 +46,7 @@ signals:
     void filesDropped(orvane::Uuid target, QList<QString> files);
 
 private:
+    void applyPendingRenames();
     void applyFilter();
     void syncSelection();
     void showContextMenu(const QPoint& position);
@@ -51,6 +57,8 @@ private:
     HierarchyTree* tree_ = nullptr;
     QLineEdit* search_ = nullptr;
     bool updating_ = false;
+    // Renames committed in the tree, in order, not yet applied.
+    std::vector<std::pair<Uuid, QString>> pendingRenames_;
 };
 
 } // namespace orvane::editor

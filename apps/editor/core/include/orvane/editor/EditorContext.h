@@ -101,6 +101,10 @@ public:
     void markSaved();
     // Forgets every step (another edit scene was opened); the flag clears.
     void resetHistory();
+    // Before the scene is taken as it is (to leave a live session, to close): an edit
+    // a panel has taken from the user and still applies later, from the event loop,
+    // goes into the scene now (finishingEdits).
+    void finishPendingEdits();
 
     // Structural edits: one undo step each when the scene's document changed, labelled
     // as the undo menu shows them.
@@ -172,6 +176,8 @@ signals:
     // that changed them, null for the model's own operations and undo steps.
     void valuesChanged(QObject* source);
     void dirtyChanged(bool dirty);
+    // finishPendingEdits: a panel applies at once what it holds for the event loop.
+    void finishingEdits();
 
 private:
     void structuralEdit(const QString& label, const std::function<void()>& change);

@@ -188,7 +188,8 @@ private:
     void onRenderFailed(const QString& message);
     void updateTitle();
     bool confirmLeaving();
-    bool leaveSessionOnClosing();
+    bool confirmLeaving(std::uint64_t& takenAtSceneAnswer);
+    bool confirmClosing();
 
     app::AppContext& app_;
     Project project_;
