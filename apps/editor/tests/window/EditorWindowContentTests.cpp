@@ -44,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kReloadWaitMs = 10000;
+constexpr int kReloadWaitMs = 60000;
 // Longer than the reload delay: time for a second, unwanted reload to show.
 constexpr int kQuietMs = 450;
 

@@ -29,7 +29,9 @@
 
 namespace orvane::editor {
 
-inline constexpr int kSessionWaitMs = 10000;
+// A small session's answer on a loaded machine under the sanitizers; a wait that is
+// answered returns at once.
+inline constexpr int kSessionWaitMs = 60000;
 
 // Hosts on a free port of 127.0.0.1 and waits until the window's own join was admitted.
 inline void hostOnLoopback(EditorWindow& window, const QString& password = {})
