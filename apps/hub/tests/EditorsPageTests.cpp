@@ -363,7 +363,7 @@ TEST_F(EditorsPageTest, TickedBuildSupportFollowsTheEditorAndFailuresDropIt)
     EXPECT_EQ(support->menu()->actions().front()->text(), "Remove Windows Build Support");
     auto yes = test::answerMessageBox(QMessageBox::Yes);
     support->menu()->actions().front()->trigger();
-    EXPECT_TRUE(yes.wait()); // after the menu has closed
+    ASSERT_TRUE(yes.wait()); // after the menu has closed
     QTest::qWait(10);
     EXPECT_FALSE(std::filesystem::exists(root / "1.2.0" / "platforms" / "windows-x64"));
     support = rowButton(page, 0, QStringLiteral("Orvane 1.2.0"), QStringLiteral("Build Support"));

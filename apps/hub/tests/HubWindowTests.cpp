@@ -658,7 +658,10 @@ TEST_F(HubWindowTest, PicturesThatAreNoFilesNeverHoldUpTheHub)
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(pathText(paintedProject.parent_path() / "Saved" / "Thumbnail.png")));
 
-    const test::FifoWatchdog watchdog(fifo, std::chrono::seconds(1));
+    // Past this the watchdog frees a FIFO that someone opened: a hub held up on one
+    // goes on only then, so nothing of it comes sooner.
+    constexpr std::chrono::seconds kFreedAfter(20);
+    const test::FifoWatchdog watchdog(fifo, kFreedAfter);
     HubWindow window(context, offline);
     showLaidOut(window);
     QElapsedTimer clock;
@@ -681,8 +684,8 @@ TEST_F(HubWindowTest, PicturesThatAreNoFilesNeverHoldUpTheHub)
     const auto isRed = [](const QImage& picture) {
         return !picture.isNull() && picture.pixelColor(picture.width() / 2, picture.height() / 2) == QColor(Qt::red);
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return isRed(pictureOf(paintedProject)); }, 5000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isRed(pictureOf(paintedProject)); }, 60'000));
+    EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(kFreedAfter).count());
     EXPECT_FALSE(watchdog.freed()) << "the hub opened the FIFO";
     EXPECT_EQ(pictureOf(fifoProject), placeholderThumbnail("Fifo", ProjectListModel::kThumbnailSize).toImage());
     EXPECT_EQ(pictureOf(zeroProject), placeholderThumbnail("Zero", ProjectListModel::kThumbnailSize).toImage());

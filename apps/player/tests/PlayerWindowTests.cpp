@@ -299,7 +299,7 @@ TEST_F(PlayerWindowTest, TheMenusQuitClosesTheWindowAndSaysSo)
     pressKey(*player, Qt::Key_Up);
     ASSERT_TRUE(renderMore(*player, 2));
     pressKey(*player, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() > 0; }, kFrameWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() > 0; }, kFrameWaitMs));
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(player->viewport().isVisible());
 }

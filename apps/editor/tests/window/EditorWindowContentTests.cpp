@@ -44,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kReloadWaitMs = 10000;
+constexpr int kReloadWaitMs = 60000;
 // Longer than the reload delay: time for a second, unwanted reload to show.
 constexpr int kQuietMs = 450;
 
@@ -150,7 +150,7 @@ TEST_F(EditorWindowContentTest, ATextureSavedInPlaceOrRenamedOverReloadsOnce)
         ASSERT_TRUE(window->assets().texture(name).has_value());
         c.save(textures());
         ++expected;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reloadLines(log, name) == expected; }, kReloadWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reloadLines(log, name) == expected; }, kReloadWaitMs));
         QTest::qWait(kQuietMs);
         EXPECT_EQ(reloadLines(log, name), expected) << "one reload per save";
     }
@@ -209,7 +209,7 @@ TEST_F(EditorWindowContentTest, FoldersAreWatchedByTheFolderRules)
     // reload that saw both has run.
     fs::create_directory(root_ / "Content" / ".hidden");
     fs::create_directory(root_ / "Content" / "New");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watchedRelative(*window).contains("Content/New"); }, kReloadWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watchedRelative(*window).contains("Content/New"); }, kReloadWaitMs));
     EXPECT_FALSE(watchedRelative(*window).contains("Content/.hidden"));
 
     // A change in the root adds Saved, which the start-up rules left out.

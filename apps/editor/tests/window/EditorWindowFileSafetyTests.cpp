@@ -117,7 +117,7 @@ TEST_F(EditorFileSafetyTest, ADefaultSceneThatDoesNotLoadSurvivesASaveByteForByt
 
         auto why = orvane::test::answerMessageBox(QMessageBox::Ok);
         auto window = open();
-        EXPECT_TRUE(why.wait());
+        ASSERT_TRUE(why.wait());
         EXPECT_TRUE(window->scenePath().isEmpty());
         EXPECT_EQ(window->editScene()->name(), "Untitled");
         EXPECT_FALSE(window->context().isDirty());
@@ -396,7 +396,7 @@ TEST_F(EditorFileSafetyTest, ADefaultSceneOutsideTheProjectIsNeverOpenedNorWritt
         orvane::test::SeenBox why;
         auto told = orvane::test::answerMessageBox(QMessageBox::Ok, why);
         auto window = open();
-        EXPECT_TRUE(told.wait());
+        ASSERT_TRUE(told.wait());
         EXPECT_TRUE(why.text.contains(QString::fromStdString(c.defaultScene))) << why.text.toStdString();
         EXPECT_TRUE(window->scenePath().isEmpty());
         EXPECT_EQ(window->editScene()->name(), "Untitled");

@@ -87,7 +87,7 @@ protected:
         // A box that closed may leave no window active.
         QApplication::setActiveWindow(window_.get());
         widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return widget.hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget.hasFocus(); }, 10'000));
     }
 
     std::size_t entities() const { return window_->editScene()->entityCount(); }

@@ -194,8 +194,8 @@ TEST_F(SessionWindowTest, ASecondWindowJoinsAndEachShowsOnlyTheOther)
         return markers.size() == 1 && markers[0].cameraKnown &&
                glm::distance(markers[0].cameraPosition, position) < 1e-3f && markers[0].selected == selected;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sees(*guest, {1.0f, 2.0f, 3.0f}, crateId); }, kSessionWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sees(*host, {-4.0f, 5.0f, 6.0f}, Uuid{}); }, kSessionWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sees(*guest, {1.0f, 2.0f, 3.0f}, crateId); }, kSessionWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sees(*host, {-4.0f, 5.0f, 6.0f}, Uuid{}); }, kSessionWaitMs));
     const auto& marker = guest->viewportClient().remoteMarkers.at(0);
     EXPECT_LT(glm::distance(marker.cameraForward, host->viewportClient().camera().forward()), 1e-3f);
     EXPECT_FLOAT_EQ(marker.color.a, 1.0f);
@@ -306,14 +306,14 @@ TEST_F(SessionWindowTest, SaveAsOnTheHostNamesTheSceneEverywhereAtOnce)
               "Copy — Demo — Orvane Editor | Copy | Content/Scenes/Copy.oscene | <b>Hosting</b> Demo · Copy");
     const std::string guestNaming =
         "Copy* — Demo — Orvane Editor | Copy  • | Content/Scenes/Copy.oscene | <b>Joined</b> Demo · Copy";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
     const std::string followed = (guest->project().scenesDir() / "Copy.oscene").string();
     EXPECT_EQ(guest->scenePath().toStdString(), followed);
 
     for (const std::string& name : {std::string("../../Outside"), std::string(".."), std::string(300, 'x')}) {
         SCOPED_TRACE(name.substr(0, 20));
         host->context().edit("Rename", [&](Scene& scene) { scene.setName(name); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return guest->editScene()->name() == name; }, kSessionWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guest->editScene()->name() == name; }, kSessionWaitMs));
         EXPECT_EQ(guest->scenePath().toStdString(), followed);
     }
 }
@@ -336,7 +336,7 @@ TEST_F(SessionWindowTest, SaveAsOnEitherSideNamesOneSceneAndOneFileOnBoth)
                               "<b>Joined</b> Demo · GuestCopy");
     const std::string hostNaming = "GuestCopy* — Demo — Orvane Editor | GuestCopy  • | "
                                    "Content/Scenes/GuestCopy.oscene | <b>Hosting</b> Demo · GuestCopy";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*host) == hostNaming; }, kSessionWaitMs)) << naming(*host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return naming(*host) == hostNaming; }, kSessionWaitMs)) << naming(*host);
     {
         const orvane::test::NoDialog noQuestion;
         ASSERT_TRUE(host->saveScene());
@@ -350,7 +350,7 @@ TEST_F(SessionWindowTest, SaveAsOnEitherSideNamesOneSceneAndOneFileOnBoth)
                              "<b>Hosting</b> Demo · HostCopy");
     const std::string guestNaming = "HostCopy* — Demo — Orvane Editor | HostCopy  • | "
                                     "Content/Scenes/HostCopy.oscene | <b>Joined</b> Demo · HostCopy";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return naming(*guest) == guestNaming; }, kSessionWaitMs)) << naming(*guest);
     const std::string guestCopy = orvane::test::readFileBytes(guestScenes / "GuestCopy.oscene");
     {
         const orvane::test::NoDialog noQuestion;
@@ -365,7 +365,7 @@ TEST_F(SessionWindowTest, SaveAsOnEitherSideNamesOneSceneAndOneFileOnBoth)
          {std::string("../../Outside"), std::string("..\\Outside"), std::string("Two\nLines")}) {
         SCOPED_TRACE(name);
         guest->context().edit("Rename", [&](Scene& scene) { scene.setName(name); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return host->editScene()->name() == name; }, kSessionWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->editScene()->name() == name; }, kSessionWaitMs));
         EXPECT_TRUE(host->scenePath().endsWith("/Content/Scenes/HostCopy.oscene")) << host->scenePath().toStdString();
     }
     EXPECT_EQ(orvane::test::folderSnapshot(dir_.path()), around);

@@ -316,9 +316,9 @@ TEST_F(EditorWindowViewportTest, PresentsFramesFillsTheFpsChipTakesTheFocusOnACl
         focusAtPress = window.focusWidget();
     });
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(viewport->width() / 2, viewport->height() / 2));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed; }, kEditorFrameWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, kEditorFrameWaitMs));
     EXPECT_EQ(focusAtPress, container);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewport; }, kEditorFrameWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewport; }, kEditorFrameWaitMs));
     EXPECT_NE(window.focusWidget(), search);
 
     const std::filesystem::path picture = window.project().thumbnailPath();

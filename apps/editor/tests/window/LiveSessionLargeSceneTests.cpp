@@ -39,6 +39,11 @@
 namespace orvane::editor {
 namespace {
 
+// Hosting or joining a scene of tens of thousands of entities: a join of 40,000 took
+// 21 s on two cores beside two busy loops, and a loaded machine gives each program a
+// fraction of that. A wait that succeeds returns at once.
+constexpr int kLargeSceneWaitMs = 4 * 60 * 1000;
+
 std::string nameIn(const Scene& scene, Uuid id)
 {
     return scene.nameOf(scene.findByUuid(id));
@@ -132,7 +137,7 @@ void hostOnLoopback(LiveSession& session)
     options.displayName = QStringLiteral("Host");
     auto started = session.startHosting(options);
     ASSERT_TRUE(started.has_value()) << started.error().message;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kSessionWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.active(); }, kLargeSceneWaitMs));
 }
 
 // A host on a scene of 20,000 entities whose window has yet to work through every
@@ -166,7 +171,7 @@ TEST_F(LargeSceneSessionTest, AHostBehindItsGuestsEndsWithEveryChangeItTook)
 
     const Uuid hosts(std::uint64_t(3));
     RenamingGuest first(address, beforeClosing);
-    ASSERT_EQ(first.echoed(kRenames, std::chrono::seconds(60)), kRenames);
+    ASSERT_EQ(first.echoed(kRenames, std::chrono::milliseconds(kLargeSceneWaitMs)), kRenames);
     top_.edit->rename(top_.edit->findByUuid(hosts), "The host's own");
     // What closing the window does before it asks about saving the scene.
     session_->catchUp();
@@ -179,7 +184,7 @@ TEST_F(LargeSceneSessionTest, AHostBehindItsGuestsEndsWithEveryChangeItTook)
     EXPECT_TRUE(top_.context.isDirty());
 
     RenamingGuest second(address, beforeEnding);
-    ASSERT_EQ(second.echoed(kRenames, std::chrono::seconds(60)), kRenames);
+    ASSERT_EQ(second.echoed(kRenames, std::chrono::milliseconds(kLargeSceneWaitMs)), kRenames);
     top_.edit->rename(top_.edit->findByUuid(hosts), "The host's last");
     // End Session once its question was answered (whose event loop would let the
     // window work through some of them).
@@ -200,7 +205,8 @@ TEST_F(LargeSceneSessionTest, AGuestThatLeavesRightAfterAnEditLeavesItWithTheHos
     addEntities(*top_.edit, kEntities);
     const std::unique_ptr<collab::SessionHost> host = hostWithoutWindow(*top_.edit, dir_.path());
     ASSERT_NE(host, nullptr);
-    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"));
+    JoinedClient joined = joinSession(*host, QStringLiteral("Guest"), {}, kLargeSceneWaitMs);
+    ASSERT_TRUE(joined.admitted);
     session_->attach(std::move(joined.client), joined.scene, joined.sequence);
     ASSERT_TRUE(session_->active());
 

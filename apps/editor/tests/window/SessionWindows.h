@@ -29,7 +29,9 @@
 
 namespace orvane::editor {
 
-inline constexpr int kSessionWaitMs = 10000;
+// A small session's answer on a loaded machine under the sanitizers; a wait that is
+// answered returns at once.
+inline constexpr int kSessionWaitMs = 60000;
 
 // Hosts on a free port of 127.0.0.1 and waits until the window's own join was admitted.
 inline void hostOnLoopback(EditorWindow& window, const QString& password = {})
@@ -90,21 +92,23 @@ struct JoinedClient {
     std::unique_ptr<collab::CollabClient> client;
     nlohmann::json scene;
     unsigned long long sequence = 0;
+    bool admitted = false; // within the wait; a test that goes on with the client asserts it
 };
 
-// Joins the session `server` hosts as `name`, as the shell's join does.
-inline JoinedClient joinSession(const collab::SessionHost& server, const QString& name, const QString& password = {})
+// Joins the session `server` hosts as `name`, as the shell's join does, waiting up to
+// `waitMs` for the host to admit it.
+inline JoinedClient joinSession(const collab::SessionHost& server, const QString& name, const QString& password = {},
+                                int waitMs = kSessionWaitMs)
 {
     JoinedClient result{std::make_unique<collab::CollabClient>(), {}, 0};
-    bool joined = false;
     const auto connection = QObject::connect(result.client.get(), &collab::CollabClient::joined,
                                              [&](const nlohmann::json& scene, unsigned long long sequence) {
                                                  result.scene = scene;
                                                  result.sequence = sequence;
-                                                 joined = true;
+                                                 result.admitted = true;
                                              });
     result.client->connectTo({QStringLiteral("127.0.0.1"), server.port(), server.fingerprint()}, name, password);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return joined; }, kSessionWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.admitted; }, waitMs)) << "not admitted within " << waitMs << " ms";
     QObject::disconnect(connection);
     return result;
 }

@@ -204,7 +204,7 @@ TEST_F(HubWindowFitTest, OpensInsideALaptopScreenWithEveryPartReachable)
             // Beside the details, the grid has room for a whole card.
             if (withProject) {
                 auto* grid = window.findChild<QListView*>(QStringLiteral("projectList"));
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->horizontalScrollBar()->isVisible(); }));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->horizontalScrollBar()->isVisible(); }));
                 const QRect first = grid->visualRect(grid->model()->index(0, 0));
                 EXPECT_LE(first.right(), grid->viewport()->rect().right())
                     << "a card " << first.width() << " px wide in " << grid->viewport()->width();
@@ -324,7 +324,7 @@ TEST_F(HubWindowFitTest, NewProjectShowsEveryTemplateWholeInsideALaptopScreen)
         SCOPED_TRACE(testing::Message() << "at " << size.width() << "x" << size.height());
         dialog.resize(size);
         // The list lays its cards out again on a later turn of the event loop.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outsideTheRow().isEmpty(); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outsideTheRow().isEmpty(); }))
             << "cut off: " << outsideTheRow().join(", ").toStdString();
         EXPECT_FALSE(templates->horizontalScrollBar()->isVisible());
         for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {

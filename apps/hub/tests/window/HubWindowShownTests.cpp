@@ -158,7 +158,8 @@ TEST_F(HubWindowShownTest, TheFirstShowRendersTheBannerAndChecksTheFeedOnceEach)
     window.hide();
     window.show();
     bool pastItsDelays = false;
-    QTimer::singleShot(1600, [&pastItsDelays] { pastItsDelays = true; });
+    // Precise: a coarse timer may come up to 5% early, before the window's own.
+    QTimer::singleShot(1600, Qt::PreciseTimer, &window, [&pastItsDelays] { pastItsDelays = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return pastItsDelays; }, 30000));
     EXPECT_EQ(hero->background().cacheKey(), rendered);
     EXPECT_TRUE(checked());
@@ -253,7 +254,12 @@ TEST_F(HubWindowShownTest, TheEnvironmentSwitchStopsTheCheckBeforeAnyRequest)
     publish(QStringLiteral("99.0.0"));
     HubWindow window(context, source());
     window.show();
-    QTest::qWait(1800); // past the check's 1.5 s
+    // Past the check's 1.5 s (a coarse timer, which may come up to 5% late): the check ran
+    // and left no transfer behind.
+    bool pastTheCheck = false;
+    QTimer::singleShot(1800, Qt::PreciseTimer, &window, [&pastTheCheck] { pastTheCheck = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pastTheCheck; }, 60'000));
+    EXPECT_EQ(window.findChild<launcher::EditorInstaller*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
     EXPECT_TRUE(server.requestedTargets().isEmpty());
     EXPECT_TRUE(noticeButtons(window).isEmpty());
 }

@@ -21,6 +21,7 @@
 #include <orvane/test/QStringPrinter.h>
 #include "TestApplication.h"
 #include "installer/EditorInstallerProbe.h"
+#include "installer/EventLoopWait.h"
 #include "installer/SignedFeed.h"
 #include <orvane/test/TestHttpServer.h>
 
@@ -331,9 +332,9 @@ TEST_F(EditorInstallerFeed, ReportsNothingOnceDestroyed)
         QObject::connect(&doomed, &EditorInstaller::manifestFailed, [&] { ++reports; });
         QObject::connect(&doomed, &EditorInstaller::manifestReady, [&] { ++reports; });
         doomed.fetchManifest(server.url(QStringLiteral("/stalled")));
-        QEventLoop loop;
-        QTimer::singleShot(200ms, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Destroyed only once its request is out, so a transfer is running when it goes.
+        runUntil([&] { return !server.requestedTargets().isEmpty(); }, 60s);
+        ASSERT_EQ(server.requestedTargets(), QStringList{"/stalled"});
     }
     QEventLoop loop;
     QTimer::singleShot(200ms, &loop, &QEventLoop::quit);

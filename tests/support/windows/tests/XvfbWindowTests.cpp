@@ -58,15 +58,13 @@ TEST_F(XvfbTest, ScreenGrabOfAWindowShowsWhatItDraws)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The X server shows the frame once the event loop has flushed it.
     QImage screen;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        screen = grabWindow(*window.windowHandle());
-        if (regionHasColour(screen, screen.rect(), QColor(0x20, 0xA0, 0x40))) {
-            break;
-        }
-        QTest::qWait(10);
-    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            screen = grabWindow(*window.windowHandle());
+            return regionHasColour(screen, screen.rect(), QColor(0x20, 0xA0, 0x40));
+        },
+        30'000));
     EXPECT_EQ(screen.size(), QSize(64, 48));
-    EXPECT_TRUE(regionHasColour(screen, screen.rect(), QColor(0x20, 0xA0, 0x40)));
     EXPECT_TRUE(imagesMatch(screen, grabWidget(window), 0));
 }
 

@@ -320,7 +320,9 @@ TEST_F(CollabClientMessageTest, LatencyFromPong)
 TEST_F(CollabClientMessageTest, PresenceMovesToDatagramsWhileTheyArriveAndBack)
 {
     CollabClientTesting::setHeartbeatInterval(client_, 50);
-    CollabClientTesting::setUdpLiveness(client_, 1000);
+    // Long enough that the checks between the host's datagram and the next presence sent
+    // by datagram fit in, on a loaded machine too.
+    CollabClientTesting::setUdpLiveness(client_, 3000);
     QSignalSpy info(&client_, &CollabClient::connectionInfoChanged);
     join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return host_.knowsClientUdpPort(); }, 5000));
@@ -343,14 +345,16 @@ TEST_F(CollabClientMessageTest, PresenceMovesToDatagramsWhileTheyArriveAndBack)
 
     // The first one that opens switches at once.
     host_.sendDatagram({{"t", "udpAck"}, {"n", 1}});
-    const auto on = host_.inbox.take("presenceMode", 2000);
+    const auto on = host_.inbox.take("presenceMode", 5000);
     ASSERT_TRUE(on.has_value());
     EXPECT_EQ((*on)["udp"], true);
+    // The client's thread told the host before its state and signal reached this one.
+    ASSERT_NO_FATAL_FAILURE(flush());
     EXPECT_TRUE(logged(log_, LogLevel::Info, "presence via UDP"));
     EXPECT_TRUE(client_.udpActive());
     EXPECT_GE(info.size(), 1);
     client_.sendPresence({4, 5, 6}, {0, 0, -1}, {});
-    const auto byDatagram = host_.datagrams.take("presence", 2000);
+    const auto byDatagram = host_.datagrams.take("presence", 5000);
     ASSERT_TRUE(byDatagram.has_value());
     EXPECT_EQ((*byDatagram)["p"], Json::parse("[4.0,5.0,6.0]"));
     EXPECT_FALSE(host_.inbox.receives("presence", 0));
@@ -359,8 +363,8 @@ TEST_F(CollabClientMessageTest, PresenceMovesToDatagramsWhileTheyArriveAndBack)
     QSignalSpy presence(&client_, &CollabClient::presenceChanged);
     host_.sendDatagram({{"t", "presence"}, {"id", 2}, {"p", {7, 7, 7}}, {"n", 1}});
     host_.sendDatagram({{"t", "presence"}, {"id", 2}, {"p", {8, 8, 8}}, {"n", 2}});
-    ASSERT_TRUE(presence.wait(2000));
-    QTest::qWait(50);
+    ASSERT_TRUE(presence.wait(5000));
+    ASSERT_NO_FATAL_FAILURE(flush());
     EXPECT_EQ(presence.size(), 1);
     EXPECT_EQ(client_.participants().at(2).position, glm::vec3(8, 8, 8));
 
@@ -368,6 +372,7 @@ TEST_F(CollabClientMessageTest, PresenceMovesToDatagramsWhileTheyArriveAndBack)
     const auto off = host_.inbox.take("presenceMode", 30'000);
     ASSERT_TRUE(off.has_value());
     EXPECT_EQ((*off)["udp"], false);
+    ASSERT_NO_FATAL_FAILURE(flush());
     EXPECT_TRUE(logged(log_, LogLevel::Info, "presence via TCP"));
     EXPECT_FALSE(client_.udpActive());
 }

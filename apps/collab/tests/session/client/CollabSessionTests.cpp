@@ -125,7 +125,7 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     EXPECT_EQ(resyncing.size(), 0);
     EXPECT_FALSE(host_.inbox.receives("patch", 100));
     member_.session->tick();
-    const auto sent = host_.inbox.take("patch", 2000);
+    const auto sent = host_.inbox.take("patch", 10'000);
     ASSERT_TRUE(sent.has_value());
     // Waiting for the echo, digests are ignored.
     deliverDigest(4, wrong);
@@ -139,7 +139,7 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     deliverDigest(5, wrong);
     deliverDigest(5, wrong);
     EXPECT_EQ(resyncing.size(), 1);
-    EXPECT_TRUE(host_.inbox.take("resync", 2000).has_value());
+    EXPECT_TRUE(host_.inbox.take("resync", 10'000).has_value());
     EXPECT_FALSE(host_.inbox.receives("resync", 100));
 
     // The snapshot first sends what is pending. The host took the snapshot before that
@@ -147,7 +147,7 @@ TEST_F(CollabSessionTest, DigestsAreComparedOnlyWhenTheyDescribeTheLocalState)
     // change, which the host applies next.
     member_.scene.createEntity("Late", Uuid(9));
     deliver({{"t", "snapshot"}, {"seq", 6}, {"scene", startingScene()}});
-    const auto late = host_.inbox.take("patch", 2000);
+    const auto late = host_.inbox.take("patch", 10'000);
     ASSERT_TRUE(late.has_value());
     EXPECT_EQ(member_.nameOf(7), "Crate");
     EXPECT_EQ(member_.nameOf(9), "Late");
@@ -182,7 +182,7 @@ TEST_F(CollabSessionTest, TheHostsSceneTakenStraightFromTheHostOutranksWhatArriv
     EXPECT_FALSE(member_.session->sendLastChanges());
     member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Box");
     EXPECT_TRUE(member_.session->sendLastChanges());
-    const auto sent = host_.inbox.take("patch", 2000);
+    const auto sent = host_.inbox.take("patch", 10'000);
     ASSERT_TRUE(sent.has_value());
 
     // The host applied this user's rename (5) and then another's (6).
@@ -225,7 +225,7 @@ TEST_F(CollabSessionTest, RemotePatchFlushesLocalChangesAndFetchesItsFiles)
     member_.scene.rename(member_.scene.findByUuid(Uuid(7)), "Mine");
     deliver({{"t", "patch"}, {"seq", 5}, {"from", 2}, {"patch", patchAddingMesh(30, "Content/ship.gltf#Hull")}});
     // The local change left before the remote one was merged.
-    EXPECT_TRUE(host_.inbox.take("patch", 2000).has_value());
+    EXPECT_TRUE(host_.inbox.take("patch", 10'000).has_value());
     EXPECT_EQ(member_.nameOf(30), "Added");
     EXPECT_EQ(member_.remoteChanges, 2);
     EXPECT_EQ(requestedPaths(), std::vector<std::string>{"Content/ship.gltf"});

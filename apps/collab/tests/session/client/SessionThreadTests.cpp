@@ -218,7 +218,7 @@ TEST_F(SessionThreadTest, AJoinCompletesWhileTheOwnersThreadIsHeld)
     EXPECT_EQ((*scene)["name"], "Main");
     EXPECT_EQ(client.participants().size(), 1u);
     EXPECT_FALSE(client.hostFingerprint().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.latencyMs().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.latencyMs().has_value(); }, 5000));
     EXPECT_EQ(countsSeen, 1);
 
     QSignalSpy left(&client, &CollabClient::left);
@@ -384,7 +384,7 @@ TEST_F(SessionThreadTest, AHostWhoseWindowIsHeldKeepsHostingAndEndsWithTheLastCh
     ASSERT_TRUE(QTest::qWaitFor([&] { return flooder.relayed() == flooder.sent(); }, 10'000));
     const std::string last = hostDocument()["name"];
     EXPECT_TRUE(last.starts_with(std::to_string(flooder.sent() - 1) + "nnn"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return own.scene.name() == last; }, 30'000)) << "the host's scene lost changes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.scene.name() == last; }, 30'000)) << "the host's scene lost changes";
     EXPECT_EQ(left.size(), 0);
     EXPECT_EQ(own.client.state(), CollabClient::Joined);
     EXPECT_EQ(host_.clientCount(), 3);

@@ -346,10 +346,10 @@ TEST_F(CollabServerTest, ConnectionsThatSayNothingAfterTlsNeverKeepAJoinerOut)
         };
         auto joiner = connect();
         joiner->hello("Ada", "s3cret");
-        EXPECT_TRUE(joiner->receives("welcome", 10'000));
+        ASSERT_TRUE(joiner->receives("welcome", 10'000));
         EXPECT_EQ(server_.clientCount(), 1);
         if (c.oneIsPushedOut) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, 5'000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, 5'000));
             EXPECT_TRUE(warned("dropping client 0 (): no hello before a newer connection needed its place"));
         }
         EXPECT_EQ(closed(), c.oneIsPushedOut ? 1 : 0);
@@ -529,7 +529,7 @@ TEST_F(CollabServerTest, ACrowdOfSourcesTakesPlacesFromTheSourceHoldingTheMostAn
     auto participant = connect(QHostAddress("127.0.0.200"));
     participant->hello("Bob");
     ASSERT_TRUE(participant->take("welcome").has_value());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(*alone[1]); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(*alone[1]); }, 5'000));
     EXPECT_FALSE(closedByHost(*alone[2]));
 
     CollabServerTesting::setHandshakeLimits(server_, {std::chrono::milliseconds(200), std::chrono::seconds(60), kPace});
@@ -560,7 +560,7 @@ TEST_F(CollabServerTest, TheOwnJoinComesInApartWithItsOneTimeTicket)
     // Its way in takes no second connection.
     QTcpSocket intruder;
     intruder.connectToHost(QHostAddress::LocalHost, own->address.port);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByHost(intruder); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByHost(intruder); }, 5'000));
     host->hello("Host", own->ticket.toStdString());
     ASSERT_TRUE(host->take("welcome").has_value());
     EXPECT_EQ(server_.clientCount(), 3);

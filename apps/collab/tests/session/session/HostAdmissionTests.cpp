@@ -125,9 +125,9 @@ TEST_F(HostAdmissionTest, HeldRefusalsNeverKeepAJoinerOut)
 
         auto joiner = connect();
         joiner->hello("Ada", "s3cret");
-        EXPECT_TRUE(joiner->receives("welcome", 10'000));
+        ASSERT_TRUE(joiner->receives("welcome", 10'000));
         EXPECT_EQ(server_.clientCount(), 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::heldRefusals(server_) == held - 1; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CollabServerTesting::heldRefusals(server_) == held - 1; }, 5'000));
         int closed = 0;
         for (const auto& guesser : guessers) {
             closed += guesser->closed() ? 1 : 0;

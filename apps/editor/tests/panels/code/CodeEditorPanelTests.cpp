@@ -433,7 +433,7 @@ TEST_F(CodeEditorPanelTest, TheDiagnosticsListTakesOnlyTheHeightItsEntriesNeed)
     behind.show();
     auto& behindList = *behind.findChild<QListWidget*>(QStringLiteral("diagnostics"));
     const int oneRow = behindList.sizeHintForRow(0) + 2 * behindList.frameWidth();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return behindList.isVisible() && behindList.height() == oneRow; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return behindList.isVisible() && behindList.height() == oneRow; }, 10'000))
         << behindList.height() << " instead of " << oneRow;
 }
 

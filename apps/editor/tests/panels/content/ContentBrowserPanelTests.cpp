@@ -368,7 +368,7 @@ TEST_F(ContentBrowserTest, AnItemRenamedInPlaceTakesItsNewNameOnDisk)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(notes); }, 5000));
     EXPECT_EQ(orvane::test::readFileBytes(app::toPath(at("Content/Ideas.txt"))), "kept");
     // The old name's row goes once the file model has seen the folder change.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !indexOf(*panel, notes).isValid(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !indexOf(*panel, notes).isValid(); }, 5000));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return list(*panel).currentIndex() == indexOf(*panel, at("Content/Ideas.txt")); }, 5000));
 

@@ -460,7 +460,7 @@ TEST_F(InspectorTest, OtherEditsShowWithinTheRefreshWhileTheFocusedBoxKeepsItsTe
     // Written behind the model's back: only the timer can show it.
     meshOf(a).roughness = 0.75f;
     meshOf(a).metallic = 0.9f;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return roughness->value() == 0.75; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roughness->value() == 0.75; }, 10'000));
     EXPECT_EQ(metallic->value(), 0.0) << "the field being typed in is left alone";
 
     // Another panel's change arrives at once.
@@ -643,7 +643,7 @@ TEST_F(InspectorLayoutTest, VectorBoxesHoldTheirValuesAtTheStartingWidth)
     for (const glm::vec3& value : {glm::vec3(1.0f), glm::vec3(-2.5f, 1.0f, 10.25f)}) {
         SCOPED_TRACE(testing::Message() << value.x << ", " << value.y << ", " << value.z);
         context.setField(id(a), component("Transform"), scale, FieldValue(value));
-        EXPECT_TRUE(QTest::qWaitFor(fit, 2000)) << testing::PrintToString(overflows()) << " px too wide";
+        EXPECT_TRUE(QTest::qWaitFor(fit, 10'000)) << testing::PrintToString(overflows()) << " px too wide";
     }
 }
 

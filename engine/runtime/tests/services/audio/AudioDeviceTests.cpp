@@ -12,10 +12,11 @@
 namespace orvane::audio_tests {
 namespace {
 
-// Waits (up to 2 s) until the device thread has moved the cursor past `after`.
+// Waits (up to a minute, for a loaded machine) until the device thread has moved the
+// cursor past `after`.
 bool cursorPasses(AudioWorld& world, Entity entity, float after)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (world.cursorSeconds(entity) > after) {
             return true;
