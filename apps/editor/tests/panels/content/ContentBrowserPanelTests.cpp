@@ -27,6 +27,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/widgets/BreadcrumbBar.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
@@ -147,11 +148,11 @@ TEST_F(ContentBrowserTest, NavigationStaysInsideTheProjectAndWalksUp)
     key(*panel, Qt::Key_Backspace);
     EXPECT_EQ(panel->currentFolder(), root());
     panel->navigate(at("Content/Models"));
+    auto* bar = panel->findChild<BreadcrumbBar*>();
+    ASSERT_NE(bar, nullptr);
     QStringList crumbs;
-    for (QToolButton* button : panel->findChildren<QToolButton*>()) {
-        if (button->autoRaise()) {
-            crumbs << button->text();
-        }
+    for (const BreadcrumbBar::Crumb& crumb : bar->crumbs()) {
+        crumbs << crumb.name;
     }
     EXPECT_EQ(crumbs, (QStringList{QFileInfo(root()).fileName(), "Content", "Models"}));
     key(*panel, Qt::Key_Backspace);
