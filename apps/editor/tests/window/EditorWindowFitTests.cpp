@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
@@ -215,6 +216,12 @@ TEST_F(EditorWindowFitTest, TheInspectorFitsItsDockForEveryShowcaseEntity)
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
             << "content " << scroll->widget()->minimumSizeHint().width() << " px at least in a viewport "
             << scroll->viewport()->width() << " px wide";
+        // Nor is a field squeezed below the width it needs to show its value.
+        for (const QAbstractSpinBox* box : scroll->widget()->findChildren<QAbstractSpinBox*>()) {
+            if (box->isVisible()) {
+                EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->text().toStdString();
+            }
+        }
     }
 }
 
