@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/collab/CollabClient.h>
 #include <orvane/editor/EditorContext.h>
@@ -71,9 +72,10 @@ protected:
     std::unique_ptr<EditorWindow> open() { return openAt(dir_.path() / std::string(150, 'p') / "Demo"); }
 
     std::unique_ptr<EditorWindow> openAt(const std::filesystem::path& folder,
-                                         ProjectTemplate kind = ProjectTemplate::Empty)
+                                         ProjectTemplate kind = ProjectTemplate::Empty,
+                                         const std::string& name = "Demo")
     {
-        auto project = Project::create(folder, "Demo", kind);
+        auto project = Project::create(folder, name, kind);
         EXPECT_TRUE(project.has_value());
         root_ = project->rootDir();
         return std::make_unique<EditorWindow>(app_, std::move(*project));
@@ -222,6 +224,47 @@ TEST_F(EditorWindowFitTest, TheInspectorFitsItsDockForEveryShowcaseEntity)
                 EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->text().toStdString();
             }
         }
+    }
+}
+
+// The project's and the scene's names in the tool bar elide past a few dozen
+// characters: however long, they leave every button of the bar on it at the laptop
+// screen's width, and the window's smallest width as it was.
+TEST_F(EditorWindowFitTest, LongProjectAndSceneNamesLeaveEveryToolBarButtonOnTheBar)
+{
+    struct Case {
+        const char* name;
+        std::string projectName;
+        std::string sceneName;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"a project name of 64 characters", std::string(64, 'W'), "", "toolbarProject"},
+        {"a scene name of 200 characters", "Demo", std::string(200, 'S'), "toolbarScene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = openAt(dir_.path() / c.name, ProjectTemplate::Empty, c.projectName);
+        window->resize(kLaptopScreen - QSize(0, kWindowFrame));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (!c.sceneName.empty()) {
+            window->context().scene()->setName(c.sceneName);
+            window->context().setDirty(true);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == kLaptopScreen.width(); }));
+        expectFitsALaptop(settledSmallest(*window, smallest));
+
+        auto* label = window->findChild<app::ElidedLabel*>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        const std::string& named = c.sceneName.empty() ? c.projectName : c.sceneName;
+        EXPECT_TRUE(label->text().startsWith(QString::fromStdString(named)));
+        EXPECT_TRUE(label->isElided());
+        for (const QToolButton* overflow :
+             window->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            EXPECT_FALSE(overflow->isVisible()) << "the tool bar's overflow button shows";
+        }
+        window->hide();
     }
 }
 
