@@ -116,11 +116,10 @@ void BreadcrumbBar::arrange()
     const qsizetype count = crumbs_.size();
     const QFontMetrics metrics = fold_->fontMetrics();
     QList<int> full;
-    QList<int> text;
     for (const Crumb& crumb : crumbs_) {
         full.append(metrics.horizontalAdvance(crumb.name));
     }
-    text = full;
+    QList<int> text = full;
     const int separator = foldSeparator_->sizeHint().width();
     const int foldWidth = fold_->sizeHint().width() + separator;
     qsizetype folded = 0;
