@@ -198,6 +198,7 @@ TEST_F(EditorWindowFitTest, TheInspectorFitsItsDockForEveryShowcaseEntity)
     dock->raise();
     auto* scroll = dock->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->isVisible() && window->width() == kLaptopScreen.width(); }));
 
     const Scene& scene = *context.scene();
     std::vector<Entity> entities;
@@ -213,8 +214,10 @@ TEST_F(EditorWindowFitTest, TheInspectorFitsItsDockForEveryShowcaseEntity)
     for (const Entity entity : entities) {
         SCOPED_TRACE(scene.nameOf(entity));
         context.select(scene.uuidOf(entity));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget() != nullptr && scroll->widget()->isVisible(); }));
-        settledSmallest(*window, smallest);
+        // The Inspector rebuilds at once; its rows reach the scroll area through the
+        // layout requests posted on the way up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_NE(scroll->widget(), nullptr);
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
             << "content " << scroll->widget()->minimumSizeHint().width() << " px at least in a viewport "
             << scroll->viewport()->width() << " px wide";
