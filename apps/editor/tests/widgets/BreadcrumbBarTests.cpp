@@ -2,6 +2,8 @@
 // width its crumbs lie inside it, each one shown (whole, or elided with its name in
 // the tooltip) or folded into the "…" menu, and a click on either emits its path.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
