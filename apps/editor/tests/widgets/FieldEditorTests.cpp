@@ -453,6 +453,47 @@ TEST_F(FieldEditorTest, EditingOneComponentKeepsTheOthersExactlyAsStored)
     EXPECT_EQ(std::get<glm::vec3>(value).y, 2.5f);
 }
 
+// A row given less than its whole numbers need shows them without the zeros that end
+// their decimals, the same values exactly: nothing is written, not even once a box was
+// entered and left; given room again, it shows them whole. A whole number keeps its zeros.
+TEST_F(FieldEditorTest, ANarrowRowShowsItsNumbersWithoutTrailingZerosAndWritesNothing)
+{
+    QWidget* row = build(fieldOf(FieldKind::Vec3), glm::vec3(1000.0f, 1.0f, -2.5f));
+    const QList<QDoubleSpinBox*> axes = boxes();
+    ASSERT_EQ(axes.size(), 3);
+    const auto texts = [&] {
+        QStringList result;
+        for (const QDoubleSpinBox* box : axes) {
+            result << box->text();
+        }
+        return result;
+    };
+    const QStringList whole{"1000.00", "1.00", "-2.50"};
+    row->resize(600, row->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts() == whole; })) << texts().join(' ').toStdString();
+
+    row->resize(row->minimumSizeHint().width(), row->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return texts() == QStringList{"1000", "1", "-2.5"};
+    })) << texts().join(' ').toStdString();
+    for (QDoubleSpinBox* box : axes) {
+        EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->text().toStdString();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    row->setFocus();
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(std::get<glm::vec3>(value), glm::vec3(1000.0f, 1.0f, -2.5f));
+
+    row->resize(600, row->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts() == whole; })) << texts().join(' ').toStdString();
+
+    QWidget* count = build(fieldOf(FieldKind::Int, 0.0f, 100000.0f, 1.0f), FieldValue(std::int32_t{1000}));
+    count->resize(count->minimumSizeHint().width(), count->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes().front()->text(), QStringLiteral("1000"));
+}
+
 // The same edit as the inspector makes it: an undoable field edit of the scene,
 // then a save; the scene file holds the untouched component as it was.
 TEST_F(FieldEditorTest, AnEditedPositionIsSavedWithTheOtherComponentsUnchanged)

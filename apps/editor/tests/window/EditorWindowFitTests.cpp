@@ -1,9 +1,10 @@
 // The editor window under the product's theme on a laptop's screen (1,280 × 720, the
 // size its program's X display is given): its smallest size fits the screen at the
 // default layout and stays the same through a session (hosting, a peer listed, a long
-// chat line), however long the project's path; the code dock, at its default size,
-// shows all of its hint while no script is open and at least eight lines of a script;
-// a new visual script opens in its dock with all of its nodes in view, and the node
+// chat line), however long the project's path, and whatever folder the Content Browser
+// shows; the Inspector fits its dock for each entity of the showcase scene; the code
+// dock, at its default size, shows all of its hint while no script is open and at
+// least eight lines of a script; a new visual script opens in its dock with all of its nodes in view, and the node
 // search opened at the pointer near the screen's bottom and right edges lies inside
 // the screen.
 
@@ -12,7 +13,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
@@ -24,6 +28,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -32,13 +38,16 @@
 #include <gtest/gtest.h>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/collab/CollabClient.h>
+#include <orvane/editor/EditorContext.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/panels/ContentBrowserPanel.h>
 #include <orvane/panels/GraphEditorPanel.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/scene/Scene.h>
 #include <orvane/test/ApplicationLook.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/ScopedVariable.h>
@@ -60,9 +69,13 @@ protected:
     EditorWindowFitTest() { app::theme::apply(test::testApplication()); }
 
     // The status bar shows the scene's path: a long one must not widen the window.
-    std::unique_ptr<EditorWindow> open()
+    std::unique_ptr<EditorWindow> open() { return openAt(dir_.path() / std::string(150, 'p') / "Demo"); }
+
+    std::unique_ptr<EditorWindow> openAt(const std::filesystem::path& folder,
+                                         ProjectTemplate kind = ProjectTemplate::Empty,
+                                         const std::string& name = "Demo")
     {
-        auto project = Project::create(dir_.path() / std::string(150, 'p') / "Demo", "Demo", ProjectTemplate::Empty);
+        auto project = Project::create(folder, name, kind);
         EXPECT_TRUE(project.has_value());
         root_ = project->rootDir();
         return std::make_unique<EditorWindow>(app_, std::move(*project));
@@ -114,6 +127,148 @@ TEST_F(EditorWindowFitTest, FitsALaptopScreenAtTheDefaultLayoutAndThroughASessio
     const QSize withGuest = smallest(*window);
     expectFitsALaptop(withGuest);
     EXPECT_LE(withGuest.width(), atStart.width()) << "with a guest";
+}
+
+// The window's smallest size once two reads in a row agree: what a folder shown adds
+// reaches the window through layout requests posted on the way up.
+QSize settledSmallest(EditorWindow& window, QSize (*smallest)(EditorWindow&))
+{
+    QSize last = smallest(window);
+    const bool settled = QTest::qWaitFor([&] {
+        const QSize now = smallest(window);
+        return std::exchange(last, now) == now;
+    });
+    EXPECT_TRUE(settled);
+    return last;
+}
+
+// However deep or long the folder the Content Browser shows, and however long the
+// project folder's own name, the path bar leaves the window's smallest width alone.
+TEST_F(EditorWindowFitTest, TheContentBrowsersFolderNeverWidensTheWindow)
+{
+    struct Case {
+        const char* name;
+        std::string projectFolder;
+        std::filesystem::path shown;
+    };
+    const Case cases[] = {
+        {"six folders below Content", "Demo", "Content/Characters/Enemies/ForestLevel/Animations/Locomotion/Variants"},
+        {"a folder of 200 characters", "Demo", std::filesystem::path("Content") / std::string(200, 'f')},
+        {"a project folder of 150 characters", std::string(150, 'q'), "Content"},
+    };
+    int reference = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = openAt(dir_.path() / c.name / c.projectFolder);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        auto* browser = window->findChild<ContentBrowserPanel*>();
+        ASSERT_NE(browser, nullptr);
+        const QString content = QString::fromStdString((root_ / "Content").string());
+        browser->navigate(content);
+        const int atContent = settledSmallest(*window, smallest).width();
+        reference = reference == 0 ? atContent : reference;
+
+        const std::filesystem::path shown = root_ / c.shown;
+        std::filesystem::create_directories(shown);
+        browser->navigate(QString::fromStdString(shown.string()));
+        ASSERT_EQ(browser->currentFolder(), QString::fromStdString(shown.string()));
+        const QSize size = settledSmallest(*window, smallest);
+        SCOPED_TRACE(testing::Message() << "smallest " << size.width() << "x" << size.height() << ", at Content "
+                                        << atContent << ", with a short project name " << reference);
+        expectFitsALaptop(size);
+        EXPECT_EQ(size.width(), atContent);
+        EXPECT_EQ(size.width(), reference);
+        window->hide();
+    }
+}
+
+// Every section of each entity of the showcase scene fits the Inspector's dock at the
+// window's default layout: nothing is cut at its right edge behind a scroll bar.
+TEST_F(EditorWindowFitTest, TheInspectorFitsItsDockForEveryShowcaseEntity)
+{
+    auto window = openAt(dir_.path() / "Showcase", ProjectTemplate::Showcase);
+    window->resize(kLaptopScreen - QSize(0, kWindowFrame));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EditorContext& context = window->context();
+    ASSERT_NE(context.scene(), nullptr);
+    auto* dock = window->findChild<QDockWidget*>(QStringLiteral("dock.inspector"));
+    ASSERT_NE(dock, nullptr);
+    dock->raise();
+    auto* scroll = dock->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->isVisible() && window->width() == kLaptopScreen.width(); }));
+
+    const Scene& scene = *context.scene();
+    std::vector<Entity> entities;
+    std::vector<Entity> open = scene.roots();
+    while (!open.empty()) {
+        const Entity next = open.back();
+        open.pop_back();
+        entities.push_back(next);
+        const std::vector<Entity>& children = scene.childrenOf(next);
+        open.insert(open.end(), children.begin(), children.end());
+    }
+    ASSERT_GE(entities.size(), 3U);
+    for (const Entity entity : entities) {
+        SCOPED_TRACE(scene.nameOf(entity));
+        context.select(scene.uuidOf(entity));
+        // The Inspector rebuilds at once; its rows reach the scroll area through the
+        // layout requests posted on the way up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_NE(scroll->widget(), nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+            << "content " << scroll->widget()->minimumSizeHint().width() << " px at least in a viewport "
+            << scroll->viewport()->width() << " px wide";
+        // Nor is a field squeezed below the width it needs to show its value.
+        for (const QAbstractSpinBox* box : scroll->widget()->findChildren<QAbstractSpinBox*>()) {
+            if (box->isVisible()) {
+                EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->text().toStdString();
+            }
+        }
+    }
+}
+
+// The project's and the scene's names in the tool bar elide past a few dozen
+// characters: however long, they leave every button of the bar on it at the laptop
+// screen's width, and the window's smallest width as it was.
+TEST_F(EditorWindowFitTest, LongProjectAndSceneNamesLeaveEveryToolBarButtonOnTheBar)
+{
+    struct Case {
+        const char* name;
+        std::string projectName;
+        std::string sceneName;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"a project name of 64 characters", std::string(64, 'W'), "", "toolbarProject"},
+        {"a scene name of 200 characters", "Demo", std::string(200, 'S'), "toolbarScene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = openAt(dir_.path() / c.name, ProjectTemplate::Empty, c.projectName);
+        window->resize(kLaptopScreen - QSize(0, kWindowFrame));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (!c.sceneName.empty()) {
+            window->context().scene()->setName(c.sceneName);
+            window->context().setDirty(true);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == kLaptopScreen.width(); }));
+        expectFitsALaptop(settledSmallest(*window, smallest));
+
+        auto* label = window->findChild<app::ElidedLabel*>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        const std::string& named = c.sceneName.empty() ? c.projectName : c.sceneName;
+        EXPECT_TRUE(label->text().startsWith(QString::fromStdString(named)));
+        EXPECT_TRUE(label->isElided());
+        for (const QToolButton* overflow :
+             window->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            EXPECT_FALSE(overflow->isVisible()) << "the tool bar's overflow button shows";
+        }
+        window->hide();
+    }
 }
 
 // Whether a label shows all of its text: wrapped, at the height the text needs at its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -19,6 +20,21 @@ constexpr int kProbeWidth = 1000;
 // What QLineEdit keeps free on each side of its text.
 constexpr int kLineEditMargin = 2;
 
+// The value's text without the zeros that end its decimals, nor a decimal point left last.
+QString withoutTrailingZeros(QString text, QChar point)
+{
+    if (!text.contains(point)) {
+        return text;
+    }
+    while (text.endsWith(u'0')) {
+        text.chop(1);
+    }
+    if (text.endsWith(point)) {
+        text.chop(1);
+    }
+    return text;
+}
+
 } // namespace
 
 NumberBox::NumberBox()
@@ -35,25 +51,56 @@ void NumberBox::showValue(double value)
     followValueWidth();
 }
 
-void NumberBox::followValueWidth()
+QString NumberBox::textFromValue(double value) const
 {
-    // A refresh shows the same value again and again, and measuring its text costs more
-    // than the rest of the refresh: the box measures only when the text it shows changed.
-    const QString shown = lineEdit()->text();
-    if (shown == measuredText_ && valueWidth_ >= 0) {
-        return;
-    }
-    measuredText_ = shown;
-    const int width = valueTextWidth();
-    if (width != valueWidth_) {
-        valueWidth_ = width;
-        updateGeometry();
-    }
+    const QString whole = QDoubleSpinBox::textFromValue(value);
+    return short_ ? withoutTrailingZeros(whole, locale().decimalPoint().front()) : whole;
 }
 
-int NumberBox::valueTextWidth() const
+bool NumberBox::measure() const
 {
-    return lineEdit()->fontMetrics().horizontalAdvance(textFromValue(value()));
+    // A refresh shows the same value again and again, and measuring its text costs more
+    // than the rest of the refresh: the box measures only when the value's text changed.
+    const QString whole = QDoubleSpinBox::textFromValue(value());
+    if (whole == measuredText_ && wholeWidth_ >= 0) {
+        return false;
+    }
+    measuredText_ = whole;
+    const QFontMetrics metrics = lineEdit()->fontMetrics();
+    wholeWidth_ = metrics.horizontalAdvance(whole);
+    const int shortWidth = metrics.horizontalAdvance(withoutTrailingZeros(whole, locale().decimalPoint().front()));
+    return std::exchange(shortWidth_, shortWidth) != shortWidth;
+}
+
+void NumberBox::followValueWidth()
+{
+    if (measure()) {
+        updateGeometry();
+    }
+    chooseForm();
+}
+
+void NumberBox::chooseForm()
+{
+    const bool shorten = width() < widthFor(wholeWidth_);
+    // The user's typing is left alone; the form follows once the box is left.
+    if (shorten == short_ || hasFocus()) {
+        return;
+    }
+    short_ = shorten;
+    lineEdit()->setText(textFromValue(value()));
+}
+
+void NumberBox::resizeEvent(QResizeEvent* event)
+{
+    QDoubleSpinBox::resizeEvent(event);
+    followValueWidth();
+}
+
+void NumberBox::focusOutEvent(QFocusEvent* event)
+{
+    QDoubleSpinBox::focusOutEvent(event);
+    chooseForm();
 }
 
 void NumberBox::changeEvent(QEvent* event)
@@ -61,7 +108,8 @@ void NumberBox::changeEvent(QEvent* event)
     QDoubleSpinBox::changeEvent(event);
     // Another font or style gives the same text another width.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        valueWidth_ = -1;
+        wholeWidth_ = -1;
+        shortWidth_ = -1;
     }
 }
 
@@ -115,7 +163,7 @@ double NumberBox::valueFromText(const QString& text) const
     return number(text).value_or(value());
 }
 
-QSize NumberBox::minimumSizeHint() const
+int NumberBox::widthFor(int textWidth) const
 {
     ensurePolished();
     const QLineEdit* edit = lineEdit();
@@ -127,13 +175,20 @@ QSize NumberBox::minimumSizeHint() const
     const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
     const QMargins margins = edit->textMargins();
     const int around = kProbeWidth - contents.width() + margins.left() + margins.right() + 2 * kLineEditMargin;
-    const int text = valueTextWidth();
 
     QStyleOptionSpinBox option;
     initStyleOption(&option);
+    const QSize least = QDoubleSpinBox::minimumSizeHint();
+    return style()
+        ->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(textWidth + around, least.height()), this)
+        .width();
+}
+
+QSize NumberBox::minimumSizeHint() const
+{
+    measure();
     QSize hint = QDoubleSpinBox::minimumSizeHint();
-    hint.setWidth(
-        style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(text + around, hint.height()), this).width());
+    hint.setWidth(widthFor(shortWidth_));
     return hint;
 }
 

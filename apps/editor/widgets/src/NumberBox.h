@@ -5,7 +5,9 @@
 // and, on Return or on leaving the box, fits what was typed into the field's range,
 // to the nearest value the range holds. Text that is no number at all puts back the
 // value shown before. Its smallest width is what the value it shows needs, whatever
-// its range. Main thread only.
+// its range, written without the zeros that end its decimals: a box given less room
+// than the whole text ("1000.000") shows it so ("1000"), the same value exactly.
+// Main thread only.
 
 #include <optional>
 
@@ -24,25 +26,35 @@ public:
     QValidator::State validate(QString& input, int& position) const override;
     void fixup(QString& input) const override;
     double valueFromText(const QString& text) const override;
+    QString textFromValue(double value) const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // Asks for a new layout when the value shown needs another width.
+    // Asks for a new layout when the value shown needs another width, and shows the
+    // value whole or short as the box's width allows.
     void followValueWidth();
-    // The width of the value's text in the line edit's font.
-    int valueTextWidth() const;
+    // Measures the value's text when it changed; true when its short width did.
+    bool measure() const;
+    // Whole while the box is wide enough for the whole text; else short.
+    void chooseForm();
+    // The box's width for a text `textWidth` pixels wide in the line edit's font.
+    int widthFor(int textWidth) const;
     // The number `text` reads as, when it is a whole number.
     std::optional<double> number(const QString& text) const;
     // The longest start of `text` that reads as a number ("1e-" reads as 1).
     std::optional<double> numberBegun(const QString& text) const;
 
-    // The text shown when the value was last measured, and the value text's width then;
-    // -1 until measured in the current font.
-    QString measuredText_;
-    int valueWidth_ = -1;
+    // The whole text of the value when it was last measured, and the widths of its text
+    // whole and short then; -1 until measured in the current font.
+    mutable QString measuredText_;
+    mutable int wholeWidth_ = -1;
+    mutable int shortWidth_ = -1;
+    bool short_ = false;
 };
 
 } // namespace orvane::editor

@@ -1,6 +1,8 @@
 #include <orvane/core/DisplayText.h>
 #include <orvane/editor/EditorWindow.h>
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
@@ -154,7 +156,7 @@ void EditorWindow::updateTitle()
         // stay where they are when the mark comes and goes.
         sceneLabel_->ensurePolished();
         sceneLabel_->setText(marked);
-        sceneLabel_->setMinimumWidth(sceneLabel_->sizeHint().width());
+        sceneLabel_->setMinimumWidth(std::min(sceneLabel_->sizeHint().width(), sceneLabel_->maximumWidth()));
         sceneLabel_->setText(dirty ? marked : sceneName);
     }
     if (statusLabel_ != nullptr) {

@@ -45,6 +45,16 @@ namespace {
 
 constexpr int kWindowStatusMs = 4000;
 
+// A name the user gave (the project's, the scene's) elides past a few dozen characters
+// in the tool bar: a long one would push the buttons after it into the bar's overflow
+// menu.
+void capNameWidth(QLabel& label)
+{
+    constexpr int kNameCharacters = 24;
+    label.ensurePolished();
+    label.setMaximumWidth(label.fontMetrics().averageCharWidth() * kNameCharacters);
+}
+
 } // namespace
 
 void EditorWindow::buildActions()
@@ -235,14 +245,16 @@ void EditorWindow::buildToolbar()
     logo->setPixmap(logoPixmap);
     logo->setContentsMargins(2, 0, 6, 0);
     bar->addWidget(logo);
-    auto* projectName = new QLabel(QString::fromStdString(project_.name()), bar);
+    auto* projectName = new app::ElidedLabel(QString::fromStdString(project_.name()), Qt::ElideRight, bar);
     projectName->setObjectName(QStringLiteral("toolbarProject"));
+    capNameWidth(*projectName);
     bar->addWidget(projectName);
     auto* chevron = new QLabel(QStringLiteral("›"), bar);
     chevron->setObjectName(QStringLiteral("toolbarChevron"));
     bar->addWidget(chevron);
-    sceneLabel_ = new QLabel(bar);
+    sceneLabel_ = new app::ElidedLabel({}, Qt::ElideMiddle, bar);
     sceneLabel_->setObjectName(QStringLiteral("toolbarScene"));
+    capNameWidth(*sceneLabel_);
     bar->addWidget(sceneLabel_);
 
     bar->addSeparator();

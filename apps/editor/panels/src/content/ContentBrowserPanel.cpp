@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,6 +23,7 @@
 #include <orvane/appcommon/Theme.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/project/Project.h>
+#include <orvane/widgets/BreadcrumbBar.h>
 #include <orvane/widgets/PanelKeys.h>
 #include <orvane/widgets/TypedKey.h>
 
@@ -77,9 +77,9 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
     up_->setIcon(icon(QStringLiteral("back")));
     up_->setToolTip(tr("Up one folder"));
     bar->addWidget(up_);
-    crumbs_ = new QHBoxLayout;
-    crumbs_->setSpacing(0);
-    bar->addLayout(crumbs_, 1);
+    crumbs_ = new BreadcrumbBar(this);
+    connect(crumbs_, &BreadcrumbBar::crumbClicked, this, &ContentBrowserPanel::navigate);
+    bar->addWidget(crumbs_, 1);
 
     auto* newButton = new QToolButton(this);
     newButton->setIcon(icon(QStringLiteral("plus")));
@@ -213,30 +213,20 @@ void ContentBrowserPanel::navigate(const QString& folder)
 
 void ContentBrowserPanel::rebuildBreadcrumbs()
 {
-    while (QLayoutItem* item = crumbs_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     QStringList parts{QFileInfo(project_).fileName()};
     const QString relative = QDir(project_).relativeFilePath(current_);
     if (relative != u"." && !relative.isEmpty()) {
         parts += relative.split(u'/');
     }
+    QList<BreadcrumbBar::Crumb> crumbs;
     QString path = project_;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             path = QDir(path).filePath(parts[i]);
-            auto* separator = new QLabel(QStringLiteral("›"), this);
-            separator->setProperty(app::theme::kMuted, true);
-            crumbs_->addWidget(separator);
         }
-        auto* crumb = new QToolButton(this);
-        crumb->setText(parts[i]);
-        crumb->setAutoRaise(true);
-        connect(crumb, &QToolButton::clicked, this, [this, path] { navigate(path); });
-        crumbs_->addWidget(crumb);
+        crumbs.append({parts[i], path});
     }
-    crumbs_->addStretch(1);
+    crumbs_->setCrumbs(std::move(crumbs));
 }
 
 void ContentBrowserPanel::setThumbnails(ThumbnailCache* cache)

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QAction>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -27,6 +28,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/panels/ContentBrowserPanel.h>
+#include <orvane/widgets/BreadcrumbBar.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
@@ -147,17 +149,48 @@ TEST_F(ContentBrowserTest, NavigationStaysInsideTheProjectAndWalksUp)
     key(*panel, Qt::Key_Backspace);
     EXPECT_EQ(panel->currentFolder(), root());
     panel->navigate(at("Content/Models"));
+    auto* bar = panel->findChild<BreadcrumbBar*>();
+    ASSERT_NE(bar, nullptr);
     QStringList crumbs;
-    for (QToolButton* button : panel->findChildren<QToolButton*>()) {
-        if (button->autoRaise()) {
-            crumbs << button->text();
-        }
+    for (const BreadcrumbBar::Crumb& crumb : bar->crumbs()) {
+        crumbs << crumb.name;
     }
     EXPECT_EQ(crumbs, (QStringList{QFileInfo(root()).fileName(), "Content", "Models"}));
     key(*panel, Qt::Key_Backspace);
     EXPECT_EQ(panel->currentFolder(), at("Content"));
     up->click();
     EXPECT_EQ(panel->currentFolder(), root());
+}
+
+// In a panel too narrow for a deep path, the crumbs folded into the "…" menu open
+// their folders; in a wide one, so do the crumbs shown.
+TEST_F(ContentBrowserTest, FoldedAndShownCrumbsOpenTheirFolders)
+{
+    const QString deep = at("Content/Characters/Enemies/ForestLevel/Animations/Locomotion/Variants");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    auto panel = makePanel();
+    panel->resize(panel->minimumSizeHint().width(), 400);
+    panel->navigate(deep);
+    auto* bar = panel->findChild<BreadcrumbBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->foldButton()->isVisible(); }));
+
+    const QList<QAction*> folded = bar->foldMenu()->actions();
+    ASSERT_GE(folded.size(), 2);
+    folded.front()->trigger();
+    EXPECT_EQ(panel->currentFolder(), root());
+
+    panel->navigate(deep);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->foldButton()->isVisible(); }));
+    bar->foldMenu()->actions()[1]->trigger();
+    EXPECT_EQ(panel->currentFolder(), at("Content"));
+
+    panel->resize(2000, 400);
+    panel->navigate(deep);
+    QToolButton* shown = bar->crumbButtons()[bar->crumbButtons().size() - 2];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }));
+    shown->click();
+    EXPECT_EQ(panel->currentFolder(), at("Content/Characters/Enemies/ForestLevel/Animations/Locomotion"));
 }
 
 TEST_F(ContentBrowserTest, TheTreeHidesTopLevelSavedAndDotFoldersOnly)

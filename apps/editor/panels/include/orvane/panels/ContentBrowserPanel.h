@@ -26,7 +26,6 @@
 #include <orvane/panels/Export.h>
 
 class QEvent;
-class QHBoxLayout;
 class QKeyEvent;
 class QListView;
 class QMenu;
@@ -37,6 +36,7 @@ class QTreeView;
 
 namespace orvane::editor {
 
+class BreadcrumbBar;
 class ThumbnailCache;
 class AssetFileModel;
 class HideSaved;
@@ -130,7 +130,7 @@ private:
     HideSaved* treeFilter_ = nullptr;
     QTreeView* tree_ = nullptr;
     QListView* list_ = nullptr;
-    QHBoxLayout* crumbs_ = nullptr;
+    BreadcrumbBar* crumbs_ = nullptr;
     QToolButton* up_ = nullptr;
     QMetaObject::Connection previewConnection_;
 };
