@@ -323,15 +323,18 @@ TEST_F(CollabClientJoinTest, HostsRefusalEndsTheAttempt)
 // answers once it speaks gets it in.
 TEST_F(CollabClientJoinTest, AJoinerBusyPastTheLimitStillJoinsAHostThatAnswers)
 {
-    constexpr std::chrono::milliseconds kSilence(200);
+    // The host's thread answers each flight of the handshake, which on a loaded machine
+    // under the sanitizers can take a fifth of a second; the joiner's busy time stays
+    // well inside the 5 s the host gives the handshake.
+    constexpr std::chrono::milliseconds kSilence(1'000);
     test::ThreadedHost host;
     CollabClient client;
     CollabClientTesting::setJoinLimits(client, {kSilence, 10 * kSilence});
     const AttemptWatch watch(client);
     client.connectTo(host.address(), "Ann", {});
     std::this_thread::sleep_for(kSilence * 3 / 2);
-    ASSERT_TRUE(watch.waitOver(5'000));
-    EXPECT_TRUE(watch.outcome.scene.has_value()) << watch.outcome.failure->toStdString();
+    ASSERT_TRUE(watch.waitOver(60'000));
+    EXPECT_TRUE(watch.outcome.scene.has_value()) << watch.outcome.failure.value_or(QString()).toStdString();
     EXPECT_EQ(client.sessionName(), "Jam");
 }
 
