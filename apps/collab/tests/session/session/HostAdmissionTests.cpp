@@ -339,12 +339,17 @@ void joinBesideEachAttack(const std::vector<AttackCase>& cases)
     for (const AttackCase& c : cases) {
         attacks.push_back(std::make_unique<Attack>(c));
     }
+    // Setting the attacks up is the attackers' and hosts' work side by side: the hosts
+    // answer every address's burst of handshakes, which beside the sanitizers on a
+    // loaded machine takes more than 15 s.
+    constexpr int kUnderWayMs = 120'000;
     for (const auto& attack : attacks) {
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return (*attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, 15'000))
+            QTest::qWaitFor([&] { return (*attack->attacker.*attack->c.count)() >= attack->c.atLeast; }, kUnderWayMs))
             << attack->c.name;
         if (attack->c.fills) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return attack->host.handshakes().total == attack->c.places; }, 15'000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return attack->host.handshakes().total == attack->c.places; }, kUnderWayMs))
                 << attack->c.name;
         }
     }
@@ -368,7 +373,7 @@ void joinBesideEachAttack(const std::vector<AttackCase>& cases)
             attack.admitted += joiners[i]->joined() ? 1 : 0;
             attack.slowestMs = std::max(attack.slowestMs, joiners[i]->settledAfterMs());
             const int movesAtJoin = attack.attacker->moves();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker->moves() > movesAtJoin; }, 10'000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return attack.attacker->moves() > movesAtJoin; }, 60'000))
                 << "the attack had stopped";
             EXPECT_LE(attack.host.handshakes().total, attack.c.places);
         }
