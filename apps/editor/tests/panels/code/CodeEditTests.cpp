@@ -11,8 +11,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -397,12 +395,9 @@ TEST_F(CodeEditTest, ALargeFileShowsAtOnceAndIsColouredInSlices)
     };
     EXPECT_FALSE(lastColoured());
 
-    QElapsedTimer clock;
-    clock.start();
-    while (highlighter->slicesPending() && clock.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    EXPECT_FALSE(highlighter->slicesPending());
+    // Colouring ten thousand lines takes seconds under the sanitizers, and a loaded
+    // machine gives the event loop only a share of a core.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !highlighter->slicesPending(); }, 180'000));
     EXPECT_TRUE(lastColoured());
 }
 
