@@ -733,9 +733,12 @@ function(orvane_tests library)
       math(EXPR number "${index} + 1")
       set(test ${target}.${number}-of-${processes})
       add_test(NAME ${test} COMMAND ${target})
+      # A limit for a hang, not for speed: a process of the biggest program runs
+      # about 215 s under a sanitizer, and nine times that beside eight busy
+      # loops per core.
       set_tests_properties(${test} PROPERTIES
         LABELS ${label}
-        TIMEOUT 1800
+        TIMEOUT 3600
         ENVIRONMENT "${environment};GTEST_SHARD_INDEX=${index}")
     endforeach()
     return()
