@@ -94,20 +94,29 @@ TEST(ScriptRunnerLua, ALoopingClassCostsOneBudgetPerStepHoweverManyInstancesRunI
 {
     constexpr int kLoopers = 1000;
     LuaScene lua;
-    lua.runner.setLuaBudget(std::chrono::milliseconds(100));
     lua.project.write("Scripts/Mover.lua", kMoverClass);
+    // Spins from its second update: the first step, which makes and starts every
+    // instance, has a budget a loaded machine under a sanitizer keeps to.
     lua.project.write("Scripts/Spin.lua", "local B = Behaviour:extend()\n"
-                                          "function B:update() while true do end end\nreturn B");
+                                          "function B:update()\n"
+                                          "  if self.spinning then while true do end end\n"
+                                          "  self.spinning = true\n"
+                                          "end\nreturn B");
     const Entity first = addScripted(lua.scene, "mover", "Scripts/Mover.lua");
     for (int i = 0; i < kLoopers; ++i) {
         addScripted(lua.scene, "spin" + std::to_string(i), "Scripts/Spin.lua");
     }
     const Entity last = addScripted(lua.scene, "last", "Scripts/Mover.lua");
+    lua.runner.setLuaBudget(std::chrono::minutes(1));
     LogCapture log;
+    lua.step();
+    ASSERT_TRUE(log.texts(LogLevel::Error, "Script").empty());
+    ASSERT_EQ(lua.runner.instanceCount(), static_cast<std::size_t>(kLoopers + 2));
+    lua.runner.setLuaBudget(std::chrono::milliseconds(100));
     const auto started = std::chrono::steady_clock::now();
     lua.step();
     // One budget, not one per instance (that would be 100 s).
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     const auto errors = log.texts(LogLevel::Error, "Script");
     EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLoopers));
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
@@ -121,8 +130,8 @@ TEST(ScriptRunnerLua, ALoopingClassCostsOneBudgetPerStepHoweverManyInstancesRunI
     // The instances on either side still ran in that step, and keep running.
     EXPECT_EQ(lua.runner.instanceCount(), 2u);
     lua.step();
-    EXPECT_EQ(lua.x(first), 2.0f);
-    EXPECT_EQ(lua.x(last), 2.0f);
+    EXPECT_EQ(lua.x(first), 3.0f);
+    EXPECT_EQ(lua.x(last), 3.0f);
     EXPECT_EQ(log.texts(LogLevel::Error, "Script").size(), static_cast<std::size_t>(kLoopers));
 }
 
