@@ -734,8 +734,8 @@ function(orvane_tests library)
       set(test ${target}.${number}-of-${processes})
       add_test(NAME ${test} COMMAND ${target})
       # A limit for a hang, not for speed: a process of the biggest program runs
-      # about 215 s under a sanitizer, and nine times that beside eight busy
-      # loops per core.
+      # about 215 s under a sanitizer on two quiet cores, and took 3,200 s beside
+      # eight busy loops per core.
       set_tests_properties(${test} PROPERTIES
         LABELS ${label}
         TIMEOUT 3600
