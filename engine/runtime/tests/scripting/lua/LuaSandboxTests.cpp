@@ -25,15 +25,29 @@ namespace orvane::test {
 namespace {
 
 constexpr const char* kTooLong = "the script ran for too long (an endless loop?)";
+// What a loop must be stopped at. Work that has to succeed gets kWorkBudget instead:
+// a wall-clock budget as short as this one runs out on a loaded machine under the
+// address sanitizer before small scripts are done.
+constexpr std::chrono::milliseconds kDeadline{100};
+constexpr std::chrono::milliseconds kWorkBudget = std::chrono::minutes(1);
 
 struct SandboxedHost {
-    SandboxedHost() { host.setBudget(std::chrono::milliseconds(100)); }
+    SandboxedHost() { host.setBudget(kWorkBudget); }
 
     // Runs `code`; the error text, empty on success.
     std::string failure(const std::string& code)
     {
         std::string error;
         return host.run(code, error) ? std::string() : (error.empty() ? "(empty error)" : error);
+    }
+
+    // Runs `code` with `budget`, then gives work its budget back; the error text.
+    std::string failureWithin(std::chrono::milliseconds budget, const std::string& code)
+    {
+        host.setBudget(budget);
+        std::string error = failure(code);
+        host.setBudget(kWorkBudget);
+        return error;
     }
 
     TempDir folder;
@@ -145,7 +159,7 @@ TEST(LuaSandbox, EndlessLoopsEndAtTheDeadlineHoweverTheyAreWrapped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto started = std::chrono::steady_clock::now();
-        const std::string error = lua.failure(c.code);
+        const std::string error = lua.failureWithin(kDeadline, c.code);
         EXPECT_NE(error.find(kTooLong), std::string::npos) << error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
         // The next call starts afresh (and closing what the deadline ended cannot hang it).
@@ -175,13 +189,11 @@ TEST(LuaSandbox, LibraryCallsThatRunLongInsideCEndAtTheDeadline)
         {"table.concat of a large array", "table.concat(big, ',')"},
     };
     SandboxedHost lua;
-    lua.host.setBudget(std::chrono::seconds(30));
     ASSERT_EQ(lua.failure("big = {} for i = 1, 3000000 do big[i] = -i end"), "");
-    lua.host.setBudget(std::chrono::milliseconds(50));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto started = std::chrono::steady_clock::now();
-        const std::string error = lua.failure(c.code);
+        const std::string error = lua.failureWithin(std::chrono::milliseconds(50), c.code);
         EXPECT_NE(error.find(kTooLong), std::string::npos) << error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
         EXPECT_EQ(lua.failure("assert(('abc'):find('b') == 2 and #table.concat({'x', 'y'}) == 2)"), "");
@@ -203,8 +215,9 @@ TEST(LuaSandbox, AModuleLoopingAtRequireEndsAtTheDeadline)
 {
     SandboxedHost lua;
     lua.project.write("Scripts/spin.lua", "while true do end");
-    EXPECT_NE(lua.failure("pcall(require, 'spin'); while true do end").find(kTooLong), std::string::npos);
-    EXPECT_NE(lua.failure("require('spin')").find(kTooLong), std::string::npos);
+    EXPECT_NE(lua.failureWithin(kDeadline, "pcall(require, 'spin'); while true do end").find(kTooLong),
+              std::string::npos);
+    EXPECT_NE(lua.failureWithin(kDeadline, "require('spin')").find(kTooLong), std::string::npos);
 }
 
 // Frees a reader stuck opening a FIFO (no writer ever comes) by opening its other
@@ -369,7 +382,6 @@ TEST(LuaSandbox, DeepRecursionAndBadErrorObjectsFailCleanly)
         {"local s = ('x'):rep(100) for i = 1, 200 do s = {s} end error(s)", "(error object is a table value)"},
     };
     SandboxedHost lua;
-    lua.host.setBudget(std::chrono::seconds(30));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const std::string error = lua.failure(c.code);
