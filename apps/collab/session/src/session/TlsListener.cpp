@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -126,7 +127,13 @@ void TlsListener::incomingConnection(qintptr descriptor)
 
 void TlsListener::checkAfter(QSslSocket* socket, milliseconds delay)
 {
-    QTimer::singleShot(delay, socket, [this, socket] { check(socket); });
+    // The check goes with the connection, and with the listener too: the host keeps a
+    // connection handed on past the listener that took it.
+    QTimer::singleShot(delay, socket, [listener = QPointer<TlsListener>(this), socket] {
+        if (listener != nullptr) {
+            listener->check(socket);
+        }
+    });
 }
 
 void TlsListener::check(QSslSocket* socket)
