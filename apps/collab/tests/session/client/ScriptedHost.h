@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <QNetworkDatagram>
-#include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTest>
@@ -31,11 +30,7 @@ class ScriptedHost {
 public:
     ScriptedHost()
     {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(sessionTestIdentity().certificate);
-        configuration.setPrivateKey(sessionTestIdentity().privateKey);
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server_.setSslConfiguration(configuration);
+        server_.setSslConfiguration(sessionTestTlsConfiguration());
         // The system picks a free TCP port; another program may hold the UDP port of
         // that number, and then another pair is tried.
         for (int attempt = 0; attempt < 5 && udp_.state() != QAbstractSocket::BoundState; ++attempt) {

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <utility>
 
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <nlohmann/json.hpp>
@@ -64,11 +63,7 @@ private:
             return;
         }
         QSslSocket socket;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(sessionTestIdentity().certificate);
-        configuration.setPrivateKey(sessionTestIdentity().privateKey);
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket.setSslConfiguration(configuration);
+        socket.setSslConfiguration(sessionTestTlsConfiguration());
         if (!socket.setSocketDescriptor(listener.accepted)) {
             return;
         }

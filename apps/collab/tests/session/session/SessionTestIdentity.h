@@ -1,10 +1,13 @@
 #pragma once
 
 // One host identity for every session test of the process (making one costs a key
-// generation, and the tests only need a certificate the client can pin), and the
-// options of a host on 127.0.0.1 that uses it, on a port the system picks.
+// generation, and the tests only need a certificate the client can pin), the TLS side
+// of a test host that presents it, and the options of a host on 127.0.0.1 that uses
+// it, on a port the system picks.
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <orvane/collab/CollabServer.h>
 #include <orvane/collab/HostIdentity.h>
@@ -15,6 +18,16 @@ inline const HostIdentity& sessionTestIdentity()
 {
     static const HostIdentity identity = *createHostIdentity(QStringLiteral("Orvane session host"));
     return identity;
+}
+
+// Asks no certificate of the peers, as the session host does not.
+inline QSslConfiguration sessionTestTlsConfiguration()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(sessionTestIdentity().certificate);
+    configuration.setPrivateKey(sessionTestIdentity().privateKey);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
 }
 
 // Session "Jam" of project "Platformer".

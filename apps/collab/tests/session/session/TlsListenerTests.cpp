@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
@@ -23,14 +22,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-QSslConfiguration hostConfiguration()
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(sessionTestIdentity().certificate);
-    configuration.setPrivateKey(sessionTestIdentity().privateKey);
-    return configuration;
-}
-
 // The host takes a connection from the listener and can close the listener while it
 // keeps the connection (its own window's way in goes once used, and ending a session
 // leaves its connections to be deleted later). The listener's pending check of that
@@ -39,7 +30,8 @@ TEST(TlsListenerTest, AConnectionKeptPastItsListenerIsNeverCheckedByIt)
 {
     ensureApplication();
     constexpr milliseconds kCheck{2000};
-    auto listener = std::make_unique<TlsListener>(hostConfiguration(), TlsListener::Limits{kCheck, kCheck, kCheck});
+    auto listener =
+        std::make_unique<TlsListener>(sessionTestTlsConfiguration(), TlsListener::Limits{kCheck, kCheck, kCheck});
     ASSERT_TRUE(listener->listen(QHostAddress::LocalHost, 0));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, listener->serverPort());
