@@ -158,6 +158,13 @@ void EditorContext::setDirty(bool dirty)
     emit dirtyChanged(dirty_);
 }
 
+void EditorContext::markChangedOutsideHistory()
+{
+    // No step leads back to the saved scene any more.
+    undoStack_.resetClean();
+    setDirty(true);
+}
+
 void EditorContext::markSaved()
 {
     undoStack_.setClean();

@@ -65,6 +65,51 @@ TEST_F(HistoryTest, DirtyFollowsTheSavedStep)
     EXPECT_EQ(flags(dirty), std::vector<bool>{false});
 }
 
+// A change the file lacks that no step made (another participant's) keeps the scene
+// unsaved whichever way the history moves back to its saved step; only a save or a new
+// history ends that.
+TEST_F(HistoryTest, AChangeOutsideTheHistoryLeavesTheSavedStepOutOfReach)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> beforeTheChange;
+        std::function<void()> backToTheSavedStep;
+    };
+    const Way ways[] = {
+        {"an own edit after the save, undone", [&] { context.renameEntity(id(b), QStringLiteral("Own")); },
+         [&] { context.undoStack().undo(); }},
+        {"an own edit saved and undone, redone",
+         [&] {
+             context.renameEntity(id(b), QStringLiteral("Saved"));
+             context.markSaved();
+             context.undoStack().undo();
+         },
+         [&] { context.undoStack().redo(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        context.resetHistory();
+        way.beforeTheChange();
+        context.markChangedOutsideHistory();
+        EXPECT_TRUE(context.isDirty());
+        way.backToTheSavedStep();
+        EXPECT_TRUE(context.isDirty());
+        EXPECT_FALSE(context.undoStack().isClean());
+        // The local history itself still works both ways.
+        EXPECT_TRUE(context.undoStack().canUndo() || context.undoStack().canRedo());
+    }
+
+    context.markSaved();
+    EXPECT_FALSE(context.isDirty());
+    context.renameEntity(id(c), QStringLiteral("After the save"));
+    context.undoStack().undo();
+    EXPECT_FALSE(context.isDirty()) << "a save makes its step the saved one again";
+
+    context.markChangedOutsideHistory();
+    context.resetHistory();
+    EXPECT_FALSE(context.isDirty());
+}
+
 TEST_F(HistoryTest, SetDirtySignalsOnlyChanges)
 {
     QSignalSpy dirty(&context, &EditorContext::dirtyChanged);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -524,6 +525,91 @@ TEST_F(SessionWindowTest, AHostClosingAsksAgainAboutChangesTakenAfterItsSave)
     const auto saved = SceneSerializer::load(sceneFile);
     ASSERT_TRUE(saved.has_value()) << saved.error().message;
     EXPECT_EQ((*saved)->nameOf((*saved)->findByUuid(crateId)), renamed);
+}
+
+// A host takes a guest's rename and new entity, echoed to the guest, then moves its own
+// history back to the saved scene (undoing its edit, or redoing one it saved), with the
+// session still running or ended first: the scene stays unsaved, closing asks about it,
+// and the file it saves holds every change the guest saw echoed.
+TEST_F(SessionWindowTest, ChangesTakenFromAGuestOutliveTheHostsWayBackToItsSave)
+{
+    struct Way {
+        const char* name;
+        std::function<void(EditorWindow&)> beforeGuest;
+        std::function<void(EditorWindow&)> afterGuest;
+    };
+    // The history's actions go by their ids: their texts name the step.
+    const auto undo = [](EditorWindow& window) { window.findChild<QAction*>(QStringLiteral("edit.undo"))->trigger(); };
+    const auto endSession = [](EditorWindow& window) {
+        auto yes = answerMessageBox("End Session", QMessageBox::Yes);
+        action(window, "Leave Session")->trigger();
+        EXPECT_TRUE(yes.answered());
+        EXPECT_FALSE(window.inSession());
+    };
+    const Uuid crateId(std::uint64_t(42));
+    const Uuid lampId(std::uint64_t(43));
+    const Uuid boxId(std::uint64_t(77));
+    const auto ownEdit = [lampId](EditorWindow& window) {
+        window.context().renameEntity(lampId, QStringLiteral("Host's lamp"));
+    };
+    const Way ways[] = {
+        {"own edit undone", ownEdit, undo},
+        {"own edit saved, undone before and redone after",
+         [&](EditorWindow& window) {
+             ownEdit(window);
+             ASSERT_TRUE(window.saveScene());
+             undo(window);
+         },
+         [](EditorWindow& window) { window.findChild<QAction*>(QStringLiteral("edit.redo"))->trigger(); }},
+        {"session ended, then own edit undone", ownEdit,
+         [&](EditorWindow& window) {
+             endSession(window);
+             undo(window);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto window = open(way.name);
+        window->context().edit("Add", [&](Scene& scene) {
+            scene.createEntity("Crate", crateId);
+            scene.createEntity("Lamp", lampId);
+        });
+        ASSERT_TRUE(window->saveScene());
+        hostOnLoopback(*window);
+        JoinedClient guest = joinSession(*window, QStringLiteral("Guest"));
+        ASSERT_TRUE(guest.admitted);
+        way.beforeGuest(*window);
+
+        ScenePatch changes;
+        changes.upserts.push_back({{"uuid", crateId.toString()}, {"name", "Guest's crate"}});
+        changes.upserts.push_back({{"uuid", boxId.toString()}, {"full", true}, {"index", 2}, {"name", "Guest's box"}});
+        guest.client->sendPatch(changes);
+        ASSERT_TRUE(guest.client->waitForEchoes(std::chrono::milliseconds(kSessionWaitMs)));
+        const Scene& scene = *window->editScene();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !isNull(scene.findByUuid(boxId)) && scene.nameOf(scene.findByUuid(crateId)) == "Guest's crate";
+            },
+            kSessionWaitMs));
+        way.afterGuest(*window);
+        EXPECT_TRUE(window->context().isDirty());
+        EXPECT_TRUE(window->windowTitle().contains('*')) << window->windowTitle().toStdString();
+
+        std::optional<orvane::test::DialogAnswer> end;
+        if (window->inSession()) {
+            end.emplace(answerMessageBox("End Session", QMessageBox::Yes));
+        }
+        auto save = answerMessageBox("Unsaved changes", QMessageBox::Save);
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(save.answered());
+        if (end) {
+            EXPECT_TRUE(end->answered());
+        }
+        const auto saved = SceneSerializer::load(window->scenePath().toStdString());
+        ASSERT_TRUE(saved.has_value()) << saved.error().message;
+        EXPECT_EQ((*saved)->nameOf((*saved)->findByUuid(crateId)), "Guest's crate");
+        EXPECT_EQ((*saved)->nameOf((*saved)->findByUuid(boxId)), "Guest's box");
+    }
 }
 
 // A host with a script's edits unsaved closes (or closes the project) while a guest

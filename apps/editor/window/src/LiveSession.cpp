@@ -273,7 +273,7 @@ void LiveSession::begin(bool hosting, const QString& publicAddress, const nlohma
 
     connect(session_.get(), &collab::CollabSession::remoteChange, this, [this] {
         ++remoteChangesTaken_;
-        where_.context.setDirty(true);
+        where_.context.markChangedOutsideHistory();
         updateRemoteMarkers();
         hooks_.remoteChange();
     });

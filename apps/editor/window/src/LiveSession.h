@@ -12,7 +12,9 @@
 // that others joined is asked first. A session is named after the project and its
 // scene. Main thread only.
 //
-// Nothing the session took is lost at its end. A hosting window works through what
+// Nothing the session took is lost at its end. A change taken from the others keeps
+// the scene unsaved until it is saved, whatever this window's own history undoes or
+// redoes afterwards. A hosting window works through what
 // its own join brings, and may run behind the host's scene: before the session ends,
 // and before a question about unsaved changes (catchUp), it takes the host's scene as
 // the host has it, with its own changes, showing that it does. A guest that leaves

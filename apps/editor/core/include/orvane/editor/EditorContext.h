@@ -97,13 +97,18 @@ public:
 
     // Emits dirtyChanged only on a change.
     void setDirty(bool dirty);
+    // The scene now holds what its file lacks and no step of the history made (another
+    // participant's change, a scene not yet written): the flag sets, and no undo or redo
+    // clears it again, as no step takes that away; only markSaved or resetHistory do.
+    void markChangedOutsideHistory();
     // The current step becomes the saved one; the flag clears.
     void markSaved();
     // Forgets every step (another edit scene was opened); the flag clears.
     void resetHistory();
-    // Before the scene is taken as it is (to leave a live session, to close): an edit
-    // a panel has taken from the user and still applies later, from the event loop,
-    // goes into the scene now (finishingEdits).
+    // Before the scene is taken as it is (to leave a live session, to close, to ask
+    // about saving it, to copy it for play or to show another): an edit a panel has
+    // taken from the user and still applies later, from the event loop, or text typed
+    // into a field and not yet confirmed, goes into the scene now (finishingEdits).
     void finishPendingEdits();
 
     // Structural edits: one undo step each when the scene's document changed, labelled
