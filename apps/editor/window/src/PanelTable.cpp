@@ -27,7 +27,8 @@ constexpr int kPanelStatusMs = 4000;
 
 QWidget* makeHierarchy(PanelSite& site)
 {
-    return makeSceneHierarchyPanel(site.context, site.dropOnHierarchy);
+    return makeSceneHierarchyPanel(site.context, site.dropOnHierarchy,
+                                   [status = site.showStatus](const QString& text) { status(text, kPanelStatusMs); });
 }
 
 QWidget* makeInspector(PanelSite& site)

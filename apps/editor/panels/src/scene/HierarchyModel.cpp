@@ -76,7 +76,8 @@ std::vector<HierarchyModel::Row> HierarchyModel::build(const std::vector<Entity>
     if (searching) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             texts[i] = shownName(scene, nodes[i].entity);
-            nodes[i].kept = texts[i].contains(query_, Qt::CaseInsensitive);
+            nodes[i].kept =
+                texts[i].contains(query_, Qt::CaseInsensitive) || scene.uuidOf(nodes[i].entity) == keptShown_;
         }
     }
     // Children come after their parent: walking backwards finishes every subtree
@@ -133,6 +134,10 @@ void HierarchyModel::rebuild()
     beginResetModel();
     rows_.clear();
     if (const Scene* scene = context_->scene()) {
+        if (const Entity kept = keptShown_.isValid() ? scene->findByUuid(keptShown_) : Entity(nullEntity);
+            !isNull(kept)) {
+            expandAncestors(*scene, kept);
+        }
         rows_ = build(scene->roots(), Uuid(), 0, true);
     }
     indexRows();
@@ -225,14 +230,24 @@ bool HierarchyModel::reveal(Uuid id)
     if (isNull(entity)) {
         return false;
     }
-    bool opened = false;
-    for (Entity up = scene->parentOf(entity); !isNull(up); up = scene->parentOf(up)) {
-        opened = collapsed_.erase(scene->uuidOf(up)) > 0 || opened;
-    }
-    if (opened) {
+    if (expandAncestors(*scene, entity)) {
         rebuild();
     }
     return rowOf(id) >= 0;
+}
+
+bool HierarchyModel::expandAncestors(const Scene& scene, Entity entity)
+{
+    bool opened = false;
+    for (Entity up = scene.parentOf(entity); !isNull(up); up = scene.parentOf(up)) {
+        opened = collapsed_.erase(scene.uuidOf(up)) > 0 || opened;
+    }
+    return opened;
+}
+
+void HierarchyModel::keepShown(Uuid id)
+{
+    keptShown_ = id;
 }
 
 int HierarchyModel::rowOf(Uuid id) const

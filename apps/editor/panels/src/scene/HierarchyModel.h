@@ -73,6 +73,11 @@ public:
     // have one (no such entity, or the search leaves it out).
     bool reveal(Uuid id);
 
+    // Keeps `id`'s entity among the rows of every rebuild while it exists, its
+    // ancestors expanded and whatever the search, until another (null: none) is kept:
+    // the row of a rename in progress stays for its field.
+    void keepShown(Uuid id);
+
     int rowOf(Uuid id) const; // -1 when the entity has no row
     const Row& row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     bool isCollapsed(Uuid id) const { return collapsed_.contains(id); }
@@ -90,12 +95,15 @@ private:
     // The rows of the subtrees of `starts` (siblings under `parent`, at `depth`).
     std::vector<Row> build(const std::vector<Entity>& starts, Uuid parent, int depth, bool applyQuery);
     void indexRows();
+    // Expands every ancestor of `entity`; true when one was collapsed.
+    bool expandAncestors(const Scene& scene, Entity entity);
 
     EditorContext* context_;
     std::vector<Row> rows_;
     std::unordered_map<Uuid, int> rowOf_;
     std::unordered_set<Uuid> collapsed_;
     QString query_;
+    Uuid keptShown_;
     mutable QHash<QString, QIcon> icons_;
 };
 

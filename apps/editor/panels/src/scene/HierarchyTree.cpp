@@ -1,10 +1,12 @@
 #include "HierarchyTree.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,6 +82,23 @@ public:
         QStyleOptionViewItem rest(option);
         rest.rect = contentRect(option.rect, depthOf(index));
         QStyledItemDelegate::updateEditorGeometry(editor, rest, index);
+    }
+
+protected:
+    // Return confirms the name at once. Left to the event loop, as by default, the
+    // confirmation could reach a field that a way out already confirmed and closed.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor != nullptr && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 };
 
@@ -231,7 +250,84 @@ bool HierarchyTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
         return false;
     }
     editing_ = index;
+    if (HierarchyModel* rows = hierarchy()) {
+        rows->keepShown(uuidOf(index));
+    }
     return true;
+}
+
+void HierarchyTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (HierarchyModel* rows = hierarchy()) {
+        rows->keepShown(Uuid());
+    }
+    QTreeView::closeEditor(editor, hint);
+}
+
+void HierarchyTree::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* previous = this->model()) {
+        disconnect(previous, &QAbstractItemModel::modelAboutToBeReset, this, nullptr);
+    }
+    QTreeView::setModel(model);
+    if (model != nullptr) {
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &HierarchyTree::keepOpenRename);
+    }
+}
+
+void HierarchyTree::reset()
+{
+    QTreeView::reset();
+    reopenRename();
+}
+
+void HierarchyTree::keepOpenRename()
+{
+    auto* field =
+        state() == EditingState && editing_.isValid() ? qobject_cast<QLineEdit*>(indexWidget(editing_)) : nullptr;
+    if (field == nullptr) {
+        return;
+    }
+    openRename_ = OpenRename{.id = uuidOf(editing_),
+                             .shownName = editing_.data(Qt::DisplayRole).toString(),
+                             .text = field->text(),
+                             .cursor = field->cursorPosition(),
+                             .selectionStart = field->selectionStart(),
+                             .selectionLength = static_cast<int>(field->selectedText().size())};
+    if (field->hasFocus()) {
+        // The delegate would take the field losing the focus as the user confirming it.
+        field->removeEventFilter(itemDelegateForIndex(editing_));
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void HierarchyTree::reopenRename()
+{
+    if (!openRename_) {
+        return;
+    }
+    const OpenRename open = *std::exchange(openRename_, std::nullopt);
+    HierarchyModel* rows = hierarchy();
+    const int row = rows != nullptr ? rows->rowOf(open.id) : -1;
+    const QModelIndex index = row >= 0 ? rows->index(row) : QModelIndex();
+    auto* field = index.isValid() && edit(index, AllEditTriggers, nullptr)
+                      ? qobject_cast<QLineEdit*>(indexWidget(index))
+                      : nullptr;
+    if (field == nullptr) {
+        if (rows != nullptr) {
+            rows->keepShown(Uuid());
+        }
+        emit renameInterrupted(open.id, open.shownName);
+        return;
+    }
+    field->setText(open.text);
+    if (open.selectionLength <= 0) {
+        field->setCursorPosition(open.cursor);
+    } else if (open.cursor == open.selectionStart) {
+        field->setSelection(open.selectionStart + open.selectionLength, -open.selectionLength);
+    } else {
+        field->setSelection(open.selectionStart, open.selectionLength);
+    }
 }
 
 void HierarchyTree::commitEditing()

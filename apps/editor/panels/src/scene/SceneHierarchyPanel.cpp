@@ -15,6 +15,7 @@
 #include <orvane/editor/EditorContext.h>
 #include <orvane/panels/CreateMenu.h>
 #include <orvane/panels/ScenePanels.h>
+#include <orvane/scene/Scene.h>
 
 #include "HierarchyModel.h"
 #include "HierarchyTree.h"
@@ -76,6 +77,14 @@ SceneHierarchyPanel::SceneHierarchyPanel(EditorContext& context, QWidget* parent
             [this](Uuid child, Uuid parent, int index) { context_->reparent(child, parent, index); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &SceneHierarchyPanel::showContextMenu);
     connect(tree_, &HierarchyTree::filesDropped, this, &SceneHierarchyPanel::filesDropped);
+    connect(tree_, &HierarchyTree::renameInterrupted, this, [this](Uuid id, const QString& shownName) {
+        const Scene* scene = context_->scene();
+        const bool gone = scene == nullptr || isNull(scene->findByUuid(id));
+        emit statusMessage(gone ? tr("\u201c%1\u201d was deleted while you were renaming it.").arg(shownName)
+                                : tr("\u201c%1\u201d can no longer be renamed here; the name you typed was not "
+                                     "applied.")
+                                      .arg(shownName));
+    });
     connect(context_, &EditorContext::sceneReplaced, this, &SceneHierarchyPanel::syncSelection);
     connect(context_, &EditorContext::structureChanged, this, &SceneHierarchyPanel::syncSelection);
     connect(context_, &EditorContext::selectionChanged, this, &SceneHierarchyPanel::syncSelection);
@@ -179,10 +188,12 @@ void SceneHierarchyPanel::showContextMenu(const QPoint& position)
 }
 
 QWidget* makeSceneHierarchyPanel(EditorContext& context,
-                                 std::function<void(Uuid target, const QList<QString>& files)> filesDropped)
+                                 std::function<void(Uuid target, const QList<QString>& files)> filesDropped,
+                                 std::function<void(const QString& text)> showStatus)
 {
     auto* panel = new SceneHierarchyPanel(context, nullptr);
     QObject::connect(panel, &SceneHierarchyPanel::filesDropped, panel, std::move(filesDropped));
+    QObject::connect(panel, &SceneHierarchyPanel::statusMessage, panel, std::move(showStatus));
     return panel;
 }
 

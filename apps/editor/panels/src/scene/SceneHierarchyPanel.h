@@ -11,7 +11,9 @@
 // hierarchy's depth, and keep the entities the user collapsed collapsed. Names are
 // shown cut to what a row can hold (the stored names stay whole). A name typed in
 // place reaches the scene from the event loop, or at once when the editing model
-// finishes pending edits. Main thread only.
+// finishes pending edits; one being typed survives other participants' changes, and
+// when one deletes that entity the field closes and statusMessage says so. Main
+// thread only.
 
 #include <utility>
 #include <vector>
@@ -44,6 +46,8 @@ public:
 signals:
     // Files dropped onto the entity `target` (null: onto empty space).
     void filesDropped(orvane::Uuid target, QList<QString> files);
+    // Something the user should know, for the window's status bar.
+    void statusMessage(const QString& text);
 
 private:
     void applyPendingRenames();
