@@ -18,6 +18,8 @@
 #include <QDoubleSpinBox>
 #include <QFileSystemModel>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -43,6 +45,7 @@
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/Scene.h>
 #include <orvane/scene/SceneComponents.h>
+#include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/FindAction.h>
 #include <orvane/test/Files.h>
@@ -308,6 +311,114 @@ TEST_F(EditorWindowKeysTest, EscapeInAnInspectorFieldCancelsTheEdit)
         EXPECT_EQ(c.stored(), stored);
         EXPECT_EQ(context.undoStack().count(), steps);
         EXPECT_FALSE(context.isDirty());
+    }
+}
+
+// A rename in the Hierarchy confirmed with Return and Play arriving as one burst of
+// input: the name goes into the edit scene before play copies it, so it is still there
+// after Stop; the same for Stop right behind a rename made in the running copy, which
+// stays out of the edit scene.
+TEST_F(EditorWindowKeysTest, ARenameConfirmedRightBeforePlayOrStopStaysInItsScene)
+{
+    auto* tree = window_->findChild<QDockWidget*>(QStringLiteral("dock.hierarchy"))->findChild<QTreeView*>();
+    QAction* play = orvane::test::findAction(*window_, "Play");
+    QAction* stop = orvane::test::findAction(*window_, "Stop");
+    // Types `name` over `shown` in its row and posts Return with `then` right behind it.
+    const auto renameThen = [&](const QString& shown, const QString& name, QAction* then) {
+        const QModelIndexList found =
+            tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, shown, 1, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        focus(*tree);
+        tree->setCurrentIndex(found.front());
+        tree->edit(found.front());
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor != nullptr && tree->isAncestorOf(editor);
+            },
+            10'000));
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        QMetaObject::invokeMethod(then, &QAction::trigger, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isPlaying() == (then == play); }, 10'000));
+    };
+    const Scene& edited = *window_->editScene();
+
+    renameThen(QStringLiteral("Crate"), QStringLiteral("Renamed"), play);
+    QCoreApplication::processEvents();
+    const Scene* running = window_->context().scene();
+    ASSERT_NE(running, &edited);
+    EXPECT_EQ(edited.nameOf(edited.findByUuid(crate_)), "Renamed");
+    EXPECT_EQ(running->nameOf(running->findByUuid(crate_)), "Renamed");
+
+    renameThen(QStringLiteral("Renamed"), QStringLiteral("Played"), stop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited.nameOf(edited.findByUuid(crate_)), "Renamed");
+    EXPECT_TRUE(window_->context().isDirty());
+}
+
+// A name or a number typed into the Inspector and not confirmed with Return when the
+// window closes is taken in first: closing asks about the scene, and the saved file
+// holds what was typed.
+TEST_F(EditorWindowKeysTest, WhatIsTypedInTheInspectorIsAskedAboutAndSavedAtClosing)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(InspectorPanel&)> field;
+        QString typed;
+        std::function<std::string(const Scene&, Entity)> stored;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"name", [](InspectorPanel& inspector) { return inspector.content()->findChild<QLineEdit*>("entityName"); },
+         QStringLiteral("Typed name"), [](const Scene& scene, Entity crate) { return scene.nameOf(crate); },
+         "Typed name"},
+        {"number",
+         [](InspectorPanel& inspector) {
+             return static_cast<QWidget*>(
+                 inspector.content()->findChild<QWidget*>(QStringLiteral("Transform"))->findChild<QDoubleSpinBox*>());
+         },
+         QStringLiteral("42"),
+         [](const Scene& scene, Entity crate) {
+             return std::to_string(scene.registry().get<TransformComponent>(crate).position.x);
+         },
+         std::to_string(42.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = Project::create(dir_.path() / c.name, "Demo", ProjectTemplate::Empty);
+        ASSERT_TRUE(project.has_value());
+        EditorWindow window(app_, std::move(*project));
+        const Uuid crateId =
+            window.editScene()->uuidOf(window.context().createEntity(QStringLiteral("Crate"), {}, false));
+        ASSERT_TRUE(window.saveScene());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.context().select(crateId);
+        auto* inspector = window.findChild<InspectorPanel*>();
+        QWidget* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (field = c.field(*inspector)) != nullptr; }, 10'000));
+        for (QWidget* up = field; up != nullptr; up = up->parentWidget()) {
+            if (auto* dock = qobject_cast<QDockWidget*>(up)) {
+                dock->raise();
+            }
+        }
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10'000));
+        QMetaObject::invokeMethod(field, "selectAll");
+        QTest::keyClicks(field, c.typed);
+        ASSERT_FALSE(window.context().isDirty()) << "typing alone changes nothing yet";
+
+        auto save = orvane::test::answerMessageBox("Unsaved changes", QMessageBox::Save);
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(save.answered());
+        const auto saved = SceneSerializer::load(window.scenePath().toStdString());
+        ASSERT_TRUE(saved.has_value()) << saved.error().message;
+        EXPECT_EQ(c.stored(**saved, (*saved)->findByUuid(crateId)), c.expected);
     }
 }
 

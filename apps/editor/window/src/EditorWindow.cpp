@@ -19,6 +19,7 @@
 #include <orvane/rhi/GpuCapabilities.h>
 #include <orvane/render/RenderContext.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/widgets/FinishTyping.h>
 
 #include "AssetPickers.h"
 #include "ContentWatch.h"
@@ -99,6 +100,9 @@ EditorWindow::EditorWindow(app::AppContext& app, Project project, QWidget* paren
     scripts_->start();
 
     connect(&context_, &EditorContext::dirtyChanged, this, [this] { updateTitle(); });
+    // Whatever panel's field the user is typing in, the typing goes in before the scene
+    // is taken as it is.
+    connect(&context_, &EditorContext::finishingEdits, this, [this] { finishTypingIn(*this); });
     // The scene's name also changes with an undo step or a session's change, whatever
     // the dirty flag does.
     connect(&context_, &EditorContext::structureChanged, this, [this] { updateTitle(); });

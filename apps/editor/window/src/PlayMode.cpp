@@ -71,6 +71,9 @@ void PlayMode::registerActions(WindowActions& actions)
 
 void PlayMode::play()
 {
+    // An edit a panel still holds belongs to the scene it was made on, not to the copy
+    // about to be taken of it.
+    context_.finishPendingEdits();
     if (sources_.beforePlay) {
         sources_.beforePlay();
     }
@@ -124,6 +127,8 @@ void PlayMode::stop()
     if (!game_) {
         return;
     }
+    // One made on the running copy stays there, never reaching the edit scene.
+    context_.finishPendingEdits();
     log::info("Editor", "play mode stopped after {:.2f} s simulated", game_->simulation().simulatedSeconds());
     client_.game = nullptr;
     // The panels let go of the copy before it goes.

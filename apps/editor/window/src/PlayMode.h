@@ -4,8 +4,10 @@
 // the editing model and the viewport client show the copy until Stop. Play while
 // paused resumes; Stop drops the copy and shows the edit scene again, and does nothing
 // while editing. While the game runs the edit history is switched off (its steps
-// describe the edit scene, not the copy) and the graph trace records. A scene that
-// cannot be copied is a message box at the window and play mode does not start.
+// describe the edit scene, not the copy) and the graph trace records. Play and Stop
+// first let the panels finish what the user typed, on the scene it was typed on. A
+// scene that cannot be copied is a message box at the window and play mode does not
+// start.
 // Registers Play, Pause and Stop (menu "play"); stateChanged follows every change.
 // Main thread only.
 

@@ -176,7 +176,7 @@ void SceneDocument::loadDefault()
         // Nothing there yet: the first save writes the default scene where it belongs.
         log::warn("Editor", "default scene '{}' unavailable - starting with an empty scene", file.string());
         replace(createTemplateScene(ProjectTemplate::Empty), path, orvane::fs::stampOf(file));
-        context_.setDirty(true);
+        context_.markChangedOutsideHistory();
         return;
     }
     const orvane::fs::FileStamp stamp = orvane::fs::stampOf(file);
@@ -284,11 +284,15 @@ bool SceneDocument::open(const QString& path, bool askToSave)
 
 bool SceneDocument::maybeSave()
 {
+    // What a panel took from the user and still holds for the event loop is asked about
+    // with the rest.
+    context_.finishPendingEdits();
     return askToSaveDocuments(true) && maybeSaveScene();
 }
 
 bool SceneDocument::maybeSaveScene()
 {
+    context_.finishPendingEdits();
     if (!context_.isDirty()) {
         return true;
     }
