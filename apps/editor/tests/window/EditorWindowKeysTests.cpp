@@ -361,9 +361,9 @@ TEST_F(EditorWindowKeysTest, ARenameConfirmedRightBeforePlayOrStopStaysInItsScen
 }
 
 // A name or a number typed into the Inspector and not confirmed with Return when the
-// window closes is taken in first: closing asks about the scene, and the saved file
-// holds what was typed.
-TEST_F(EditorWindowKeysTest, WhatIsTypedInTheInspectorIsAskedAboutAndSavedAtClosing)
+// window closes, or when Ctrl+S saves, is taken in first: closing asks about the scene,
+// and the saved file holds what was typed.
+TEST_F(EditorWindowKeysTest, WhatIsTypedInTheInspectorIsSavedAtClosingOrCtrlS)
 {
     struct Case {
         const char* name;
@@ -387,38 +387,49 @@ TEST_F(EditorWindowKeysTest, WhatIsTypedInTheInspectorIsAskedAboutAndSavedAtClos
          },
          std::to_string(42.0f)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto project = Project::create(dir_.path() / c.name, "Demo", ProjectTemplate::Empty);
-        ASSERT_TRUE(project.has_value());
-        EditorWindow window(app_, std::move(*project));
-        const Uuid crateId =
-            window.editScene()->uuidOf(window.context().createEntity(QStringLiteral("Crate"), {}, false));
-        ASSERT_TRUE(window.saveScene());
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        window.context().select(crateId);
-        auto* inspector = window.findChild<InspectorPanel*>();
-        QWidget* field = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (field = c.field(*inspector)) != nullptr; }, 10'000));
-        for (QWidget* up = field; up != nullptr; up = up->parentWidget()) {
-            if (auto* dock = qobject_cast<QDockWidget*>(up)) {
-                dock->raise();
+    // Each case has a window of its own: the fixture's would share its application-wide
+    // keys.
+    window_->hide();
+    for (const bool closing : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closing ? ", closing" : ", Ctrl+S"));
+            auto project = Project::create(dir_.path() / (std::string(c.name) + (closing ? " closed" : " saved")),
+                                           "Demo", ProjectTemplate::Empty);
+            ASSERT_TRUE(project.has_value());
+            EditorWindow window(app_, std::move(*project));
+            const Uuid crateId =
+                window.editScene()->uuidOf(window.context().createEntity(QStringLiteral("Crate"), {}, false));
+            ASSERT_TRUE(window.saveScene());
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            window.context().select(crateId);
+            auto* inspector = window.findChild<InspectorPanel*>();
+            QWidget* field = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (field = c.field(*inspector)) != nullptr; }, 10'000));
+            for (QWidget* up = field; up != nullptr; up = up->parentWidget()) {
+                if (auto* dock = qobject_cast<QDockWidget*>(up)) {
+                    dock->raise();
+                }
             }
-        }
-        field->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10'000));
-        QMetaObject::invokeMethod(field, "selectAll");
-        QTest::keyClicks(field, c.typed);
-        ASSERT_FALSE(window.context().isDirty()) << "typing alone changes nothing yet";
+            field->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10'000));
+            QMetaObject::invokeMethod(field, "selectAll");
+            QTest::keyClicks(field, c.typed);
+            ASSERT_FALSE(window.context().isDirty()) << "typing alone changes nothing yet";
 
-        auto save = orvane::test::answerMessageBox("Unsaved changes", QMessageBox::Save);
-        EXPECT_TRUE(window.close());
-        EXPECT_TRUE(save.answered());
-        const auto saved = SceneSerializer::load(window.scenePath().toStdString());
-        ASSERT_TRUE(saved.has_value()) << saved.error().message;
-        EXPECT_EQ(c.stored(**saved, (*saved)->findByUuid(crateId)), c.expected);
+            if (closing) {
+                auto save = orvane::test::answerMessageBox("Unsaved changes", QMessageBox::Save);
+                EXPECT_TRUE(window.close());
+                EXPECT_TRUE(save.answered());
+            } else {
+                QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+                EXPECT_FALSE(window.context().isDirty());
+            }
+            const auto saved = SceneSerializer::load(window.scenePath().toStdString());
+            ASSERT_TRUE(saved.has_value()) << saved.error().message;
+            EXPECT_EQ(c.stored(**saved, (*saved)->findByUuid(crateId)), c.expected);
+        }
     }
 }
 

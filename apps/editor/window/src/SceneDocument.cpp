@@ -302,6 +302,8 @@ bool SceneDocument::maybeSaveScene()
 
 bool SceneDocument::save()
 {
+    // The file holds what the user typed last, confirmed or not.
+    context_.finishPendingEdits();
     hooks_.beforeSave();
     if (path_.isEmpty()) {
         return saveAs();
@@ -401,6 +403,7 @@ void SceneDocument::saveThumbnail()
 
 bool SceneDocument::saveAs()
 {
+    context_.finishPendingEdits();
     const QString answer =
         app::askSaveFile(&window_, tr("Save Scene As"), scenesFolder(), tr("Orvane scene (*.oscene)"), kSceneSuffix);
     if (answer.isEmpty()) {

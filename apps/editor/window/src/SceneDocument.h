@@ -18,7 +18,9 @@
 // on a new, never-saved scene.
 // A default scene that exists but cannot be read is never replaced by another
 // document: the window says why and starts on a new, never-saved scene. Registers New,
-// Open, Save and Save As (menu "file.scene"). Main thread only.
+// Open, Save and Save As (menu "file.scene"). Saves and questions about the scene first
+// take in what the user typed and the panels still hold (finishPendingEdits). Main
+// thread only.
 
 #include <filesystem>
 #include <functional>
