@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/ShownText.h>
+
 namespace orvane::test {
 namespace {
 
@@ -28,6 +31,12 @@ constexpr int kPollIntervalMs = 10;
 QString withoutMnemonic(QString text)
 {
     return text.remove(QLatin1Char('&'));
+}
+
+SeenBox seenBox(const QMessageBox& box)
+{
+    const auto* label = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+    return {box.windowTitle(), box.text(), box.icon(), label != nullptr ? shownText(*label) : QString()};
 }
 
 std::string describe(const QWidget& widget)
@@ -251,7 +260,7 @@ DialogAnswer answerMessageBox(QMessageBox::StandardButton button, SeenBox& seen)
 {
     return messageBoxAnswer("a message box to answer with standard button " + std::to_string(button),
                             [button, &seen](QMessageBox& box) -> QAbstractButton* {
-                                seen = {box.windowTitle(), box.text(), box.icon()};
+                                seen = seenBox(box);
                                 return box.button(button);
                             });
 }
@@ -267,7 +276,7 @@ DialogAnswer dismissMessageBox(BoxDismissal how, SeenBox* seen)
             return describe(widget) + " appeared instead";
         }
         if (seen != nullptr) {
-            *seen = {box->windowTitle(), box->text(), box->icon()};
+            *seen = seenBox(*box);
         }
         switch (how) {
         case BoxDismissal::Escape:

@@ -70,11 +70,13 @@ private:
 // when given): for code that asks several questions in turn.
 [[nodiscard]] DialogAnswer answerMessageBox(const QString& title, QMessageBox::StandardButton button,
                                             const QString& text = {});
-// What a message box said, kept by the answer that pressed its button.
+// What a message box said, kept by the answer that pressed its button: its text, and
+// the characters its label showed of it (which differ when the text was read as markup).
 struct SeenBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString shown;
 };
 // Presses `button` of the next message box and keeps what it said in `seen`, which
 // must outlive the answer.
