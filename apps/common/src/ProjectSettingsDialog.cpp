@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/project/Project.h>
 
@@ -137,7 +138,7 @@ void ProjectSettingsDialog::accept()
         }
     });
     if (!saved) {
-        QMessageBox::critical(this, tr("Save failed"), QString::fromStdString(saved.error().message), QMessageBox::Ok);
+        showPlainMessage(this, QMessageBox::Critical, tr("Save failed"), QString::fromStdString(saved.error().message));
         return;
     }
     QDialog::accept();

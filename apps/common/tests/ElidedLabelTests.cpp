@@ -1,11 +1,10 @@
 #include <orvane/appcommon/ElidedLabel.h>
 
-#include <QHelpEvent>
 #include <QTest>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/ShownText.h>
 #include <orvane/test/WindowTest.h>
 
 namespace orvane::app {
@@ -53,10 +52,7 @@ TEST_F(ElidedLabelTest, ANarrowLabelShowsWhatFitsAndKeepsTheWholeText)
             << shown.toStdString();
         EXPECT_EQ(label.text(), text);
 
-        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label.mapToGlobal(QPoint(2, 2)));
-        QCoreApplication::sendEvent(&label, &help);
-        EXPECT_EQ(QToolTip::text(), text);
-        QToolTip::hideText();
+        EXPECT_EQ(orvane::test::shownToolTip(label, QPoint(2, 2)), text);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <orvane/appcommon/PathText.h>
 #include <orvane/test/QStringPrinter.h>
+#include <orvane/test/ShownText.h>
 #include <orvane/test/WindowTest.h>
 
 #include "RecentProjects.h"
@@ -44,7 +45,7 @@ TEST_F(ProjectListModelTest, RolesTellPresentMissingAndDamagedProjectsApart)
     const QString presentPath = toQString(projects.descriptor(present));
     EXPECT_EQ(first.data(Qt::DisplayRole), "Shown");
     EXPECT_EQ(first.data(ProjectListModel::NameRole), "Shown");
-    EXPECT_EQ(first.data(Qt::ToolTipRole), presentPath);
+    EXPECT_EQ(orvane::test::shownCharacters(first.data(Qt::ToolTipRole).toString()), presentPath);
     EXPECT_EQ(first.data(ProjectListModel::DescriptorPathRole), presentPath);
     EXPECT_EQ(first.data(ProjectListModel::FolderRole), toQString(projects.root() / "Present"));
     EXPECT_EQ(first.data(ProjectListModel::LastOpenedRole).toLongLong(), 300);
@@ -60,7 +61,8 @@ TEST_F(ProjectListModelTest, RolesTellPresentMissingAndDamagedProjectsApart)
 
     const QModelIndex gone = model.index(2);
     EXPECT_FALSE(gone.data(ProjectListModel::ExistsRole).toBool());
-    EXPECT_EQ(gone.data(Qt::ToolTipRole), "Missing: " + toQString(projects.descriptor(missing)));
+    EXPECT_EQ(orvane::test::shownCharacters(gone.data(Qt::ToolTipRole).toString()),
+              "Missing: " + toQString(projects.descriptor(missing)));
     EXPECT_EQ(gone.data(ProjectListModel::DescriptionRole), "");
     EXPECT_EQ(gone.data(ProjectListModel::CreatedRole).toLongLong(), 0);
 

@@ -11,6 +11,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
@@ -105,7 +106,7 @@ Simulation& PlayerWindow::simulation()
 
 void PlayerWindow::showRenderFailure(const QString& message)
 {
-    QMessageBox::critical(nullptr, tr("Orvane Player"), message, QMessageBox::Ok);
+    showPlainMessage(nullptr, QMessageBox::Critical, tr("Orvane Player"), message);
     viewport_->close();
 }
 

@@ -11,6 +11,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/core/Log.h>
 #include <orvane/editor/EditorWindow.h>
 #include <orvane/hub/HubWindow.h>
@@ -94,8 +95,8 @@ bool Application::openEditor(const QString& projectPath)
     if (!project) {
         log::error("App", "cannot open project: {}", project.error().message);
         showHub();
-        QMessageBox::critical(hub_, tr("Cannot open project"), QString::fromStdString(project.error().message),
-                              QMessageBox::Ok);
+        showPlainMessage(hub_, QMessageBox::Critical, tr("Cannot open project"),
+                         QString::fromStdString(project.error().message));
         return false;
     }
     // The window's renderer is made on a worker from here on, while the list is
@@ -145,7 +146,7 @@ void Application::takeSnapshotsAndMaybeQuit(const QString& prefix, bool quit)
 
 void Application::refusePlay(const QString& message)
 {
-    QMessageBox::critical(nullptr, tr("Orvane Player"), message, QMessageBox::Ok);
+    showPlainMessage(nullptr, QMessageBox::Critical, tr("Orvane Player"), message);
 }
 
 bool Application::runPlayer(const QString& projectPath)

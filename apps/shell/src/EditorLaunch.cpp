@@ -18,6 +18,7 @@
 
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/collab/Address.h>
 #include <orvane/collab/JoinSessionDialog.h>
 #include <orvane/core/Log.h>
@@ -51,8 +52,8 @@ bool Application::launchExternalEditor(const QString& projectPath)
 {
     Result<Project> project = Project::load(toPath(projectPath));
     if (!project) {
-        QMessageBox::critical(hub_, tr("Cannot open project"), QString::fromStdString(project.error().message),
-                              QMessageBox::Ok);
+        showPlainMessage(hub_, QMessageBox::Critical, tr("Cannot open project"),
+                         QString::fromStdString(project.error().message));
         return false;
     }
     const QString name = QString::fromStdString(project->name());
@@ -75,6 +76,8 @@ bool Application::launchExternalEditor(const QString& projectPath)
                "upgrade the project.")
                 .arg(name, wanted.isEmpty() ? tr("(unknown)") : wanted, editors.front().version),
             QMessageBox::NoButton, hub_);
+        // The version comes from the project file.
+        question.setTextFormat(Qt::PlainText);
         QPushButton* open = question.addButton(tr("Open"), QMessageBox::AcceptRole);
         question.addButton(QMessageBox::Cancel);
         question.setDefaultButton(static_cast<QPushButton*>(nullptr));
@@ -87,9 +90,8 @@ bool Application::launchExternalEditor(const QString& projectPath)
 
     const QStringList arguments = launcher::EditorRegistry::openProjectArguments(toQString(project->descriptorPath()));
     if (!startDetached(*chosen, arguments, std::nullopt)) {
-        QMessageBox::critical(hub_, tr("Cannot open project"),
-                              tr("Orvane %1 could not be started (%2).").arg(chosen->version, chosen->executable),
-                              QMessageBox::Ok);
+        showPlainMessage(hub_, QMessageBox::Critical, tr("Cannot open project"),
+                         tr("Orvane %1 could not be started (%2).").arg(chosen->version, chosen->executable));
         return false;
     }
     log::info("App", "opened '{}' in Orvane {}", project->name(), chosen->version.toStdString());
@@ -132,8 +134,8 @@ bool Application::joinThroughEditor(const QString& address, const QString& displ
     environment.insert(QStringLiteral("ORVANE_SESSION_PASSWORD"), password);
     const QStringList arguments{QStringLiteral("--join"), address, QStringLiteral("--user"), displayName};
     if (!startDetached(newest, arguments, environment)) {
-        QMessageBox::warning(hub_, tr("Cannot Join Session"), tr("Orvane %1 could not be started.").arg(newest.version),
-                             QMessageBox::Ok);
+        showPlainMessage(hub_, QMessageBox::Warning, tr("Cannot Join Session"),
+                         tr("Orvane %1 could not be started.").arg(newest.version));
         return false;
     }
     return true;

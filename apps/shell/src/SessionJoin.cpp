@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/collab/Address.h>
 #include <orvane/collab/CollabClient.h>
 #include <orvane/collab/HostIdentity.h>
@@ -34,8 +36,8 @@ void Application::joinSessionAt(const QString& address, const QString& displayNa
     const std::optional<collab::Address> parsed = collab::parseAddress(address);
     if (!parsed) {
         showHub();
-        QMessageBox::warning(hub_, tr("Cannot Join Session"), tr("'%1' is not an address like host:port.").arg(address),
-                             QMessageBox::Ok);
+        showPlainMessage(hub_, QMessageBox::Warning, tr("Cannot Join Session"),
+                         tr("'%1' is not an address like host:port.").arg(address));
         return;
     }
     if (editor_) {
@@ -52,7 +54,12 @@ void Application::joinSessionAt(const QString& address, const QString& displayNa
     });
 
     auto client = std::make_unique<collab::CollabClient>();
-    QProgressDialog progress(tr("Connecting to %1…").arg(collab::formatAddress(*parsed)), tr("Cancel"), 0, 0);
+    // The address is as typed or pasted: its host shows as plain text, in a label of
+    // the dialog's from the start (the dialog's own would lay it out as markup).
+    QProgressDialog progress(QString(), tr("Cancel"), 0, 0);
+    auto* connecting = new QLabel(tr("Connecting to %1…").arg(collab::formatAddress(*parsed)));
+    connecting->setTextFormat(Qt::PlainText);
+    progress.setLabel(connecting);
     progress.setWindowTitle(tr("Join Live Session"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
@@ -113,6 +120,8 @@ void Application::joinSessionAt(const QString& address, const QString& displayNa
         if (!error.isEmpty()) {
             showHub();
             QMessageBox box(QMessageBox::Warning, tr("Cannot Join Session"), error, QMessageBox::Close, hub_);
+            // The host's reason, or a path: text from outside.
+            box.setTextFormat(Qt::PlainText);
             QPushButton* retry = box.addButton(tr("Retry"), QMessageBox::AcceptRole);
             box.setDefaultButton(retry);
             box.exec();

@@ -52,6 +52,7 @@ ChangedOnDiskChoice askChangedOnDisk(QWidget* parent, const QString& file, DiskC
 {
     const Question question = questionAbout(file, change);
     QMessageBox box(QMessageBox::Warning, question.title, question.text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(question.informative);
     std::array<const QAbstractButton*, 2> buttons{};
     for (std::size_t i = 0; i < buttons.size(); ++i) {

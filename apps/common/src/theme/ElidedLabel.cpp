@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <orvane/appcommon/PlainText.h>
+
 namespace orvane::app {
 namespace {
 
@@ -47,7 +49,7 @@ bool ElidedLabel::event(QEvent* event)
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (isElided()) {
-            QToolTip::showText(help->globalPos(), text(), this);
+            QToolTip::showText(help->globalPos(), plainToolTip(text()), this);
         } else {
             QToolTip::hideText();
             event->ignore();

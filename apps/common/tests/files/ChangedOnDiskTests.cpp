@@ -10,6 +10,7 @@
 
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/MarkupName.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -44,6 +45,20 @@ TEST_F(ChangedOnDiskTest, EachChangeOffersItsOwnAnswers)
         EXPECT_EQ(askChangedOnDisk(&window, "Scripts/Player.lua", c.change), c.expected);
         EXPECT_TRUE(answer.answered());
     }
+}
+
+// The file is named by whoever made it: a name written as markup shows as typed and
+// opens no file.
+TEST_F(ChangedOnDiskTest, TheFilesNameShowsAsTyped)
+{
+    QWidget window;
+    const orvane::test::MarkupName name;
+    orvane::test::SeenBox seen;
+    auto answer = orvane::test::dismissMessageBox(orvane::test::BoxDismissal::Escape, &seen);
+    EXPECT_EQ(askChangedOnDisk(&window, name.text(), DiskChange::Changed), ChangedOnDiskChoice::Cancel);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(seen.shown.startsWith(QStringLiteral("'%1'").arg(name.text()))) << seen.shown.toStdString();
+    EXPECT_FALSE(name.opened()) << "the name made the box open a file";
 }
 
 // A save asks only when the file changed since it was read, and then ends with the step

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/test/ShownText.h>
 #include <orvane/test/WindowTest.h>
 #include <orvane/widgets/BreadcrumbBar.h>
 
@@ -102,11 +103,12 @@ TEST_F(BreadcrumbBarTest, EveryCrumbIsShownOrFoldedAndEmitsItsPathAtAnyWidth)
             if (i < folded.size()) {
                 EXPECT_FALSE(button.isVisible());
                 const QString text = QString(folded[i]->text()).replace("&&", "&");
-                EXPECT_TRUE(text == c.names[i] || folded[i]->toolTip() == c.names[i]);
+                EXPECT_TRUE(text == c.names[i] || orvane::test::shownCharacters(folded[i]->toolTip()) == c.names[i]);
                 folded[i]->trigger();
             } else {
                 EXPECT_TRUE(button.isVisible());
-                EXPECT_TRUE(shownName(button) == c.names[i] || button.toolTip() == c.names[i]);
+                EXPECT_TRUE(shownName(button) == c.names[i] ||
+                            orvane::test::shownCharacters(button.toolTip()) == c.names[i]);
                 EXPECT_EQ(shownName(button) == c.names[i], button.toolTip().isEmpty());
                 button.click();
             }

@@ -31,6 +31,7 @@
 #include <orvane/scene/SceneComponents.h>
 #include <orvane/scene/SceneSerializer.h>
 #include <orvane/test/DialogAnswer.h>
+#include <orvane/test/ShownText.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 #include <orvane/widgets/ColorButton.h>
@@ -578,7 +579,7 @@ TEST_F(FieldEditorTest, AssetRowChoosesAndClears)
     EXPECT_TRUE(find<QLineEdit>()->text().isEmpty()) << "the row shows a new path only at a refresh";
     refresh();
     EXPECT_EQ(find<QLineEdit>()->text(), QStringLiteral("Content/Rock.png"));
-    EXPECT_EQ(find<QLineEdit>()->toolTip(), QStringLiteral("Content/Rock.png"));
+    EXPECT_EQ(orvane::test::shownCharacters(find<QLineEdit>()->toolTip()), QStringLiteral("Content/Rock.png"));
     answer.reset();
     choose->click();
     EXPECT_EQ(writes.size(), 2U) << "cancelling the picker writes nothing";

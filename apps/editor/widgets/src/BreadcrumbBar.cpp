@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 
 namespace orvane::editor {
@@ -164,7 +165,7 @@ void BreadcrumbBar::arrange()
         const QString shown = metrics.elidedText(crumb.name, Qt::ElideMiddle, 3 * capped);
         QAction* action = foldMenu_->addAction(asButtonText(shown));
         if (shown != crumb.name) {
-            action->setToolTip(crumb.name);
+            action->setToolTip(app::plainToolTip(crumb.name));
         }
         connect(action, &QAction::triggered, this, [this, path = crumb.path] { emit crumbClicked(path); });
     }
@@ -192,7 +193,7 @@ void BreadcrumbBar::arrange()
         const QString shown =
             text[i] < full[i] ? metrics.elidedText(crumbs_[i].name, Qt::ElideMiddle, text[i]) : crumbs_[i].name;
         button.setText(asButtonText(shown));
-        button.setToolTip(shown != crumbs_[i].name ? crumbs_[i].name : QString());
+        button.setToolTip(shown != crumbs_[i].name ? app::plainToolTip(crumbs_[i].name) : QString());
         if (i < folded) {
             continue;
         }

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QAbstractItemView>
 
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/widgets/CancelEditOnEscape.h>
 #include <orvane/widgets/ColorButton.h>
@@ -245,7 +246,7 @@ QWidget* assetEditor(const FieldDesc& desc, const FieldGetter& getter, const Fie
                                                                : QObject::tr("None"));
     const auto show = [path, getter] {
         showWholeOrCut(*path, valueAs<std::string>(getter()));
-        path->setToolTip(path->text());
+        path->setToolTip(app::plainToolTip(path->text()));
     };
     show();
     layout->addWidget(path, 1);

@@ -7,6 +7,7 @@
 
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/assets/Image.h>
@@ -106,7 +107,7 @@ std::optional<std::filesystem::path> AssetPickers::chooseAssetFile(QWidget* pare
     auto imported =
         importIntoProject(project_, file, project_.rootDir() / (isModelFile(file) ? "Content/Models" : destination));
     if (!imported) {
-        QMessageBox::critical(parent, tr("Import failed"), pickerText(imported.error().message));
+        app::showPlainMessage(parent, QMessageBox::Critical, tr("Import failed"), pickerText(imported.error().message));
         return std::nullopt;
     }
     return *imported;
@@ -115,7 +116,7 @@ std::optional<std::filesystem::path> AssetPickers::chooseAssetFile(QWidget* pare
 std::optional<std::string> AssetPickers::checkedHdrImage(QWidget* parent, const std::filesystem::path& file)
 {
     if (auto hdr = loadHdrFile(file); !hdr) {
-        QMessageBox::critical(parent, tr("Cannot use image"), pickerText(hdr.error().message));
+        app::showPlainMessage(parent, QMessageBox::Critical, tr("Cannot use image"), pickerText(hdr.error().message));
         return std::nullopt;
     }
     return project_.relativePath(file);
@@ -124,7 +125,8 @@ std::optional<std::string> AssetPickers::checkedHdrImage(QWidget* parent, const 
 std::optional<std::string> AssetPickers::checkedMaterial(QWidget* parent, const std::filesystem::path& file)
 {
     if (auto material = loadMaterial(file); !material) {
-        QMessageBox::critical(parent, tr("Cannot use material"), pickerText(material.error().message));
+        app::showPlainMessage(parent, QMessageBox::Critical, tr("Cannot use material"),
+                              pickerText(material.error().message));
         return std::nullopt;
     }
     return project_.relativePath(file);
@@ -134,7 +136,7 @@ std::optional<std::string> AssetPickers::chosenMesh(QWidget* parent, const std::
 {
     auto model = assets_.model(file);
     if (!model) {
-        QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
+        app::showPlainMessage(parent, QMessageBox::Critical, tr("Cannot use model"), pickerText(model.error().message));
         return std::nullopt;
     }
     // The first record of each file mesh sits at the file's mesh index.
@@ -162,14 +164,15 @@ std::optional<std::string> AssetPickers::chosenImage(QWidget* parent, const std:
     const std::string relative = project_.relativePath(file);
     if (!isModelFile(file)) {
         if (auto image = assets_.texture(relative); !image) {
-            QMessageBox::critical(parent, tr("Cannot use image"), pickerText(image.error().message));
+            app::showPlainMessage(parent, QMessageBox::Critical, tr("Cannot use image"),
+                                  pickerText(image.error().message));
             return std::nullopt;
         }
         return relative;
     }
     auto model = assets_.model(file);
     if (!model) {
-        QMessageBox::critical(parent, tr("Cannot use model"), pickerText(model.error().message));
+        app::showPlainMessage(parent, QMessageBox::Critical, tr("Cannot use model"), pickerText(model.error().message));
         return std::nullopt;
     }
     if ((*model)->images.empty()) {

@@ -25,6 +25,7 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FormPieces.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
@@ -458,8 +459,8 @@ void EditorWindow::clearSavedGameData()
         std::filesystem::symlink_status(folder ? saved / "GameSave.json" : saved, ignored).type() ==
         std::filesystem::file_type::not_found;
     if (!removed && !nothingThere) {
-        QMessageBox::warning(this, tr("Clear Saved Game Data"),
-                             tr("Nothing was deleted: %1").arg(QString::fromStdString(removed.error().message)));
+        app::showPlainMessage(this, QMessageBox::Warning, tr("Clear Saved Game Data"),
+                              tr("Nothing was deleted: %1").arg(QString::fromStdString(removed.error().message)));
         return;
     }
     statusBar()->showMessage(tr("Saved game data cleared"), kWindowStatusMs);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/appcommon/VulkanViewport.h>
 #include <orvane/appcommon/WidgetSnapshot.h>
@@ -51,8 +52,8 @@ bool EditorWindow::openDocument(const QString& path)
         revealDock(layout_->dockOf(panel));
         return true;
     }
-    QMessageBox::warning(this, tr("Open"),
-                         tr("%1 is not a document the editor opens.").arg(QFileInfo(path).fileName()));
+    app::showPlainMessage(this, QMessageBox::Warning, tr("Open"),
+                          tr("%1 is not a document the editor opens.").arg(QFileInfo(path).fileName()));
     return false;
 }
 

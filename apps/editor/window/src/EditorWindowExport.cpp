@@ -21,6 +21,7 @@
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/GameExport.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 
 #include "ExportReport.h"
 #include "ScriptBuilds.h"
@@ -129,7 +130,8 @@ void EditorWindow::exportGameDialog()
     request.warnings = &notes;
     const auto exported = app::exportGame(request);
     if (!exported) {
-        QMessageBox::critical(this, tr("Export failed"), QString::fromStdString(exported.error().message));
+        app::showPlainMessage(this, QMessageBox::Critical, tr("Export failed"),
+                              QString::fromStdString(exported.error().message));
         return;
     }
 
@@ -140,9 +142,9 @@ void EditorWindow::exportGameDialog()
     const QString report =
         exportReport(QString::fromStdString(app::hostPlatform()), platform, app::toQString(*exported), noteTexts);
     if (noteTexts.isEmpty()) {
-        QMessageBox::information(this, title, report);
+        app::showPlainMessage(this, QMessageBox::Information, title, report);
     } else {
-        QMessageBox::warning(this, title, report);
+        app::showPlainMessage(this, QMessageBox::Warning, title, report);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/ProjectPath.h>
 #include <orvane/panels/ContentBrowserPanel.h>
@@ -132,13 +133,14 @@ void EditorWindow::openInputSettings()
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
         // The defaults belong to the project: never written through a linked folder.
         if (!staysInside(file.parent_path(), project_.rootDir())) {
-            QMessageBox::critical(this, tr("Input Settings"),
+            app::showPlainMessage(this, QMessageBox::Critical, tr("Input Settings"),
                                   tr("%1 leads outside the project.").arg(app::toQString(file.parent_path())));
             return;
         }
         const std::string text = InputActions::defaults().toJson().dump(2) + "\n";
         if (auto written = fs::writeProjectFile(project_.rootDir(), file, text); !written) {
-            QMessageBox::critical(this, tr("Input Settings"), QString::fromStdString(written.error().message));
+            app::showPlainMessage(this, QMessageBox::Critical, tr("Input Settings"),
+                                  QString::fromStdString(written.error().message));
             return;
         }
     }

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/collab/Address.h>
@@ -150,10 +151,10 @@ void LiveSession::hostSession()
     options.password = dialog.password();
     options.publicAddress = dialog.publicAddress();
     if (auto started = startHosting(options); !started) {
-        QMessageBox::warning(&where_.window, tr("Cannot Host Session"),
-                             tr("%1\n\nIs another program (or another Orvane) using port %2? Pick a different port.")
-                                 .arg(QString::fromStdString(started.error().message))
-                                 .arg(options.port));
+        app::showPlainMessage(&where_.window, QMessageBox::Warning, tr("Cannot Host Session"),
+                              tr("%1\n\nIs another program (or another Orvane) using port %2? Pick a different port.")
+                                  .arg(QString::fromStdString(started.error().message))
+                                  .arg(options.port));
     }
 }
 
@@ -213,8 +214,9 @@ std::expected<void, Error> LiveSession::startHosting(const SessionHostOptions& o
         server_.reset();
         changed();
         // Not from inside the client's own signal: the box runs an event loop.
-        QTimer::singleShot(0, this,
-                           [this, reason] { QMessageBox::warning(&where_.window, tr("Cannot Host Session"), reason); });
+        QTimer::singleShot(0, this, [this, reason] {
+            app::showPlainMessage(&where_.window, QMessageBox::Warning, tr("Cannot Host Session"), reason);
+        });
     };
     connect(client_.get(), &collab::CollabClient::joinFailed, this,
             [this, joinOwnSession, giveUp, attempts = 1](const QString& reason) mutable {

@@ -8,6 +8,7 @@
 #include <QUndoStack>
 #include <QMainWindow>
 
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/core/Log.h>
 #include <orvane/editor/EditorContext.h>
 #include <orvane/project/Project.h>
@@ -84,7 +85,8 @@ void PlayMode::play()
     }
     auto clone = SceneSerializer::clone(*sources_.editScene());
     if (!clone) {
-        QMessageBox::critical(&window_, tr("Cannot start play mode"), QString::fromStdString(clone.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Cannot start play mode"),
+                              QString::fromStdString(clone.error().message));
         return;
     }
     visual::trace::clear();

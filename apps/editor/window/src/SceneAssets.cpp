@@ -12,6 +12,7 @@
 
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/assets/AssetFileImport.h>
 #include <orvane/assets/AssetLibrary.h>
 #include <orvane/assets/Image.h>
@@ -191,7 +192,8 @@ Entity SceneAssets::addModelToScene(const QString& path, std::optional<glm::vec3
     }
     auto model = assets_.model(file);
     if (!model) {
-        QMessageBox::critical(&window_, tr("Cannot load model"), assetText(model.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Cannot load model"),
+                              assetText(model.error().message));
         return nullEntity;
     }
     const ImportedModel& imported = **model;
@@ -231,7 +233,8 @@ Entity SceneAssets::addPrefabToScene(const std::filesystem::path& file, std::opt
 {
     auto document = loadPrefab(file);
     if (!document) {
-        QMessageBox::critical(&window_, tr("Cannot load prefab"), assetText(document.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Cannot load prefab"),
+                              assetText(document.error().message));
         return nullEntity;
     }
     const glm::vec3 spot = position.value_or(placementSpot());
@@ -249,7 +252,7 @@ Entity SceneAssets::addPrefabToScene(const std::filesystem::path& file, std::opt
         }
     });
     if (failure) {
-        QMessageBox::critical(&window_, tr("Cannot place prefab"), assetText(*failure));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Cannot place prefab"), assetText(*failure));
     }
     if (isNull(root) || context_.scene() == nullptr) {
         return nullEntity;
@@ -415,7 +418,8 @@ void SceneAssets::importModels(const QList<QString>& files, const QString& folde
         const std::filesystem::path destination = project_.rootDir() / importFolder(file, target);
         auto imported = importIntoProject(project_, file, destination);
         if (!imported) {
-            QMessageBox::critical(&window_, tr("Import failed"), assetText(imported.error().message));
+            app::showPlainMessage(&window_, QMessageBox::Critical, tr("Import failed"),
+                                  assetText(imported.error().message));
             continue;
         }
         const QString copy = app::toQString(*imported);
@@ -472,12 +476,12 @@ void SceneAssets::saveSelectionAsPrefab(const QString& folder)
     // A prefab is part of the project: never written elsewhere, also not through a
     // linked folder inside it.
     if (!staysInside(app::toPath(chosen).parent_path(), project_.rootDir())) {
-        QMessageBox::critical(&window_, tr("Save as Prefab"),
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Save as Prefab"),
                               tr("%1 is outside the project. Save prefabs inside the project folder.").arg(chosen));
         return;
     }
     if (auto saved = savePrefab(*scene, entity, project_.rootDir(), app::toPath(chosen)); !saved) {
-        QMessageBox::critical(&window_, tr("Save as Prefab"), assetText(saved.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Save as Prefab"), assetText(saved.error().message));
         return;
     }
     showStatus(tr("Saved prefab %1").arg(QFileInfo(chosen).fileName()), kAssetStatusMs);

@@ -14,6 +14,7 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/FileDialogs.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/core/DisplayText.h>
@@ -81,7 +82,8 @@ bool askToSaveDocument(QWidget* parent, const QString& title, const QStringList&
 // Start-up problems are told once the window shows, at the window.
 void warnOnceShown(QMainWindow& window, const QString& title, const QString& text)
 {
-    QTimer::singleShot(0, &window, [&window, title, text] { QMessageBox::warning(&window, title, text); });
+    QTimer::singleShot(0, &window,
+                       [&window, title, text] { app::showPlainMessage(&window, QMessageBox::Warning, title, text); });
 }
 
 // The descriptor is the user's file too: it is written only to record the engine that
@@ -237,17 +239,19 @@ void SceneDocument::createFile(const QString& path)
 {
     // Never over another file: the caller's check may be stale by now.
     if (entryExists(localPath(path))) {
-        QMessageBox::critical(&window_, tr("New Scene"), tr("%1 already exists.").arg(path));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("New Scene"), tr("%1 already exists.").arg(path));
         return;
     }
     if (!staysInside(localPath(path).parent_path(), project_.rootDir())) {
-        QMessageBox::critical(&window_, tr("New Scene"), tr("%1 leads outside the project.").arg(path));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("New Scene"),
+                              tr("%1 leads outside the project.").arg(path));
         return;
     }
     auto scene = createTemplateScene(ProjectTemplate::Empty);
     scene->setName(QFileInfo(path).completeBaseName().toStdString());
     if (auto written = SceneSerializer::save(*scene, project_.rootDir(), localPath(path)); !written) {
-        QMessageBox::critical(&window_, tr("New Scene"), QString::fromStdString(written.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("New Scene"),
+                              QString::fromStdString(written.error().message));
         return;
     }
     open(path, true);
@@ -274,7 +278,8 @@ bool SceneDocument::open(const QString& path, bool askToSave)
     const orvane::fs::FileStamp stamp = orvane::fs::stampOf(localPath(path));
     auto loaded = SceneSerializer::load(localPath(path));
     if (!loaded) {
-        QMessageBox::critical(&window_, tr("Cannot open scene"), QString::fromStdString(loaded.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Cannot open scene"),
+                              QString::fromStdString(loaded.error().message));
         return false;
     }
     replace(std::move(*loaded), path, stamp);
@@ -314,7 +319,8 @@ bool SceneDocument::save()
     const bool inProject = !isOutsideProject(project_.relativePath(file));
     if (inProject && !staysInside(file.parent_path(), project_.rootDir())) {
         app::logFailedSave(file, "it leads outside the project");
-        QMessageBox::critical(&window_, tr("Save failed"), tr("%1 leads outside the project.").arg(path_));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Save failed"),
+                              tr("%1 leads outside the project.").arg(path_));
         return false;
     }
     // The file was named after a name given elsewhere: one already there holds another
@@ -352,7 +358,8 @@ bool SceneDocument::write(const std::filesystem::path& file, bool inProject)
         inProject ? SceneSerializer::save(*scene_, project_.rootDir(), file) : SceneSerializer::save(*scene_, file);
     if (!written) {
         app::logFailedSave(file, written.error().message);
-        QMessageBox::critical(&window_, tr("Save failed"), QString::fromStdString(written.error().message));
+        app::showPlainMessage(&window_, QMessageBox::Critical, tr("Save failed"),
+                              QString::fromStdString(written.error().message));
         return false;
     }
     stamp_ = orvane::fs::stampOf(file);

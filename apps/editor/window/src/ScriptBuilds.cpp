@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ScriptBuilder.h>
 #include <orvane/core/Log.h>
 #include <orvane/panels/CodeEditorPanel.h>
@@ -141,7 +142,7 @@ void ScriptBuilds::newBehaviour()
     }
     QString error;
     if (!builder_->createBehaviour(name, &error)) {
-        QMessageBox::warning(&window_, tr("New Behaviour"), error);
+        app::showPlainMessage(&window_, QMessageBox::Warning, tr("New Behaviour"), error);
         return;
     }
     const QString path = QDir(builder_->scriptsDir()).filePath(name + QStringLiteral(".cpp"));

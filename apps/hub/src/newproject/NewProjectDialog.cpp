@@ -20,6 +20,7 @@
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Preferences.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Theme.h>
@@ -168,8 +169,8 @@ void NewProjectDialog::accept()
     const ProjectTemplate chosen = selectedTemplate();
     auto project = Project::create(toPath(targetDirectory()), name.toStdString(), chosen);
     if (!project) {
-        QMessageBox::critical(this, tr("Could not create project"), QString::fromStdString(project.error().message),
-                              QMessageBox::Ok);
+        showPlainMessage(this, QMessageBox::Critical, tr("Could not create project"),
+                         QString::fromStdString(project.error().message));
         return;
     }
     createdDescriptor_ = toQString(project->descriptorPath());

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/ProjectListModel.h>
@@ -172,7 +173,7 @@ void ProjectDetailsPanel::showProject(const QModelIndex& index)
 
     const QString nativeFolder = QDir::toNativeSeparators(folder_);
     location_->setText(location_->fontMetrics().elidedText(nativeFolder, Qt::ElideMiddle, 200));
-    location_->setToolTip(nativeFolder);
+    location_->setToolTip(plainToolTip(nativeFolder));
 
     const QString version = index.data(ProjectListModel::EngineVersionRole).toString();
     // The version comes from the project file: plain text, never markup.

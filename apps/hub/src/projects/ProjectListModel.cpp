@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ProjectPictures.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/project/Project.h>
@@ -111,7 +112,7 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const
     case NameRole:
         return entry.name;
     case Qt::ToolTipRole:
-        return entry.exists ? entry.descriptorPath : tr("Missing: %1").arg(entry.descriptorPath);
+        return plainToolTip(entry.exists ? entry.descriptorPath : tr("Missing: %1").arg(entry.descriptorPath));
     case DescriptorPathRole:
         return entry.descriptorPath;
     case FolderRole:

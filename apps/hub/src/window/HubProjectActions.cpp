@@ -13,6 +13,7 @@
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/AppContext.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/ProjectSettingsDialog.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/hub/NewProjectDialog.h>

@@ -26,6 +26,7 @@
 #include <glm/vec3.hpp>
 
 #include <orvane/appcommon/AppContext.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/Log.h>
 #include <orvane/hub/HeroBanner.h>

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,7 +27,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +44,7 @@
 #include <orvane/test/Files.h>
 #include <orvane/test/ImageRegions.h>
 #include <orvane/test/ScopedVariable.h>
+#include <orvane/test/ShownText.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/TestApplication.h>
 #include <orvane/test/WindowTest.h>
@@ -135,16 +134,6 @@ void expectEveryLabelWhole(const QWidget& window, const QWidget& view)
 {
     EXPECT_TRUE(QTest::qWaitFor([&] { return cutLabels(window, view).isEmpty(); }))
         << cutLabels(window, view).join(QLatin1Char('\n')).toStdString();
-}
-
-// What the label shows in its tool tip when the pointer rests on it.
-QString toolTipOf(QLabel& label)
-{
-    QHelpEvent rest(QEvent::ToolTip, label.rect().center(), label.mapToGlobal(label.rect().center()));
-    QCoreApplication::sendEvent(&label, &rest);
-    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
-    QToolTip::hideText();
-    return shown;
 }
 
 class HubWindowFitTest : public orvane::test::XvfbWindowTest {
@@ -294,7 +283,7 @@ void HubWindowFitTest::editorsPageKeepsEveryButtonInside(const std::filesystem::
                 ++paths;
                 const auto* elided = dynamic_cast<const ElidedLabel*>(line);
                 EXPECT_TRUE(elided != nullptr && elided->isElided()) << line->text().toStdString();
-                EXPECT_EQ(toolTipOf(*line), line->text());
+                EXPECT_EQ(test::shownToolTip(*line, line->rect().center()), line->text());
             }
         }
         EXPECT_EQ(paths, static_cast<int>(count));

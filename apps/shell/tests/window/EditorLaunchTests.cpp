@@ -23,6 +23,7 @@
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Files.h>
 #include <orvane/test/LogCapture.h>
+#include <orvane/test/MarkupName.h>
 #include <orvane/test/ScopedVariable.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/TestApplication.h>
@@ -166,6 +167,28 @@ TEST_F(EditorLaunchTest, AnotherVersionAsksAndOpensTheNewestOnlyWhenTold)
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(waitForRecord(newest),
               (root / "3.1.0").string() + "\n--editor\n" + descriptor.string() + "\npassword :\n");
+}
+
+// The version comes from the project file: written as markup, the question shows it
+// as typed and the hub opens no file.
+TEST_F(EditorLaunchTest, TheQuestionShowsTheSavedVersionAsTyped)
+{
+    installEditor("3.1.0");
+    const orvane::test::MarkupName version;
+    std::string quoted = version.text().toStdString();
+    for (std::size_t at = quoted.find('"'); at != std::string::npos; at = quoted.find('"', at + 2)) {
+        quoted.insert(at, 1, '\\');
+    }
+    const fs::path descriptor = projectSavedWith(quoted);
+    orvane::test::SeenBox seen;
+    {
+        auto answer = orvane::test::answerMessageBox(QMessageBox::Cancel, seen);
+        EXPECT_FALSE(application.launchExternalEditor(toQString(descriptor)));
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(seen.shown.startsWith(QStringLiteral("'Game' was saved with Orvane %1,").arg(version.text())))
+        << seen.shown.toStdString();
+    EXPECT_FALSE(version.opened()) << "the version made the hub open a file";
 }
 
 TEST_F(EditorLaunchTest, SaysWhatIsMissingWhenNothingFitsOrStarts)

@@ -15,7 +15,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -32,7 +34,10 @@
 #include <orvane/hub/HubWindow.h>
 #include <orvane/project/Project.h>
 #include <orvane/project/ProjectTemplate.h>
+#include <orvane/test/DialogAnswer.h>
+#include <orvane/test/MarkupName.h>
 #include <orvane/test/ScopedVariable.h>
+#include <orvane/test/ShownText.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -47,8 +52,9 @@ using orvane::test::ScopedVariable;
 
 constexpr int kJoinWaitMs = 60000;
 
-// Answers every message box that shows, keeping "title|text" of each: the n-th box
-// with the n-th of the buttons named, every later one with the last.
+// Answers every message box that shows, keeping "title|text" of each and the
+// characters its label showed: the n-th box with the n-th of the buttons named, every
+// later one with the last.
 class BoxWatcher {
 public:
     explicit BoxWatcher(QStringList buttons) : buttons_(std::move(buttons))
@@ -60,6 +66,8 @@ public:
             }
             const QString& button = buttons_.at(std::min<qsizetype>(seen.size(), buttons_.size() - 1));
             seen.append(box->windowTitle() + "|" + box->text());
+            const auto* label = box->findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+            shown.append(label != nullptr ? orvane::test::shownText(*label) : QString());
             for (QAbstractButton* candidate : box->buttons()) {
                 if (candidate->text().remove('&') == button) {
                     candidate->click();
@@ -72,6 +80,7 @@ public:
     }
 
     QStringList seen;
+    QStringList shown;
 
 private:
     QStringList buttons_;
@@ -147,6 +156,40 @@ TEST_F(SessionJoinTest, AnAddressThatDoesNotParseIsSaidAtTheHub)
     EXPECT_EQ(boxes.seen, QStringList{"Cannot Join Session|'not an address' is not an address like host:port."});
     ASSERT_NE(application.hub(), nullptr);
     EXPECT_TRUE(application.hub()->isVisible());
+}
+
+// What was typed or pasted as an address is text from outside: one that is no address,
+// and a host written as markup, show as typed (in the refusal; in the join's progress)
+// and make the hub open no file.
+TEST_F(SessionJoinTest, AnAddressWrittenAsMarkupShowsAsTyped)
+{
+    Application application(context_);
+    BoxWatcher boxes({"OK", "Close"});
+    const orvane::test::MarkupName notAnAddress;
+    application.joinSessionAt(notAnAddress.text(), "Guest", "");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.front(), QStringLiteral("'%1' is not an address like host:port.").arg(notAnAddress.text()));
+    EXPECT_FALSE(notAnAddress.opened()) << "the address made the hub open a file";
+
+    const orvane::test::MarkupName name;
+    // A host the parser takes: the name's spaces as tabs, its slashes as they are.
+    const QString address =
+        QString(name.text()).replace(QStringLiteral("&#47;"), QStringLiteral("/")).replace(u' ', u'\t') + ":7777";
+    QString connecting;
+    orvane::test::DialogAnswer progress(
+        "the join's progress", orvane::test::DialogAnswer::Source::Modal, [&](QWidget& widget) -> std::string {
+            const auto* label = widget.findChild<const QLabel*>();
+            if (qobject_cast<QProgressDialog*>(&widget) == nullptr || label == nullptr) {
+                return "not the join's progress";
+            }
+            connecting = orvane::test::shownText(*label);
+            return {}; // the join goes on, and fails
+        });
+    application.joinSessionAt(address, "Guest", "");
+    EXPECT_TRUE(progress.answered());
+    EXPECT_EQ(connecting, QStringLiteral("Connecting to %1\u2026").arg(address));
+    EXPECT_EQ(boxes.shown.size(), 2) << "the failure is said";
+    EXPECT_FALSE(name.opened()) << "the address made the hub open a file";
 }
 
 // The first join asks to confirm the unknown host; Yes remembers it and the retry

@@ -17,6 +17,7 @@
 #include <orvane/appcommon/ChangedOnDisk.h>
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/core/FileSystem.h>
 
 #include "CodeCompletion.h"
@@ -205,9 +206,9 @@ bool CodeEdit::saveOrWarn()
         return true;
     }
     if (!saveError_.isEmpty()) {
-        QMessageBox::warning(this, tr("Save"),
-                             tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') +
-                                 saveError_);
+        app::showPlainMessage(this, QMessageBox::Warning, tr("Save"),
+                              tr("Could not save %1.").arg(QFileInfo(path_).fileName()) + QLatin1Char('\n') +
+                                  saveError_);
     }
     return false;
 }

@@ -17,6 +17,7 @@
 
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FormPieces.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Questions.h>
 #include <orvane/appcommon/Theme.h>
 
@@ -144,11 +145,11 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
     if (const QString error = editor->openError(); !error.isEmpty()) {
         delete editor;
         setStatus(error);
-        QMessageBox::warning(this, tr("Open"), error);
+        app::showPlainMessage(this, QMessageBox::Warning, tr("Open"), error);
         return nullptr;
     }
     const int index = tabs->addTab(editor, codeFileName(absolute));
-    tabs->setTabToolTip(index, absolute);
+    tabs->setTabToolTip(index, app::plainToolTip(absolute));
     tabs->setCurrentIndex(index);
     connect(editor->document(), &QTextDocument::modificationChanged, this, [this, editor](bool modified) {
         updateTabTitle(editor);
@@ -160,7 +161,7 @@ CodeEdit* CodeEditorPanel::openFile(const QString& path, int line)
     });
     connect(editor, &CodeEdit::saved, this, [this, editor](const QString& saved) {
         // Saved under another name, the tab names the file it now edits.
-        tabs->setTabToolTip(tabs->indexOf(editor), saved);
+        tabs->setTabToolTip(tabs->indexOf(editor), app::plainToolTip(saved));
         updateTabTitle(editor);
         setStatus(tr("Saved %1").arg(codeFileName(saved)), editor);
     });
@@ -261,8 +262,8 @@ void CodeEditorPanel::buildScripts()
     // Building the old sources and then reporting success would hide the failure.
     const QStringList failed = saveModified();
     if (!failed.isEmpty()) {
-        QMessageBox::warning(
-            this, tr("Build Scripts"),
+        app::showPlainMessage(
+            this, QMessageBox::Warning, tr("Build Scripts"),
             tr("Could not save %1, so the scripts were not built.").arg(failed.join(QStringLiteral(", "))));
         return;
     }

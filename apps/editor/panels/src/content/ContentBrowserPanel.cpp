@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/panels/ThumbnailCache.h>
 #include <orvane/project/Project.h>
@@ -459,7 +460,7 @@ bool ContentBrowserPanel::dropEvent(QEvent* event)
 
 void ContentBrowserPanel::warn(const QString& title, const QString& text)
 {
-    QMessageBox::warning(this, title, text);
+    app::showPlainMessage(this, QMessageBox::Warning, title, text);
 }
 
 } // namespace orvane::editor

@@ -30,6 +30,7 @@
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/FormPieces.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/FileSystem.h>
 #include <orvane/core/JsonText.h>
@@ -171,6 +172,8 @@ void GraphEditorPanel::buildLayout()
     titleLabel_ = new app::ElidedLabel(title(), Qt::ElideRight, this);
     toolbar->addWidget(titleLabel_, 1);
     liveLabel_ = new QLabel(this);
+    // It names the entity a running graph belongs to: a name from the scene.
+    liveLabel_->setTextFormat(Qt::PlainText);
     liveLabel_->setObjectName(QStringLiteral("graphLive"));
     liveLabel_->hide();
     toolbar->addWidget(liveLabel_);
@@ -272,7 +275,7 @@ void GraphEditorPanel::showControls()
 
 void GraphEditorPanel::warnUser(const QString& text)
 {
-    QMessageBox::warning(this, tr("Visual Script"), text);
+    app::showPlainMessage(this, QMessageBox::Warning, tr("Visual Script"), text);
 }
 
 QString GraphEditorPanel::title() const

@@ -158,6 +158,7 @@ void InspectorPanel::buildMaterialAsset()
 {
     const QString relative = QDir(projectRoot_).relativeFilePath(shownAsset_);
     auto* title = new QLabel(QFileInfo(shownAsset_).completeBaseName());
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("inspectorTitle"));
     contentLayout_->addWidget(title);
     // However long its folders' names, the path gives way in its middle (whole in its

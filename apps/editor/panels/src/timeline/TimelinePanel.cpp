@@ -27,6 +27,7 @@
 #include <orvane/appcommon/ElidedLabel.h>
 #include <orvane/appcommon/FileDialogs.h>
 #include <orvane/appcommon/PathText.h>
+#include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
 #include <orvane/core/DisplayText.h>
 #include <orvane/core/FileSystem.h>
@@ -240,7 +241,8 @@ bool TimelinePanel::open(const QString& path)
     Result<TimelineAsset> loaded =
         text ? readTimeline(*text, app::toPath(path)) : Result<TimelineAsset>(std::unexpected(text.error()));
     if (!loaded) {
-        QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(loaded.error().message));
+        app::showPlainMessage(this, QMessageBox::Warning, tr("Timeline"),
+                              QString::fromStdString(loaded.error().message));
         return false;
     }
     setPreview(false);
@@ -269,7 +271,8 @@ bool TimelinePanel::save()
         const Result<void> written = saveTimeline(timeline_, app::toPath(projectRoot_), app::toPath(file));
         if (!written) {
             app::logFailedSave(app::toPath(file), written.error().message);
-            QMessageBox::warning(this, tr("Timeline"), QString::fromStdString(written.error().message));
+            app::showPlainMessage(this, QMessageBox::Warning, tr("Timeline"),
+                                  QString::fromStdString(written.error().message));
             return false;
         }
         file_ = file;

@@ -25,6 +25,7 @@
 #include <orvane/test/DialogAnswer.h>
 #include <orvane/test/Fifo.h>
 #include <orvane/test/Files.h>
+#include <orvane/test/ShownText.h>
 #include <orvane/test/TempDir.h>
 #include <orvane/test/WindowTest.h>
 
@@ -78,7 +79,7 @@ TEST_F(CodeEditorPanelTest, OneTabPerFileWhateverPathNamesIt)
     EXPECT_EQ(panel_.openFileCount(), 2);
     EXPECT_EQ(first->textCursor().blockNumber(), 2);
     EXPECT_EQ(tabs().tabText(tabs().indexOf(first)), QStringLiteral("a.cpp"));
-    EXPECT_EQ(tabs().tabToolTip(tabs().indexOf(first)), a);
+    EXPECT_EQ(test::shownCharacters(tabs().tabToolTip(tabs().indexOf(first))), a);
 
     // Typing marks the tab; saving clears the mark and says so.
     QTest::keyClicks(first, QStringLiteral("x"));
@@ -278,7 +279,7 @@ TEST_F(CodeEditorPanelTest, SavingAFileRenamedWhileOpenAsksWhereToSave)
         const QString shown = saved ? QString::fromLatin1(c.written) : QStringLiteral("a.cpp *");
         EXPECT_EQ(tabs().tabText(tabs().indexOf(editor)), shown);
         if (saved) {
-            EXPECT_EQ(tabs().tabToolTip(tabs().indexOf(editor)), qpath(folder_ / c.written));
+            EXPECT_EQ(test::shownCharacters(tabs().tabToolTip(tabs().indexOf(editor))), qpath(folder_ / c.written));
             EXPECT_EQ(panel_.file(), qpath(folder_ / c.written));
         }
         editor->document()->setModified(false);

@@ -1,5 +1,5 @@
 // The live view: glows, link glows, value badges and the label from a run trace,
-// filled by hand or recorded by a running graph.
+// filled by hand or recorded by a running graph; the label shows its name as typed.
 
 #include <chrono>
 
@@ -11,6 +11,8 @@
 #include <orvane/script/Graph.h>
 #include <orvane/script/GraphInstance.h>
 #include <orvane/script/GraphTrace.h>
+#include <orvane/test/MarkupName.h>
+#include <orvane/test/ShownText.h>
 
 #include "GraphPanelFixture.h"
 #include "graph/GraphLinkItem.h"
@@ -96,6 +98,20 @@ TEST_F(GraphLiveView, GlowsFadeOverThirtyStepsAndBadgesShowValues)
     panel.refreshLive();
     EXPECT_EQ(panel.liveValue(add, "result"), QStringLiteral("12"));
     EXPECT_FLOAT_EQ(panel.nodeGlow(log), 1.0f);
+}
+
+// The entity's name comes from the scene: a name written as markup shows as typed and
+// opens no file.
+TEST_F(GraphLiveView, TheLabelShowsTheEntitysNameAsTyped)
+{
+    const orvane::test::MarkupName name;
+    record(1, name.text().toStdString(), 7);
+    panel.refreshLive();
+    ASSERT_TRUE(panel.isLive());
+    // Drawn, as the panel draws it.
+    panel.liveLabel()->grab();
+    EXPECT_EQ(orvane::test::shownText(*panel.liveLabel()), QStringLiteral("\u25CF Live: ") + name.text());
+    EXPECT_FALSE(name.opened()) << "the name made the editor open a file";
 }
 
 TEST_F(GraphLiveView, AStaleOrClearedTraceClearsEverythingInOnePoll)

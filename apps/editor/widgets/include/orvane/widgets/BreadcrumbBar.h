@@ -6,7 +6,7 @@
 // crumbs first, then the first and the last (an elided crumb tells its whole name in
 // its tooltip); if that is not enough, the leading crumbs fold into a "…" menu whose
 // entries act as the crumbs do, and the last crumb, always shown, elides to the room
-// left. Main thread only.
+// left. Names show as typed, never as markup. Main thread only.
 
 #include <QList>
 #include <QString>
