@@ -24,6 +24,16 @@ QString asButtonText(QString text)
 constexpr int kCappedCharacters = 12;
 constexpr int kFewestCharacters = 4;
 
+// Crumbs are replaced from inside their own click (the click opens a folder, which
+// sets new crumbs): the old ones are hidden now and freed once the click returned.
+void freeLater(QObject& object)
+{
+    if (auto* widget = qobject_cast<QWidget*>(&object)) {
+        widget->hide();
+    }
+    object.deleteLater();
+}
+
 } // namespace
 
 BreadcrumbBar::BreadcrumbBar(QWidget* parent) : QWidget(parent)
@@ -53,7 +63,9 @@ QLabel* BreadcrumbBar::makeSeparator()
 
 void BreadcrumbBar::setCrumbs(QList<Crumb> crumbs)
 {
-    qDeleteAll(buttons_);
+    for (QWidget* old : buttons_) {
+        freeLater(*old);
+    }
     qDeleteAll(separators_);
     buttons_.clear();
     separators_.clear();
@@ -159,7 +171,10 @@ void BreadcrumbBar::arrange()
         text[count - 1] = std::max(fewest, text[count - 1] - (needed() - room));
     }
 
-    foldMenu_->clear();
+    for (QAction* old : foldMenu_->actions()) {
+        foldMenu_->removeAction(old);
+        freeLater(*old);
+    }
     for (qsizetype i = 0; i < folded; ++i) {
         const Crumb& crumb = crumbs_[i];
         const QString shown = metrics.elidedText(crumb.name, Qt::ElideMiddle, 3 * capped);

@@ -6,7 +6,9 @@
 // crumbs first, then the first and the last (an elided crumb tells its whole name in
 // its tooltip); if that is not enough, the leading crumbs fold into a "…" menu whose
 // entries act as the crumbs do, and the last crumb, always shown, elides to the room
-// left. Names show as typed, never as markup. Main thread only.
+// left. Names show as typed, never as markup. setCrumbs may be called from the
+// handler of a crumb's click: the buttons and entries it replaces are hidden at once
+// and freed after the click has returned. Main thread only.
 
 #include <QList>
 #include <QString>
