@@ -31,6 +31,7 @@
 #include "ContentKinds.h"
 #include "ContentModels.h"
 #include "ContentPaths.h"
+#include "ContentViews.h"
 
 namespace orvane::editor {
 namespace {
@@ -119,16 +120,15 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
     files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     treeFilter_ = new HideSaved(project_, this);
     treeFilter_->setSourceModel(files_);
-    tree_ = new QTreeView(this);
+    tree_ = new FolderTree(this);
     tree_->setModel(treeFilter_);
     tree_->setRootIndex(treeFilter_->mapFromSource(files_->index(project_)));
     for (int column = 1; column < files_->columnCount(); ++column) {
         tree_->hideColumn(column);
     }
-    tree_->setHeaderHidden(true);
     tree_->setMinimumWidth(140);
 
-    list_ = new QListView(this);
+    list_ = new FileList(this);
     list_->setModel(files_);
     list_->setViewMode(QListView::IconMode);
     list_->setIconSize(QSize(64, 64));
@@ -163,8 +163,9 @@ ContentBrowserPanel::ContentBrowserPanel(const QString& projectFolder, QWidget* 
         }
     });
     connect(list_, &QListView::customContextMenuRequested, this, &ContentBrowserPanel::showContextMenu);
+    // The item the user moved to; not the first row a new folder points at unselected.
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid()) {
+        if (current.isValid() && list_->selectionModel()->isSelected(current)) {
             emit assetSelected(files_->filePath(current));
         }
     });
@@ -201,6 +202,7 @@ void ContentBrowserPanel::navigate(const QString& folder)
     if (path == project_) {
         hideLockFiles(*list_, *files_, project_, 0, files_->rowCount(list_->rootIndex()) - 1);
     }
+    pointAtFirstRow();
     up_->setEnabled(path != project_);
     const QModelIndex treeIndex = treeFilter_->mapFromSource(files_->index(path));
     tree_->setCurrentIndex(treeIndex);
@@ -210,6 +212,25 @@ void ContentBrowserPanel::navigate(const QString& folder)
         tree_->expand(treeIndex);
     }
     rebuildBreadcrumbs();
+}
+
+void ContentBrowserPanel::pointAtFirstRow()
+{
+    // Typing finds a name from the current item on, among its neighbours: the item of
+    // the folder left (the folder just entered, say) would search there.
+    QItemSelectionModel* selection = list_->selectionModel();
+    const QModelIndex root = list_->rootIndex();
+    int row = 0;
+    while (row < files_->rowCount(root) && list_->isRowHidden(row)) {
+        ++row;
+    }
+    // A folder still being read has no rows yet: with no current item, typing and the
+    // arrow keys start at its first row once it has one.
+    if (row < files_->rowCount(root)) {
+        selection->setCurrentIndex(files_->index(row, 0, root), QItemSelectionModel::Clear);
+    } else {
+        selection->clear();
+    }
 }
 
 void ContentBrowserPanel::rebuildBreadcrumbs()

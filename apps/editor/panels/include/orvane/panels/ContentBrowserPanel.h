@@ -8,7 +8,8 @@
 // Files from outside the project are handed to the owner to import. Delete, Ctrl+D
 // and Backspace act on its files and folders wherever the focus is inside it, and
 // letters typed in its views find a name: none of them reaches a shortcut of the
-// window it sits in.
+// window it sits in. Entering a folder makes its first row the list's current item,
+// selecting nothing, so the letters typed next find a name in it.
 //
 // Every folder the panel shows or writes into is the project folder or lies below it
 // once links are resolved: a path leading out (a "..", a link to elsewhere) shows the
@@ -108,6 +109,8 @@ private:
     QList<QString> selectedPaths() const;
     void importFiles();
     void showContextMenu(const QPoint& position);
+    // Makes the first row the list shows its current item, selecting nothing.
+    void pointAtFirstRow();
     void rebuildBreadcrumbs();
     void openInFileManager() const;
     bool dropEvent(QEvent* event);
