@@ -19,6 +19,7 @@
 
 #include <orvane/appcommon/PlainText.h>
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WheelWithFocus.h>
 #include <orvane/widgets/CancelEditOnEscape.h>
 #include <orvane/widgets/ColorButton.h>
 #include <orvane/widgets/LongText.h>
@@ -77,6 +78,7 @@ NumberBox* makeSpinBox(const FieldDesc& desc)
     box->setKeyboardTracking(false);
     box->setAccelerated(true);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    app::takeWheelOnlyWithFocus(*box);
     return box;
 }
 
@@ -149,6 +151,7 @@ QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* slider = new QSlider(Qt::Horizontal);
+    app::takeWheelOnlyWithFocus(*slider);
     slider->setRange(0, kFieldSliderSteps);
     const float low = desc.min;
     const float span = desc.max - desc.min;
@@ -313,6 +316,7 @@ QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSette
     }
     case FieldKind::Enum: {
         auto* combo = new QComboBox();
+        app::takeWheelOnlyWithFocus(*combo);
         for (const std::string& option : desc.options) {
             combo->addItem(QString::fromStdString(option));
         }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WheelWithFocus.h>
 #include <orvane/appcommon/WrappingLabel.h>
 #include <orvane/launcher/EditorInstaller.h>
 #include <orvane/launcher/EditorRegistry.h>
@@ -104,6 +105,8 @@ EditorsPage::EditorsPage(launcher::ReleaseSource source, QWidget* parent)
     auto* channelRow = new QHBoxLayout;
     channelRow->addWidget(new QLabel(tr("Show")));
     channelBox_ = new QComboBox;
+    // The page scrolls: a wheel turn over the box must not switch the channel.
+    app::takeWheelOnlyWithFocus(*channelBox_);
     channelBox_->addItem(tr("Stable releases"), static_cast<int>(Channel::Stable));
     channelBox_->addItem(tr("Stable and beta"), static_cast<int>(Channel::Beta));
     channelBox_->addItem(tr("Everything, including alpha"), static_cast<int>(Channel::Alpha));

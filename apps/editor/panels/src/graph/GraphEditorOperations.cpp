@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <orvane/appcommon/Theme.h>
+#include <orvane/appcommon/WheelWithFocus.h>
 
 #include "graph/GraphCommentItem.h"
 #include "graph/GraphDocument.h"
@@ -444,6 +445,8 @@ void GraphEditorPanel::appendVariableRow(const QString& name, const QString& typ
     variablesTable_->insertRow(row);
     variablesTable_->setItem(row, 0, new QTableWidgetItem(name));
     auto* chooser = new QComboBox(variablesTable_);
+    // The table scrolls: a wheel turn over a chooser must not change the variable's type.
+    app::takeWheelOnlyWithFocus(*chooser);
     chooser->addItems(
         {QStringLiteral("number"), QStringLiteral("bool"), QStringLiteral("vec3"), QStringLiteral("string")});
     if (const int index = chooser->findText(type); index >= 0) {

@@ -11,6 +11,9 @@
 // user changed replaced: the others stay exactly as stored, not as the boxes or the
 // swatch round them for display (a colour channel is only brought into 0..1).
 //
+// A drop-down, number box or slider takes the mouse wheel only while it has the focus:
+// a turn over one without it scrolls the form it sits in.
+//
 // Refresh callbacks re-read the value and show it without calling the setter, and
 // leave a widget alone while the user is typing in it (or has its list open). They
 // point at the widgets directly: the owner drops them with the widgets. Main thread
