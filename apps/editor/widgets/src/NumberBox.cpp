@@ -59,16 +59,20 @@ QString NumberBox::textFromValue(double value) const
 
 bool NumberBox::measure() const
 {
-    // A refresh shows the same value again and again, and measuring its text costs more
-    // than the rest of the refresh: the box measures only when the value's text changed.
-    const QString whole = QDoubleSpinBox::textFromValue(value());
-    if (whole == measuredText_ && wholeWidth_ >= 0) {
+    // A refresh shows the same value again and again, and formatting and measuring its
+    // text cost more than the rest of the refresh: the box measures only when the
+    // value, or the decimals that write it, changed.
+    if (wholeWidth_ >= 0 && value() == measuredValue_ && decimals() == measuredDecimals_) {
         return false;
     }
-    measuredText_ = whole;
+    ensurePolished();
+    measuredValue_ = value();
+    measuredDecimals_ = decimals();
+    const QString whole = QDoubleSpinBox::textFromValue(measuredValue_);
     const QFontMetrics metrics = lineEdit()->fontMetrics();
-    wholeWidth_ = metrics.horizontalAdvance(whole);
-    const int shortWidth = metrics.horizontalAdvance(withoutTrailingZeros(whole, locale().decimalPoint().front()));
+    wholeWidth_ = widthFor(metrics.horizontalAdvance(whole));
+    const int shortWidth =
+        widthFor(metrics.horizontalAdvance(withoutTrailingZeros(whole, locale().decimalPoint().front())));
     return std::exchange(shortWidth_, shortWidth) != shortWidth;
 }
 
@@ -82,9 +86,8 @@ void NumberBox::followValueWidth()
 
 void NumberBox::chooseForm()
 {
-    const bool shorten = width() < widthFor(wholeWidth_);
-    // The user's typing is left alone; the form follows once the box is left.
-    if (shorten == short_ || hasFocus()) {
+    const bool shorten = !hasFocus() && width() < wholeWidth_;
+    if (shorten == short_) {
         return;
     }
     short_ = shorten;
@@ -97,17 +100,26 @@ void NumberBox::resizeEvent(QResizeEvent* event)
     followValueWidth();
 }
 
+void NumberBox::focusInEvent(QFocusEvent* event)
+{
+    // Whole before the spin box places the cursor or selects the text for Tab.
+    followValueWidth();
+    QDoubleSpinBox::focusInEvent(event);
+}
+
 void NumberBox::focusOutEvent(QFocusEvent* event)
 {
+    // The typing is written first; the form follows.
     QDoubleSpinBox::focusOutEvent(event);
-    chooseForm();
+    followValueWidth();
 }
 
 void NumberBox::changeEvent(QEvent* event)
 {
     QDoubleSpinBox::changeEvent(event);
-    // Another font or style gives the same text another width.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    // Another font, style or locale gives the same value another text or width.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::LocaleChange) {
         wholeWidth_ = -1;
         shortWidth_ = -1;
     }
@@ -165,7 +177,6 @@ double NumberBox::valueFromText(const QString& text) const
 
 int NumberBox::widthFor(int textWidth) const
 {
-    ensurePolished();
     const QLineEdit* edit = lineEdit();
     // What the line edit keeps around its text, from the style: the box draws the frame.
     QStyleOptionFrame frame;
@@ -188,7 +199,7 @@ QSize NumberBox::minimumSizeHint() const
 {
     measure();
     QSize hint = QDoubleSpinBox::minimumSizeHint();
-    hint.setWidth(widthFor(shortWidth_));
+    hint.setWidth(shortWidth_);
     return hint;
 }
 

@@ -6,7 +6,8 @@
 // to the nearest value the range holds. Text that is no number at all puts back the
 // value shown before. Its smallest width is what the value it shows needs, whatever
 // its range, written without the zeros that end its decimals: a box given less room
-// than the whole text ("1000.000") shows it so ("1000"), the same value exactly.
+// than the whole text ("1000.000") shows it so ("1000"), the same value exactly, until
+// it takes the focus, when it shows the whole text to be read and typed over.
 // Main thread only.
 
 #include <optional>
@@ -32,15 +33,16 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // Asks for a new layout when the value shown needs another width, and shows the
     // value whole or short as the box's width allows.
     void followValueWidth();
-    // Measures the value's text when it changed; true when its short width did.
+    // Measures the value's text when the value changed; true when its short width did.
     bool measure() const;
-    // Whole while the box is wide enough for the whole text; else short.
+    // Whole while the box has the focus or is wide enough for the whole text; else short.
     void chooseForm();
     // The box's width for a text `textWidth` pixels wide in the line edit's font.
     int widthFor(int textWidth) const;
@@ -49,9 +51,10 @@ private:
     // The longest start of `text` that reads as a number ("1e-" reads as 1).
     std::optional<double> numberBegun(const QString& text) const;
 
-    // The whole text of the value when it was last measured, and the widths of its text
-    // whole and short then; -1 until measured in the current font.
-    mutable QString measuredText_;
+    // The value and decimals when last measured, and the box's widths for its text
+    // whole and short then; -1 until measured in the current font, style and locale.
+    mutable double measuredValue_ = 0.0;
+    mutable int measuredDecimals_ = -1;
     mutable int wholeWidth_ = -1;
     mutable int shortWidth_ = -1;
     bool short_ = false;

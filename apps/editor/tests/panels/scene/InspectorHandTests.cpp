@@ -1,6 +1,7 @@
 // The Inspector under a user's hand on the X display: a wheel turn over a field that
 // does not have the focus scrolls the panel and leaves the scene as it was, over a
-// focused field it steps the value once.
+// focused field it steps the value once; a number box too narrow for its whole value
+// shows it whole while it has the focus.
 
 #include <functional>
 
@@ -19,6 +20,7 @@
 #include <orvane/panels/InspectorPanel.h>
 #include <orvane/scene/ComponentRegistry.h>
 #include <orvane/scene/Scene.h>
+#include <orvane/scene/SceneComponents.h>
 #include <orvane/test/MouseWheel.h>
 #include <orvane/test/WindowTest.h>
 
@@ -130,6 +132,31 @@ TEST_F(InspectorHandTest, TheWheelScrollsPastFieldsWithoutTheFocusAndStepsAFocus
             context_.undoStack().undo();
         }
     }
+}
+
+// Ground's scale: a box too narrow for "1000.000" shows "1000" until it is entered,
+// and again once it is left; the scene is not changed by either.
+TEST_F(InspectorHandTest, AFocusedBoxShowsItsWholeValue)
+{
+    scene_.registry().get<TransformComponent>(lamp_).scale.x = 1000.0f;
+    context_.notifyStructureChanged();
+    context_.markSaved();
+    panel_.resize(230, 300);
+    QWidget* row = inspectorRow(panel_, "Transform", "Scale");
+    ASSERT_NE(row, nullptr);
+    auto* box = row->findChild<QDoubleSpinBox*>();
+    auto* text = box->findChild<QLineEdit*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->text() == QStringLiteral("1000"); }, 10'000))
+        << box->text().toStdString();
+
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->text().toStdString(), "1000.000");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_EQ(box->text().toStdString(), "1000");
+    EXPECT_FALSE(context_.isDirty());
 }
 
 } // namespace
