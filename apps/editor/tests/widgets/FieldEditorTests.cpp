@@ -276,19 +276,29 @@ TEST_F(FieldEditorTest, RefreshShowsNewValuesWithoutWritingAndSkipsWhatTheUserIs
     EXPECT_EQ(line->text(), QStringLiteral("b"));
     EXPECT_EQ(combo->currentIndex(), 1);
 
+    // A focused field shows new values until the user types in it.
     number = 3.0f;
     text = std::string("c");
     box->setFocus();
-    ASSERT_TRUE(box->isAncestorOf(QApplication::focusWidget()) || box->hasFocus());
+    ASSERT_TRUE(box->hasFocus());
     runAll();
-    EXPECT_EQ(box->value(), 2.0) << "the focused box keeps what the user types";
+    EXPECT_EQ(box->value(), 3.0);
     EXPECT_EQ(line->text(), QStringLiteral("c"));
+    number = 4.0f;
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("7"));
+    runAll();
+    EXPECT_EQ(box->text(), QStringLiteral("7")) << "the focused box keeps what the user types";
 
     line->setFocus();
     text = std::string("d");
     runAll();
-    EXPECT_EQ(line->text(), QStringLiteral("c")) << "the focused line keeps its text";
-    EXPECT_EQ(box->value(), 3.0);
+    EXPECT_EQ(line->text(), QStringLiteral("d"));
+    EXPECT_EQ(box->value(), 4.0);
+    text = std::string("e");
+    QTest::keyClicks(line, QStringLiteral("x"));
+    runAll();
+    EXPECT_EQ(line->text(), QStringLiteral("dx")) << "the focused line keeps what the user types";
 
     index = std::int32_t{0};
     combo->showPopup();

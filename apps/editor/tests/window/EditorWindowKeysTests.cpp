@@ -2,8 +2,8 @@
 // bindings (which bind Delete to Ctrl+D as well): each acts on the selection of the
 // panel that has the focus, and no shortcut of the window reaches past a panel's own
 // use of a key (the Content Browser's files, the Hierarchy's entities, the text of a
-// field or of the code editor); the window's own keys; and Escape, which cancels an
-// edit in the Inspector.
+// field or of the code editor); the window's own keys; Escape, which cancels an edit
+// in the Inspector, and Ctrl+Z right after Return there, which undoes it in the scene.
 
 #include <filesystem>
 #include <functional>
@@ -17,10 +17,8 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFileSystemModel>
-#include <QFormLayout>
 #include <QKeyEvent>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -54,6 +52,7 @@
 
 #include "code/CodeEdit.h"
 #include "graph/GraphView.h"
+#include "panels/scene/InspectorRows.h"
 
 namespace orvane::editor {
 namespace {
@@ -261,18 +260,7 @@ TEST_F(EditorWindowKeysTest, EscapeInAnInspectorFieldCancelsTheEdit)
     auto* inspector = window_->findChild<InspectorPanel*>();
     auto* files = window_->findChild<ContentBrowserPanel*>()->findChild<QListView*>();
 
-    // The editor of the row labelled `label` in the section of component `key`.
-    const auto row = [inspector](const char* key, const char* label) -> QWidget* {
-        auto* section = inspector->content()->findChild<QWidget*>(QString::fromLatin1(key));
-        auto* form = section != nullptr ? section->findChild<QFormLayout*>() : nullptr;
-        for (int i = 0; form != nullptr && i < form->rowCount(); ++i) {
-            if (qobject_cast<QLabel*>(form->itemAt(i, QFormLayout::LabelRole)->widget())->text() ==
-                QLatin1String(label)) {
-                return form->itemAt(i, QFormLayout::FieldRole)->widget();
-            }
-        }
-        return nullptr;
-    };
+    const auto row = [inspector](const char* key, const char* label) { return inspectorRow(*inspector, key, label); };
     struct Case {
         const char* name;
         std::function<QWidget*()> field;
@@ -430,6 +418,65 @@ TEST_F(EditorWindowKeysTest, WhatIsTypedInTheInspectorIsSavedAtClosingOrCtrlS)
             ASSERT_TRUE(saved.has_value()) << saved.error().message;
             EXPECT_EQ(c.stored(**saved, (*saved)->findByUuid(crateId)), c.expected);
         }
+    }
+}
+
+// Return writes a field's edit and leaves the focus in the field: Ctrl+Z there undoes
+// that edit in the scene and the field shows the value back, and the window's redo
+// keys bring it again. Text typed and not yet written keeps Ctrl+Z for itself.
+TEST_F(EditorWindowKeysTest, UndoKeysInAFieldJustWrittenUndoTheScenesEdit)
+{
+    EditorContext& context = window_->context();
+    context.addComponent(crate_, *ComponentRegistry::builtin().find("Script"));
+    context.select(crate_);
+    Scene& scene = *window_->editScene();
+    const Entity crate = scene.findByUuid(crate_);
+    auto* inspector = window_->findChild<InspectorPanel*>();
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> field;
+        QString typed;
+        std::function<std::string()> stored;
+    };
+    const Case cases[] = {
+        {"text", [&] { return inspectorRow(*inspector, "Script", "Parameters"); }, QStringLiteral("speed=3"),
+         [&] { return scene.registry().get<ScriptComponent>(crate).parameters; }},
+        {"vector", [&] { return inspectorRow(*inspector, "Transform", "Position")->findChild<QDoubleSpinBox*>(); },
+         QStringLiteral("42"),
+         [&] { return std::to_string(scene.registry().get<TransformComponent>(crate).position.x); }},
+    };
+    const auto text = [](const QWidget* field) { return field->property("text").toString().toStdString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* field = c.field();
+        ASSERT_NE(field, nullptr);
+        const std::string before = c.stored();
+        const std::string shownBefore = text(field);
+        focus(*field);
+        QMetaObject::invokeMethod(field, "selectAll");
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        const std::string written = c.stored();
+        ASSERT_NE(written, before);
+        const std::string shownWritten = text(field);
+        ASSERT_TRUE(field->hasFocus());
+
+        for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                           QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+            SCOPED_TRACE(QKeySequence(redo).toString().toStdString());
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(c.stored(), before);
+            EXPECT_EQ(text(field), shownBefore);
+            QTest::keyClick(field, redo.key(), redo.keyboardModifiers());
+            EXPECT_EQ(c.stored(), written);
+            EXPECT_EQ(text(field), shownWritten);
+            EXPECT_TRUE(field->hasFocus());
+        }
+
+        QTest::keyClicks(field, QStringLiteral("9"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(field), shownWritten) << "the field's own typing is undone";
+        EXPECT_EQ(c.stored(), written);
     }
 }
 

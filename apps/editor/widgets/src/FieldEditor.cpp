@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,6 +25,7 @@
 #include <orvane/widgets/ScrubLabel.h>
 
 #include "NumberBox.h"
+#include "UndoKeysOnceWritten.h"
 
 namespace orvane::editor {
 
@@ -43,13 +43,6 @@ T valueAs(const FieldValue& value)
 {
     const T* held = std::get_if<T>(&value);
     return held != nullptr ? *held : T{};
-}
-
-// Whether the user is typing in `widget`: a refresh must not overwrite that.
-bool isBeingEdited(const QWidget* widget)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
 }
 
 int decimalsFor(const FieldDesc& desc)
@@ -79,6 +72,7 @@ NumberBox* makeSpinBox(const FieldDesc& desc)
     box->setAccelerated(true);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     app::takeWheelOnlyWithFocus(*box);
+    passUndoKeysOnceWritten(*box, [box] { return box->holdsTypedText(); });
     return box;
 }
 
@@ -139,7 +133,7 @@ QWidget* numberEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
         }
     });
     refreshers.emplace_back([box, read] {
-        if (!isBeingEdited(box)) {
+        if (!box->holdsTypedText()) {
             box->showValue(read());
         }
     });
@@ -212,7 +206,7 @@ QWidget* vectorEditor(const FieldDesc& desc, const FieldGetter& getter, const Fi
     refreshers.emplace_back([getter, boxes] {
         const glm::vec3 current = valueAs<glm::vec3>(getter());
         for (int i = 0; i < 3; ++i) {
-            if (!isBeingEdited(boxes[i])) {
+            if (!boxes[i]->holdsTypedText()) {
                 boxes[i]->showValue(current[i]);
             }
         }
@@ -301,14 +295,18 @@ QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSette
         const auto show = [line, getter] { line->setReadOnly(!showWholeOrCut(*line, valueAs<std::string>(getter()))); };
         show();
         // A text too long for the line shows cut and read-only: leaving it writes nothing.
+        // Written, the line holds no typing of its own any more (isModified).
         QObject::connect(line, &QLineEdit::editingFinished, line, [line, setter] {
             if (!line->isReadOnly()) {
                 setter(FieldValue(line->text().toStdString()));
+                line->setModified(false);
             }
         });
         cancelEditOnEscape(*line, [line, show] { setQuietly(line, [&](QLineEdit*) { show(); }); });
-        refreshers.emplace_back([line, show] {
-            if (!isBeingEdited(line)) {
+        passUndoKeysOnceWritten(*line, [line] { return line->isModified(); });
+        refreshers.emplace_back([line, getter, show] {
+            // Set only when it differs, so a focused line keeps its cursor and selection.
+            if (!line->isModified() && line->text() != lineEditText(valueAs<std::string>(getter()))) {
                 setQuietly(line, [&](QLineEdit*) { show(); });
             }
         });

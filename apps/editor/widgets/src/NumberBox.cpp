@@ -57,6 +57,12 @@ QString NumberBox::textFromValue(double value) const
     return short_ ? withoutTrailingZeros(whole, locale().decimalPoint().front()) : whole;
 }
 
+bool NumberBox::holdsTypedText() const
+{
+    // Formatting the value costs more than a refresh: only a focused box can hold typing.
+    return hasFocus() && lineEdit()->text() != textFromValue(value());
+}
+
 bool NumberBox::measure() const
 {
     // A refresh shows the same value again and again, and formatting and measuring its

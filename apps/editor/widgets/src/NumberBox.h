@@ -23,6 +23,8 @@ public:
 
     // Shows `value` without signalling a change, as a refresh does.
     void showValue(double value);
+    // Whether the box holds text typed since its value was last shown or written.
+    bool holdsTypedText() const;
 
     QValidator::State validate(QString& input, int& position) const override;
     void fixup(QString& input) const override;

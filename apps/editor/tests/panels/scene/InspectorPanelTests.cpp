@@ -457,11 +457,13 @@ TEST_F(InspectorTest, OtherEditsShowWithinTheRefreshWhileTheFocusedBoxKeepsItsTe
     auto* metallic = row(QStringLiteral("Mesh Renderer"), QStringLiteral("Metallic"))->findChild<QDoubleSpinBox*>();
     metallic->setFocus();
     ASSERT_TRUE(metallic->hasFocus());
+    metallic->selectAll();
+    QTest::keyClicks(metallic, QStringLiteral("0.5"));
     // Written behind the model's back: only the timer can show it.
     meshOf(a).roughness = 0.75f;
     meshOf(a).metallic = 0.9f;
     ASSERT_TRUE(QTest::qWaitFor([&] { return roughness->value() == 0.75; }, 10'000));
-    EXPECT_EQ(metallic->value(), 0.0) << "the field being typed in is left alone";
+    EXPECT_EQ(metallic->text(), QStringLiteral("0.5")) << "the field being typed in is left alone";
 
     // Another panel's change arrives at once.
     context.setField(id(a), mesh(), *mesh().findField("roughness"), FieldValue(0.25f));

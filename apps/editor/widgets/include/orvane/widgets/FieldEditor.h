@@ -12,10 +12,13 @@
 // swatch round them for display (a colour channel is only brought into 0..1).
 //
 // A drop-down, number box or slider takes the mouse wheel only while it has the focus:
-// a turn over one without it scrolls the form it sits in.
+// a turn over one without it scrolls the form it sits in. A number box or text line
+// with nothing typed since its value was last shown or written leaves the Undo and
+// Redo keys to its window, so Ctrl+Z right after Return undoes what Return wrote.
 //
 // Refresh callbacks re-read the value and show it without calling the setter, and
-// leave a widget alone while the user is typing in it (or has its list open). They
+// leave a widget alone while it holds text the user typed and has not yet written (or
+// has its list open); a focused field with nothing typed shows the new value. They
 // point at the widgets directly: the owner drops them with the widgets. Main thread
 // only.
 
