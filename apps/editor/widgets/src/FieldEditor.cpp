@@ -107,6 +107,13 @@ glm::vec3 editedColour(const glm::vec3& stored, const QColor& edited)
     return result;
 }
 
+// Whether `line` shows the stored text already: a refresh then sets nothing, which
+// would lay the text out again (and keeps a focused line's cursor and selection).
+bool showsStored(const QLineEdit& line, const FieldGetter& getter)
+{
+    return line.text() == lineEditText(valueAs<std::string>(getter()));
+}
+
 template <typename Widget>
 void setQuietly(Widget* widget, const auto& apply)
 {
@@ -265,7 +272,11 @@ QWidget* assetEditor(const FieldDesc& desc, const FieldGetter& getter, const Fie
     QObject::connect(clear, &QToolButton::clicked, row, [setter] { setter(FieldValue(std::string())); });
     layout->addWidget(clear);
 
-    refreshers.emplace_back([path, show] { setQuietly(path, [&](QLineEdit*) { show(); }); });
+    refreshers.emplace_back([path, getter, show] {
+        if (!showsStored(*path, getter)) {
+            setQuietly(path, [&](QLineEdit*) { show(); });
+        }
+    });
     return row;
 }
 
@@ -305,8 +316,7 @@ QWidget* createFieldEditor(const FieldDesc& desc, FieldGetter getter, FieldSette
         cancelEditOnEscape(*line, [line, show] { setQuietly(line, [&](QLineEdit*) { show(); }); });
         passUndoKeysOnceWritten(*line, [line] { return line->isModified(); });
         refreshers.emplace_back([line, getter, show] {
-            // Set only when it differs, so a focused line keeps its cursor and selection.
-            if (!line->isModified() && line->text() != lineEditText(valueAs<std::string>(getter()))) {
+            if (!line->isModified() && !showsStored(*line, getter)) {
                 setQuietly(line, [&](QLineEdit*) { show(); });
             }
         });
