@@ -14,10 +14,10 @@
 //
 // Nothing the session took is lost at its end. A change taken from the others keeps
 // the scene unsaved until it is saved, whatever this window's own history undoes or
-// redoes afterwards. A hosting window works through what
-// its own join brings, and may run behind the host's scene: before the session ends,
-// and before a question about unsaved changes (catchUp), it takes the host's scene as
-// the host has it, with its own changes, showing that it does. A guest that leaves
+// redoes afterwards. A hosting window works through what its own join brings, and may
+// run behind the host's scene: before the session ends, and before a question about
+// unsaved changes (catchUp), it takes the host's scene as the host has it, with its
+// own changes, showing that it does. A guest that leaves
 // sends its last changes, an edit a panel still held for the event loop included, and
 // waits a moment for the host to take them; when the host did not, or ended the
 // session first, the user is told.

@@ -4,8 +4,9 @@
 // narrow it to a few characters, and it then shows what fits with an ellipsis where
 // the rest was (at the end, in the middle or at the start). Its text stays whole:
 // text() returns it, and while part of it is hidden the label's tool tip shows it all,
-// as plain text too (unless the label was given a tool tip of its own). Width-hungry texts (paths, file
-// names, status lines) use it so that they cannot widen the window that holds them.
+// as plain text too (unless the label was given a tool tip of its own). Width-hungry
+// texts (paths, file names, status lines) use it so that they cannot widen the window
+// that holds them.
 //
 // GUI thread only.
 
